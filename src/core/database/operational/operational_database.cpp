@@ -1,0 +1,110 @@
+#include "core/database/operational/operational_database.h"
+
+#include "core/database/operational/operational_database_upgrade.h"
+#include "core/database/operational/schema_constants.h"
+#include "core/database/schema_fingerprint.h"
+#include "core/support/logging.h"
+
+#include <QFileInfo>
+
+namespace valtora {
+
+namespace {
+
+constexpr int requiredTables = 55;
+constexpr int requiredIndexes = 248;
+
+void applyConnectionProfile(sqlite::Connection& db)
+{
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec("PRAGMA busy_timeout = 5000");
+    const auto mode = firstValue(db.query("PRAGMA journal_mode = WAL")).toText().value_or(std::string());
+    const auto foreignKeys = firstValue(db.query("PRAGMA foreign_keys"));
+    const auto busyTimeout = readInt(db, "PRAGMA busy_timeout");
+    QString journalMode = QString::fromStdString(mode).toLower();
+    if (foreignKeys != sqlite::Value(1) || busyTimeout != 5000 || journalMode != QLatin1String("wal")) {
+        throw InvalidOperationalConnectionProfileException();
+    }
+}
+
+void checkSchema(sqlite::Connection& db)
+{
+    const auto fingerprint = schemaFingerprint(db);
+    const auto tables =
+        readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    const auto indexes = readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                     "AND name NOT LIKE 'sqlite_%'");
+    const auto userVersion = readInt(db, "PRAGMA user_version");
+    const auto applicationId = readInt(db, "PRAGMA application_id");
+    if (fingerprint != schema::currentFingerprint || tables != requiredTables || indexes != requiredIndexes ||
+        userVersion != 0 || applicationId != 0) {
+        qCWarning(logging::database) << "operational schema refused: fingerprint" << fingerprint.c_str() << "tables"
+                                     << tables << "indexes" << indexes << "user_version" << userVersion
+                                     << "application_id" << applicationId;
+        throw UnsupportedOperationalSchemaException();
+    }
+}
+
+void checkIntegrity(sqlite::Connection& db)
+{
+    const auto quick = firstValue(db.query("PRAGMA quick_check")).toText();
+    if (quick != std::string("ok")) {
+        qCWarning(logging::database) << "operational database failed its quick check";
+        throw OperationalDatabaseOpenException();
+    }
+    if (!db.query("PRAGMA foreign_key_check").empty()) {
+        qCWarning(logging::database) << "operational database holds foreign key violations";
+        throw OperationalDatabaseOpenException();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& file)
+{
+    sqlite::Connection db;
+    try {
+        // Read-write, never create, never URI names: a configured file must already exist.
+        db = sqlite::Connection::open(file.toStdString(), sqlite::OpenFlag::readWrite);
+    } catch (const sqlite::Error& e) {
+        qCWarning(logging::database) << "operational database open failed:" << e.what();
+        throw OperationalDatabaseOpenException();
+    }
+    try {
+        applyConnectionProfile(db);
+        migrateRecognizedSchema(db);
+        checkSchema(db);
+        checkIntegrity(db);
+    } catch (const OperationalDatabaseException&) {
+        db.close();
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(logging::database) << "operational database check failed:" << e.what();
+        db.close();
+        throw OperationalDatabaseOpenException();
+    }
+    return std::unique_ptr<OperationalDatabase>(new OperationalDatabase(std::move(db)));
+}
+
+sqlite::Connection& OperationalDatabase::connection()
+{
+    if (closed_) throw StateError("The operational database is closed.");
+    return connection_;
+}
+
+void OperationalDatabase::close() noexcept
+{
+    if (closed_) return;
+    closed_ = true;
+    connection_.close();
+}
+
+std::unique_ptr<OperationalDatabase> OperationalDatabaseFactory::open() const
+{
+    const QString path = path_.trimmed();
+    if (path.isEmpty()) throw OperationalDatabasePathNotConfiguredException();
+    if (!QFileInfo::exists(path)) throw OperationalDatabaseNotFoundException();
+    return OperationalDatabase::open(path);
+}
+
+} // namespace valtora
