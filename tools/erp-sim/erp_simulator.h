@@ -1,0 +1,82 @@
+#pragma once
+
+#include "certificate_authority.h"
+#include "erp_sim_faults.h"
+#include "erp_sim_http.h"
+#include "erp_sim_journal.h"
+#include "erp_sim_router.h"
+#include "erp_sim_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QUrl>
+
+QT_BEGIN_NAMESPACE
+class QTcpSocket;
+QT_END_NAMESPACE
+
+namespace valtora::erpsim {
+
+// A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
+// is constructed. It serves in the event loop of the thread it lives in: a test that spins its
+// loop (QCoro::waitFor) can run it in-process; ErpSimulatorThread gives it a thread of its own.
+//
+// Every request is journalled, then takes the next scripted fault queued for its endpoint, if any,
+// then goes through the router: device-session endpoints pass the common guard (bearer token and
+// tenant headers), anonymous ones (the session refresh) do not.
+//
+// Endpoints from the start: POST /api/native-apps/refresh (anonymous), and two endpoints of the
+// stand-in itself for testing clients, GET /api/ping and POST /api/echo (device session).
+class ErpSimulator : public QObject {
+    Q_OBJECT
+
+public:
+    // Throws std::runtime_error when the certificates cannot be made.
+    explicit ErpSimulator(QObject* parent = nullptr);
+    ~ErpSimulator() override;
+
+    // Listens on 127.0.0.1 only; port 0 picks a free one. False when the port cannot be had or
+    // the simulator already listens.
+    bool listen(quint16 port = 0);
+    bool isListening() const { return port_ != 0; }
+    quint16 port() const { return port_; }
+    // "https://127.0.0.1:<port>"
+    QUrl baseUrl() const;
+    // The CA that signed the server certificate; clients trust it to talk to the simulator.
+    QSslCertificate caCertificate() const { return credentials_.caCertificate; }
+
+    // Thread-safe: a test may use these while the simulator serves from another thread.
+    ErpSimState& state() { return state_; }
+    ErpSimJournal& journal() { return journal_; }
+    ErpSimFaultScript& faults() { return faults_; }
+
+    // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
+    // Throws std::invalid_argument for a malformed or repeated pattern.
+    void route(Method method, const QString& pattern, Access access, Handler handler);
+
+signals:
+    // A request was answered or dropped (not emitted while an answer is still delayed).
+    void requestFinished(const valtora::erpsim::ErpSimJournalEntry& entry);
+
+private:
+    class FrontEnd;
+
+    void dispatch(ErpSimRequest request, QTcpSocket* socket);
+    ErpSimResponse handle(ErpSimRequest request) const;
+    std::optional<ErpSimResponse> refuseUnauthorised(ErpSimRequest& request) const;
+    int recordArrival(const ErpSimRequest& request, const std::optional<ErpSimFault>& fault);
+    void answer(int sequence, const QPointer<QTcpSocket>& socket, const ErpSimResponse& response);
+    void drop(int sequence, const QPointer<QTcpSocket>& socket, int status);
+    void finish(int sequence, ErpSimJournalEntry::Outcome outcome, int status);
+
+    ServerCredentials credentials_;
+    ErpSimState state_;
+    ErpSimJournal journal_;
+    ErpSimFaultScript faults_;
+    ErpSimRouter router_;
+    FrontEnd* frontEnd_ = nullptr; // child object
+    quint16 port_ = 0;
+};
+
+} // namespace valtora::erpsim
