@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+
+namespace valtora {
+
+// A vertically scrolling area whose child is centred both ways and at most `maxWidth` wide (it
+// takes the whole width up to that). Pages use it for their main card, so that a small window
+// scrolls instead of squeezing the card. For a CompanyGlassCard the width is the visible card's:
+// the column adds the card's shadow gutter.
+class CompanyScrollColumn : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit CompanyScrollColumn(QWidget* child = nullptr, int maxWidth = 520, QWidget* parent = nullptr);
+
+    QWidget* child() const { return child_; }
+    void setChild(QWidget* child);
+    int maxChildWidth() const { return maxWidth_; }
+    // The width the child takes when there is room: maxWidth plus a glass card's shadow gutter.
+    int fullWidth() const;
+
+private:
+    class WidestBox;
+    WidestBox* holder_;
+    QPointer<QWidget> child_;
+    int maxWidth_;
+};
+
+} // namespace valtora
