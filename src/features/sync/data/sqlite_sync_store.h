@@ -1,0 +1,194 @@
+#pragma once
+
+// The synchronisation bookkeeping of the operational database: the identity of the registered
+// terminal, the run journal, the durable upload queue of procedure commands with its payloads
+// and idempotency keys, the selection and claiming of due commands, transport failures and the
+// ERP's acknowledgements.
+//
+// The store is synchronous and borrows the one operational connection. Every multi-row change is
+// one BEGIN IMMEDIATE transaction with nothing awaited inside; every step is a separate call that
+// leaves the database consistent, so a run that stops between two calls (a crash, a lost answer)
+// is picked up by the next run: the reconcile recovers stale claims and retires what changed,
+// and a command is resent under the same idempotency key for as long as its rows keep their
+// versions.
+
+#include "core/database/sqlite.h"
+#include "core/support/clock.h"
+#include "features/sync/data/sync_aggregate_reader.h"
+#include "features/sync/data/sync_payload_builder.h"
+#include "features/sync/data/sync_runtime_config.h"
+#include "features/sync/data/sync_table_catalog.h"
+#include "features/sync/domain/sync_acknowledgement.h"
+#include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/domain/sync_entity_config.h"
+#include "features/sync/domain/sync_enums.h"
+#include "features/sync/domain/sync_procedure_config.h"
+#include "features/sync/domain/sync_queue_hold.h"
+#include "features/sync/domain/sync_queue_item.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace valtora {
+
+class SqliteSyncStore {
+public:
+    // Answers a new version 4 UUID in its 36-character lower-case form.
+    using UuidSource = std::function<std::string()>;
+
+    SqliteSyncStore(sqlite::Connection& connection, SyncRuntimeConfig config);
+    // The clock gives "now" for every time the store writes (database clock texts and ISO journal
+    // times); the UUID source makes the keys of tag commands.
+    SqliteSyncStore(sqlite::Connection& connection, SyncRuntimeConfig config, const Clock& clock, UuidSource newUuid);
+
+    SqliteSyncStore(const SqliteSyncStore&) = delete;
+    SqliteSyncStore& operator=(const SqliteSyncStore&) = delete;
+
+    // ---- Synchronised tables ----
+
+    // The table's GUID column; an unknown table throws SyncStateError
+    // "Unsupported synchronization table: <table>".
+    static std::string guidColumn(std::string_view table);
+    static bool allowsDownload(const SyncEntityConfig& entity) { return syncEntityAllowsDownload(entity); }
+    static bool allowsUpload(const SyncEntityConfig& entity) { return syncEntityAllowsUpload(entity); }
+    // The download-allowed tables by processing order.
+    static std::vector<std::string> entityNames();
+
+    // ---- Identity ----
+
+    // Derives the identity from the config row and the branch_terminal row (branch id, row id),
+    // records the device in device_info and seeds the download checkpoints, all in one
+    // transaction; the identity and terminal number are kept only when it commits. A config row
+    // that does not match, or a blank device id, throws SyncStateError before anything is written.
+    SyncDeviceIdentity prepareIdentity(std::int64_t branchId, std::int64_t terminalId);
+    // SyncStateError "The sync device is not prepared." until an identity is kept.
+    const SyncDeviceIdentity& requiredIdentity() const;
+    // SyncStateError "The sync terminal is not prepared." until prepareIdentity has succeeded.
+    std::int64_t requiredTerminalNo() const;
+
+    // ---- Journal ----
+
+    // One run entry; a SUCCESS entry that updates freshness also moves the device's last
+    // successful synchronisation time.
+    void recordRun(SyncDirection direction, const std::string& message, const std::string& runId, SyncLogStatus status,
+                   const std::optional<std::string>& tableName = std::nullopt, bool updatesSyncFreshness = true);
+    // One OUTBOUND entry for a command: the upload item as request, the acknowledgement as
+    // response. Credentials in both are blanked; the queue keeps them for the ERP.
+    void recordOutboundItem(const SyncQueueItem& item, const std::string& message, const std::string& runId,
+                            SyncLogStatus status, const std::optional<nlohmann::ordered_json>& response = std::nullopt);
+
+    // ---- Upload queue ----
+
+    // Keeps the identity as the current one (even when the transaction then fails) and builds and
+    // repairs the queue in one transaction: referential integrity, stale claims, the
+    // table-direction policy, retirement of items that are no longer current, and one command
+    // per pending aggregate.
+    void reconcilePendingRows(const SyncDeviceIdentity& identity);
+
+    // The due items of the smallest open priority class, at most batchSize, by id.
+    std::vector<SyncQueueItem> dueQueueItems(int batchSize);
+    // Claims the items that are still current together with the rows that need upload; answers
+    // the claimed items in the given order. A row that changed under the claim throws
+    // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
+    std::vector<SyncQueueItem> markQueueSyncing(const std::vector<SyncQueueItem>& items);
+    // The batch's exchange failed: every item FAILED with its back-off, its claimed rows FAILED,
+    // one FAILED journal entry per item.
+    void markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
+                             const std::string& runId);
+    // Settles every acknowledged command of a batch in one transaction: SYNCED closes the item and
+    // its claimed rows (the root takes the ERP's version, terminal counters are raised, never
+    // lowered, a confirmed return settles its stock and tag rows); CONFLICT is final; FAILED, and a
+    // return the ERP did not post under the terminal's numbers, is retried after 60 seconds. Keys
+    // without a queue row are ignored. Any error rolls the whole batch back.
+    void applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements, const std::string& runId);
+
+    // The open items (FAILED, SYNCING, CONFLICT) of the current identity that keep larger
+    // priority classes from being sent, with the classes they hold back.
+    std::vector<SyncQueueHold> queueHolds();
+
+    // ---- Building blocks (used by the steps above, open for tests and diagnostics) ----
+
+    bool itemIsCurrent(const SyncQueueItem& item);
+    bool memberIsCurrent(const SyncSourceMember& member);
+    // Reads one sync_queue row (all columns); malformed payloads, commands and operations throw
+    // SyncFormatError.
+    SyncQueueItem queueItem(const sqlite::Row& row);
+    std::vector<SyncSourceMember> procedureMembers(const SyncProcedureConfig& procedure, const sqlite::Row& root);
+    std::vector<SyncInventoryRow> returnInventoryRows(const sqlite::Row& root);
+    nlohmann::ordered_json procedurePayload(const SyncProcedureConfig& procedure, const sqlite::Row& root);
+    // The key of an APPLY_RFID_TAG command: the key of the newest open item of the same tag
+    // version, unless the ERP refused that key; otherwise a new key with a fresh UUID.
+    std::string rfidOperationKey(std::int64_t serverVersion, const SyncDeviceIdentity& identity,
+                                 std::int64_t localVersion, SyncOperation operation, const std::string& tagGuid);
+    // device:COMMAND:rootGuid:table:guid:version|table:guid:version|...
+    static std::string procedureKey(const std::string& deviceId, SyncProcedureCommand command,
+                                    const std::string& rootGuid, const std::vector<SyncSourceMember>& members);
+    // Sets a member row that is still claimed at the member's version; answers whether it did.
+    bool setMemberStatus(const SyncSourceMember& member, SyncAcknowledgementStatus status,
+                         const std::optional<std::string>& error = std::nullopt,
+                         std::optional<std::int64_t> serverVersion = std::nullopt);
+    // Conditions that keep a table's rows to this terminal (alias.column = literal), joined by AND
+    // by the caller; empty when the table has none of the scope columns.
+    std::vector<std::string> scopePredicates(std::string_view alias, std::string_view table,
+                                             const SyncDeviceIdentity& identity);
+    // The scope of claim recovery and dashboard counts on alias "row": a child table through its
+    // root's scope, every other table through its own.
+    std::string dashboardScopePredicate(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
+
+    static std::string identifier(std::string_view name);
+    static nlohmann::ordered_json jsonValue(const sqlite::Value& value, bool jsonColumn)
+    {
+        return SyncPayloadBuilder::jsonValue(value, jsonColumn);
+    }
+    static double fraction(const sqlite::Value& value) { return SyncPayloadBuilder::fraction(value); }
+
+    // BEGIN IMMEDIATE, the body, COMMIT; ROLLBACK and rethrow on any failure.
+    template <typename F> auto transaction(F&& body) -> decltype(body())
+    {
+        return connection_.immediateTransaction(std::forward<F>(body));
+    }
+
+    // "YYYY-MM-DD HH:MM:SS" in UTC, the form of the database's CURRENT_TIMESTAMP.
+    std::string databaseClockText() const;
+    // ISO-8601 UTC with milliseconds and "Z".
+    std::string isoClockText() const;
+
+private:
+    void reconcile(const SyncDeviceIdentity& identity);
+    void checkReferentialIntegrity();
+    void reconcileProcedure(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+                            const std::string& now);
+    void queueCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+                      const std::vector<SyncSourceMember>& members, nlohmann::ordered_json payload,
+                      const sqlite::Row& root, const std::string& now);
+    std::vector<std::string> tableScope(std::string_view alias, std::string_view table,
+                                        const SyncDeviceIdentity& identity);
+    std::string scopeCondition(std::string_view alias, std::string_view table, const SyncDeviceIdentity& identity);
+    std::string claimScope(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
+    SyncQueueItem readQueueItem(const sqlite::Row& row);
+    void applyAcknowledgement(const SyncAcknowledgement& acknowledgement, const std::string& runId,
+                              std::vector<SyncQueueItem>& returns);
+    void raiseTerminalCounters(const SyncQueueItem& item, const nlohmann::ordered_json& result);
+    void settleReturnInventory(const SyncQueueItem& item);
+    void writeOutboundEntry(const SyncQueueItem& item, const std::string& message, const std::string& runId,
+                            SyncLogStatus status, const std::optional<nlohmann::ordered_json>& response);
+
+    sqlite::Connection& connection_;
+    SyncRuntimeConfig config_;
+    const Clock& clock_;
+    UuidSource newUuid_;
+    SyncTableCatalog catalog_;
+    SyncAggregateReader aggregates_;
+    SyncPayloadBuilder payloads_;
+    std::optional<SyncDeviceIdentity> identity_;
+    std::optional<std::int64_t> terminalNo_;
+};
+
+} // namespace valtora

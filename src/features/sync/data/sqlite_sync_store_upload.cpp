@@ -1,0 +1,409 @@
+// The upload half of the synchronisation store: which commands are due, claiming a batch,
+// recording a failed exchange, applying the ERP's acknowledgements and showing what holds the
+// queue back.
+
+#include "features/sync/data/sqlite_sync_store.h"
+
+#include "core/support/decimal.h"
+#include "features/sync/data/sync_values.h"
+#include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_json.h"
+
+#include <algorithm>
+#include <array>
+
+namespace valtora {
+
+using nlohmann::ordered_json;
+using syncsql::column;
+using syncsql::identifier;
+
+namespace {
+
+// 30 s for a first version, doubling per version up to 960 s: a row edited again and again
+// (a terminal counter) backs off further than a fresh sale.
+std::int64_t transportBackoffSeconds(std::int64_t localVersion)
+{
+    const std::int64_t k = std::clamp<std::int64_t>(localVersion, 1, 6);
+    return 30LL << (k - 1);
+}
+
+bool isReturnPayload(const ordered_json& payload)
+{
+    const auto& type = jsonMember(payload, "type");
+    return type == "CNT" || type == "RFD";
+}
+
+// The first of the keys whose value is present and not null, else null.
+const ordered_json& firstPresent(const ordered_json& object, std::initializer_list<const char*> keys)
+{
+    static const ordered_json null;
+    for (const char* key : keys) {
+        const auto& value = jsonMember(object, key);
+        if (!value.is_null()) return value;
+    }
+    return null;
+}
+
+// An exact whole number read from a counter's text: integer text, or decimal text without a
+// fraction.
+std::optional<Decimal> counterNumber(std::string_view text)
+{
+    text = syncsql::trim(text);
+    if (text.empty()) return std::nullopt;
+    return Decimal::parseLenient(text);
+}
+
+// Exact decimals go to SQLite as integers when their text has no point, else as reals.
+sqlite::Value counterValue(std::string_view text, const Decimal& number)
+{
+    text = syncsql::trim(text);
+    if (text.find('.') == std::string_view::npos) {
+        if (const auto whole = number.toInt64()) return *whole;
+    }
+    return number.toDouble();
+}
+
+const char* const returnInvoiceText =
+    "ERP did not confirm the issued return invoice number. Install the return sync migration and reconcile the ERP "
+    "response.";
+const char* const returnCreditNoteText =
+    "ERP did not confirm the issued credit-note number. Install the return sync migration and reconcile the ERP "
+    "response.";
+
+} // namespace
+
+// ---- Due selection ----------------------------------------------------------------------------
+
+std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
+{
+    catalog_.clear();
+    const auto& identity = requiredIdentity();
+    const auto rows = connection_.query("SELECT * FROM \"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 "
+                                        "AND \"status\" IN ('PENDING', 'FAILED') "
+                                        "AND (\"next_attempt_at\" IS NULL OR \"next_attempt_at\" <= ?3) AND "
+                                        "\"priority\" = (SELECT MIN(\"priority\") FROM "
+                                        "\"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 AND \"status\" "
+                                        "IN ('PENDING', 'SYNCING', 'FAILED', "
+                                        "'CONFLICT')) ORDER BY \"priority\", \"created_at\", \"id\"",
+                                        {identity.deviceId, identity.branchId, databaseClockText()});
+
+    // Every row is read first, so that a malformed one fails the selection whatever its place.
+    std::vector<SyncQueueItem> candidates;
+    candidates.reserve(rows.size());
+    for (const auto& row : rows) {
+        auto item = readQueueItem(row);
+        if (item.command != SyncProcedureCommand::recoveryApplyRow) candidates.push_back(std::move(item));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const SyncQueueItem& a, const SyncQueueItem& b) {
+        const int pa = syncPriorityClass(a.tableName);
+        const int pb = syncPriorityClass(b.tableName);
+        return pa != pb ? pa < pb : a.id < b.id;
+    });
+
+    // Currency is checked in that order and only until the batch is full: the answer is the same
+    // as checking every candidate, without rebuilding aggregates that would not be sent anyway.
+    std::vector<SyncQueueItem> batch;
+    std::optional<int> batchClass;
+    const auto limit = static_cast<std::size_t>(std::max(batchSize, 0));
+    for (auto& item : candidates) {
+        if (batch.size() >= limit) break;
+        const int itemClass = syncPriorityClass(item.tableName);
+        if (batchClass && itemClass != *batchClass) break;
+        if (!aggregates_.itemIsCurrent(item)) continue;
+        batchClass = itemClass;
+        batch.push_back(std::move(item));
+    }
+    return batch;
+}
+
+// ---- Claiming ---------------------------------------------------------------------------------
+
+std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<SyncQueueItem>& items)
+{
+    catalog_.clear();
+    const std::string now = databaseClockText();
+    return transaction([&] {
+        std::vector<SyncQueueItem> claimed;
+        auto claimQueue =
+            connection_.prepare("UPDATE \"sync_queue\" SET \"status\" = 'SYNCING', \"last_attempt_at\" = ?, "
+                                "\"attempt_count\" = \"attempt_count\" + 1, \"error_message\" = NULL "
+                                "WHERE \"id\" = ?");
+        for (const auto& item : items) {
+            if (!aggregates_.itemIsCurrent(item)) continue;
+            bool whole = true;
+            for (const auto& member : item.members) {
+                if (!member.needsUpload) continue;
+                const auto changed = connection_.execute(
+                    "UPDATE " + identifier(member.tableName) +
+                        " SET \"sync_status\" = 'SYNCING', "
+                        "\"last_sync_attempt_at\" = ?, \"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = "
+                        "NULL WHERE " +
+                        identifier(syncGuidColumn(member.tableName)) +
+                        " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')",
+                    {now, member.recordGuid, member.localVersion});
+                if (changed != 1) whole = false;
+            }
+            if (!whole) throw SyncStateError("The aggregate changed while it was being claimed.");
+            claimQueue.execute({now, item.id});
+            claimed.push_back(item);
+        }
+        return claimed;
+    });
+}
+
+// ---- Transport failure ------------------------------------------------------------------------
+
+void SqliteSyncStore::markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
+                                          const std::string& runId)
+{
+    catalog_.clear();
+    requiredIdentity();
+    const std::string now = databaseClockText();
+    transaction([&] {
+        auto fail = connection_.prepare("UPDATE \"sync_queue\" SET \"status\" = 'FAILED', \"error_message\" = ?, "
+                                        "\"next_attempt_at\" = datetime(?, ?) WHERE \"id\" = ?");
+        for (const auto& item : items) {
+            const std::string modifier = "+" + std::to_string(transportBackoffSeconds(item.localVersion)) + " seconds";
+            fail.execute({errorText, now, modifier, item.id});
+            for (const auto& member : item.members) {
+                if (member.needsUpload) setMemberStatus(member, SyncAcknowledgementStatus::failed, errorText);
+            }
+            writeOutboundEntry(item, errorText, runId, SyncLogStatus::failed, std::nullopt);
+        }
+    });
+}
+
+bool SqliteSyncStore::setMemberStatus(const SyncSourceMember& member, SyncAcknowledgementStatus status,
+                                      const std::optional<std::string>& error,
+                                      std::optional<std::int64_t> serverVersion)
+{
+    const bool synced = status == SyncAcknowledgementStatus::synced;
+    const auto changed = connection_.execute(
+        "UPDATE " + identifier(member.tableName) +
+            " SET \"sync_status\" = ?1, "
+            "\"server_version\" = COALESCE(?2, \"server_version\"), "
+            "\"last_modified_source\" = CASE WHEN ?3 THEN 'SYNC' ELSE \"last_modified_source\" END, "
+            "\"last_synced_at\" = CASE WHEN ?3 THEN ?4 ELSE \"last_synced_at\" END, \"sync_error\" = ?5 WHERE " +
+            identifier(syncGuidColumn(member.tableName)) +
+            " = ?6 AND \"sync_version\" = ?7 AND \"sync_status\" = 'SYNCING'",
+        {toWire(status), serverVersion, synced, databaseClockText(), error, member.recordGuid, member.localVersion});
+    return changed > 0;
+}
+
+// ---- Acknowledgements -------------------------------------------------------------------------
+
+void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements,
+                                            const std::string& runId)
+{
+    catalog_.clear();
+    requiredIdentity();
+    transaction([&] {
+        std::vector<SyncQueueItem> returns;
+        for (const auto& acknowledgement : acknowledgements)
+            applyAcknowledgement(acknowledgement, runId, returns);
+        for (const auto& item : returns)
+            settleReturnInventory(item);
+    });
+}
+
+void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, const std::string& runId,
+                                           std::vector<SyncQueueItem>& returns)
+{
+    const auto rows =
+        connection_.query("SELECT * FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
+    if (rows.empty()) return;
+    const auto item = readQueueItem(rows.front());
+    SyncAcknowledgement ack = received;
+
+    // A return counts as posted only under the numbers the terminal issued and printed.
+    if (ack.status == SyncAcknowledgementStatus::synced && item.command == SyncProcedureCommand::postInvoice &&
+        isReturnPayload(item.payload)) {
+        const ordered_json result = ack.procedureResult.value_or(ordered_json::object());
+        std::optional<std::string> refusal;
+        if (jsonMember(result, "invoice_no") != jsonMember(item.payload, "invoice_no")) {
+            refusal = returnInvoiceText;
+        } else if (jsonMember(item.payload, "type") == "CNT" &&
+                   firstPresent(result, {"credit_note_no", "credit_note_number", "cred_note_number"}) !=
+                       jsonMember(item.payload, "credit_note_number")) {
+            refusal = returnCreditNoteText;
+        }
+        if (refusal) {
+            ack.status = SyncAcknowledgementStatus::failed;
+            ack.message = refusal;
+            ack.conflictId.reset();
+            ack.serverPayload.reset();
+        }
+    }
+
+    const auto now = databaseClockText();
+    const auto rootVersion = [&](const SyncSourceMember& member) {
+        return member.tableName == item.tableName ? ack.serverVersion : std::nullopt;
+    };
+    SyncLogStatus logStatus = SyncLogStatus::failed;
+    switch (ack.status) {
+    case SyncAcknowledgementStatus::failed: {
+        const std::string text = ack.message.value_or("Upload failed.");
+        connection_.execute("UPDATE \"sync_queue\" SET \"status\" = 'FAILED', \"error_message\" = ?, "
+                            "\"next_attempt_at\" = datetime(?, '+60 seconds') WHERE \"idempotency_key\" = ?",
+                            {text, now, item.idempotencyKey});
+        for (const auto& member : item.members) {
+            if (member.needsUpload) setMemberStatus(member, SyncAcknowledgementStatus::failed, text);
+        }
+        logStatus = SyncLogStatus::failed;
+        break;
+    }
+    case SyncAcknowledgementStatus::conflict: {
+        const std::string text = ack.message.value_or("Server version conflict.");
+        connection_.execute("UPDATE \"sync_queue\" SET \"status\" = 'CONFLICT', \"completed_at\" = ?, "
+                            "\"error_message\" = ? WHERE \"idempotency_key\" = ?",
+                            {now, text, item.idempotencyKey});
+        for (const auto& member : item.members) {
+            if (member.needsUpload)
+                setMemberStatus(member, SyncAcknowledgementStatus::conflict, text, rootVersion(member));
+        }
+        logStatus = SyncLogStatus::conflict;
+        break;
+    }
+    case SyncAcknowledgementStatus::synced: {
+        if (item.command == SyncProcedureCommand::updateBranchTerminal && ack.procedureResult) {
+            raiseTerminalCounters(item, *ack.procedureResult);
+        }
+        if (isReturnPayload(item.payload)) returns.push_back(item);
+        connection_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, "
+                            "\"error_message\" = NULL WHERE \"idempotency_key\" = ?",
+                            {now, item.idempotencyKey});
+        for (const auto& member : item.members) {
+            if (member.needsUpload) {
+                setMemberStatus(member, SyncAcknowledgementStatus::synced, std::nullopt, rootVersion(member));
+            }
+        }
+        logStatus = SyncLogStatus::success;
+        break;
+    }
+    }
+    const std::string message = ack.message.value_or("ERP acknowledgement: " + std::string(toWire(ack.status)) + ".");
+    writeOutboundEntry(item, message, runId, logStatus, ack.toJson());
+}
+
+void SqliteSyncStore::raiseTerminalCounters(const SyncQueueItem& item, const ordered_json& result)
+{
+    const auto& identity = requiredIdentity();
+    const auto rows = connection_.query(
+        "SELECT * FROM \"branch_terminal\" WHERE \"id\" = ? AND \"branch_id\" = ? AND \"guid_branch_terminal\" = ? "
+        "AND \"sync_version\" = ? AND \"sync_status\" = 'SYNCING'",
+        {identity.terminalId, identity.branchId, item.recordGuid, item.localVersion});
+    if (rows.empty()) return;
+    const auto& terminal = rows.front();
+
+    const bool sameTerminal =
+        jsonNullableInt(jsonMember(result, "id")) == std::optional(identity.terminalId) &&
+        jsonNullableInt(jsonMember(result, "branch_id")) == std::optional(identity.branchId) &&
+        jsonNullableInt(jsonMember(result, "terminal_no")) == syncsql::asNullableInt(column(terminal, "terminal_no")) &&
+        jsonMember(result, "guid_branch_terminal") == ordered_json(item.recordGuid);
+    if (!sameTerminal) throw SyncStateError("The terminal acknowledgement has a different identity.");
+
+    static constexpr std::array<const char*, 8> counters{"next_customer",  "next_credit_note", "next_invoice",
+                                                         "next_quotation", "next_ibt",         "next_pay_out",
+                                                         "next_pick",      "next_payment"};
+    std::vector<std::string> assignments;
+    sqlite::Params values;
+    for (const char* counter : counters) {
+        if (!terminal.has(counter)) continue;
+        const auto& offered = jsonMember(result, counter);
+        if (offered.is_null()) continue;
+        const std::string text = jsonText(offered);
+        const auto number = offered.is_boolean() ? std::nullopt : counterNumber(text);
+        if (!number || number->signum() < 0 || number->truncated(0) != *number) {
+            throw SyncStateError("The terminal acknowledgement has an invalid " + std::string(counter) + ".");
+        }
+        // Counters only move forward: a number the terminal has already passed stays passed.
+        const auto currentText = column(terminal, counter).toText();
+        const auto current = currentText ? counterNumber(*currentText) : std::nullopt;
+        if (current && *number <= *current) continue;
+        assignments.push_back(identifier(counter) + " = ?");
+        values.push_back(counterValue(text, *number));
+    }
+    if (assignments.empty()) return;
+    std::string sql = "UPDATE \"branch_terminal\" SET ";
+    for (std::size_t i = 0; i < assignments.size(); ++i)
+        sql += (i ? ", " : "") + assignments[i];
+    sql += " WHERE \"id\" = ?";
+    values.push_back(identity.terminalId);
+    connection_.execute(sql, values);
+}
+
+void SqliteSyncStore::settleReturnInventory(const SyncQueueItem& item)
+{
+    const auto headers = aggregates_.rowsWithGuid("invoice_header", item.recordGuid);
+    if (headers.size() != 1 ||
+        column(headers.front(), "sync_status").toText() != std::optional<std::string>("SYNCED")) {
+        return;
+    }
+    const auto& header = headers.front();
+    const auto now = databaseClockText();
+    for (const auto& inventory : aggregates_.returnInventoryRows(header)) {
+        const bool stock = inventory.tableName == "stock";
+        const auto& key = column(inventory.row, stock ? "product_id" : "id");
+        // Another invoice of the branch still on its way holds the row: its own upload settles it.
+        const bool otherPending = !connection_
+                                       .query("SELECT 1 FROM \"invoice_detail\" AS d JOIN \"invoice_header\" AS h ON "
+                                              "h.\"invoice_no\" = d.\"invoice_no\" "
+                                              "AND h.\"deleted_at\" IS NULL WHERE d.\"deleted_at\" IS NULL AND d." +
+                                                  identifier(stock ? "product_id" : "rfidtag_id") +
+                                                  " = ? AND h.\"branch_id\" = ? AND h.\"invoice_no\" <> ? "
+                                                  "AND h.\"sync_status\" IN ('PENDING', 'FAILED', 'SYNCING') LIMIT 1",
+                                              {key, column(header, "branch_id"), column(header, "invoice_no")})
+                                       .empty();
+        if (otherPending) continue;
+        const auto guid = column(inventory.row, syncGuidColumn(inventory.tableName)).toText().value_or(std::string());
+        std::vector<const SyncSourceMember*> matches;
+        for (const auto& member : item.members) {
+            if (member.tableName == inventory.tableName && member.recordGuid == guid) matches.push_back(&member);
+        }
+        if (matches.size() != 1) continue;
+        connection_.execute(
+            "UPDATE " + identifier(inventory.tableName) +
+                " SET \"sync_status\" = 'SYNCED', \"last_modified_source\" = 'SYNC', \"last_synced_at\" = ?, "
+                "\"sync_error\" = NULL WHERE " +
+                identifier(syncGuidColumn(inventory.tableName)) +
+                " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')",
+            {now, matches.front()->recordGuid, matches.front()->localVersion});
+    }
+}
+
+// ---- Holds ------------------------------------------------------------------------------------
+
+std::vector<SyncQueueHold> SqliteSyncStore::queueHolds()
+{
+    const auto& identity = requiredIdentity();
+    const auto holders = connection_.query("SELECT \"id\", \"table_name\", \"record_guid\", \"status\", \"priority\", "
+                                           "\"error_message\", \"next_attempt_at\" "
+                                           "FROM \"sync_queue\" WHERE \"device_id\" = ? AND \"branch_id\" = ? AND "
+                                           "\"status\" IN ('FAILED', 'SYNCING', 'CONFLICT') "
+                                           "ORDER BY \"priority\", \"id\"",
+                                           {identity.deviceId, identity.branchId});
+    auto waiting = connection_.prepare(
+        "SELECT \"priority\", COUNT(*) AS items FROM \"sync_queue\" WHERE \"device_id\" = ? AND \"branch_id\" = ? "
+        "AND \"status\" IN ('PENDING', 'FAILED') AND \"priority\" > ? GROUP BY \"priority\" ORDER BY \"priority\"");
+    std::vector<SyncQueueHold> holds;
+    for (const auto& row : holders) {
+        SyncQueueHold hold;
+        hold.itemId = row["id"].integer();
+        hold.tableName = row["table_name"].toText().value_or(std::string());
+        hold.recordGuid = row["record_guid"].toText().value_or(std::string());
+        hold.status = row["status"].text();
+        hold.priority = static_cast<int>(syncsql::asInt(row["priority"], syncUnroutedPriority));
+        hold.errorMessage = row["error_message"].toText();
+        if (hold.status == "FAILED") hold.nextAttemptAt = row["next_attempt_at"].toText();
+        hold.permanent = hold.status == "CONFLICT";
+        for (const auto& held : waiting.query({identity.deviceId, identity.branchId, hold.priority})) {
+            hold.heldPriorities.push_back(static_cast<int>(held["priority"].integer()));
+            hold.heldItems += held["items"].integer();
+        }
+        if (!hold.heldPriorities.empty()) holds.push_back(std::move(hold));
+    }
+    return holds;
+}
+
+} // namespace valtora

@@ -1,0 +1,289 @@
+#include "features/sync/data/sync_aggregate_reader.h"
+
+#include "features/sync/data/sync_values.h"
+#include "features/sync/domain/sync_entity_config.h"
+#include "features/sync/domain/sync_errors.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace valtora {
+
+using syncsql::column;
+using syncsql::identifier;
+
+namespace {
+
+const std::string pendingOrFailed = "('PENDING', 'FAILED')";
+const std::string pendingReturnStatuses = "('PENDING', 'FAILED', 'SYNCING')";
+
+bool isPendingOrFailed(const sqlite::Value& status)
+{
+    const auto text = status.toText();
+    return text && (*text == "PENDING" || *text == "FAILED");
+}
+
+} // namespace
+
+bool SyncAggregateReader::needsUpload(const sqlite::Row& row)
+{
+    return isPendingOrFailed(column(row, "sync_status"));
+}
+
+bool SyncAggregateReader::isReturn(const sqlite::Row& invoiceHeader)
+{
+    const auto type = column(invoiceHeader, "type").toText();
+    return type && (*type == "CNT" || *type == "RFD");
+}
+
+SyncSourceMember SyncAggregateReader::memberOf(std::string_view table, const sqlite::Row& row, bool carriedOnly)
+{
+    SyncSourceMember member;
+    member.tableName = std::string(table);
+    member.recordGuid = column(row, syncGuidColumn(table)).toText().value_or(std::string());
+    member.localVersion = syncsql::asInt(column(row, "sync_version"), 1);
+    member.needsUpload = !carriedOnly && needsUpload(row);
+    return member;
+}
+
+std::vector<sqlite::Row> SyncAggregateReader::childRows(std::string_view childTable, const sqlite::Row& root)
+{
+    if (!catalog_.exists(childTable)) return {};
+    const auto* key = findSyncChildKey(childTable);
+    if (!key) throw SyncStateError("No aggregate foreign key is configured for " + std::string(childTable) + ".");
+    const auto& link = column(root, key->rootColumn);
+    if (link.isNull()) return {};
+    return connection_.query("SELECT * FROM " + identifier(childTable) + " WHERE " + identifier(key->childColumn) +
+                                 " = ? ORDER BY \"id\"",
+                             {link});
+}
+
+std::vector<sqlite::Row> SyncAggregateReader::linkedRowsWithGuid(std::string_view childTable, const sqlite::Row& root)
+{
+    auto rows = childRows(childTable, root);
+    const auto guid = syncGuidColumn(childTable);
+    std::erase_if(rows, [&](const sqlite::Row& row) { return syncsql::isBlank(column(row, guid)); });
+    return rows;
+}
+
+std::optional<std::string> SyncAggregateReader::validationFailure(const SyncProcedureConfig& procedure,
+                                                                  const sqlite::Row& root)
+{
+    const auto required = syncRequiredChildTable(procedure.command);
+    for (auto table : procedure.childTables()) {
+        const std::string name(table);
+        if (!catalog_.exists(table)) return "The required " + name + " table is missing.";
+        const auto rows = childRows(table, root);
+        if (required && *required == table && rows.empty()) {
+            return "The " + std::string(procedure.rootTable) + " aggregate has no " + name + " rows.";
+        }
+        const auto guid = syncGuidColumn(table);
+        for (const auto& row : rows) {
+            if (syncsql::isBlank(column(row, guid))) return "A " + name + " row has no stable GUID.";
+        }
+    }
+    return std::nullopt;
+}
+
+void SyncAggregateReader::markAggregateFailed(const SyncProcedureConfig& procedure, const sqlite::Row& root,
+                                              const std::string& text)
+{
+    connection_.execute(
+        "UPDATE " + identifier(procedure.rootTable) +
+            " SET \"sync_status\" = 'FAILED', \"sync_error\" = ? WHERE \"id\" = ? AND \"sync_status\" IN " +
+            pendingOrFailed,
+        {text, column(root, "id")});
+    for (auto table : procedure.childTables()) {
+        if (!catalog_.exists(table)) continue;
+        const auto* key = findSyncChildKey(table);
+        if (!key) throw SyncStateError("No aggregate foreign key is configured for " + std::string(table) + ".");
+        const auto& link = column(root, key->rootColumn);
+        if (link.isNull()) continue;
+        connection_.execute("UPDATE " + identifier(table) +
+                                " SET \"sync_status\" = 'FAILED', \"sync_error\" = ? WHERE " +
+                                identifier(key->childColumn) + " = ? AND \"sync_status\" IN " + pendingOrFailed,
+                            {text, link});
+    }
+}
+
+bool SyncAggregateReader::isHeldBackForReturn(const SyncProcedureConfig& procedure, const sqlite::Row& root)
+{
+    switch (procedure.command) {
+    case SyncProcedureCommand::applyRfidTag:
+        return rfidTagHeldBack(root);
+    case SyncProcedureCommand::postInvoice:
+        return saleHeldBack(root);
+    default:
+        return false;
+    }
+}
+
+bool SyncAggregateReader::rfidTagHeldBack(const sqlite::Row& tag)
+{
+    if (!catalog_.exists("invoice_detail") || !catalog_.exists("invoice_header")) return false;
+    const auto& id = column(tag, "id");
+    if (id.isNull()) return false;
+    return !connection_
+                .query("SELECT 1 FROM \"invoice_detail\" AS d JOIN \"invoice_header\" AS h ON h.\"invoice_no\" = "
+                       "d.\"invoice_no\" "
+                       "WHERE d.\"rfidtag_id\" = ? AND d.\"deleted_at\" IS NULL AND h.\"deleted_at\" IS NULL "
+                       "AND h.\"type\" IN ('CNT', 'RFD') AND h.\"sync_status\" IN " +
+                           pendingReturnStatuses + " LIMIT 1",
+                       {id})
+                .empty();
+}
+
+bool SyncAggregateReader::saleHeldBack(const sqlite::Row& header)
+{
+    if (isReturn(header)) return false;
+    if (column(header, "sync_status").toText() != std::optional<std::string>("SYNCED")) return false;
+    if (!column(header, "deleted_at").isNull()) return false;
+    if (!catalog_.hasColumn("invoice_detail", "original_invoice_detail_no")) return false;
+
+    const auto live = [](const sqlite::Row& row) { return column(row, "deleted_at").isNull(); };
+    for (const auto& payment : linkedRowsWithGuid("invoice_payment", header)) {
+        if (live(payment) && needsUpload(payment)) return false;
+    }
+    bool anyPendingLine = false;
+    auto returnLine = connection_.prepare(
+        "SELECT 1 FROM \"invoice_detail\" AS r JOIN \"invoice_header\" AS h ON h.\"invoice_no\" = r.\"invoice_no\" "
+        "WHERE r.\"original_invoice_detail_no\" = ? AND r.\"deleted_at\" IS NULL AND h.\"deleted_at\" IS NULL "
+        "AND h.\"type\" IN ('CNT', 'RFD') AND h.\"sync_status\" IN " +
+        pendingReturnStatuses + " LIMIT 1");
+    for (const auto& line : linkedRowsWithGuid("invoice_detail", header)) {
+        if (!live(line) || !needsUpload(line)) continue;
+        anyPendingLine = true;
+        if (!syncsql::asBool(column(line, "credit_note_ref_used"))) return false;
+        const auto& detailNo = column(line, "invoice_det_no");
+        if (detailNo.isNull() || returnLine.query({detailNo}).empty()) return false;
+    }
+    return anyPendingLine;
+}
+
+std::vector<SyncSourceMember> SyncAggregateReader::members(const SyncProcedureConfig& procedure,
+                                                           const sqlite::Row& root)
+{
+    std::vector<SyncSourceMember> result;
+    result.push_back(memberOf(procedure.rootTable, root));
+    for (auto table : procedure.childTables()) {
+        for (const auto& row : linkedRowsWithGuid(table, root))
+            result.push_back(memberOf(table, row));
+    }
+    if (procedure.command != SyncProcedureCommand::postInvoice || !isReturn(root)) return result;
+
+    const auto& invoiceNo = column(root, "invoice_no");
+    if (column(root, "type").toText() == std::optional<std::string>("CNT") && catalog_.exists("credit_note")) {
+        for (const auto& note : connection_.query("SELECT * FROM \"credit_note\" WHERE \"invoice_no\" = ? AND "
+                                                  "\"deleted_at\" IS NULL ORDER BY \"id\"",
+                                                  {invoiceNo})) {
+            result.push_back(memberOf("credit_note", note));
+        }
+    }
+    if (catalog_.hasColumn("invoice_detail", "original_invoice_detail_no")) {
+        // The sale lines this return gives back: their credit-note flags travel with the return.
+        for (const auto& source : connection_.query(
+                 "SELECT * FROM \"invoice_detail\" AS s WHERE s.\"deleted_at\" IS NULL "
+                 "AND s.\"guid_invoice_detail\" IS NOT NULL AND trim(s.\"guid_invoice_detail\") <> '' "
+                 "AND s.\"invoice_det_no\" IN (SELECT r.\"original_invoice_detail_no\" FROM \"invoice_detail\" AS r "
+                 "WHERE r.\"invoice_no\" = ? AND r.\"deleted_at\" IS NULL) ORDER BY s.\"id\"",
+                 {invoiceNo})) {
+            result.push_back(memberOf("invoice_detail", source));
+        }
+    }
+    for (const auto& inventory : returnInventoryRows(root)) {
+        result.push_back(memberOf(inventory.tableName, inventory.row, true));
+    }
+    return result;
+}
+
+std::vector<SyncInventoryRow> SyncAggregateReader::returnInventoryRows(const sqlite::Row& root)
+{
+    struct Source {
+        std::string_view table;
+        std::string_view lineColumn;
+        std::string_view keyColumn;
+        std::string_view guidColumn;
+    };
+    static constexpr Source sources[] = {
+        {"stock", "product_id", "product_id", "guid_stock"},
+        {"rfid_tag", "rfidtag_id", "id", "guid_rfidtag"},
+    };
+    std::vector<SyncInventoryRow> result;
+    const auto lines = linkedRowsWithGuid("invoice_detail", root);
+    for (const auto& source : sources) {
+        if (!catalog_.exists(source.table)) continue;
+        std::vector<std::int64_t> keys;
+        for (const auto& line : lines) {
+            const auto key = syncsql::asNullableInt(column(line, source.lineColumn));
+            if (key && *key > 0 && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
+        }
+        if (keys.empty()) continue;
+        auto rows = connection_.prepare(
+            "SELECT * FROM " + identifier(source.table) + " WHERE " + identifier(source.keyColumn) +
+            " = ? AND \"branch_id\" = ? AND \"deleted_at\" IS NULL AND " + identifier(source.guidColumn) +
+            " IS NOT NULL AND trim(" + identifier(source.guidColumn) + ") <> '' ORDER BY \"id\"");
+        for (auto key : keys) {
+            for (auto& row : rows.query({key, column(root, "branch_id")})) {
+                result.push_back({std::string(source.table), std::move(row)});
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<sqlite::Row> SyncAggregateReader::rowsWithGuid(std::string_view table, const std::string& guid)
+{
+    return connection_.query("SELECT * FROM " + identifier(table) + " WHERE " + identifier(syncGuidColumn(table)) +
+                                 " = ? ORDER BY rowid",
+                             {guid});
+}
+
+bool SyncAggregateReader::memberIsCurrent(const SyncSourceMember& member)
+{
+    if (!catalog_.exists(member.tableName)) return false;
+    const auto rows =
+        connection_.query("SELECT \"sync_version\", \"sync_status\" FROM " + identifier(member.tableName) + " WHERE " +
+                              identifier(syncGuidColumn(member.tableName)) + " = ? ORDER BY rowid LIMIT 1",
+                          {member.recordGuid});
+    if (rows.empty()) return false;
+    if (syncsql::asInt(rows.front()["sync_version"], 0) != member.localVersion) return false;
+    return !member.needsUpload || isPendingOrFailed(rows.front()["sync_status"]);
+}
+
+bool SyncAggregateReader::itemIsCurrent(const SyncQueueItem& item)
+{
+    if (item.tableName == "customer" || item.command == SyncProcedureCommand::upsertCustomer) return false;
+    for (const auto& member : item.members) {
+        if (member.tableName == "customer") return false;
+    }
+    for (const auto& member : item.members) {
+        if (!memberIsCurrent(member)) return false;
+    }
+    if (item.command == SyncProcedureCommand::applyRfidTag) {
+        const auto* procedure = findSyncProcedure(item.command);
+        const auto tags = rowsWithGuid("rfid_tag", item.recordGuid);
+        return tags.size() == 1 && !isHeldBackForReturn(*procedure, tags.front());
+    }
+    if (item.command == SyncProcedureCommand::postInvoice) {
+        const auto* procedure = findSyncProcedure(item.command);
+        const auto headers = rowsWithGuid("invoice_header", item.recordGuid);
+        if (headers.size() != 1) return false;
+        const auto& header = headers.front();
+        if (validationFailure(*procedure, header) || isHeldBackForReturn(*procedure, header)) return false;
+        // The invoice must still consist of exactly the rows the command carries: a new line or
+        // payment, or any version change, makes it a different command.
+        using Triple = std::tuple<std::string, std::string, std::int64_t>;
+        std::set<Triple> now;
+        for (const auto& member : members(*procedure, header)) {
+            now.emplace(member.tableName, member.recordGuid, member.localVersion);
+        }
+        if (now.size() != item.members.size()) return false;
+        for (const auto& member : item.members) {
+            if (!now.contains(Triple{member.tableName, member.recordGuid, member.localVersion})) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace valtora
