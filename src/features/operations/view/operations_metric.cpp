@@ -1,0 +1,80 @@
+#include "features/operations/view/operations_metric.h"
+
+#include "app/theme/company_glyphs.h"
+#include "app/theme/company_theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+namespace {
+constexpr int glyphSize = 24;
+constexpr int radius = 12;
+constexpr int padding = 16;
+constexpr double fillOpacity = 0.62;
+} // namespace
+
+OperationsMetric::OperationsMetric(const QString& label, const QString& value, const std::optional<QIcon>& icon,
+                                   QWidget* parent)
+    : QWidget(parent), label_(new QLabel(label, this)), value_(new QLabel(value, this))
+{
+    setObjectName(QStringLiteral("operations_metric"));
+    setFixedWidth(tileWidth);
+    // As tall as its texts: a row of tiles does not stretch the short ones.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(0);
+    // Without a glyph the label starts at the padding: no gap is left for the missing icon.
+    if (icon) {
+        auto* glyph = new QLabel(this);
+        glyph->setObjectName(QStringLiteral("operations_metric_icon"));
+        glyph->setFixedSize(glyphSize, glyphSize);
+        glyph->setPixmap(tintedIconPixmap(*icon, glyphSize, tokens.bronze, devicePixelRatioF()));
+        column->addWidget(glyph, 0, Qt::AlignLeft);
+        column->addSpacing(8);
+    }
+    label_->setObjectName(QStringLiteral("operations_metric_label"));
+    label_->setWordWrap(true);
+    applyTextStyle(label_, CompanyTextStyle::labelSmall);
+    value_->setObjectName(QStringLiteral("operations_metric_value"));
+    value_->setWordWrap(true);
+    applyTextStyle(value_, CompanyTextStyle::titleLarge);
+    column->addWidget(label_);
+    column->addSpacing(4);
+    column->addWidget(value_);
+    column->addStretch(1);
+}
+
+QString OperationsMetric::label() const
+{
+    return label_->text();
+}
+
+QString OperationsMetric::value() const
+{
+    return value_->text();
+}
+
+void OperationsMetric::setValue(const QString& value)
+{
+    value_->setText(value);
+}
+
+void OperationsMetric::paintEvent(QPaintEvent* /*event*/)
+{
+    const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = tokens.surface;
+    fill.setAlphaF(fillOpacity);
+    painter.setPen(QPen(tokens.outline, 1.0));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+} // namespace valtora

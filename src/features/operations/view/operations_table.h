@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/theme/company_glass_card.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace valtora {
+
+struct OperationsTableColumn {
+    QString label;
+    bool numeric = false; // numbers align right, heading included
+};
+
+// One cell: its text, or a control (a check box, an icon button) shown instead; the table takes the
+// control over.
+struct OperationsTableCell {
+    OperationsTableCell(QString text = {}) : text(std::move(text)) {} // NOLINT: cells are written as plain texts
+    OperationsTableCell(const char* text) : text(QString::fromUtf8(text)) {}
+    OperationsTableCell(QWidget* control) : widget(control) {}
+
+    QString text;
+    QWidget* widget = nullptr;
+};
+
+struct OperationsTableRow {
+    QList<OperationsTableCell> cells;
+    bool selected = false;          // drawn marked
+    std::function<void()> onSelect; // run when the row is clicked; none: the row is not selectable
+};
+
+// A data table in a glass card (padding 12). The table is at least `minWidth` pixels wide and
+// scrolls sideways when the card is narrower rather than squeezing its columns; the heading row is
+// filled with gold at 12%, headings in label large, cells in body medium, 32 px between columns and
+// 0.7 px dividers between rows. Screens use 1050 px, and 760 px for narrow tables.
+class OperationsTable : public CompanyGlassCard {
+    Q_OBJECT
+
+public:
+    static constexpr int columnSpacing = 32;
+
+    OperationsTable(QList<OperationsTableColumn> columns, QList<OperationsTableRow> rows, int minWidth,
+                    QWidget* parent = nullptr);
+
+    // Replaces every row; the controls of the old rows are deleted.
+    void setRows(QList<OperationsTableRow> rows);
+    int rowCount() const { return rowCount_; }
+    int minTableWidth() const { return minWidth_; }
+
+    // The sideways scrolling area and the table inside it.
+    QScrollArea* scroller() const;
+    QWidget* table() const;
+
+private:
+    class Grid;
+    class Scroller;
+
+    QList<OperationsTableColumn> columns_;
+    int minWidth_;
+    int rowCount_ = 0;
+    Scroller* scroller_;
+};
+
+} // namespace valtora

@@ -1,0 +1,307 @@
+#include "app/theme/company_glyphs.h"
+#include "app/theme/company_theme.h"
+#include "features/operations/view/operations_empty_state.h"
+#include "features/operations/view/operations_metric.h"
+#include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_table.h"
+#include "features/operations/view/operations_workspace.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace valtora;
+
+namespace {
+
+QIcon anIcon()
+{
+    return companyGlyphIcon(CompanyGlyph::storage, Qt::black);
+}
+
+QList<OperationsTableColumn> invoiceColumns()
+{
+    return {{QStringLiteral("Invoice no."), false},
+            {QStringLiteral("Customer"), false},
+            {QStringLiteral("Sale total"), true},
+            {QStringLiteral("Balance"), true}};
+}
+
+OperationsTableRow invoiceRow(const QString& number, std::function<void()> onSelect = {})
+{
+    return OperationsTableRow{
+        .cells = {number, QStringLiteral("Walk-in customer"), QStringLiteral("R 1,234.50"), QStringLiteral("R 0.00")},
+        .selected = false,
+        .onSelect = std::move(onSelect)};
+}
+
+// A widget shown in a window of the given width, laid out.
+template <typename W> struct Shown {
+    QWidget window;
+    W* widget;
+
+    Shown(W* made, int width, int height = 800) : widget(made)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(made);
+        layout->addStretch(1);
+        window.resize(width, height);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+};
+
+QLabel* labelNamed(const QWidget* parent, const char* name)
+{
+    return parent->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestOperationsComponents : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyCompanyTheme(*qApp, buildCompanyTheme()); }
+
+    // ---- OperationsTable ----
+
+    void aNarrowCardScrollsTheTableSideways_data()
+    {
+        QTest::addColumn<int>("minWidth");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("1050 in 900") << 1050 << 900;
+        QTest::newRow("760 in 500") << 760 << 500;
+    }
+
+    void aNarrowCardScrollsTheTableSideways()
+    {
+        QFETCH(int, minWidth);
+        QFETCH(int, cardWidth);
+        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1"), invoiceRow("INV2")}, minWidth),
+                    cardWidth);
+        OperationsTable* table = shown.widget;
+
+        QVERIFY2(table->table()->width() >= minWidth, qPrintable(QString::number(table->table()->width())));
+        QScrollBar* bar = table->scroller()->horizontalScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() >= minWidth - table->scroller()->viewport()->width());
+        // The bar is added below the rows, not taken from them.
+        QVERIFY(table->scroller()->viewport()->height() >= table->table()->height());
+    }
+
+    void aWideCardStretchesTheTableWithoutScrolling()
+    {
+        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1400);
+        OperationsTable* table = shown.widget;
+
+        QVERIFY(!table->scroller()->horizontalScrollBar()->isVisible());
+        QCOMPARE(table->table()->width(), table->scroller()->viewport()->width());
+        QVERIFY(table->table()->width() > 1050);
+    }
+
+    void numericColumnsAlignRight()
+    {
+        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1200);
+        auto* grid = qobject_cast<QGridLayout*>(shown.widget->table()->layout());
+        QVERIFY(grid != nullptr);
+        for (int row : {0, 1}) {
+            QVERIFY(grid->itemAtPosition(row, 0)->alignment() & Qt::AlignLeft);
+            QVERIFY(grid->itemAtPosition(row, 2)->alignment() & Qt::AlignRight);
+            QVERIFY(grid->itemAtPosition(row, 3)->alignment() & Qt::AlignRight);
+        }
+        QCOMPARE(grid->horizontalSpacing(), OperationsTable::columnSpacing);
+        // A right-aligned cell ends where its column ends.
+        const QRect cell = grid->cellRect(1, 3);
+        QCOMPARE(grid->itemAtPosition(1, 3)->widget()->geometry().right(), cell.right());
+    }
+
+    void clickingARowRunsItsAction()
+    {
+        int selected = -1;
+        OperationsTable* table = nullptr;
+        QList<OperationsTableRow> rows{invoiceRow("INV1", [&selected] { selected = 0; }), invoiceRow("INV2"),
+                                       invoiceRow("INV3", [&selected] { selected = 2; })};
+        Shown shown(new OperationsTable(invoiceColumns(), rows, 1050), 1200);
+        table = shown.widget;
+        auto* grid = qobject_cast<QGridLayout*>(table->table()->layout());
+
+        QTest::mouseClick(table->table(), Qt::LeftButton, {}, grid->cellRect(3, 1).center());
+        QCOMPARE(selected, 2);
+        selected = -1;
+        QTest::mouseClick(table->table(), Qt::LeftButton, {}, grid->cellRect(2, 1).center()); // no action
+        QCOMPARE(selected, -1);
+        QTest::mouseClick(table->table(), Qt::LeftButton, {}, grid->cellRect(0, 1).center()); // the headings
+        QCOMPARE(selected, -1);
+    }
+
+    void aRowActionMayReplaceTheRows()
+    {
+        OperationsTable* table = nullptr;
+        QPointer<QCheckBox> oldControl = new QCheckBox;
+        QList<OperationsTableRow> rows{OperationsTableRow{
+            .cells = {oldControl.data(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+            .selected = true,
+            .onSelect = [&table] {
+                table->setRows({invoiceRow("NEW1"), invoiceRow("NEW2")});
+            }}};
+        Shown shown(new OperationsTable(invoiceColumns(), rows, 1050), 1200);
+        table = shown.widget;
+        QCOMPARE(oldControl->parentWidget(), table->table());
+
+        auto* grid = qobject_cast<QGridLayout*>(table->table()->layout());
+        QTest::mouseClick(table->table(), Qt::LeftButton, {}, grid->cellRect(1, 1).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(table->rowCount(), 2);
+        QVERIFY2(oldControl.isNull(), "the replaced row's control was not deleted");
+        QStringList texts;
+        for (const QLabel* cell : table->table()->findChildren<QLabel*>(QStringLiteral("operations_table_cell"))) {
+            if (cell->text().startsWith(QStringLiteral("NEW"))) texts << cell->text();
+        }
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"NEW1", "NEW2"}));
+    }
+
+    // ---- OperationsMetric ----
+
+    void aMetricWithoutAGlyphStartsWithItsLabel()
+    {
+        Shown shown(new OperationsMetric(QStringLiteral("No. of items"), QStringLiteral("3")), 400);
+        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        QVERIFY(shown.widget->findChild<QLabel*>(QStringLiteral("operations_metric_icon")) == nullptr);
+        QCOMPARE(labelNamed(shown.widget, "operations_metric_label")->y(), 16);
+    }
+
+    void aMetricWithAGlyphLeavesAGapUnderIt()
+    {
+        Shown shown(new OperationsMetric(QStringLiteral("Invoice amount"), QStringLiteral("R 10.00"), anIcon()), 400);
+        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        const QLabel* icon = labelNamed(shown.widget, "operations_metric_icon");
+        QVERIFY(icon != nullptr);
+        QCOMPARE(icon->y(), 16);
+        QCOMPARE(labelNamed(shown.widget, "operations_metric_label")->y(), 16 + 24 + 8);
+        const QLabel* label = labelNamed(shown.widget, "operations_metric_label");
+        QCOMPARE(labelNamed(shown.widget, "operations_metric_value")->y(), label->geometry().bottom() + 1 + 4);
+    }
+
+    // ---- OperationsNotice ----
+
+    void noticesTakeTheErrorOrSuccessColour()
+    {
+        OperationsNotice notice(QStringLiteral("Saved."), false);
+        QCOMPARE(notice.tone(), CompanyThemeX::companyTheme(&notice).success);
+        notice.setError(true);
+        QCOMPARE(notice.tone(), currentCompanyTheme().scheme.error);
+        const QLabel* message = labelNamed(&notice, "operations_notice_message");
+        QVERIFY(message->wordWrap());
+        QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    void aLongNoticeWrapsInsteadOfWidening()
+    {
+        const QString text = QStringLiteral("The ERP could not be reached. ").repeated(12);
+        Shown shown(new OperationsNotice(text, true), 400);
+        QCOMPARE(shown.widget->width(), 400);
+        QVERIFY(labelNamed(shown.widget, "operations_notice_message")->height() > 40);
+    }
+
+    // ---- OperationsWorkspace ----
+
+    void theWorkspaceCentresAtMost1440Pixels_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("bodyWidth");
+        QTest::newRow("wide window") << 2000 << 1440;
+        QTest::newRow("narrow window") << 800 << 800 - 48;
+    }
+
+    void theWorkspaceCentresAtMost1440Pixels()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, bodyWidth);
+        auto* body = new QLabel(QStringLiteral("body"));
+        OperationsWorkspace workspace(QStringLiteral("Returns"), QStringLiteral("Look up an invoice."), anIcon(), body);
+        workspace.resize(windowWidth, 900);
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        QCoreApplication::processEvents();
+
+        const QPoint topLeft = body->mapTo(workspace.viewport(), QPoint(0, 0));
+        QCOMPARE(body->width(), bodyWidth);
+        QCOMPARE(topLeft.x(), (windowWidth - bodyWidth) / 2);
+        const QLabel* subtitle = labelNamed(&workspace, "operations_workspace_subtitle");
+        const QLabel* icon = labelNamed(&workspace, "operations_workspace_icon");
+        const int headerBottom = std::max(subtitle->mapTo(workspace.viewport(), QPoint(0, subtitle->height())).y(),
+                                          icon->mapTo(workspace.viewport(), QPoint(0, icon->height())).y());
+        QCOMPARE(topLeft.y(), headerBottom + 24);
+        const QLabel* title = labelNamed(&workspace, "operations_workspace_title");
+        QCOMPARE(std::min(icon->mapTo(workspace.viewport(), QPoint(0, 0)).y(),
+                          title->mapTo(workspace.viewport(), QPoint(0, 0)).y()),
+                 24);
+        QCOMPARE(subtitle->y(), title->geometry().bottom() + 1 + 4);
+        QCOMPARE(icon->size(), QSize(56, 56));
+    }
+
+    // ---- OperationsEmptyState ----
+
+    void theEmptyStateCentresItsTexts()
+    {
+        Shown shown(new OperationsEmptyState(anIcon(), QStringLiteral("No results found"),
+                                             QStringLiteral("No eligible slips were found.")),
+                    600);
+        const QLabel* title = labelNamed(shown.widget, "operations_empty_state_title");
+        const QLabel* message = labelNamed(shown.widget, "operations_empty_state_message");
+        const QLabel* icon = labelNamed(shown.widget, "operations_empty_state_icon");
+        QVERIFY(title->alignment() & Qt::AlignHCenter);
+        QVERIFY(message->alignment() & Qt::AlignHCenter);
+        QCOMPARE(icon->size(), QSize(32, 32));
+        QCOMPARE(title->y(), icon->geometry().bottom() + 1 + 12);
+        QCOMPARE(message->y(), title->geometry().bottom() + 1 + 8);
+        QCOMPARE(shown.widget->padding(), QMargins(32, 32, 32, 32));
+    }
+
+    // ---- a whole page, rendered for review ----
+
+    void rendersABackOfficePage()
+    {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        column->addWidget(new OperationsNotice(QStringLiteral("The invoice could not be loaded from the ERP."), true));
+        column->addWidget(new OperationsNotice(QStringLiteral("Payment posted."), false));
+        auto* metrics = new QHBoxLayout;
+        metrics->setSpacing(12);
+        metrics->addWidget(new OperationsMetric(QStringLiteral("NO. OF ITEMS"), QStringLiteral("3"), anIcon()));
+        metrics->addWidget(new OperationsMetric(QStringLiteral("INVOICE AMOUNT"), QStringLiteral("R 1,234.50")));
+        metrics->addStretch(1);
+        column->addLayout(metrics);
+        OperationsTableRow selected = invoiceRow("INVJHB2Z000002");
+        selected.selected = true;
+        column->addWidget(new OperationsTable(invoiceColumns(), {invoiceRow("INVJHB2Z000001"), selected}, 1050));
+        column->addWidget(new OperationsEmptyState(anIcon(), QStringLiteral("No results found"),
+                                                   QStringLiteral("No eligible slips were found.")));
+        OperationsWorkspace workspace(QStringLiteral("Lay-by payments"),
+                                      QStringLiteral("Search active lay-bys, receive instalments or expire them."),
+                                      anIcon(), body);
+        workspace.resize(1280, 1000);
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR));
+        QVERIFY(workspace.grab().save(
+            QDir(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR)).filePath(QStringLiteral("operations_page.png"))));
+    }
+};
+
+QTEST_MAIN(TestOperationsComponents)
+#include "tst_operations_components.moc"
