@@ -1,0 +1,92 @@
+#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+
+#include "features/sales/data/card_terminal/kavo_connection.h"
+#include "features/sales/data/card_terminal/kavo_xml_codec.h"
+#include "features/sales/domain/card_terminal_exception.h"
+
+#include <optional>
+
+namespace valtora {
+
+namespace {
+
+// What an operation needs of the terminal object, copied so that no coroutine reads the terminal
+// after its first suspension.
+struct Endpoint {
+    quint16 port;
+    std::chrono::milliseconds connectTimeout;
+    std::chrono::milliseconds responseTimeout;
+};
+
+enum class PaymentKind { purchase, refund };
+
+// One operation on its own connection. With an id (purchase, refund) a late reply is followed by
+// a status query for that id; without one (settlement) it is a failure.
+QCoro::Task<CardPaymentEvidence> transact(Endpoint endpoint, QString host, QString request,
+                                          std::optional<QString> transactionId)
+{
+    const QString address = host.trimmed();
+    if (address.isEmpty()) throw CardTerminalException();
+
+    // Released (closed) on every way out of this frame, after success and after failure alike.
+    const KavoConnection::Handle connection =
+        co_await KavoConnection::open(address, endpoint.port, endpoint.connectTimeout);
+    const QString idSent = transactionId.value_or(QString());
+    std::optional<QString> reply;
+    try {
+        reply = co_await connection->exchange(request.toUtf8(), endpoint.responseTimeout);
+    } catch (const KavoReplyTimeoutException&) {
+        if (!transactionId) throw;
+    }
+    if (!reply) {
+        const QString status = KavoXmlCodec::queryStatusRequest(*transactionId);
+        reply = co_await connection->exchange(status.toUtf8(), endpoint.responseTimeout);
+    }
+    co_return KavoXmlCodec::parseResponse(*reply, idSent);
+}
+
+QCoro::Task<CardPaymentEvidence> pay(Endpoint endpoint, PaymentKind kind, Decimal amount, QString host,
+                                     QString transactionId)
+{
+    const QString id = KavoXmlCodec::terminalTransactionId(transactionId);
+    const QString request = kind == PaymentKind::purchase ? KavoXmlCodec::purchaseRequest(amount, id)
+                                                          : KavoXmlCodec::refundRequest(amount, id);
+    co_return co_await transact(endpoint, std::move(host), request, id);
+}
+
+QCoro::Task<bool> settle(Endpoint endpoint, QString host)
+{
+    const CardPaymentEvidence evidence =
+        co_await transact(endpoint, std::move(host), KavoXmlCodec::settlementRequest(), std::nullopt);
+    co_return evidence.result.toUpper() == QLatin1String("SUCCESS") &&
+        (evidence.isoResponseCode.isEmpty() || evidence.isoResponseCode == QLatin1String("00"));
+}
+
+} // namespace
+
+KavoCardPaymentTerminal::KavoCardPaymentTerminal(quint16 port, std::chrono::milliseconds connectTimeout,
+                                                 std::chrono::milliseconds responseTimeout)
+    : port_(port), connectTimeout_(connectTimeout), responseTimeout_(responseTimeout)
+{
+}
+
+QCoro::Task<CardPaymentEvidence> KavoCardPaymentTerminal::purchase(Decimal amount, QString host,
+                                                                   QString transactionId) const
+{
+    return pay(Endpoint{port_, connectTimeout_, responseTimeout_}, PaymentKind::purchase, std::move(amount),
+               std::move(host), std::move(transactionId));
+}
+
+QCoro::Task<CardPaymentEvidence> KavoCardPaymentTerminal::refund(Decimal amount, QString host,
+                                                                 QString transactionId) const
+{
+    return pay(Endpoint{port_, connectTimeout_, responseTimeout_}, PaymentKind::refund, std::move(amount),
+               std::move(host), std::move(transactionId));
+}
+
+QCoro::Task<bool> KavoCardPaymentTerminal::closeBatch(QString host) const
+{
+    return settle(Endpoint{port_, connectTimeout_, responseTimeout_}, std::move(host));
+}
+
+} // namespace valtora

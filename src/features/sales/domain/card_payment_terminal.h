@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/sales/domain/card_payment_evidence.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace valtora {
+
+// The card payment terminal on the branch network. Every operation connects to `host` (the
+// terminal's address from the sales configuration), makes its exchange and disconnects again, so
+// one shared, constant instance serves every caller and several operations may run at once.
+// Every failure is a CardTerminalException.
+class CardPaymentTerminal {
+public:
+    virtual ~CardPaymentTerminal() = default;
+
+    // Takes a card payment of `amount` (above 0; sent rounded to cents). `transactionId` identifies
+    // the payment towards the terminal: ids longer than the terminal accepts are shortened to
+    // their first 30 letters and digits. The evidence of any well-formed reply comes back,
+    // declined or approved: the caller decides whether it accepts the tender.
+    virtual QCoro::Task<CardPaymentEvidence> purchase(Decimal amount, QString host, QString transactionId) const = 0;
+
+    // Pays `amount` back to a card; same rules as purchase().
+    virtual QCoro::Task<CardPaymentEvidence> refund(Decimal amount, QString host, QString transactionId) const = 0;
+
+    // Settles the terminal's bank batch; true when the terminal reports the batch closed.
+    virtual QCoro::Task<bool> closeBatch(QString host) const = 0;
+
+protected:
+    CardPaymentTerminal() = default;
+    CardPaymentTerminal(const CardPaymentTerminal&) = default;
+    CardPaymentTerminal& operator=(const CardPaymentTerminal&) = default;
+};
+
+} // namespace valtora

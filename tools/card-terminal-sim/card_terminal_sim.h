@@ -1,0 +1,110 @@
+#pragma once
+
+// A stand-in for the branch's card payment terminal: it listens on loopback, reads STX/ETX framed
+// XML requests, records them and answers each as it was told to, including the ways a real
+// terminal misbehaves (late, silent, hanging up, splitting its reply, sending noise first).
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace valtora {
+
+// One request frame as the simulator received it.
+struct CardTerminalSimRequest {
+    int connection = 0;      // 1 for the first connection accepted, 2 for the next, ...
+    QByteArray frame;        // the bytes from STX to ETX inclusive
+    QString transactionType; // PURCHASE, REFUND, QUERY_STATUS or SETTLEMENT
+    QString transactionId;   // unescaped; empty when the request has none
+    QString amount;          // TransactionAmount as sent; empty when the request has none
+};
+
+// How to answer one request.
+struct CardTerminalSimAnswer {
+    enum class Kind {
+        reply,   // send a reply frame
+        silence, // send nothing and keep the connection open
+        hangUp,  // close the connection at once
+    };
+
+    Kind kind = Kind::reply;
+    // Changes to the default reply for the request's type: a value replaces the element (or adds it
+    // at the end), no value removes it.
+    QList<std::pair<QString, std::optional<QString>>> elements;
+    QByteArray raw;          // when not empty: sent as it is instead of a built reply
+    QByteArray leadingBytes; // sent before the frame
+    bool lowerCaseTags = false; // element tags in lower case (the Message envelope stays as it is)
+    QString tagAttributes;   // added inside every element's opening tag, e.g. ` lang="en"`
+    QList<qsizetype> splitAt; // write the bytes in separate pieces, cut at these offsets
+    std::chrono::milliseconds pause{25}; // between two pieces
+    std::chrono::milliseconds delay{0};  // before the first piece
+    bool hangUpAfterReply = false;       // close the connection right after the last piece
+
+    // The default: approved for PURCHASE, REFUND and QUERY_STATUS, batch closed for SETTLEMENT.
+    static CardTerminalSimAnswer approved();
+    // A declined payment: RESULT DECLINED with this ISO response code, no authorisation code.
+    static CardTerminalSimAnswer declined(const QString& isoResponseCode = QStringLiteral("05"));
+    static CardTerminalSimAnswer silence();
+    static CardTerminalSimAnswer hangUp();
+    static CardTerminalSimAnswer rawBytes(QByteArray bytes);
+
+    CardTerminalSimAnswer with(const QString& tag, const QString& value) const;
+    CardTerminalSimAnswer without(const QString& tag) const;
+};
+
+class CardTerminalSim final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CardTerminalSim(QObject* parent = nullptr);
+    ~CardTerminalSim() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free port. False when the port is taken.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+
+    // Answers for the next requests, in order of arrival whatever the connection; once they are
+    // used up every request gets the default answer.
+    void enqueue(CardTerminalSimAnswer answer);
+    void setDefaultAnswer(CardTerminalSimAnswer answer);
+
+    const QList<CardTerminalSimRequest>& requests() const { return requests_; }
+    // Every block of bytes written back, in order (a split reply gives several).
+    const QList<QByteArray>& written() const { return written_; }
+    // The reply bytes of each answered request, joined, in order.
+    const QList<QByteArray>& replies() const { return replies_; }
+    int connectionsAccepted() const { return accepted_; }
+    int connectionsClosed() const { return closed_; }
+
+    // The reply frame the simulator would build for a request (no noise, no splitting).
+    static QByteArray buildReply(const CardTerminalSimRequest& request, const CardTerminalSimAnswer& answer,
+                                 int sequence);
+
+signals:
+    void requestReceived(const valtora::CardTerminalSimRequest& request);
+
+private:
+    void acceptConnections();
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const CardTerminalSimRequest& request);
+
+    QTcpServer* server_;
+    QList<CardTerminalSimAnswer> queue_;
+    CardTerminalSimAnswer defaultAnswer_;
+    QList<CardTerminalSimRequest> requests_;
+    QList<QByteArray> written_;
+    QList<QByteArray> replies_;
+    int accepted_ = 0;
+    int closed_ = 0;
+    int sequence_ = 0;
+};
+
+} // namespace valtora
