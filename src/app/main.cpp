@@ -1,36 +1,20 @@
-#include "core/database/operational/operational_database.h"
-#include "core/database/operational/operational_database_provisioner.h"
+#include "app/bootstrap.h"
 #include "core/support/logging.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QStandardPaths>
-#include <QVBoxLayout>
-#include <QWidget>
 
-#include <QCoro/QCoroTask>
+#include <memory>
 
 namespace {
 
-QCoro::Task<QString> applicationSupportFolder()
+// Holds the root view in main's frame, which outlives the event loop.
+QCoro::Task<> start(std::unique_ptr<QWidget>* root)
 {
-    co_return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-}
-
-QCoro::Task<> start(QLabel* status)
-{
-    QPointer<QLabel> guard(status);
     try {
-        valtora::OperationalDatabaseProvisioner provisioner(QStringLiteral(VALTORA_OPERATIONAL_DATABASE_PATH),
-                                                            applicationSupportFolder,
-                                                            valtora::OperationalDatabaseProvisioner::loadEmbeddedAsset);
-        const QString path = co_await provisioner.resolve();
-        auto database = valtora::OperationalDatabaseFactory(path).open();
-        if (guard) guard->setText(QObject::tr("Operational database ready: %1").arg(path));
-        database->close();
+        *root = co_await valtora::bootstrap(valtora::buildSqlitePosApp);
     } catch (const std::exception& e) {
         qCCritical(valtora::logging::app) << "start-up failed:" << e.what();
-        if (guard) guard->setText(QObject::tr("Local database unavailable"));
+        QCoreApplication::exit(1);
     }
 }
 
@@ -38,18 +22,17 @@ QCoro::Task<> start(QLabel* status)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("valtora_pos"));
+    QApplication application(argc, argv);
+    // The identity decides the per-user folders, so it is set before anything looks one up.
     QApplication::setOrganizationName(QStringLiteral("Valtora"));
+    QApplication::setApplicationName(QStringLiteral("valtora_pos"));
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Valtora POS"));
-    auto* layout = new QVBoxLayout(&window);
-    auto* status = new QLabel(QObject::tr("Opening the operational database..."), &window);
-    layout->addWidget(status);
-    window.resize(800, 600);
-    window.show();
-
-    QMetaObject::invokeMethod(&app, [status] { start(status); }, Qt::QueuedConnection);
-    return app.exec();
+    std::unique_ptr<QWidget> root;
+    // From inside the event loop, so that a failed start can end it.
+    QMetaObject::invokeMethod(
+        &application, [&root] { start(&root); }, Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    // The gate is disposed with the root view, while the application still exists.
+    root.reset();
+    return status;
 }

@@ -1,6 +1,8 @@
 #include "erp_simulator.h"
 
 #include "endpoints/endpoints.h"
+#include "endpoints/sync_endpoints.h"
+#include "endpoints/sync_state.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -76,6 +78,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
 
     addSessionEndpoints(*this);
     addTestEndpoints(*this);
+    sync_ = std::make_unique<ErpSimSync>([this] { return state_.nowUtc(); });
+    addSyncEndpoints(*this, *sync_);
 }
 
 ErpSimulator::~ErpSimulator() = default;

@@ -12,11 +12,15 @@
 #include <QSslCertificate>
 #include <QUrl>
 
+#include <memory>
+
 QT_BEGIN_NAMESPACE
 class QTcpSocket;
 QT_END_NAMESPACE
 
 namespace valtora::erpsim {
+
+class ErpSimSync;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -28,6 +32,7 @@ namespace valtora::erpsim {
 //
 // Endpoints from the start: POST /api/native-apps/refresh (anonymous), and two endpoints of the
 // stand-in itself for testing clients, GET /api/ping and POST /api/echo (device session).
+// The synchronisation API under /api/v1 comes with its state (sync(), endpoints/sync_state.h).
 class ErpSimulator : public QObject {
     Q_OBJECT
 
@@ -50,6 +55,8 @@ public:
     ErpSimState& state() { return state_; }
     ErpSimJournal& journal() { return journal_; }
     ErpSimFaultScript& faults() { return faults_; }
+    // The synchronisation side: devices, tables, the upload ledger (endpoints/sync_state.h).
+    ErpSimSync& sync() { return *sync_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -74,6 +81,7 @@ private:
     ErpSimState state_;
     ErpSimJournal journal_;
     ErpSimFaultScript faults_;
+    std::unique_ptr<ErpSimSync> sync_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ struct HttpRequest {
     // Sent as JSON ("application/json") when present.
     std::optional<nlohmann::ordered_json> body;
     RequestFlags flags;
+    // Replaces the client's receive time-out for this request alone (the synchronisation upload
+    // waits longer for the ERP to post a whole batch).
+    std::optional<std::chrono::milliseconds> receiveTimeout;
 
     static HttpRequest get(QString path);
     static HttpRequest post(QString path, nlohmann::ordered_json body);

@@ -30,7 +30,9 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     // Qt reports 4xx and 5xx answers as content (2xx) and server (4xx) error codes; the answer is
     // complete and is handed on as a bad response.
     const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    // A 400 answer is reported as ProtocolInvalidOperationError; it is an answer all the same.
+    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError ||
+           (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
 HttpFailureKind transportFailureKind(QNetworkReply::NetworkError error)
@@ -248,7 +250,9 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<NetworkHttpClient::Core> core,
     const QPointer<QNetworkReply> guard(reply);
     core->inFlight.push_back(guard);
 
-    ReplyWatch watch(reply, core->options.timeouts, isIdempotent(request.method));
+    HttpTimeouts timeouts = core->options.timeouts;
+    if (request.receiveTimeout) timeouts.receive = *request.receiveTimeout;
+    ReplyWatch watch(reply, timeouts, isIdempotent(request.method));
     co_await reply;
     watch.stop();
     std::erase_if(core->inFlight, [reply](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply; });

@@ -1,0 +1,35 @@
+#include "app/bootstrap.h"
+
+#include "app/app_state_observer.h"
+#include "app/framework_error_hook.h"
+#include "app/sqlite_pos_app.h"
+
+#include <QApplication>
+
+#include <stdexcept>
+
+namespace valtora {
+
+QCoro::Task<std::unique_ptr<QWidget>> bootstrap(RootViewBuilder buildRootView)
+{
+    // 1.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        throw std::logic_error("bootstrap needs the QApplication made by main.");
+    }
+    // 2.
+    installFrameworkErrorHook();
+    // 3.
+    AppStateObserver::install(std::make_shared<AppStateObserver>());
+    // 4.
+    std::unique_ptr<QWidget> root = co_await buildRootView();
+    if (!root) throw std::logic_error("The root view builder answered no view.");
+    root->show();
+    co_return root;
+}
+
+QCoro::Task<std::unique_ptr<QWidget>> buildSqlitePosApp()
+{
+    co_return std::make_unique<SqlitePosApp>();
+}
+
+} // namespace valtora

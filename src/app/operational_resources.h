@@ -1,0 +1,54 @@
+#pragma once
+
+// What a successful start-up attempt yields: the shared, long-lived resources every repository,
+// workflow and screen below the gate is built on. The record only lends them: the gate opened the
+// databases, the device session and the two HTTP clients and is the one that closes them.
+
+#include "core/api/erp_api_client.h"
+#include "core/api/http_client.h"
+#include "core/api/native_app_auth_service.h"
+#include "core/api/native_app_session.h"
+#include "core/config/config_repository.h"
+#include "core/database/operational/operational_database.h"
+#include "core/database/recovery/app_database.h"
+#include "features/sync/data/sync_runtime_config.h"
+
+#include <memory>
+
+namespace valtora {
+
+struct OperationalResources {
+    // The open, checked operational database; every repository borrows its connection.
+    std::shared_ptr<OperationalDatabase> operationalDatabase;
+    // The encrypted sales-recovery database, open and at the current schema; the sale draft store
+    // is made over it.
+    std::shared_ptr<AppDatabase> recoveryDatabase;
+    // The access, shift, operations, sales and transaction repositories, the sale draft store, the
+    // online transfer repository, and the synchronisation store and API join this record with the
+    // features that bring them; each is made here, on the connections above, in one fixed order.
+    SyncRuntimeConfig syncRuntimeConfig;
+    std::shared_ptr<ConfigRepository> configRepository;
+    std::shared_ptr<NativeAppAuthService> sessionService;
+    std::shared_ptr<NativeAppSession> deviceSession;
+    // Holds the one shared, authenticated ERP HTTP client; no gateway makes a client of its own.
+    std::shared_ptr<ErpApiClient> erpApiClient;
+};
+
+// The five handles a start-up attempt opens and the gate closes: on failure (in clean-up order)
+// before the unavailable page is shown, after a success only when the gate is disposed.
+struct OperationalGateHandles {
+    std::shared_ptr<OperationalDatabase> operationalDatabase;
+    std::shared_ptr<AppDatabase> recoveryDatabase;
+    std::shared_ptr<NativeAppSession> deviceSession;
+    // The plain client of the session endpoint (no tenant headers, no bearer token).
+    std::shared_ptr<HttpClient> plainClient;
+    // The shared ERP HTTP client that ErpApiClient holds.
+    std::shared_ptr<HttpClient> erpClient;
+
+    bool isEmpty() const
+    {
+        return !operationalDatabase && !recoveryDatabase && !deviceSession && !plainClient && !erpClient;
+    }
+};
+
+} // namespace valtora
