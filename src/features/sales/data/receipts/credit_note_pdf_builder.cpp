@@ -1,0 +1,44 @@
+#include "features/sales/data/receipts/credit_note_pdf_builder.h"
+
+#include "features/sales/data/receipts/receipt_layout.h"
+#include "features/sales/domain/receipts/receipt_computations.h"
+
+namespace valtora {
+
+PageFormat CreditNotePdfBuilder::pageFormat()
+{
+    return PageFormat::millimetres(76, 150, 2);
+}
+
+QByteArray CreditNotePdfBuilder::build(const CreditNotePrintDocument& document)
+{
+    const ValidatedCreditNote& note = document.creditNote;
+    const ReceiptLabels& labels = document.labels;
+    ReceiptLayout layout(pageFormat(), note.number);
+
+    layout.brandHeading(document.configuration, 0);
+    layout.gap(4);
+    layout.centred(labels.creditNoteTitle, 11, true);
+
+    layout.rule();
+    layout.pair(labels.creditNoteNumber, note.number);
+    if (!note.invoiceNo.isEmpty()) layout.pair(labels.referenceNumber, note.invoiceNo);
+    layout.pair(labels.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
+    layout.pair(labels.time, document.date.toString(QStringLiteral("HH:mm:ss")));
+
+    layout.rule();
+    layout.pair(labels.creditNoteOriginalValue, receiptMoney(note.amount));
+    layout.pair(labels.creditNoteAmountUsed, receiptMoney(document.amountUsed));
+    layout.pair(labels.creditNoteRemainingBalance, receiptMoney(document.remainingBalance));
+
+    layout.gap(12);
+    layout.barcode(note.number);
+
+    if (!document.configuration.branchMessage.isEmpty()) {
+        layout.gap(10);
+        layout.footer(document.configuration.branchMessage, 8, 0);
+    }
+    return layout.finish();
+}
+
+} // namespace valtora

@@ -1,0 +1,101 @@
+#include "features/sales/data/sales_row_values.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace valtora::sales_row {
+
+namespace {
+
+std::optional<qint64> parseWholeNumber(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+QString text(const sqlite::Value& value)
+{
+    if (value.isNull()) return QString();
+    return QString::fromStdString(value.toText().value_or(std::string())).trimmed();
+}
+
+std::optional<QString> optionalText(const sqlite::Value& value)
+{
+    QString result = text(value);
+    if (result.isEmpty()) return std::nullopt;
+    return result;
+}
+
+qint64 integer(const sqlite::Value& value)
+{
+    switch (value.type()) {
+    case sqlite::Value::Type::integer:
+        return value.integer();
+    case sqlite::Value::Type::real: {
+        const double d = std::trunc(value.real());
+        // Outside the range of a 64-bit integer (or NaN) there is no sensible whole number.
+        if (!(d >= -9.2e18 && d <= 9.2e18)) return 0;
+        return static_cast<qint64>(d);
+    }
+    case sqlite::Value::Type::null:
+        return 0;
+    default:
+        return parseWholeNumber(text(value)).value_or(0);
+    }
+}
+
+bool boolean(const sqlite::Value& value)
+{
+    return integer(value) == 1;
+}
+
+Decimal decimal(const sqlite::Value& value)
+{
+    switch (value.type()) {
+    case sqlite::Value::Type::null:
+        return Decimal();
+    case sqlite::Value::Type::integer:
+        return Decimal::fromInt(value.integer());
+    case sqlite::Value::Type::real:
+        // Through the shortest text that reads back as the same double; infinities are not money.
+        return std::isfinite(value.real()) ? Decimal::fromDouble(value.real()) : Decimal();
+    default:
+        // Text may carry an exponent ("1e-05") as a real's text would.
+        return Decimal::parseLenient(text(value).toStdString()).value_or(Decimal());
+    }
+}
+
+std::optional<QByteArray> bytes(const sqlite::Value& value)
+{
+    if (value.type() != sqlite::Value::Type::blob || value.blob().bytes.empty()) return std::nullopt;
+    const auto& data = value.blob().bytes;
+    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+}
+
+void tagBillOfEntry(const sqlite::Row& row, bool vatBranch, std::optional<QString>& boeRef,
+                    std::optional<qint64>& boeLine)
+{
+    boeRef.reset();
+    boeLine.reset();
+    if (vatBranch) return;
+    boeRef = optionalText(row["boe_ref"]);
+    if (!boeRef) return;
+    bool ok = false;
+    const qint64 line = text(row["boe_line"]).toLongLong(&ok, 10);
+    if (ok) boeLine = line;
+}
+
+sqlite::Value number(const Decimal& value)
+{
+    // A whole number has no point in its plain text: it is bound as an integer when it fits.
+    if (const auto whole = value.toInt64()) return sqlite::Value(static_cast<long long>(*whole));
+    if (!value.isTerminating()) throw std::logic_error("A decimal without an end cannot be stored exactly.");
+    // A fraction, or a whole number beyond 64 bits: only a real can hold it.
+    return sqlite::Value(value.toDouble());
+}
+
+} // namespace valtora::sales_row

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "core/database/operational/operational_database.h"
+#include "core/database/sqlite.h"
+#include "core/support/clock.h"
+#include "core/support/decimal.h"
+#include "features/access/domain/terminal_registration.h"
+#include "features/sales/domain/line_pricing.h"
+#include "features/sales/domain/local_checkout_command.h"
+#include "features/sales/domain/local_customer.h"
+#include "features/sales/domain/local_customer_draft.h"
+#include "features/sales/domain/local_pay_type.h"
+#include "features/sales/domain/local_posted_transaction.h"
+#include "features/sales/domain/local_rfid_tag.h"
+#include "features/sales/domain/local_sale_line.h"
+#include "features/sales/domain/local_sale_product.h"
+#include "features/sales/domain/local_sales_authoriser.h"
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/sales/domain/local_salesperson.h"
+#include "features/sales/domain/local_scan_result.h"
+#include "features/sales/domain/online_customer_creation.h"
+#include "features/sales/domain/terminal_sales_configuration.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace valtora {
+
+// The sales engine on the operational database. It borrows the one operational connection (never
+// opens, closes or configures it) and keeps its prepared statements for reuse; they are finalized
+// with the repository, which must therefore not outlive the database handle.
+//
+// The port's operations are coroutines over synchronous steps. Posting runs inside one
+// BEGIN IMMEDIATE transaction that must not yield, so the steps it shares with the scan and the
+// discount check are public and synchronous too.
+//
+// The class is split over several files by concern: configuration and pay types, scans,
+// authorisation and pricing, customers and salespeople, and posting (its checks and its rows).
+//
+// Without the ERP's customer hooks (the plain repository the start-up makes) the customer search,
+// selection and creation fail as unavailable; everything else is local.
+class SqliteLocalSalesRepository : public LocalSalesRepository {
+public:
+    // Answers a new version 4 UUID in its usual 36-character text form.
+    using UuidSource = std::function<QString()>;
+
+    // The system clock and random UUIDs.
+    explicit SqliteLocalSalesRepository(OperationalDatabase& database);
+    // Time and identities through seams, so that a test can fix them. `clock` must outlive the
+    // repository; an empty `newUuid` means random UUIDs.
+    SqliteLocalSalesRepository(OperationalDatabase& database, const Clock& clock, UuidSource newUuid);
+    ~SqliteLocalSalesRepository() override;
+
+    SqliteLocalSalesRepository(const SqliteLocalSalesRepository&) = delete;
+    SqliteLocalSalesRepository& operator=(const SqliteLocalSalesRepository&) = delete;
+
+    QCoro::Task<TerminalSalesConfiguration> loadConfiguration(TerminalRegistration registration) override;
+    QCoro::Task<QList<LocalPayType>> loadPaymentTypes(TerminalRegistration registration) override;
+    QCoro::Task<QList<LocalPayType>> loadDebtorPaymentTypes(TerminalRegistration registration) override;
+    QCoro::Task<LocalScanResult> resolveScan(QString code, TerminalRegistration registration) override;
+    QCoro::Task<QList<LocalSaleProduct>> searchBarcodes(QString query, TerminalRegistration registration) override;
+    QCoro::Task<QString> authorise(int posFunction, QString supervisorCode) override;
+    QCoro::Task<LocalSalesAuthoriser> authoriseDiscount(Decimal percentage, QString supervisorCode) override;
+    QCoro::Task<LocalSalesperson> findSalesperson(QString loginName, TerminalRegistration registration) override;
+    QCoro::Task<QList<LocalCustomer>> searchCustomers(QString query) override;
+    QCoro::Task<LocalCustomer> prepareCustomerForSale(LocalCustomer customer,
+                                                      TerminalRegistration registration) override;
+    QCoro::Task<LocalCustomer> createCustomer(LocalCustomerDraft draft, TerminalRegistration registration) override;
+    QCoro::Task<LocalPostedTransaction> post(LocalCheckoutCommand command) override;
+
+    // ---- Synchronous steps (they never yield; safe inside a write transaction) ----
+
+    TerminalSalesConfiguration readConfiguration(const TerminalRegistration& registration);
+    QList<LocalPayType> readPaymentTypes(const TerminalRegistration& registration);
+
+    // A product row as the product projection reads it, with the two columns the checks need.
+    struct StoredProduct {
+        LocalSaleProduct product;
+        qint64 brandId = 0;
+        bool obsolete = false;
+    };
+
+    // The undeleted product with this id, priced by the price list (TerminalSalesConfiguration::priceList).
+    std::optional<StoredProduct> readProduct(qint64 productId, int priceList);
+
+    // ProductObsoleteException for an obsolete product; ProductNotAllocatedException when the
+    // product has a brand that is not allocated to the branch.
+    void checkSaleable(const StoredProduct& stored, qint64 branchId);
+
+    // The product's free tags at the configuration's branch, ordered by tag code, each with its bill
+    // of entry at a duty-free branch.
+    QList<LocalRfidTag> readFreeTags(qint64 productId, const TerminalSalesConfiguration& configuration);
+
+    // The supervisor code check for one POS function: the authoriser's login name.
+    QString checkAuthoriser(int posFunction, const QString& supervisorCode);
+
+    // The discount check: the authoriser of `percentage` off.
+    LocalSalesAuthoriser checkDiscountAuthoriser(const Decimal& percentage, const QString& supervisorCode);
+
+    // The one `vat` row coded "ZERO"; InvalidCheckoutException when there is none or more than one.
+    ZeroVatRate readZeroVatRate();
+
+    struct AuthorisedLinePrice {
+        LinePrice price;
+        std::optional<LocalSalesAuthoriser> authoriser; // present exactly when the line has a discount
+    };
+
+    // Prices a cart line from its product as read again: a line discount above 0 must first pass
+    // the discount check with the line's authorisation code (trimmed); then LinePricing does the
+    // arithmetic. `zeroVatRate` is present when the customer is sold to without VAT.
+    AuthorisedLinePrice priceLine(const LocalSaleLine& line, const LocalSaleProduct& storedProduct,
+                                  const std::optional<LocalCustomer>& customer,
+                                  const std::optional<ZeroVatRate>& zeroVatRate, bool vatBranch);
+
+    // The salesperson lookup of findSalesperson().
+    LocalSalesperson readSalesperson(const QString& loginName, const TerminalRegistration& registration);
+
+    // The `customer` row with this id and customer number, synchronised down (sync_status
+    // 'SYNCED') and not deleted, names masked; none unless exactly one row matches.
+    std::optional<LocalCustomer> readSynchronisedCustomer(qint64 id, const QString& customerNo);
+
+    // The one synchronised, undeleted customer whose guid is the identity's, provided its id and
+    // customer number are the identity's too; none otherwise.
+    std::optional<LocalCustomer> readCreatedCustomer(const CreatedCustomerIdentity& identity);
+
+    // A cart line as posting writes it: the product as read again, the arithmetic of LinePricing,
+    // and the tag and bill of entry as the database holds them now.
+    struct PricedLine {
+        LocalSaleProduct product;
+        Decimal quantity;
+        LinePrice price;
+        std::optional<LocalRfidTag> rfidTag;
+        std::optional<QString> temporaryBarcode;
+        std::optional<QString> authoriserName; // present exactly when the line has a discount
+        std::optional<QString> boeRef;         // duty-free branches only
+        std::optional<qint64> boeLine;
+    };
+
+    // Checks every line of the cart against the database and prices it, in cart order; the first
+    // failing check decides the exception. `zeroVatRate` is present when the customer is sold to
+    // without VAT.
+    QList<PricedLine> priceCheckoutLines(const QList<LocalSaleLine>& lines,
+                                         const std::optional<LocalCustomer>& customer,
+                                         const TerminalSalesConfiguration& configuration,
+                                         const std::optional<ZeroVatRate>& zeroVatRate);
+
+    // post() without the coroutine: the whole posting in one BEGIN IMMEDIATE transaction.
+    LocalPostedTransaction postCheckout(const LocalCheckoutCommand& command);
+
+    // What one posting has decided by the time it writes; defined in sales_posting_document.h and
+    // used only by the posting files.
+    struct PostingDocument;
+
+private:
+    // The connection, checked to be open, and a prepared statement for `sql`, prepared once.
+    sqlite::Connection& connection();
+    sqlite::Statement& statement(const std::string& sql);
+
+    // Runs `read` in one read transaction, so that its statements see one snapshot of the file and
+    // take the file's read lock once rather than once each. Inside a transaction `read` just runs.
+    template <typename F> auto inReadSnapshot(F&& read) -> decltype(read());
+    void endReadSnapshotQuietly() noexcept;
+
+    LocalScanResult resolveCode(const QString& code, const TerminalRegistration& registration);
+    LocalScanResult resolveBarcode(const QString& barcode, const TerminalSalesConfiguration& configuration,
+                                   bool mustBeWeighted);
+    LocalScanResult resolveTag(const QString& tagCode, const TerminalSalesConfiguration& configuration);
+    QList<LocalSaleProduct> findSuggestions(const QString& query, const TerminalRegistration& registration);
+
+    // Posting, in the order it runs inside the transaction.
+    std::optional<LocalPostedTransaction> findPosted(LocalTransactionKind kind, const QString& transactionUuid);
+    LocalPostedTransaction postInTransaction(const LocalCheckoutCommand& command, const QString& transactionUuid);
+    void checkOpenShift(const LocalCheckoutCommand& command);
+    void checkSalesperson(const LocalCheckoutCommand& command, const TerminalSalesConfiguration& configuration);
+    void readCounters(PostingDocument& document);
+    void insertInvoiceHeader(const PostingDocument& document);
+    qint64 insertQuotationHeader(const PostingDocument& document);
+    void insertDetails(const PostingDocument& document, std::optional<qint64> quotationHeaderId);
+    void markTagsSold(const PostingDocument& document);
+    void insertTenderRows(const PostingDocument& document);
+    void chargeDebtor(const PostingDocument& document);
+    void advanceCounters(const PostingDocument& document);
+
+    OperationalDatabase& database_;
+    const Clock& clock_;
+    UuidSource newUuid_;
+    std::unordered_map<std::string, sqlite::Statement> statements_;
+};
+
+template <typename F> auto SqliteLocalSalesRepository::inReadSnapshot(F&& read) -> decltype(read())
+{
+    if (connection().inTransaction()) return read();
+    statement("BEGIN").execute();
+    try {
+        auto result = read();
+        statement("COMMIT").execute();
+        return result;
+    } catch (...) {
+        endReadSnapshotQuietly();
+        throw;
+    }
+}
+
+} // namespace valtora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/sales/domain/card_capture_mode.h"
+#include "features/sales/domain/card_payment_evidence.h"
+#include "features/sales/domain/local_pay_type.h"
+#include "features/sales/domain/validated_credit_note.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace valtora {
+
+// One captured tender.
+struct LocalSalePayment {
+    LocalPayType payType;
+    Decimal amount; // above 0
+    // A credit note's number, or a manually taken card's last four digits.
+    QString reference;
+    std::optional<CardPaymentEvidence> cardEvidence;
+    std::optional<CardCaptureMode> cardCaptureMode; // set for card tenders
+    // Set for a credit-note tender once the ERP confirmed the note; never kept in the sale draft.
+    std::optional<ValidatedCreditNote> creditNote;
+
+    friend bool operator==(const LocalSalePayment&, const LocalSalePayment&) = default;
+};
+
+} // namespace valtora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/access/domain/local_employee.h"
+#include "features/access/domain/terminal_registration.h"
+#include "features/shift/domain/local_payout.h"
+#include "features/shift/domain/local_shift.h"
+#include "features/shift/domain/slips/shift_slip_labels.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+namespace valtora {
+
+// The slip printed after a payout was recorded.
+struct PayoutSlipDocument {
+    LocalPayout payout;
+    LocalShift shift;
+    TerminalRegistration terminal; // also selects the slip printer
+    LocalEmployee employee;        // the cashier
+    QString reference;
+    QString supplier;
+    QDateTime printedAt; // local time
+    ShiftSlipLabels labels;
+
+    friend bool operator==(const PayoutSlipDocument&, const PayoutSlipDocument&) = default;
+};
+
+// The shift-close slip, printed from the slip data the ERP answers when it has closed the shift.
+struct ShiftCloseSlipDocument {
+    QJsonObject payload; // as received; its keys are compared without regard to case
+    ShiftSlipLabels labels;
+    int copies = 1; // the printer keeps it within 1 to 5
+
+    friend bool operator==(const ShiftCloseSlipDocument&, const ShiftCloseSlipDocument&) = default;
+};
+
+} // namespace valtora
