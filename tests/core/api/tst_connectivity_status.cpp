@@ -1,6 +1,6 @@
 #include "core/connectivity/platform_connectivity_status.h"
 
-#include "await.h"
+#include "support/await.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 // The shared ERP client, the plain session client and the session service against erp-sim over
 // real TLS sockets on loopback, with the real config row in an operational database.
 
-#include "await.h"
+#include "support/await.h"
 #include "config_fixture.h"
 #include "scripted_transport.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/api/refresh_coordinator.h"
 
-#include "await.h"
+#include "support/await.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

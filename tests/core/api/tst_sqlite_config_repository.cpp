@@ -4,7 +4,7 @@
 #include "core/config/utc_time.h"
 #include "core/database/schema_fingerprint.h"
 
-#include "await.h"
+#include "support/await.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
