@@ -2,6 +2,8 @@
 
 #include "features/sales/data/sales_row_values.h"
 
+#include <QtGlobal>
+
 #include <array>
 
 namespace valtora::sales_product {
@@ -41,27 +43,76 @@ std::string columns(int priceList)
     return sql;
 }
 
-SqliteLocalSalesRepository::StoredProduct fromRow(const sqlite::Row& row)
+namespace {
+
+// The positions of the select list of columns(), in its order.
+enum Column : int {
+    productId,
+    ean,
+    description,
+    brandId,
+    basePrice,
+    salePrice,
+    lastCost,
+    vatId,
+    vatPercentage,
+    weighted,
+    decqty,
+    manualPricing,
+    inventory,
+    obsolete,
+    onHand,
+};
+static_assert(onHand + 1 == columnCount);
+
+// The names SQLite reports for those positions; a debug build checks every statement against
+// them, so that the select list and the positions cannot drift apart unnoticed.
+[[maybe_unused]] constexpr std::array<std::string_view, columnCount> columnNames = {
+    "product_id",     "ean",      "description", "brand_id",       "base_price", "sale_price", "last_cost", "vat_id",
+    "vat_percentage", "weighted", "decqty",      "manual_pricing", "inventory",  "obsolete",   "on_hand",
+};
+
+// Built in place: a product default-made and then assigned would make each of its decimals twice.
+template <typename Read> SqliteLocalSalesRepository::StoredProduct productFrom(Read column)
 {
     using namespace sales_row;
-    SqliteLocalSalesRepository::StoredProduct stored;
-    LocalSaleProduct& product = stored.product;
-    product.id = integer(row["product_id"]);
-    product.ean = text(row["ean"]);
-    product.description = text(row["description"]);
-    product.price = decimal(row["sale_price"]);
-    product.basePrice = decimal(row["base_price"]);
-    product.lastCost = decimal(row["last_cost"]);
-    product.vatId = integer(row["vat_id"]);
-    product.vatPercentage = decimal(row["vat_percentage"]);
-    product.onHand = decimal(row["on_hand"]);
-    product.weighted = boolean(row["weighted"]);
-    product.decimalQuantity = boolean(row["decqty"]) || product.weighted;
-    product.manualPricing = boolean(row["manual_pricing"]);
-    product.inventory = boolean(row["inventory"]);
-    stored.brandId = integer(row["brand_id"]);
-    stored.obsolete = boolean(row["obsolete"]);
-    return stored;
+    const bool isWeighted = boolean(column(weighted));
+    return SqliteLocalSalesRepository::StoredProduct{
+        .product = LocalSaleProduct{.id = integer(column(productId)),
+                                    .ean = text(column(ean)),
+                                    .description = text(column(description)),
+                                    .price = decimal(column(salePrice)),
+                                    .basePrice = decimal(column(basePrice)),
+                                    .lastCost = decimal(column(lastCost)),
+                                    .vatId = integer(column(vatId)),
+                                    .vatPercentage = decimal(column(vatPercentage)),
+                                    .onHand = decimal(column(onHand)),
+                                    .weighted = isWeighted,
+                                    .decimalQuantity = boolean(column(decqty)) || isWeighted,
+                                    .manualPricing = boolean(column(manualPricing)),
+                                    .inventory = boolean(column(inventory))},
+        .brandId = integer(column(brandId)),
+        .obsolete = boolean(column(obsolete))};
+}
+
+} // namespace
+
+SqliteLocalSalesRepository::StoredProduct fromRow(const sqlite::Row& row)
+{
+#ifndef QT_NO_DEBUG
+    for (int i = 0; i < columnCount; ++i)
+        Q_ASSERT(row.names().at(static_cast<std::size_t>(i)) == columnNames[static_cast<std::size_t>(i)]);
+#endif
+    return productFrom([&row](int i) -> const sqlite::Value& { return row.at(static_cast<std::size_t>(i)); });
+}
+
+SqliteLocalSalesRepository::StoredProduct fromRow(const sales_row::SteppedRead& row)
+{
+#ifndef QT_NO_DEBUG
+    for (int i = 0; i < columnCount; ++i)
+        Q_ASSERT(row.statement().columnName(i) == columnNames[static_cast<std::size_t>(i)]);
+#endif
+    return productFrom([&row](int i) { return row[i]; });
 }
 
 } // namespace valtora::sales_product

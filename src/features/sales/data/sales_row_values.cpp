@@ -20,6 +20,11 @@ std::optional<qint64> parseWholeNumber(const QString& text)
 QString text(const sqlite::Value& value)
 {
     if (value.isNull()) return QString();
+    // Stored text is decoded where it lies rather than copied out first; other types through their text.
+    if (value.type() == sqlite::Value::Type::text) {
+        const std::string& stored = value.text();
+        return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())).trimmed();
+    }
     return QString::fromStdString(value.toText().value_or(std::string())).trimmed();
 }
 
@@ -79,13 +84,19 @@ std::optional<QByteArray> bytes(const sqlite::Value& value)
 void tagBillOfEntry(const sqlite::Row& row, bool vatBranch, std::optional<QString>& boeRef,
                     std::optional<qint64>& boeLine)
 {
+    tagBillOfEntry(row["boe_ref"], row["boe_line"], vatBranch, boeRef, boeLine);
+}
+
+void tagBillOfEntry(const sqlite::Value& storedRef, const sqlite::Value& storedLine, bool vatBranch,
+                    std::optional<QString>& boeRef, std::optional<qint64>& boeLine)
+{
     boeRef.reset();
     boeLine.reset();
     if (vatBranch) return;
-    boeRef = optionalText(row["boe_ref"]);
+    boeRef = optionalText(storedRef);
     if (!boeRef) return;
     bool ok = false;
-    const qint64 line = text(row["boe_line"]).toLongLong(&ok, 10);
+    const qint64 line = text(storedLine).toLongLong(&ok, 10);
     if (ok) boeLine = line;
 }
 
@@ -96,6 +107,13 @@ sqlite::Value number(const Decimal& value)
     if (!value.isTerminating()) throw std::logic_error("A decimal without an end cannot be stored exactly.");
     // A fraction, or a whole number beyond 64 bits: only a real can hold it.
     return sqlite::Value(value.toDouble());
+}
+
+SteppedRead::SteppedRead(sqlite::Statement& statement, const sqlite::Params& params) : statement_(statement)
+{
+    statement_.reset();
+    statement_.clearBindings();
+    statement_.bindAll(params);
 }
 
 } // namespace valtora::sales_row

@@ -39,9 +39,33 @@ std::optional<QByteArray> bytes(const sqlite::Value& value);
 // one, and the line counts only with a reference (and only when it reads as a whole number).
 void tagBillOfEntry(const sqlite::Row& row, bool vatBranch, std::optional<QString>& boeRef,
                     std::optional<qint64>& boeLine);
+// The same from the two values themselves.
+void tagBillOfEntry(const sqlite::Value& storedRef, const sqlite::Value& storedLine, bool vatBranch,
+                    std::optional<QString>& boeRef, std::optional<qint64>& boeLine);
 
 // A decimal as SQL binds it: a real when its plain text has a point, otherwise an integer, so money
 // columns hold numbers rather than text. The value must terminate (round it first).
 sqlite::Value number(const Decimal& value);
+
+// A kept statement stepped by hand, for the reads a scan makes on every code: the columns wanted
+// are read by position straight off the statement, without first copying every value of every
+// row into a Row and then finding each column by name. The statement starts with fresh bindings
+// and is reset when the read ends, however it ends, so no read is left open on the connection.
+class SteppedRead {
+public:
+    SteppedRead(sqlite::Statement& statement, const sqlite::Params& params);
+    ~SteppedRead() { statement_.reset(); }
+    SteppedRead(const SteppedRead&) = delete;
+    SteppedRead& operator=(const SteppedRead&) = delete;
+
+    // Advances to the next row; false once there is none.
+    bool step() { return statement_.step(); }
+    // A column of the current row, by its position in the select list.
+    sqlite::Value operator[](int column) const { return statement_.column(column); }
+    const sqlite::Statement& statement() const { return statement_; }
+
+private:
+    sqlite::Statement& statement_;
+};
 
 } // namespace valtora::sales_row

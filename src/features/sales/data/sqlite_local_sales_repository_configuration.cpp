@@ -5,6 +5,10 @@
 #include "features/sales/domain/local_sales_exception.h"
 
 #include <QSet>
+#include <QtGlobal>
+
+#include <array>
+#include <string_view>
 
 namespace valtora {
 
@@ -40,6 +44,73 @@ SELECT bt.branch_id, bt.terminal_no, bt.price_field, bt.slip_printer, bt.curr_co
  WHERE bt.id = ? AND bt.branch_id = ? AND bt.terminal_no = ? AND bt.activated = 1 AND bt.deleted_at IS NULL
  LIMIT 1
 )sql";
+
+// The positions of configurationSql's select list, in its order.
+enum ConfigurationColumn : int {
+    branchId,
+    terminalNo,
+    priceField,
+    slipPrinter,
+    currCodeId,
+    useLayBuy,
+    useDebtor,
+    useRefund,
+    invoiceCopies,
+    branchCode,
+    branchName,
+    vatBranch,
+    useRfid,
+    address,
+    city,
+    state,
+    country,
+    zipCode,
+    phone,
+    email,
+    internetSite,
+    branchMessage,
+    branchCondition,
+    logo,
+    companyVatNo,
+    companyCrn,
+    paymentTerminalHost,
+    useSalesperson,
+    firstCurrencyId,
+    configurationColumnCount
+};
+
+// The names SQLite reports for those positions; a debug build checks the statement against them.
+[[maybe_unused]] constexpr std::array<std::string_view, configurationColumnCount> configurationColumnNames = {
+    "branch_id",
+    "terminal_no",
+    "price_field",
+    "slip_printer",
+    "curr_code_id",
+    "use_lay_buy",
+    "use_debtor",
+    "use_refund",
+    "invoice_copies",
+    "branch_code",
+    "branch_name",
+    "vat_branch",
+    "use_rfid",
+    "address",
+    "city",
+    "state",
+    "country",
+    "zip_code",
+    "phone",
+    "email",
+    "internet_site",
+    "branch_message",
+    "branch_condition",
+    "logo",
+    "company_vat_no",
+    "company_crn",
+    "payment_terminal_host",
+    "use_salesperson",
+    "first_currency_id",
+};
 
 const std::string terminalPayFlagsSql = R"sql(
 SELECT cash_only, use_cash_pay, use_ccard_pay, use_cheque_pay, use_cnote_pay, use_eftpay, use_vcr_pay
@@ -90,47 +161,51 @@ LocalPayType payTypeFrom(const sqlite::Row& row, bool upperCaseCode)
 
 TerminalSalesConfiguration SqliteLocalSalesRepository::readConfiguration(const TerminalRegistration& registration)
 {
-    const auto rows = statement(configurationSql).query(terminalKey(registration));
-    if (rows.empty()) throw SalesConfigurationException();
-    const sqlite::Row& row = rows.front();
+    // Read on every scan, so taken by position off the statement (see SteppedRead).
+    SteppedRead row(statement(configurationSql), terminalKey(registration));
+#ifndef QT_NO_DEBUG
+    for (int i = 0; i < configurationColumnCount; ++i)
+        Q_ASSERT(row.statement().columnName(i) == configurationColumnNames[static_cast<std::size_t>(i)]);
+#endif
+    if (!row.step()) throw SalesConfigurationException();
 
     TerminalSalesConfiguration configuration;
-    configuration.branchCode = text(row["branch_code"]);
-    configuration.branchName = text(row["branch_name"]);
+    configuration.branchCode = text(row[branchCode]);
+    configuration.branchName = text(row[branchName]);
     if (configuration.branchCode.isEmpty() || configuration.branchName.isEmpty()) {
         throw SalesConfigurationException();
     }
 
-    qint64 currencyId = integer(row["curr_code_id"]);
-    if (currencyId < 1) currencyId = integer(row["first_currency_id"]);
+    qint64 currencyId = integer(row[currCodeId]);
+    if (currencyId < 1) currencyId = integer(row[firstCurrencyId]);
     if (currencyId < 1) throw SalesConfigurationException();
 
-    configuration.branchId = integer(row["branch_id"]);
-    configuration.vatBranch = boolean(row["vat_branch"]);
-    configuration.terminalNo = integer(row["terminal_no"]);
-    configuration.priceList = priceListOf(row["price_field"]);
-    configuration.useRfid = boolean(row["use_rfid"]);
-    configuration.slipPrinter = optionalText(row["slip_printer"]);
-    configuration.paymentTerminalHost = optionalText(row["payment_terminal_host"]);
+    configuration.branchId = integer(row[branchId]);
+    configuration.vatBranch = boolean(row[vatBranch]);
+    configuration.terminalNo = integer(row[terminalNo]);
+    configuration.priceList = priceListOf(row[priceField]);
+    configuration.useRfid = boolean(row[useRfid]);
+    configuration.slipPrinter = optionalText(row[slipPrinter]);
+    configuration.paymentTerminalHost = optionalText(row[paymentTerminalHost]);
     configuration.currencyId = currencyId;
-    configuration.useLayby = boolean(row["use_lay_buy"]);
-    configuration.useDebtor = boolean(row["use_debtor"]);
-    configuration.useRefund = boolean(row["use_refund"]);
-    configuration.useSalesperson = boolean(row["use_salesperson"]);
-    configuration.branchAddress = text(row["address"]);
-    configuration.branchCity = text(row["city"]);
-    configuration.branchState = text(row["state"]);
-    configuration.branchCountry = text(row["country"]);
-    configuration.branchPostalCode = text(row["zip_code"]);
-    configuration.branchPhone = text(row["phone"]);
-    configuration.branchEmail = text(row["email"]);
-    configuration.branchInternetSite = text(row["internet_site"]);
-    configuration.companyVatNo = text(row["company_vat_no"]);
-    configuration.companyCrn = text(row["company_crn"]);
-    configuration.branchMessage = text(row["branch_message"]);
-    configuration.branchCondition = text(row["branch_condition"]);
-    configuration.branchLogo = bytes(row["logo"]);
-    configuration.invoiceCopies = integer(row["invoice_copies"]);
+    configuration.useLayby = boolean(row[useLayBuy]);
+    configuration.useDebtor = boolean(row[useDebtor]);
+    configuration.useRefund = boolean(row[useRefund]);
+    configuration.useSalesperson = boolean(row[useSalesperson]);
+    configuration.branchAddress = text(row[address]);
+    configuration.branchCity = text(row[city]);
+    configuration.branchState = text(row[state]);
+    configuration.branchCountry = text(row[country]);
+    configuration.branchPostalCode = text(row[zipCode]);
+    configuration.branchPhone = text(row[phone]);
+    configuration.branchEmail = text(row[email]);
+    configuration.branchInternetSite = text(row[internetSite]);
+    configuration.companyVatNo = text(row[companyVatNo]);
+    configuration.companyCrn = text(row[companyCrn]);
+    configuration.branchMessage = text(row[branchMessage]);
+    configuration.branchCondition = text(row[branchCondition]);
+    configuration.branchLogo = bytes(row[logo]);
+    configuration.invoiceCopies = integer(row[invoiceCopies]);
     return configuration;
 }
 

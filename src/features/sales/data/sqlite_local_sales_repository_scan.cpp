@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace valtora {
 
@@ -114,24 +117,35 @@ void SqliteLocalSalesRepository::checkSaleable(const StoredProduct& stored, qint
 QList<LocalRfidTag> SqliteLocalSalesRepository::readFreeTags(qint64 productId,
                                                              const TerminalSalesConfiguration& configuration)
 {
-    QList<LocalRfidTag> tags;
-    auto rows = statement(freeTagsSql)
-                    .query({static_cast<long long>(productId), static_cast<long long>(configuration.branchId)});
-    // The stored codes compared byte by byte, as SQL's own ORDER BY would (a missing code first).
-    std::stable_sort(rows.begin(), rows.end(), [](const sqlite::Row& a, const sqlite::Row& b) {
-        return a["tag_id"].toText() < b["tag_id"].toText();
-    });
-    tags.reserve(static_cast<qsizetype>(rows.size()));
-    for (const sqlite::Row& row : rows) {
-        LocalRfidTag tag{.id = integer(row["id"]),
-                         .tagId = text(row["tag_id"]),
-                         .productId = integer(row["product_id"]),
-                         .ean = text(row["ean"]),
-                         .boeRef = std::nullopt,
-                         .boeLine = std::nullopt};
-        tagBillOfEntry(row, configuration.vatBranch, tag.boeRef, tag.boeLine);
-        tags.append(std::move(tag));
+    enum Column : int { id, tagId, tagProductId, ean, boeRef, boeLine };
+    struct Found {
+        std::optional<std::string> storedCode; // the code as stored, for the order
+        LocalRfidTag tag;
+    };
+    std::vector<Found> found;
+    {
+        SteppedRead row(statement(freeTagsSql),
+                        {static_cast<long long>(productId), static_cast<long long>(configuration.branchId)});
+        Q_ASSERT(row.statement().columnName(boeLine) == "boe_line" && row.statement().columnName(tagId) == "tag_id");
+        while (row.step()) {
+            const sqlite::Value code = row[tagId];
+            LocalRfidTag tag{.id = integer(row[id]),
+                             .tagId = text(code),
+                             .productId = integer(row[tagProductId]),
+                             .ean = text(row[ean]),
+                             .boeRef = std::nullopt,
+                             .boeLine = std::nullopt};
+            tagBillOfEntry(row[boeRef], row[boeLine], configuration.vatBranch, tag.boeRef, tag.boeLine);
+            found.push_back(Found{code.toText(), std::move(tag)});
+        }
     }
+    // The stored codes compared byte by byte, as SQL's own ORDER BY would (a missing code first).
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.storedCode < b.storedCode; });
+    QList<LocalRfidTag> tags;
+    tags.reserve(static_cast<qsizetype>(found.size()));
+    for (Found& each : found)
+        tags.append(std::move(each.tag));
     return tags;
 }
 
@@ -139,16 +153,21 @@ LocalScanResult SqliteLocalSalesRepository::resolveBarcode(const QString& barcod
                                                            const TerminalSalesConfiguration& configuration,
                                                            bool mustBeWeighted)
 {
-    const auto rows = statement(pick(productByBarcodeSql, configuration.priceList)).query({barcode.toStdString()});
-    // A code shared by two products (the EAN of one, the internal EAN of another) sells neither.
-    if (rows.size() != 1) throw ProductNotFoundException();
-    const StoredProduct stored = sales_product::fromRow(rows.front());
-    checkSaleable(stored, configuration.branchId);
-    if (mustBeWeighted && !stored.product.weighted) throw InvalidMeasurementException();
+    std::optional<StoredProduct> stored;
+    {
+        SteppedRead row(statement(pick(productByBarcodeSql, configuration.priceList)), {barcode.toStdString()});
+        if (row.step()) {
+            stored = sales_product::fromRow(row);
+            // A code shared by two products (the EAN of one, the internal EAN of another) sells neither.
+            if (row.step()) stored.reset();
+        }
+    }
+    if (!stored) throw ProductNotFoundException();
+    checkSaleable(*stored, configuration.branchId);
+    if (mustBeWeighted && !stored->product.weighted) throw InvalidMeasurementException();
 
-    LocalScanResult result;
-    result.product = stored.product;
-    if (configuration.useRfid) result.availableTags = readFreeTags(stored.product.id, configuration);
+    LocalScanResult result{.product = std::move(stored->product)};
+    if (configuration.useRfid) result.availableTags = readFreeTags(result.product.id, configuration);
     return result;
 }
 
