@@ -47,13 +47,7 @@ QString text(const sqlite::Value& value)
 SyncStoreFixture::SyncStoreFixture() : clock_(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC))
 {
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
-    const QString path = copyInto(schemaAssetFile(), dir_, QStringLiteral("valtora_pos.sqlite3"));
-    database_ = OperationalDatabaseFactory(path).open();
-    store_ = std::make_unique<SqliteSyncStore>(
-        db(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.example.test/api")), clock_, [this] {
-            return "00000000-0000-4000-8000-" +
-                   QString::number(++uuids_).rightJustified(12, QLatin1Char('0')).toStdString();
-        });
+    openStore(copyInto(schemaAssetFile(), dir_, QStringLiteral("valtora_pos.sqlite3")));
 
     insert("company", {{"id", 1}, {"company_name", "Valtora Test"}});
     insert("branch", {{"id", branchId}, {"branch_code", "B03"}, {"branch_name", "Main"}, {"company_id", 1}});
@@ -89,6 +83,22 @@ SyncStoreFixture::SyncStoreFixture() : clock_(QDateTime(QDate(2024, 5, 1), QTime
                       {"db_port", 5432},
                       {"branch_id", branchId},
                       {"terminal_no", terminalNo}});
+}
+
+SyncStoreFixture::SyncStoreFixture(const QString& existingFile)
+    : clock_(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC))
+{
+    openStore(existingFile);
+}
+
+void SyncStoreFixture::openStore(const QString& path)
+{
+    database_ = OperationalDatabaseFactory(path).open();
+    store_ = std::make_unique<SqliteSyncStore>(
+        db(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.example.test/api")), clock_, [this] {
+            return "00000000-0000-4000-8000-" +
+                   QString::number(++uuids_).rightJustified(12, QLatin1Char('0')).toStdString();
+        });
 }
 
 SyncDeviceIdentity SyncStoreFixture::prepare()

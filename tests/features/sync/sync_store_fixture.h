@@ -31,6 +31,9 @@ public:
     static constexpr const char* runId = "run-1";
 
     SyncStoreFixture();
+    // The store on a database file a fixture made before (copied with VACUUM INTO): nothing is
+    // seeded; the clock starts where a new fixture's does.
+    explicit SyncStoreFixture(const QString& existingFile);
 
     sqlite::Connection& db() { return database_->connection(); }
     SqliteSyncStore& store() { return *store_; }
@@ -90,6 +93,8 @@ public:
                                    std::optional<std::string> message = std::nullopt);
 
 private:
+    void openStore(const QString& path);
+
     QTemporaryDir dir_;
     std::unique_ptr<OperationalDatabase> database_;
     FixedClock clock_;

@@ -1,0 +1,55 @@
+#pragma once
+
+// The upload phase of a synchronisation run: the queue is reconciled, then the due commands go
+// to the ERP batch after batch (smallest open priority class first) until nothing is due or a
+// batch comes back with an acknowledgement other than SYNCED.
+//
+// Crash and loss safety come from the store: every step is its own transaction and nothing is
+// awaited inside one, so a run that stops anywhere (a crash, a lost answer, a failure) leaves
+// claims that the next reconcile recovers, and the commands are sent again under the same
+// idempotency keys.
+
+#include "features/sync/data/http_sync_api.h"
+#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/domain/sync_acknowledgement.h"
+#include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/domain/sync_queue_item.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace valtora {
+
+struct SyncUploadResult {
+    // Commands acknowledged SYNCED.
+    int uploaded = 0;
+    // Commands acknowledged CONFLICT.
+    int conflicts = 0;
+    // Batches sent.
+    int batches = 0;
+};
+
+// Called before each claimed batch is sent: the SYNCED count so far and the batch's size.
+using SyncUploadProgress = std::function<void(int uploaded, int batchSize)>;
+
+inline constexpr int syncUploadBatchSize = 100;
+
+// The acknowledgements answer the batch one to one: as many as items, no key twice, every key
+// one of the batch's. Otherwise SyncStateError "The synchronization API returned an incomplete
+// batch acknowledgement.".
+void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
+                                const std::vector<SyncAcknowledgement>& acknowledgements);
+
+// Reconciles the queue, then uploads due batches as described above, journalling each batch
+// (STARTED, then SUCCESS or FAILED) under the run id. A failed exchange (transport, answer,
+// acknowledgement mismatch, applying the acknowledgements) marks the claimed batch FAILED with its
+// back-off, is journalled and rethrown; failures of reconciling, selecting or claiming are
+// rethrown without a journal entry. The store and the API must outlive the task.
+QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpSyncApi& api,
+                                             SyncDeviceIdentity identity, std::string runId,
+                                             int batchSize = syncUploadBatchSize, SyncUploadProgress onUploading = {});
+
+} // namespace valtora

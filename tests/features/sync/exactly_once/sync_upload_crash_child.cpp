@@ -1,0 +1,97 @@
+// Posts sales and uploads them to erp-sim without end on an operational database file until it is
+// killed; tst_sync_upload_crash kills it at random moments. Each round posts one sale (header,
+// line, tender in one transaction, as the sales engine does) and runs an upload phase: reconcile,
+// claim, exchange, acknowledgements. Failed exchanges (the parent scripts faults) are expected;
+// the store's clock moves an hour a round so that back-off never stops the uploads.
+//
+// Usage: sync_upload_crash_child FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN CLOCK_START_SECS
+// Prints "ready" once the database is open. Exit code 2: an unexpected failure.
+
+#include "features/sync/application/sync_upload_run.h"
+
+#include "../sync_store_fixture.h"
+#include "core/api/erp_http_client.h"
+#include "features/sync/domain/sync_errors.h"
+#include "support/await.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+using namespace valtora;
+using valtora::test::SyncStoreFixture;
+
+namespace {
+
+QCoro::Task<std::optional<QString>> fixedToken(QString token)
+{
+    co_return token;
+}
+
+QCoro::Task<AccessTokenRefreshResult> noRefresh()
+{
+    co_return AccessTokenRefreshResult::unavailable;
+}
+
+QCoro::Task<std::optional<TenantDatabaseProfile>> fixedTenant()
+{
+    co_return TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 6) {
+        std::fprintf(stderr,
+                     "usage: sync_upload_crash_child FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN CLOCK_START_SECS\n");
+        return 1;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*.warning=false"));
+    try {
+        QFile caFile(QString::fromLocal8Bit(argv[3]));
+        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
+        const QList<QSslCertificate> ca = QSslCertificate::fromData(caFile.readAll());
+        const QString token = QString::fromLocal8Bit(argv[4]);
+        HttpTimeouts timeouts;
+        timeouts.connect = std::chrono::seconds(5);
+        timeouts.send = std::chrono::seconds(5);
+        timeouts.receive = std::chrono::seconds(5);
+        std::shared_ptr<HttpClient> client =
+            createApiClient([token] { return fixedToken(token); }, [] { return noRefresh(); },
+                            QUrl(QString::fromLocal8Bit(argv[2])), [] {}, [] { return fixedTenant(); }, timeouts, ca);
+        const HttpSyncApi api(SyncRuntimeConfig{}, ErpApiClient(client), [](const QString&) {});
+
+        SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
+        fixture.clock().set(QDateTime::fromSecsSinceEpoch(QString::fromLocal8Bit(argv[5]).toLongLong(), Qt::UTC));
+        const SyncDeviceIdentity identity = fixture.prepare();
+        std::printf("ready\n");
+        std::fflush(stdout);
+
+        for (int round = 0;; ++round) {
+            fixture.store().transaction([&fixture] {
+                const auto n = fixture.one("SELECT count(*) AS n FROM invoice_header")["n"].integer();
+                const std::string number = "CR-" + std::to_string(n);
+                fixture.sale(number, "cr" + std::to_string(n));
+                fixture.invoiceLine(number, number + "-2", "cr" + std::to_string(n) + "-l2");
+            });
+            try {
+                valtora::test::await(
+                    runUploadPhase(fixture.store(), api, identity, "crash-run-" + std::to_string(round), 3));
+            } catch (const SyncApiException&) {
+            } catch (const SyncStateError&) {
+            }
+            fixture.clock().advance(std::chrono::hours(1));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "upload child failed: %s\n", e.what());
+        return 2;
+    }
+}

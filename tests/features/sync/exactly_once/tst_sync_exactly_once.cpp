@@ -1,0 +1,299 @@
+// Every posted document reaches the ERP exactly once, whatever the wire does to the exchanges:
+// answers lost after the ERP committed, 500 answers after the commit, refused and reset
+// connections, duplicated, dropped and renamed acknowledgements. Each seed posts a few sales into
+// a fresh terminal database and repeats upload runs (moving the clock past the back-off) until the
+// queue is drained. A failing seed is printed; VALTORA_SYNC_SEED=<n> replays just that seed and
+// VALTORA_SYNC_SEEDS=<count> changes how many run.
+
+#include "features/sync/application/sync_upload_run.h"
+
+#include "../api/sync_api_wire.h"
+#include "../sync_store_fixture.h"
+#include "support/await.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <string>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using valtora::test::SyncApiWire;
+using valtora::test::SyncStoreFixture;
+
+namespace {
+
+const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
+constexpr int maxRuns = 40;
+
+enum class Fault {
+    none,
+    answerLostAfterCommit,
+    serverErrorAfterCommit,
+    serverErrorBeforeCommit,
+    connectionReset,
+    duplicateAcknowledgement,
+    droppedAcknowledgement,
+    renamedAcknowledgement,
+    count
+};
+
+const char* faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::none:
+        return "none";
+    case Fault::answerLostAfterCommit:
+        return "answer lost after commit";
+    case Fault::serverErrorAfterCommit:
+        return "500 after commit";
+    case Fault::serverErrorBeforeCommit:
+        return "500 before commit";
+    case Fault::connectionReset:
+        return "connection reset";
+    case Fault::duplicateAcknowledgement:
+        return "duplicate acknowledgement";
+    case Fault::droppedAcknowledgement:
+        return "dropped acknowledgement";
+    case Fault::renamedAcknowledgement:
+        return "renamed acknowledgement";
+    case Fault::count:
+        break;
+    }
+    return "?";
+}
+
+void script(SyncApiWire& wire, Fault fault)
+{
+    auto& sync = wire.erp.sync();
+    switch (fault) {
+    case Fault::none:
+        break;
+    case Fault::answerLostAfterCommit:
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        break;
+    case Fault::serverErrorAfterCommit:
+        sync.rewriteNextAcknowledgements([](const QJsonArray&) -> QJsonArray {
+            throw ErpSimSyncRefusal(500, QStringLiteral("The ERP failed after posting."));
+        });
+        break;
+    case Fault::serverErrorBeforeCommit:
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(500));
+        break;
+    case Fault::connectionReset:
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::closeWithoutAnswer());
+        break;
+    case Fault::duplicateAcknowledgement:
+        sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
+            QJsonArray out = acks;
+            if (!acks.isEmpty()) out.append(acks.first());
+            return out;
+        });
+        break;
+    case Fault::droppedAcknowledgement:
+        sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
+            QJsonArray out = acks;
+            if (!out.isEmpty()) out.removeLast();
+            return out;
+        });
+        break;
+    case Fault::renamedAcknowledgement:
+        sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
+            QJsonArray out = acks;
+            if (!out.isEmpty()) {
+                QJsonObject first = out.first().toObject();
+                first.insert(QStringLiteral("idempotencyKey"), QStringLiteral("not-in-this-batch"));
+                out.replace(0, first);
+            }
+            return out;
+        });
+        break;
+    case Fault::count:
+        break;
+    }
+}
+
+QString status(const sqlite::Row& row, const char* column)
+{
+    return valtora::test::text(row[column]);
+}
+
+} // namespace
+
+class TstSyncExactlyOnce : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyDocumentOnceDespiteFaults();
+    void cleanupTestCase();
+
+private:
+    // Empty when the seed held; otherwise what went wrong.
+    QString runSeed(std::uint32_t seed);
+
+    std::unique_ptr<SyncApiWire> wire_;
+    QTemporaryDir folder_;
+    QString template_;
+};
+
+void TstSyncExactlyOnce::initTestCase()
+{
+    QVERIFY(folder_.isValid());
+    template_ = folder_.filePath(QStringLiteral("template.sqlite3"));
+    {
+        SyncStoreFixture fresh;
+        fresh.exec("VACUUM INTO '" + template_.toStdString() + "'");
+    }
+    // Lost answers are expected here by the hundred.
+    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false"));
+    HttpTimeouts timeouts;
+    timeouts.connect = std::chrono::seconds(5);
+    timeouts.send = std::chrono::seconds(5);
+    timeouts.receive = std::chrono::seconds(5);
+    wire_ = std::make_unique<SyncApiWire>(timeouts);
+    wire_->erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
+                                      {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
+                                      {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
+                                      {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
+                                      {QStringLiteral("platform"), QStringLiteral("linux")},
+                                      {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+                                      {QStringLiteral("databaseVersion"), 1},
+                                      {QStringLiteral("recoveryMode"), false}});
+}
+
+void TstSyncExactlyOnce::cleanupTestCase()
+{
+    // The client's network thread and its TLS state end here, well before the leak check at exit.
+    wire_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+
+    // A copy of the template: the schema and reference rows are made once per test run.
+    const QString file = folder_.filePath(QStringLiteral("seed.sqlite3"));
+    QFile::remove(file);
+    if (!QFile::copy(template_, file)) return QStringLiteral("the template could not be copied");
+    SyncStoreFixture fixture(file);
+    // Durability across power loss is not what this test is about (the crash test covers kills);
+    // without the syncs a thousand seeds take seconds rather than minutes.
+    fixture.exec("PRAGMA synchronous = OFF");
+    const SyncDeviceIdentity identity = fixture.prepare();
+    wire_->erp.faults().clear();
+
+    // Numbers and GUIDs carry the seed: the ERP's ledger is shared by all seeds.
+    const std::string tag = "s" + std::to_string(seed);
+    std::vector<std::string> headers;
+    const int documents = pick(1, 5);
+    for (int d = 0; d < documents; ++d) {
+        const std::string invoiceNo = "INV-" + tag + "-" + std::to_string(d);
+        const std::string prefix = tag + "-" + std::to_string(d);
+        fixture.sale(invoiceNo, prefix);
+        if (pick(0, 1) == 1) fixture.invoiceLine(invoiceNo, invoiceNo + "-2", prefix + "-l2");
+        if (pick(0, 1) == 1) fixture.invoicePayment(invoiceNo, invoiceNo + "-P2", prefix + "-p2");
+        headers.push_back(prefix + "-h");
+    }
+    const int batchSize = pick(1, 3);
+
+    QStringList history;
+    int runs = 0;
+    for (; runs < maxRuns; ++runs) {
+        const auto open = fixture.query("SELECT id FROM sync_queue WHERE status <> 'SYNCED'");
+        const auto synced = fixture.query("SELECT id FROM sync_queue WHERE status = 'SYNCED'");
+        if (open.empty() && !synced.empty()) break;
+        const Fault fault =
+            pick(0, 1) == 0 ? Fault::none : static_cast<Fault>(pick(1, static_cast<int>(Fault::count) - 1));
+        script(*wire_, fault);
+        QString outcome = QStringLiteral("ok");
+        try {
+            valtora::test::await(
+                runUploadPhase(fixture.store(), *wire_->api, identity, "run-" + std::to_string(runs), batchSize));
+        } catch (const std::exception& e) {
+            outcome = QString::fromUtf8(e.what());
+        }
+        history.append(QStringLiteral("%1 -> %2").arg(QString::fromLatin1(faultName(fault)), outcome));
+        // Past any back-off instead of waiting for it.
+        fixture.clock().advance(std::chrono::hours(24));
+    }
+
+    QStringList problems;
+    if (runs == maxRuns) problems.append(QStringLiteral("queue not drained after %1 runs").arg(maxRuns));
+    for (const auto& row : fixture.query("SELECT idempotency_key, status, record_guid FROM sync_queue")) {
+        const QString key = status(row, "idempotency_key");
+        if (status(row, "status") != QLatin1String("SYNCED"))
+            problems.append(QStringLiteral("queue item %1 is %2").arg(key, status(row, "status")));
+        const auto document = wire_->erp.sync().document(key);
+        if (!document)
+            problems.append(QStringLiteral("ERP never decided %1").arg(key));
+        else if (document->commits != 1)
+            problems.append(QStringLiteral("%1 committed %2 times").arg(key).arg(document->commits));
+    }
+    for (const auto& guid : headers) {
+        const auto committed = wire_->erp.sync().committedDocumentsFor(QString::fromStdString(guid)).size();
+        if (committed != 1)
+            problems.append(
+                QStringLiteral("invoice %1 committed %2 times").arg(QString::fromStdString(guid)).arg(committed));
+    }
+    for (const char* table : {"invoice_header", "invoice_detail", "invoice_payment"}) {
+        for (const auto& row : fixture.query(std::string("SELECT sync_status FROM ") + table)) {
+            if (status(row, "sync_status") != QLatin1String("SYNCED"))
+                problems.append(
+                    QStringLiteral("a %1 row is %2").arg(QString::fromLatin1(table), status(row, "sync_status")));
+        }
+    }
+    if (qEnvironmentVariableIsSet("VALTORA_SYNC_VERBOSE"))
+        qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg(history.join(QStringLiteral(" | ")));
+    if (problems.isEmpty()) return {};
+    return problems.join(QStringLiteral("; ")) + QStringLiteral("\n  runs: ") + history.join(QStringLiteral(" | "));
+}
+
+void TstSyncExactlyOnce::everyDocumentOnceDespiteFaults()
+{
+    // VALTORA_SYNC_SEED=<n>: that seed alone. Otherwise seeds 1 to VALTORA_SYNC_SEEDS (default
+    // 1000), of which shard k of VALTORA_SYNC_SHARD=k/n takes every n-th (ctest runs the shards
+    // side by side).
+    std::vector<std::uint32_t> seeds;
+    const QByteArray single = qgetenv("VALTORA_SYNC_SEED");
+    if (!single.isEmpty()) {
+        seeds.push_back(single.toUInt());
+    } else {
+        const QByteArray countText = qgetenv("VALTORA_SYNC_SEEDS");
+        const int count = countText.isEmpty() ? 1000 : countText.toInt();
+        int shard = 0;
+        int shards = 1;
+        const QList<QByteArray> shardText = qgetenv("VALTORA_SYNC_SHARD").split('/');
+        if (shardText.size() == 2 && shardText.at(1).toInt() > 0) {
+            shard = shardText.at(0).toInt();
+            shards = shardText.at(1).toInt();
+        }
+        for (int i = 1; i <= count; ++i) {
+            if (i % shards == shard % shards) seeds.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    qInfo("%zu seeds", seeds.size());
+    int failures = 0;
+    for (const std::uint32_t seed : seeds) {
+        const QString problem = runSeed(seed);
+        if (problem.isEmpty()) continue;
+        ++failures;
+        qWarning().noquote()
+            << QStringLiteral("seed %1 failed (replay with VALTORA_SYNC_SEED=%1): %2").arg(seed).arg(problem);
+        if (failures >= 5) break;
+    }
+    QCOMPARE(failures, 0);
+}
+
+QTEST_GUILESS_MAIN(TstSyncExactlyOnce)
+#include "tst_sync_exactly_once.moc"

@@ -1,0 +1,232 @@
+// Crash safety of uploading: a child process posts sales and uploads them to this process's
+// erp-sim in a loop (reconcile, claim, exchange, acknowledgements) and is killed with SIGKILL at
+// random moments, with faults scripted on the wire. After every kill the file must be intact and
+// every sale whole; after a final drain every sale is in the ERP's ledger exactly once and every
+// local row is SYNCED.
+//
+// Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
+// of kills (default 200).
+
+#include "features/sync/application/sync_upload_run.h"
+
+#include "../api/sync_api_wire.h"
+#include "../sync_store_fixture.h"
+#include "core/database/operational/operational_database.h"
+#include "support/await.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <random>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using valtora::test::SyncApiWire;
+using valtora::test::SyncStoreFixture;
+
+namespace {
+
+const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
+
+QString text(const sqlite::Value& value)
+{
+    return valtora::test::text(value);
+}
+
+// What must hold of the file after any kill; answers the first violation, or "".
+QString verifyAfterKill(const QString& file)
+{
+    auto database = OperationalDatabaseFactory(file).open();
+    sqlite::Connection& db = database->connection();
+    const auto integrity = db.query("PRAGMA integrity_check");
+    if (integrity.size() != 1 || integrity.front().at(0).toText() != std::string("ok"))
+        return QStringLiteral("integrity_check: %1").arg(text(integrity.front().at(0)));
+    const auto partial = db.query(
+        "SELECT invoice_no FROM invoice_header h WHERE (SELECT count(*) FROM invoice_detail d WHERE d.invoice_no = "
+        "h.invoice_no) <> 2 OR (SELECT count(*) FROM invoice_payment p WHERE p.invoice_no = h.invoice_no) <> 1");
+    if (!partial.empty()) return QStringLiteral("sale %1 is not whole").arg(text(partial.front().at(0)));
+    const auto stray = db.query("SELECT count(*) FROM sync_queue WHERE status NOT IN ('PENDING', 'SYNCING', 'SYNCED', "
+                                "'FAILED', 'CONFLICT')");
+    if (stray.front().at(0).integer() != 0) return QStringLiteral("queue rows in an unknown state");
+    database->close();
+    return {};
+}
+
+void scriptFault(SyncApiWire& wire, int kind)
+{
+    switch (kind) {
+    case 0:
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        break;
+    case 1:
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::closeWithoutAnswer());
+        break;
+    case 2:
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(500));
+        break;
+    case 3:
+        wire.erp.sync().rewriteNextAcknowledgements([](const QJsonArray& acks) {
+            QJsonArray out = acks;
+            if (!acks.isEmpty()) out.append(acks.first());
+            return out;
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+quint64 seedFromEnvironment()
+{
+    bool ok = false;
+    const quint64 seed = qEnvironmentVariable("VALTORA_CRASH_SEED").toULongLong(&ok);
+    return ok ? seed : QRandomGenerator::global()->generate64();
+}
+
+} // namespace
+
+class TstSyncUploadCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedUploadsStayExactlyOnce();
+};
+
+void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false"));
+    const quint64 seed = seedFromEnvironment();
+    bool ok = false;
+    int kills = qEnvironmentVariable("VALTORA_CRASH_KILLS").toInt(&ok);
+    if (!ok || kills <= 0) kills = 200;
+    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
+    std::mt19937_64 random(seed);
+
+    HttpTimeouts timeouts;
+    timeouts.connect = std::chrono::seconds(5);
+    timeouts.send = std::chrono::seconds(5);
+    timeouts.receive = std::chrono::seconds(5);
+    SyncApiWire wire(timeouts);
+    wire.erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
+                                    {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
+                                    {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
+                                    {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
+                                    {QStringLiteral("platform"), QStringLiteral("linux")},
+                                    {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+                                    {QStringLiteral("databaseVersion"), 1},
+                                    {QStringLiteral("recoveryMode"), false}});
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+    const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
+    {
+        QFile ca(caFile);
+        QVERIFY(ca.open(QIODevice::WriteOnly));
+        ca.write(wire.erp.caCertificate().toPem());
+    }
+    {
+        SyncStoreFixture template_;
+        template_.exec("VACUUM INTO '" + file.toStdString() + "'");
+    }
+
+    const qint64 clockStart = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+    std::uniform_int_distribution<int> delayMs(0, 120);
+    std::uniform_int_distribution<int> faultKind(0, 7);
+    for (int kill = 1; kill <= kills; ++kill) {
+        for (int f = 0; f < 2; ++f)
+            scriptFault(wire, faultKind(random));
+        QProcess child;
+        // The child never reaches a leak check (it is killed), so it keeps the fast unwinder.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ASAN_OPTIONS"));
+        child.setProcessEnvironment(environment);
+        child.setProgram(QStringLiteral(VALTORA_SYNC_CRASH_CHILD));
+        // Each child's clock starts 30 days after the last one's: back-off set by an earlier child
+        // is always over, and a child runs far fewer than 720 hourly rounds.
+        child.setArguments({file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                            QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)});
+        child.start();
+        QVERIFY2(child.waitForStarted(10'000), qPrintable(child.errorString()));
+        // The parent serves erp-sim, so it waits with its event loop running.
+        const bool answered =
+            QTest::qWaitFor([&child] { return child.canReadLine() || child.state() != QProcess::Running; }, 20'000);
+        QVERIFY2(answered,
+                 qPrintable(QStringLiteral("seed %1, kill %2: the child never got ready").arg(seed).arg(kill)));
+        QTest::qWait(delayMs(random));
+        const bool stillRunning = child.state() == QProcess::Running;
+        child.kill();
+        child.waitForFinished(10'000);
+        QVERIFY2(stillRunning && child.exitStatus() == QProcess::CrashExit,
+                 qPrintable(QStringLiteral("seed %1, kill %2: the child ended by itself (code %3): %4")
+                                .arg(seed)
+                                .arg(kill)
+                                .arg(child.exitCode())
+                                .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
+        QString problem;
+        try {
+            problem = verifyAfterKill(file);
+        } catch (const std::exception& e) {
+            problem = QStringLiteral("the file could not be checked: ") + QString::fromLocal8Bit(e.what());
+        }
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+    }
+
+    // The final drain, as the next start of the terminal would run it.
+    wire.erp.faults().clear();
+    SyncStoreFixture fixture(file);
+    fixture.clock().set(QDateTime::fromSecsSinceEpoch(clockStart + qint64(kills + 1) * 30 * 24 * 3600, Qt::UTC));
+    const SyncDeviceIdentity identity = fixture.prepare();
+    int runs = 0;
+    for (; runs < 50; ++runs) {
+        try {
+            valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "drain", 100));
+        } catch (const std::exception&) {
+            // A duplicated acknowledgement scripted for a child that died first.
+        }
+        fixture.clock().advance(std::chrono::hours(24));
+        if (fixture.query("SELECT id FROM sync_queue WHERE status <> 'SYNCED'").empty()) break;
+    }
+    QVERIFY2(runs < 50, qPrintable(QStringLiteral("seed %1: the queue did not drain").arg(seed)));
+
+    const auto headers = fixture.query("SELECT guid_invoice_header FROM invoice_header");
+    qInfo("%zu sales posted across %d kills", headers.size(), kills);
+    QVERIFY2(static_cast<int>(headers.size()) >= kills / 2,
+             qPrintable(QStringLiteral("seed %1: only %2 sales posted").arg(seed).arg(headers.size())));
+    for (const auto& row : headers) {
+        const QString guid = text(row.at(0));
+        const auto committed = wire.erp.sync().committedDocumentsFor(guid).size();
+        QVERIFY2(committed == 1,
+                 qPrintable(QStringLiteral("seed %1: sale %2 committed %3 times").arg(seed).arg(guid).arg(committed)));
+    }
+    for (const auto& row : fixture.query("SELECT idempotency_key FROM sync_queue")) {
+        const auto document = wire.erp.sync().document(text(row.at(0)));
+        QVERIFY2(document && document->commits == 1,
+                 qPrintable(QStringLiteral("seed %1: %2 not committed exactly once").arg(seed).arg(text(row.at(0)))));
+    }
+    for (const char* table : {"invoice_header", "invoice_detail", "invoice_payment"}) {
+        const auto open =
+            fixture.query(std::string("SELECT count(*) FROM ") + table + " WHERE sync_status <> 'SYNCED'");
+        QVERIFY2(open.front().at(0).integer() == 0, qPrintable(QStringLiteral("seed %1: %2 rows of %3 not SYNCED")
+                                                                   .arg(seed)
+                                                                   .arg(open.front().at(0).integer())
+                                                                   .arg(QString::fromLatin1(table))));
+    }
+    // Documents of this terminal in the ledger: exactly the local sales.
+    int ledgerSales = 0;
+    for (const auto& document : wire.erp.sync().documents()) {
+        if (document.command == QLatin1String("POST_INVOICE") && document.commits > 0) ++ledgerSales;
+    }
+    QCOMPARE(ledgerSales, static_cast<int>(headers.size()));
+}
+
+QTEST_GUILESS_MAIN(TstSyncUploadCrash)
+#include "tst_sync_upload_crash.moc"

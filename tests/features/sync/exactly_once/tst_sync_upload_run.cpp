@@ -1,0 +1,199 @@
+// The upload phase against erp-sim: batches until nothing is due, the end of the phase at an
+// acknowledgement other than SYNCED, and the whole batch FAILED (with its journal entry) when the
+// exchange or its answer fails.
+
+#include "features/sync/application/sync_upload_run.h"
+
+#include "../api/sync_api_wire.h"
+#include "../sync_store_fixture.h"
+#include "features/sync/domain/sync_errors.h"
+#include "support/await.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QtTest>
+
+#include <functional>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using valtora::test::SyncApiWire;
+using valtora::test::SyncStoreFixture;
+
+namespace {
+
+const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
+const QString incomplete = QStringLiteral("The synchronization API returned an incomplete batch acknowledgement.");
+
+void registerFixtureDevice(SyncApiWire& wire)
+{
+    wire.erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
+                                    {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
+                                    {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
+                                    {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
+                                    {QStringLiteral("platform"), QStringLiteral("linux")},
+                                    {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+                                    {QStringLiteral("databaseVersion"), 1},
+                                    {QStringLiteral("recoveryMode"), false}});
+}
+
+QStringList runJournal(SyncStoreFixture& fixture, const std::string& runId)
+{
+    QStringList entries;
+    for (const auto& row : fixture.query("SELECT status, message FROM sync_log WHERE sync_run_id = ? AND "
+                                         "record_guid IS NULL AND direction = 'OUTBOUND' ORDER BY id",
+                                         {runId}))
+        entries.append(valtora::test::text(row["status"]) + QLatin1Char(' ') + valtora::test::text(row["message"]));
+    return entries;
+}
+
+QStringList queueStatuses(SyncStoreFixture& fixture)
+{
+    QStringList statuses;
+    for (const auto& row : fixture.query("SELECT status FROM sync_queue ORDER BY id"))
+        statuses.append(valtora::test::text(row["status"]));
+    return statuses;
+}
+
+using Rewrite = std::function<QJsonArray(const QJsonArray&)>;
+
+} // namespace
+
+class TstSyncUploadRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
+    void uploadsBatchesUntilNothingIsDue();
+    void endsAtAnAcknowledgementOtherThanSynced();
+    void failsTheWholeBatchOnAMismatchedAnswer_data();
+    void failsTheWholeBatchOnAMismatchedAnswer();
+    void failsTheWholeBatchWhenTheAnswerIsLost();
+};
+
+void TstSyncUploadRun::uploadsBatchesUntilNothingIsDue()
+{
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    for (int i = 1; i <= 5; ++i)
+        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+
+    QList<int> progress;
+    const auto result = valtora::test::await(
+        runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 2, [&progress](int uploaded, int batch) {
+            progress.append(uploaded);
+            progress.append(batch);
+        }));
+
+    QCOMPARE(result.uploaded, 5);
+    QCOMPARE(result.conflicts, 0);
+    QCOMPARE(result.batches, 3);
+    QCOMPARE(progress, (QList<int>{0, 2, 2, 2, 4, 1}));
+    QCOMPARE(queueStatuses(fixture), QStringList(5, QStringLiteral("SYNCED")));
+    QCOMPARE(runJournal(fixture, "run-1"), (QStringList{QStringLiteral("STARTED Uploading 2 queued operations."),
+                                                        QStringLiteral("SUCCESS 2 operations acknowledged."),
+                                                        QStringLiteral("STARTED Uploading 2 queued operations."),
+                                                        QStringLiteral("SUCCESS 2 operations acknowledged."),
+                                                        QStringLiteral("STARTED Uploading 1 queued operations."),
+                                                        QStringLiteral("SUCCESS 1 operations acknowledged.")}));
+}
+
+void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
+{
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    for (int i = 1; i <= 3; ++i)
+        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+    wire.sync().pushVerdict(QStringLiteral("s2-h"), ErpSimSyncVerdict::conflict(QStringLiteral("Held elsewhere.")));
+
+    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1));
+
+    // The third sale waits for the next run.
+    QCOMPARE(result.batches, 2);
+    QCOMPARE(result.uploaded, 1);
+    QCOMPARE(result.conflicts, 1);
+    QCOMPARE(queueStatuses(fixture),
+             (QStringList{QStringLiteral("SYNCED"), QStringLiteral("CONFLICT"), QStringLiteral("PENDING")}));
+    QCOMPARE(wire.count(Method::Post, uploadPath), 2);
+}
+
+void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer_data()
+{
+    QTest::addColumn<Rewrite>("rewrite");
+    QTest::newRow("one acknowledgement fewer") << Rewrite([](const QJsonArray& acks) {
+        QJsonArray out = acks;
+        out.removeLast();
+        return out;
+    });
+    QTest::newRow("a key twice") << Rewrite([](const QJsonArray& acks) {
+        QJsonArray out = acks;
+        out.replace(1, acks.first());
+        return out;
+    });
+    QTest::newRow("a key not in the batch") << Rewrite([](const QJsonArray& acks) {
+        QJsonArray out = acks;
+        QJsonObject first = out.first().toObject();
+        first.insert(QStringLiteral("idempotencyKey"), QStringLiteral("dev-1:POST_INVOICE:other"));
+        out.replace(0, first);
+        return out;
+    });
+}
+
+void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer()
+{
+    QFETCH(Rewrite, rewrite);
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    fixture.sale("INV-1", "s1");
+    fixture.sale("INV-2", "s2");
+    wire.sync().rewriteNextAcknowledgements(rewrite);
+
+    QString failure;
+    try {
+        valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100));
+    } catch (const SyncStateError& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+
+    QCOMPARE(failure, incomplete);
+    // Nothing of the answer was applied, although the ERP committed both: they go again under
+    // the same keys and are answered from its ledger.
+    QCOMPARE(queueStatuses(fixture), (QStringList{QStringLiteral("FAILED"), QStringLiteral("FAILED")}));
+    QCOMPARE(QString::fromStdString(fixture.status("invoice_header", "s1-h")), QStringLiteral("FAILED"));
+    QCOMPARE(runJournal(fixture, "run-1"), (QStringList{QStringLiteral("STARTED Uploading 2 queued operations."),
+                                                        QStringLiteral("FAILED ") + incomplete}));
+}
+
+void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
+{
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    fixture.sale("INV-1", "s1");
+    wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+
+    QVERIFY_THROWS_EXCEPTION(SyncApiException,
+                             valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100)));
+    QCOMPARE(queueStatuses(fixture), QStringList{QStringLiteral("FAILED")});
+
+    // The next run, once the back-off is over, is answered from the ERP's ledger.
+    fixture.clock().advance(std::chrono::hours(24));
+    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-2", 100));
+    QCOMPARE(result.uploaded, 1);
+    const auto key = fixture.query("SELECT idempotency_key FROM sync_queue").front()["idempotency_key"].text();
+    const auto document = wire.sync().document(QString::fromStdString(key));
+    QVERIFY(document);
+    QCOMPARE(document->commits, 1);
+    QCOMPARE(document->repeats, 1);
+}
+
+QTEST_GUILESS_MAIN(TstSyncUploadRun)
+#include "tst_sync_upload_run.moc"
