@@ -6,6 +6,7 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200).
 
+#include "support/crash_run.h"
 #include "crash_posting_plan.h"
 #include "posting_fixture.h"
 
@@ -199,13 +200,6 @@ SELECT (SELECT count(*) FROM rfid_tag r
     return QString();
 }
 
-quint64 seedFromEnvironment()
-{
-    bool ok = false;
-    const quint64 seed = qEnvironmentVariable("VALTORA_CRASH_SEED").toULongLong(&ok);
-    return ok ? seed : QRandomGenerator::global()->generate64();
-}
-
 } // namespace
 
 class TestSalesPostingCrash : public QObject {
@@ -214,10 +208,8 @@ class TestSalesPostingCrash : public QObject {
 private slots:
     void everyPostingSurvivesAKillWholeOrNotAtAll()
     {
-        const quint64 seed = seedFromEnvironment();
-        bool ok = false;
-        int kills = qEnvironmentVariable("VALTORA_CRASH_KILLS").toInt(&ok);
-        if (!ok || kills <= 0) kills = 200;
+        const quint64 seed = test::crashSeedFromEnvironment();
+        const int kills = test::crashKillsFromEnvironment();
         qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
         std::mt19937_64 random(seed);
 

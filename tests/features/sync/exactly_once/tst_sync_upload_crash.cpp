@@ -7,6 +7,7 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200).
 
+#include "support/crash_run.h"
 #include "features/sync/application/sync_upload_run.h"
 
 #include "../api/sync_api_wire.h"
@@ -83,13 +84,6 @@ void scriptFault(SyncApiWire& wire, int kind)
     }
 }
 
-quint64 seedFromEnvironment()
-{
-    bool ok = false;
-    const quint64 seed = qEnvironmentVariable("VALTORA_CRASH_SEED").toULongLong(&ok);
-    return ok ? seed : QRandomGenerator::global()->generate64();
-}
-
 } // namespace
 
 class TstSyncUploadCrash : public QObject {
@@ -102,10 +96,8 @@ private slots:
 void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false"));
-    const quint64 seed = seedFromEnvironment();
-    bool ok = false;
-    int kills = qEnvironmentVariable("VALTORA_CRASH_KILLS").toInt(&ok);
-    if (!ok || kills <= 0) kills = 200;
+    const quint64 seed = test::crashSeedFromEnvironment();
+    const int kills = test::crashKillsFromEnvironment();
     qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
     std::mt19937_64 random(seed);
 
