@@ -10,6 +10,7 @@
 #include "core/support/clock.h"
 #include "features/sync/data/sqlite_sync_store.h"
 
+#include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,6 +21,12 @@
 namespace valtora::test {
 
 using Columns = std::vector<std::pair<std::string, sqlite::Value>>;
+
+// Store texts are std::string; QtTest compares QStrings most readably.
+inline QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 class SyncStoreFixture {
 public:

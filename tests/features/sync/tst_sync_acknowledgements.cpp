@@ -15,11 +15,6 @@ using Status = SyncAcknowledgementStatus;
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // The terminal row as the ERP echoes it in the procedure result of a counter update.
 ordered_json terminalResult(const std::string& extra = "{}")
 {

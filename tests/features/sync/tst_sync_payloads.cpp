@@ -13,11 +13,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 const SyncProcedureConfig& procedure(SyncProcedureCommand command)
 {
     return *findSyncProcedure(command);

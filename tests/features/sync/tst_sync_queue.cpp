@@ -14,11 +14,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // One line per queue row: table, guid, status, priority, operation, error.
 QStringList queueSummary(SyncStoreFixture& fx)
 {
