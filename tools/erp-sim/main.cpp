@@ -1,10 +1,17 @@
 // erp-sim: the ERP stand-in as a program, for the demo. Prints its base URL and serves on
-// 127.0.0.1 until SIGINT or SIGTERM.
+// 127.0.0.1 until SIGINT or SIGTERM. With --demo it serves the demo catalogue, and with
+// --provision-out it writes what a terminal's installation needs to reach it as the demo device.
 
+#include "demo_catalogue.h"
+#include "endpoints/sync_state.h"
 #include "erp_simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
@@ -27,6 +34,65 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
+// The file holds the device's refresh token: it is readable by its owner only from the start, and
+// appears whole (written beside, then renamed), so a script waiting for it never reads half of it.
+bool writePrivateFile(const QString& path, const QByteArray& data)
+{
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        return false;
+    }
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    QFile::remove(path);
+    return written && QFile::rename(partial, path);
+}
+
+// What the installation writes into the terminal's config row, and the base URL the terminal's
+// build must name.
+QByteArray provisioning(const QUrl& baseUrl, const valtora::erpsim::DemoDeviceProvisioning& device)
+{
+    const QJsonObject config{{QStringLiteral("company_id"), device.companyId},
+                             {QStringLiteral("refresh_token"), device.refreshToken},
+                             {QStringLiteral("device_id"), device.deviceId},
+                             {QStringLiteral("db_name"), device.tenant.databaseName},
+                             {QStringLiteral("db_host"), device.tenant.databaseHost},
+                             {QStringLiteral("db_port"), device.tenant.databasePort}};
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("erpApiBaseUrl"), baseUrl.toString()}, {QStringLiteral("config"), config}})
+        .toJson();
+}
+
+// The published side of the demo catalogue, as README.md's Demo section shows it.
+void printGuide(QTextStream& out, const valtora::erpsim::DemoCatalogue& catalogue)
+{
+    out << "Terminals (branch id, terminal number):\n";
+    for (const auto& terminal : catalogue.terminals) {
+        QString branch;
+        for (const auto& candidate : catalogue.branches) {
+            if (candidate.id == terminal.branchId)
+                branch = candidate.name + QStringLiteral(" (") + candidate.code + u')';
+        }
+        out << "  " << terminal.branchId << ' ' << terminal.terminalNo << "  " << branch << ": " << terminal.note
+            << '\n';
+    }
+    out << "Logins (login, password, branch id, supervisor code):\n";
+    for (const auto& login : catalogue.logins) {
+        out << "  " << login.loginName << ' ' << login.password << ' ' << login.branchId << ' '
+            << (login.authCode.isEmpty() ? QStringLiteral("-") : login.authCode) << "  " << login.role << '\n';
+    }
+    out << "Barcodes (code, branch id, outcome):\n";
+    for (const auto& barcode : catalogue.barcodes) {
+        const char* outcome = barcode.outcome == valtora::erpsim::DemoBarcode::Outcome::refused      ? "refused"
+                              : barcode.outcome == valtora::erpsim::DemoBarcode::Outcome::asksForTag ? "asks for a tag"
+                                                                                                     : "sells";
+        out << "  " << barcode.code << ' ' << barcode.branchId << ' ' << outcome << "  " << barcode.what << '\n';
+    }
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -45,8 +111,31 @@ int main(int argc, char* argv[])
     const QCommandLineOption caOutOption(QStringLiteral("ca-out"),
                                          QStringLiteral("Write the CA certificate (PEM) for clients to trust."),
                                          QStringLiteral("FILE"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Serve the demo catalogue (branches, terminals, employees, "
+                                                       "products, customers). Without it the tables are empty."));
+    const QCommandLineOption productsOption(
+        QStringLiteral("products"),
+        QStringLiteral("Number of products of the demo catalogue (default %1, at least %2); implies --demo. "
+                       "Benchmarks use hundreds of thousands.")
+            .arg(valtora::erpsim::DemoCatalogueOptions::defaultProducts)
+            .arg(valtora::erpsim::DemoCatalogueOptions::minimumProducts),
+        QStringLiteral("N"));
+    const QCommandLineOption provisionOutOption(
+        QStringLiteral("provision-out"),
+        QStringLiteral("Accept a demo device and write its provisioning (JSON: the ERP base URL and the "
+                       "terminal's config row columns, with a fresh refresh token) to FILE, readable by its "
+                       "owner only. Written last, once the server listens."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption guideOption(
+        QStringLiteral("demo-guide"),
+        QStringLiteral("Print the demo's terminals, logins, supervisor codes and barcodes, then exit."));
     parser.addOption(portOption);
     parser.addOption(caOutOption);
+    parser.addOption(guideOption);
+    parser.addOption(demoOption);
+    parser.addOption(productsOption);
+    parser.addOption(provisionOutOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -57,9 +146,31 @@ int main(int argc, char* argv[])
         err << "erp-sim: --port takes a number from 1 to 65535\n";
         return 2;
     }
+    valtora::erpsim::DemoCatalogueOptions demo;
+    if (parser.isSet(productsOption)) {
+        bool productsOk = false;
+        demo.products = parser.value(productsOption).toInt(&productsOk);
+        if (!productsOk || demo.products < valtora::erpsim::DemoCatalogueOptions::minimumProducts) {
+            err << "erp-sim: --products takes a number of at least "
+                << valtora::erpsim::DemoCatalogueOptions::minimumProducts << '\n';
+            return 2;
+        }
+    }
+    const bool seedDemo = parser.isSet(demoOption) || parser.isSet(productsOption);
+    if (parser.isSet(guideOption)) {
+        printGuide(out, valtora::erpsim::describeDemoCatalogue(demo));
+        return 0;
+    }
 
     try {
         ErpSimulator simulator;
+        if (seedDemo) {
+            QElapsedTimer seeding;
+            seeding.start();
+            const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
+            err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
+                << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
+        }
         if (!simulator.listen(static_cast<quint16>(port))) {
             err << "erp-sim: cannot listen on 127.0.0.1:" << port << '\n';
             return 1;
@@ -67,6 +178,13 @@ int main(int argc, char* argv[])
         if (parser.isSet(caOutOption) && !writeFile(parser.value(caOutOption), simulator.caCertificate().toPem())) {
             err << "erp-sim: cannot write " << parser.value(caOutOption) << '\n';
             return 1;
+        }
+        if (parser.isSet(provisionOutOption)) {
+            const auto device = valtora::erpsim::provisionDemoDevice(simulator.state());
+            if (!writePrivateFile(parser.value(provisionOutOption), provisioning(simulator.baseUrl(), device))) {
+                err << "erp-sim: cannot write " << parser.value(provisionOutOption) << '\n';
+                return 1;
+            }
         }
 
         // One line per request: method, path and status; never headers, bodies or tokens.

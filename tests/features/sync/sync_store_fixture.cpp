@@ -146,6 +146,15 @@ sqlite::Row SyncStoreFixture::one(const std::string& sql, const sqlite::Params& 
     return std::move(rows.front());
 }
 
+sqlite::Connection SyncStoreFixture::otherConnection()
+{
+    const auto file = one("SELECT file FROM pragma_database_list WHERE name = 'main'")["file"].text();
+    auto connection = sqlite::Connection::open(file, sqlite::OpenFlag::readWrite);
+    connection.exec("PRAGMA busy_timeout = 5000");
+    connection.exec("PRAGMA foreign_keys = ON");
+    return connection;
+}
+
 std::int64_t SyncStoreFixture::invoice(const std::string& invoiceNo, const std::string& guid, const Columns& overrides)
 {
     return insert("invoice_header", merged(Columns{{"invoice_no", invoiceNo},
@@ -220,6 +229,16 @@ void SyncStoreFixture::sale(const std::string& invoiceNo, const std::string& pre
     invoice(invoiceNo, prefix + "-h");
     invoiceLine(invoiceNo, invoiceNo + "-1", prefix + "-l1");
     invoicePayment(invoiceNo, invoiceNo + "-P1", prefix + "-p1");
+}
+
+void SyncStoreFixture::addTender(sqlite::Connection& through, const std::string& invoiceNo,
+                                 const std::string& paymentNo, const std::string& guid)
+{
+    through.execute("INSERT INTO invoice_payment (invoice_payment_no, referrence, amount, invoice_no, pay_type, "
+                    "pay_type_id, branch_id, terminal, date, curr_code_id, curr_qty, rate, guid_invoice_payment, "
+                    "sync_status, sync_version, last_modified_source) VALUES (?, '', 20, ?, 'CC', 2, ?, ?, "
+                    "'2024-05-01 10:00:00', 1, 20, 1, ?, 'PENDING', 1, 'TERMINAL')",
+                    {paymentNo, invoiceNo, branchId, terminalNo, guid});
 }
 
 std::int64_t SyncStoreFixture::quotation(const std::string& quotationNo, const std::string& guid,
@@ -349,6 +368,46 @@ std::int64_t SyncStoreFixture::ibtLine(std::int64_t headerId, const std::string&
                                                {"guid_ibt_detail", guid}} +
                                            pendingColumns(),
                                        overrides));
+}
+
+std::int64_t SyncStoreFixture::product(std::int64_t id, const std::string& guid, const Columns& overrides)
+{
+    return insert("product", merged(Columns{{"id", id},
+                                            {"ean", "600" + std::to_string(id)},
+                                            {"description", "Product " + std::to_string(id)},
+                                            {"price", 115},
+                                            {"vat_id", 1},
+                                            {"guid_product", guid},
+                                            {"sync_status", "SYNCED"},
+                                            {"sync_version", 0},
+                                            {"server_version", 1},
+                                            {"last_modified_source", "SYNC"}},
+                                    overrides));
+}
+
+std::int64_t SyncStoreFixture::customer(std::int64_t id, const std::string& guid, const Columns& overrides)
+{
+    return insert("customer", merged(Columns{{"id", id},
+                                             {"customer_no", "C" + std::to_string(id)},
+                                             {"first_name", "Lerato"},
+                                             {"surname", "Dlamini"},
+                                             {"type", "DEBTOR"},
+                                             {"balance", 0},
+                                             {"credit_limit", 5000},
+                                             {"guid_customer", guid},
+                                             {"sync_status", "SYNCED"},
+                                             {"sync_version", 0},
+                                             {"server_version", 1},
+                                             {"last_modified_source", "SYNC"},
+                                             {"last_synced_at", "2024-05-01T07:00:00.000Z"}},
+                                     overrides));
+}
+
+void SyncStoreFixture::reserveForDebtorSale(std::int64_t customerId, double amount)
+{
+    exec("UPDATE customer SET balance = balance + ?, sync_status = 'PENDING', sync_version = sync_version + 1, "
+         "last_modified_source = 'TERMINAL' WHERE id = ?",
+         {amount, customerId});
 }
 
 void SyncStoreFixture::editTerminal(const Columns& columns)

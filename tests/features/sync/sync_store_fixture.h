@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +28,18 @@ using Columns = std::vector<std::pair<std::string, sqlite::Value>>;
 inline QString q(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+// The text of the exception the action ends with, or "<no failure>": store failures carry fixed
+// texts, and a test compares the text.
+inline QString failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no failure>");
 }
 
 class SyncStoreFixture {
@@ -57,6 +71,9 @@ public:
     std::vector<sqlite::Row> query(const std::string& sql, const sqlite::Params& params = {});
     // The one row the query answers; throws when there is not exactly one.
     sqlite::Row one(const std::string& sql, const sqlite::Params& params = {});
+    // A second connection to the same database file, as another program of the terminal holds one:
+    // what it commits is no change the store's own connection counts.
+    sqlite::Connection otherConnection();
 
     // ---- Seeders; overrides replace defaults of the same column and add others ----
 
@@ -67,6 +84,10 @@ public:
                                 const Columns& overrides = {});
     // A cash sale with one line and one tender: header <prefix>-h, line <prefix>-l1, payment <prefix>-p1.
     void sale(const std::string& invoiceNo, const std::string& prefix);
+    // A further tender of an invoice (card, 20), PENDING at version 1, written through the given
+    // connection: the store's own one or otherConnection().
+    static void addTender(sqlite::Connection& through, const std::string& invoiceNo, const std::string& paymentNo,
+                          const std::string& guid);
     std::int64_t quotation(const std::string& quotationNo, const std::string& guid, const Columns& overrides = {});
     std::int64_t quotationLine(std::int64_t headerId, const std::string& guid, const Columns& overrides = {});
     std::int64_t shift(const std::string& shiftNo, const std::string& guid, const Columns& overrides = {});
@@ -77,6 +98,13 @@ public:
                             const Columns& overrides = {});
     std::int64_t ibt(const std::string& ibtNo, const std::string& guid, const Columns& overrides = {});
     std::int64_t ibtLine(std::int64_t headerId, const std::string& guid, const Columns& overrides = {});
+    // Reference rows as a download leaves them: SYNCED, sync_version 0, source SYNC.
+    std::int64_t product(std::int64_t id, const std::string& guid, const Columns& overrides = {});
+    // A customer as a snapshot left it (SYNCED, source SYNC); a debtor sale reserves on it with
+    // reserveForDebtorSale.
+    std::int64_t customer(std::int64_t id, const std::string& guid, const Columns& overrides = {});
+    // What the sales engine does to the customer's row when it posts a debtor sale.
+    void reserveForDebtorSale(std::int64_t customerId, double amount);
     // A local edit of the terminal row: the columns, PENDING, sync_version + 1, source TERMINAL.
     void editTerminal(const Columns& columns);
     // A local edit of any row by GUID, as its owning subsystem does it.

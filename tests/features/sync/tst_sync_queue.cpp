@@ -234,6 +234,49 @@ private slots:
                  QStringLiteral("repaired"));
     }
 
+    // Looking tenders up by invoice number goes through what an earlier step learned of the table
+    // only while nothing else wrote the database since, be it the store's own connection outside
+    // the sync steps or another program.
+    void aTenderWrittenAfterAReconcileReachesTheNextOne_data()
+    {
+        QTest::addColumn<bool>("throughOtherConnection");
+        QTest::newRow("through the store's connection") << false;
+        QTest::newRow("through another connection") << true;
+    }
+
+    void aTenderWrittenAfterAReconcileReachesTheNextOne()
+    {
+        QFETCH(bool, throughOtherConnection);
+        SyncStoreFixture fx;
+        auto other = fx.otherConnection();
+        const auto identity = fx.prepare();
+        // Several invoices, so that the reconcile looks tenders up more than once.
+        fx.sale("INV1", "s1");
+        fx.sale("INV2", "s2");
+        fx.sale("INV3", "s3");
+        fx.store().reconcilePendingRows(identity);
+        const auto before = fx.openItem("s2-h");
+
+        SyncStoreFixture::addTender(throughOtherConnection ? other : fx.db(), "INV2", "INV2-P2", "s2-p2");
+        fx.store().reconcilePendingRows(identity);
+        const auto item = fx.openItem("s2-h");
+        QVERIFY2(membersOf(item).contains(QStringLiteral("invoice_payment:s2-p2:1")),
+                 "INV2 stayed queued without its tender s2-p2");
+        QCOMPARE(membersOf(item), (QStringList{"invoice_header:s2-h:1", "invoice_detail:s2-l1:1",
+                                               "invoice_payment:s2-p1:1", "invoice_payment:s2-p2:1"}));
+        const auto document = ordered_json::parse(item["payload"].text());
+        QStringList tenders;
+        for (const auto& payment : document["payload"]["payments"])
+            tenders << q(payment["invoice_payment_no"].get<std::string>());
+        QCOMPARE(tenders, (QStringList{"INV2-P1", "INV2-P2"}));
+        // The command without the new tender is closed, not left to be sent.
+        QVERIFY(text(item["idempotency_key"]) != text(before["idempotency_key"]));
+        QCOMPARE(text(fx.one("SELECT status FROM sync_queue WHERE id = ?", {before["id"]})["status"]),
+                 QStringLiteral("SYNCED"));
+        // The other invoices keep their commands.
+        QCOMPARE(fx.query("SELECT 1 FROM sync_queue WHERE status = 'PENDING'").size(), std::size_t(3));
+    }
+
     void incompleteAggregatesFailWithTheirReason_data()
     {
         QTest::addColumn<QString>("defect");

@@ -128,6 +128,102 @@ private slots:
         QCOMPARE(q(fx.status("invoice_payment", "s1-p1")), QStringLiteral("PENDING"));
     }
 
+    // The store learns from one step for the next only while nothing else wrote the database: a
+    // write of its own connection outside the upload steps and a commit of another program are
+    // both such writes.
+    void aTenderAddedBetweenSelectionAndClaimKeepsTheInvoiceOut_data()
+    {
+        QTest::addColumn<bool>("throughOtherConnection");
+        QTest::newRow("through the store's connection") << false;
+        QTest::newRow("through another connection") << true;
+    }
+
+    void aTenderAddedBetweenSelectionAndClaimKeepsTheInvoiceOut()
+    {
+        QFETCH(bool, throughOtherConnection);
+        SyncStoreFixture fx;
+        auto other = fx.otherConnection();
+        const auto identity = fx.prepare();
+        fx.sale("INV1", "s1");
+        fx.sale("INV2", "s2");
+        fx.store().reconcilePendingRows(identity);
+        const auto due = fx.store().dueQueueItems(100);
+        QCOMPARE(guidsOf(due), (QStringList{"s1-h", "s2-h"}));
+
+        // A split tender finished after the selection: the queued command of INV1 no longer
+        // carries the whole invoice and must not be sent.
+        SyncStoreFixture::addTender(throughOtherConnection ? other : fx.db(), "INV1", "INV1-P2", "s1-p2");
+        const auto claimed = guidsOf(fx.store().markQueueSyncing(due));
+        QVERIFY2(!claimed.contains(QStringLiteral("s1-h")),
+                 "INV1 was claimed with a command that lacks its tender s1-p2");
+        QCOMPARE(claimed, QStringList{"s2-h"});
+        QCOMPARE(text(fx.openItem("s1-h")["status"]), QStringLiteral("PENDING"));
+        for (const auto& [table, guid] :
+             std::vector<std::pair<std::string, std::string>>{{"invoice_header", "s1-h"},
+                                                              {"invoice_detail", "s1-l1"},
+                                                              {"invoice_payment", "s1-p1"},
+                                                              {"invoice_payment", "s1-p2"}}) {
+            const auto status = fx.status(table, guid);
+            QVERIFY2(status == "PENDING", qPrintable(q(table + " " + guid + " is " + status +
+                                                       ": claimed for a command without the new tender")));
+        }
+        QCOMPARE(q(fx.status("invoice_payment", "s2-p1")), QStringLiteral("SYNCING"));
+
+        // The next round sends INV1 with both tenders.
+        fx.store().reconcilePendingRows(identity);
+        const auto next = fx.claimDue();
+        QCOMPARE(guidsOf(next), QStringList{"s1-h"});
+        QCOMPARE(next.front().members.size(), std::size_t(4));
+        QCOMPARE(q(fx.status("invoice_payment", "s1-p2")), QStringLiteral("SYNCING"));
+    }
+
+    // A row is read again only when something may have changed it; a selection that still finds
+    // every due row readable must not pass over one that became unreadable, also behind the batch.
+    void aQueueRowSpoiledAfterASelectionFailsTheNextOne_data()
+    {
+        QTest::addColumn<bool>("throughOtherConnection");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("not JSON, through another connection")
+            << true << R"({"_sync":{"command":)"
+            << "A queued synchronization payload is not a JSON object.";
+        QTest::newRow("unknown command, through another connection")
+            << true << R"({"_sync":{"command":"POST_REFUND"}})"
+            << "Unsupported synchronization procedure command: POST_REFUND";
+        QTest::newRow("not JSON, through the store's connection")
+            << false << R"({"_sync":{"command":)"
+            << "A queued synchronization payload is not a JSON object.";
+    }
+
+    void aQueueRowSpoiledAfterASelectionFailsTheNextOne()
+    {
+        QFETCH(bool, throughOtherConnection);
+        QFETCH(QString, payload);
+        QFETCH(QString, failure);
+        SyncStoreFixture fx;
+        auto other = fx.otherConnection();
+        const auto identity = fx.prepare();
+        fx.sale("INV1", "s1");
+        fx.sale("INV2", "s2");
+        fx.sale("INV3", "s3");
+        fx.store().reconcilePendingRows(identity);
+        QCOMPARE(guidsOf(fx.store().dueQueueItems(1)), QStringList{"s1-h"});
+
+        // The last row, outside the batch of one: only the reading of every due row finds it. The
+        // column's JSON check is off for the write, as in a file a faulty tool or a disk error
+        // spoilt.
+        auto& through = throughOtherConnection ? other : fx.db();
+        through.exec("PRAGMA ignore_check_constraints = ON");
+        through.execute("UPDATE sync_queue SET payload = ? WHERE record_guid = 's3-h'", {payload.toStdString()});
+        through.exec("PRAGMA ignore_check_constraints = OFF");
+        try {
+            fx.store().dueQueueItems(1);
+            QFAIL("a selection passed over an unreadable queue row");
+        } catch (const SyncFormatError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), failure);
+        }
+    }
+
     void aClaimThatCannotTakeEveryRowTakesNone()
     {
         SyncStoreFixture fx;

@@ -81,6 +81,18 @@ Handler answering(std::function<QJsonObject(const ErpSimRequest&)> work)
     };
 }
 
+// The same for work that answers its JSON text itself.
+Handler answeringText(std::function<QByteArray(const ErpSimRequest&)> work)
+{
+    return [work = std::move(work)](const ErpSimRequest& request) {
+        try {
+            return ErpSimResponse{200, "application/json", work(request)};
+        } catch (const ErpSimSyncRefusal& refusal) {
+            return ErpSimResponse::error(refusal.status(), QString(), QString::fromUtf8(refusal.what()));
+        }
+    };
+}
+
 } // namespace
 
 void addSyncEndpoints(ErpSimulator& simulator, ErpSimSync& sync)
@@ -98,10 +110,12 @@ void addSyncEndpoints(ErpSimulator& simulator, ErpSimSync& sync)
         [state](const ErpSimRequest& request) { return state->upload(body(request)); });
     add(Method::Get, "/api/v1/sync/summary",
         [state](const ErpSimRequest& request) { return state->summary(queryIdentity(request)); });
-    add(Method::Get, "/api/v1/sync/changes", [state](const ErpSimRequest& request) {
-        queryIdentity(request);
-        return state->changes(requiredTable(request), cursor(request, true), limit(request));
-    });
+    // Pages of a large catalogue are joined from each row's stored change text.
+    simulator.route(Method::Get, QStringLiteral("/api/v1/sync/changes"), Access::deviceSession,
+                    answeringText([state](const ErpSimRequest& request) {
+                        queryIdentity(request);
+                        return state->changesJson(requiredTable(request), cursor(request, true), limit(request));
+                    }));
     add(Method::Get, "/api/v1/sync/branch-history", [state](const ErpSimRequest& request) {
         return state->branchHistory(queryIdentity(request), requiredTable(request), cursor(request, false),
                                     limit(request));

@@ -234,6 +234,12 @@ void ErpSimSync::rewriteNextAcknowledgements(ErpSimSyncAcknowledgementRewrite re
     rewrites_.push_back(std::move(rewrite));
 }
 
+void ErpSimSync::clearAcknowledgementRewrites()
+{
+    QMutexLocker lock(&mutex_);
+    rewrites_.clear();
+}
+
 void ErpSimSync::setCommandHandler(const QString& command, ErpSimSyncCommandHandler handler)
 {
     QMutexLocker lock(&mutex_);
@@ -466,6 +472,12 @@ QJsonObject ErpSimSync::changes(const QString& table, qint64 after, int limit) c
 {
     QMutexLocker lock(&mutex_);
     return pageAnswer(tables_.page(table, after, limit));
+}
+
+QByteArray ErpSimSync::changesJson(const QString& table, qint64 after, int limit) const
+{
+    QMutexLocker lock(&mutex_);
+    return tables_.pageJson(table, after, limit);
 }
 
 QJsonObject ErpSimSync::branchHistory(const ErpSimSyncIdentity& identity, const QString& table, qint64 after,

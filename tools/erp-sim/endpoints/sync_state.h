@@ -103,6 +103,8 @@ public:
     void pushVerdict(const QString& recordGuid, ErpSimSyncVerdict verdict);
     // Queued; the next upload answer takes it.
     void rewriteNextAcknowledgements(ErpSimSyncAcknowledgementRewrite rewrite);
+    // Drops the rewrites no upload has taken yet.
+    void clearAcknowledgementRewrites();
     // Replaces the handler of one command ("POST_INVOICE", ...).
     void setCommandHandler(const QString& command, ErpSimSyncCommandHandler handler);
 
@@ -125,6 +127,8 @@ public:
     QJsonObject upload(const QJsonObject& body);
     QJsonObject summary(const ErpSimSyncIdentity& identity) const;
     QJsonObject changes(const QString& table, qint64 after, int limit) const;
+    // changes() as the endpoint answers it, in compact JSON.
+    QByteArray changesJson(const QString& table, qint64 after, int limit) const;
     QJsonObject branchHistory(const ErpSimSyncIdentity& identity, const QString& table, qint64 after, int limit) const;
     QJsonObject invoiceHistory(const QString& table, qint64 after, int limit, const QStringList& invoiceNumbers) const;
     QJsonObject customers(std::optional<qint64> customerId, const std::optional<QString>& query) const;

@@ -1,6 +1,6 @@
 #include "sync_tables.h"
 
-#include <algorithm>
+#include <QJsonDocument>
 
 namespace valtora::erpsim {
 
@@ -28,9 +28,17 @@ qint64 ErpSimSyncTables::put(const QString& table, const QString& guid, const QJ
     row.guid = guid;
     row.payload = payload;
     row.version += 1;
-    row.sequence = ++target.head;
     row.deleted = false;
+    resequence(target, row);
+    row.changeJson = QJsonDocument(row.toChange()).toJson(QJsonDocument::Compact);
     return row.version;
+}
+
+void ErpSimSyncTables::resequence(Table& table, ErpSimSyncRow& row)
+{
+    if (row.sequence != 0) table.bySequence.erase(row.sequence);
+    row.sequence = ++table.head;
+    table.bySequence.emplace_hint(table.bySequence.end(), row.sequence, row.guid);
 }
 
 bool ErpSimSyncTables::remove(const QString& table, const QString& guid, const QDateTime& deletedAt)
@@ -41,11 +49,12 @@ bool ErpSimSyncTables::remove(const QString& table, const QString& guid, const Q
     if (row == found->second.rows.end() || row->second.deleted) return false;
     row->second.deleted = true;
     row->second.version += 1;
-    row->second.sequence = ++found->second.head;
+    resequence(found->second, row->second);
     const QJsonValue mark = row->second.payload.value(QStringLiteral("deleted_at"));
     if (mark.isUndefined() || mark.isNull()) {
         row->second.payload.insert(QStringLiteral("deleted_at"), deletedAt.toUTC().toString(Qt::ISODateWithMs));
     }
+    row->second.changeJson = QJsonDocument(row->second.toChange()).toJson(QJsonDocument::Compact);
     return true;
 }
 
@@ -62,10 +71,9 @@ QList<ErpSimSyncRow> ErpSimSyncTables::rows(const QString& table) const
     QList<ErpSimSyncRow> result;
     const auto found = tables_.find(table);
     if (found == tables_.end()) return result;
-    for (const auto& [guid, row] : found->second.rows)
-        result.append(row);
-    std::sort(result.begin(), result.end(),
-              [](const ErpSimSyncRow& a, const ErpSimSyncRow& b) { return a.sequence < b.sequence; });
+    result.reserve(static_cast<qsizetype>(found->second.rows.size()));
+    for (const auto& [sequence, guid] : found->second.bySequence)
+        result.append(found->second.rows.at(guid));
     return result;
 }
 
@@ -73,8 +81,12 @@ ErpSimSyncPage ErpSimSyncTables::page(const QString& table, qint64 after, int li
 {
     ErpSimSyncPage page;
     page.nextCursor = after;
-    for (const ErpSimSyncRow& row : rows(table)) {
-        if (row.sequence <= after || (filter && !filter(row))) continue;
+    const auto found = tables_.find(table);
+    if (found == tables_.end()) return page;
+    const Table& source = found->second;
+    for (auto at = source.bySequence.upper_bound(after); at != source.bySequence.end(); ++at) {
+        const ErpSimSyncRow& row = source.rows.at(at->second);
+        if (filter && !filter(row)) continue;
         if (page.rows.size() >= limit) {
             page.hasMore = true;
             break;
@@ -83,6 +95,34 @@ ErpSimSyncPage ErpSimSyncTables::page(const QString& table, qint64 after, int li
         page.nextCursor = row.sequence;
     }
     return page;
+}
+
+QByteArray ErpSimSyncTables::pageJson(const QString& table, qint64 after, int limit) const
+{
+    QByteArray json = "{\"changes\":[";
+    qint64 nextCursor = after;
+    bool hasMore = false;
+    const auto found = tables_.find(table);
+    if (found != tables_.end()) {
+        const Table& source = found->second;
+        int count = 0;
+        for (auto at = source.bySequence.upper_bound(after); at != source.bySequence.end(); ++at) {
+            if (count == limit) {
+                hasMore = true;
+                break;
+            }
+            const ErpSimSyncRow& row = source.rows.at(at->second);
+            if (count++ > 0) json += ',';
+            json += row.changeJson;
+            nextCursor = row.sequence;
+        }
+    }
+    json += "],\"hasMore\":";
+    json += hasMore ? "true" : "false";
+    json += ",\"nextCursor\":\"";
+    json += QByteArray::number(nextCursor);
+    json += "\"}";
+    return json;
 }
 
 qint64 ErpSimSyncTables::head(const QString& table) const

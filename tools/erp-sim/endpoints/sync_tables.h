@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace valtora::erpsim {
 
@@ -28,6 +30,9 @@ struct ErpSimSyncRow {
     QString operation() const;
     // The row as one change of a page: cursor, tableName, recordGuid, operation, payload, serverVersion.
     QJsonObject toChange() const;
+    // toChange() as compact JSON, renewed at every write of the row: a page of a large table is
+    // served by joining these instead of building and serialising every change again.
+    QByteArray changeJson;
 };
 
 // One page of a table's rows after a cursor.
@@ -56,6 +61,9 @@ public:
     QList<ErpSimSyncRow> rows(const QString& table) const;
     // The rows after the cursor that pass the filter, at most `limit`, in sequence order.
     ErpSimSyncPage page(const QString& table, qint64 after, int limit, const Filter& filter = {}) const;
+    // The same page as the answer of the changes endpoint: {"changes":[...],"hasMore":...,
+    // "nextCursor":"..."} in compact JSON, byte for byte what serialising that object gives.
+    QByteArray pageJson(const QString& table, qint64 after, int limit) const;
     // The table's change counter (0 for a table never written).
     qint64 head(const QString& table) const;
     // Tables with at least one row, sorted.
@@ -64,8 +72,15 @@ public:
 private:
     struct Table {
         qint64 head = 0;
-        std::map<QString, ErpSimSyncRow> rows;
+        // By GUID; node-based, so find() answers stay valid while rows are added.
+        std::unordered_map<QString, ErpSimSyncRow> rows;
+        // Each row's GUID under its sequence, so a page starts at its cursor instead of sorting the
+        // whole table (a benchmark catalogue holds hundreds of thousands of products).
+        std::map<qint64, QString> bySequence;
     };
+
+    // Gives the row a new sequence, the table's next.
+    static void resequence(Table& table, ErpSimSyncRow& row);
 
     std::map<QString, Table> tables_;
 };

@@ -14,20 +14,19 @@ namespace {
 
 const std::string incompleteAcknowledgement = "The synchronization API returned an incomplete batch acknowledgement.";
 
-std::string failureText(const std::exception_ptr& failure)
+} // namespace
+
+std::string syncFailureText(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const SyncApiException& e) {
-        return e.message();
     } catch (const std::exception& e) {
+        // SyncApiException::what() is already its text form, with the HTTP status when known.
         return e.what();
     } catch (...) {
         return "Unknown synchronization failure.";
     }
 }
-
-} // namespace
 
 void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
                                 const std::vector<SyncAcknowledgement>& acknowledgements)
@@ -47,8 +46,16 @@ QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpS
                                              SyncDeviceIdentity identity, std::string runId, int batchSize,
                                              SyncUploadProgress onUploading)
 {
-    SyncUploadResult result;
     store.reconcilePendingRows(identity);
+    co_return co_await uploadDueBatches(store, api, std::move(identity), std::move(runId), batchSize,
+                                        std::move(onUploading));
+}
+
+QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
+                                               SyncDeviceIdentity identity, std::string runId, int batchSize,
+                                               SyncUploadProgress onUploading)
+{
+    SyncUploadResult result;
 
     for (;;) {
         const auto due = store.dueQueueItems(batchSize);
@@ -73,7 +80,7 @@ QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpS
         if (failure) {
             // The batch stays for a later run: FAILED with its back-off, sent again under the same
             // keys, so a batch the ERP did commit is answered from its ledger, never committed twice.
-            const std::string text = failureText(failure);
+            const std::string text = syncFailureText(failure);
             store.markOutboundFailure(claimed, text, runId);
             store.recordRun(SyncDirection::outbound, text, runId, SyncLogStatus::failed);
             std::rethrow_exception(failure);

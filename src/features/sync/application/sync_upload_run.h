@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,17 +38,28 @@ using SyncUploadProgress = std::function<void(int uploaded, int batchSize)>;
 
 inline constexpr int syncUploadBatchSize = 100;
 
+// The text a failure is journalled and shown with: a SyncApiException's text form ("Synchronization
+// API returned HTTP <status>: <message>" when a status is known), any other exception's message.
+std::string syncFailureText(const std::exception_ptr& failure);
+
 // The acknowledgements answer the batch one to one: as many as items, no key twice, every key
 // one of the batch's. Otherwise SyncStateError "The synchronization API returned an incomplete
 // batch acknowledgement.".
 void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
                                 const std::vector<SyncAcknowledgement>& acknowledgements);
 
-// Reconciles the queue, then uploads due batches as described above, journalling each batch
-// (STARTED, then SUCCESS or FAILED) under the run id. A failed exchange (transport, answer,
-// acknowledgement mismatch, applying the acknowledgements) marks the claimed batch FAILED with its
-// back-off, is journalled and rethrown; failures of reconciling, selecting or claiming are
-// rethrown without a journal entry. The store and the API must outlive the task.
+// Uploads due batches as described above, journalling each batch (STARTED, then SUCCESS or
+// FAILED) under the run id; the queue must have been reconciled for the identity first. A failed
+// exchange (transport, answer, acknowledgement mismatch, applying the acknowledgements) marks the
+// claimed batch FAILED with its back-off, is journalled with the failure's text and rethrown;
+// failures of selecting or claiming are rethrown without a journal entry. The store and the API
+// must outlive the task.
+QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
+                                               SyncDeviceIdentity identity, std::string runId,
+                                               int batchSize = syncUploadBatchSize,
+                                               SyncUploadProgress onUploading = {});
+
+// Reconciles the queue (failures rethrown without a journal entry), then uploadDueBatches.
 QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpSyncApi& api,
                                              SyncDeviceIdentity identity, std::string runId,
                                              int batchSize = syncUploadBatchSize, SyncUploadProgress onUploading = {});

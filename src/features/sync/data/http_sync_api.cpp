@@ -112,16 +112,31 @@ const Json& objectBody(const HttpResponse& response)
     return response.data;
 }
 
-// A list that may be absent (null reads as absent); any other value is a type error.
-std::vector<ServerChange> optionalChangeList(const Json& value, const char* what)
+// The same body, for a reader that takes parts of it over.
+Json& objectBody(HttpResponse& response)
+{
+    if (!response.data.is_object()) throw SyncApiException(invalidResponse);
+    return response.data;
+}
+
+// A list that may be absent (no value, or null); any other value is a type error. The payloads are
+// taken over from the answer, which is read no further.
+std::vector<ServerChange> optionalChangeList(Json* value, const char* what)
 {
     std::vector<ServerChange> changes;
-    if (value.is_null()) return changes;
-    if (!value.is_array()) throw SyncFormatError(std::string("The ") + what + " changes are not a list.");
-    changes.reserve(value.size());
-    for (const auto& element : value)
-        changes.push_back(ServerChange::fromJson(element));
+    if (!value || value->is_null()) return changes;
+    if (!value->is_array()) throw SyncFormatError(std::string("The ") + what + " changes are not a list.");
+    changes.reserve(value->size());
+    for (auto& element : *value)
+        changes.push_back(ServerChange::fromJson(std::move(element)));
     return changes;
+}
+
+// The member of an object body, to take parts over from; none when the body lacks it.
+Json* ownedMember(Json& body, const char* key)
+{
+    const auto found = body.find(key);
+    return found == body.end() ? nullptr : &*found;
 }
 
 bool isIntegerText(const std::string& text)
@@ -149,9 +164,9 @@ std::vector<SyncAcknowledgement> readAcknowledgements(const HttpResponse& respon
     return acknowledgements;
 }
 
-SyncChangePage readChangePage(const HttpResponse& response, const std::string& sentCursor)
+SyncChangePage readChangePage(HttpResponse& response, const std::string& sentCursor)
 {
-    const Json& body = objectBody(response);
+    Json& body = objectBody(response);
     SyncChangePage page;
     const Json& next = jsonMember(body, "nextCursor");
     page.nextCursor = next.is_null() ? sentCursor : jsonText(next);
@@ -159,13 +174,13 @@ SyncChangePage readChangePage(const HttpResponse& response, const std::string& s
     if (!hasMore.is_null() && !hasMore.is_boolean())
         throw SyncFormatError("The change page's hasMore is not a boolean.");
     page.hasMore = hasMore.is_boolean() && hasMore.get<bool>();
-    page.changes = optionalChangeList(jsonMember(body, "changes"), "change page's");
+    page.changes = optionalChangeList(ownedMember(body, "changes"), "change page's");
     return page;
 }
 
-SyncChangePage readHistoryPage(const HttpResponse& response, const std::vector<std::string>& invoiceNumbers)
+SyncChangePage readHistoryPage(HttpResponse& response, const std::vector<std::string>& invoiceNumbers)
 {
-    const Json& body = objectBody(response);
+    Json& body = objectBody(response);
     if (!invoiceNumbers.empty()) {
         // An ERP that ignores the numbers would answer the whole history; refuse that rather than
         // caching invoices nobody asked for.
@@ -181,8 +196,8 @@ SyncChangePage readHistoryPage(const HttpResponse& response, const std::vector<s
     }
     const Json& next = jsonMember(body, "nextCursor");
     const Json& hasMore = jsonMember(body, "hasMore");
-    const Json& changes = jsonMember(body, "changes");
-    if (next.is_null() || !isIntegerText(jsonText(next)) || !hasMore.is_boolean() || !changes.is_array()) {
+    Json* changes = ownedMember(body, "changes");
+    if (next.is_null() || !isIntegerText(jsonText(next)) || !hasMore.is_boolean() || !changes || !changes->is_array()) {
         throw SyncApiException(invalidHistoryPage);
     }
     SyncChangePage page;
@@ -331,7 +346,7 @@ QCoro::Task<SyncChangePage> fetchChanges(Client client, bool recoveryMode, SyncD
     addItem(query, "limit", std::int64_t{HttpSyncApi::pageLimit});
     addIdentity(query, identity);
     addRecoveryMode(query, recoveryMode);
-    const HttpResponse response = co_await send(std::move(client), getRequest(changesPath, std::move(query)));
+    HttpResponse response = co_await send(std::move(client), getRequest(changesPath, std::move(query)));
     co_return readChangePage(response, cursor);
 }
 
@@ -346,7 +361,7 @@ QCoro::Task<SyncChangePage> fetchHistoryPage(Client client, SyncDeviceIdentity i
     addIdentity(query, identity);
     for (const auto& number : invoiceNumbers)
         addItem(query, "invoiceNumbers", number);
-    const HttpResponse response = co_await send(std::move(client), getRequest(path, std::move(query)));
+    HttpResponse response = co_await send(std::move(client), getRequest(path, std::move(query)));
     co_return readHistoryPage(response, invoiceNumbers);
 }
 

@@ -53,7 +53,11 @@ SyncReadiness SyncReadiness::fromJson(const nlohmann::ordered_json& json)
     return readiness;
 }
 
-ServerChange ServerChange::fromJson(const nlohmann::ordered_json& json)
+namespace {
+
+// Reads and checks the change; its payload is taken over from `owned` (the same document) when
+// given, else copied.
+ServerChange readChange(const nlohmann::ordered_json& json, nlohmann::ordered_json* owned)
 {
     if (!json.is_object()) throw SyncFormatError("A synchronization change must be an object.");
     const auto& cursor = jsonMember(json, "cursor");
@@ -67,13 +71,30 @@ ServerChange ServerChange::fromJson(const nlohmann::ordered_json& json)
 
     const auto& payload = jsonMember(json, "payload");
     if (!payload.is_object()) throw SyncFormatError("A synchronization change has no payload object.");
-    change.payload = payload;
 
     const auto& version = jsonMember(json, "serverVersion");
     const auto serverVersion = version.is_number() ? jsonNullableInt(version) : std::nullopt;
     if (!serverVersion) throw SyncFormatError("A synchronization change has a server version that is not a number.");
     change.serverVersion = *serverVersion;
+
+    if (owned) {
+        change.payload = std::move(owned->find("payload").value());
+    } else {
+        change.payload = payload;
+    }
     return change;
+}
+
+} // namespace
+
+ServerChange ServerChange::fromJson(const nlohmann::ordered_json& json)
+{
+    return readChange(json, nullptr);
+}
+
+ServerChange ServerChange::fromJson(nlohmann::ordered_json&& json)
+{
+    return readChange(json, &json);
 }
 
 } // namespace valtora

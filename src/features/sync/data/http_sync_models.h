@@ -65,6 +65,8 @@ struct ServerChange {
     // and operation must be texts, the operation one of the three wire texts; payload must be an
     // object; serverVersion must be a number (truncated). Anything else throws SyncFormatError.
     static ServerChange fromJson(const nlohmann::ordered_json& json);
+    // The same reading, taking the payload over from the parsed answer instead of copying it.
+    static ServerChange fromJson(nlohmann::ordered_json&& json);
 
     friend bool operator==(const ServerChange&, const ServerChange&) = default;
 };

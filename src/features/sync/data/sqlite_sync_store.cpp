@@ -163,8 +163,11 @@ void SqliteSyncStore::recordRun(SyncDirection direction, const std::string& mess
     const std::string insert =
         "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"status\", \"message\", "
         "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    // The journal and the device row are nothing the upload steps read.
+    const auto reads = beginReads();
     if (status != SyncLogStatus::success || !updatesSyncFreshness) {
         connection_.execute(insert, entry);
+        endReads(reads);
         return;
     }
     const std::string now = databaseClockText();
@@ -174,6 +177,7 @@ void SqliteSyncStore::recordRun(SyncDirection direction, const std::string& mess
                             "\"updated_at\" = ?1 WHERE \"device_id\" = ?2",
                             {now, identity.deviceId});
     });
+    endReads(reads);
 }
 
 void SqliteSyncStore::recordOutboundItem(const SyncQueueItem& item, const std::string& message,
@@ -190,10 +194,11 @@ void SqliteSyncStore::writeOutboundEntry(const SyncQueueItem& item, const std::s
     const auto& identity = requiredIdentity();
     const sqlite::Value responseText =
         response ? sqlite::Value(compactJson(redactCredentials(*response))) : sqlite::Value();
-    connection_.execute(
+    aggregates_.execute(
         "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", \"record_guid\", "
         "\"operation\", \"status\", \"attempt_number\", \"message\", \"request_payload\", \"response_payload\", "
-        "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, 'OUTBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, 'OUTBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?)",
         {runId, item.tableName, item.localId, item.recordGuid, toWire(item.operation), toWire(status),
          std::max<std::int64_t>(item.localVersion, 1), message, compactJson(redactCredentials(item.toUploadJson())),
          responseText, isoClockText(), identity.deviceId, identity.branchId});
@@ -383,12 +388,25 @@ void SqliteSyncStore::reconcilePendingRows(const SyncDeviceIdentity& identity)
 {
     identity_ = identity;
     catalog_.clear();
-    transaction([&] { reconcile(identity); });
+    ReadMark reads;
+    transaction([&] {
+        // Checked under the write lock: what was learned before may be used inside.
+        reads = beginReads();
+        // The reconcile rewrites queued payloads and reopens items: the selection reads them afresh.
+        knownQueueRows_.clear();
+        lastDue_.clear();
+        lastDueMark_.reset();
+        reconcile(identity);
+    });
+    endReads(reads);
 }
 
 void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
 {
     const std::string now = databaseClockText();
+    // The reconcile changes statuses and the queue, never a GUID or link column of a source row,
+    // and adds or removes no source rows.
+    const SyncAggregateReader::LookupScope lookups(aggregates_);
 
     // 1. A broken link in the upload tables would send aggregates the ERP cannot post.
     checkReferentialIntegrity();
@@ -523,26 +541,42 @@ void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, c
             {now, identity.deviceId, child});
     }
 
-    std::string pending = "\"root\".\"sync_status\" IN ('PENDING', 'FAILED')";
+    // The pending roots are found from the other end, through the status indexes (the root's own
+    // status, or a pending child row and the root's link column), and the set of their rowids drives
+    // the read: on a terminal with years of synchronised sales this costs what is pending, not the
+    // whole table. The set is the same as the condition on every root row: own status pending, or
+    // a linked child row pending.
+    std::string pending =
+        "SELECT rowid AS \"pending_rowid\" FROM " + root + " WHERE \"sync_status\" IN ('PENDING', 'FAILED')";
     for (auto child : procedure.childTables()) {
         const auto* key = findSyncChildKey(child);
         if (!key || !catalog_.hasColumn(child, key->childColumn) || !catalog_.hasColumn(child, "sync_status")) continue;
-        pending += " OR EXISTS (SELECT 1 FROM " + identifier(child) + " AS c WHERE c." + identifier(key->childColumn) +
-                   " = \"root\"." + identifier(key->rootColumn) + " AND c.\"sync_status\" IN ('PENDING', 'FAILED'))";
+        pending += " UNION SELECT rowid FROM " + root + " WHERE " + identifier(key->rootColumn) + " IN (SELECT c." +
+                   identifier(key->childColumn) + " FROM " + identifier(child) +
+                   " AS c WHERE c.\"sync_status\" IN ('PENDING', 'FAILED'))";
     }
-    const auto roots = connection_.query("SELECT \"root\".* FROM " + root + " AS \"root\" WHERE \"root\"." + guid +
-                                         " IS NOT NULL AND trim(\"root\"." + guid + ") <> '' AND " + scope + " AND (" +
-                                         pending + ") ORDER BY \"root\".\"id\"");
+    const auto roots = connection_.query(
+        "SELECT \"root\".* FROM (" + pending + ") AS \"pending\" CROSS JOIN " + root +
+        " AS \"root\" ON \"root\".rowid = \"pending\".\"pending_rowid\" WHERE \"root\"." + guid +
+        " IS NOT NULL AND trim(\"root\"." + guid + ") <> '' AND " + scope + " ORDER BY \"root\".\"id\"");
     for (const auto& row : roots) {
-        if (aggregates_.isHeldBackForReturn(procedure, row)) continue;
-        if (const auto failure = aggregates_.validationFailure(procedure, row)) {
-            aggregates_.markAggregateFailed(procedure, row, *failure);
-            continue;
+        std::vector<SyncSourceMember> members;
+        ordered_json payload;
+        {
+            // Hold-back, validation, members and payload read the same child rows, and nothing
+            // writes them in between (a failed aggregate is marked after the reads).
+            const SyncAggregateReader::AggregateScope reads(aggregates_);
+            if (aggregates_.isHeldBackForReturn(procedure, row)) continue;
+            if (const auto failure = aggregates_.validationFailure(procedure, row)) {
+                aggregates_.markAggregateFailed(procedure, row, *failure);
+                continue;
+            }
+            members = aggregates_.members(procedure, row);
+            const bool anyToSend =
+                std::any_of(members.begin(), members.end(), [](const auto& m) { return m.needsUpload; });
+            if (!anyToSend) continue;
+            payload = payloads_.procedurePayload(procedure.command, procedure.rootTable, row);
         }
-        const auto members = aggregates_.members(procedure, row);
-        const bool anyToSend = std::any_of(members.begin(), members.end(), [](const auto& m) { return m.needsUpload; });
-        if (!anyToSend) continue;
-        auto payload = payloads_.procedurePayload(procedure.command, procedure.rootTable, row);
         queueCommand(procedure, identity, members, std::move(payload), row, now);
     }
 }
@@ -573,18 +607,20 @@ void SqliteSyncStore::queueCommand(const SyncProcedureConfig& procedure, const S
     envelope["payload"] = std::move(payload);
     const std::string document = compactJson(envelope);
 
-    connection_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, \"error_message\" = "
+    // The unary plus keeps the planner on the row's own items (table and GUID): by device and status
+    // it would walk every open item of the device for every aggregate queued.
+    aggregates_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, \"error_message\" = "
                         "'Superseded by a newer procedure payload.' WHERE \"table_name\" = ? AND \"record_guid\" = ? "
-                        "AND \"device_id\" = ? AND \"idempotency_key\" <> ? AND \"status\" IN ('PENDING', 'FAILED')",
+                        "AND +\"device_id\" = ? AND \"idempotency_key\" <> ? AND +\"status\" IN ('PENDING', 'FAILED')",
                         {now, procedure.rootTable, rootGuid, identity.deviceId, key});
     if (procedure.command == SyncProcedureCommand::postInvoice) {
         // An open invoice command always carries the document as the rows read now.
-        connection_.execute(
+        aggregates_.execute(
             "UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"device_id\" = ? AND \"idempotency_key\" = ? "
             "AND \"status\" IN ('PENDING', 'FAILED')",
             {document, identity.deviceId, key});
     }
-    connection_.execute(
+    aggregates_.execute(
         "INSERT INTO \"sync_queue\" (\"table_name\", \"record_id\", \"record_guid\", \"operation\", \"payload\", "
         "\"local_version\", \"server_version\", \"status\", \"priority\", \"idempotency_key\", \"device_id\", "
         "\"branch_id\") "

@@ -14,11 +14,16 @@
 
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
+#include "features/sync/data/http_sync_models.h"
 #include "features/sync/data/sync_aggregate_reader.h"
 #include "features/sync/data/sync_payload_builder.h"
 #include "features/sync/data/sync_runtime_config.h"
+#include "features/sync/data/sync_statement_cache.h"
 #include "features/sync/data/sync_table_catalog.h"
+#include "features/sync/data/sync_table_columns.h"
 #include "features/sync/domain/sync_acknowledgement.h"
+#include "features/sync/domain/sync_customer_invoice_acknowledgement.h"
+#include "features/sync/domain/sync_dashboard_snapshot.h"
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_enums.h"
@@ -30,9 +35,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,6 +121,59 @@ public:
     // priority classes from being sent, with the classes they hold back.
     std::vector<SyncQueueHold> queueHolds();
 
+    // ---- Downloads ----
+    // The download cursor of the table for the prepared device: "0" for a NULL cursor,
+    // "BOOTSTRAP" when the device has no checkpoint row for the table.
+    std::string checkpointFor(const std::string& table);
+    void markCheckpointStarted(const std::string& table);
+    void markCheckpointFailed(const std::string& table, const std::string& errorText);
+    // Every checkpoint of the prepared device back to "BOOTSTRAP", counters and times cleared.
+    void resetDownloadCheckpoints();
+    // Applies one page of the ERP's changes for the table in one transaction, advancing the
+    // table's checkpoint with it (not for customer snapshots). A row with work in hand is marked
+    // CONFLICT instead of overwritten, unless it is a customer in settledCustomerIds.
+    void applyInboundPage(const std::string& table, const SyncChangePage& page, const SyncDeviceIdentity& identity,
+                          bool customerSnapshot = false, const std::optional<std::string>& runId = std::nullopt,
+                          const std::set<std::int64_t>& settledCustomerIds = {});
+    // One INBOUND journal entry for a downloaded change (its payload with credentials blanked).
+    void recordInboundChange(const ServerChange& change, const SyncDeviceIdentity& identity, const std::string& message,
+                             const std::string& runId, SyncLogStatus status,
+                             std::optional<std::int64_t> recordId = std::nullopt,
+                             const std::optional<nlohmann::ordered_json>& response = std::nullopt);
+    // Writes one downloaded row as SYNCED with the ERP's version: an insert without a local id, an
+    // update of that row (its id kept) with one. The values are column names and bindable values
+    // in the order they are written; synchronisation columns are set here, never taken from them.
+    void writeSyncedInboundPayload(const std::string& table, SyncColumnValues values, const ServerChange& change,
+                                   std::optional<std::int64_t> localId);
+    // ---- Customer snapshots ----
+    // Replaces the local customer rows by the ERP's rows, unless a local row holds work the ERP
+    // has not confirmed; SyncStateError otherwise, and nothing is written.
+    void applyCustomerSnapshot(const std::vector<ServerChange>& rows, const SyncDeviceIdentity& identity);
+    // Customers of debtor sales the ERP acknowledged since their last snapshot, first-seen order.
+    std::vector<std::int64_t> pendingCustomerRefreshes(const SyncDeviceIdentity& identity);
+    // A debtor invoice of the customer whose header, a line or a tender is not SYNCED.
+    bool hasUnsettledDebtorInvoices(std::int64_t customerId);
+    // Whether a local customer row (all columns) that holds the reservation of a debtor sale may be
+    // replaced by the ERP's snapshot: the sale and every other debtor invoice of the customer are
+    // confirmed, and the ERP confirmed the sale after the row was last synchronised.
+    bool canReplaceSettledDebtorReservation(const sqlite::Row& localCustomer, const SyncDeviceIdentity& identity);
+    // The POST_INVOICE commands of customer sales this terminal had acknowledged SYNCED, by journal
+    // order; pendingOnly keeps those whose customer has had no snapshot since.
+    std::vector<SyncCustomerInvoiceAcknowledgement> customerInvoiceAcknowledgements(const SyncDeviceIdentity& identity,
+                                                                                    bool pendingOnly = false);
+    // A journal or row time as a UTC instant: ISO-8601 with or without zone, or the database clock
+    // text; a text without zone is UTC. None for null or unreadable text.
+    static std::optional<QDateTime> utcSyncTimestamp(const sqlite::Value& value);
+    // ---- Terminal setup ----
+    // The catalogue a terminal registers from (company, branch, curr_code, branch_terminal), all
+    // in one transaction or nothing.
+    void applyTerminalBootstrap(const std::string& deviceId, const std::vector<ServerChange>& changes);
+    // One catalogue row, inside the transaction of applyTerminalBootstrap: found by GUID or by id,
+    // updated or inserted with the ERP's id, SYNCED whatever local work it held.
+    void applyTerminalBootstrapChange(const ServerChange& change);
+    // ---- Dashboard ----
+    SyncDashboardSnapshot dashboardSnapshot();
+
     // ---- Building blocks (used by the steps above, open for tests and diagnostics) ----
 
     bool itemIsCurrent(const SyncQueueItem& item);
@@ -143,6 +204,23 @@ public:
     std::string dashboardScopePredicate(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
 
     static std::string identifier(std::string_view name);
+    // The columns of a local table (PRAGMA table_info): all of them, and those declared BLOB.
+    SyncTableColumns tableColumns(const std::string& table);
+    // The names of every column of the local table, identity, GUID, audit and synchronisation
+    // columns included; empty for a table that does not exist.
+    std::set<std::string, std::less<>> businessColumns(const std::string& table);
+    bool tableExists(const std::string& table);
+    // One JSON value of a downloaded payload as a bindable value: "\x" and an even number of
+    // hexadecimal digits becomes bytes in a BLOB column only (any other column keeps the text, so a
+    // description that happens to start so is stored as sent); an object or array becomes its JSON
+    // text in a JSON text column and is refused (SyncFormatError) elsewhere; a boolean becomes 1 or
+    // 0; numbers, texts and null are bound as they are.
+    static sqlite::Value sqliteValue(const nlohmann::ordered_json& value, bool jsonTextColumn, bool blobColumn);
+    // The fixed column sets of downloads: never taken from a payload; not business values; stored as
+    // JSON text.
+    static bool isSyncColumn(std::string_view column);
+    static bool isAuditColumn(std::string_view column);
+    static bool isJsonTextColumn(std::string_view column);
     static nlohmann::ordered_json jsonValue(const sqlite::Value& value, bool jsonColumn)
     {
         return SyncPayloadBuilder::jsonValue(value, jsonColumn);
@@ -180,6 +258,56 @@ private:
     void writeOutboundEntry(const SyncQueueItem& item, const std::string& message, const std::string& runId,
                             SyncLogStatus status, const std::optional<nlohmann::ordered_json>& response);
 
+    // What the upload steps learned of the database (queue rows that read well, the hash tables of
+    // unindexed lookup columns, the items the last selection found current) holds for the next
+    // step as long as nothing but those steps changed the database since: no change of this
+    // connection outside them (total_changes), no commit of another connection (data_version), no
+    // schema change (schema_version). Those steps change statuses, times, versions, counters, the
+    // queue and the journal; they never add or remove a source row or change a GUID or link column.
+    struct ReadMark {
+        std::int64_t changes = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t schemaVersion = 0;
+        bool operator==(const ReadMark&) const = default;
+    };
+    struct KnownQueueRow {
+        SyncProcedureCommand command;
+        int priorityClass = 0;
+    };
+    // What currency depends on of an item the selection found current.
+    struct CurrentItem {
+        std::int64_t id = 0;
+        SyncProcedureCommand command;
+        std::string tableName;
+        std::string recordGuid;
+        std::vector<SyncSourceMember> members;
+        bool operator==(const CurrentItem&) const = default;
+    };
+    ReadMark currentReadMark();
+    // Starts a step: forgets what was learned when the mark no longer holds; answers the mark the
+    // step ends with.
+    ReadMark beginReads();
+    // Ends a step that completed: what is known holds as of its start plus its own changes.
+    void endReads(const ReadMark& start);
+    // Whether two of the items carry the same source row (table and GUID).
+    static bool shareSourceRows(const std::vector<SyncQueueItem>& items);
+    std::map<std::int64_t, sqlite::Row> queueRowsById(const std::vector<std::int64_t>& ids);
+    // Downloads (sqlite_sync_store_inbound.cpp and neighbours).
+    // One page being applied: its statements, column facts, times and counters.
+    struct InboundPage;
+    void applyInboundChange(InboundPage& page, const ServerChange& change);
+    void writeInboundJournal(SyncStatementCache& statements, const ServerChange& change,
+                             const SyncDeviceIdentity& identity, const std::string& message, const std::string& runId,
+                             SyncLogStatus status, std::optional<std::int64_t> recordId,
+                             const std::optional<nlohmann::ordered_json>& response, const std::string& completedAt);
+    void writeSyncedRow(SyncStatementCache& statements, const std::string& table, SyncColumnValues values,
+                        std::optional<std::int64_t> localId);
+    void advanceCheckpoint(const std::string& table, const SyncChangePage& page, const SyncDeviceIdentity& identity,
+                           std::int64_t applied, std::int64_t skipped);
+    void applyTerminalBootstrapChange(SyncStatementCache& statements, const SyncTableColumns& columns,
+                                      const ServerChange& change);
+    std::string inboundRunId(const SyncDeviceIdentity& identity) const;
+
     sqlite::Connection& connection_;
     SyncRuntimeConfig config_;
     const Clock& clock_;
@@ -189,6 +317,12 @@ private:
     SyncPayloadBuilder payloads_;
     std::optional<SyncDeviceIdentity> identity_;
     std::optional<std::int64_t> terminalNo_;
+    std::optional<ReadMark> readMark_;
+    std::unordered_map<std::int64_t, KnownQueueRow> knownQueueRows_;
+    std::vector<CurrentItem> lastDue_;
+    std::optional<ReadMark> lastDueMark_;
+    // The items of the last selection as read, by id: their acknowledgements find them here.
+    std::unordered_map<std::int64_t, SyncQueueItem> selectedQueueItems_;
 };
 
 } // namespace valtora

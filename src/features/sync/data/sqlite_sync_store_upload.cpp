@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <utility>
 
 namespace valtora {
 
@@ -79,26 +81,52 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
 {
     catalog_.clear();
     const auto& identity = requiredIdentity();
-    const auto rows = connection_.query("SELECT * FROM \"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 "
-                                        "AND \"status\" IN ('PENDING', 'FAILED') "
-                                        "AND (\"next_attempt_at\" IS NULL OR \"next_attempt_at\" <= ?3) AND "
-                                        "\"priority\" = (SELECT MIN(\"priority\") FROM "
-                                        "\"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 AND \"status\" "
-                                        "IN ('PENDING', 'SYNCING', 'FAILED', "
-                                        "'CONFLICT')) ORDER BY \"priority\", \"created_at\", \"id\"",
-                                        {identity.deviceId, identity.branchId, databaseClockText()});
+    const auto reads = beginReads();
+    lastDue_.clear();
+    lastDueMark_.reset();
+    selectedQueueItems_.clear();
+    // Selection only reads.
+    const SyncAggregateReader::LookupScope lookups(aggregates_);
+    const auto due =
+        connection_.query("SELECT \"id\" FROM \"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 "
+                          "AND \"status\" IN ('PENDING', 'FAILED') "
+                          "AND (\"next_attempt_at\" IS NULL OR \"next_attempt_at\" <= ?3) AND "
+                          "\"priority\" = (SELECT MIN(\"priority\") FROM "
+                          "\"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 AND \"status\" "
+                          "IN ('PENDING', 'SYNCING', 'FAILED', "
+                          "'CONFLICT')) ORDER BY \"priority\", \"created_at\", \"id\"",
+                          {identity.deviceId, identity.branchId, databaseClockText()});
 
-    // Every row is read first, so that a malformed one fails the selection whatever its place.
-    std::vector<SyncQueueItem> candidates;
-    candidates.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto item = readQueueItem(row);
-        if (item.command != SyncProcedureCommand::recoveryApplyRow) candidates.push_back(std::move(item));
+    // Every row is read first, so that a malformed one fails the selection whatever its place. A
+    // row an earlier selection read is known to read well: while the mark holds, nothing has
+    // changed what it reads (a backlog of thousands is not parsed again for every batch of 100).
+    std::vector<std::int64_t> unknown;
+    for (const auto& row : due) {
+        const auto id = row.at(0).integer();
+        if (!knownQueueRows_.contains(id)) unknown.push_back(id);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const SyncQueueItem& a, const SyncQueueItem& b) {
-        const int pa = syncPriorityClass(a.tableName);
-        const int pb = syncPriorityClass(b.tableName);
-        return pa != pb ? pa < pb : a.id < b.id;
+    const auto unread = queueRowsById(unknown);
+    struct Candidate {
+        std::int64_t id;
+        int priorityClass;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(due.size());
+    for (const auto& row : due) {
+        const auto id = row.at(0).integer();
+        auto known = knownQueueRows_.find(id);
+        if (known == knownQueueRows_.end()) {
+            const auto found = unread.find(id);
+            if (found == unread.end()) continue; // deleted by another connection in between
+            const auto item = readQueueItem(found->second);
+            known = knownQueueRows_.emplace(id, KnownQueueRow{item.command, syncPriorityClass(item.tableName)}).first;
+        }
+        if (known->second.command != SyncProcedureCommand::recoveryApplyRow) {
+            candidates.push_back({id, known->second.priorityClass});
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.priorityClass != b.priorityClass ? a.priorityClass < b.priorityClass : a.id < b.id;
     });
 
     // Currency is checked in that order and only until the batch is full: the answer is the same
@@ -106,42 +134,146 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
     std::vector<SyncQueueItem> batch;
     std::optional<int> batchClass;
     const auto limit = static_cast<std::size_t>(std::max(batchSize, 0));
-    for (auto& item : candidates) {
-        if (batch.size() >= limit) break;
-        const int itemClass = syncPriorityClass(item.tableName);
-        if (batchClass && itemClass != *batchClass) break;
-        if (!aggregates_.itemIsCurrent(item)) continue;
-        batchClass = itemClass;
-        batch.push_back(std::move(item));
+    for (std::size_t next = 0; next < candidates.size() && batch.size() < limit;) {
+        // As many rows as the batch still lacks: most candidates are current.
+        std::vector<std::int64_t> ids;
+        for (std::size_t i = next; i < candidates.size() && ids.size() < limit - batch.size(); ++i)
+            ids.push_back(candidates[i].id);
+        const auto rows = queueRowsById(ids);
+        bool done = false;
+        for (std::size_t end = next + ids.size(); next < end; ++next) {
+            if (batch.size() >= limit) {
+                done = true;
+                break;
+            }
+            const auto& candidate = candidates[next];
+            if (batchClass && candidate.priorityClass != *batchClass) {
+                done = true;
+                break;
+            }
+            const auto found = rows.find(candidate.id);
+            if (found == rows.end()) continue;
+            auto item = readQueueItem(found->second);
+            if (!aggregates_.itemIsCurrent(item)) continue;
+            batchClass = candidate.priorityClass;
+            batch.push_back(std::move(item));
+        }
+        if (done) break;
     }
+    endReads(reads);
+    // The claim that follows at once may take these as checked (see markQueueSyncing).
+    for (const auto& item : batch) {
+        lastDue_.push_back({item.id, item.command, item.tableName, item.recordGuid, item.members});
+        selectedQueueItems_.emplace(item.id, item);
+    }
+    lastDueMark_ = readMark_;
     return batch;
 }
 
+std::map<std::int64_t, sqlite::Row> SqliteSyncStore::queueRowsById(const std::vector<std::int64_t>& ids)
+{
+    std::map<std::int64_t, sqlite::Row> rows;
+    constexpr std::size_t chunk = 500;
+    for (std::size_t first = 0; first < ids.size(); first += chunk) {
+        const std::vector<std::int64_t> part(ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                             ids.begin() +
+                                                 static_cast<std::ptrdiff_t>(std::min(ids.size(), first + chunk)));
+        for (auto& row :
+             aggregates_.query("SELECT * FROM \"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
+                               {SyncAggregateReader::rowidList(part)})) {
+            const auto id = row["id"].integer();
+            rows.emplace(id, std::move(row));
+        }
+    }
+    return rows;
+}
+
+SqliteSyncStore::ReadMark SqliteSyncStore::currentReadMark()
+{
+    return {connection_.query("SELECT total_changes()").front().at(0).integer(),
+            connection_.query("PRAGMA data_version").front().at(0).integer(),
+            connection_.query("PRAGMA schema_version").front().at(0).integer()};
+}
+
+SqliteSyncStore::ReadMark SqliteSyncStore::beginReads()
+{
+    const auto mark = currentReadMark();
+    if (readMark_ != mark) {
+        knownQueueRows_.clear();
+        selectedQueueItems_.clear();
+        aggregates_.forgetTextIndexes();
+        lastDue_.clear();
+        lastDueMark_.reset();
+    }
+    return mark;
+}
+
+void SqliteSyncStore::endReads(const ReadMark& start)
+{
+    // The step's own changes are counted in; another connection's commit meanwhile still shows as
+    // a data_version other than the one at the start.
+    readMark_ = ReadMark{currentReadMark().changes, start.dataVersion, start.schemaVersion};
+}
+
 // ---- Claiming ---------------------------------------------------------------------------------
+
+bool SqliteSyncStore::shareSourceRows(const std::vector<SyncQueueItem>& items)
+{
+    std::set<std::pair<std::string, std::string>> rows;
+    for (const auto& item : items) {
+        for (const auto& member : item.members) {
+            if (!rows.emplace(member.tableName, member.recordGuid).second) return true;
+        }
+    }
+    return false;
+}
 
 std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<SyncQueueItem>& items)
 {
     catalog_.clear();
     const std::string now = databaseClockText();
-    return transaction([&] {
+    ReadMark reads;
+    auto claimed = transaction([&] {
+        // Checked under the write lock: what was learned before may be used inside.
+        reads = beginReads();
+        // Claiming changes statuses only, never a GUID or link column, nor adds or removes rows.
+        const SyncAggregateReader::LookupScope lookups(aggregates_);
+        // The selection just checked these items. When nothing at all has changed the database
+        // since (checked under the write lock) and no two items share a source row, claiming one
+        // cannot change what the check of another reads (it only moves its own rows to SYNCING,
+        // and a pending return stays pending), so their check need not run twice.
+        const bool checked = lastDueMark_ && currentReadMark() == *lastDueMark_ && !shareSourceRows(items);
+        const auto wasSelected = [&](const SyncQueueItem& item) {
+            const CurrentItem current{item.id, item.command, item.tableName, item.recordGuid, item.members};
+            return std::find(lastDue_.begin(), lastDue_.end(), current) != lastDue_.end();
+        };
         std::vector<SyncQueueItem> claimed;
         auto claimQueue =
             connection_.prepare("UPDATE \"sync_queue\" SET \"status\" = 'SYNCING', \"last_attempt_at\" = ?, "
                                 "\"attempt_count\" = \"attempt_count\" + 1, \"error_message\" = NULL "
                                 "WHERE \"id\" = ?");
         for (const auto& item : items) {
-            if (!aggregates_.itemIsCurrent(item)) continue;
+            if (!(checked && wasSelected(item)) && !aggregates_.itemIsCurrent(item)) continue;
             bool whole = true;
             for (const auto& member : item.members) {
                 if (!member.needsUpload) continue;
-                const auto changed = connection_.execute(
-                    "UPDATE " + identifier(member.tableName) +
-                        " SET \"sync_status\" = 'SYNCING', "
-                        "\"last_sync_attempt_at\" = ?, \"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = "
-                        "NULL WHERE " +
-                        identifier(syncGuidColumn(member.tableName)) +
-                        " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')",
-                    {now, member.recordGuid, member.localVersion});
+                const auto guid = syncGuidColumn(member.tableName);
+                const std::string update = "UPDATE " + identifier(member.tableName) +
+                                           " SET \"sync_status\" = 'SYNCING', \"last_sync_attempt_at\" = ?, "
+                                           "\"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = NULL WHERE ";
+                const std::string match =
+                    identifier(guid) + " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')";
+                std::int64_t changed = 0;
+                if (const auto candidates =
+                        aggregates_.candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
+                    if (!candidates->empty()) {
+                        changed = aggregates_.execute(
+                            update + SyncAggregateReader::rowidRestriction + match,
+                            {now, SyncAggregateReader::rowidList(*candidates), member.recordGuid, member.localVersion});
+                    }
+                } else {
+                    changed = aggregates_.execute(update + match, {now, member.recordGuid, member.localVersion});
+                }
                 if (changed != 1) whole = false;
             }
             if (!whole) throw SyncStateError("The aggregate changed while it was being claimed.");
@@ -150,6 +282,10 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<S
         }
         return claimed;
     });
+    endReads(reads);
+    lastDue_.clear();
+    lastDueMark_.reset();
+    return claimed;
 }
 
 // ---- Transport failure ------------------------------------------------------------------------
@@ -160,7 +296,10 @@ void SqliteSyncStore::markOutboundFailure(const std::vector<SyncQueueItem>& item
     catalog_.clear();
     requiredIdentity();
     const std::string now = databaseClockText();
+    ReadMark reads;
     transaction([&] {
+        reads = beginReads();
+        const SyncAggregateReader::LookupScope lookups(aggregates_);
         auto fail = connection_.prepare("UPDATE \"sync_queue\" SET \"status\" = 'FAILED', \"error_message\" = ?, "
                                         "\"next_attempt_at\" = datetime(?, ?) WHERE \"id\" = ?");
         for (const auto& item : items) {
@@ -172,6 +311,7 @@ void SqliteSyncStore::markOutboundFailure(const std::vector<SyncQueueItem>& item
             writeOutboundEntry(item, errorText, runId, SyncLogStatus::failed, std::nullopt);
         }
     });
+    endReads(reads);
 }
 
 bool SqliteSyncStore::setMemberStatus(const SyncSourceMember& member, SyncAcknowledgementStatus status,
@@ -179,15 +319,31 @@ bool SqliteSyncStore::setMemberStatus(const SyncSourceMember& member, SyncAcknow
                                       std::optional<std::int64_t> serverVersion)
 {
     const bool synced = status == SyncAcknowledgementStatus::synced;
-    const auto changed = connection_.execute(
+    const auto guid = syncGuidColumn(member.tableName);
+    const std::string update =
         "UPDATE " + identifier(member.tableName) +
-            " SET \"sync_status\" = ?1, "
-            "\"server_version\" = COALESCE(?2, \"server_version\"), "
-            "\"last_modified_source\" = CASE WHEN ?3 THEN 'SYNC' ELSE \"last_modified_source\" END, "
-            "\"last_synced_at\" = CASE WHEN ?3 THEN ?4 ELSE \"last_synced_at\" END, \"sync_error\" = ?5 WHERE " +
-            identifier(syncGuidColumn(member.tableName)) +
-            " = ?6 AND \"sync_version\" = ?7 AND \"sync_status\" = 'SYNCING'",
-        {toWire(status), serverVersion, synced, databaseClockText(), error, member.recordGuid, member.localVersion});
+        " SET \"sync_status\" = ?1, "
+        "\"server_version\" = COALESCE(?2, \"server_version\"), "
+        "\"last_modified_source\" = CASE WHEN ?3 THEN 'SYNC' ELSE \"last_modified_source\" END, "
+        "\"last_synced_at\" = CASE WHEN ?3 THEN ?4 ELSE \"last_synced_at\" END, \"sync_error\" = ?5 "
+        "WHERE ";
+    const std::string match = identifier(guid) + " = ?6 AND \"sync_version\" = ?7 AND ";
+    sqlite::Params params{toWire(status),    serverVersion,      synced, databaseClockText(), error,
+                          member.recordGuid, member.localVersion};
+    std::int64_t changed = 0;
+    if (const auto candidates = aggregates_.candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
+        if (candidates->empty()) return false;
+        params.push_back(SyncAggregateReader::rowidList(*candidates));
+        changed = aggregates_.execute(update + "rowid IN (SELECT \"value\" FROM json_each(?8)) AND " + match +
+                                          "\"sync_status\" = 'SYNCING'",
+                                      params);
+    } else if (aggregates_.hasLeadingIndex(member.tableName, guid)) {
+        // The unary plus keeps the planner on the GUID: by status it would walk every claimed row
+        // of the table (a whole batch) for each member.
+        changed = aggregates_.execute(update + match + "+\"sync_status\" = 'SYNCING'", params);
+    } else {
+        changed = aggregates_.execute(update + match + "\"sync_status\" = 'SYNCING'", params);
+    }
     return changed > 0;
 }
 
@@ -198,22 +354,39 @@ void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgemen
 {
     catalog_.clear();
     requiredIdentity();
+    ReadMark reads;
     transaction([&] {
+        reads = beginReads();
+        // Acknowledging changes statuses, versions and counters, never a GUID or link column, and
+        // adds or removes no source rows.
+        const SyncAggregateReader::LookupScope lookups(aggregates_);
         std::vector<SyncQueueItem> returns;
         for (const auto& acknowledgement : acknowledgements)
             applyAcknowledgement(acknowledgement, runId, returns);
         for (const auto& item : returns)
             settleReturnInventory(item);
     });
+    endReads(reads);
 }
 
 void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, const std::string& runId,
                                            std::vector<SyncQueueItem>& returns)
 {
-    const auto rows =
-        connection_.query("SELECT * FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
-    if (rows.empty()) return;
-    const auto item = readQueueItem(rows.front());
+    const auto ids =
+        aggregates_.query("SELECT \"id\" FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
+    if (ids.empty()) return;
+    // A row the selection read is read the same way while the mark holds (checked when the
+    // transaction began): only statuses and times changed since.
+    const auto selected = selectedQueueItems_.find(ids.front().at(0).integer());
+    SyncQueueItem item;
+    if (selected != selectedQueueItems_.end()) {
+        item = selected->second;
+    } else {
+        const auto rows =
+            aggregates_.query("SELECT * FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
+        if (rows.empty()) return;
+        item = readQueueItem(rows.front());
+    }
     SyncAcknowledgement ack = received;
 
     // A return counts as posted only under the numbers the terminal issued and printed.
@@ -270,7 +443,7 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
             raiseTerminalCounters(item, *ack.procedureResult);
         }
         if (isReturnPayload(item.payload)) returns.push_back(item);
-        connection_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, "
+        aggregates_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, "
                             "\"error_message\" = NULL WHERE \"idempotency_key\" = ?",
                             {now, item.idempotencyKey});
         for (const auto& member : item.members) {

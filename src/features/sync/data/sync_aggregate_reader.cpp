@@ -4,7 +4,11 @@
 #include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_errors.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -47,6 +51,101 @@ SyncSourceMember SyncAggregateReader::memberOf(std::string_view table, const sql
     return member;
 }
 
+bool SyncAggregateReader::textIndexUsable(std::string_view table, std::string_view column)
+{
+    if (!catalog_.hasColumn(table, column)) return false;
+    const auto declared =
+        connection_.query("SELECT \"type\" FROM pragma_table_info(?) WHERE \"name\" = ?", {table, column});
+    if (declared.size() != 1 ||
+        QString::fromStdString(declared.front().at(0).toText().value_or(std::string())).trimmed().toUpper() !=
+            QLatin1String("TEXT")) {
+        return false;
+    }
+    // Equality under another collation, or without rowids, is not what the hash table answers.
+    const auto definition =
+        connection_.query("SELECT \"sql\" FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ?", {table});
+    if (definition.size() != 1) return false;
+    const QString sql = QString::fromStdString(definition.front().at(0).toText().value_or(std::string())).toUpper();
+    if (sql.contains(QLatin1String("COLLATE")) || sql.contains(QLatin1String("WITHOUT ROWID"))) return false;
+    return !hasLeadingIndex(table, column);
+}
+
+bool SyncAggregateReader::hasLeadingIndex(std::string_view table, std::string_view column)
+{
+    const std::string name = std::string(table) + "." + std::string(column);
+    if (const auto found = leadingIndexes_.find(name); found != leadingIndexes_.end()) return found->second;
+    const bool indexed = !connection_
+                              .query("SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.\"name\") AS i "
+                                     "WHERE l.\"partial\" = 0 AND i.\"seqno\" = 0 AND i.\"name\" = ?2 LIMIT 1",
+                                     {table, column})
+                              .empty();
+    if (lookupScopes_ > 0) leadingIndexes_.emplace(name, indexed);
+    return indexed;
+}
+
+std::optional<std::vector<std::int64_t>>
+SyncAggregateReader::candidateRowids(std::string_view table, std::string_view column, const sqlite::Value& value)
+{
+    if (lookupScopes_ == 0 || value.type() != sqlite::Value::Type::text) return std::nullopt;
+    const std::string name = std::string(table) + "." + std::string(column);
+    auto found = textIndexes_.find(name);
+    if (found == textIndexes_.end()) {
+        TextIndex index;
+        index.usable = textIndexUsable(table, column);
+        found = textIndexes_.emplace(name, std::move(index)).first;
+    }
+    TextIndex& index = found->second;
+    // One lookup is cheaper as the query itself than as a scan that builds the table.
+    if (!index.usable || ++index.lookups < 2) return std::nullopt;
+    const std::hash<std::string_view> hash;
+    if (!index.built) {
+        auto scan = connection_.prepare("SELECT rowid, " + identifier(column) + " FROM " + identifier(table));
+        while (scan.step()) {
+            const auto text = scan.column(1);
+            if (text.type() != sqlite::Value::Type::text) continue;
+            index.entries.emplace_back(hash(text.text()), scan.column(0).integer());
+        }
+        std::sort(index.entries.begin(), index.entries.end());
+        index.built = true;
+    }
+    const std::uint64_t key = hash(value.text());
+    auto first =
+        std::lower_bound(index.entries.begin(), index.entries.end(),
+                         std::pair<std::uint64_t, std::int64_t>(key, std::numeric_limits<std::int64_t>::min()));
+    std::vector<std::int64_t> rowids;
+    for (; first != index.entries.end() && first->first == key; ++first)
+        rowids.push_back(first->second);
+    return rowids;
+}
+
+const std::string SyncAggregateReader::rowidRestriction = "rowid IN (SELECT \"value\" FROM json_each(?)) AND ";
+
+std::string SyncAggregateReader::rowidList(const std::vector<std::int64_t>& rowids)
+{
+    std::string list = "[";
+    for (std::size_t i = 0; i < rowids.size(); ++i) {
+        if (i > 0) list += ",";
+        list += std::to_string(rowids[i]);
+    }
+    return list + "]";
+}
+
+sqlite::Statement& SyncAggregateReader::statement(const std::string& sql)
+{
+    if (const auto found = statements_.find(sql); found != statements_.end()) return found->second;
+    return statements_.emplace(sql, connection_.prepare(sql)).first->second;
+}
+
+std::vector<sqlite::Row> SyncAggregateReader::query(const std::string& sql, const sqlite::Params& params)
+{
+    return lookupScopes_ > 0 ? statement(sql).query(params) : connection_.query(sql, params);
+}
+
+std::int64_t SyncAggregateReader::execute(const std::string& sql, const sqlite::Params& params)
+{
+    return lookupScopes_ > 0 ? statement(sql).execute(params) : connection_.execute(sql, params);
+}
+
 std::vector<sqlite::Row> SyncAggregateReader::childRows(std::string_view childTable, const sqlite::Row& root)
 {
     if (!catalog_.exists(childTable)) return {};
@@ -54,9 +153,23 @@ std::vector<sqlite::Row> SyncAggregateReader::childRows(std::string_view childTa
     if (!key) throw SyncStateError("No aggregate foreign key is configured for " + std::string(childTable) + ".");
     const auto& link = column(root, key->rootColumn);
     if (link.isNull()) return {};
-    return connection_.query("SELECT * FROM " + identifier(childTable) + " WHERE " + identifier(key->childColumn) +
-                                 " = ? ORDER BY \"id\"",
-                             {link});
+    if (aggregateScopes_ > 0) {
+        for (const auto& read : childRowMemo_) {
+            if (read.table == childTable && read.link == link) return read.rows;
+        }
+    }
+    const std::string sql = " * FROM " + identifier(childTable) + " WHERE ";
+    const std::string match = identifier(key->childColumn) + " = ? ORDER BY \"id\"";
+    std::vector<sqlite::Row> rows;
+    if (const auto candidates = candidateRowids(childTable, key->childColumn, link)) {
+        if (!candidates->empty()) {
+            rows = query("SELECT" + sql + rowidRestriction + match, {rowidList(*candidates), link});
+        }
+    } else {
+        rows = query("SELECT" + sql + match, {link});
+    }
+    if (aggregateScopes_ > 0) childRowMemo_.push_back({std::string(childTable), link, rows});
+    return rows;
 }
 
 std::vector<sqlite::Row> SyncAggregateReader::linkedRowsWithGuid(std::string_view childTable, const sqlite::Row& root)
@@ -89,6 +202,7 @@ std::optional<std::string> SyncAggregateReader::validationFailure(const SyncProc
 void SyncAggregateReader::markAggregateFailed(const SyncProcedureConfig& procedure, const sqlite::Row& root,
                                               const std::string& text)
 {
+    childRowMemo_.clear();
     connection_.execute(
         "UPDATE " + identifier(procedure.rootTable) +
             " SET \"sync_status\" = 'FAILED', \"sync_error\" = ? WHERE \"id\" = ? AND \"sync_status\" IN " +
@@ -234,18 +348,24 @@ std::vector<SyncInventoryRow> SyncAggregateReader::returnInventoryRows(const sql
 
 std::vector<sqlite::Row> SyncAggregateReader::rowsWithGuid(std::string_view table, const std::string& guid)
 {
-    return connection_.query("SELECT * FROM " + identifier(table) + " WHERE " + identifier(syncGuidColumn(table)) +
-                                 " = ? ORDER BY rowid",
-                             {guid});
+    return query("SELECT * FROM " + identifier(table) + " WHERE " + identifier(syncGuidColumn(table)) +
+                     " = ? ORDER BY rowid",
+                 {guid});
 }
 
 bool SyncAggregateReader::memberIsCurrent(const SyncSourceMember& member)
 {
     if (!catalog_.exists(member.tableName)) return false;
-    const auto rows =
-        connection_.query("SELECT \"sync_version\", \"sync_status\" FROM " + identifier(member.tableName) + " WHERE " +
-                              identifier(syncGuidColumn(member.tableName)) + " = ? ORDER BY rowid LIMIT 1",
-                          {member.recordGuid});
+    const auto guid = syncGuidColumn(member.tableName);
+    const std::string sql = "SELECT \"sync_version\", \"sync_status\" FROM " + identifier(member.tableName) + " WHERE ";
+    const std::string match = identifier(guid) + " = ? ORDER BY rowid LIMIT 1";
+    std::vector<sqlite::Row> rows;
+    if (const auto candidates = candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
+        if (candidates->empty()) return false;
+        rows = query(sql + rowidRestriction + match, {rowidList(*candidates), member.recordGuid});
+    } else {
+        rows = query(sql + match, {member.recordGuid});
+    }
     if (rows.empty()) return false;
     if (syncsql::asInt(rows.front()["sync_version"], 0) != member.localVersion) return false;
     return !member.needsUpload || isPendingOrFailed(rows.front()["sync_status"]);
@@ -266,6 +386,8 @@ bool SyncAggregateReader::itemIsCurrent(const SyncQueueItem& item)
         return tags.size() == 1 && !isHeldBackForReturn(*procedure, tags.front());
     }
     if (item.command == SyncProcedureCommand::postInvoice) {
+        // Reads only: validation, hold-back and members see the same child rows.
+        const AggregateScope reads(*this);
         const auto* procedure = findSyncProcedure(item.command);
         const auto headers = rowsWithGuid("invoice_header", item.recordGuid);
         if (headers.size() != 1) return false;

@@ -10,9 +10,12 @@
 #include "features/sync/domain/sync_queue_item.h"
 #include "features/sync/domain/sync_source_member.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace valtora {
@@ -56,6 +59,66 @@ public:
     // Rows of a synchronised table with the GUID, in rowid order.
     std::vector<sqlite::Row> rowsWithGuid(std::string_view table, const std::string& guid);
 
+    // Lookups by a text column that no index of its table leads with (invoice_payment's
+    // invoice_no and GUID) scan the whole table. While a scope is open, the second and later
+    // lookups of such a column go through a hash table of its values built by one scan instead.
+    // Only for steps that neither insert nor delete rows nor change the looked-up columns: the
+    // hash table holds rowids, the rows themselves are always read afresh.
+    class LookupScope {
+    public:
+        explicit LookupScope(SyncAggregateReader& reader) : reader_(reader) { ++reader_.lookupScopes_; }
+        ~LookupScope()
+        {
+            if (--reader_.lookupScopes_ == 0) {
+                reader_.leadingIndexes_.clear();
+                reader_.statements_.clear();
+            }
+        }
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+
+    private:
+        SyncAggregateReader& reader_;
+    };
+    // The hash tables outlive the scope for the store's next step; the store forgets them as soon
+    // as anything else may have changed the tables.
+    void forgetTextIndexes() { textIndexes_.clear(); }
+    // A superset of the rowids whose column holds the value, in ascending order; none when the
+    // lookup should go through plain SQL (no scope open, an indexed column, a value that is not a
+    // text, the first lookup of the column in the scope). Callers still compare the column.
+    std::optional<std::vector<std::int64_t>> candidateRowids(std::string_view table, std::string_view column,
+                                                             const sqlite::Value& value);
+    // While a scope is open, the child rows of a root are read once and answered again from
+    // memory: validating an aggregate, holding it back, listing its members and building its payload
+    // read the same rows. Only around steps that write none of the rows in between.
+    class AggregateScope {
+    public:
+        explicit AggregateScope(SyncAggregateReader& reader) : reader_(reader) { ++reader_.aggregateScopes_; }
+        ~AggregateScope()
+        {
+            if (--reader_.aggregateScopes_ == 0) reader_.childRowMemo_.clear();
+        }
+        AggregateScope(const AggregateScope&) = delete;
+        AggregateScope& operator=(const AggregateScope&) = delete;
+
+    private:
+        SyncAggregateReader& reader_;
+    };
+
+    // Whether an index of the table (not a partial one) leads with the column.
+    bool hasLeadingIndex(std::string_view table, std::string_view column);
+    // "rowid IN (<the JSON list parameter>) AND ": the statement stays the same for any candidates.
+    static const std::string rowidRestriction;
+    // The candidates as the JSON list that parameter takes.
+    static std::string rowidList(const std::vector<std::int64_t>& rowids);
+
+    // Run the SQL. While a scope is open, through a statement prepared once for the scope: the
+    // lookups and updates of the upload steps run a few times per document, thousands of times for
+    // a backlog. Outside a scope the statement lives for the call only, so none outlives a step.
+    // Only for SQL made of fixed names (no literal values).
+    std::vector<sqlite::Row> query(const std::string& sql, const sqlite::Params& params = {});
+    std::int64_t execute(const std::string& sql, const sqlite::Params& params = {});
+
     static bool isReturn(const sqlite::Row& invoiceHeader);
     static bool needsUpload(const sqlite::Row& row);
     static SyncSourceMember memberOf(std::string_view table, const sqlite::Row& row, bool carriedOnly = false);
@@ -64,8 +127,29 @@ private:
     bool rfidTagHeldBack(const sqlite::Row& tag);
     bool saleHeldBack(const sqlite::Row& header);
 
+    struct TextIndex {
+        bool usable = false;
+        int lookups = 0;
+        bool built = false;
+        // (hash of the text, rowid), sorted.
+        std::vector<std::pair<std::uint64_t, std::int64_t>> entries;
+    };
+    bool textIndexUsable(std::string_view table, std::string_view column);
+    sqlite::Statement& statement(const std::string& sql);
+
     sqlite::Connection& connection_;
     SyncTableCatalog& catalog_;
+    int lookupScopes_ = 0;
+    std::map<std::string, TextIndex, std::less<>> textIndexes_;
+    std::map<std::string, bool, std::less<>> leadingIndexes_;
+    std::map<std::string, sqlite::Statement, std::less<>> statements_;
+    struct ChildRowsRead {
+        std::string table;
+        sqlite::Value link;
+        std::vector<sqlite::Row> rows;
+    };
+    int aggregateScopes_ = 0;
+    std::vector<ChildRowsRead> childRowMemo_;
 };
 
 } // namespace valtora

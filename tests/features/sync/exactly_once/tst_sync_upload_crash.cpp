@@ -136,44 +136,27 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
         for (int f = 0; f < 2; ++f)
             scriptFault(wire, faultKind(random));
         QProcess child;
-        // The child never reaches a leak check (it is killed), so it keeps the fast unwinder.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("ASAN_OPTIONS"));
-        child.setProcessEnvironment(environment);
-        child.setProgram(QStringLiteral(VALTORA_SYNC_CRASH_CHILD));
         // Each child's clock starts 30 days after the last one's: back-off set by an earlier child
         // is always over, and a child runs far fewer than 720 hourly rounds.
-        child.setArguments({file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                            QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)});
-        child.start();
-        QVERIFY2(child.waitForStarted(10'000), qPrintable(child.errorString()));
+        const QString started = test::startCrashChild(child, QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
+                                                      {file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                                                       QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)});
+        QVERIFY2(started.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(started)));
         // The parent serves erp-sim, so it waits with its event loop running.
-        const bool answered =
-            QTest::qWaitFor([&child] { return child.canReadLine() || child.state() != QProcess::Running; }, 20'000);
-        QVERIFY2(answered,
-                 qPrintable(QStringLiteral("seed %1, kill %2: the child never got ready").arg(seed).arg(kill)));
         QTest::qWait(delayMs(random));
-        const bool stillRunning = child.state() == QProcess::Running;
-        child.kill();
-        child.waitForFinished(10'000);
-        QVERIFY2(stillRunning && child.exitStatus() == QProcess::CrashExit,
-                 qPrintable(QStringLiteral("seed %1, kill %2: the child ended by itself (code %3): %4")
-                                .arg(seed)
-                                .arg(kill)
-                                .arg(child.exitCode())
-                                .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
-        QString problem;
-        try {
-            problem = verifyAfterKill(file);
-        } catch (const std::exception& e) {
-            problem = QStringLiteral("the file could not be checked: ") + QString::fromLocal8Bit(e.what());
-        }
+        const QString killed = test::killCrashChild(child);
+        QVERIFY2(killed.isEmpty(), qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed)));
+        const QString problem = test::checkAfterKill([&file] { return verifyAfterKill(file); });
         QVERIFY2(problem.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
     }
 
-    // The final drain, as the next start of the terminal would run it.
+    // The final drain, as the next start of the terminal would run it, against an ERP that
+    // behaves: scripted faults and acknowledgement rewrites that no killed child took are dropped
+    // (each would fail one more drain run).
     wire.erp.faults().clear();
+    wire.erp.sync().clearAcknowledgementRewrites();
     SyncStoreFixture fixture(file);
     fixture.clock().set(QDateTime::fromSecsSinceEpoch(clockStart + qint64(kills + 1) * 30 * 24 * 3600, Qt::UTC));
     const SyncDeviceIdentity identity = fixture.prepare();
@@ -182,7 +165,8 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
         try {
             valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "drain", 100));
         } catch (const std::exception&) {
-            // A duplicated acknowledgement scripted for a child that died first.
+            // A failed run leaves its batch FAILED for the next one; the drain must still end
+            // within the runs allowed.
         }
         fixture.clock().advance(std::chrono::hours(24));
         if (fixture.query("SELECT id FROM sync_queue WHERE status <> 'SYNCED'").empty()) break;

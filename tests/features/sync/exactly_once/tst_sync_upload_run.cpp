@@ -4,17 +4,14 @@
 
 #include "features/sync/application/sync_upload_run.h"
 
+#include "../api/mismatched_acknowledgements.h"
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QtTest>
-
-#include <functional>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -55,8 +52,6 @@ QStringList queueStatuses(SyncStoreFixture& fixture)
         statuses.append(valtora::test::text(row["status"]));
     return statuses;
 }
-
-using Rewrite = std::function<QJsonArray(const QJsonArray&)>;
 
 } // namespace
 
@@ -124,29 +119,12 @@ void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
 
 void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer_data()
 {
-    QTest::addColumn<Rewrite>("rewrite");
-    QTest::newRow("one acknowledgement fewer") << Rewrite([](const QJsonArray& acks) {
-        QJsonArray out = acks;
-        out.removeLast();
-        return out;
-    });
-    QTest::newRow("a key twice") << Rewrite([](const QJsonArray& acks) {
-        QJsonArray out = acks;
-        out.replace(1, acks.first());
-        return out;
-    });
-    QTest::newRow("a key not in the batch") << Rewrite([](const QJsonArray& acks) {
-        QJsonArray out = acks;
-        QJsonObject first = out.first().toObject();
-        first.insert(QStringLiteral("idempotencyKey"), QStringLiteral("dev-1:POST_INVOICE:other"));
-        out.replace(0, first);
-        return out;
-    });
+    valtora::test::addMismatchedAcknowledgementRows();
 }
 
 void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer()
 {
-    QFETCH(Rewrite, rewrite);
+    QFETCH(valtora::test::AcknowledgementRewrite, rewrite);
     SyncApiWire wire;
     registerFixtureDevice(wire);
     SyncStoreFixture fixture;

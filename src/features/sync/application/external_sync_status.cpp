@@ -1,0 +1,30 @@
+#include "features/sync/application/external_sync_status.h"
+
+#include "core/support/logging.h"
+#include "features/sync/data/http_sync_models.h"
+#include "features/sync/domain/sync_errors.h"
+
+#include <nlohmann/json.hpp>
+
+namespace valtora {
+
+ApiExternalSyncStatus::ApiExternalSyncStatus(const HttpSyncApi& api) : api_(api) {}
+
+QCoro::Task<ExternalSyncState> ApiExternalSyncStatus::currentState()
+{
+    const HttpSyncApi& api = api_;
+    try {
+        const SyncReadiness readiness = co_await api.readiness();
+        co_return readiness.ready&& readiness.recentSuccessfulSync ? ExternalSyncState::online
+                                                                   : ExternalSyncState::offline;
+    } catch (const SyncApiException& e) {
+        qCInfo(logging::sync) << "The ERP is not reachable:" << e.what();
+    } catch (const SyncFormatError& e) {
+        qCInfo(logging::sync) << "The ERP's readiness answer is unreadable:" << e.what();
+    } catch (const nlohmann::json::exception& e) {
+        qCInfo(logging::sync) << "The ERP's readiness answer is unreadable:" << e.what();
+    }
+    co_return ExternalSyncState::offline;
+}
+
+} // namespace valtora

@@ -1,0 +1,729 @@
+// Downloads: the ERP's change pages applied table by table, each page in one transaction with its
+// checkpoint, so that a page is either applied together with its cursor or not at all and the next
+// run resumes after the last applied page. A row the terminal still has work on is never
+// overwritten; it is marked CONFLICT instead.
+#include "features/sync/data/sqlite_sync_store.h"
+
+#include "features/sync/data/sync_values.h"
+#include "features/sync/domain/sync_credential_redaction.h"
+#include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_json.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+
+namespace valtora {
+
+using nlohmann::ordered_json;
+using syncsql::identifier;
+
+namespace {
+
+constexpr std::array<std::string_view, 8> syncColumns{"sync_status",          "sync_version",   "server_version",
+                                                      "last_modified_source", "last_synced_at", "last_sync_attempt_at",
+                                                      "sync_attempts",        "sync_error"};
+constexpr std::array<std::string_view, 7> auditColumns{"created_at", "created_by", "updated_at", "updated_by",
+                                                       "deleted_at", "deleted_by", "jparams"};
+constexpr std::array<std::string_view, 2> jsonTextColumns{"jparams", "sub_branches"};
+
+template <std::size_t N> bool contains(const std::array<std::string_view, N>& set, std::string_view name)
+{
+    return std::find(set.begin(), set.end(), name) != set.end();
+}
+
+const char* const conflictText = "Inbound server change conflicts with local work.";
+
+bool holdsLocalWork(const sqlite::Value& status)
+{
+    const auto text = status.toText();
+    return text && (*text == "PENDING" || *text == "SYNCING" || *text == "FAILED" || *text == "CONFLICT");
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+sqlite::Blob hexBytes(std::string_view digits)
+{
+    sqlite::Blob blob;
+    blob.bytes.reserve(digits.size() / 2);
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const int high = hexDigit(digits[i]);
+        const int low = hexDigit(digits[i + 1]);
+        if (high < 0 || low < 0) throw SyncFormatError("A byte value of the ERP is not hexadecimal text.");
+        blob.bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return blob;
+}
+
+void setValue(SyncColumnValues& values, std::string_view column, sqlite::Value value)
+{
+    for (auto& entry : values) {
+        if (entry.first == column) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    values.emplace_back(std::string(column), std::move(value));
+}
+
+void removeValue(SyncColumnValues& values, std::string_view column)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [&](const auto& entry) { return entry.first == column; }),
+                 values.end());
+}
+
+// Runs a statement that yields no rows with positional values bound in order.
+void run(sqlite::Statement& statement, const SyncColumnValues& values, const sqlite::Params& tail = {})
+{
+    statement.reset();
+    statement.clearBindings();
+    int index = 1;
+    for (const auto& entry : values)
+        statement.bind(index++, entry.second);
+    for (const auto& value : tail)
+        statement.bind(index++, value);
+    while (statement.step()) {
+    }
+    statement.reset();
+}
+
+// Most rows carry no credential; only those that do are copied for blanking.
+bool holdsCredential(const ordered_json& document)
+{
+    if (document.is_object()) {
+        for (const auto& [key, value] : document.items()) {
+            if (isCredentialKey(key) || holdsCredential(value)) return true;
+        }
+    } else if (document.is_array()) {
+        for (const auto& element : document) {
+            if (holdsCredential(element)) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::int64_t> payloadId(const ServerChange& change)
+{
+    return jsonNullableInt(jsonMember(change.payload, "id"));
+}
+
+} // namespace
+
+// ---- Value operations -------------------------------------------------------------------------
+
+bool SqliteSyncStore::isSyncColumn(std::string_view column)
+{
+    return contains(syncColumns, column);
+}
+
+bool SqliteSyncStore::isAuditColumn(std::string_view column)
+{
+    return contains(auditColumns, column);
+}
+
+bool SqliteSyncStore::isJsonTextColumn(std::string_view column)
+{
+    return contains(jsonTextColumns, column);
+}
+
+sqlite::Value SqliteSyncStore::sqliteValue(const ordered_json& value, bool jsonTextColumn, bool blobColumn)
+{
+    switch (value.type()) {
+    case ordered_json::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        // Bytes travel as "\x" and hexadecimal digits. Only a BLOB column reads them so: in a text
+        // column the same characters are ordinary text (a description may well begin with "\x").
+        if (blobColumn && text.size() >= 2 && text[0] == '\\' && text[1] == 'x' && text.size() % 2 == 0) {
+            return hexBytes(std::string_view(text).substr(2));
+        }
+        return text;
+    }
+    case ordered_json::value_t::object:
+    case ordered_json::value_t::array:
+        if (jsonTextColumn) return compactJson(value);
+        throw SyncFormatError("A JSON object or array cannot be stored in a plain column.");
+    case ordered_json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    case ordered_json::value_t::number_integer:
+        return static_cast<long long>(value.get<std::int64_t>());
+    case ordered_json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(LLONG_MAX)) return static_cast<double>(number);
+        return static_cast<long long>(number);
+    }
+    case ordered_json::value_t::number_float:
+        return value.get<double>();
+    case ordered_json::value_t::binary:
+        return sqlite::Blob{std::vector<std::uint8_t>(value.get_binary().begin(), value.get_binary().end())};
+    default:
+        return sqlite::Value();
+    }
+}
+
+SyncTableColumns SqliteSyncStore::tableColumns(const std::string& table)
+{
+    SyncTableColumns columns;
+    auto statement = connection_.prepare("SELECT \"name\", \"type\" FROM pragma_table_info(?)");
+    statement.bind(1, table);
+    while (statement.step()) {
+        auto name = statement.column(0).toText().value_or(std::string());
+        std::string type = statement.column(1).toText().value_or(std::string());
+        std::transform(type.begin(), type.end(), type.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (type.find("BLOB") != std::string::npos) columns.blobs.insert(name);
+        columns.names.insert(std::move(name));
+    }
+    return columns;
+}
+
+std::set<std::string, std::less<>> SqliteSyncStore::businessColumns(const std::string& table)
+{
+    identifier(table);
+    return tableColumns(table).names;
+}
+
+bool SqliteSyncStore::tableExists(const std::string& table)
+{
+    return !connection_.query("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ? LIMIT 1", {table})
+                .empty();
+}
+
+std::string SqliteSyncStore::inboundRunId(const SyncDeviceIdentity& identity) const
+{
+    return "inbound-" + identity.deviceId + "-" + std::to_string(clock_.nowUtc().toMSecsSinceEpoch() * 1000);
+}
+
+// ---- Checkpoints ------------------------------------------------------------------------------
+
+std::string SqliteSyncStore::checkpointFor(const std::string& table)
+{
+    const auto& identity = requiredIdentity();
+    const auto rows =
+        connection_.query("SELECT \"server_cursor\" FROM \"sync_checkpoint\" WHERE \"table_name\" = ? AND "
+                          "\"device_id\" = ? LIMIT 1",
+                          {table, identity.deviceId});
+    if (rows.empty()) return "BOOTSTRAP";
+    return rows.front().at(0).toText().value_or("0");
+}
+
+void SqliteSyncStore::markCheckpointStarted(const std::string& table)
+{
+    const auto& identity = requiredIdentity();
+    connection_.execute(
+        "UPDATE \"sync_checkpoint\" SET \"sync_status\" = 'SYNCING', \"last_sync_started_at\" = ?1, "
+        "\"updated_at\" = ?1, \"error_message\" = NULL WHERE \"table_name\" = ?2 AND \"device_id\" = ?3",
+        {databaseClockText(), table, identity.deviceId});
+}
+
+void SqliteSyncStore::markCheckpointFailed(const std::string& table, const std::string& errorText)
+{
+    const auto& identity = requiredIdentity();
+    connection_.execute("UPDATE \"sync_checkpoint\" SET \"sync_status\" = 'FAILED', \"records_failed\" = "
+                        "\"records_failed\" + 1, \"error_message\" = ?1, \"updated_at\" = ?2 WHERE \"table_name\" = ?3 "
+                        "AND \"device_id\" = ?4",
+                        {errorText, databaseClockText(), table, identity.deviceId});
+}
+
+void SqliteSyncStore::resetDownloadCheckpoints()
+{
+    const auto& identity = requiredIdentity();
+    connection_.execute(
+        "UPDATE \"sync_checkpoint\" SET \"server_cursor\" = 'BOOTSTRAP', \"last_server_version\" = NULL, "
+        "\"last_server_updated_at\" = NULL, \"last_sync_started_at\" = NULL, \"last_sync_completed_at\" = NULL, "
+        "\"error_message\" = NULL, \"sync_status\" = 'PENDING', \"records_received\" = 0, \"records_applied\" = 0, "
+        "\"records_skipped\" = 0, \"records_failed\" = 0, \"updated_at\" = ?1 WHERE \"device_id\" = ?2",
+        {databaseClockText(), identity.deviceId});
+}
+
+void SqliteSyncStore::advanceCheckpoint(const std::string& table, const SyncChangePage& page,
+                                        const SyncDeviceIdentity& identity, std::int64_t applied, std::int64_t skipped)
+{
+    const std::string now = databaseClockText();
+    const sqlite::Value lastVersion = page.changes.empty()
+                                          ? sqlite::Value()
+                                          : sqlite::Value(static_cast<long long>(page.changes.back().serverVersion));
+    const auto received = static_cast<long long>(page.changes.size());
+    const std::int64_t changed = connection_.execute(
+        "UPDATE \"sync_checkpoint\" SET \"server_cursor\" = ?1, \"last_server_version\" = ?2, "
+        "\"last_sync_completed_at\" = ?3, \"updated_at\" = ?3, \"sync_status\" = 'SYNCED', "
+        "\"records_received\" = \"records_received\" + ?4, \"records_applied\" = \"records_applied\" + ?5, "
+        "\"records_skipped\" = \"records_skipped\" + ?6, \"error_message\" = NULL "
+        "WHERE \"table_name\" = ?7 AND \"device_id\" = ?8",
+        {page.nextCursor, lastVersion, now, received, static_cast<long long>(applied), static_cast<long long>(skipped),
+         table, identity.deviceId});
+    if (changed == 0) {
+        // A table nobody seeded yet: keep the cursor all the same, or every run would download the
+        // table again from the beginning. A row owned by another device is left to prepareIdentity.
+        connection_.execute(
+            "INSERT INTO \"sync_checkpoint\" (\"table_name\", \"device_id\", \"server_cursor\", "
+            "\"last_server_version\", \"last_sync_completed_at\", \"updated_at\", \"sync_status\", "
+            "\"records_received\", \"records_applied\", \"records_skipped\") "
+            "VALUES (?7, ?8, ?1, ?2, ?3, ?3, 'SYNCED', ?4, ?5, ?6) ON CONFLICT(\"table_name\") DO NOTHING",
+            {page.nextCursor, lastVersion, now, received, static_cast<long long>(applied),
+             static_cast<long long>(skipped), table, identity.deviceId});
+    }
+}
+
+// ---- Journal and row writes -------------------------------------------------------------------
+
+namespace {
+
+const char* const inboundJournalSql =
+    "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", \"record_guid\", "
+    "\"operation\", \"status\", \"message\", \"request_payload\", \"response_payload\", \"completed_at\", "
+    "\"device_id\", \"branch_id\") VALUES (?, 'INBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The journal is never pruned: credentials the ERP sends with a row (a voucher terminal password)
+// stay in the row and out of the journal. Only a document that holds one is copied for blanking.
+std::string journalText(const ordered_json& document)
+{
+    if (holdsCredential(document)) return compactJson(redactCredentials(document));
+    return compactJson(document);
+}
+
+void insertInboundJournal(sqlite::Statement& insert, const ServerChange& change, const SyncDeviceIdentity& identity,
+                          const std::string& message, const std::string& runId, SyncLogStatus status,
+                          std::optional<std::int64_t> recordId, sqlite::Value responseText,
+                          const std::string& completedAt)
+{
+    run(insert, {},
+        {runId, change.tableName, recordId, change.recordGuid, toWire(change.operation), toWire(status), message,
+         journalText(change.payload), std::move(responseText), completedAt, identity.deviceId,
+         static_cast<long long>(identity.branchId)});
+}
+
+} // namespace
+
+void SqliteSyncStore::recordInboundChange(const ServerChange& change, const SyncDeviceIdentity& identity,
+                                          const std::string& message, const std::string& runId, SyncLogStatus status,
+                                          std::optional<std::int64_t> recordId,
+                                          const std::optional<ordered_json>& response)
+{
+    SyncStatementCache statements(connection_);
+    writeInboundJournal(statements, change, identity, message, runId, status, recordId, response, isoClockText());
+}
+
+void SqliteSyncStore::writeInboundJournal(SyncStatementCache& statements, const ServerChange& change,
+                                          const SyncDeviceIdentity& identity, const std::string& message,
+                                          const std::string& runId, SyncLogStatus status,
+                                          std::optional<std::int64_t> recordId,
+                                          const std::optional<ordered_json>& response, const std::string& completedAt)
+{
+    insertInboundJournal(statements.get(inboundJournalSql), change, identity, message, runId, status, recordId,
+                         response ? sqlite::Value(journalText(*response)) : sqlite::Value(), completedAt);
+}
+
+void SqliteSyncStore::writeSyncedInboundPayload(const std::string& table, SyncColumnValues values,
+                                                const ServerChange& change, std::optional<std::int64_t> localId)
+{
+    setValue(values, "sync_status", "SYNCED");
+    setValue(values, "server_version", static_cast<long long>(change.serverVersion));
+    setValue(values, "last_modified_source", "SYNC");
+    setValue(values, "last_synced_at", isoClockText());
+    setValue(values, "sync_error", sqlite::Value());
+    removeValue(values, "sync_version");
+    SyncStatementCache statements(connection_);
+    writeSyncedRow(statements, table, std::move(values), localId);
+}
+
+void SqliteSyncStore::writeSyncedRow(SyncStatementCache& statements, const std::string& table, SyncColumnValues values,
+                                     std::optional<std::int64_t> localId)
+{
+    std::string sql;
+    if (!localId) {
+        std::string names;
+        std::string marks;
+        for (const auto& entry : values) {
+            if (!names.empty()) {
+                names += ", ";
+                marks += ", ";
+            }
+            names += identifier(entry.first);
+            marks += '?';
+        }
+        sql = "INSERT INTO " + identifier(table) + " (" + names + ") VALUES (" + marks + ")";
+        run(statements.get(sql), values);
+        return;
+    }
+    removeValue(values, "id");
+    std::string sets;
+    for (const auto& entry : values) {
+        if (!sets.empty()) sets += ", ";
+        sets += identifier(entry.first) + " = ?";
+    }
+    sql = "UPDATE " + identifier(table) + " SET " + sets + " WHERE \"id\" = ?";
+    run(statements.get(sql), values, {static_cast<long long>(*localId)});
+}
+
+// ---- Change pages -----------------------------------------------------------------------------
+
+namespace {
+
+// What the changes of one payload shape (the same keys in the same order) have in common within a
+// page: which keys are written and how, the journal's column lists and the statements that write
+// such a row. A table's rows come in a handful of shapes, so each is worked out once per page
+// rather than once per row.
+struct InboundShape {
+    struct Key {
+        bool written = false;
+        bool jsonText = false;
+        bool blob = false;
+        // A non-null value in such a column makes the row more than its identity and audit data.
+        bool business = false;
+    };
+    std::vector<std::string> keys;
+    std::vector<Key> plan;
+    // The columns written from the payload, in order, the GUID column among them (appended when the
+    // payload does not carry it as a written column).
+    std::vector<std::string> written;
+    std::size_t guidAt = 0;
+    bool guidAppended = false;
+    // Where a written "id" is: an update leaves it out, the row keeps its own.
+    std::optional<std::size_t> idAt;
+    std::size_t ignoredCount = 0;
+    std::string responseText;
+    std::string insertMessage;
+    std::string updateMessage;
+    sqlite::Statement* insert = nullptr;
+    sqlite::Statement* update = nullptr;
+
+    bool matches(const ordered_json& payload) const
+    {
+        if (payload.size() != keys.size()) return false;
+        auto key = keys.begin();
+        for (const auto& [name, value] : payload.items()) {
+            if (name != *key++) return false;
+        }
+        return true;
+    }
+};
+
+// The synchronisation columns a downloaded row is written with, after its own columns.
+constexpr std::array<std::string_view, 5> syncedColumns{"sync_status", "server_version", "last_modified_source",
+                                                        "last_synced_at", "sync_error"};
+
+} // namespace
+
+struct SqliteSyncStore::InboundPage {
+    SyncStatementCache statements;
+    std::string table;
+    std::string guidColumn;
+    std::string quotedTable;
+    std::string quotedGuid;
+    SyncTableColumns columns;
+    const SyncDeviceIdentity& identity;
+    std::string runId;
+    bool customerSnapshot = false;
+    const std::set<std::int64_t>& settledCustomerIds;
+    // One page is one moment: every row and journal entry of it carries the same times.
+    std::string databaseNow;
+    std::string isoNow;
+    std::int64_t applied = 0;
+    std::int64_t skipped = 0;
+    // Prepared on first use and kept for the page.
+    sqlite::Statement* byGuid = nullptr;
+    sqlite::Statement* byLegacyId = nullptr;
+    sqlite::Statement* journal = nullptr;
+    std::vector<InboundShape> shapes{};
+    // The values of the row being written (see applyInboundChange), reused from row to row.
+    std::vector<sqlite::Value> values{};
+
+    // The shape of this payload, worked out on its first row in the page.
+    InboundShape& shapeFor(const ordered_json& payload);
+    // Writes the values as a new row, or over the row of that id (whose id stays).
+    void insert(InboundShape& shape);
+    void update(InboundShape& shape, std::int64_t localId);
+};
+
+InboundShape& SqliteSyncStore::InboundPage::shapeFor(const ordered_json& payload)
+{
+    for (auto& shape : shapes) {
+        if (shape.matches(payload)) return shape;
+    }
+    InboundShape shape;
+    shape.keys.reserve(payload.size());
+    shape.plan.reserve(payload.size());
+    ordered_json ignored = ordered_json::array();
+    bool guidWritten = false;
+    for (const auto& [name, value] : payload.items()) {
+        shape.keys.push_back(name);
+        InboundShape::Key how;
+        if (!columns.has(name) || isSyncColumn(name)) {
+            ignored.push_back(name);
+        } else {
+            how.written = true;
+            how.jsonText = isJsonTextColumn(name);
+            how.blob = columns.isBlob(name);
+            if (name == guidColumn) {
+                shape.guidAt = shape.written.size();
+                guidWritten = true;
+            }
+            if (name == "id") shape.idAt = shape.written.size();
+            how.business = name != "id" && name != guidColumn && !isAuditColumn(name);
+            shape.written.push_back(name);
+        }
+        shape.plan.push_back(how);
+    }
+    if (!guidWritten) {
+        shape.guidAppended = true;
+        shape.guidAt = shape.written.size();
+        shape.written.push_back(guidColumn);
+    }
+    shape.ignoredCount = ignored.size();
+    const std::string counts =
+        std::to_string(shape.written.size()) + " columns written, " + std::to_string(shape.ignoredCount) + " ignored.";
+    shape.insertMessage = "Applied inbound INSERT; " + counts;
+    shape.updateMessage = "Applied inbound UPDATE; " + counts;
+    ordered_json response = ordered_json::object();
+    response["writtenColumns"] = shape.written;
+    response["ignoredColumns"] = std::move(ignored);
+    shape.responseText = journalText(response);
+    shapes.push_back(std::move(shape));
+    return shapes.back();
+}
+
+void SqliteSyncStore::InboundPage::insert(InboundShape& shape)
+{
+    if (!shape.insert) {
+        std::string names;
+        std::string marks;
+        const auto add = [&](std::string_view column) {
+            if (!names.empty()) {
+                names += ", ";
+                marks += ", ";
+            }
+            names += identifier(column);
+            marks += '?';
+        };
+        for (const auto& column : shape.written)
+            add(column);
+        for (const auto column : syncedColumns)
+            add(column);
+        shape.insert = &statements.get("INSERT INTO " + quotedTable + " (" + names + ") VALUES (" + marks + ")");
+    }
+    auto& statement = *shape.insert;
+    statement.reset();
+    statement.clearBindings();
+    int index = 1;
+    for (const auto& value : values)
+        statement.bind(index++, value);
+    while (statement.step()) {
+    }
+    statement.reset();
+}
+
+void SqliteSyncStore::InboundPage::update(InboundShape& shape, std::int64_t localId)
+{
+    if (!shape.update) {
+        std::string sets;
+        const auto add = [&](std::string_view column) {
+            if (!sets.empty()) sets += ", ";
+            sets += identifier(column) + " = ?";
+        };
+        for (std::size_t i = 0; i < shape.written.size(); ++i) {
+            if (i != shape.idAt) add(shape.written[i]);
+        }
+        for (const auto column : syncedColumns)
+            add(column);
+        shape.update = &statements.get("UPDATE " + quotedTable + " SET " + sets + " WHERE \"id\" = ?");
+    }
+    auto& statement = *shape.update;
+    statement.reset();
+    statement.clearBindings();
+    int index = 1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != shape.idAt) statement.bind(index++, values[i]);
+    }
+    statement.bind(index, static_cast<long long>(localId));
+    while (statement.step()) {
+    }
+    statement.reset();
+}
+
+void SqliteSyncStore::applyInboundPage(const std::string& table, const SyncChangePage& page,
+                                       const SyncDeviceIdentity& identity, bool customerSnapshot,
+                                       const std::optional<std::string>& runId,
+                                       const std::set<std::int64_t>& settledCustomerIds)
+{
+    const auto* entity = findSyncEntityConfig(table);
+    const bool allowed = entity && (allowsDownload(*entity) || (customerSnapshot && table == "customer"));
+    if (!allowed) throw SyncStateError("Inbound synchronization is disabled for " + table + ".");
+    const std::string guidColumn(entity->guidColumn);
+    // Read once for the page: every change of the page is written against the same columns.
+    InboundPage state{SyncStatementCache(connection_),
+                      table,
+                      guidColumn,
+                      identifier(table),
+                      identifier(guidColumn),
+                      tableColumns(table),
+                      identity,
+                      runId.value_or(inboundRunId(identity)),
+                      customerSnapshot,
+                      settledCustomerIds,
+                      databaseClockText(),
+                      isoClockText()};
+
+    const ServerChange* current = nullptr;
+    try {
+        transaction([&] {
+            for (const auto& change : page.changes) {
+                current = &change;
+                applyInboundChange(state, change);
+            }
+            current = nullptr;
+            if (!customerSnapshot) advanceCheckpoint(table, page, identity, state.applied, state.skipped);
+        });
+    } catch (const std::exception& failure) {
+        if (!current) throw;
+        const std::string reason = failure.what();
+        try {
+            recordInboundChange(*current, identity, reason, state.runId, SyncLogStatus::failed, payloadId(*current));
+        } catch (...) {
+            // The page's own failure is what the caller needs; a journal that cannot be written
+            // (a full disk, say) must not hide it.
+        }
+        throw SyncStateError("Failed to apply inbound " + table + " record " + current->recordGuid + " at cursor " +
+                             current->cursor + ": " + reason);
+    }
+}
+
+void SqliteSyncStore::applyInboundChange(InboundPage& page, const ServerChange& change)
+{
+    if (change.tableName != page.table) {
+        throw SyncStateError("The API returned " + change.tableName + " while syncing " + page.table + ".");
+    }
+    const auto erpId = payloadId(change);
+    const std::string& quotedTable = page.quotedTable;
+    const std::string& guid = page.quotedGuid;
+
+    // The row by GUID; failing that, a row the terminal created before it had a GUID, adopted by
+    // the ERP row of the same id. Two probes of an index each, rather than one statement whose
+    // preference order would need a sort.
+    struct LocalRow {
+        std::int64_t id = 0;
+        sqlite::Value status;
+        std::int64_t serverVersion = 0;
+    };
+    std::optional<LocalRow> local;
+    const auto find = [&](sqlite::Statement& lookup, const sqlite::Value& key) {
+        lookup.reset();
+        lookup.clearBindings();
+        lookup.bind(1, key);
+        if (lookup.step()) {
+            local =
+                LocalRow{syncsql::asInt(lookup.column(0), 0), lookup.column(1), syncsql::asInt(lookup.column(2), 0)};
+        }
+        lookup.reset();
+    };
+    if (!page.byGuid) {
+        page.byGuid = &page.statements.get("SELECT \"id\", \"sync_status\", \"server_version\" FROM " + quotedTable +
+                                           " WHERE " + guid + " = ? LIMIT 1");
+    }
+    find(*page.byGuid, change.recordGuid);
+    if (!local && erpId) {
+        if (!page.byLegacyId) {
+            page.byLegacyId =
+                &page.statements.get("SELECT \"id\", \"sync_status\", \"server_version\" FROM " + quotedTable +
+                                     " WHERE \"id\" = ? AND (" + guid + " IS NULL OR trim(" + guid + ") = '') LIMIT 1");
+        }
+        find(*page.byLegacyId, static_cast<long long>(*erpId));
+    }
+
+    const auto journal = [&](SyncLogStatus status, const std::string& message,
+                             sqlite::Value responseText = sqlite::Value()) {
+        if (!page.journal) page.journal = &page.statements.get(inboundJournalSql);
+        insertInboundJournal(*page.journal, change, page.identity, message, page.runId, status, erpId,
+                             std::move(responseText), page.isoNow);
+    };
+
+    // The terminal row carries the counters the terminal raises itself: an older ERP version, or
+    // the same version while a local raise waits for upload, must not lower them.
+    if (local && page.table == "branch_terminal") {
+        const bool older = change.serverVersion < local->serverVersion;
+        const bool sameWhileLocal = change.serverVersion == local->serverVersion &&
+                                    local->status.toText() != std::optional<std::string>("SYNCED");
+        if (older || sameWhileLocal) {
+            journal(SyncLogStatus::skipped, "Skipped an older terminal server version.");
+            ++page.skipped;
+            return;
+        }
+    }
+
+    const bool settled = page.customerSnapshot && local && page.settledCustomerIds.count(local->id) > 0;
+    if (local && holdsLocalWork(local->status) && !settled) {
+        auto& mark =
+            page.statements.get("UPDATE " + quotedTable +
+                                " SET \"sync_status\" = 'CONFLICT', \"server_version\" = ?, \"sync_error\" = ? "
+                                "WHERE \"id\" = ?");
+        run(mark, {}, {static_cast<long long>(change.serverVersion), conflictText, static_cast<long long>(local->id)});
+        journal(SyncLogStatus::conflict, conflictText);
+        ++page.skipped;
+        return;
+    }
+
+    if (change.operation == SyncOperation::remove) {
+        if (!local || !page.columns.has("deleted_at")) {
+            journal(SyncLogStatus::skipped, "Delete skipped because the local row was absent.");
+            ++page.skipped;
+            return;
+        }
+        // Addressed by the row that was found as well: a row adopted by id has no GUID yet and
+        // takes the ERP's, so a later change of the same GUID finds it deleted.
+        auto& remove = page.statements.get(
+            "UPDATE " + quotedTable + " SET \"deleted_at\" = COALESCE(\"deleted_at\", ?1), " + guid +
+            " = ?2, \"sync_status\" = 'SYNCED', \"server_version\" = ?3, \"last_modified_source\" = 'SYNC', "
+            "\"last_synced_at\" = ?1, \"sync_error\" = NULL WHERE " +
+            guid + " = ?2 OR \"id\" = ?4");
+        run(remove, {},
+            {page.databaseNow, change.recordGuid, static_cast<long long>(change.serverVersion),
+             static_cast<long long>(local->id)});
+        journal(SyncLogStatus::success, "Applied inbound soft delete.");
+        ++page.applied;
+        return;
+    }
+
+    InboundShape& shape = page.shapeFor(change.payload);
+
+    // The written columns' values in order; the GUID is the change's, whatever the payload says.
+    auto& values = page.values;
+    values.clear();
+    bool hasBusinessValue = false;
+    auto key = shape.plan.begin();
+    for (const auto& [name, value] : change.payload.items()) {
+        const auto& how = *key++;
+        if (!how.written) continue;
+        values.push_back(sqliteValue(value, how.jsonText, how.blob));
+        if (how.business && !values.back().isNull()) hasBusinessValue = true;
+    }
+    if (shape.guidAppended) {
+        values.emplace_back(change.recordGuid);
+    } else {
+        values[shape.guidAt] = change.recordGuid;
+    }
+    if (!hasBusinessValue) {
+        throw SyncStateError("Inbound " + page.table + " record " + change.recordGuid +
+                             " contains no non-null business values.");
+    }
+    values.emplace_back("SYNCED");
+    values.emplace_back(static_cast<long long>(change.serverVersion));
+    values.emplace_back("SYNC");
+    values.emplace_back(page.isoNow);
+    values.emplace_back();
+    if (local) {
+        page.update(shape, local->id);
+    } else {
+        page.insert(shape);
+    }
+
+    journal(SyncLogStatus::success, local ? shape.updateMessage : shape.insertMessage, shape.responseText);
+    ++page.applied;
+}
+
+} // namespace valtora

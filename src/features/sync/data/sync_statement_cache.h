@@ -1,0 +1,36 @@
+#pragma once
+
+// Prepared statements kept for the length of one batch of writes (a change page, a terminal
+// setup catalogue): a page of a hundred changes prepares its lookup, journal and row statements
+// once instead of once per change. The cache lives no longer than the batch, so a schema change
+// between batches is always seen.
+
+#include "core/database/sqlite.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace valtora {
+
+class SyncStatementCache {
+public:
+    explicit SyncStatementCache(sqlite::Connection& connection) : connection_(connection) {}
+
+    SyncStatementCache(const SyncStatementCache&) = delete;
+    SyncStatementCache& operator=(const SyncStatementCache&) = delete;
+
+    // The statement of this text, prepared on first use. The reference stays valid for the life of
+    // the cache.
+    sqlite::Statement& get(const std::string& sql)
+    {
+        auto found = statements_.find(sql);
+        if (found == statements_.end()) found = statements_.emplace(sql, connection_.prepare(sql)).first;
+        return found->second;
+    }
+
+private:
+    sqlite::Connection& connection_;
+    std::unordered_map<std::string, sqlite::Statement> statements_;
+};
+
+} // namespace valtora

@@ -1,0 +1,46 @@
+// Applies the download crash test's change pages to an operational database file without end,
+// until tst_sync_download_crash kills it: read the product cursor, apply the page after it, repeat,
+// as the download loop of a run does. The pages come from download_crash_source.h, not the network:
+// what is under test is that a page and its checkpoint land together or not at all.
+//
+// Usage: sync_download_crash_child FILE
+// Prints "ready" once the database is open. Exit code 2: an unexpected failure.
+
+#include "download_crash_source.h"
+
+#include "../sync_store_fixture.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+using namespace valtora;
+using namespace valtora::test::download_crash;
+using valtora::test::SyncStoreFixture;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sync_download_crash_child FILE\n");
+        return 1;
+    }
+    try {
+        SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
+        const SyncDeviceIdentity identity = fixture.prepare();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (int round = 0;; ++round) {
+            const std::string cursor = fixture.store().checkpointFor("product");
+            const std::int64_t after = cursor == "BOOTSTRAP" ? 0 : std::stoll(cursor);
+            fixture.store().markCheckpointStarted("product");
+            fixture.store().applyInboundPage("product", sourcePage(after), identity, false,
+                                             "crash-" + std::to_string(round));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "download child failed: %s\n", e.what());
+        return 2;
+    }
+}

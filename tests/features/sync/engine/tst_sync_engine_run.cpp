@@ -1,0 +1,295 @@
+// Whole runs of the engine against erp-sim: which tables are downloaded from which cursor, the
+// journal of a run, a cursor that does not advance or a page that cannot be read ending the run
+// with its error (never a loop), the terminal snapshot's invoice counter check and the backfill.
+
+#include "engine_fixture.h"
+
+#include "features/sync/domain/sync_errors.h"
+#include "support/await.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QtTest>
+
+#include <vector>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using namespace valtora::test;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QString summaryPath = QStringLiteral("/api/v1/sync/summary");
+
+void putProduct(SyncApiWire& wire, int id)
+{
+    wire.sync().putRow(QStringLiteral("product"), QStringLiteral("prod-%1").arg(id),
+                       QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("ean"), QStringLiteral("600%1").arg(id)},
+                                   {QStringLiteral("description"), QStringLiteral("Product %1").arg(id)},
+                                   {QStringLiteral("price"), 10 * id}});
+}
+
+void putTag(SyncApiWire& wire, int id)
+{
+    wire.sync().putRow(QStringLiteral("rfid_tag"), QStringLiteral("tag-%1").arg(id),
+                       QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("tag_id"), QStringLiteral("T-%1").arg(id)},
+                                   {QStringLiteral("branch_id"), 3}});
+}
+
+json tagChange(int id, const std::string& cursor)
+{
+    return json{{"cursor", cursor},
+                {"tableName", "rfid_tag"},
+                {"recordGuid", "tag-" + std::to_string(id)},
+                {"operation", "INSERT"},
+                {"payload", {{"id", id}, {"tag_id", "T-" + std::to_string(id)}, {"branch_id", 3}}},
+                {"serverVersion", 1}};
+}
+
+void setCursor(EngineFixture& f, const std::string& table, const std::string& cursor)
+{
+    f.db.exec("UPDATE sync_checkpoint SET server_cursor = ? WHERE table_name = ?", {cursor, table});
+}
+
+QCoro::Task<> markRefreshed(bool* refreshed)
+{
+    *refreshed = true;
+    co_return;
+}
+
+QString checkpoint(EngineFixture& f, const std::string& table, const std::string& column)
+{
+    return text(f.db.one("SELECT " + column + " FROM sync_checkpoint WHERE table_name = ?", {table})[column]);
+}
+
+} // namespace
+
+class TstSyncEngineRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
+    void aNormalRunDownloadsTablesThatAreBehind();
+    void whichCursorsAreDownloaded_data();
+    void whichCursorsAreDownloaded();
+    void aRunEndsAtAPageItCannotFollow_data();
+    void aRunEndsAtAPageItCannotFollow();
+    void aFailedAcknowledgementStillLetsTheRunDownload();
+    void theTerminalSnapshotChecksTheInvoiceCounter_data();
+    void theTerminalSnapshotChecksTheInvoiceCounter();
+    void aBackfillDownloadsEverythingAgain();
+};
+
+void TstSyncEngineRun::aNormalRunDownloadsTablesThatAreBehind()
+{
+    EngineFixture f;
+    putProduct(f.wire, 1);
+    putProduct(f.wire, 2);
+    putTag(f.wire, 31);
+    QList<SyncRunProgress> progress;
+
+    const auto first = valtora::test::await(f.sync().synchronize(
+        f.identity, std::nullopt, SyncRunMode::normal, [&progress](const SyncRunProgress& p) { progress.append(p); }));
+
+    QCOMPARE(first, (SyncRunResult{0, 3, 0}));
+    QCOMPARE(text(f.db.row("product", "prod-2")["description"]), QStringLiteral("Product 2"));
+    QCOMPARE(checkpoint(f, "product", "server_cursor"), QStringLiteral("2"));
+    const QStringList journal = f.runJournal();
+    QVERIFY(journal.contains(QStringLiteral("INBOUND STARTED [product] Downloading changes for product.")));
+    QVERIFY(journal.contains(QStringLiteral("INBOUND SUCCESS [product] Checkpoint advanced to 2.")));
+    QCOMPARE(journal.last(),
+             QStringLiteral("INBOUND SUCCESS Synchronization completed: 0 uploaded, 3 downloaded, 0 conflicts."));
+    // Customers and invoices never come through change pages.
+    QVERIFY(!f.changeRequests().contains(QStringLiteral("customer")));
+    QVERIFY(!f.changeRequests().contains(QStringLiteral("invoice_header")));
+    QVERIFY(progress.contains(
+        SyncRunProgress{SyncRunPhase::downloading, SyncRunMode::normal, std::string("rfid_tag"), 2, 100}));
+
+    // Every cursor now equals the summary: the next run asks for no page at all.
+    const auto requests = f.changeRequests().size();
+    QCOMPARE(valtora::test::await(f.sync().synchronize(f.identity)), (SyncRunResult{0, 0, 0}));
+    QCOMPARE(f.changeRequests().size(), requests);
+
+    // One new product: only its table is behind.
+    putProduct(f.wire, 3);
+    QCOMPARE(valtora::test::await(f.sync().synchronize(f.identity)), (SyncRunResult{0, 1, 0}));
+    QCOMPARE(f.changeRequests().mid(requests), QStringList{QStringLiteral("product")});
+}
+
+void TstSyncEngineRun::whichCursorsAreDownloaded_data()
+{
+    QTest::addColumn<QString>("cursor");
+    QTest::addColumn<bool>("inSummary");
+    QTest::addColumn<bool>("requested");
+    QTest::newRow("cursor equal to the summary") << QStringLiteral("5") << true << false;
+    QTest::newRow("cursor one below the summary") << QStringLiteral("4") << true << true;
+    QTest::newRow("behind, but the summary lacks the table") << QStringLiteral("4") << false << false;
+    QTest::newRow("BOOTSTRAP although the summary lacks the table") << QStringLiteral("BOOTSTRAP") << false << true;
+}
+
+void TstSyncEngineRun::whichCursorsAreDownloaded()
+{
+    QFETCH(QString, cursor);
+    QFETCH(bool, inSummary);
+    QFETCH(bool, requested);
+    EngineFixture f;
+    setCursor(f, "rfid_tag", cursor.toStdString());
+    f.answerNextSummary(inSummary ? json{{"rfid_tag", "5"}, {"product", "9"}} : json{{"product", "9"}});
+
+    valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+
+    // Only the tables of the download set are considered, whatever else is behind.
+    QCOMPARE(f.wire.count(Method::Get, summaryPath), 1);
+    QCOMPARE(f.changeRequests(), requested ? QStringList{QStringLiteral("rfid_tag")} : QStringList{});
+}
+
+void TstSyncEngineRun::aRunEndsAtAPageItCannotFollow_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pages");
+    QTest::addColumn<QString>("expected"); // empty: the API client's own reading error
+    QTest::addColumn<int>("requests");
+    const QString stuck = QStringLiteral("The synchronization API did not advance the rfid_tag cursor.");
+    QTest::newRow("more follow from the same cursor")
+        << QList<QByteArray>{QByteArray::fromStdString(
+               json{{"nextCursor", "4"}, {"hasMore", true}, {"changes", json::array({tagChange(31, "5")})}}.dump())}
+        << stuck << 1;
+    QTest::newRow("more follow from a cursor already sent")
+        << QList<QByteArray>{QByteArray::fromStdString(json{
+                                 {"nextCursor", "6"}, {"hasMore", true}, {"changes", json::array({tagChange(31, "6")})}}
+                                                           .dump()),
+                             QByteArray::fromStdString(
+                                 json{{"nextCursor", "4"}, {"hasMore", true}, {"changes", json::array()}}.dump())}
+        << stuck << 2;
+    QTest::newRow("hasMore is no boolean")
+        << QList<QByteArray>{QByteArray(R"({"nextCursor":"6","hasMore":"yes","changes":[]})")} << QString() << 1;
+    QTest::newRow("changes is no list") << QList<QByteArray>{QByteArray(
+                                               R"({"nextCursor":"6","hasMore":true,"changes":{}})")}
+                                        << QString() << 1;
+    QTest::newRow("a change without its table")
+        << QList<QByteArray>{QByteArray(
+               R"({"nextCursor":"6","hasMore":true,"changes":[{"cursor":"6","recordGuid":"g","operation":"INSERT","payload":{},"serverVersion":1}]})")}
+        << QString() << 1;
+    QTest::newRow("an answer that is no object")
+        << QList<QByteArray>{QByteArray("[]")} << QStringLiteral("The API returned an invalid response.") << 1;
+}
+
+void TstSyncEngineRun::aRunEndsAtAPageItCannotFollow()
+{
+    QFETCH(QList<QByteArray>, pages);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    EngineFixture f;
+    setCursor(f, "rfid_tag", "4");
+    f.answerNextSummary(json{{"rfid_tag", "9"}, {"product", "9"}});
+    for (const auto& page : pages)
+        f.wire.answerNext(Method::Get, QStringLiteral("/api/v1/sync/changes"), page);
+    // What erp-sim would answer if the engine went on asking.
+    putTag(f.wire, 40);
+
+    const QString failure = failureOf(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+
+    if (!expected.isEmpty()) QCOMPARE(failure, expected);
+    QVERIFY2(failure != QStringLiteral("<no failure>"), "the run went on past a page it cannot follow");
+    QCOMPARE(f.changeRequests().size(), requests);
+    QCOMPARE(checkpoint(f, "rfid_tag", "sync_status"), QStringLiteral("FAILED"));
+    QCOMPARE(checkpoint(f, "rfid_tag", "error_message"), failure);
+    QCOMPARE(f.runJournal().last(), QStringLiteral("INBOUND FAILED [rfid_tag] ") + failure);
+    QVERIFY(!f.sync().isRunning());
+    if (expected.startsWith(QStringLiteral("The synchronization API did not advance"))) {
+        // The page was applied before its cursor was judged.
+        QCOMPARE(q(f.db.status("rfid_tag", "tag-31")), QStringLiteral("SYNCED"));
+    }
+}
+
+void TstSyncEngineRun::aFailedAcknowledgementStillLetsTheRunDownload()
+{
+    EngineFixture f(1);
+    f.db.sale("INV-1", "s1");
+    f.db.sale("INV-2", "s2");
+    f.wire.sync().pushVerdict(QStringLiteral("s1-h"), ErpSimSyncVerdict::failed(QStringLiteral("Held back.")));
+    putTag(f.wire, 31);
+
+    const auto result = valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+
+    QCOMPARE(result, (SyncRunResult{0, 1, 0}));
+    QCOMPARE(f.queueStatuses(), (QStringList{QStringLiteral("FAILED"), QStringLiteral("PENDING")}));
+    QCOMPARE(q(f.db.status("rfid_tag", "tag-31")), QStringLiteral("SYNCED"));
+}
+
+void TstSyncEngineRun::theTerminalSnapshotChecksTheInvoiceCounter_data()
+{
+    QTest::addColumn<QJsonValue>("nextInvoice");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("ownRow");
+    QTest::addColumn<QString>("expected");
+    const QString invalid = QStringLiteral("The server returned an invalid invoice counter.");
+    QTest::newRow("0") << QJsonValue(0) << false << true << invalid;
+    QTest::newRow("2.5") << QJsonValue(2.5) << false << true << invalid;
+    QTest::newRow("empty text") << QJsonValue(QString()) << false << true << invalid;
+    QTest::newRow("deleted") << QJsonValue(130) << true << true << invalid;
+    QTest::newRow("without the terminal's row")
+        << QJsonValue(130) << false << false << QStringLiteral("The server did not refresh the selected terminal.");
+    QTest::newRow("a whole counter as text") << QJsonValue(QStringLiteral(" 130 ")) << false << true << QString();
+    QTest::newRow("a whole counter as a decimal") << QJsonValue(130.0) << false << true << QString();
+}
+
+void TstSyncEngineRun::theTerminalSnapshotChecksTheInvoiceCounter()
+{
+    QFETCH(QJsonValue, nextInvoice);
+    QFETCH(bool, deleted);
+    QFETCH(bool, ownRow);
+    QFETCH(QString, expected);
+    EngineFixture f;
+    const QString guid = ownRow ? QStringLiteral("bt-guid") : QStringLiteral("bt-elsewhere");
+    const QJsonObject payload{{QStringLiteral("id"), ownRow ? 7 : 9},
+                              {QStringLiteral("branch_id"), ownRow ? 3 : 4},
+                              {QStringLiteral("terminal_no"), 2},
+                              {QStringLiteral("next_invoice"), nextInvoice}};
+    // Newer than the local row's server version 11.
+    while (f.wire.sync().putRow(QStringLiteral("branch_terminal"), guid, payload) < 12) {
+    }
+    if (deleted) f.wire.sync().deleteRow(QStringLiteral("branch_terminal"), guid);
+    // The cursor is current: only the snapshot makes the engine download the table.
+    setCursor(f, "branch_terminal", std::to_string(f.wire.sync().head(QStringLiteral("branch_terminal"))));
+    bool refreshed = false;
+
+    const QString failure = failureOf(f.sync().refreshAfterDebtorPayment(
+        f.identity, {"INV-1"}, {}, [&refreshed]() -> QCoro::Task<> { return markRefreshed(&refreshed); }, true));
+
+    if (expected.isEmpty()) {
+        QCOMPARE(failure, QStringLiteral("<no failure>"));
+        QVERIFY(refreshed);
+        QCOMPARE(text(f.db.row("branch_terminal", "bt-guid")["next_invoice"]), QStringLiteral("130"));
+        return;
+    }
+    QCOMPARE(failure, expected);
+    QVERIFY2(!refreshed, "afterRefresh ran after a failed refresh");
+    QCOMPARE(f.runJournal().last(), QStringLiteral("INBOUND FAILED [branch_terminal] ") + expected);
+    if (ownRow) {
+        // Checked before the page was applied.
+        QCOMPARE(text(f.db.row("branch_terminal", "bt-guid")["next_invoice"]), QStringLiteral("120"));
+    }
+}
+
+void TstSyncEngineRun::aBackfillDownloadsEverythingAgain()
+{
+    EngineFixture f;
+    putProduct(f.wire, 1);
+    putProduct(f.wire, 2);
+    valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"product"}));
+
+    const auto result = valtora::test::await(
+        f.sync().synchronize(f.identity, std::set<std::string>{"product"}, SyncRunMode::downloadBackfill));
+
+    QCOMPARE(result, (SyncRunResult{0, 2, 0}));
+    QVERIFY(f.runJournal().contains(QStringLiteral("INBOUND STARTED [product] Backfilling product from PostgreSQL.")));
+    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, QStringLiteral("/api/v1/sync/changes")))
+                 .queryItemValue(QStringLiteral("after")),
+             QStringLiteral("BOOTSTRAP"));
+}
+
+QTEST_GUILESS_MAIN(TstSyncEngineRun)
+#include "tst_sync_engine_run.moc"
