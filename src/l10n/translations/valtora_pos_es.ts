@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>valtora::AccessLoadingPage</name>
+    <message>
+        <source>Opening local database…</source>
+        <translation>Abriendo la base de datos local…</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::AccessUnavailablePage</name>
+    <message>
+        <source>Local database unavailable</source>
+        <translation>Base de datos local no disponible</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+</context>
+<context>
     <name>valtora::AppLocalizations</name>
     <message>
         <source>Historical payout download complete: %1 records downloaded.</source>
@@ -29,6 +47,102 @@
     </message>
 </context>
 <context>
+    <name>valtora::DashboardHero</name>
+    <message>
+        <source>Terminal %1</source>
+        <extracomment>&quot;Terminal&quot; followed by the terminal number; the word is the same in both languages.</extracomment>
+        <translation>Terminal %1</translation>
+    </message>
+    <message>
+        <source>Welcome, %1</source>
+        <translation>Bienvenido, %1</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <source>Your terminal is configured and ready for local operation.</source>
+        <translation>Su terminal está configurada y lista para operar localmente.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DashboardOverview</name>
+    <message>
+        <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
+        <translation>Los datos se guardan en SQLite local. La sincronización se gestiona externamente.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DashboardSections</name>
+    <message>
+        <source>Dashboard</source>
+        <extracomment>Navigation section: the overview.</extracomment>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <source>Point of sale</source>
+        <translation>Punto de venta</translation>
+    </message>
+    <message>
+        <source>IBT</source>
+        <extracomment>Navigation section: inter-branch transfers; the same in both languages.</extracomment>
+        <translation>IBT</translation>
+    </message>
+    <message>
+        <source>Returns</source>
+        <translation>Devoluciones</translation>
+    </message>
+    <message>
+        <source>Debtor returns</source>
+        <translation>Devoluciones de deudores</translation>
+    </message>
+    <message>
+        <source>Lay-by payments</source>
+        <translation>Pagos a plazo</translation>
+    </message>
+    <message>
+        <source>Debtor payments</source>
+        <translation>Pagos de deudores</translation>
+    </message>
+    <message>
+        <source>Shift management</source>
+        <translation>Gestión de turnos</translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>Consulta de facturas</translation>
+    </message>
+    <message>
+        <source>RFID rehab</source>
+        <translation>Rehabilitacion RFID</translation>
+    </message>
+    <message>
+        <source>Customer sales</source>
+        <translation>Ventas por cliente</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Informes</translation>
+    </message>
+    <message>
+        <source>Stock lookup</source>
+        <translation>Consulta de existencias</translation>
+    </message>
+    <message>
+        <source>Reprints</source>
+        <translation>Reimpresiones</translation>
+    </message>
+    <message>
+        <source>Print barcodes</source>
+        <translation>Imprimir códigos de barras</translation>
+    </message>
+    <message>
+        <source>Synchronization</source>
+        <translation>Sincronización</translation>
+    </message>
+</context>
+<context>
     <name>valtora::DatabaseLoadingPage</name>
     <message>
         <source>Opening local database…</source>
@@ -49,6 +163,138 @@
     <message>
         <source>Retry</source>
         <translation>Reintentar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::FailureBanner</name>
+    <message>
+        <source>This device&apos;s online session is no longer valid. Ask an administrator to provision the device again, then restart the app.</source>
+        <translation>La sesión en línea de este dispositivo ya no es válida. Pida a un administrador que vuelva a aprovisionar el dispositivo y reinicie la aplicación.</translation>
+    </message>
+    <message>
+        <source>Enter a valid branch ID and terminal number.</source>
+        <translation>Ingrese un ID de sucursal y un número de terminal válidos.</translation>
+    </message>
+    <message>
+        <source>That branch is not available in the local database yet.</source>
+        <translation>Esa sucursal aún no está disponible en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>Initial setup data could not be synchronized with the ERP. Check the connection and retry.</source>
+        <translation>No se pudieron sincronizar los datos de configuración inicial con el ERP. Compruebe la conexión y vuelva a intentarlo.</translation>
+    </message>
+    <message>
+        <source>The login name or password is incorrect.</source>
+        <translation>El nombre de usuario o la contraseña son incorrectos.</translation>
+    </message>
+    <message>
+        <source>The local database operation could not be completed.</source>
+        <translation>No se pudo completar la operación en la base de datos local.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::FeatureNotAvailablePage</name>
+    <message>
+        <source>This section is not available yet.</source>
+        <translation>Esta sección todavía no está disponible.</translation>
+    </message>
+    <message>
+        <source>Not available yet</source>
+        <translation>Todavía no disponible</translation>
+    </message>
+    <message>
+        <source>It arrives with a later update of the terminal. The other sections work as usual.</source>
+        <translation>Llegará con una próxima actualización del terminal. Las demás secciones funcionan con normalidad.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LocalEmployeeLoginPage</name>
+    <message>
+        <source> · Terminal %1</source>
+        <extracomment>The sign-in header under the title: the branch name, a middle dot and the terminal number.</extracomment>
+        <translation> · Terminal %1</translation>
+    </message>
+    <message>
+        <source>Retail operations, beautifully controlled.</source>
+        <translation>Operaciones comerciales, perfectamente controladas.</translation>
+    </message>
+    <message>
+        <source>Fast, secure point-of-sale access designed for focused teams and dependable local operation.</source>
+        <translation>Acceso rápido y seguro al punto de venta, diseñado para equipos enfocados y una operación local confiable.</translation>
+    </message>
+    <message>
+        <source>LOCAL SQLITE</source>
+        <translation>SQLITE LOCAL</translation>
+    </message>
+    <message>
+        <source>Employee sign in</source>
+        <translation>Inicio de sesión del empleado</translation>
+    </message>
+    <message>
+        <source>Use the login name and password already assigned to your employee record.</source>
+        <translation>Use el nombre de usuario y la contraseña asignados a su registro de empleado.</translation>
+    </message>
+    <message>
+        <source>Login name</source>
+        <translation>Nombre de usuario</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Signing in…</source>
+        <translation>Iniciando sesión…</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Mostrar contraseña</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Ocultar contraseña</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::NavigationPane</name>
+    <message>
+        <source>LOCAL MODE</source>
+        <translation>MODO LOCAL</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::QuickActionsPanel</name>
+    <message>
+        <source>New sale</source>
+        <translation>Nueva venta</translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>Consulta de facturas</translation>
+    </message>
+    <message>
+        <source>Manage shift</source>
+        <translation>Gestionar turno</translation>
+    </message>
+    <message>
+        <source>Stock lookup</source>
+        <translation>Consulta de existencias</translation>
+    </message>
+    <message>
+        <source>Customer sales</source>
+        <translation>Ventas por cliente</translation>
+    </message>
+    <message>
+        <source>Debtor returns</source>
+        <translation>Devoluciones de deudores</translation>
+    </message>
+    <message>
+        <source>Quick actions</source>
+        <translation>Acciones rápidas</translation>
     </message>
 </context>
 <context>
@@ -419,6 +665,172 @@
     <message>
         <source>Banking total (cash + cheque - payouts)</source>
         <translation>Total bancario (efectivo + cheque - pagos)</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SyncStatusStrip</name>
+    <message>
+        <source>Preparing historical invoice download</source>
+        <translation>Preparando la descarga de facturas históricas</translation>
+    </message>
+    <message>
+        <source>Downloading historical invoices: %1 records downloaded</source>
+        <translation>Descargando facturas históricas: %1 registros descargados</translation>
+    </message>
+    <message>
+        <source>Preparing historical payout download</source>
+        <translation>Preparando la descarga de pagos históricos</translation>
+    </message>
+    <message>
+        <source>Downloading historical payouts: %1 records downloaded</source>
+        <translation>Descargando pagos históricos: %1 registros descargados</translation>
+    </message>
+    <message>
+        <source>Preparing historical IBT download</source>
+        <translation>Preparando la descarga de transferencias históricas</translation>
+    </message>
+    <message>
+        <source>Downloading historical IBTs: %1 records downloaded</source>
+        <translation>Descargando transferencias históricas: %1 registros descargados</translation>
+    </message>
+    <message>
+        <source>Preparing synchronization</source>
+        <translation>Preparando la sincronización</translation>
+    </message>
+    <message>
+        <source>Uploading %1 local changes</source>
+        <extracomment>%1 is the number of commands in the batch being sent.</extracomment>
+        <translation>Subiendo %1 cambios locales</translation>
+    </message>
+    <message>
+        <source>Backfilling %1</source>
+        <extracomment>%1 is the table being downloaded again; it may be empty.</extracomment>
+        <translation>Recargando %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <extracomment>%1 is the table being downloaded; it may be empty.</extracomment>
+        <translation>Descargando %1</translation>
+    </message>
+    <message>
+        <source>Synchronizing</source>
+        <translation>Sincronizando</translation>
+    </message>
+    <message>
+        <source>Online — synchronization needs attention</source>
+        <translation>En línea — la sincronización requiere atención</translation>
+    </message>
+    <message>
+        <source>Idle — nothing to synchronize</source>
+        <translation>Inactivo — no hay nada que sincronizar</translation>
+    </message>
+    <message>
+        <source>Not configured</source>
+        <translation>No configurada</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>En linea</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Sin conexion</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fallidos</translation>
+    </message>
+    <message>
+        <source>Run synchronization now</source>
+        <translation>Ejecutar sincronización ahora</translation>
+    </message>
+    <message>
+        <source>Open synchronization details</source>
+        <translation>Abrir detalles de sincronización</translation>
+    </message>
+    <message>
+        <source>Last run: %1 up, %2 down</source>
+        <extracomment>The last run&apos;s counts: %1 commands uploaded, %2 rows downloaded.</extracomment>
+        <translation>Última ejecución: %1 subidos, %2 descargados</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::TerminalRegistrationPage</name>
+    <message>
+        <source>Retail operations, beautifully controlled.</source>
+        <translation>Operaciones comerciales, perfectamente controladas.</translation>
+    </message>
+    <message>
+        <source>Fast, secure point-of-sale access designed for focused teams and dependable local operation.</source>
+        <translation>Acceso rápido y seguro al punto de venta, diseñado para equipos enfocados y una operación local confiable.</translation>
+    </message>
+    <message>
+        <source>LOCAL SQLITE</source>
+        <translation>SQLITE LOCAL</translation>
+    </message>
+    <message>
+        <source>Register this device</source>
+        <translation>Registrar este dispositivo</translation>
+    </message>
+    <message>
+        <source>Enter the branch ID and terminal number assigned to this device. Their records have already been downloaded from the ERP.</source>
+        <translation>Ingrese el ID de sucursal y el número de terminal asignados a este dispositivo. Sus registros ya se descargaron del ERP.</translation>
+    </message>
+    <message>
+        <source>Branch ID</source>
+        <translation>ID de sucursal</translation>
+    </message>
+    <message>
+        <source>Terminal number</source>
+        <translation>Número de terminal</translation>
+    </message>
+    <message>
+        <source>Register device</source>
+        <translation>Registrar dispositivo</translation>
+    </message>
+    <message>
+        <source>Registering device…</source>
+        <translation>Registrando dispositivo…</translation>
+    </message>
+    <message>
+        <source>Retry setup sync</source>
+        <translation>Reintentar sincronización</translation>
+    </message>
+    <message>
+        <source>Branch and terminal records are downloaded securely from your company&apos;s ERP before the device is registered.</source>
+        <translation>Los registros de sucursales y terminales se descargan de forma segura desde el ERP de su empresa antes de registrar el dispositivo.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::TerminalStatusCard</name>
+    <message>
+        <source>Terminal ready</source>
+        <translation>Terminal lista</translation>
+    </message>
+    <message>
+        <source>LOCAL MODE</source>
+        <translation>MODO LOCAL</translation>
+    </message>
+    <message>
+        <source>Employee</source>
+        <translation>Empleado</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Terminal</source>
+        <extracomment>Label of the terminal number; the same word in both languages.</extracomment>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,84 @@
+// The strip on a real controller, engine and database against erp-sim: it shows every state the
+// controller emits, and its run button starts a normal run (dropped while unconfigured).
+
+#include "../engine/engine_fixture.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/view/sync_status_strip.h"
+#include "features/sync/view/sync_status_strip_binding.h"
+#include "support/await.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace valtora;
+using namespace valtora::test;
+using namespace std::chrono_literals;
+
+class TestSyncStatusStripBinding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
+
+    void stripShowsTheControllersStatesAndStartsRuns()
+    {
+        EngineFixture f;
+        // A period no test reaches: runs start only from configure and the button.
+        SyncController controller(f.sync(), 1h, f.db.store());
+        SyncStatusStrip strip;
+        strip.show();
+        bindSyncStatusStrip(strip, controller);
+        QCOMPARE(strip.state(), controller.state());
+
+        // Connected after the binding, so the strip has had each state by the time this sees it.
+        QList<SyncConnectionStatus> statuses;
+        int differing = 0;
+        connect(&controller, &SyncController::stateChanged, &strip, [&](const SyncState& state) {
+            statuses.append(state.status);
+            if (!(strip.state() == state)) ++differing;
+        });
+        auto* runNow = strip.findChild<QToolButton*>(QStringLiteral("sync_status_run_now"));
+
+        // Unconfigured, the controller drops the request: nothing is emitted.
+        QTest::mouseClick(runNow, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(statuses.isEmpty());
+
+        await(controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
+        VALTORA_WAIT_FOR(!f.sync().isRunning() && statuses.contains(SyncConnectionStatus::online));
+        QCOMPARE(strip.state().status, SyncConnectionStatus::online);
+        QVERIFY(runNow->isEnabled());
+
+        statuses.clear();
+        QTest::mouseClick(runNow, Qt::LeftButton);
+        VALTORA_WAIT_FOR(!f.sync().isRunning() && statuses.contains(SyncConnectionStatus::online));
+        QCOMPARE(statuses.first(), SyncConnectionStatus::syncing);
+        QCOMPARE(strip.state(), controller.state());
+        QCOMPARE(differing, 0);
+    }
+
+    // Either side may go first; nothing reaches a destroyed strip or controller.
+    void eitherSideMayGoFirst()
+    {
+        EngineFixture f;
+        auto controller = std::make_unique<SyncController>(f.sync(), 1h, f.db.store());
+        auto strip = std::make_unique<SyncStatusStrip>();
+        bindSyncStatusStrip(*strip, *controller);
+        controller.reset();
+        emit strip->runNowRequested();
+
+        auto second = std::make_unique<SyncController>(f.sync(), 1h, f.db.store());
+        bindSyncStatusStrip(*strip, *second);
+        strip.reset();
+        await(second->configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
+        VALTORA_WAIT_FOR(!f.sync().isRunning() && second->state().status != SyncConnectionStatus::syncing);
+    }
+};
+
+QTEST_MAIN(TestSyncStatusStripBinding)
+#include "tst_sync_status_strip_binding.moc"
