@@ -1,135 +1,94 @@
 #include "app/local_access_providers.h"
 
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_page_surface.h"
-#include "app/theme/company_scroll_column.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/page_metrics.h"
-#include "core/support/logging.h"
-#include "l10n/app_localizations.h"
+#include "app/app_state_observer.h"
+#include "features/access/application/local_access_controller.h"
+#include "features/access/data/sync_engine_local_access_sync.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_engine.h"
+#include "features/sync/view/sync_status_strip.h"
+#include "features/sync/view/sync_status_strip_binding.h"
 
-#include <QCoro/QCoroTask>
-#include <QEvent>
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
-#include <optional>
+#include <QVBoxLayout>
 
 namespace valtora {
 
-namespace {
-
-QString inLanguage(const char* english, const char* spanish)
+LocalAccessProviders::LocalAccessProviders(OperationalResources resources, AccessDashboardFactory dashboard,
+                                           QWidget* parent)
+    : QWidget(parent), resources_(std::move(resources))
 {
-    return QString::fromUtf8(AppLocalizations::of().isSpanish() ? spanish : english);
+    setObjectName(QStringLiteral("local_access_providers"));
+    engine_ = std::make_unique<SyncEngine>(*resources_.syncStore, *resources_.syncApi, syncBatchSize);
+    accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
+    controller_ = std::make_unique<LocalAccessController>(
+        *resources_.accessRepository, *resources_.shiftRepository, *resources_.configRepository,
+        *resources_.sessionService, *resources_.deviceSession, *accessSync_, clock_);
+
+    // Every state of the access flow goes to the application's observer of state holders.
+    connect(controller_.get(), &LocalAccessController::stateChanged, this,
+            [controller = controller_.get()](const LocalAccessState& next) {
+                reportStateChange(*controller, next, next);
+            });
+
+    if (!dashboard) dashboard = dashboardFactory();
+    flow_ = new LocalAccessFlow(*controller_, std::move(dashboard));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(flow_);
+
+    // The start-up decision runs as soon as the controller exists; the flow already listens.
+    controller_->initialize();
 }
 
-// Placeholder until the access flow: says the local resources are open and which terminal the
-// configuration row names.
-class TerminalReadyPage final : public QWidget {
-public:
-    TerminalReadyPage(OperationalResources resources, QWidget* parent)
-        : QWidget(parent), resources_(std::move(resources)), heading_(new QLabel), terminal_(new QLabel)
-    {
-        const CompanyTheme& theme = currentCompanyTheme();
-        setObjectName(QStringLiteral("terminal_ready_page"));
+LocalAccessProviders::~LocalAccessProviders()
+{
+    // The flow and its pages go first (they borrow the controllers), then the synchronisation timer
+    // stops and the access controller stops listening to the session; a step still running drops
+    // its outcome.
+    delete flow_;
+    if (syncController_) syncController_->close();
+    controller_->close();
+}
 
-        auto* icon = new QLabel;
-        icon->setObjectName(QStringLiteral("terminal_ready_icon"));
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(companyGlyphIcon(CompanyGlyph::storefront, theme.tokens.success).pixmap(48, 48));
-
-        heading_->setObjectName(QStringLiteral("terminal_ready_heading"));
-        heading_->setAlignment(Qt::AlignCenter);
-        heading_->setWordWrap(true);
-        applyTextStyle(heading_, CompanyTextStyle::headlineSmall);
-
-        terminal_->setObjectName(QStringLiteral("terminal_ready_terminal"));
-        terminal_->setAlignment(Qt::AlignCenter);
-        terminal_->setWordWrap(true);
-        applyTextStyle(terminal_, CompanyTextStyle::bodyLarge, theme.tokens.mutedText);
-
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(icon);
-        column->addSpacing(16);
-        column->addWidget(heading_);
-        column->addSpacing(12);
-        column->addWidget(terminal_);
-
-        auto* page = new QWidget;
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(page_metrics::margin, page_metrics::margin, page_metrics::margin, 0);
-        layout->setSpacing(0);
-        layout->addWidget(new CompanyTopBar);
-        layout->addWidget(new CompanyScrollColumn(new CompanyGlassCard(content), 520), 1);
-
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(new CompanyPageSurface(page, this));
-
-        retranslate();
-        showConfiguredTerminal(QPointer<TerminalReadyPage>(this), resources_.configRepository);
+SyncController& LocalAccessProviders::syncController()
+{
+    if (!syncController_) {
+        syncController_ = std::make_unique<SyncController>(
+            *engine_, std::chrono::duration_cast<std::chrono::milliseconds>(resources_.syncRuntimeConfig.syncInterval),
+            *resources_.syncStore);
     }
+    return *syncController_;
+}
 
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::LanguageChange) retranslate();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    static QCoro::Task<> showConfiguredTerminal(QPointer<TerminalReadyPage> page,
-                                                std::shared_ptr<ConfigRepository> repository)
-    {
-        std::optional<AppConfig> config;
-        try {
-            config = co_await repository->load();
-        } catch (const std::exception& e) {
-            qCWarning(logging::app) << "the configuration row could not be read:" << e.what();
+AccessDashboardFactory LocalAccessProviders::dashboardFactory()
+{
+    QPointer<LocalAccessProviders> self(this);
+    return [self](const LocalAccessState& state, LocalAccessController& access) -> QWidget* {
+        DashboardServices services;
+        services.logout = [&access] { access.logout(); };
+        if (self) {
+            QPointer<SyncController> sync(&self->syncController());
+            services.configureSync = [sync](qint64 branchId, qint64 terminalRowId) {
+                if (sync) sync->configure(branchId, terminalRowId);
+            };
+            services.appResumed = [sync] {
+                if (sync) sync->appResumed();
+            };
+            services.createStatusStrip = [sync](std::function<void()> openDetails) -> QWidget* {
+                auto* strip = new SyncStatusStrip(std::move(openDetails));
+                if (sync) bindSyncStatusStrip(*strip, *sync);
+                return strip;
+            };
         }
-        if (!page) co_return;
-        page->loaded_ = true;
-        if (config && config->branchId && config->terminalNo) {
-            page->branchId_ = config->branchId;
-            page->terminalNo_ = config->terminalNo;
-        }
-        page->retranslate();
-    }
-
-    void retranslate()
-    {
-        heading_->setText(inLanguage("Terminal ready", "Terminal lista"));
-        if (!loaded_) {
-            terminal_->clear();
-        } else if (branchId_ && terminalNo_) {
-            terminal_->setText(
-                inLanguage("Branch %1 · Terminal %2", "Sucursal %1 · Terminal %2").arg(*branchId_).arg(*terminalNo_));
-        } else {
-            terminal_->setText(inLanguage("No terminal is registered on this device yet.",
-                                          "Aún no hay una terminal registrada en este equipo."));
-        }
-    }
-
-    OperationalResources resources_;
-    QLabel* heading_;
-    QLabel* terminal_;
-    bool loaded_ = false;
-    std::optional<std::int64_t> branchId_;
-    std::optional<std::int64_t> terminalNo_;
-};
-
-} // namespace
+        return new DashboardPage(state, std::move(services));
+    };
+}
 
 QWidget* createLocalAccessProviders(const OperationalResources& resources, QWidget* parent)
 {
-    return new TerminalReadyPage(resources, parent);
+    return new LocalAccessProviders(resources, {}, parent);
 }
 
 } // namespace valtora

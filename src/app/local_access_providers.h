@@ -1,21 +1,67 @@
 #pragma once
 
-// The dependency wiring: what the gate shows once the start-up attempt has succeeded. It will
-// choose the implementation of every port over the gate's resources, build the workflows, the
-// synchronisation engine and the two application-wide state holders, and show the access flow.
+// The dependency wiring: what the gate shows once the start-up attempt has succeeded. It chooses the
+// implementation of every port over the gate's resources, makes the one synchronisation engine and
+// the access controller, starts the controller's start-up decision and shows the access flow, which
+// leads to the dashboard.
 //
-// Until the access flow exists, it shows a placeholder page in the company surface: "Terminal
-// ready" and the terminal the configuration row names, if any. The access work replaces this
-// factory's body; the gate's side of it stays as it is.
+// The wiring owns nothing that needs closing: the gate owns and closes the resources. The engine, the
+// access controller and the synchronisation controller it makes live as long as the wiring's widget.
 
 #include "app/operational_resources.h"
+#include "core/support/clock.h"
+#include "features/access/view/local_access_flow.h"
 
-class QWidget;
+#include <QWidget>
+
+#include <memory>
 
 namespace valtora {
 
-// The wiring's view over the resources. It keeps what it uses alive but closes nothing: the gate
-// owns and closes the resources.
+class LocalAccessController;
+class LocalAccessSync;
+class SyncController;
+class SyncEngine;
+
+class LocalAccessProviders : public QWidget {
+    Q_OBJECT
+
+public:
+    // The upload batch of the application's synchronisation engine.
+    static constexpr int syncBatchSize = 100;
+
+    // Makes the engine and the access controller, shows the access flow and starts the controller's
+    // start-up decision. Without a dashboard factory the dashboard stage shows the application's
+    // dashboard (dashboardFactory()).
+    explicit LocalAccessProviders(OperationalResources resources, AccessDashboardFactory dashboard = {},
+                                  QWidget* parent = nullptr);
+    // Closes the access controller (its session subscription) before anything it borrows goes.
+    ~LocalAccessProviders() override;
+
+    const OperationalResources& resources() const { return resources_; }
+    SyncEngine& syncEngine() const { return *engine_; }
+    LocalAccessController& accessController() const { return *controller_; }
+    LocalAccessFlow* accessFlow() const { return flow_; }
+    // The application's one synchronisation controller, made on first use (the dashboard asks for it
+    // when it first opens): the engine, the runtime configuration's interval and the store.
+    SyncController& syncController();
+    // The dashboard of the signed-in employee: the synchronisation controller behind its status
+    // strip and its configure and resume calls, the access controller's logout, and the feature
+    // pages present in this build.
+    AccessDashboardFactory dashboardFactory();
+
+private:
+    OperationalResources resources_;
+    SystemClock clock_;
+    std::unique_ptr<SyncEngine> engine_;
+    std::unique_ptr<LocalAccessSync> accessSync_;
+    std::unique_ptr<LocalAccessController> controller_;
+    std::unique_ptr<SyncController> syncController_;
+    LocalAccessFlow* flow_ = nullptr;
+};
+
+// The wiring's view over the resources, as the gate shows it. It keeps what it uses alive but closes
+// nothing.
 QWidget* createLocalAccessProviders(const OperationalResources& resources, QWidget* parent = nullptr);
 
 } // namespace valtora

@@ -11,6 +11,8 @@
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/support/clock.h"
 #include "core/support/logging.h"
+#include "features/access/data/sqlite_local_access_repository.h"
+#include "features/shift/data/sqlite_local_shift_repository.h"
 
 #include <QDir>
 #include <QStackedLayout>
@@ -49,6 +51,26 @@ std::shared_ptr<ConfigRepository> makeConfigRepository(std::shared_ptr<Operation
 {
     auto holder = std::make_shared<ConfigRepositoryHolder>(std::move(database));
     return std::shared_ptr<ConfigRepository>(holder, &holder->repository);
+}
+
+// A repository, store or client over a lender (the operational database or the shared ERP client),
+// holding the lender alive as long as itself.
+template <typename Value, typename Lender>
+struct BorrowingHolder {
+    template <typename Make>
+    BorrowingHolder(std::shared_ptr<Lender> lender, Make make) : lender(std::move(lender)), value(make(*this->lender))
+    {
+    }
+
+    std::shared_ptr<Lender> lender;
+    Value value;
+};
+
+template <typename Port, typename Value, typename Lender, typename Make>
+std::shared_ptr<Port> makeBorrowing(std::shared_ptr<Lender> lender, Make make)
+{
+    auto holder = std::make_shared<BorrowingHolder<Value, Lender>>(std::move(lender), std::move(make));
+    return std::shared_ptr<Port>(holder, &holder->value);
 }
 
 struct SessionServiceHolder {
@@ -212,12 +234,33 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
         // 14. What is built on the operational connection and the shared ERP client. The
         //     repositories of the features join here as they arrive, each asking the database
         //     handle for its connection (a closed handle fails).
+        const SyncRuntimeConfig storeRuntime = runtime;
+        auto syncStore = makeBorrowing<SqliteSyncStore, SqliteSyncStore>(
+            opened.operationalDatabase,
+            [&storeRuntime](OperationalDatabase& database) -> SqliteSyncStore {
+                return SqliteSyncStore(database.connection(), storeRuntime);
+            });
+        auto syncApi = std::make_shared<HttpSyncApi>(runtime, ErpApiClient(opened.erpClient));
+        auto accessRepository = makeBorrowing<LocalAccessRepository, SqliteLocalAccessRepository>(
+            opened.operationalDatabase,
+            [](OperationalDatabase& database) -> SqliteLocalAccessRepository {
+                return SqliteLocalAccessRepository(database);
+            });
+        auto shiftRepository = makeBorrowing<LocalShiftRepository, SqliteLocalShiftRepository>(
+            opened.operationalDatabase,
+            [](OperationalDatabase& database) -> SqliteLocalShiftRepository {
+                return SqliteLocalShiftRepository(database);
+            });
         auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);
 
         // 15.
         OperationalResources resources{
             .operationalDatabase = opened.operationalDatabase,
             .recoveryDatabase = opened.recoveryDatabase,
+            .accessRepository = std::move(accessRepository),
+            .shiftRepository = std::move(shiftRepository),
+            .syncStore = std::move(syncStore),
+            .syncApi = std::move(syncApi),
             .syncRuntimeConfig = std::move(runtime),
             .configRepository = std::move(configRepository),
             .sessionService = std::move(sessionService),

@@ -11,6 +11,10 @@
 #include "core/config/config_repository.h"
 #include "core/database/operational/operational_database.h"
 #include "core/database/recovery/app_database.h"
+#include "features/access/domain/local_access_repository.h"
+#include "features/shift/domain/local_shift_repository.h"
+#include "features/sync/data/http_sync_api.h"
+#include "features/sync/data/sqlite_sync_store.h"
 #include "features/sync/data/sync_runtime_config.h"
 
 #include <memory>
@@ -23,9 +27,15 @@ struct OperationalResources {
     // The encrypted sales-recovery database, open and at the current schema; the sale draft store
     // is made over it.
     std::shared_ptr<AppDatabase> recoveryDatabase;
-    // The access, shift, operations, sales and transaction repositories, the sale draft store, the
-    // online transfer repository, and the synchronisation store and API join this record with the
-    // features that bring them; each is made here, on the connections above, in one fixed order.
+    // The operations, sales and transaction repositories, the sale draft store and the online
+    // transfer repository join this record with the features that bring them; each is made on the
+    // connections above, in one fixed order.
+    std::shared_ptr<LocalAccessRepository> accessRepository;
+    std::shared_ptr<LocalShiftRepository> shiftRepository;
+    // The synchronisation bookkeeping on the operational connection, and the ERP's synchronisation
+    // API on the shared ERP client; the wiring makes the one engine over both.
+    std::shared_ptr<SqliteSyncStore> syncStore;
+    std::shared_ptr<HttpSyncApi> syncApi;
     SyncRuntimeConfig syncRuntimeConfig;
     std::shared_ptr<ConfigRepository> configRepository;
     std::shared_ptr<NativeAppAuthService> sessionService;

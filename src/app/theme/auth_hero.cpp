@@ -1,12 +1,11 @@
 #include "app/theme/auth_hero.h"
 
 #include "app/theme/company_glyphs.h"
+#include "app/theme/company_panel.h"
 #include "app/theme/company_theme.h"
 
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace valtora {
@@ -71,15 +70,9 @@ void AuthHero::setMessage(const QString& message)
 
 void AuthHero::paintEvent(QPaintEvent* /*event*/)
 {
-    const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, width(), height());
-    gradient.setColorAt(0, tokens.espresso);
-    gradient.setColorAt(1, lerpColor(tokens.espresso, tokens.bronze, 0.8));
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(panel, gradient);
+    fillEspressoPanel(painter, QRectF(rect()), cornerRadius, PanelShading::diagonal, 0.8,
+                      CompanyThemeX::companyTheme(this));
 }
 
 } // namespace valtora

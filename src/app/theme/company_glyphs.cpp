@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace valtora {
 
@@ -49,15 +50,6 @@ QPainterPath menu()
     return path;
 }
 
-QPainterPath stroked(const QPainterPath& centreLine, double width)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(centreLine).simplified();
-}
-
 QPainterPath refresh()
 {
     // A clockwise arrow round a circle, open at the upper right.
@@ -68,7 +60,7 @@ QPainterPath refresh()
     QPainterPath arc;
     arc.arcMoveTo(circle, startDegrees);
     arc.arcTo(circle, startDegrees, 285);
-    QPainterPath path = stroked(arc, 2.2);
+    QPainterPath path = strokedGlyphPath(arc, 2.2);
 
     const double a = startDegrees * std::numbers::pi / 180;
     const QPointF tip(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
@@ -95,7 +87,7 @@ QPainterPath logout()
     arrow.moveTo(16, 8);
     arrow.lineTo(20, 12);
     arrow.lineTo(16, 16);
-    return stroked(door, 2).united(stroked(arrow, 2));
+    return strokedGlyphPath(door, 2).united(strokedGlyphPath(arrow, 2));
 }
 
 const QPainterPath& pathOf(CompanyGlyph glyph)
@@ -106,15 +98,16 @@ const QPainterPath& pathOf(CompanyGlyph glyph)
 
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(CompanyGlyph glyph, const QColor& colour) : glyph_(glyph), colour_(colour) {}
+    GlyphIconEngine(GlyphPainter draw, const QColor& colour) : draw_(std::move(draw)), colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override
     {
         QColor colour = colour_;
         if (mode == QIcon::Disabled) colour.setAlphaF(colour.alphaF() * 0.38);
-        paintCompanyGlyph(*painter, rect, glyph_, colour);
+        draw_(*painter, rect, colour);
     }
 
+    // QIcon asks for the pixmap in device pixels and sets its pixel ratio itself.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         QPixmap pixmap(size);
@@ -124,28 +117,21 @@ public:
         return pixmap;
     }
 
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pixmap(size * scale);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, QRect(QPoint(0, 0), size * scale), mode, state);
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_, colour_); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(draw_, colour_); }
 
 private:
-    CompanyGlyph glyph_;
+    GlyphPainter draw_;
     QColor colour_;
 };
 
 } // namespace
 
-void paintCompanyGlyph(QPainter& painter, const QRectF& target, CompanyGlyph glyph, const QColor& colour)
+QIcon paintedGlyphIcon(GlyphPainter paint, const QColor& colour)
+{
+    return QIcon(new GlyphIconEngine(std::move(paint), colour));
+}
+
+void paintGlyphPath(QPainter& painter, const QRectF& target, const QPainterPath& path, const QColor& colour)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -153,13 +139,31 @@ void paintCompanyGlyph(QPainter& painter, const QRectF& target, CompanyGlyph gly
     painter.scale(target.width() / 24.0, target.height() / 24.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    painter.drawPath(pathOf(glyph));
+    painter.drawPath(path);
     painter.restore();
+}
+
+QPainterPath strokedGlyphPath(const QPainterPath& centreLine, double width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(centreLine).simplified();
+}
+
+void paintCompanyGlyph(QPainter& painter, const QRectF& target, CompanyGlyph glyph, const QColor& colour)
+{
+    paintGlyphPath(painter, target, pathOf(glyph), colour);
 }
 
 QIcon companyGlyphIcon(CompanyGlyph glyph, const QColor& colour)
 {
-    return QIcon(new GlyphIconEngine(glyph, colour));
+    return paintedGlyphIcon(
+        [glyph](QPainter& painter, const QRectF& target, const QColor& shade) {
+            paintCompanyGlyph(painter, target, glyph, shade);
+        },
+        colour);
 }
 
 QPixmap tintedIconPixmap(const QIcon& icon, int size, const QColor& colour, qreal devicePixelRatio)

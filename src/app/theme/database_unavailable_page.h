@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "app/theme/company_status_page.h"
 
-class QLabel;
-class QPushButton;
+#include <QWidget>
 
 namespace valtora {
 
-class CompanyGlassCard;
 class CompanyTopBar;
 
 // What the start-up gate shows when the local resources could not be opened: the page surface
@@ -23,12 +21,12 @@ public:
     explicit DatabaseUnavailablePage(QWidget* parent = nullptr);
 
     CompanyTopBar* topBar() const { return topBar_; }
-    CompanyGlassCard* card() const { return card_; }
+    CompanyGlassCard* card() const { return parts_.card; }
     // "database_unavailable_heading", "database_unavailable_message"
-    QLabel* headingLabel() const { return heading_; }
-    QLabel* messageLabel() const { return message_; }
+    QLabel* headingLabel() const { return parts_.heading; }
+    QLabel* messageLabel() const { return parts_.message; }
     // "database_unavailable_retry"
-    QPushButton* retryButton() const { return retry_; }
+    QPushButton* retryButton() const { return parts_.retry; }
 
     // While busy (an attempt runs) Retry is disabled, so that presses do not pile up attempts.
     bool isBusy() const { return busy_; }
@@ -44,11 +42,7 @@ private:
     void retranslate();
 
     CompanyTopBar* topBar_;
-    CompanyGlassCard* card_;
-    QLabel* icon_;
-    QLabel* heading_;
-    QLabel* message_;
-    QPushButton* retry_;
+    DatabaseUnavailableCard parts_;
     bool busy_ = false;
 };
 

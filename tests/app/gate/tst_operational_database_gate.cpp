@@ -12,6 +12,7 @@
 #include "core/api/http_types.h"
 #include "core/database/recovery/app_database.h"
 #include "core/database/sqlite.h"
+#include "features/access/view/local_access_flow.h"
 #include "l10n/app_translations.h"
 
 #include <QApplication>
@@ -144,17 +145,20 @@ private slots:
         QCOMPARE(filesIn(fixture.supportFolder()).filter(QStringLiteral("unreadable")), QStringList());
     }
 
-    void readyPageNamesTheConfiguredTerminal_data()
+    void readyContentIsTheAccessFlow_data()
     {
         QTest::addColumn<bool>("row");
-        QTest::addColumn<QString>("terminal");
-        QTest::newRow("registered") << true << QStringLiteral("Branch 3 · Terminal 2");
-        QTest::newRow("no config row") << false << QStringLiteral("No terminal is registered on this device yet.");
+        QTest::addColumn<QString>("page");
+        // The row names branch 3, terminal 2, which the fresh database does not hold.
+        QTest::newRow("registered") << true << QStringLiteral("terminal_registration_page");
+        // Without the device's identity the flow stops at its first check.
+        QTest::newRow("no config row") << false << QStringLiteral("access_loading_page");
     }
 
-    void readyPageNamesTheConfiguredTerminal()
+    void readyContentIsTheAccessFlow()
     {
         QFETCH(bool, row);
+        QFETCH(QString, page);
         GateFixture fixture;
         const QString shared = fixture.path(QStringLiteral("shared/pos.sqlite3"));
         test::putOperationalDatabase(shared);
@@ -169,12 +173,14 @@ private slots:
         QCOMPARE(gate.status(), OperationalDatabaseGate::Status::ready);
         QCOMPARE(*fixture.assetLoads, 0);
         QVERIFY(!QFile::exists(fixture.provisionedDatabase()));
-        auto* heading = gate.readyContent()->findChild<QLabel*>(QStringLiteral("terminal_ready_heading"));
-        auto* line = gate.readyContent()->findChild<QLabel*>(QStringLiteral("terminal_ready_terminal"));
-        QVERIFY(heading && line);
-        QCOMPARE(heading->text(), QStringLiteral("Terminal ready"));
-        QFETCH(QString, terminal);
-        QTRY_COMPARE(line->text(), terminal);
+        auto* flow = gate.readyContent()->findChild<LocalAccessFlow*>();
+        QVERIFY(flow);
+        QTRY_COMPARE(flow->currentPage()->objectName(), page);
+        if (row) {
+            auto* failure = flow->currentPage()->findChild<QLabel*>(QStringLiteral("local_access_failure_message"));
+            QVERIFY(failure && failure->isVisibleTo(flow->currentPage()));
+            QCOMPARE(failure->text(), QStringLiteral("Enter a valid branch ID and terminal number."));
+        }
     }
 
     // ---- a configured file that appears later ----

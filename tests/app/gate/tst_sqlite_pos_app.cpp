@@ -10,6 +10,7 @@
 #include "app/theme/company_top_bar.h"
 #include "app/theme/database_loading_page.h"
 #include "app/theme/database_unavailable_page.h"
+#include "features/access/view/local_access_flow.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
 
@@ -103,12 +104,14 @@ private slots:
                             << QStringLiteral("Local database unavailable")
                             << QStringLiteral("Provide a valid operational SQLite file using "
                                               "OPERATIONAL_DATABASE_PATH, then restart the app.")
-                            << QStringLiteral("Retry") << QStringLiteral("Terminal ready");
+                            << QStringLiteral("Retry")
+                            << QStringLiteral("Enter a valid branch ID and terminal number.");
         QTest::newRow("es") << "es" << QStringLiteral("Abriendo la base de datos local…")
                             << QStringLiteral("Base de datos local no disponible")
                             << QStringLiteral("Proporcione un archivo SQLite operativo válido mediante "
                                               "OPERATIONAL_DATABASE_PATH y reinicie la aplicación.")
-                            << QStringLiteral("Reintentar") << QStringLiteral("Terminal lista");
+                            << QStringLiteral("Reintentar")
+                            << QStringLiteral("Ingrese un ID de sucursal y un número de terminal válidos.");
     }
 
     void pagesInEitherLanguage()
@@ -154,13 +157,13 @@ private slots:
         fixture.latch->release();
         QVERIFY(test::awaitAttempts(finished, 2));
         QCOMPARE(gate->status(), OperationalDatabaseGate::Status::ready);
-        auto* heading = gate->readyContent()->findChild<QLabel*>(QStringLiteral("terminal_ready_heading"));
-        QVERIFY(heading != nullptr);
-        QTEST(heading->text(), "ready");
-        auto* line = gate->readyContent()->findChild<QLabel*>(QStringLiteral("terminal_ready_terminal"));
-        QTRY_VERIFY(!line->text().isEmpty());
-        QCOMPARE(line->text(), language == QLatin1String("es") ? QStringLiteral("Sucursal 3 · Terminal 2")
-                                                               : QStringLiteral("Branch 3 · Terminal 2"));
+        // The access flow: the configured branch 3, terminal 2 is not in the fresh database.
+        auto* flow = gate->readyContent()->findChild<LocalAccessFlow*>();
+        QVERIFY(flow != nullptr);
+        QTRY_COMPARE(flow->currentPage()->objectName(), QStringLiteral("terminal_registration_page"));
+        auto* failure = flow->currentPage()->findChild<QLabel*>(QStringLiteral("local_access_failure_message"));
+        QVERIFY(failure != nullptr);
+        QTEST(failure->text(), "ready");
         QVERIFY(capture(app).save(artefact(QStringLiteral("gate_ready_%1.png").arg(language))));
     }
 };

@@ -1,0 +1,171 @@
+#include "features/access/view/local_employee_login_page.h"
+
+#include "app/theme/company_auth_frame.h"
+#include "app/theme/company_mark.h"
+#include "app/theme/company_theme.h"
+#include "features/access/view/access_form_layout.h"
+#include "features/access/view/access_glyphs.h"
+#include "features/access/view/access_submit_button.h"
+#include "features/access/view/access_text_field.h"
+#include "features/access/view/failure_banner.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      title_(new QLabel),
+      terminal_(new QLabel),
+      eyebrow_(new QLabel),
+      heading_(new QLabel),
+      explanation_(new QLabel),
+      loginName_(new AccessTextField(QStringLiteral("local_login_name"), AccessGlyph::person)),
+      password_(new AccessTextField(QStringLiteral("local_login_password"), AccessGlyph::lock)),
+      visibility_(new QToolButton),
+      banner_(new FailureBanner),
+      signIn_(new AccessSubmitButton(accessGlyphIcon(AccessGlyph::login, currentCompanyTheme().ink)))
+{
+    setObjectName(QStringLiteral("local_employee_login_page"));
+
+    title_->setObjectName(QStringLiteral("local_login_title"));
+    applyTextStyle(title_, CompanyTextStyle::titleLarge);
+    terminal_->setObjectName(QStringLiteral("local_login_terminal"));
+    terminal_->setWordWrap(true);
+    applyTextStyle(terminal_, CompanyTextStyle::bodyMedium);
+
+    // Hints for the platform's password managers: a user name, then a hidden password.
+    loginName_->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    password_->lineEdit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
+                                               Qt::ImhNoPredictiveText);
+    // The hidden password shows one bullet per character.
+    password_->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    connect(loginName_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { password_->lineEdit()->setFocus(Qt::TabFocusReason); });
+    connect(password_->lineEdit(), &QLineEdit::returnPressed, this, &LocalEmployeeLoginPage::submit);
+
+    visibility_->setObjectName(QStringLiteral("local_login_password_visibility"));
+    visibility_->setAutoRaise(true);
+    visibility_->setCursor(Qt::PointingHandCursor);
+    visibility_->setIconSize(QSize(20, 20));
+    visibility_->setFocusPolicy(Qt::TabFocus);
+    connect(visibility_, &QToolButton::clicked, this, &LocalEmployeeLoginPage::togglePasswordVisibility);
+    password_->setTrailingButton(visibility_);
+
+    signIn_->setObjectName(QStringLiteral("local_sign_in"));
+    connect(signIn_, &QPushButton::clicked, this, &LocalEmployeeLoginPage::submit);
+
+    auto* titles = new QVBoxLayout;
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(2);
+    titles->addWidget(title_);
+    titles->addWidget(terminal_);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(14);
+    header->addWidget(new CompanyMark, 0, Qt::AlignVCenter);
+    header->addLayout(titles, 1);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(header);
+    column->addSpacing(24);
+    addAccessForm(column, QStringLiteral("local_login"),
+                  {.eyebrow = eyebrow_,
+                   .heading = heading_,
+                   .explanation = explanation_,
+                   .firstField = loginName_,
+                   .secondField = password_,
+                   .banner = banner_,
+                   .submit = signIn_});
+    frame_ = placeAccessCard(this, content, QStringLiteral("local_employee_login_card"), AccessGlyph::lockPerson);
+
+    retranslate();
+    refresh();
+}
+
+QLineEdit* LocalEmployeeLoginPage::loginNameField() const
+{
+    return loginName_->lineEdit();
+}
+
+QLineEdit* LocalEmployeeLoginPage::passwordField() const
+{
+    return password_->lineEdit();
+}
+
+void LocalEmployeeLoginPage::setState(const LocalAccessState& state)
+{
+    state_ = state;
+    refresh();
+}
+
+void LocalEmployeeLoginPage::submit()
+{
+    if (!password_->lineEdit()->isEnabled()) return;
+    emit signInRequested(loginName_->lineEdit()->text(), password_->lineEdit()->text());
+}
+
+QString LocalEmployeeLoginPage::terminalCaption(const TerminalRegistration& terminal)
+{
+    //: The sign-in header under the title: the branch name, a middle dot and the terminal number.
+    return terminal.branchName + tr(" · Terminal %1").arg(terminal.terminalNo);
+}
+
+void LocalEmployeeLoginPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
+void LocalEmployeeLoginPage::togglePasswordVisibility()
+{
+    passwordHidden_ = !passwordHidden_;
+    refresh();
+}
+
+void LocalEmployeeLoginPage::retranslate()
+{
+    frame_->setHeadline(tr("Retail operations, beautifully controlled."));
+    frame_->setMessage(
+        tr("Fast, secure point-of-sale access designed for focused teams and dependable local operation."));
+    title_->setText(QStringLiteral("Valtora POS"));
+    eyebrow_->setText(tr("LOCAL SQLITE"));
+    heading_->setText(tr("Employee sign in"));
+    explanation_->setText(tr("Use the login name and password already assigned to your employee record."));
+    loginName_->setCaption(tr("Login name"));
+    password_->setCaption(tr("Password"));
+    signIn_->setTexts(tr("Sign in"), tr("Signing in…"));
+}
+
+void LocalEmployeeLoginPage::refresh()
+{
+    const CompanyTheme& theme = currentCompanyTheme();
+    const bool busy = state_.isBusy;
+    terminal_->setText(state_.terminal ? terminalCaption(*state_.terminal) : QString());
+    loginName_->lineEdit()->setEnabled(!busy);
+    password_->lineEdit()->setEnabled(!busy);
+    signIn_->setBusy(busy);
+    signIn_->setEnabled(!busy);
+
+    password_->lineEdit()->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
+    visibility_->setIcon(accessGlyphIcon(passwordHidden_ ? AccessGlyph::visibility : AccessGlyph::visibilityOff,
+                                         theme.tokens.mutedText));
+    visibility_->setToolTip(passwordHidden_ ? tr("Show password") : tr("Hide password"));
+
+    if (state_.failure) banner_->setFailure(FailureBanner::failureMessage(*state_.failure), std::nullopt);
+    banner_->parentWidget()->setVisible(state_.failure.has_value());
+}
+
+} // namespace valtora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/access/domain/local_access_state.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace valtora {
+
+class AccessSubmitButton;
+class AccessTextField;
+class CompanyAuthFrame;
+class FailureBanner;
+
+// The employee sign-in page (stage login): the registered terminal in the header, the login name and
+// password (hidden until the eye button shows it), the failure of the last attempt and Sign in. The
+// fields keep what was typed after a refused sign-in; the texts go to the controller as typed.
+class LocalEmployeeLoginPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LocalEmployeeLoginPage(const LocalAccessState& state, QWidget* parent = nullptr);
+
+    // Redraws for a new state of the same stage; the typed texts stay.
+    void setState(const LocalAccessState& state);
+    const LocalAccessState& state() const { return state_; }
+
+    // "local_login_name", "local_login_password", "local_sign_in"
+    QLineEdit* loginNameField() const;
+    QLineEdit* passwordField() const;
+    AccessSubmitButton* signInButton() const { return signIn_; }
+    // "local_login_password_visibility"
+    QToolButton* passwordVisibilityButton() const { return visibility_; }
+    FailureBanner* failureBanner() const { return banner_; }
+    QLabel* terminalLabel() const { return terminal_; }
+    CompanyAuthFrame* frame() const { return frame_; }
+    bool isPasswordHidden() const { return passwordHidden_; }
+
+    // Asks for the sign-in with the two texts exactly as typed.
+    void submit();
+
+    // "<branch name> · Terminal <number>" in the active language.
+    static QString terminalCaption(const TerminalRegistration& terminal);
+
+signals:
+    void signInRequested(const QString& loginName, const QString& password);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+    void refresh();
+    void togglePasswordVisibility();
+
+    LocalAccessState state_;
+    CompanyAuthFrame* frame_ = nullptr;
+    QLabel* title_;
+    QLabel* terminal_;
+    QLabel* eyebrow_;
+    QLabel* heading_;
+    QLabel* explanation_;
+    AccessTextField* loginName_;
+    AccessTextField* password_;
+    QToolButton* visibility_;
+    FailureBanner* banner_;
+    AccessSubmitButton* signIn_;
+    bool passwordHidden_ = true;
+};
+
+} // namespace valtora

@@ -1,0 +1,329 @@
+#include "features/dashboard/view/dashboard_page.h"
+
+#include "app/theme/company_page_surface.h"
+#include "app/theme/company_top_bar.h"
+#include "app/theme/page_metrics.h"
+#include "features/dashboard/view/dashboard_overview.h"
+#include "features/dashboard/view/dashboard_page_area.h"
+#include "features/dashboard/view/feature_not_available_page.h"
+#include "features/dashboard/view/hover_navigation_rail.h"
+#include "features/dashboard/view/navigation_drawer.h"
+#include "features/dashboard/view/navigation_pane.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
+
+namespace valtora {
+
+namespace {
+
+constexpr int stripGap = 12;
+constexpr int railGap = 16;
+
+QString placeholderId(DashboardSection section)
+{
+    switch (section) {
+    case DashboardSection::laybyPayments:
+        return QStringLiteral("layby_placeholder");
+    case DashboardSection::debtorPayments:
+        return QStringLiteral("debtor_placeholder");
+    case DashboardSection::debtorReturns:
+        return QStringLiteral("debtor_returns_placeholder");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+// The objects of the signed-in session, deleted newest first when the dashboard goes.
+class DashboardPage::Session final : public DashboardSession {
+public:
+    ~Session() override { clear(); }
+
+    QObject* keep(const QString& key, const std::function<QObject*()>& make) override
+    {
+        if (QObject* existing = find(key)) return existing;
+        QObject* made = make ? make() : nullptr;
+        if (made) objects_.emplace_back(key, made);
+        return made;
+    }
+
+    QObject* find(const QString& key) const override
+    {
+        for (const auto& [name, object] : objects_)
+            if (name == key) return object;
+        return nullptr;
+    }
+
+    void clear()
+    {
+        while (!objects_.empty()) {
+            QObject* object = objects_.back().second;
+            objects_.pop_back();
+            delete object;
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, QObject*>> objects_;
+};
+
+DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services, QWidget* parent)
+    : QWidget(parent), access_(std::move(state)), terminal_(access_.terminal.value_or(TerminalRegistration{})),
+      services_(std::move(services)), session_(std::make_unique<Session>()), surface_(new CompanyPageSurface),
+      topBar_(new CompanyTopBar), railSlot_(new QWidget),
+      rail_(new HoverNavigationRail(dashboardSectionsFor(terminal_))), pageArea_(new DashboardPageArea),
+      drawer_(nullptr)
+{
+    setObjectName(QStringLiteral("dashboard_page"));
+
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("dashboard_column"));
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(page_metrics::margin, page_metrics::margin, page_metrics::margin, page_metrics::margin);
+    rows->setSpacing(0);
+    rows->addWidget(topBar_);
+
+    auto* stripSlot = new QWidget;
+    stripSlot->setObjectName(QStringLiteral("dashboard_status_strip_slot"));
+    auto* stripRow = new QVBoxLayout(stripSlot);
+    stripRow->setContentsMargins(0, stripGap, 0, 0);
+    if (services_.createStatusStrip) {
+        QPointer<DashboardPage> self(this);
+        statusStrip_ = services_.createStatusStrip([self] {
+            if (self) self->select(DashboardSection::synchronization);
+        });
+        if (statusStrip_) stripRow->addWidget(statusStrip_);
+    }
+    stripSlot->setVisible(statusStrip_ != nullptr);
+    rows->addWidget(stripSlot);
+    rows->addSpacing(page_metrics::margin);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(railGap);
+    railSlot_->setObjectName(QStringLiteral("app_navigation_rail_slot"));
+    railSlot_->setFixedWidth(HoverNavigationRail::collapsedWidth);
+    body->addWidget(railSlot_);
+    body->addWidget(pageArea_, 1);
+    rows->addLayout(body, 1);
+    // The rail lies over the slot and, while it grows, over the page beside it.
+    rail_->setParent(column);
+    railSlot_->installEventFilter(this);
+
+    surface_->setChild(column);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(surface_);
+
+    drawer_ = new NavigationDrawer(dashboardSectionsFor(terminal_), this);
+
+    connect(rail_->pane(), &NavigationPane::sectionChosen, this, &DashboardPage::select);
+    connect(drawer_->pane(), &NavigationPane::sectionChosen, this, &DashboardPage::select);
+
+    // The first frame: the synchronisation is configured once it has been drawn.
+    surface_->installEventFilter(this);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        applicationState_ = QGuiApplication::applicationState();
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                &DashboardPage::handleApplicationStateChanged);
+    }
+
+    compact_ = width() < compactBelowWidth;
+    updateLayoutMode();
+    showSelected();
+}
+
+DashboardPage::~DashboardPage()
+{
+    // Pages may borrow the session's objects (the sale screen its controller): they go first.
+    pageArea_->clear();
+    session_->clear();
+}
+
+DashboardSession& DashboardPage::session()
+{
+    return *session_;
+}
+
+void DashboardPage::select(DashboardSection section)
+{
+    if (!state_.resolve(section, terminal_)) return; // a section this terminal does not offer
+    const DashboardPageState next = state_.selecting(section, terminal_);
+    if (drawer_->isOpen()) drawer_->close();
+    apply(next);
+}
+
+void DashboardPage::setLaybyRecoveryPending(bool pending)
+{
+    DashboardPageState next = state_;
+    next.laybyRecoveryPending = pending;
+    apply(next);
+}
+
+void DashboardPage::setDebtorRecoveryPending(bool pending)
+{
+    DashboardPageState next = state_;
+    next.debtorRecoveryPending = pending;
+    apply(next);
+}
+
+void DashboardPage::setDebtorReturnRecoveryPending(bool pending)
+{
+    DashboardPageState next = state_;
+    next.debtorReturnRecoveryPending = pending;
+    apply(next);
+}
+
+void DashboardPage::apply(const DashboardPageState& next)
+{
+    if (next == state_) return;
+    const bool sectionChanged = next.selectedSection != state_.selectedSection;
+    state_ = next;
+    if (sectionChanged) showSelected();
+    refreshTopBar();
+    emit stateChanged(state_);
+}
+
+void DashboardPage::openNavigation()
+{
+    if (compact_) drawer_->open();
+}
+
+void DashboardPage::ensureKeptPage(DashboardSection section)
+{
+    if (pageArea_->keptPage(section)) return;
+    pageArea_->addKeptPage(section, makePage(section));
+}
+
+QWidget* DashboardPage::makePage(DashboardSection section)
+{
+    QWidget* page = nullptr;
+    if (section == DashboardSection::dashboard) {
+        auto* overview = new DashboardOverview(access_);
+        connect(overview, &DashboardOverview::sectionChosen, this, &DashboardPage::select);
+        page = overview;
+    } else if (const auto factory = services_.pages.find(section);
+               factory != services_.pages.end() && factory->second) {
+        QPointer<DashboardPage> self(this);
+        std::function<void(bool)> report;
+        switch (section) {
+        case DashboardSection::laybyPayments:
+            report = [self](bool pending) {
+                if (self) self->setLaybyRecoveryPending(pending);
+            };
+            break;
+        case DashboardSection::debtorPayments:
+            report = [self](bool pending) {
+                if (self) self->setDebtorRecoveryPending(pending);
+            };
+            break;
+        case DashboardSection::debtorReturns:
+            report = [self](bool pending) {
+                if (self) self->setDebtorReturnRecoveryPending(pending);
+            };
+            break;
+        default:
+            break;
+        }
+        const DashboardPageContext context{access_, std::move(report), services_.logout, *session_};
+        page = factory->second(context);
+    }
+    if (!page) page = new FeatureNotAvailablePage(section);
+    page->setObjectName(dashboardSectionPageId(section));
+    return page;
+}
+
+void DashboardPage::showSelected()
+{
+    const DashboardSection section = state_.selectedSection;
+    if (isKeptDashboardSection(section)) {
+        ensureKeptPage(section);
+        auto* placeholder = new QWidget;
+        placeholder->setObjectName(placeholderId(section));
+        pageArea_->present(placeholder, section);
+    } else {
+        pageArea_->present(makePage(section), std::nullopt);
+    }
+    rail_->pane()->setSelected(section);
+    drawer_->pane()->setSelected(section);
+}
+
+void DashboardPage::signOut()
+{
+    if (!state_.canSignOut() || !services_.logout) return;
+    services_.logout();
+}
+
+void DashboardPage::refreshTopBar()
+{
+    CompanyTopBarOptions options;
+    options.userName = access_.employee ? access_.employee->loginName : QString();
+    options.subtitle = terminal_.branchName + QStringLiteral(" · Terminal ") + QString::number(terminal_.terminalNo);
+    if (compact_) options.onOpenNavigation = [this] { openNavigation(); };
+    options.onSignOut = [this] { signOut(); };
+    options.canSignOut = state_.canSignOut();
+    topBar_->setOptions(std::move(options));
+}
+
+void DashboardPage::placeRail()
+{
+    rail_->setGeometry(railSlot_->x(), railSlot_->y(), rail_->railWidth(), railSlot_->height());
+    rail_->raise();
+}
+
+void DashboardPage::updateLayoutMode()
+{
+    railSlot_->setVisible(!compact_);
+    rail_->setVisible(!compact_);
+    if (!compact_ && drawer_->isOpen()) drawer_->close();
+    refreshTopBar();
+}
+
+void DashboardPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = event->size().width() < compactBelowWidth;
+    if (compact == compact_) return;
+    compact_ = compact;
+    updateLayoutMode();
+}
+
+bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == railSlot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeRail();
+    if (watched == surface_ && event->type() == QEvent::Paint && !firstFrameSeen_) {
+        firstFrameSeen_ = true;
+        surface_->removeEventFilter(this);
+        // After the frame: the timer fires once the paint has finished and only while the
+        // dashboard still exists.
+        QTimer::singleShot(0, this, &DashboardPage::firstFrameShown);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardPage::firstFrameShown()
+{
+    if (syncConfigured_) return;
+    syncConfigured_ = true;
+    if (services_.configureSync) services_.configureSync(terminal_.branchId, terminal_.id);
+}
+
+void DashboardPage::handleApplicationStateChanged(Qt::ApplicationState state)
+{
+    const bool resumed = state == Qt::ApplicationActive && applicationState_ != Qt::ApplicationActive;
+    applicationState_ = state;
+    // Before the first frame the configuration's own run is still to come.
+    if (resumed && syncConfigured_ && services_.appResumed) services_.appResumed();
+}
+
+} // namespace valtora

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "features/access/domain/local_access_state.h"
+#include "features/dashboard/view/dashboard_page_state.h"
+#include "features/dashboard/view/dashboard_services.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace valtora {
+
+class CompanyPageSurface;
+class CompanyTopBar;
+class DashboardPageArea;
+class HoverNavigationRail;
+class NavigationDrawer;
+class NavigationPane;
+
+// The signed-in shell ("dashboard_page"): the top bar, the synchronisation status strip, the
+// navigation (a hover rail when the dashboard is at least 720 px wide, a drawer opened from the top
+// bar's menu button below that) and the page of the selected section.
+//
+// It offers the sections the registered terminal's switches allow, keeps the lay-by payments,
+// debtor payments and debtor returns pages alive once opened, refuses Sign out and turns Shift
+// management into the page holding the work while one of them reports unfinished money work, keeps
+// the objects of the signed-in session (the sale controller) for its whole life, and configures the
+// periodic synchronisation once after its first frame and asks for a run whenever the application
+// returns to the foreground.
+class DashboardPage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int compactBelowWidth = 720;
+
+    // `state` is the access state of the dashboard stage: terminal, employee and shift are present.
+    DashboardPage(LocalAccessState state, DashboardServices services, QWidget* parent = nullptr);
+    ~DashboardPage() override;
+
+    const DashboardPageState& state() const { return state_; }
+    const LocalAccessState& accessState() const { return access_; }
+    bool isCompact() const { return compact_; }
+
+    // The only way the selection changes (navigation entries, quick actions, the status strip): a
+    // section the terminal does not offer is ignored; Shift management is redirected while a kept
+    // page reports unfinished work. Closes the navigation drawer.
+    void select(DashboardSection section);
+
+    // The kept pages' reports; a repeated value changes nothing.
+    void setLaybyRecoveryPending(bool pending);
+    void setDebtorRecoveryPending(bool pending);
+    void setDebtorReturnRecoveryPending(bool pending);
+
+    void openNavigation();
+
+    CompanyTopBar* topBar() const { return topBar_; }
+    HoverNavigationRail* rail() const { return rail_; }
+    NavigationDrawer* drawer() const { return drawer_; }
+    DashboardPageArea* pageArea() const { return pageArea_; }
+    QWidget* statusStrip() const { return statusStrip_; }
+    DashboardSession& session();
+
+public slots:
+    // The application's lifecycle notice; a return to the foreground asks for a synchronisation run.
+    void handleApplicationStateChanged(Qt::ApplicationState state);
+
+signals:
+    void stateChanged(const valtora::DashboardPageState& state);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Session;
+
+    void apply(const DashboardPageState& next);
+    void showSelected();
+    QWidget* makePage(DashboardSection section);
+    void ensureKeptPage(DashboardSection section);
+    void refreshTopBar();
+    void updateLayoutMode();
+    void placeRail();
+    void firstFrameShown();
+    void signOut();
+
+    LocalAccessState access_;
+    TerminalRegistration terminal_;
+    DashboardServices services_;
+    DashboardPageState state_;
+    std::unique_ptr<Session> session_;
+    bool compact_ = false;
+    bool firstFrameSeen_ = false;
+    bool syncConfigured_ = false;
+    Qt::ApplicationState applicationState_ = Qt::ApplicationActive;
+
+    CompanyPageSurface* surface_;
+    CompanyTopBar* topBar_;
+    QWidget* statusStrip_ = nullptr;
+    QWidget* railSlot_;
+    HoverNavigationRail* rail_;
+    DashboardPageArea* pageArea_;
+    NavigationDrawer* drawer_;
+};
+
+} // namespace valtora

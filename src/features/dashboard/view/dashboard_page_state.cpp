@@ -1,0 +1,53 @@
+#include "features/dashboard/view/dashboard_page_state.h"
+
+namespace valtora {
+
+std::optional<DashboardSection> DashboardPageState::resolve(DashboardSection section,
+                                                            const TerminalRegistration& terminal) const
+{
+    if (!dashboardSectionEnabledFor(section, terminal)) return std::nullopt;
+    if (section == DashboardSection::shiftManagement) {
+        if (laybyRecoveryPending) return DashboardSection::laybyPayments;
+        if (debtorRecoveryPending) return DashboardSection::debtorPayments;
+        if (debtorReturnRecoveryPending) return DashboardSection::debtorReturns;
+    }
+    return section;
+}
+
+DashboardPageState DashboardPageState::selecting(DashboardSection section, const TerminalRegistration& terminal) const
+{
+    const std::optional<DashboardSection> resolved = resolve(section, terminal);
+    if (!resolved) return *this;
+    DashboardPageState next = *this;
+    next.selectedSection = *resolved;
+    switch (*resolved) {
+    case DashboardSection::laybyPayments:
+        next.laybyPaymentsOpened = true;
+        break;
+    case DashboardSection::debtorPayments:
+        next.debtorPaymentsOpened = true;
+        break;
+    case DashboardSection::debtorReturns:
+        next.debtorReturnsOpened = true;
+        break;
+    default:
+        break;
+    }
+    return next;
+}
+
+bool DashboardPageState::isOpened(DashboardSection section) const
+{
+    switch (section) {
+    case DashboardSection::laybyPayments:
+        return laybyPaymentsOpened;
+    case DashboardSection::debtorPayments:
+        return debtorPaymentsOpened;
+    case DashboardSection::debtorReturns:
+        return debtorReturnsOpened;
+    default:
+        return false;
+    }
+}
+
+} // namespace valtora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "features/access/domain/terminal_registration.h"
+#include "features/dashboard/view/dashboard_section.h"
+
+#include <optional>
+
+namespace valtora {
+
+// What the dashboard remembers while it lives: the selected section, which of the three kept pages
+// have been opened, and which of them report unfinished money work. A value; the dashboard replaces
+// it whole on every change.
+struct DashboardPageState {
+    DashboardSection selectedSection = DashboardSection::dashboard;
+    bool laybyPaymentsOpened = false;
+    bool debtorPaymentsOpened = false;
+    bool debtorReturnsOpened = false;
+    bool laybyRecoveryPending = false;
+    bool debtorRecoveryPending = false;
+    bool debtorReturnRecoveryPending = false;
+
+    // Signing out would abandon the unfinished work of a kept page.
+    bool anyRecoveryPending() const
+    {
+        return laybyRecoveryPending || debtorRecoveryPending || debtorReturnRecoveryPending;
+    }
+    bool canSignOut() const { return !anyRecoveryPending(); }
+
+    // The section a choice of `section` really opens: none when the terminal does not offer it;
+    // Shift management while a kept page holds unfinished work opens that page instead (lay-by
+    // payments first, then debtor payments, then debtor returns). No other section is redirected.
+    std::optional<DashboardSection> resolve(DashboardSection section, const TerminalRegistration& terminal) const;
+
+    // The state after choosing `section` (unchanged when the choice is ignored); opening a kept page
+    // marks it opened for the rest of the dashboard's life.
+    DashboardPageState selecting(DashboardSection section, const TerminalRegistration& terminal) const;
+
+    // Whether the kept page of `section` has been opened.
+    bool isOpened(DashboardSection section) const;
+
+    friend bool operator==(const DashboardPageState&, const DashboardPageState&) = default;
+};
+
+} // namespace valtora

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the dashboard is given by the application's wiring. The dashboard links no feature library:
+// every page, the synchronisation calls and the sign-out arrive here as plain functions, so the
+// wiring binds the real ones and tests bind stand-ins.
+
+#include "features/access/domain/local_access_state.h"
+#include "features/dashboard/view/dashboard_section.h"
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace valtora {
+
+// Objects that live exactly as long as the dashboard, such as the sale session controller of the
+// signed-in employee: made on first ask, kept across navigation, deleted when the dashboard goes
+// (after its pages, in the reverse order of making).
+class DashboardSession {
+public:
+    virtual ~DashboardSession() = default;
+    // The object kept under `key`; `make` runs only on the first ask.
+    virtual QObject* keep(const QString& key, const std::function<QObject*()>& make) = 0;
+    // The object kept under `key`, or none.
+    virtual QObject* find(const QString& key) const = 0;
+};
+
+// What a page is made with.
+struct DashboardPageContext {
+    // The access state of the dashboard stage: terminal, employee and shift are present.
+    const LocalAccessState& accessState;
+    // The kept pages (lay-by payments, debtor payments, debtor returns) report here whether they
+    // hold unfinished money work; empty for every other page.
+    std::function<void(bool)> reportRecovery;
+    // Signing out (for the shift management page, after a shift close).
+    std::function<void()> logout;
+    DashboardSession& session;
+};
+
+// Makes the page of a section; the dashboard takes the widget over. The dashboard names it after the
+// section's page identifier.
+using DashboardPageFactory = std::function<QWidget*(const DashboardPageContext& context)>;
+
+struct DashboardServices {
+    // The access controller's logout.
+    std::function<void()> logout;
+    // The synchronisation controller's configure(branch id, terminal row id): once, after the first
+    // frame.
+    std::function<void(qint64 branchId, qint64 terminalRowId)> configureSync;
+    // The synchronisation controller's appResumed(): whenever the application returns to the
+    // foreground.
+    std::function<void()> appResumed;
+    // Makes the synchronisation status strip; a tap on it runs `openDetails`. None: no strip.
+    std::function<QWidget*(std::function<void()> openDetails)> createStatusStrip;
+    // The page of each section whose feature is present. A section without one shows the
+    // "not available yet" notice. The overview (`dashboard`) is the dashboard's own and ignores an
+    // entry here.
+    std::map<DashboardSection, DashboardPageFactory> pages;
+};
+
+} // namespace valtora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/dashboard/view/dashboard_section.h"
+
+#include "features/operations/view/operations_workspace.h"
+
+namespace valtora {
+
+class OperationsEmptyState;
+
+// What a section shows while its feature has not arrived on this terminal: the back-office frame
+// with the section's title and glyph, and a plain "Not available yet" notice ("not_available_notice").
+class FeatureNotAvailablePage : public OperationsWorkspace {
+    Q_OBJECT
+
+public:
+    explicit FeatureNotAvailablePage(DashboardSection section, QWidget* parent = nullptr);
+
+    DashboardSection section() const { return section_; }
+    OperationsEmptyState* notice() const { return notice_; }
+
+private:
+    DashboardSection section_;
+    OperationsEmptyState* notice_;
+};
+
+} // namespace valtora

@@ -1,0 +1,580 @@
+#include "app/theme/company_elided_label.h"
+#include "app/theme/company_fonts.h"
+#include "app/theme/company_theme.h"
+#include "app/theme/company_top_bar.h"
+#include "features/dashboard/view/dashboard_glyphs.h"
+#include "features/dashboard/view/dashboard_overview.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/dashboard/view/dashboard_page_area.h"
+#include "features/dashboard/view/dashboard_tile.h"
+#include "features/dashboard/view/feature_not_available_page.h"
+#include "features/dashboard/view/hover_navigation_rail.h"
+#include "features/dashboard/view/navigation_drawer.h"
+#include "features/dashboard/view/navigation_pane.h"
+#include "features/dashboard/view/quick_actions_panel.h"
+#include "features/operations/view/operations_empty_state.h"
+#include "l10n/app_translations.h"
+
+#include "features/dashboard/signed_in_state.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace valtora;
+
+Q_DECLARE_METATYPE(valtora::DashboardSection)
+
+namespace {
+
+LocalAccessState dashboardStage(bool useDebtor, bool useLayBuy, bool useRefund)
+{
+    return test::signedInDashboardState(QStringLiteral("thandi"), useDebtor, useLayBuy, useRefund);
+}
+
+LocalAccessState everythingOn()
+{
+    return dashboardStage(true, true, true);
+}
+
+// What the dashboard asked of the world outside it.
+struct Calls {
+    int logout = 0;
+    QList<QPair<qint64, qint64>> configure;
+    int resumed = 0;
+    // The recovery callbacks the kept pages were given, by section.
+    QMap<DashboardSection, std::function<void(bool)>> recovery;
+    QMap<DashboardSection, int> made;
+};
+
+// A page with a text field, so that a kept page's state can be seen to survive.
+QWidget* standInPage(Calls& calls, DashboardSection section, const DashboardPageContext& context)
+{
+    ++calls.made[section];
+    if (context.reportRecovery) calls.recovery[section] = context.reportRecovery;
+    auto* page = new QWidget;
+    auto* field = new QLineEdit(page);
+    field->setObjectName(QStringLiteral("stand_in_field"));
+    return page;
+}
+
+DashboardServices standInServices(const std::shared_ptr<Calls>& calls, QList<DashboardSection> withPages = {})
+{
+    DashboardServices services;
+    services.logout = [calls] { ++calls->logout; };
+    services.configureSync = [calls](qint64 branch, qint64 terminal) { calls->configure.append({branch, terminal}); };
+    services.appResumed = [calls] { ++calls->resumed; };
+    for (const DashboardSection section : withPages)
+        services.pages[section] = [calls, section](const DashboardPageContext& context) {
+            return standInPage(*calls, section, context);
+        };
+    return services;
+}
+
+const QList<DashboardSection> keptSections{DashboardSection::laybyPayments, DashboardSection::debtorPayments,
+                                           DashboardSection::debtorReturns};
+
+QWidget* shownPage(const DashboardPage& page)
+{
+    for (const DashboardSection section : keptSections)
+        if (QWidget* kept = page.pageArea()->keptPage(section); kept && kept->isVisibleTo(page.pageArea())) return kept;
+    return page.pageArea()->currentPage();
+}
+
+void useLanguage(const QString& language)
+{
+    installAppLocalization(QLocale(language));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestDashboardPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        applyCompanyTheme(*qApp, buildCompanyTheme());
+        QVERIFY(company_fonts::registerCompanyFonts());
+        QVERIFY(registerDashboardGlyphFonts());
+        useLanguage(QStringLiteral("en"));
+    }
+
+    void cleanup() { useLanguage(QStringLiteral("en")); }
+
+    void sectionsFollowTheTerminalSwitches_data()
+    {
+        QTest::addColumn<bool>("useDebtor");
+        QTest::addColumn<bool>("useLayBuy");
+        QTest::addColumn<bool>("useRefund");
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<int>("tiles");
+        QTest::newRow("all switches off") << false << false << false << 12 << 5;
+        QTest::newRow("debtor only") << true << false << false << 14 << 6;
+        QTest::newRow("lay-by only") << false << true << false << 13 << 5;
+        QTest::newRow("refund only") << false << false << true << 13 << 5;
+        QTest::newRow("all switches on") << true << true << true << 16 << 6;
+    }
+
+    void sectionsFollowTheTerminalSwitches()
+    {
+        QFETCH(bool, useDebtor);
+        QFETCH(bool, useLayBuy);
+        QFETCH(bool, useRefund);
+        QFETCH(int, sections);
+        QFETCH(int, tiles);
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(dashboardStage(useDebtor, useLayBuy, useRefund), standInServices(calls));
+
+        const auto entries = page.rail()->pane()->findChildren<NavigationItem*>();
+        QCOMPARE(entries.size(), sections);
+        QCOMPARE(page.drawer()->pane()->findChildren<NavigationItem*>().size(), sections);
+        QCOMPARE(page.rail()->pane()->item(DashboardSection::returns) != nullptr, useRefund);
+        QCOMPARE(page.rail()->pane()->item(DashboardSection::debtorReturns) != nullptr, useDebtor);
+        QCOMPARE(page.rail()->pane()->item(DashboardSection::debtorPayments) != nullptr, useDebtor);
+        QCOMPARE(page.rail()->pane()->item(DashboardSection::laybyPayments) != nullptr, useLayBuy);
+        QCOMPARE(page.findChildren<DashboardTile*>().size(), tiles);
+        QCOMPARE(page.findChild<DashboardTile*>(QStringLiteral("quick_action_debtor_returns")) != nullptr, useDebtor);
+
+        // A section the terminal does not offer cannot be chosen by any route.
+        for (const DashboardSection gated : {DashboardSection::returns, DashboardSection::debtorReturns,
+                                             DashboardSection::laybyPayments, DashboardSection::debtorPayments}) {
+            page.select(DashboardSection::dashboard);
+            page.select(gated);
+            const bool offered =
+                dashboardSectionEnabledFor(gated, *dashboardStage(useDebtor, useLayBuy, useRefund).terminal);
+            QCOMPARE(page.state().selectedSection, offered ? gated : DashboardSection::dashboard);
+        }
+    }
+
+    void railWhenWideDrawerWhenCompact_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1280") << 1280 << false;
+        QTest::newRow("720 is wide") << 720 << false;
+        QTest::newRow("719 is compact") << 719 << true;
+        QTest::newRow("700") << 700 << true;
+    }
+
+    void railWhenWideDrawerWhenCompact()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls));
+        page.resize(width, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        QCOMPARE(page.isCompact(), compact);
+        QCOMPARE(page.rail()->isVisible(), !compact);
+        auto* menu = page.topBar()->findChild<QToolButton*>(QStringLiteral("app_top_bar_menu"));
+        QVERIFY(menu);
+        QCOMPARE(menu->isVisible(), compact);
+        QVERIFY(!page.drawer()->isOpen());
+        if (!compact) {
+            QCOMPARE(page.rail()->width(), HoverNavigationRail::collapsedWidth);
+            QVERIFY(!page.rail()->pane()->labelsShown());
+            return;
+        }
+
+        QTest::mouseClick(menu, Qt::LeftButton);
+        QVERIFY(page.drawer()->isOpen());
+        QVERIFY(page.drawer()->pane()->labelsShown());
+        QCOMPARE(page.drawer()->pane()->width(), NavigationDrawer::drawerWidth - 24);
+
+        // Choosing a section in the drawer opens it and closes the drawer.
+        QTest::mouseClick(page.drawer()->pane()->item(DashboardSection::stockLookup), Qt::LeftButton);
+        QCOMPARE(page.state().selectedSection, DashboardSection::stockLookup);
+        QVERIFY(!page.drawer()->isOpen());
+        QCOMPARE(shownPage(page)->objectName(), QStringLiteral("stock_lookup"));
+
+        // Growing past the threshold puts the rail back and takes the menu button away.
+        QTest::mouseClick(menu, Qt::LeftButton);
+        QVERIFY(page.drawer()->isOpen());
+        page.resize(1280, 800);
+        QVERIFY(!page.isCompact());
+        QVERIFY(!page.drawer()->isOpen());
+        QVERIFY(page.rail()->isVisible());
+        QVERIFY(!menu->isVisible());
+    }
+
+    void railGrowsWhileHoveredAndShowsLabelsOnceThereIsRoom()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        HoverNavigationRail* rail = page.rail();
+        const QRect pageArea = page.pageArea()->geometry();
+
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(rail, &enter);
+        QVERIFY(rail->pane()->isExpanded());
+        QTRY_COMPARE(rail->width(), HoverNavigationRail::expandedWidth);
+        QVERIFY(rail->pane()->labelsShown());
+        QVERIFY(rail->pane()->item(DashboardSection::reports)->toolTip().isEmpty());
+        // The grown rail lies over the page; the page does not reflow under the pointer.
+        QCOMPARE(page.pageArea()->geometry(), pageArea);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rail, &leave);
+        QVERIFY(!rail->pane()->labelsShown());
+        QTRY_COMPARE(rail->width(), HoverNavigationRail::collapsedWidth);
+        QCOMPARE(rail->pane()->item(DashboardSection::reports)->toolTip(), QStringLiteral("Reports"));
+    }
+
+    void keptPagesSurviveNavigationOtherPagesAreMadeAnew()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(),
+                           standInServices(calls, {DashboardSection::laybyPayments, DashboardSection::returns}));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!page.pageArea()->keptPage(DashboardSection::laybyPayments)); // not before its first opening
+
+        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
+        QCOMPARE(page.pageArea()->currentPage()->objectName(), QStringLiteral("layby_placeholder"));
+        QPointer<QWidget> layby = page.pageArea()->keptPage(DashboardSection::laybyPayments);
+        QVERIFY(layby);
+        QCOMPARE(layby->objectName(), QStringLiteral("layby_payments"));
+        QVERIFY(layby->isVisible());
+        layby->findChild<QLineEdit*>()->setText(QStringLiteral("LB000123"));
+
+        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QVERIFY(layby);
+        QVERIFY(!layby->isVisible());
+        QPointer<QWidget> returns = page.pageArea()->currentPage();
+        QCOMPARE(returns->objectName(), QStringLiteral("returns"));
+        returns->findChild<QLineEdit*>()->setText(QStringLiteral("INV0001"));
+
+        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
+        QVERIFY2(returns.isNull(), "the returns page outlived a change of section");
+        QCOMPARE(page.pageArea()->keptPage(DashboardSection::laybyPayments), layby.data());
+        QVERIFY(layby->isVisible());
+        QCOMPARE(layby->findChild<QLineEdit*>()->text(), QStringLiteral("LB000123"));
+        QCOMPARE(calls->made[DashboardSection::laybyPayments], 1);
+        QVERIFY(page.state().laybyPaymentsOpened);
+
+        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QVERIFY(page.pageArea()->currentPage()->findChild<QLineEdit*>()->text().isEmpty());
+        QCOMPARE(calls->made[DashboardSection::returns], 2);
+    }
+
+    void shiftManagementOpensThePageHoldingUnfinishedWork_data()
+    {
+        QTest::addColumn<bool>("layby");
+        QTest::addColumn<bool>("debtor");
+        QTest::addColumn<bool>("debtorReturn");
+        QTest::addColumn<DashboardSection>("opened");
+        QTest::newRow("nothing pending") << false << false << false << DashboardSection::shiftManagement;
+        QTest::newRow("debtor payment") << false << true << false << DashboardSection::debtorPayments;
+        QTest::newRow("debtor return") << false << false << true << DashboardSection::debtorReturns;
+        QTest::newRow("lay-by and debtor payment") << true << true << false << DashboardSection::laybyPayments;
+        QTest::newRow("debtor payment and return") << false << true << true << DashboardSection::debtorPayments;
+        QTest::newRow("all three") << true << true << true << DashboardSection::laybyPayments;
+    }
+
+    void shiftManagementOpensThePageHoldingUnfinishedWork()
+    {
+        QFETCH(bool, layby);
+        QFETCH(bool, debtor);
+        QFETCH(bool, debtorReturn);
+        QFETCH(DashboardSection, opened);
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls, keptSections));
+        page.resize(1280, 800);
+        // Open the three kept pages, so that each has its callback, and let them report.
+        for (const DashboardSection section : keptSections)
+            page.select(section);
+        calls->recovery[DashboardSection::laybyPayments](layby);
+        calls->recovery[DashboardSection::debtorPayments](debtor);
+        calls->recovery[DashboardSection::debtorReturns](debtorReturn);
+
+        // From the navigation.
+        page.select(DashboardSection::dashboard);
+        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::shiftManagement), Qt::LeftButton);
+        QCOMPARE(page.state().selectedSection, opened);
+        QCOMPARE(shownPage(page)->objectName(), dashboardSectionPageId(opened));
+
+        // From the quick actions of the overview.
+        page.select(DashboardSection::dashboard);
+        auto* tile = page.findChild<DashboardTile*>(QStringLiteral("quick_action_shift_management"));
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(page.state().selectedSection, opened);
+
+        // No other section is redirected.
+        page.select(DashboardSection::stockLookup);
+        QCOMPARE(page.state().selectedSection, DashboardSection::stockLookup);
+        page.select(DashboardSection::reports);
+        QCOMPARE(page.state().selectedSection, DashboardSection::reports);
+    }
+
+    void signOutIsRefusedWhileAKeptPageHoldsUnfinishedWork()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls, keptSections));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        QVERIFY(signOut);
+        QVERIFY(signOut->isEnabled());
+
+        page.select(DashboardSection::debtorPayments);
+        QSignalSpy changes(&page, &DashboardPage::stateChanged);
+        calls->recovery[DashboardSection::debtorPayments](true);
+        QVERIFY(!signOut->isEnabled());
+        QVERIFY(!page.state().canSignOut());
+        calls->recovery[DashboardSection::debtorPayments](true); // a repeated report changes nothing
+        QCOMPARE(changes.size(), 1);
+
+        // Navigating away leaves the page alive and the lock in place.
+        page.select(DashboardSection::reports);
+        QVERIFY(!signOut->isEnabled());
+        signOut->click();
+        QCOMPARE(calls->logout, 0);
+
+        calls->recovery[DashboardSection::debtorPayments](false);
+        QVERIFY(signOut->isEnabled());
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(calls->logout, 1);
+    }
+
+    void signOutInCompactLayoutFollowsTheSameLock()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls, keptSections));
+        page.resize(700, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        page.select(DashboardSection::laybyPayments);
+        calls->recovery[DashboardSection::laybyPayments](true);
+        QVERIFY(!signOut->isEnabled());
+        calls->recovery[DashboardSection::laybyPayments](false);
+        QVERIFY(signOut->isEnabled());
+    }
+
+    void aReportAfterTheDashboardIsGoneChangesNothing()
+    {
+        auto calls = std::make_shared<Calls>();
+        {
+            DashboardPage page(everythingOn(), standInServices(calls, keptSections));
+            page.select(DashboardSection::laybyPayments);
+        }
+        QVERIFY(calls->recovery.contains(DashboardSection::laybyPayments));
+        calls->recovery[DashboardSection::laybyPayments](true); // must not touch the dead dashboard
+        QCOMPARE(calls->logout, 0);
+    }
+
+    void sectionsWithoutTheirFeatureShowTheNotAvailableNotice_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("noticeTitle");
+        QTest::newRow("en") << "en"
+                            << "Reprints"
+                            << "Not available yet";
+        QTest::newRow("es") << "es"
+                            << "Reimpresiones" << QStringLiteral("Todavía no disponible");
+    }
+
+    void sectionsWithoutTheirFeatureShowTheNotAvailableNotice()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, noticeTitle);
+        useLanguage(language);
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls, {DashboardSection::returns}));
+
+        page.select(DashboardSection::reprints);
+        auto* notice = qobject_cast<FeatureNotAvailablePage*>(page.pageArea()->currentPage());
+        QVERIFY(notice);
+        QCOMPARE(notice->objectName(), QStringLiteral("reprints"));
+        QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("operations_workspace_title"))->text(), title);
+        QStringList texts;
+        for (const QLabel* label : notice->notice()->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(noticeTitle), qPrintable(texts.join(QStringLiteral(" | "))));
+
+        // A kept section without its feature shows the notice in its place too.
+        page.select(DashboardSection::debtorPayments);
+        QVERIFY(qobject_cast<FeatureNotAvailablePage*>(page.pageArea()->keptPage(DashboardSection::debtorPayments)));
+
+        // A section whose feature is present shows it.
+        page.select(DashboardSection::returns);
+        QVERIFY(!qobject_cast<FeatureNotAvailablePage*>(page.pageArea()->currentPage()));
+        QCOMPARE(calls->made[DashboardSection::returns], 1);
+    }
+
+    void synchronisationIsConfiguredOnceAfterTheFirstFrame()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls));
+        QCoreApplication::processEvents();
+        QVERIFY(calls->configure.isEmpty()); // nothing before the first frame
+
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(calls->configure.size(), 1);
+        QCOMPARE(calls->configure.first(), (QPair<qint64, qint64>(7, 31))); // branch id, terminal row id
+
+        page.select(DashboardSection::reports);
+        page.resize(700, 900);
+        page.repaint();
+        page.hide();
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(20);
+        QCOMPARE(calls->configure.size(), 1);
+    }
+
+    void theConfigurationWaitsUntilAfterTheFrameAndForALiveDashboard_data()
+    {
+        QTest::addColumn<bool>("disposedRightAfterTheFrame");
+        QTest::addColumn<int>("configured");
+        QTest::newRow("still shown") << false << 1;
+        QTest::newRow("gone before the frame was over") << true << 0;
+    }
+
+    void theConfigurationWaitsUntilAfterTheFrameAndForALiveDashboard()
+    {
+        QFETCH(bool, disposedRightAfterTheFrame);
+        QFETCH(int, configured);
+        auto calls = std::make_shared<Calls>();
+        auto page = std::make_unique<DashboardPage>(everythingOn(), standInServices(calls));
+        page->resize(1280, 800);
+        page->grab();                        // draws a frame without waiting for the window system
+        QVERIFY(calls->configure.isEmpty()); // not during the frame itself
+        if (disposedRightAfterTheFrame) page.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(calls->configure.size(), configured);
+    }
+
+    void aReturnToTheForegroundAsksForARun()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(calls->configure.size(), 1);
+
+        page.handleApplicationStateChanged(Qt::ApplicationActive); // already in the foreground
+        QCOMPARE(calls->resumed, 0);
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(calls->resumed, 0);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(calls->resumed, 1);
+        emit qApp->applicationStateChanged(Qt::ApplicationHidden);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(calls->resumed, 2);
+        QCOMPARE(calls->configure.size(), 1);
+    }
+
+    void theStatusStripSitsUnderTheTopBarAndOpensSynchronization()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls);
+        std::function<void()> openDetails;
+        services.createStatusStrip = [&openDetails](std::function<void()> open) {
+            openDetails = std::move(open);
+            auto* strip = new QPushButton(QStringLiteral("Synchronised"));
+            strip->setObjectName(QStringLiteral("sync_status_strip"));
+            return strip;
+        };
+        DashboardPage page(everythingOn(), std::move(services));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget* strip = page.findChild<QWidget*>(QStringLiteral("sync_status_strip"));
+        QVERIFY(strip);
+        QCOMPARE(page.statusStrip(), strip);
+        const QPoint stripTop = strip->mapTo(&page, QPoint(0, 0));
+        const QPoint barBottom = page.topBar()->mapTo(&page, QPoint(0, page.topBar()->height()));
+        QVERIFY(stripTop.y() >= barBottom.y());
+        QVERIFY(stripTop.y() < page.pageArea()->mapTo(&page, QPoint(0, 0)).y());
+
+        QVERIFY(openDetails);
+        openDetails();
+        QCOMPARE(page.state().selectedSection, DashboardSection::synchronization);
+        QCOMPARE(shownPage(page)->objectName(), QStringLiteral("synchronization"));
+    }
+
+    void sessionObjectsLiveAsLongAsTheDashboardAndOutliveItsPages()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls);
+        QPointer<QObject> controller;
+        int controllersMade = 0;
+        bool pageGoneFirst = false;
+        services.pages[DashboardSection::pointOfSale] = [&](const DashboardPageContext& context) {
+            QObject* kept = context.session.keep(QStringLiteral("sales_controller"), [&]() -> QObject* {
+                ++controllersMade;
+                return new QObject;
+            });
+            controller = kept;
+            auto* page = new QWidget;
+            // The sale page borrows the controller: it must still exist when the page goes.
+            QObject::connect(page, &QObject::destroyed, kept,
+                             [&pageGoneFirst, &controller] { pageGoneFirst = !controller.isNull(); });
+            return page;
+        };
+        {
+            DashboardPage page(everythingOn(), std::move(services));
+            page.select(DashboardSection::pointOfSale);
+            QObject* first = controller;
+            page.select(DashboardSection::reports);
+            QVERIFY(pageGoneFirst);
+            QVERIFY(controller);
+            page.select(DashboardSection::pointOfSale);
+            QCOMPARE(controller.data(), first);
+            QCOMPARE(controllersMade, 1);
+            pageGoneFirst = false;
+        }
+        QVERIFY(pageGoneFirst);
+        QVERIFY(controller.isNull());
+    }
+
+    void overviewShowsTheSignedInTerminal()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* overview = qobject_cast<DashboardOverview*>(page.pageArea()->currentPage());
+        QVERIFY(overview);
+        QCOMPARE(overview->objectName(), QStringLiteral("dashboard"));
+        QCOMPARE(page.topBar()->options().subtitle, QStringLiteral("Sandton City · Terminal 3"));
+        QCOMPARE(page.topBar()->options().userName, QStringLiteral("thandi"));
+        QCOMPARE(overview->findChild<QLabel*>(QStringLiteral("dashboard_hero_headline"))->text(),
+                 QStringLiteral("Welcome, thandi"));
+        QCOMPARE(overview->findChild<QLabel*>(QStringLiteral("hero_terminal_number"))->text(),
+                 QStringLiteral("Terminal 3"));
+        const auto* shift = overview->findChild<CompanyElidedLabel*>(QStringLiteral("status_value_shift_value"));
+        QVERIFY(shift);
+        QCOMPARE(shift->text(), QStringLiteral("SHF-7-3-000042"));
+        QCOMPARE(overview->findChild<CompanyElidedLabel*>(QStringLiteral("status_value_employee_value"))->text(),
+                 QStringLiteral("thandi"));
+        QVERIFY(overview->cardsSideBySide());
+    }
+};
+
+QTEST_MAIN(TestDashboardPage)
+#include "tst_dashboard_page.moc"
