@@ -7,6 +7,7 @@
 // the application's one thread, so that is the longest the screen can stall on a page.
 
 #include "bench_support.h"
+#include "support/fixed_session_client.h"
 
 #include "core/api/erp_http_client.h"
 #include "core/database/operational/operational_database.h"
@@ -44,21 +45,6 @@ constexpr int catalogueProducts = 200000;
 const char* const refreshToken = "bench-download-refresh-token";
 const char* const deviceId = "bench-download-device";
 
-QCoro::Task<std::optional<QString>> fixedToken(QString token)
-{
-    co_return token;
-}
-
-QCoro::Task<AccessTokenRefreshResult> noRefresh()
-{
-    co_return AccessTokenRefreshResult::unavailable;
-}
-
-QCoro::Task<std::optional<TenantDatabaseProfile>> fixedTenant()
-{
-    co_return TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432};
-}
-
 // One simulator for the whole run, seeded once with the large catalogue: pages are reads, so every
 // iteration downloads the same rows.
 struct Erp {
@@ -92,8 +78,10 @@ Erp& erp()
 std::shared_ptr<HttpClient> apiClient(Erp& sim)
 {
     const QString token = sim.accessToken;
-    return createApiClient([token] { return fixedToken(token); }, [] { return noRefresh(); }, sim.thread.baseUrl(),
-                           [] {}, [] { return fixedTenant(); }, {}, {sim.thread.caCertificate()});
+    return test::fixedSessionApiClient(
+        sim.thread.baseUrl(), token,
+        TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432}, {},
+        {sim.thread.caCertificate()});
 }
 
 // A provisioned terminal database: the setup catalogue from erp-sim, the config row of the first

@@ -9,6 +9,7 @@
 // before it sends anything, the referential-integrity check included.
 
 #include "bench_support.h"
+#include "support/fixed_session_client.h"
 
 #include "core/api/erp_http_client.h"
 #include "core/database/operational/operational_database.h"
@@ -134,21 +135,6 @@ QString seededDatabase(const QTemporaryDir& folder, const QString& name, int sal
 
 // ---- erp-sim and the terminal's client ---------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> fixedToken(QString token)
-{
-    co_return token;
-}
-
-QCoro::Task<AccessTokenRefreshResult> noRefresh()
-{
-    co_return AccessTokenRefreshResult::unavailable;
-}
-
-QCoro::Task<std::optional<TenantDatabaseProfile>> fixedTenant()
-{
-    co_return TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432};
-}
-
 // A simulator in its own thread that knows the device, and an access token it issued.
 struct Erp {
     erpsim::ErpSimulatorThread thread;
@@ -193,9 +179,10 @@ struct Terminal {
             database->connection(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.test/api")));
         identity = store->prepareIdentity(branchId, terminalId);
         const QString token = erp.accessToken;
-        std::shared_ptr<HttpClient> client =
-            createApiClient([token] { return fixedToken(token); }, [] { return noRefresh(); }, erp.thread.baseUrl(),
-                            [] {}, [] { return fixedTenant(); }, {}, {erp.thread.caCertificate()});
+        std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
+            erp.thread.baseUrl(), token,
+            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432}, {},
+            {erp.thread.caCertificate()});
         api = std::make_unique<HttpSyncApi>(SyncRuntimeConfig{}, ErpApiClient(client), [](const QString&) {});
     }
 

@@ -1,6 +1,7 @@
 #include "sync_api_wire.h"
 
 #include "core/api/erp_http_client.h"
+#include "support/fixed_session_client.h"
 
 #include <stdexcept>
 
@@ -9,21 +10,6 @@ namespace valtora::test {
 namespace {
 
 const QString refreshToken = QStringLiteral("rt-sync-device-secret");
-
-QCoro::Task<std::optional<QString>> fixedToken(QString token)
-{
-    co_return token;
-}
-
-QCoro::Task<AccessTokenRefreshResult> noRefresh()
-{
-    co_return AccessTokenRefreshResult::unavailable;
-}
-
-QCoro::Task<std::optional<TenantDatabaseProfile>> fixedTenant()
-{
-    co_return TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432};
-}
 
 } // namespace
 
@@ -37,8 +23,10 @@ SyncApiWire::SyncApiWire(HttpTimeouts timeouts, bool recoveryMode)
     accessToken_ = issued->token;
 
     const QString token = accessToken_;
-    client_ = createApiClient([token] { return fixedToken(token); }, [] { return noRefresh(); }, erp.baseUrl(), [] {},
-                              [] { return fixedTenant(); }, timeouts, {erp.caCertificate()});
+    client_ = fixedSessionApiClient(
+        erp.baseUrl(), token,
+        TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
+        {erp.caCertificate()});
     SyncRuntimeConfig config;
     config.recoveryMode = recoveryMode;
     api = std::make_unique<HttpSyncApi>(config, ErpApiClient(client_),

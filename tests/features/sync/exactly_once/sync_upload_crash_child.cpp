@@ -13,6 +13,7 @@
 #include "core/api/erp_http_client.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
+#include "support/fixed_session_client.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,25 +27,6 @@
 
 using namespace valtora;
 using valtora::test::SyncStoreFixture;
-
-namespace {
-
-QCoro::Task<std::optional<QString>> fixedToken(QString token)
-{
-    co_return token;
-}
-
-QCoro::Task<AccessTokenRefreshResult> noRefresh()
-{
-    co_return AccessTokenRefreshResult::unavailable;
-}
-
-QCoro::Task<std::optional<TenantDatabaseProfile>> fixedTenant()
-{
-    co_return TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432};
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -65,8 +47,10 @@ int main(int argc, char** argv)
         timeouts.send = std::chrono::seconds(5);
         timeouts.receive = std::chrono::seconds(5);
         std::shared_ptr<HttpClient> client =
-            createApiClient([token] { return fixedToken(token); }, [] { return noRefresh(); },
-                            QUrl(QString::fromLocal8Bit(argv[2])), [] {}, [] { return fixedTenant(); }, timeouts, ca);
+            test::fixedSessionApiClient(QUrl(QString::fromLocal8Bit(argv[2])), token,
+                                        TenantDatabaseProfile{QStringLiteral("tenant_db"),
+                                                              QStringLiteral("db.tenant.internal"), 5432},
+                                        timeouts, ca);
         const HttpSyncApi api(SyncRuntimeConfig{}, ErpApiClient(client), [](const QString&) {});
 
         SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
