@@ -12,15 +12,15 @@ namespace valtora {
 
 QCoro::Task<std::unique_ptr<QWidget>> bootstrap(RootViewBuilder buildRootView)
 {
-    // 1.
+    // Widgets need the application object main made; a core application cannot show them.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         throw std::logic_error("bootstrap needs the QApplication made by main.");
     }
-    // 2.
+    // From here on, what goes wrong inside the UI framework reaches the developer log.
     installFrameworkErrorHook();
-    // 3.
+    // Every state holder made below reports its changes to this one observer.
     AppStateObserver::install(std::make_shared<AppStateObserver>());
-    // 4.
+    // The root view (the start-up gate) is shown only once it exists.
     std::unique_ptr<QWidget> root = co_await buildRootView();
     if (!root) throw std::logic_error("The root view builder answered no view.");
     root->show();

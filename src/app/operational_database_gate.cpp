@@ -253,7 +253,7 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
             });
         auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);
 
-        // 15.
+        // 15. Everything the wiring is given, as one value.
         OperationalResources resources{
             .operationalDatabase = opened.operationalDatabase,
             .recoveryDatabase = opened.recoveryDatabase,

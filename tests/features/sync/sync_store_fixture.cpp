@@ -231,6 +231,15 @@ void SyncStoreFixture::sale(const std::string& invoiceNo, const std::string& pre
     invoicePayment(invoiceNo, invoiceNo + "-P1", prefix + "-p1");
 }
 
+SyncDeviceIdentity SyncStoreFixture::queueSales(const std::vector<std::pair<std::string, std::string>>& sales)
+{
+    const auto identity = prepare();
+    for (const auto& [invoiceNo, prefix] : sales)
+        sale(invoiceNo, prefix);
+    store().reconcilePendingRows(identity);
+    return identity;
+}
+
 void SyncStoreFixture::addTender(sqlite::Connection& through, const std::string& invoiceNo,
                                  const std::string& paymentNo, const std::string& guid)
 {

@@ -84,6 +84,9 @@ public:
                                 const Columns& overrides = {});
     // A cash sale with one line and one tender: header <prefix>-h, line <prefix>-l1, payment <prefix>-p1.
     void sale(const std::string& invoiceNo, const std::string& prefix);
+    // prepare(), a sale() of each (invoice number, prefix) and one reconcile: the sales stand
+    // queued PENDING, in the order given. Answers the identity prepare() gave.
+    SyncDeviceIdentity queueSales(const std::vector<std::pair<std::string, std::string>>& sales);
     // A further tender of an invoice (card, 20), PENDING at version 1, written through the given
     // connection: the store's own one or otherConnection().
     static void addTender(sqlite::Connection& through, const std::string& invoiceNo, const std::string& paymentNo,

@@ -249,12 +249,8 @@ private slots:
         QFETCH(bool, throughOtherConnection);
         SyncStoreFixture fx;
         auto other = fx.otherConnection();
-        const auto identity = fx.prepare();
         // Several invoices, so that the reconcile looks tenders up more than once.
-        fx.sale("INV1", "s1");
-        fx.sale("INV2", "s2");
-        fx.sale("INV3", "s3");
-        fx.store().reconcilePendingRows(identity);
+        const auto identity = fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}, {"INV3", "s3"}});
         const auto before = fx.openItem("s2-h");
 
         SyncStoreFixture::addTender(throughOtherConnection ? other : fx.db(), "INV2", "INV2-P2", "s2-p2");

@@ -104,10 +104,7 @@ private slots:
     void anItemWhoseRowsMovedOnIsLeftOut()
     {
         SyncStoreFixture fx;
-        const auto identity = fx.prepare();
-        fx.sale("INV1", "s1");
-        fx.sale("INV2", "s2");
-        fx.store().reconcilePendingRows(identity);
+        fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
         fx.edit("invoice_detail", "s1-l1", {{"quantity", 3}});
         QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"s2-h"});
         QCOMPARE(text(fx.openItem("s1-h")["status"]), QStringLiteral("PENDING"));
@@ -116,10 +113,7 @@ private slots:
     void aChangeBetweenSelectionAndClaimIsNotClaimed()
     {
         SyncStoreFixture fx;
-        const auto identity = fx.prepare();
-        fx.sale("INV1", "s1");
-        fx.sale("INV2", "s2");
-        fx.store().reconcilePendingRows(identity);
+        fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
         const auto due = fx.store().dueQueueItems(100);
         QCOMPARE(due.size(), std::size_t(2));
         fx.edit("invoice_payment", "s1-p1", {{"amount", 116}});
@@ -143,10 +137,7 @@ private slots:
         QFETCH(bool, throughOtherConnection);
         SyncStoreFixture fx;
         auto other = fx.otherConnection();
-        const auto identity = fx.prepare();
-        fx.sale("INV1", "s1");
-        fx.sale("INV2", "s2");
-        fx.store().reconcilePendingRows(identity);
+        const auto identity = fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
         const auto due = fx.store().dueQueueItems(100);
         QCOMPARE(guidsOf(due), (QStringList{"s1-h", "s2-h"}));
 
@@ -202,11 +193,7 @@ private slots:
         QFETCH(QString, failure);
         SyncStoreFixture fx;
         auto other = fx.otherConnection();
-        const auto identity = fx.prepare();
-        fx.sale("INV1", "s1");
-        fx.sale("INV2", "s2");
-        fx.sale("INV3", "s3");
-        fx.store().reconcilePendingRows(identity);
+        fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}, {"INV3", "s3"}});
         QCOMPARE(guidsOf(fx.store().dueQueueItems(1)), QStringList{"s1-h"});
 
         // The last row, outside the batch of one: only the reading of every due row finds it. The
@@ -227,10 +214,7 @@ private slots:
     void aClaimThatCannotTakeEveryRowTakesNone()
     {
         SyncStoreFixture fx;
-        const auto identity = fx.prepare();
-        fx.sale("INV1", "s1");
-        fx.sale("INV2", "s2");
-        fx.store().reconcilePendingRows(identity);
+        fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
         const auto due = fx.store().dueQueueItems(100);
         // A second live row under the same GUID (a copy made by a repair tool): the command no
         // longer names one row.

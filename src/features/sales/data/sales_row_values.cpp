@@ -1,5 +1,7 @@
 #include "features/sales/data/sales_row_values.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -56,6 +58,15 @@ qint64 integer(const sqlite::Value& value)
 bool boolean(const sqlite::Value& value)
 {
     return integer(value) == 1;
+}
+
+QString employeeName(const sqlite::Row& row)
+{
+    QStringList names;
+    for (const QString& name : {text(row["first_name"]), text(row["surname"])}) {
+        if (!name.isEmpty()) names.append(name);
+    }
+    return names.isEmpty() ? text(row["login_name"]) : names.join(u' ');
 }
 
 Decimal decimal(const sqlite::Value& value)

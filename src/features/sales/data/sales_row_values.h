@@ -35,6 +35,10 @@ Decimal decimal(const sqlite::Value& value);
 // A non-empty blob; anything else is absent.
 std::optional<QByteArray> bytes(const sqlite::Value& value);
 
+// An employee row's `first_name` and `surname` (each read by text(), the empty ones left out)
+// joined by a blank; the `login_name` when both are empty.
+QString employeeName(const sqlite::Row& row);
+
 // A tag row's bill of entry from its `boe_ref` and `boe_line` columns: only duty-free branches keep
 // one, and the line counts only with a reference (and only when it reads as a whole number).
 void tagBillOfEntry(const sqlite::Row& row, bool vatBranch, std::optional<QString>& boeRef,

@@ -6,8 +6,6 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 
-#include <QStringList>
-
 namespace valtora {
 
 namespace {
@@ -70,11 +68,7 @@ LocalSalesperson SqliteLocalSalesRepository::readSalesperson(const QString& rawL
     LocalSalesperson salesperson;
     salesperson.id = integer(row["id"]);
     salesperson.loginName = text(row["login_name"]);
-    QStringList names;
-    for (const QString& name : {text(row["first_name"]), text(row["surname"])}) {
-        if (!name.isEmpty()) names.append(name);
-    }
-    salesperson.displayName = names.isEmpty() ? salesperson.loginName : names.join(u' ');
+    salesperson.displayName = employeeName(row);
     salesperson.discountLimit = decimal(row["discount"]);
     return salesperson;
 }

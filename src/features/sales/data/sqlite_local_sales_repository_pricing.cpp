@@ -4,8 +4,6 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 
-#include <QStringList>
-
 namespace valtora {
 
 namespace {
@@ -54,12 +52,7 @@ LocalSalesAuthoriser SqliteLocalSalesRepository::checkDiscountAuthoriser(const D
 
     // The limit is inclusive: an employee with 10 may grant exactly 10.
     if (percentage > decimal(row["discount"])) throw SalespersonDiscountExceededException();
-
-    QStringList names;
-    for (const QString& name : {text(row["first_name"]), text(row["surname"])}) {
-        if (!name.isEmpty()) names.append(name);
-    }
-    return LocalSalesAuthoriser{.name = names.isEmpty() ? text(row["login_name"]) : names.join(u' ')};
+    return LocalSalesAuthoriser{.name = employeeName(row)};
 }
 
 ZeroVatRate SqliteLocalSalesRepository::readZeroVatRate()

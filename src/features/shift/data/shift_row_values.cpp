@@ -66,10 +66,4 @@ QString localTimestamp(const QDateTime& instant)
     return QLocale::c().toString(instant.toLocalTime(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QString shiftNumber(const QString& branchCode, qint64 terminalNo, qint64 sequence)
-{
-    return QStringLiteral("SFT") + branchCode + QString::number(terminalNo) + QStringLiteral("Z-") +
-           QStringLiteral("%1").arg(sequence, 6, 10, QChar(u'0'));
-}
-
 } // namespace valtora::shift_row

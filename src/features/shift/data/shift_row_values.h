@@ -28,8 +28,4 @@ std::optional<QDateTime> time(const sqlite::Value& value);
 // without a zone.
 QString localTimestamp(const QDateTime& instant);
 
-// "SFT", the branch code, the terminal number, "Z-" and the counter padded to six digits (a longer
-// counter keeps all its digits): SFTJHB2Z-000041.
-QString shiftNumber(const QString& branchCode, qint64 terminalNo, qint64 sequence);
-
 } // namespace valtora::shift_row

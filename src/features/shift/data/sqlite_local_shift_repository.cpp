@@ -1,6 +1,7 @@
 #include "features/shift/data/sqlite_local_shift_repository.h"
 
 #include "core/database/schema_fingerprint.h"
+#include "features/sales/domain/terminal_document_number.h"
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/domain/local_shift_exceptions.h"
 
@@ -104,7 +105,8 @@ SELECT id, current_shift FROM branch_terminal
         if (branchCode.isEmpty()) throw ShiftConfigurationException();
 
         const qint64 sequence = shift_row::positiveSequence(terminals.front()["current_shift"]);
-        const QString shiftNo = shift_row::shiftNumber(branchCode, terminal.terminalNo, sequence);
+        const QString shiftNo =
+            terminalDocumentNumber(TerminalDocumentKinds::shift, branchCode, terminal.terminalNo, sequence);
         const std::string now = shift_row::localTimestamp(clock_.nowUtc()).toStdString();
         const std::string login = employee.loginName.toStdString();
         const std::string guid = newUuid_().toString(QUuid::WithoutBraces).toStdString();

@@ -216,11 +216,9 @@ public:
     // text in a JSON text column and is refused (SyncFormatError) elsewhere; a boolean becomes 1 or
     // 0; numbers, texts and null are bound as they are.
     static sqlite::Value sqliteValue(const nlohmann::ordered_json& value, bool jsonTextColumn, bool blobColumn);
-    // The fixed column sets of downloads: never taken from a payload; not business values; stored as
-    // JSON text.
-    static bool isSyncColumn(std::string_view column);
+    // Audit columns are not business values of a download (the synchronisation and JSON text
+    // columns are in sync_table_columns.h, shared with the upload).
     static bool isAuditColumn(std::string_view column);
-    static bool isJsonTextColumn(std::string_view column);
     static nlohmann::ordered_json jsonValue(const sqlite::Value& value, bool jsonColumn)
     {
         return SyncPayloadBuilder::jsonValue(value, jsonColumn);

@@ -16,15 +16,11 @@ namespace valtora {
 
 using nlohmann::ordered_json;
 using syncsql::column;
+using syncsql::textOf;
 
 namespace {
 
 const char* const invalidSnapshot = "The ERP returned an invalid customer snapshot.";
-
-std::optional<std::string> textOf(const sqlite::Value& value)
-{
-    return value.toText();
-}
 
 bool isText(const sqlite::Value& value, std::string_view expected)
 {

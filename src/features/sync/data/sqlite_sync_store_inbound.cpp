@@ -21,12 +21,8 @@ using syncsql::identifier;
 
 namespace {
 
-constexpr std::array<std::string_view, 8> syncColumns{"sync_status",          "sync_version",   "server_version",
-                                                      "last_modified_source", "last_synced_at", "last_sync_attempt_at",
-                                                      "sync_attempts",        "sync_error"};
 constexpr std::array<std::string_view, 7> auditColumns{"created_at", "created_by", "updated_at", "updated_by",
                                                        "deleted_at", "deleted_by", "jparams"};
-constexpr std::array<std::string_view, 2> jsonTextColumns{"jparams", "sub_branches"};
 
 template <std::size_t N> bool contains(const std::array<std::string_view, N>& set, std::string_view name)
 {
@@ -118,19 +114,9 @@ std::optional<std::int64_t> payloadId(const ServerChange& change)
 
 // ---- Value operations -------------------------------------------------------------------------
 
-bool SqliteSyncStore::isSyncColumn(std::string_view column)
-{
-    return contains(syncColumns, column);
-}
-
 bool SqliteSyncStore::isAuditColumn(std::string_view column)
 {
     return contains(auditColumns, column);
-}
-
-bool SqliteSyncStore::isJsonTextColumn(std::string_view column)
-{
-    return contains(jsonTextColumns, column);
 }
 
 sqlite::Value SqliteSyncStore::sqliteValue(const ordered_json& value, bool jsonTextColumn, bool blobColumn)

@@ -1,9 +1,9 @@
 #include "features/sync/data/sync_payload_builder.h"
 
+#include "features/sync/data/sync_table_columns.h"
 #include "features/sync/data/sync_values.h"
 #include "features/sync/domain/sync_errors.h"
 
-#include <array>
 #include <cmath>
 #include <optional>
 
@@ -14,24 +14,6 @@ using syncsql::column;
 using syncsql::jsonOf;
 
 namespace {
-
-constexpr std::array<std::string_view, 8> syncColumns{
-    "sync_status",    "sync_version",         "server_version", "last_modified_source",
-    "last_synced_at", "last_sync_attempt_at", "sync_attempts",  "sync_error",
-};
-
-bool isSyncColumn(std::string_view name)
-{
-    for (auto c : syncColumns) {
-        if (c == name) return true;
-    }
-    return false;
-}
-
-bool isJsonColumn(std::string_view name)
-{
-    return name == "jparams" || name == "sub_branches";
-}
 
 // The stored value, or the fallback when it is null.
 ordered_json orElse(const sqlite::Value& value, ordered_json fallback)
@@ -86,7 +68,7 @@ ordered_json SyncPayloadBuilder::rowPayload(std::string_view table, const sqlite
         const auto& name = row.names()[i];
         if (name == "id" || isSyncColumn(name)) continue;
         try {
-            payload[name] = jsonValue(row.at(i), isJsonColumn(name));
+            payload[name] = jsonValue(row.at(i), isJsonTextColumn(name));
         } catch (const ordered_json::parse_error&) {
             throw SyncFormatError("The " + name + " column of a " + std::string(table) + " row does not hold JSON.");
         }

@@ -76,15 +76,19 @@ bool movedNothing(const SyncRunResult& result)
 
 // ---- signs, drawn on a 24 x 24 grid ----
 
-QPainterPath cloud()
+// Built once: the outline takes path unions, too costly to redo at every paint of the sign.
+const QPainterPath& cloud()
 {
-    QPainterPath base;
-    base.addRoundedRect(QRectF(2.5, 11.5, 19, 8), 4, 4);
-    QPainterPath left;
-    left.addEllipse(QPointF(8.5, 12), 4.2, 4.2);
-    QPainterPath right;
-    right.addEllipse(QPointF(14.5, 10.5), 5.5, 5.5);
-    return base.united(left).united(right).simplified();
+    static const QPainterPath outline = [] {
+        QPainterPath base;
+        base.addRoundedRect(QRectF(2.5, 11.5, 19, 8), 4, 4);
+        QPainterPath left;
+        left.addEllipse(QPointF(8.5, 12), 4.2, 4.2);
+        QPainterPath right;
+        right.addEllipse(QPointF(14.5, 10.5), 5.5, 5.5);
+        return base.united(left).united(right).simplified();
+    }();
+    return outline;
 }
 
 QPen strokePen(const QColor& colour, qreal width)
