@@ -3,6 +3,7 @@
 #include "core/database/operational/operational_database_upgrade.h"
 #include "core/database/operational/schema_constants.h"
 #include "core/database/schema_fingerprint.h"
+#include "core/database/wal_checkpointer.h"
 #include "core/support/logging.h"
 
 #include <QFileInfo>
@@ -83,8 +84,20 @@ std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& fi
         db.close();
         throw OperationalDatabaseOpenException();
     }
-    return std::unique_ptr<OperationalDatabase>(new OperationalDatabase(std::move(db)));
+    std::unique_ptr<OperationalDatabase> database(new OperationalDatabase(std::move(db)));
+    // Only a checked file gets a second connection. The checkpointer falls back to SQLite's own
+    // checkpoints by itself; nothing about it may fail the open.
+    try {
+        database->checkpointer_ = std::make_unique<WalCheckpointer>(database->connection_, file.toStdString());
+    } catch (const std::exception& e) {
+        qCWarning(logging::database) << "WAL checkpoints stay on the committing thread:" << e.what();
+    }
+    return database;
 }
+
+OperationalDatabase::OperationalDatabase(sqlite::Connection connection) : connection_(std::move(connection)) {}
+
+OperationalDatabase::~OperationalDatabase() { close(); }
 
 sqlite::Connection& OperationalDatabase::connection()
 {
@@ -96,6 +109,9 @@ void OperationalDatabase::close() noexcept
 {
     if (closed_) return;
     closed_ = true;
+    // The worker and its connection go first, so that nothing is left hooked to this connection and,
+    // when it is the last one on the file, its close checkpoints and removes the log as before.
+    checkpointer_.reset();
     connection_.close();
 }
 

@@ -9,6 +9,8 @@
 
 namespace valtora {
 
+class WalCheckpointer;
+
 // The failures of opening the operational database; each carries one fixed message.
 class OperationalDatabaseException : public std::runtime_error {
 protected:
@@ -61,6 +63,7 @@ public:
 
     OperationalDatabase(const OperationalDatabase&) = delete;
     OperationalDatabase& operator=(const OperationalDatabase&) = delete;
+    ~OperationalDatabase();
 
     // Throws a state error once the handle is closed.
     sqlite::Connection& connection();
@@ -69,9 +72,11 @@ public:
     void close() noexcept;
 
 private:
-    explicit OperationalDatabase(sqlite::Connection connection) : connection_(std::move(connection)) {}
+    explicit OperationalDatabase(sqlite::Connection connection);
 
     sqlite::Connection connection_;
+    // Runs the WAL checkpoints off the UI thread; stopped before connection_ closes.
+    std::unique_ptr<WalCheckpointer> checkpointer_;
     bool closed_ = false;
 };
 

@@ -1,0 +1,183 @@
+#include "core/database/wal_checkpointer.h"
+
+#include "core/support/logging.h"
+
+#include <sqlite3.h>
+
+#include <QString>
+
+#include <cstring>
+#include <system_error>
+
+namespace valtora {
+
+namespace {
+
+// A failing checkpoint is retried at every commit that finds the log long; one warning per run of
+// failures (and one per this many more) keeps a long download from flooding the log.
+constexpr int failuresPerWarning = 1000;
+
+bool isWalMode(sqlite::Connection& connection)
+{
+    const auto rows = connection.query("PRAGMA journal_mode");
+    if (rows.empty() || rows.front().size() == 0) return false;
+    const auto mode = rows.front().at(0).toText().value_or(std::string());
+    return QString::fromStdString(mode).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+std::string mainFileOf(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    return name ? std::string(name) : std::string();
+}
+
+} // namespace
+
+WalCheckpointer::WalCheckpointer(sqlite::Connection& connection, std::string path) : connection_(connection)
+{
+    sqlite3* db = connection_.handle();
+    if (!db) {
+        qCWarning(logging::database) << "WAL checkpoints stay on the committing thread: the connection is closed";
+        return;
+    }
+    try {
+        // Read-write so that the checkpoint can write the database file; never create: the file
+        // must be the one the connection already has open.
+        workerConnection_ = sqlite::Connection::open(path, sqlite::OpenFlag::readWrite);
+        workerConnection_.exec("PRAGMA busy_timeout = 5000");
+        const std::string file = mainFileOf(db);
+        if (!isWalMode(workerConnection_) || file.empty() || file != mainFileOf(workerConnection_.handle())) {
+            qCWarning(logging::database)
+                << "WAL checkpoints stay on the committing thread: no second WAL connection to the same file";
+            workerConnection_.close();
+            return;
+        }
+    } catch (const std::exception& e) {
+        qCWarning(logging::database) << "WAL checkpoints stay on the committing thread: the checkpoint connection"
+                                     << "could not be opened:" << e.what();
+        workerConnection_.close();
+        return;
+    }
+    try {
+        worker_ = std::thread(&WalCheckpointer::run, this);
+    } catch (const std::system_error& e) {
+        qCWarning(logging::database) << "WAL checkpoints stay on the committing thread: no worker thread:" << e.what();
+        workerConnection_.close();
+        return;
+    }
+    // Replaces SQLite's own autocheckpoint, which is a WAL hook too.
+    sqlite3_wal_hook(db, &WalCheckpointer::onWalCommit, this);
+    hooked_ = db;
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    stop();
+}
+
+void WalCheckpointer::stop() noexcept
+{
+    if (hooked_) {
+        // Only while it is still the connection the hook was put on: a closed one has no hooks.
+        if (connection_.handle() == hooked_) sqlite3_wal_autocheckpoint(hooked_, checkpointPages);
+        hooked_ = nullptr;
+    }
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        // A checkpoint under way ends at its next page; the pages it copied stay valid, as the
+        // log still holds them and it is not marked done.
+        sqlite3_interrupt(workerConnection_.handle());
+        worker_.join();
+    }
+    workerConnection_.close();
+}
+
+int WalCheckpointer::onWalCommit(void* self, sqlite3* db, const char* schema, int pages)
+{
+    if (schema && std::strcmp(schema, "main") != 0) {
+        // The worker looks after the main file only; an attached file is checkpointed here, as
+        // SQLite itself would have done.
+        if (pages >= checkpointPages) sqlite3_wal_checkpoint(db, schema);
+        return SQLITE_OK;
+    }
+    auto* checkpointer = static_cast<WalCheckpointer*>(self);
+    if (pages < checkpointer->lastPages_) {
+        // SQLite started the log over: what the worker reported is about the old one.
+        checkpointer->generation_.fetch_add(1);
+        checkpointer->nextSignalPages_ = checkpointPages;
+    }
+    checkpointer->lastPages_ = pages;
+    if (pages < checkpointPages) return SQLITE_OK;
+
+    // SQLite starts the log over only at a write that finds it wholly copied back, and a worker
+    // that checkpoints while commits keep coming never gets there: the log would grow for as long
+    // as the commits do. So the committing thread, between two of its own transactions, copies
+    // back the few pages the worker's last round could not see: when the worker is idle and has
+    // left at most tailPages of this log, or, should the worker fall far behind, at catchUpPages
+    // (up to there the worker is woken as usual). PASSIVE, so this never waits for a lock: should
+    // the worker start a round meanwhile, the attempt answers BUSY at once and a later commit
+    // tries again.
+    const bool workerIdle = !checkpointer->checkpointing_.load();
+    const std::uint64_t progress = checkpointer->progress_.load();
+    const bool littleLeft = (progress >> 32) == checkpointer->generation_.load() &&
+                            pages - static_cast<std::int64_t>(progress & 0xffffffffu) <= tailPages;
+    if (pages >= catchUpPages || (workerIdle && littleLeft)) {
+        if (workerIdle) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    // A round for every resignalPages of new log, not for every commit: each round copies the
+    // pages written since the last one and syncs the database file, so rounds back to back would
+    // write the same busy pages over and over.
+    if (pages < checkpointer->nextSignalPages_) return SQLITE_OK;
+    checkpointer->nextSignalPages_ = pages + resignalPages;
+    if (!checkpointer->pending_.exchange(true)) {
+        // The worker holds this mutex only to test its wake condition, never during a checkpoint;
+        // passing through it here closes the window in which the notification could be missed.
+        {
+            std::lock_guard lock(checkpointer->mutex_);
+        }
+        checkpointer->wake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::run() noexcept
+{
+    sqlite3* db = workerConnection_.handle();
+    int failures = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || pending_.load(); });
+            if (stopping_) return;
+        }
+        // Cleared before the checkpoint starts: a commit made meanwhile asks for the next one.
+        pending_.store(false);
+        int logPages = -1;
+        int checkpointed = -1;
+        checkpointing_.store(true);
+        // Read before the checkpoint: should the log start over meanwhile, the result is filed
+        // under the old log and the committing thread ignores it.
+        const std::uint64_t generation = generation_.load();
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &checkpointed);
+        if (rc == SQLITE_OK && checkpointed >= 0) {
+            progress_.store(generation << 32 | static_cast<std::uint32_t>(checkpointed));
+        }
+        checkpointing_.store(false);
+        if (rc == SQLITE_OK) {
+            failures = 0;
+            continue;
+        }
+        if (rc == SQLITE_INTERRUPT) continue; // stop() cut it short
+        if (failures++ % failuresPerWarning == 0) {
+            qCWarning(logging::database) << "WAL checkpoint failed:" << sqlite3_errstr(rc) << "code"
+                                         << sqlite3_extended_errcode(db) << "failures in a row" << failures;
+        }
+    }
+}
+
+} // namespace valtora
