@@ -118,12 +118,13 @@ QCoro::Task<void> provision(Terminal* terminal, Erp* sim)
 struct DrainOutcome {
     std::int64_t rows = 0;
     double longestPageMs = 0;
-    // Where the time went: asking for pages (erp-sim, loopback HTTPS, parsing) and applying them.
+    // Where the time went: waiting for pages (erp-sim, loopback HTTPS, parsing) and applying them.
     double fetchMs = 0;
     double applyMs = 0;
 };
 
-// The engine's page loop for one table: ask from the cursor, apply, follow the next cursor.
+// The engine's page loop for one table: ask from the cursor, ask for the next page while this one
+// is applied, follow the next cursor.
 QCoro::Task<std::optional<DrainOutcome>> drainProducts(Terminal* terminal)
 {
     try {
@@ -131,10 +132,17 @@ QCoro::Task<std::optional<DrainOutcome>> drainProducts(Terminal* terminal)
         std::string cursor = terminal->store->checkpointFor("product");
         terminal->store->markCheckpointStarted("product");
         QElapsedTimer clock;
+        std::optional<QCoro::Task<SyncChangePage>> ahead;
         for (;;) {
             clock.start();
-            const auto page = co_await terminal->api->changes(terminal->identity, "product", cursor);
+            std::optional<QCoro::Task<SyncChangePage>> asked = std::move(ahead);
+            ahead.reset();
+            const auto page = asked ? co_await std::move(*asked)
+                                    : co_await terminal->api->changes(terminal->identity, "product", cursor);
+            // Only the wait that applying did not cover.
             outcome.fetchMs += clock.nsecsElapsed() / 1e6;
+            if (page.hasMore && page.nextCursor != cursor)
+                ahead.emplace(terminal->api->changes(terminal->identity, "product", page.nextCursor));
             clock.start();
             terminal->store->applyInboundPage("product", page, terminal->identity, false, std::string("bench-run"));
             const double pageMs = clock.nsecsElapsed() / 1e6;

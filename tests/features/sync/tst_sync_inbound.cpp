@@ -285,6 +285,36 @@ private slots:
                  QStringLiteral("Inbound product record p-502 contains no non-null business values."));
     }
 
+    // A change page commits without waiting for the disk (it is asked for again after a power
+    // cut), but the connection must wait again for everything after it: the next sale.
+    void theConnectionWaitsForTheDiskAgainAfterAPage_data()
+    {
+        QTest::addColumn<bool>("pageFails");
+        QTest::addColumn<bool>("customerSnapshot");
+        QTest::newRow("applied page") << false << false;
+        QTest::newRow("failed page") << true << false;
+        QTest::newRow("customer snapshot") << false << true;
+    }
+
+    void theConnectionWaitsForTheDiskAgainAfterAPage()
+    {
+        QFETCH(bool, pageFails);
+        QFETCH(bool, customerSnapshot);
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        const auto synchronous = [&fx] { return fx.one("PRAGMA synchronous").at(0); };
+        QCOMPARE(synchronous(), sqlite::Value(2));
+        const std::string table = customerSnapshot ? "customer" : "product";
+        const auto payload = pageFails ? ordered_json::object({{"id", 7}, {"created_by", "erp"}})
+                                       : ordered_json::object({{"id", 7}, {"description", "Seven"}, {"first_name", "Seven"}});
+        const QString failure = failureOf([&] {
+            fx.store().applyInboundPage(table, inboundPage("9", {inboundChange(table, "g-7", payload)}), identity,
+                                        customerSnapshot, std::string("run-5"));
+        });
+        QCOMPARE(failure != QStringLiteral("<no failure>"), pageFails);
+        QCOMPARE(synchronous(), sqlite::Value(2));
+    }
+
     void valuesAreConvertedForTheirColumn_data()
     {
         QTest::addColumn<QString>("table");

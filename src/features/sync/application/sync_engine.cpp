@@ -389,6 +389,9 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
     QPointer<SyncEngine> self(this);
     std::int64_t downloaded = 0;
     std::exception_ptr failure;
+    // The next page, asked for before the current one is applied: the ERP and the network work on
+    // it while this thread writes. Only a page the cursor rules allow is asked for ahead.
+    std::optional<QCoro::Task<SyncChangePage>> ahead;
     try {
         // Every cursor sent for this table in this run: a page that says more follow must move to
         // one not asked for yet, so a stuck or circling cursor ends the run instead of looping.
@@ -397,12 +400,15 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
         for (;;) {
             report(options.onProgress, SyncRunPhase::downloading, options.mode, table, downloadedBefore + downloaded,
                    pageSize);
-            const SyncChangePage page = co_await api_.changes(identity, table, cursor);
+            std::optional<QCoro::Task<SyncChangePage>> asked = std::move(ahead);
+            ahead.reset();
+            const SyncChangePage page = asked ? co_await std::move(*asked) : co_await api_.changes(identity, table, cursor);
             ensureAlive(self);
             if (terminalSnapshot && checkTerminalCounter(page, identity)) terminalSeen = true;
+            const bool stuck = page.hasMore && !sent.insert(page.nextCursor).second;
+            if (page.hasMore && !stuck) ahead.emplace(api_.changes(identity, table, page.nextCursor));
             store_.applyInboundPage(table, page, identity, false, runId);
-            if (page.hasMore && !sent.insert(page.nextCursor).second)
-                throw SyncStateError("The synchronization API did not advance the " + table + " cursor.");
+            if (stuck) throw SyncStateError("The synchronization API did not advance the " + table + " cursor.");
             cursor = page.nextCursor;
             downloaded += static_cast<std::int64_t>(page.changes.size());
             if (!page.hasMore) break;
@@ -413,6 +419,15 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
                          SyncLogStatus::success, table);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (ahead) {
+        // A page asked for ahead is waited for, so no request outlives the run that made it; what
+        // it brings is not applied, and its own failure is not the run's.
+        try {
+            co_await std::move(*ahead);
+        } catch (...) {
+        }
+        ahead.reset();
     }
     if (failure) {
         if (self) {

@@ -77,6 +77,7 @@ private slots:
     void whichCursorsAreDownloaded();
     void aRunEndsAtAPageItCannotFollow_data();
     void aRunEndsAtAPageItCannotFollow();
+    void aPageThatCannotBeAppliedEndsTheRunAfterThePageAskedAhead();
     void aFailedAcknowledgementStillLetsTheRunDownload();
     void theTerminalSnapshotChecksTheInvoiceCounter_data();
     void theTerminalSnapshotChecksTheInvoiceCounter();
@@ -202,6 +203,42 @@ void TstSyncEngineRun::aRunEndsAtAPageItCannotFollow()
         // The page was applied before its cursor was judged.
         QCOMPARE(q(f.db.status("rfid_tag", "tag-31")), QStringLiteral("SYNCED"));
     }
+}
+
+// The next page is asked for while a page is applied. When that page fails, the run waits for
+// the page asked ahead, applies nothing of it and ends with the page's failure; the cursor stays
+// after the last applied page, where the next run resumes.
+void TstSyncEngineRun::aPageThatCannotBeAppliedEndsTheRunAfterThePageAskedAhead()
+{
+    EngineFixture f;
+    setCursor(f, "rfid_tag", "4");
+    f.answerNextSummary(json{{"rfid_tag", "9"}, {"product", "9"}});
+    json unusable = tagChange(32, "6");
+    unusable["payload"] = json{{"id", 32}};
+    f.answerNextChanges(json{{"nextCursor", "5"}, {"hasMore", true}, {"changes", json::array({tagChange(31, "5")})}});
+    f.answerNextChanges(json{{"nextCursor", "6"}, {"hasMore", true}, {"changes", json::array({unusable})}});
+    f.answerNextChanges(json{{"nextCursor", "7"}, {"hasMore", false}, {"changes", json::array({tagChange(33, "7")})}});
+
+    const QString failure = failureOf(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+
+    QCOMPARE(failure, QStringLiteral("Failed to apply inbound rfid_tag record tag-32 at cursor 6: Inbound rfid_tag "
+                                     "record tag-32 contains no non-null business values."));
+    QCOMPARE(f.changeRequests().size(), 3);
+    QCOMPARE(checkpoint(f, "rfid_tag", "server_cursor"), QStringLiteral("5"));
+    QCOMPARE(checkpoint(f, "rfid_tag", "sync_status"), QStringLiteral("FAILED"));
+    QCOMPARE(q(f.db.status("rfid_tag", "tag-31")), QStringLiteral("SYNCED"));
+    QVERIFY(f.db.query("SELECT 1 FROM rfid_tag WHERE guid_rfidtag IN ('tag-32', 'tag-33')").empty());
+    QVERIFY(!f.sync().isRunning());
+
+    // The next run asks from the last applied page.
+    f.answerNextSummary(json{{"rfid_tag", "9"}, {"product", "9"}});
+    f.answerNextChanges(json{{"nextCursor", "9"}, {"hasMore", false}, {"changes", json::array({tagChange(32, "9")})}});
+    valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+    const auto asked = f.wire.erp.journal().entries(Method::Get, QStringLiteral("/api/v1/sync/changes"));
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(SyncApiWire::query(asked.at(3)).queryItemValue(QStringLiteral("after")), QStringLiteral("5"));
+    QCOMPARE(checkpoint(f, "rfid_tag", "server_cursor"), QStringLiteral("9"));
+    QCOMPARE(q(f.db.status("rfid_tag", "tag-32")), QStringLiteral("SYNCED"));
 }
 
 void TstSyncEngineRun::aFailedAcknowledgementStillLetsTheRunDownload()
