@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <tuple>
+
 using namespace valtora;
 using namespace valtora::test;
 using nlohmann::ordered_json;
@@ -366,6 +368,58 @@ private slots:
                                  {"branch_id", 3}});
         fx.store().reconcilePendingRows(identity);
         QVERIFY(fx.store().queueHolds().empty());
+    }
+
+    // Rows of another device or branch take no part in the selection: they neither hold back
+    // this terminal's classes nor go out (their payloads are not even read).
+    void otherDevicesAndBranchesNeitherHoldBackNorGo_data()
+    {
+        QTest::addColumn<sqlite::Value>("device");
+        QTest::addColumn<sqlite::Value>("branch");
+        QTest::newRow("another device") << sqlite::Value("dev-9") << sqlite::Value(SyncStoreFixture::branchId);
+        QTest::newRow("another branch") << sqlite::Value(SyncStoreFixture::deviceId) << sqlite::Value(99);
+        QTest::newRow("no device") << sqlite::Value() << sqlite::Value(SyncStoreFixture::branchId);
+        QTest::newRow("no branch") << sqlite::Value(SyncStoreFixture::deviceId) << sqlite::Value();
+    }
+
+    void otherDevicesAndBranchesNeitherHoldBackNorGo()
+    {
+        QFETCH(sqlite::Value, device);
+        QFETCH(sqlite::Value, branch);
+        SyncStoreFixture fx;
+        fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
+        for (const auto& [status, priority, key] : {std::tuple{"CONFLICT", 30, "k1"}, std::tuple{"PENDING", 10, "k2"}}) {
+            fx.insert("sync_queue", {{"table_name", "shift"},
+                                     {"record_guid", std::string("x-") + key},
+                                     {"operation", "INSERT"},
+                                     {"payload", "{}"},
+                                     {"status", status},
+                                     {"priority", priority},
+                                     {"idempotency_key", key},
+                                     {"device_id", device},
+                                     {"branch_id", branch}});
+        }
+        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), (QStringList{"s1-h", "s2-h"}));
+    }
+
+    // The reconcile always queues whole priorities; a priority stored otherwise is compared as
+    // SQLite compares it.
+    void aPriorityThatIsNoWholeNumberIsComparedAsStored_data()
+    {
+        QTest::addColumn<double>("priority");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("below the sales") << 30.5 << QStringList{};
+        QTest::newRow("above the sales") << 75.5 << QStringList{"s2-h", "s3-h"};
+    }
+
+    void aPriorityThatIsNoWholeNumberIsComparedAsStored()
+    {
+        QFETCH(double, priority);
+        QFETCH(QStringList, due);
+        SyncStoreFixture fx;
+        fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}, {"INV3", "s3"}});
+        fx.exec("UPDATE sync_queue SET status = 'CONFLICT', priority = ? WHERE record_guid = 's1-h'", {priority});
+        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), due);
     }
 
     void aCarriedRowIsNeitherClaimedNorFailed()

@@ -394,6 +394,7 @@ void SqliteSyncStore::reconcilePendingRows(const SyncDeviceIdentity& identity)
         reads = beginReads();
         // The reconcile rewrites queued payloads and reopens items: the selection reads them afresh.
         knownQueueRows_.clear();
+        queueRowInScope_.clear();
         lastDue_.clear();
         lastDueMark_.reset();
         reconcile(identity);

@@ -290,6 +290,9 @@ private:
     // Whether two of the items carry the same source row (table and GUID).
     static bool shareSourceRows(const std::vector<SyncQueueItem>& items);
     std::map<std::int64_t, sqlite::Row> queueRowsById(const std::vector<std::int64_t>& ids);
+    // The due rows' ids, unordered (the selection sorts them itself).
+    std::vector<std::int64_t> dueQueueIds(const SyncDeviceIdentity& identity);
+    std::vector<std::int64_t> dueQueueIdsBySql(const SyncDeviceIdentity& identity);
     // Downloads (sqlite_sync_store_inbound.cpp and neighbours).
     // One page being applied: its statements, column facts, times and counters.
     struct InboundPage;
@@ -317,6 +320,10 @@ private:
     std::optional<std::int64_t> terminalNo_;
     std::optional<ReadMark> readMark_;
     std::unordered_map<std::int64_t, KnownQueueRow> knownQueueRows_;
+    // Whether a queue row belongs to the device and branch below; kept and forgotten with
+    // knownQueueRows_.
+    std::unordered_map<std::int64_t, bool> queueRowInScope_;
+    std::optional<std::pair<std::string, std::int64_t>> queueScopeOf_;
     std::vector<CurrentItem> lastDue_;
     std::optional<ReadMark> lastDueMark_;
     // The items of the last selection as read, by id: their acknowledgements find them here.

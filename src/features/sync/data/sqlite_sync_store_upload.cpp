@@ -77,6 +77,82 @@ const char* const returnCreditNoteText =
 
 // ---- Due selection ----------------------------------------------------------------------------
 
+// The queue rows of the identity's device and branch that are PENDING or FAILED, not waiting for a
+// later attempt, of the smallest priority still open (PENDING, SYNCING, FAILED or CONFLICT) there.
+//
+// The status index answers status, next attempt and priority without reading the rows; device and
+// branch are stored after the payload, so reading them walks every payload's overflow pages. A
+// queue row's device and branch never change after it is queued, so each row's is read once and
+// kept (with the rest of what is known of the queue, until another connection writes).
+std::vector<std::int64_t> SqliteSyncStore::dueQueueIds(const SyncDeviceIdentity& identity)
+{
+    const std::pair<std::string, std::int64_t> scope{identity.deviceId, identity.branchId};
+    if (queueScopeOf_ != scope) {
+        queueRowInScope_.clear();
+        queueScopeOf_ = scope;
+    }
+    const auto open = connection_.query(
+        "SELECT \"id\", \"priority\", \"status\" IN ('PENDING', 'FAILED') AND (\"next_attempt_at\" IS NULL OR "
+        "\"next_attempt_at\" <= ?1) FROM \"sync_queue\" WHERE \"status\" IN ('PENDING', 'SYNCING', 'FAILED', "
+        "'CONFLICT')",
+        {databaseClockText()});
+    std::vector<std::int64_t> unknown;
+    for (const auto& row : open) {
+        const auto id = row.at(0).integer();
+        if (!queueRowInScope_.contains(id)) unknown.push_back(id);
+    }
+    constexpr std::size_t chunk = 500;
+    for (std::size_t first = 0; first < unknown.size(); first += chunk) {
+        const std::vector<std::int64_t> part(
+            unknown.begin() + static_cast<std::ptrdiff_t>(first),
+            unknown.begin() + static_cast<std::ptrdiff_t>(std::min(unknown.size(), first + chunk)));
+        for (const auto& row : connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
+                                                 "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?3))",
+                                                 {identity.deviceId, identity.branchId,
+                                                  SyncAggregateReader::rowidList(part)})) {
+            queueRowInScope_[row.at(0).integer()] = row.at(1) == sqlite::Value(1);
+        }
+    }
+
+    std::optional<std::int64_t> smallest;
+    for (const auto& row : open) {
+        const auto scoped = queueRowInScope_.find(row.at(0).integer());
+        if (scoped == queueRowInScope_.end() || !scoped->second) continue; // deleted since, or another scope
+        const auto priority = row.at(1);
+        if (priority.type() != sqlite::Value::Type::integer) {
+            // Only the reconcile queues rows, always with a whole priority; anything else is
+            // compared the way SQLite compares it.
+            return dueQueueIdsBySql(identity);
+        }
+        if (!smallest || priority.integer() < *smallest) smallest = priority.integer();
+    }
+    std::vector<std::int64_t> due;
+    for (const auto& row : open) {
+        const auto scoped = queueRowInScope_.find(row.at(0).integer());
+        if (scoped == queueRowInScope_.end() || !scoped->second) continue;
+        if (row.at(2) == sqlite::Value(1) && row.at(1).integer() == smallest)
+            due.push_back(row.at(0).integer());
+    }
+    return due;
+}
+
+std::vector<std::int64_t> SqliteSyncStore::dueQueueIdsBySql(const SyncDeviceIdentity& identity)
+{
+    std::vector<std::int64_t> due;
+    for (const auto& row :
+         connection_.query("SELECT \"id\" FROM \"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 "
+                           "AND \"status\" IN ('PENDING', 'FAILED') "
+                           "AND (\"next_attempt_at\" IS NULL OR \"next_attempt_at\" <= ?3) AND "
+                           "\"priority\" = (SELECT MIN(\"priority\") FROM "
+                           "\"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 AND \"status\" "
+                           "IN ('PENDING', 'SYNCING', 'FAILED', "
+                           "'CONFLICT')) ORDER BY \"priority\", \"created_at\", \"id\"",
+                           {identity.deviceId, identity.branchId, databaseClockText()})) {
+        due.push_back(row.at(0).integer());
+    }
+    return due;
+}
+
 std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
 {
     catalog_.clear();
@@ -87,22 +163,13 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
     selectedQueueItems_.clear();
     // Selection only reads.
     const SyncAggregateReader::LookupScope lookups(aggregates_);
-    const auto due =
-        connection_.query("SELECT \"id\" FROM \"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 "
-                          "AND \"status\" IN ('PENDING', 'FAILED') "
-                          "AND (\"next_attempt_at\" IS NULL OR \"next_attempt_at\" <= ?3) AND "
-                          "\"priority\" = (SELECT MIN(\"priority\") FROM "
-                          "\"sync_queue\" WHERE \"device_id\" = ?1 AND \"branch_id\" = ?2 AND \"status\" "
-                          "IN ('PENDING', 'SYNCING', 'FAILED', "
-                          "'CONFLICT')) ORDER BY \"priority\", \"created_at\", \"id\"",
-                          {identity.deviceId, identity.branchId, databaseClockText()});
+    const auto due = dueQueueIds(identity);
 
     // Every row is read first, so that a malformed one fails the selection whatever its place. A
     // row an earlier selection read is known to read well: while the mark holds, nothing has
     // changed what it reads (a backlog of thousands is not parsed again for every batch of 100).
     std::vector<std::int64_t> unknown;
-    for (const auto& row : due) {
-        const auto id = row.at(0).integer();
+    for (const auto id : due) {
         if (!knownQueueRows_.contains(id)) unknown.push_back(id);
     }
     const auto unread = queueRowsById(unknown);
@@ -112,8 +179,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
     };
     std::vector<Candidate> candidates;
     candidates.reserve(due.size());
-    for (const auto& row : due) {
-        const auto id = row.at(0).integer();
+    for (const auto id : due) {
         auto known = knownQueueRows_.find(id);
         if (known == knownQueueRows_.end()) {
             const auto found = unread.find(id);
@@ -200,6 +266,7 @@ SqliteSyncStore::ReadMark SqliteSyncStore::beginReads()
     const auto mark = currentReadMark();
     if (readMark_ != mark) {
         knownQueueRows_.clear();
+        queueRowInScope_.clear();
         selectedQueueItems_.clear();
         aggregates_.forgetTextIndexes();
         lastDue_.clear();
@@ -261,19 +328,13 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<S
                 const std::string update = "UPDATE " + identifier(member.tableName) +
                                            " SET \"sync_status\" = 'SYNCING', \"last_sync_attempt_at\" = ?, "
                                            "\"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = NULL WHERE ";
-                const std::string match =
-                    identifier(guid) + " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')";
+                // Row by row: an update that could touch several rows pays for a temporary table
+                // and a statement journal on every call.
+                const std::string match = "rowid = ? AND " + identifier(guid) +
+                                          " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')";
                 std::int64_t changed = 0;
-                if (const auto candidates =
-                        aggregates_.candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
-                    if (!candidates->empty()) {
-                        changed = aggregates_.execute(
-                            update + SyncAggregateReader::rowidRestriction + match,
-                            {now, SyncAggregateReader::rowidList(*candidates), member.recordGuid, member.localVersion});
-                    }
-                } else {
-                    changed = aggregates_.execute(update + match, {now, member.recordGuid, member.localVersion});
-                }
+                for (const auto rowid : aggregates_.rowidsWithText(member.tableName, guid, member.recordGuid))
+                    changed += aggregates_.execute(update + match, {now, rowid, member.recordGuid, member.localVersion});
                 if (changed != 1) whole = false;
             }
             if (!whole) throw SyncStateError("The aggregate changed while it was being claimed.");
@@ -327,22 +388,15 @@ bool SqliteSyncStore::setMemberStatus(const SyncSourceMember& member, SyncAcknow
         "\"last_modified_source\" = CASE WHEN ?3 THEN 'SYNC' ELSE \"last_modified_source\" END, "
         "\"last_synced_at\" = CASE WHEN ?3 THEN ?4 ELSE \"last_synced_at\" END, \"sync_error\" = ?5 "
         "WHERE ";
-    const std::string match = identifier(guid) + " = ?6 AND \"sync_version\" = ?7 AND ";
+    const std::string match =
+        "rowid = ?8 AND " + identifier(guid) + " = ?6 AND \"sync_version\" = ?7 AND \"sync_status\" = 'SYNCING'";
     sqlite::Params params{toWire(status),    serverVersion,      synced, databaseClockText(), error,
-                          member.recordGuid, member.localVersion};
+                          member.recordGuid, member.localVersion, nullptr};
+    // Row by row, as the claim does (see markQueueSyncing).
     std::int64_t changed = 0;
-    if (const auto candidates = aggregates_.candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
-        if (candidates->empty()) return false;
-        params.push_back(SyncAggregateReader::rowidList(*candidates));
-        changed = aggregates_.execute(update + "rowid IN (SELECT \"value\" FROM json_each(?8)) AND " + match +
-                                          "\"sync_status\" = 'SYNCING'",
-                                      params);
-    } else if (aggregates_.hasLeadingIndex(member.tableName, guid)) {
-        // The unary plus keeps the planner on the GUID: by status it would walk every claimed row
-        // of the table (a whole batch) for each member.
-        changed = aggregates_.execute(update + match + "+\"sync_status\" = 'SYNCING'", params);
-    } else {
-        changed = aggregates_.execute(update + match + "\"sync_status\" = 'SYNCING'", params);
+    for (const auto rowid : aggregates_.rowidsWithText(member.tableName, guid, member.recordGuid)) {
+        params.back() = rowid;
+        changed += aggregates_.execute(update + match, params);
     }
     return changed > 0;
 }

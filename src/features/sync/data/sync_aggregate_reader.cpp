@@ -118,7 +118,12 @@ SyncAggregateReader::candidateRowids(std::string_view table, std::string_view co
     return rowids;
 }
 
-const std::string SyncAggregateReader::rowidRestriction = "rowid IN (SELECT \"value\" FROM json_each(?)) AND ";
+SyncAggregateReader::RowidRestriction SyncAggregateReader::rowidRestriction(const std::vector<std::int64_t>& rowids,
+                                                                          std::string_view placeholder)
+{
+    if (rowids.size() == 1) return {"rowid = " + std::string(placeholder) + " AND ", rowids.front()};
+    return {"rowid IN (SELECT \"value\" FROM json_each(" + std::string(placeholder) + ")) AND ", rowidList(rowids)};
+}
 
 std::string SyncAggregateReader::rowidList(const std::vector<std::int64_t>& rowids)
 {
@@ -163,7 +168,8 @@ std::vector<sqlite::Row> SyncAggregateReader::childRows(std::string_view childTa
     std::vector<sqlite::Row> rows;
     if (const auto candidates = candidateRowids(childTable, key->childColumn, link)) {
         if (!candidates->empty()) {
-            rows = query("SELECT" + sql + rowidRestriction + match, {rowidList(*candidates), link});
+            auto restriction = rowidRestriction(*candidates);
+            rows = query("SELECT" + sql + restriction.sql + match, {std::move(restriction.parameter), link});
         }
     } else {
         rows = query("SELECT" + sql + match, {link});
@@ -346,6 +352,17 @@ std::vector<SyncInventoryRow> SyncAggregateReader::returnInventoryRows(const sql
     return result;
 }
 
+std::vector<std::int64_t> SyncAggregateReader::rowidsWithText(std::string_view table, std::string_view column,
+                                                              const std::string& text)
+{
+    if (auto candidates = candidateRowids(table, column, sqlite::Value(text))) return std::move(*candidates);
+    std::vector<std::int64_t> rowids;
+    for (const auto& row :
+         query("SELECT rowid FROM " + identifier(table) + " WHERE " + identifier(column) + " = ? ORDER BY rowid", {text}))
+        rowids.push_back(row.at(0).integer());
+    return rowids;
+}
+
 std::vector<sqlite::Row> SyncAggregateReader::rowsWithGuid(std::string_view table, const std::string& guid)
 {
     return query("SELECT * FROM " + identifier(table) + " WHERE " + identifier(syncGuidColumn(table)) +
@@ -362,7 +379,8 @@ bool SyncAggregateReader::memberIsCurrent(const SyncSourceMember& member)
     std::vector<sqlite::Row> rows;
     if (const auto candidates = candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
         if (candidates->empty()) return false;
-        rows = query(sql + rowidRestriction + match, {rowidList(*candidates), member.recordGuid});
+        auto restriction = rowidRestriction(*candidates);
+        rows = query(sql + restriction.sql + match, {std::move(restriction.parameter), member.recordGuid});
     } else {
         rows = query(sql + match, {member.recordGuid});
     }

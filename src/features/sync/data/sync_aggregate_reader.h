@@ -105,11 +105,21 @@ public:
         SyncAggregateReader& reader_;
     };
 
+    // The rowids of the table's rows whose column holds the text, ascending: from the lookup table
+    // where there is one, else by query.
+    std::vector<std::int64_t> rowidsWithText(std::string_view table, std::string_view column, const std::string& text);
     // Whether an index of the table (not a partial one) leads with the column.
     bool hasLeadingIndex(std::string_view table, std::string_view column);
-    // "rowid IN (<the JSON list parameter>) AND ": the statement stays the same for any candidates.
-    static const std::string rowidRestriction;
-    // The candidates as the JSON list that parameter takes.
+    // A restriction to candidate rowids ("... AND ") and the one parameter it takes. One rowid (the
+    // usual case) is matched directly; more go in as a JSON list, so the statement stays the same
+    // for any number of candidates. Matching one directly spares SQLite a table-valued function
+    // and, in an update, the statement journal of a change that might touch several rows.
+    struct RowidRestriction {
+        std::string sql;
+        sqlite::Value parameter;
+    };
+    static RowidRestriction rowidRestriction(const std::vector<std::int64_t>& rowids, std::string_view placeholder = "?");
+    // The rowids as a JSON list, for "IN (SELECT "value" FROM json_each(?))".
     static std::string rowidList(const std::vector<std::int64_t>& rowids);
 
     // Run the SQL. While a scope is open, through a statement prepared once for the scope: the

@@ -61,6 +61,7 @@ class TstSyncUploadRun : public QObject {
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
     void uploadsBatchesUntilNothingIsDue();
+    void aClassThatOpensWhileABatchIsAwayGoesInTheSameRun();
     void endsAtAnAcknowledgementOtherThanSynced();
     void failsTheWholeBatchOnAMismatchedAnswer_data();
     void failsTheWholeBatchOnAMismatchedAnswer();
@@ -94,6 +95,29 @@ void TstSyncUploadRun::uploadsBatchesUntilNothingIsDue()
                                                         QStringLiteral("SUCCESS 2 operations acknowledged."),
                                                         QStringLiteral("STARTED Uploading 1 queued operations."),
                                                         QStringLiteral("SUCCESS 1 operations acknowledged.")}));
+}
+
+// The sales wait for the shift's class; once the shift is acknowledged they go in the same run.
+void TstSyncUploadRun::aClassThatOpensWhileABatchIsAwayGoesInTheSameRun()
+{
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    fixture.shift("S0302-0001", "sh1");
+    fixture.sale("INV-1", "s1");
+    fixture.sale("INV-2", "s2");
+
+    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100));
+
+    QCOMPARE(result.uploaded, 3);
+    QCOMPARE(result.batches, 2);
+    QCOMPARE(queueStatuses(fixture), QStringList(3, QStringLiteral("SYNCED")));
+    QCOMPARE(runJournal(fixture, "run-1"), (QStringList{QStringLiteral("STARTED Uploading 1 queued operations."),
+                                                        QStringLiteral("SUCCESS 1 operations acknowledged."),
+                                                        QStringLiteral("STARTED Uploading 2 queued operations."),
+                                                        QStringLiteral("SUCCESS 2 operations acknowledged.")}));
+    QCOMPARE(wire.count(Method::Post, uploadPath), 2);
 }
 
 void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
