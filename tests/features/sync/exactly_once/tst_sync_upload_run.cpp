@@ -61,7 +61,7 @@ class TstSyncUploadRun : public QObject {
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
     void uploadsBatchesUntilNothingIsDue();
-    void aClassThatOpensWhileABatchIsAwayGoesInTheSameRun();
+    void aClassHeldBackByAnEarlierOneGoesInTheSameRun();
     void endsAtAnAcknowledgementOtherThanSynced();
     void failsTheWholeBatchOnAMismatchedAnswer_data();
     void failsTheWholeBatchOnAMismatchedAnswer();
@@ -98,7 +98,7 @@ void TstSyncUploadRun::uploadsBatchesUntilNothingIsDue()
 }
 
 // The sales wait for the shift's class; once the shift is acknowledged they go in the same run.
-void TstSyncUploadRun::aClassThatOpensWhileABatchIsAwayGoesInTheSameRun()
+void TstSyncUploadRun::aClassHeldBackByAnEarlierOneGoesInTheSameRun()
 {
     SyncApiWire wire;
     registerFixtureDevice(wire);
