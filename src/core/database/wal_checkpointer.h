@@ -4,11 +4,11 @@
 //
 // SQLite checkpoints a WAL database inside the commit that takes the log past 1000 pages, so the
 // UI thread pays for copying the log back into the database at random commits. While a
-// WalCheckpointer lives, the connection's commit hook tells a worker thread that the log is long; the worker
-// checkpoints PASSIVE through a connection of its own, which never waits for and never holds up the UI connection's
-// readers or writers. SQLite can start the log over only once it has been copied back whole, which a worker cannot
-// achieve while commits keep coming; so the committing thread copies back the last few pages the worker left, between
-// two transactions.
+// WalCheckpointer lives, the connection's commit hook tells a worker thread that the log is long;
+// the worker checkpoints PASSIVE through a connection of its own, which never waits for and never
+// holds up the UI connection's readers or writers. SQLite can start the log over only once it has
+// been copied back whole, which a worker cannot achieve while commits keep coming; so the
+// committing thread copies back the last few pages the worker left, between two transactions.
 
 #include "core/database/sqlite.h"
 
@@ -29,8 +29,11 @@ public:
     static constexpr int resignalPages = 250;
     // What the committing thread copies back itself once the worker is done (see onWalCommit).
     static constexpr int tailPages = 150;
-    // The log length at which the committing thread finishes a checkpoint whatever is left.
-    static constexpr int catchUpPages = 2 * checkpointPages;
+    // The log length at which the committing thread finishes a checkpoint whatever is left. Well
+    // above the worker's rounds: copying back a worker's whole lag at once stalls the screen
+    // (65-90 ms at twice the round length, during a large download), so this is only a backstop
+    // for a worker that cannot keep up at all; the log stays under about 32 MB.
+    static constexpr int catchUpPages = 8 * checkpointPages;
 
     // Takes over the checkpoints of `connection`, a WAL connection to the file at `path`. When no
     // second connection in WAL mode can be opened on the path, the connection keeps SQLite's own

@@ -305,8 +305,9 @@ private slots:
         const auto synchronous = [&fx] { return fx.one("PRAGMA synchronous").at(0); };
         QCOMPARE(synchronous(), sqlite::Value(2));
         const std::string table = customerSnapshot ? "customer" : "product";
-        const auto payload = pageFails ? ordered_json::object({{"id", 7}, {"created_by", "erp"}})
-                                       : ordered_json::object({{"id", 7}, {"description", "Seven"}, {"first_name", "Seven"}});
+        const auto payload = pageFails
+                                 ? ordered_json::object({{"id", 7}, {"created_by", "erp"}})
+                                 : ordered_json::object({{"id", 7}, {"description", "Seven"}, {"first_name", "Seven"}});
         const QString failure = failureOf([&] {
             fx.store().applyInboundPage(table, inboundPage("9", {inboundChange(table, "g-7", payload)}), identity,
                                         customerSnapshot, std::string("run-5"));

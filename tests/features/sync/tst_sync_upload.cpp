@@ -388,7 +388,8 @@ private slots:
         QFETCH(sqlite::Value, branch);
         SyncStoreFixture fx;
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
-        for (const auto& [status, priority, key] : {std::tuple{"CONFLICT", 30, "k1"}, std::tuple{"PENDING", 10, "k2"}}) {
+        for (const auto& [status, priority, key] :
+             {std::tuple{"CONFLICT", 30, "k1"}, std::tuple{"PENDING", 10, "k2"}}) {
             fx.insert("sync_queue", {{"table_name", "shift"},
                                      {"record_guid", std::string("x-") + key},
                                      {"operation", "INSERT"},

@@ -97,7 +97,10 @@ std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& fi
 
 OperationalDatabase::OperationalDatabase(sqlite::Connection connection) : connection_(std::move(connection)) {}
 
-OperationalDatabase::~OperationalDatabase() { close(); }
+OperationalDatabase::~OperationalDatabase()
+{
+    close();
+}
 
 sqlite::Connection& OperationalDatabase::connection()
 {

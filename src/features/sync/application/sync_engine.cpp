@@ -402,7 +402,8 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
                    pageSize);
             std::optional<QCoro::Task<SyncChangePage>> asked = std::move(ahead);
             ahead.reset();
-            const SyncChangePage page = asked ? co_await std::move(*asked) : co_await api_.changes(identity, table, cursor);
+            const SyncChangePage page =
+                asked ? co_await std::move(*asked) : co_await api_.changes(identity, table, cursor);
             ensureAlive(self);
             if (terminalSnapshot && checkTerminalCounter(page, identity)) terminalSeen = true;
             const bool stuck = page.hasMore && !sent.insert(page.nextCursor).second;

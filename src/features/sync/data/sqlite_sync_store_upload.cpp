@@ -103,13 +103,13 @@ std::vector<std::int64_t> SqliteSyncStore::dueQueueIds(const SyncDeviceIdentity&
     }
     constexpr std::size_t chunk = 500;
     for (std::size_t first = 0; first < unknown.size(); first += chunk) {
-        const std::vector<std::int64_t> part(
-            unknown.begin() + static_cast<std::ptrdiff_t>(first),
-            unknown.begin() + static_cast<std::ptrdiff_t>(std::min(unknown.size(), first + chunk)));
-        for (const auto& row : connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
-                                                 "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?3))",
-                                                 {identity.deviceId, identity.branchId,
-                                                  SyncAggregateReader::rowidList(part)})) {
+        const std::vector<std::int64_t> part(unknown.begin() + static_cast<std::ptrdiff_t>(first),
+                                             unknown.begin() +
+                                                 static_cast<std::ptrdiff_t>(std::min(unknown.size(), first + chunk)));
+        for (const auto& row :
+             connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
+                               "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?3))",
+                               {identity.deviceId, identity.branchId, SyncAggregateReader::rowidList(part)})) {
             queueRowInScope_[row.at(0).integer()] = row.at(1) == sqlite::Value(1);
         }
     }
@@ -130,8 +130,7 @@ std::vector<std::int64_t> SqliteSyncStore::dueQueueIds(const SyncDeviceIdentity&
     for (const auto& row : open) {
         const auto scoped = queueRowInScope_.find(row.at(0).integer());
         if (scoped == queueRowInScope_.end() || !scoped->second) continue;
-        if (row.at(2) == sqlite::Value(1) && row.at(1).integer() == smallest)
-            due.push_back(row.at(0).integer());
+        if (row.at(2) == sqlite::Value(1) && row.at(1).integer() == smallest) due.push_back(row.at(0).integer());
     }
     return due;
 }
@@ -334,7 +333,8 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<S
                                           " = ? AND \"sync_version\" = ? AND \"sync_status\" IN ('PENDING', 'FAILED')";
                 std::int64_t changed = 0;
                 for (const auto rowid : aggregates_.rowidsWithText(member.tableName, guid, member.recordGuid))
-                    changed += aggregates_.execute(update + match, {now, rowid, member.recordGuid, member.localVersion});
+                    changed +=
+                        aggregates_.execute(update + match, {now, rowid, member.recordGuid, member.localVersion});
                 if (changed != 1) whole = false;
             }
             if (!whole) throw SyncStateError("The aggregate changed while it was being claimed.");
@@ -390,7 +390,7 @@ bool SqliteSyncStore::setMemberStatus(const SyncSourceMember& member, SyncAcknow
         "WHERE ";
     const std::string match =
         "rowid = ?8 AND " + identifier(guid) + " = ?6 AND \"sync_version\" = ?7 AND \"sync_status\" = 'SYNCING'";
-    sqlite::Params params{toWire(status),    serverVersion,      synced, databaseClockText(), error,
+    sqlite::Params params{toWire(status),    serverVersion,       synced, databaseClockText(), error,
                           member.recordGuid, member.localVersion, nullptr};
     // Row by row, as the claim does (see markQueueSyncing).
     std::int64_t changed = 0;

@@ -119,7 +119,7 @@ SyncAggregateReader::candidateRowids(std::string_view table, std::string_view co
 }
 
 SyncAggregateReader::RowidRestriction SyncAggregateReader::rowidRestriction(const std::vector<std::int64_t>& rowids,
-                                                                          std::string_view placeholder)
+                                                                            std::string_view placeholder)
 {
     if (rowids.size() == 1) return {"rowid = " + std::string(placeholder) + " AND ", rowids.front()};
     return {"rowid IN (SELECT \"value\" FROM json_each(" + std::string(placeholder) + ")) AND ", rowidList(rowids)};
@@ -357,8 +357,8 @@ std::vector<std::int64_t> SyncAggregateReader::rowidsWithText(std::string_view t
 {
     if (auto candidates = candidateRowids(table, column, sqlite::Value(text))) return std::move(*candidates);
     std::vector<std::int64_t> rowids;
-    for (const auto& row :
-         query("SELECT rowid FROM " + identifier(table) + " WHERE " + identifier(column) + " = ? ORDER BY rowid", {text}))
+    for (const auto& row : query(
+             "SELECT rowid FROM " + identifier(table) + " WHERE " + identifier(column) + " = ? ORDER BY rowid", {text}))
         rowids.push_back(row.at(0).integer());
     return rowids;
 }

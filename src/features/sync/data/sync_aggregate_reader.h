@@ -118,7 +118,8 @@ public:
         std::string sql;
         sqlite::Value parameter;
     };
-    static RowidRestriction rowidRestriction(const std::vector<std::int64_t>& rowids, std::string_view placeholder = "?");
+    static RowidRestriction rowidRestriction(const std::vector<std::int64_t>& rowids,
+                                             std::string_view placeholder = "?");
     // The rowids as a JSON list, for "IN (SELECT "value" FROM json_each(?))".
     static std::string rowidList(const std::vector<std::int64_t>& rowids);
 
