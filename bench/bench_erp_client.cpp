@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -138,18 +137,9 @@ void BM_BareNetworkAccessManagerSequentialJson(benchmark::State& state)
 {
     Setup& s = setup();
     QNetworkAccessManager manager;
-    QUrl url = s.erp.baseUrl();
-    url.setPath(QStringLiteral("/api/echo"));
-    QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificate(s.erp.caCertificate());
-    request.setSslConfiguration(ssl);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("X-Tenant-Database-Name", "tenant_db");
-    request.setRawHeader("X-Tenant-Database-Host", "db.internal");
-    request.setRawHeader("X-Tenant-Database-Port", "5432");
-    request.setRawHeader("Authorization", "Bearer " + s.session.currentAccessToken().value_or(QString()).toUtf8());
+    const QNetworkRequest request =
+        bench::bareErpRequest(s.erp.baseUrl(), QStringLiteral("/api/echo"), s.erp.caCertificate(),
+                              s.session.currentAccessToken().value_or(QString()));
     for (auto _ : state) {
         const int ok = QCoro::waitFor(throughBareManager(&manager, request));
         if (ok != requestsPerRun) state.SkipWithError("erp-sim refused requests");

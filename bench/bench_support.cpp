@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <QSslConfiguration>
+
 #include <cstdio>
 #include <map>
 
@@ -43,11 +45,27 @@ int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
         const double ours = reporter.meanRealTime(ratio.ours);
         const double baseline = reporter.meanRealTime(ratio.baseline);
         if (ours <= 0 || baseline <= 0) continue;
-        std::printf("ratio %s / %s = %.3f (target %s)\n", ratio.ours.c_str(), ratio.baseline.c_str(),
-                    ours / baseline, ratio.target.c_str());
+        std::printf("ratio %s / %s = %.3f (target %s)\n", ratio.ours.c_str(), ratio.baseline.c_str(), ours / baseline,
+                    ratio.target.c_str());
     }
     benchmark::Shutdown();
     return 0;
+}
+
+QNetworkRequest bareErpRequest(QUrl baseUrl, const QString& path, const QSslCertificate& ca, const QString& accessToken)
+{
+    baseUrl.setPath(path);
+    QNetworkRequest request(baseUrl);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificate(ca);
+    request.setSslConfiguration(ssl);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("X-Tenant-Database-Name", "tenant_db");
+    request.setRawHeader("X-Tenant-Database-Host", "db.internal");
+    request.setRawHeader("X-Tenant-Database-Port", "5432");
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    return request;
 }
 
 } // namespace valtora::bench

@@ -5,6 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
 #include <string>
 #include <vector>
 
@@ -17,5 +22,11 @@ struct Ratio {
 };
 
 int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
+// The request the bare QNetworkAccessManager baselines send to erp-sim at `path`: JSON, the bench
+// tenant's database headers and the bearer token, as the ERP client sends them, trusting erp-sim's
+// throw-away CA.
+QNetworkRequest bareErpRequest(QUrl baseUrl, const QString& path, const QSslCertificate& ca,
+                               const QString& accessToken);
 
 } // namespace valtora::bench

@@ -28,7 +28,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -275,18 +274,8 @@ void BM_BareNetworkAccessManagerSameBodies(benchmark::State& state)
         state.PauseTiming();
         auto erp = std::make_unique<Erp>();
         auto manager = std::make_unique<QNetworkAccessManager>();
-        QUrl url = erp->thread.baseUrl();
-        url.setPath(uploadPath);
-        QNetworkRequest request(url);
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificate(erp->thread.caCertificate());
-        request.setSslConfiguration(ssl);
-        request.setRawHeader("Content-Type", "application/json");
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("X-Tenant-Database-Name", "tenant_db");
-        request.setRawHeader("X-Tenant-Database-Host", "db.internal");
-        request.setRawHeader("X-Tenant-Database-Port", "5432");
-        request.setRawHeader("Authorization", "Bearer " + erp->accessToken.toUtf8());
+        const QNetworkRequest request =
+            bench::bareErpRequest(erp->thread.baseUrl(), uploadPath, erp->thread.caCertificate(), erp->accessToken);
         state.ResumeTiming();
 
         const int acknowledged = QCoro::waitFor(postBodies(manager.get(), request, &b.bodies));

@@ -63,6 +63,17 @@ const char* describe(const LocalAccessState& state)
     return text.constData();
 }
 
+// A registered terminal with a cashier signed in and the shift open: the dashboard stage.
+void signInToTheDashboard(AccessControllerRig& rig)
+{
+    rig.config.config = deviceConfig(true);
+    rig.access.registration = harbourTerminal();
+    rig.access.employee = cashier();
+    rig.shifts.shift = openShift();
+    await(rig.controller->initialize());
+    await(rig.controller->login(QStringLiteral("ana"), QStringLiteral("secret")));
+}
+
 } // namespace
 
 class LocalAccessControllerTest : public QObject {
@@ -450,12 +461,7 @@ void LocalAccessControllerTest::loginWithoutTerminalIsUnavailable()
 void LocalAccessControllerTest::logoutReturnsToSignInAndKeepsTheShiftOpen()
 {
     AccessControllerRig rig;
-    rig.config.config = deviceConfig(true);
-    rig.access.registration = harbourTerminal();
-    rig.access.employee = cashier();
-    rig.shifts.shift = openShift();
-    await(rig.controller->initialize());
-    await(rig.controller->login(QStringLiteral("ana"), QStringLiteral("secret")));
+    signInToTheDashboard(rig);
     QCOMPARE(rig.controller->state().stage, LocalAccessStage::dashboard);
     rig.calls.clear();
 
@@ -469,12 +475,7 @@ void LocalAccessControllerTest::logoutReturnsToSignInAndKeepsTheShiftOpen()
 void LocalAccessControllerTest::refusedSessionLeavesTheDashboard()
 {
     AccessControllerRig rig;
-    rig.config.config = deviceConfig(true);
-    rig.access.registration = harbourTerminal();
-    rig.access.employee = cashier();
-    rig.shifts.shift = openShift();
-    await(rig.controller->initialize());
-    await(rig.controller->login(QStringLiteral("ana"), QStringLiteral("secret")));
+    signInToTheDashboard(rig);
     QCOMPARE(rig.controller->state().stage, LocalAccessStage::dashboard);
 
     rig.session.invalidate();

@@ -66,6 +66,19 @@ sqlite::Value counterValue(std::string_view text, const Decimal& number)
     return number.toDouble();
 }
 
+// The ids as JSON lists of at most 500, each for one "IN (SELECT "value" FROM json_each(?))".
+std::vector<std::string> queueIdLists(const std::vector<std::int64_t>& ids)
+{
+    constexpr std::size_t chunk = 500;
+    std::vector<std::string> lists;
+    for (std::size_t first = 0; first < ids.size(); first += chunk) {
+        const auto begin = ids.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + chunk));
+        lists.push_back(SyncAggregateReader::rowidList({begin, end}));
+    }
+    return lists;
+}
+
 const char* const returnInvoiceText =
     "ERP did not confirm the issued return invoice number. Install the return sync migration and reconcile the ERP "
     "response.";
@@ -101,36 +114,31 @@ std::vector<std::int64_t> SqliteSyncStore::dueQueueIds(const SyncDeviceIdentity&
         const auto id = row.at(0).integer();
         if (!queueRowInScope_.contains(id)) unknown.push_back(id);
     }
-    constexpr std::size_t chunk = 500;
-    for (std::size_t first = 0; first < unknown.size(); first += chunk) {
-        const std::vector<std::int64_t> part(unknown.begin() + static_cast<std::ptrdiff_t>(first),
-                                             unknown.begin() +
-                                                 static_cast<std::ptrdiff_t>(std::min(unknown.size(), first + chunk)));
-        for (const auto& row :
-             connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
-                               "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?3))",
-                               {identity.deviceId, identity.branchId, SyncAggregateReader::rowidList(part)})) {
+    for (const auto& list : queueIdLists(unknown)) {
+        for (const auto& row : connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
+                                                 "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?3))",
+                                                 {identity.deviceId, identity.branchId, list})) {
             queueRowInScope_[row.at(0).integer()] = row.at(1) == sqlite::Value(1);
         }
     }
 
+    std::vector<const sqlite::Row*> scoped;
     std::optional<std::int64_t> smallest;
     for (const auto& row : open) {
-        const auto scoped = queueRowInScope_.find(row.at(0).integer());
-        if (scoped == queueRowInScope_.end() || !scoped->second) continue; // deleted since, or another scope
-        const auto priority = row.at(1);
+        const auto found = queueRowInScope_.find(row.at(0).integer());
+        if (found == queueRowInScope_.end() || !found->second) continue; // deleted since, or another scope
+        const auto& priority = row.at(1);
         if (priority.type() != sqlite::Value::Type::integer) {
             // Only the reconcile queues rows, always with a whole priority; anything else is
             // compared the way SQLite compares it.
             return dueQueueIdsBySql(identity);
         }
         if (!smallest || priority.integer() < *smallest) smallest = priority.integer();
+        scoped.push_back(&row);
     }
     std::vector<std::int64_t> due;
-    for (const auto& row : open) {
-        const auto scoped = queueRowInScope_.find(row.at(0).integer());
-        if (scoped == queueRowInScope_.end() || !scoped->second) continue;
-        if (row.at(2) == sqlite::Value(1) && row.at(1).integer() == smallest) due.push_back(row.at(0).integer());
+    for (const auto* row : scoped) {
+        if (row->at(2) == sqlite::Value(1) && row->at(1).integer() == smallest) due.push_back(row->at(0).integer());
     }
     return due;
 }
@@ -238,14 +246,9 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
 std::map<std::int64_t, sqlite::Row> SqliteSyncStore::queueRowsById(const std::vector<std::int64_t>& ids)
 {
     std::map<std::int64_t, sqlite::Row> rows;
-    constexpr std::size_t chunk = 500;
-    for (std::size_t first = 0; first < ids.size(); first += chunk) {
-        const std::vector<std::int64_t> part(ids.begin() + static_cast<std::ptrdiff_t>(first),
-                                             ids.begin() +
-                                                 static_cast<std::ptrdiff_t>(std::min(ids.size(), first + chunk)));
-        for (auto& row :
-             aggregates_.query("SELECT * FROM \"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
-                               {SyncAggregateReader::rowidList(part)})) {
+    for (const auto& list : queueIdLists(ids)) {
+        for (auto& row : aggregates_.query(
+                 "SELECT * FROM \"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))", {list})) {
             const auto id = row["id"].integer();
             rows.emplace(id, std::move(row));
         }
