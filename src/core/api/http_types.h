@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,11 @@ struct HttpRequest {
     // Replaces the client's receive time-out for this request alone (the synchronisation upload
     // waits longer for the ERP to post a whole batch).
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // Called once the whole body has been handed to the network stack, before the answer comes
+    // (again if the request is sent again). A caller with work of its own does it from there
+    // while the server answers. Not called for a request without a body or one that fails
+    // before it is written.
+    std::function<void()> written;
 
     static HttpRequest get(QString path);
     static HttpRequest post(QString path, nlohmann::ordered_json body);

@@ -253,6 +253,17 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<NetworkHttpClient::Core> core,
     HttpTimeouts timeouts = core->options.timeouts;
     if (request.receiveTimeout) timeouts.receive = *request.receiveTimeout;
     ReplyWatch watch(reply, timeouts, isIdempotent(request.method));
+    if (request.written) {
+        // The whole body has been taken by the network thread: the caller's thread is no longer
+        // needed for it. Qt repeats the last progress when the reply ends, and reports (0, 0) for
+        // a request that never went out.
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [written = request.written, called = false](qint64 sent, qint64 total) mutable {
+                             if (sent <= 0 || sent != total || called) return;
+                             called = true;
+                             written();
+                         });
+    }
     co_await reply;
     watch.stop();
     std::erase_if(core->inFlight, [reply](const QPointer<QNetworkReply>& r) { return r.isNull() || r == reply; });

@@ -370,6 +370,29 @@ private slots:
         QCOMPARE(wire.entries(echoPath, Method::Post).size(), 1);
     }
 
+    // The upload loop goes on with its own work once the request is on its way: the hook comes
+    // once for a body far larger than one write, and never for a request that could not go out.
+    void writtenComesOnceTheRequestIsOnItsWay()
+    {
+        Wire wire;
+        await(wire.service->ensureAccessToken());
+        Json lines = Json::array();
+        for (int i = 0; i < 20000; ++i)
+            lines.push_back(Json{{"line", i}, {"text", "one line of a large document"}});
+        HttpRequest request = echo(Json{{"lines", std::move(lines)}});
+        int written = 0;
+        request.written = [&written] { ++written; };
+        const Outcome outcome = wire.send(std::move(request));
+        QVERIFY2(outcome.response, outcome.description().constData());
+        QCOMPARE(written, 1);
+
+        auto unreachable = createPlainApiClient(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(closedPort())));
+        HttpRequest refused = echo();
+        refused.written = [&written] { ++written; };
+        QVERIFY(await(attempt(unreachable.get(), std::move(refused))).failure);
+        QCOMPARE(written, 1);
+    }
+
     void aSlowAnswerTimesOut()
     {
         Wire wire(HttpTimeouts{2s, 2s, 200ms});

@@ -2,8 +2,14 @@
 
 #include "features/sync/domain/sync_errors.h"
 
+#include <QCoro/QCoroSignal>
+#include <QMetaObject>
+#include <QObject>
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -51,54 +57,209 @@ QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpS
                                         std::move(onUploading));
 }
 
+namespace {
+
+// Goes off once a batch's request has been written, or once its answer is in, whichever comes
+// first. The waiting loop resumes from the event loop, never inside the network stack's signal.
+class RequestWritten final : public QObject {
+    Q_OBJECT
+
+public:
+    bool hasFired() const noexcept { return fired_; }
+
+    void fire()
+    {
+        if (fired_) return;
+        fired_ = true;
+        QMetaObject::invokeMethod(this, &RequestWritten::fired, Qt::QueuedConnection);
+    }
+
+signals:
+    void fired();
+
+private:
+    bool fired_ = false;
+};
+
+// A claimed batch on its way to the ERP.
+struct SentBatch {
+    std::vector<SyncQueueItem> items;
+    std::shared_ptr<RequestWritten> written;
+    QCoro::Task<std::vector<SyncAcknowledgement>> answer;
+    // Its "Uploading" journal row is written.
+    bool announced = false;
+};
+
+QCoro::Task<std::vector<SyncAcknowledgement>> post(const HttpSyncApi& api, SyncDeviceIdentity identity,
+                                                   std::vector<SyncQueueItem> items,
+                                                   std::shared_ptr<RequestWritten> written)
+{
+    // An answer that comes before the request was seen written (a failure, a test transport)
+    // lets the waiting loop go on all the same.
+    const auto answered = qScopeGuard([written] { written->fire(); });
+    co_return co_await api.upload(std::move(identity), std::move(items),
+                                  [signal = std::weak_ptr<RequestWritten>(written)] {
+                                      if (const auto alive = signal.lock()) alive->fire();
+                                  });
+}
+
+SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items)
+{
+    auto written = std::make_shared<RequestWritten>();
+    auto answer = post(api, identity, items, written);
+    return SentBatch{std::move(items), std::move(written), std::move(answer)};
+}
+
+QCoro::Task<> untilWritten(std::shared_ptr<RequestWritten> written)
+{
+    if (!written->hasFired()) co_await qCoro(written.get(), &RequestWritten::fired);
+}
+
+bool allSynced(const std::vector<SyncAcknowledgement>& acknowledgements)
+{
+    return std::all_of(acknowledgements.begin(), acknowledgements.end(),
+                       [](const SyncAcknowledgement& a) { return a.status == SyncAcknowledgementStatus::synced; });
+}
+
+void announce(SqliteSyncStore& store, SentBatch& batch, const std::string& runId, SyncUploadResult& result,
+              const SyncUploadProgress& onUploading)
+{
+    if (batch.announced) return;
+    batch.announced = true;
+    if (onUploading) onUploading(result.uploaded, static_cast<int>(batch.items.size()));
+    store.recordRun(SyncDirection::outbound, "Uploading " + std::to_string(batch.items.size()) + " queued operations.",
+                    runId, SyncLogStatus::started);
+    ++result.batches;
+}
+
+// The batch stays for a later run: FAILED with its back-off, sent again under the same keys, so
+// a batch the ERP did commit is answered from its ledger, never committed twice.
+void recordFailure(SqliteSyncStore& store, const std::vector<SyncQueueItem>& items, const std::exception_ptr& failure,
+                   const std::string& runId)
+{
+    const std::string text = syncFailureText(failure);
+    store.markOutboundFailure(items, text, runId);
+    store.recordRun(SyncDirection::outbound, text, runId, SyncLogStatus::failed);
+}
+
+void recordAcknowledged(SqliteSyncStore& store, const std::vector<SyncAcknowledgement>& acknowledgements,
+                        const std::string& runId, SyncUploadResult& result)
+{
+    store.recordRun(SyncDirection::outbound, std::to_string(acknowledgements.size()) + " operations acknowledged.",
+                    runId, SyncLogStatus::success);
+    for (const auto& acknowledgement : acknowledgements) {
+        if (acknowledgement.status == SyncAcknowledgementStatus::synced) ++result.uploaded;
+        if (acknowledgement.status == SyncAcknowledgementStatus::conflict) ++result.conflicts;
+    }
+}
+
+// A batch that went out while the run was failing for another reason: its answer is awaited and
+// recorded as usual, and its own failure, if any, is recorded and dropped (the run fails with
+// the first).
+QCoro::Task<> settle(SqliteSyncStore& store, SentBatch batch, std::string runId, SyncUploadResult* result,
+                     SyncUploadProgress onUploading)
+{
+    std::exception_ptr failure;
+    try {
+        announce(store, batch, runId, *result, onUploading);
+        const auto acknowledgements = co_await batch.answer;
+        checkBatchAcknowledgements(batch.items, acknowledgements);
+        store.applyAcknowledgements(acknowledgements, runId);
+        recordAcknowledged(store, acknowledgements, runId, *result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            recordFailure(store, batch.items, failure, runId);
+        } catch (...) {
+            // Left claimed: the next reconcile recovers it.
+        }
+    }
+}
+
+} // namespace
+
+// One batch is on its way while the previous one's acknowledgements are applied and the next one
+// is chosen, so the ERP posts a batch while the terminal records the last. The journal and the
+// queue pass through the same states, in the same order, as when each batch waits for the last:
+// a batch is claimed only once the previous one's answer is in and all SYNCED, and its
+// "Uploading" row is written after the previous one's "acknowledged" row.
 QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
                                                SyncDeviceIdentity identity, std::string runId, int batchSize,
                                                SyncUploadProgress onUploading)
 {
     SyncUploadResult result;
+    std::optional<SentBatch> current;
+    std::vector<SyncQueueItem> next = store.dueQueueItems(batchSize);
 
     for (;;) {
-        const auto due = store.dueQueueItems(batchSize);
-        if (due.empty()) break;
-        const auto claimed = store.markQueueSyncing(due);
-        if (claimed.empty()) continue;
-
-        if (onUploading) onUploading(result.uploaded, static_cast<int>(claimed.size()));
-        store.recordRun(SyncDirection::outbound, "Uploading " + std::to_string(claimed.size()) + " queued operations.",
-                        runId, SyncLogStatus::started);
-        ++result.batches;
-
-        std::exception_ptr failure;
         std::vector<SyncAcknowledgement> acknowledgements;
-        try {
-            acknowledgements = co_await api.upload(identity, claimed);
-            checkBatchAcknowledgements(claimed, acknowledgements);
-            store.applyAcknowledgements(acknowledgements, runId);
-        } catch (...) {
-            failure = std::current_exception();
+        if (current) {
+            std::exception_ptr failure;
+            try {
+                acknowledgements = co_await current->answer;
+                checkBatchAcknowledgements(current->items, acknowledgements);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                recordFailure(store, current->items, failure, runId);
+                std::rethrow_exception(failure);
+            }
         }
-        if (failure) {
-            // The batch stays for a later run: FAILED with its back-off, sent again under the same
-            // keys, so a batch the ERP did commit is answered from its ledger, never committed twice.
-            const std::string text = syncFailureText(failure);
-            store.markOutboundFailure(claimed, text, runId);
-            store.recordRun(SyncDirection::outbound, text, runId, SyncLogStatus::failed);
-            std::rethrow_exception(failure);
+        const bool goOn = !current || allSynced(acknowledgements);
+
+        // The batch chosen while this one travelled goes out before this one is recorded.
+        std::optional<SentBatch> following;
+        std::exception_ptr claimFailure;
+        if (goOn && !next.empty()) {
+            try {
+                auto claimed = store.markQueueSyncing(next);
+                if (!claimed.empty()) following = send(api, identity, std::move(claimed));
+            } catch (...) {
+                claimFailure = std::current_exception();
+            }
+            next.clear();
+            if (following) co_await untilWritten(following->written);
         }
 
-        store.recordRun(SyncDirection::outbound, std::to_string(acknowledgements.size()) + " operations acknowledged.",
-                        runId, SyncLogStatus::success);
-        bool allSynced = true;
-        for (const auto& acknowledgement : acknowledgements) {
-            if (acknowledgement.status == SyncAcknowledgementStatus::synced)
-                ++result.uploaded;
-            else
-                allSynced = false;
-            if (acknowledgement.status == SyncAcknowledgementStatus::conflict) ++result.conflicts;
+        if (current) {
+            std::exception_ptr failure;
+            try {
+                store.applyAcknowledgements(acknowledgements, runId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                recordFailure(store, current->items, failure, runId);
+                if (following) co_await settle(store, std::move(*following), runId, &result, onUploading);
+                std::rethrow_exception(failure);
+            }
+            recordAcknowledged(store, acknowledgements, runId, result);
+            current.reset();
+            if (!goOn) break;
         }
-        if (!allSynced) break;
+        if (claimFailure) std::rethrow_exception(claimFailure);
+
+        // The batch after the one now on its way is chosen while it travels.
+        std::exception_ptr selectionFailure;
+        try {
+            if (following) announce(store, *following, runId, result, onUploading);
+            next = store.dueQueueItems(batchSize);
+        } catch (...) {
+            selectionFailure = std::current_exception();
+        }
+        if (selectionFailure) {
+            if (following) co_await settle(store, std::move(*following), runId, &result, onUploading);
+            std::rethrow_exception(selectionFailure);
+        }
+        if (!following && next.empty()) break;
+        current = std::move(following);
     }
     co_return result;
 }
 
 } // namespace valtora
+
+#include "sync_upload_run.moc"

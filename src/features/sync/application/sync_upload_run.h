@@ -52,8 +52,11 @@ void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
 // FAILED) under the run id; the queue must have been reconciled for the identity first. A failed
 // exchange (transport, answer, acknowledgement mismatch, applying the acknowledgements) marks the
 // claimed batch FAILED with its back-off, is journalled with the failure's text and rethrown;
-// failures of selecting or claiming are rethrown without a journal entry. The store and the API
-// must outlive the task.
+// failures of selecting or claiming are rethrown without a journal entry. A batch is claimed and
+// sent as soon as the previous one's answer is in and all SYNCED, and the previous one is then
+// recorded while it travels; should that recording fail, the batch on its way is still seen
+// through to its answer (recorded, or FAILED) before the failure is rethrown. The store and the
+// API must outlive the task.
 QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
                                                SyncDeviceIdentity identity, std::string runId,
                                                int batchSize = syncUploadBatchSize,

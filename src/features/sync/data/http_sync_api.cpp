@@ -284,7 +284,8 @@ void writeUploadLog(const SyncUploadLogSink& sink, const QString& outcome, std::
 }
 
 QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, bool recoveryMode, SyncUploadLogSink log,
-                                                         SyncDeviceIdentity identity, std::vector<SyncQueueItem> items)
+                                                         SyncDeviceIdentity identity, std::vector<SyncQueueItem> items,
+                                                         std::function<void()> written)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -305,6 +306,7 @@ QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, bool rec
         try {
             auto request = HttpRequest::post(uploadPath, std::move(body));
             request.receiveTimeout = std::chrono::seconds(120);
+            request.written = std::move(written);
             response = co_await client->send(std::move(request));
         } catch (const HttpFailure& transportFailure) {
             outcome = HttpSyncApi::failureKindName(transportFailure.kind());
@@ -431,10 +433,11 @@ QCoro::Task<SyncReadiness> HttpSyncApi::readiness() const
     return fetchReadiness(client_.sharedClient());
 }
 
-QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::upload(SyncDeviceIdentity identity,
-                                                                  std::vector<SyncQueueItem> items) const
+QCoro::Task<std::vector<SyncAcknowledgement>>
+HttpSyncApi::upload(SyncDeviceIdentity identity, std::vector<SyncQueueItem> items, std::function<void()> written) const
 {
-    return postUpload(client_.sharedClient(), config_.recoveryMode, uploadLog_, std::move(identity), std::move(items));
+    return postUpload(client_.sharedClient(), config_.recoveryMode, uploadLog_, std::move(identity), std::move(items),
+                      std::move(written));
 }
 
 QCoro::Task<std::map<std::string, std::string>> HttpSyncApi::changeSummary(SyncDeviceIdentity identity) const

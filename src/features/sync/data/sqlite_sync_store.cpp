@@ -395,6 +395,8 @@ void SqliteSyncStore::reconcilePendingRows(const SyncDeviceIdentity& identity)
         // The reconcile rewrites queued payloads and reopens items: the selection reads them afresh.
         knownQueueRows_.clear();
         queueRowInScope_.clear();
+        selectedQueueItems_.clear();
+        earlierSelectedQueueItems_.clear();
         lastDue_.clear();
         lastDueMark_.reset();
         reconcile(identity);

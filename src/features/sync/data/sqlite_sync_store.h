@@ -326,8 +326,10 @@ private:
     std::optional<std::pair<std::string, std::int64_t>> queueScopeOf_;
     std::vector<CurrentItem> lastDue_;
     std::optional<ReadMark> lastDueMark_;
-    // The items of the last selection as read, by id: their acknowledgements find them here.
+    // The items of the last two selections as read, by id: their acknowledgements find them here
+    // (a batch is acknowledged after the selection of the batch that follows it).
     std::unordered_map<std::int64_t, SyncQueueItem> selectedQueueItems_;
+    std::unordered_map<std::int64_t, SyncQueueItem> earlierSelectedQueueItems_;
 };
 
 } // namespace valtora

@@ -167,6 +167,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
     const auto reads = beginReads();
     lastDue_.clear();
     lastDueMark_.reset();
+    earlierSelectedQueueItems_ = std::move(selectedQueueItems_);
     selectedQueueItems_.clear();
     // Selection only reads.
     const SyncAggregateReader::LookupScope lookups(aggregates_);
@@ -270,6 +271,7 @@ SqliteSyncStore::ReadMark SqliteSyncStore::beginReads()
         knownQueueRows_.clear();
         queueRowInScope_.clear();
         selectedQueueItems_.clear();
+        earlierSelectedQueueItems_.clear();
         aggregates_.forgetTextIndexes();
         lastDue_.clear();
         lastDueMark_.reset();
@@ -434,10 +436,18 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
     if (ids.empty()) return;
     // A row the selection read is read the same way while the mark holds (checked when the
     // transaction began): only statuses and times changed since.
-    const auto selected = selectedQueueItems_.find(ids.front().at(0).integer());
+    const auto id = ids.front().at(0).integer();
+    const SyncQueueItem* selected = nullptr;
+    for (const auto* selection : {&selectedQueueItems_, &earlierSelectedQueueItems_}) {
+        const auto found = selection->find(id);
+        if (found != selection->end()) {
+            selected = &found->second;
+            break;
+        }
+    }
     SyncQueueItem item;
-    if (selected != selectedQueueItems_.end()) {
-        item = selected->second;
+    if (selected) {
+        item = *selected;
     } else {
         const auto rows =
             aggregates_.query("SELECT * FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});

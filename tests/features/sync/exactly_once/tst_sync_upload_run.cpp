@@ -63,6 +63,7 @@ private slots:
     void uploadsBatchesUntilNothingIsDue();
     void aClassHeldBackByAnEarlierOneGoesInTheSameRun();
     void endsAtAnAcknowledgementOtherThanSynced();
+    void aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent();
     void failsTheWholeBatchOnAMismatchedAnswer_data();
     void failsTheWholeBatchOnAMismatchedAnswer();
     void failsTheWholeBatchWhenTheAnswerIsLost();
@@ -139,6 +140,45 @@ void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
     QCOMPARE(queueStatuses(fixture),
              (QStringList{QStringLiteral("SYNCED"), QStringLiteral("CONFLICT"), QStringLiteral("PENDING")}));
     QCOMPARE(wire.count(Method::Post, uploadPath), 2);
+}
+
+// The batch after the one on its way is chosen while that one travels. A sale the till edits in
+// between is caught by the claim: it is not sent as it was chosen, the batch before it is still
+// recorded, and the next run sends the edited sale.
+void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
+{
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    for (int i = 1; i <= 3; ++i)
+        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+
+    // Reported as the first batch goes out, just before the second is chosen; the edit lands on
+    // the next turn of the event loop, while the first batch's answer is awaited.
+    bool edited = false;
+    const auto result =
+        valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1, [&](int uploaded, int) {
+            if (uploaded != 0) return;
+            QTimer::singleShot(0, [&] {
+                fixture.edit("invoice_detail", "s2-l1", {{"quantity", 3}});
+                edited = true;
+            });
+        }));
+
+    QVERIFY(edited);
+    QCOMPARE(result.uploaded, 2);
+    QCOMPARE(queueStatuses(fixture),
+             (QStringList{QStringLiteral("SYNCED"), QStringLiteral("PENDING"), QStringLiteral("SYNCED")}));
+    QCOMPARE(runJournal(fixture, "run-1"), (QStringList{QStringLiteral("STARTED Uploading 1 queued operations."),
+                                                        QStringLiteral("SUCCESS 1 operations acknowledged."),
+                                                        QStringLiteral("STARTED Uploading 1 queued operations."),
+                                                        QStringLiteral("SUCCESS 1 operations acknowledged.")}));
+    QVERIFY(!wire.sync().document(QString::fromStdString(fixture.openItem("s2-h")["idempotency_key"].text())));
+
+    const auto next = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-2", 1));
+    QCOMPARE(next.uploaded, 1);
+    QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s2-l1")), QStringLiteral("SYNCED"));
 }
 
 void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer_data()
