@@ -172,6 +172,50 @@ private slots:
 
     // A row is read again only when something may have changed it; a selection that still finds
     // every due row readable must not pass over one that became unreadable, also behind the batch.
+    // A backlog's rows are read together; of two unreadable rows, the failure reported is the one
+    // of the row that comes first, as when they are read one by one.
+    void aBacklogFailsAtItsFirstUnreadableRow_data()
+    {
+        QTest::addColumn<QString>("fourth");
+        QTest::addColumn<QString>("ninth");
+        QTest::addColumn<QString>("failure");
+        const QString notJson = R"({"_sync":{"command":)";
+        const QString unknownCommand = R"({"_sync":{"command":"POST_REFUND"}})";
+        QTest::newRow("not JSON, then an unknown command")
+            << notJson << unknownCommand << "A queued synchronization payload is not a JSON object.";
+        QTest::newRow("an unknown command, then not JSON")
+            << unknownCommand << notJson << "Unsupported synchronization procedure command: POST_REFUND";
+        QTest::newRow("bytes, then not JSON") << QString() << notJson << "The queued item's payload is not a text.";
+    }
+
+    void aBacklogFailsAtItsFirstUnreadableRow()
+    {
+        QFETCH(QString, fourth);
+        QFETCH(QString, ninth);
+        QFETCH(QString, failure);
+        SyncStoreFixture fx;
+        std::vector<std::pair<std::string, std::string>> sales;
+        for (int i = 1; i <= 12; ++i)
+            sales.emplace_back("INV" + std::to_string(i), "s" + std::to_string(i));
+        fx.queueSales(sales);
+        fx.db().exec("PRAGMA ignore_check_constraints = ON");
+        const auto spoil = [&](const char* guid, const QString& payload) {
+            fx.db().execute(
+                "UPDATE sync_queue SET payload = ? WHERE record_guid = ?",
+                {payload.isNull() ? sqlite::Value(sqlite::Blob{{0x7b, 0x7d}}) : sqlite::Value(payload.toStdString()),
+                 guid});
+        };
+        spoil("s4-h", fourth);
+        spoil("s9-h", ninth);
+        fx.db().exec("PRAGMA ignore_check_constraints = OFF");
+        try {
+            fx.store().dueQueueItems(100);
+            QFAIL("a selection passed over an unreadable queue row");
+        } catch (const SyncFormatError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), failure);
+        }
+    }
+
     void aQueueRowSpoiledAfterASelectionFailsTheNextOne_data()
     {
         QTest::addColumn<bool>("throughOtherConnection");

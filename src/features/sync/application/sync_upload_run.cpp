@@ -90,24 +90,23 @@ struct SentBatch {
     bool announced = false;
 };
 
-QCoro::Task<std::vector<SyncAcknowledgement>> post(const HttpSyncApi& api, SyncDeviceIdentity identity,
-                                                   std::vector<SyncQueueItem> items,
-                                                   std::shared_ptr<RequestWritten> written)
+QCoro::Task<std::vector<SyncAcknowledgement>> awaitAnswer(QCoro::Task<std::vector<SyncAcknowledgement>> answer,
+                                                          std::shared_ptr<RequestWritten> written)
 {
     // An answer that comes before the request was seen written (a failure, a test transport)
     // lets the waiting loop go on all the same.
     const auto answered = qScopeGuard([written] { written->fire(); });
-    co_return co_await api.upload(std::move(identity), std::move(items),
-                                  [signal = std::weak_ptr<RequestWritten>(written)] {
-                                      if (const auto alive = signal.lock()) alive->fire();
-                                  });
+    co_return co_await std::move(answer);
 }
 
 SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items)
 {
     auto written = std::make_shared<RequestWritten>();
-    auto answer = post(api, identity, items, written);
-    return SentBatch{std::move(items), std::move(written), std::move(answer)};
+    auto answer = api.upload(identity, items, [signal = std::weak_ptr<RequestWritten>(written)] {
+        if (const auto alive = signal.lock()) alive->fire();
+    });
+    auto watched = awaitAnswer(std::move(answer), written);
+    return SentBatch{std::move(items), std::move(written), std::move(watched)};
 }
 
 QCoro::Task<> untilWritten(std::shared_ptr<RequestWritten> written)
@@ -215,7 +214,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         std::exception_ptr claimFailure;
         if (goOn && !next.empty()) {
             try {
-                auto claimed = store.markQueueSyncing(next);
+                auto claimed = store.markQueueSyncing(std::move(next));
                 if (!claimed.empty()) following = send(api, identity, std::move(claimed));
             } catch (...) {
                 claimFailure = std::current_exception();

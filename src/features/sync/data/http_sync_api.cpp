@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <charconv>
 #include <exception>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 namespace valtora {
@@ -283,8 +285,30 @@ void writeUploadLog(const SyncUploadLogSink& sink, const QString& outcome, std::
     }
 }
 
-QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, bool recoveryMode, SyncUploadLogSink log,
-                                                         SyncDeviceIdentity identity, std::vector<SyncQueueItem> items,
+// The upload body: the identity, the mode and the items as upload items, in batch order. A
+// batch's items are turned into upload items on the thread pool.
+Json uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
+{
+    std::vector<Json> uploadItems(items.size());
+    const auto convert = [&](std::size_t i) { uploadItems[i] = items[i].toUploadJson(); };
+    if (items.size() >= 8) {
+        std::vector<std::size_t> indexes(items.size());
+        std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+        QtConcurrent::blockingMap(indexes, [&convert](std::size_t i) { convert(i); });
+    } else {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            convert(i);
+    }
+    Json operations = Json::array();
+    for (auto& uploadItem : uploadItems)
+        operations.push_back(std::move(uploadItem));
+    Json body = identityJson(identity);
+    body["recoveryMode"] = recoveryMode;
+    body["operations"] = std::move(operations);
+    return body;
+}
+
+QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUploadLogSink log, Json body,
                                                          std::function<void()> written)
 {
     QElapsedTimer stopwatch;
@@ -294,12 +318,6 @@ QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, bool rec
     std::exception_ptr failure;
     std::vector<SyncAcknowledgement> acknowledgements;
     try {
-        Json operations = Json::array();
-        for (const auto& item : items)
-            operations.push_back(item.toUploadJson());
-        Json body = identityJson(identity);
-        body["recoveryMode"] = recoveryMode;
-        body["operations"] = std::move(operations);
         // A big batch may take the ERP a while to post, so the upload waits up to 120 seconds for
         // its answer instead of the shared client's usual receive time-out.
         HttpResponse response;
@@ -433,10 +451,12 @@ QCoro::Task<SyncReadiness> HttpSyncApi::readiness() const
     return fetchReadiness(client_.sharedClient());
 }
 
-QCoro::Task<std::vector<SyncAcknowledgement>>
-HttpSyncApi::upload(SyncDeviceIdentity identity, std::vector<SyncQueueItem> items, std::function<void()> written) const
+QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::upload(const SyncDeviceIdentity& identity,
+                                                                  const std::vector<SyncQueueItem>& items,
+                                                                  std::function<void()> written) const
 {
-    return postUpload(client_.sharedClient(), config_.recoveryMode, uploadLog_, std::move(identity), std::move(items),
+    // The body is made here, before the request task starts: the items need not outlive the call.
+    return postUpload(client_.sharedClient(), uploadLog_, uploadBody(identity, config_.recoveryMode, items),
                       std::move(written));
 }
 

@@ -62,8 +62,10 @@ public:
     // POST /api/v1/sync/upload with the items in batch order; the acknowledgements in answer
     // order (none when the answer has no "acknowledgements"). Writes one upload log line,
     // whatever the outcome. The engine checks that they match the batch. `written` is called
-    // once the request is on its way (see HttpRequest::written).
-    QCoro::Task<std::vector<SyncAcknowledgement>> upload(SyncDeviceIdentity identity, std::vector<SyncQueueItem> items,
+    // once the request is on its way (see HttpRequest::written). The request body is made before
+    // the call returns.
+    QCoro::Task<std::vector<SyncAcknowledgement>> upload(const SyncDeviceIdentity& identity,
+                                                         const std::vector<SyncQueueItem>& items,
                                                          std::function<void()> written = {}) const;
 
     // GET /api/v1/sync/summary: table name to the ERP's current cursor.

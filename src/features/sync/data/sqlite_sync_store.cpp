@@ -6,6 +6,7 @@
 #include "features/sync/domain/sync_json.h"
 
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -187,9 +188,14 @@ void SqliteSyncStore::recordOutboundItem(const SyncQueueItem& item, const std::s
     writeOutboundEntry(item, message, runId, status, response);
 }
 
+std::string SqliteSyncStore::outboundRequestText(const SyncQueueItem& item)
+{
+    return compactJson(redactCredentials(item.toUploadJson()));
+}
+
 void SqliteSyncStore::writeOutboundEntry(const SyncQueueItem& item, const std::string& message,
                                          const std::string& runId, SyncLogStatus status,
-                                         const std::optional<ordered_json>& response)
+                                         const std::optional<ordered_json>& response, const std::string* requestText)
 {
     const auto& identity = requiredIdentity();
     const sqlite::Value responseText =
@@ -200,7 +206,7 @@ void SqliteSyncStore::writeOutboundEntry(const SyncQueueItem& item, const std::s
         "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, 'OUTBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?)",
         {runId, item.tableName, item.localId, item.recordGuid, toWire(item.operation), toWire(status),
-         std::max<std::int64_t>(item.localVersion, 1), message, compactJson(redactCredentials(item.toUploadJson())),
+         std::max<std::int64_t>(item.localVersion, 1), message, requestText ? *requestText : outboundRequestText(item),
          responseText, isoClockText(), identity.deviceId, identity.branchId});
 }
 
@@ -266,7 +272,37 @@ SyncQueueItem SqliteSyncStore::queueItem(const sqlite::Row& row)
     return readQueueItem(row);
 }
 
-SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row)
+std::vector<ordered_json> SqliteSyncStore::parseQueuePayloads(const std::vector<const sqlite::Row*>& rows)
+{
+    struct Cell {
+        const sqlite::Row* row;
+        ordered_json document;
+    };
+    std::vector<Cell> cells;
+    cells.reserve(rows.size());
+    for (const auto* row : rows)
+        cells.push_back({row, ordered_json(ordered_json::value_t::discarded)});
+    const auto parse = [](Cell& cell) {
+        const auto& payload = column(*cell.row, "payload");
+        if (payload.type() != sqlite::Value::Type::text) return;
+        const auto& text = payload.text();
+        // Never throws: text that is not JSON gives a discarded value.
+        cell.document = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+    };
+    // A backlog's payloads are parsed on every core; a handful is not worth the hand-over.
+    if (cells.size() >= 8) {
+        QtConcurrent::blockingMap(cells, parse);
+    } else {
+        std::for_each(cells.begin(), cells.end(), parse);
+    }
+    std::vector<ordered_json> documents;
+    documents.reserve(cells.size());
+    for (auto& cell : cells)
+        documents.push_back(std::move(cell.document));
+    return documents;
+}
+
+SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row, ordered_json* parsedPayload)
 {
     const auto text = [&](const char* name) -> std::string {
         const auto& value = column(row, name);
@@ -275,12 +311,20 @@ SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row)
         }
         return value.text();
     };
-    const std::string payloadText = text("payload");
     ordered_json document;
-    try {
-        document = ordered_json::parse(payloadText);
-    } catch (const ordered_json::parse_error&) {
-        throw SyncFormatError("A queued synchronization payload is not a JSON object.");
+    if (parsedPayload) {
+        if (column(row, "payload").type() != sqlite::Value::Type::text) {
+            throw SyncFormatError("The queued item's payload is not a text.");
+        }
+        document = std::move(*parsedPayload);
+        if (document.is_discarded()) throw SyncFormatError("A queued synchronization payload is not a JSON object.");
+    } else {
+        const std::string payloadText = text("payload");
+        try {
+            document = ordered_json::parse(payloadText);
+        } catch (const ordered_json::parse_error&) {
+            throw SyncFormatError("A queued synchronization payload is not a JSON object.");
+        }
     }
     if (!document.is_object()) throw SyncFormatError("A queued synchronization payload is not a JSON object.");
 

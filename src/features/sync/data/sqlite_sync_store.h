@@ -105,7 +105,7 @@ public:
     // Claims the items that are still current together with the rows that need upload; answers
     // the claimed items in the given order. A row that changed under the claim throws
     // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
-    std::vector<SyncQueueItem> markQueueSyncing(const std::vector<SyncQueueItem>& items);
+    std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items);
     // The batch's exchange failed: every item FAILED with its back-off, its claimed rows FAILED,
     // one FAILED journal entry per item.
     void markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
@@ -248,13 +248,26 @@ private:
                                         const SyncDeviceIdentity& identity);
     std::string scopeCondition(std::string_view alias, std::string_view table, const SyncDeviceIdentity& identity);
     std::string claimScope(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
-    SyncQueueItem readQueueItem(const sqlite::Row& row);
+    // A queue row as an item. `parsedPayload`, when given, is the row's payload as
+    // parseQueuePayloads left it (moved from); a discarded value stands for text that is not JSON.
+    SyncQueueItem readQueueItem(const sqlite::Row& row, nlohmann::ordered_json* parsedPayload = nullptr);
+    // The payloads of the rows parsed on the thread pool, in row order: the JSON document, or a
+    // discarded value where the payload is not text or not JSON (readQueueItem then reports it,
+    // when and where a one-by-one reading would).
+    static std::vector<nlohmann::ordered_json> parseQueuePayloads(const std::vector<const sqlite::Row*>& rows);
     void applyAcknowledgement(const SyncAcknowledgement& acknowledgement, const std::string& runId,
-                              std::vector<SyncQueueItem>& returns);
+                              std::vector<SyncQueueItem>& returns,
+                              const std::unordered_map<std::string, std::string>& requestTexts);
+    // The journal's request text of an item: its upload item, credentials blanked, as compact JSON.
+    static std::string outboundRequestText(const SyncQueueItem& item);
+    std::unordered_map<std::string, std::string>
+    selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements) const;
     void raiseTerminalCounters(const SyncQueueItem& item, const nlohmann::ordered_json& result);
     void settleReturnInventory(const SyncQueueItem& item);
+    // `requestText`, when given, is the item's outboundRequestText worked out beforehand.
     void writeOutboundEntry(const SyncQueueItem& item, const std::string& message, const std::string& runId,
-                            SyncLogStatus status, const std::optional<nlohmann::ordered_json>& response);
+                            SyncLogStatus status, const std::optional<nlohmann::ordered_json>& response,
+                            const std::string* requestText = nullptr);
 
     // What the upload steps learned of the database (queue rows that read well, the hash tables of
     // unindexed lookup columns, the items the last selection found current) holds for the next

@@ -9,6 +9,8 @@
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <array>
 #include <set>
@@ -181,6 +183,13 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         if (!knownQueueRows_.contains(id)) unknown.push_back(id);
     }
     const auto unread = queueRowsById(unknown);
+    std::vector<const sqlite::Row*> unreadRows;
+    for (const auto id : unknown) {
+        const auto found = unread.find(id);
+        if (found != unread.end()) unreadRows.push_back(&found->second);
+    }
+    auto unreadPayloads = parseQueuePayloads(unreadRows);
+    std::size_t nextUnread = 0;
     struct Candidate {
         std::int64_t id;
         int priorityClass;
@@ -192,7 +201,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         if (known == knownQueueRows_.end()) {
             const auto found = unread.find(id);
             if (found == unread.end()) continue; // deleted by another connection in between
-            const auto item = readQueueItem(found->second);
+            const auto item = readQueueItem(found->second, &unreadPayloads.at(nextUnread++));
             known = knownQueueRows_.emplace(id, KnownQueueRow{item.command, syncPriorityClass(item.tableName)}).first;
         }
         if (known->second.command != SyncProcedureCommand::recoveryApplyRow) {
@@ -214,6 +223,13 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         for (std::size_t i = next; i < candidates.size() && ids.size() < limit - batch.size(); ++i)
             ids.push_back(candidates[i].id);
         const auto rows = queueRowsById(ids);
+        std::vector<const sqlite::Row*> chunk;
+        for (const auto id : ids) {
+            const auto found = rows.find(id);
+            if (found != rows.end()) chunk.push_back(&found->second);
+        }
+        auto payloads = parseQueuePayloads(chunk);
+        std::size_t nextPayload = 0;
         bool done = false;
         for (std::size_t end = next + ids.size(); next < end; ++next) {
             if (batch.size() >= limit) {
@@ -227,7 +243,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
             }
             const auto found = rows.find(candidate.id);
             if (found == rows.end()) continue;
-            auto item = readQueueItem(found->second);
+            auto item = readQueueItem(found->second, &payloads.at(nextPayload++));
             if (!aggregates_.itemIsCurrent(item)) continue;
             batchClass = candidate.priorityClass;
             batch.push_back(std::move(item));
@@ -299,7 +315,7 @@ bool SqliteSyncStore::shareSourceRows(const std::vector<SyncQueueItem>& items)
     return false;
 }
 
-std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<SyncQueueItem>& items)
+std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQueueItem> items)
 {
     catalog_.clear();
     const std::string now = databaseClockText();
@@ -323,7 +339,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<S
             connection_.prepare("UPDATE \"sync_queue\" SET \"status\" = 'SYNCING', \"last_attempt_at\" = ?, "
                                 "\"attempt_count\" = \"attempt_count\" + 1, \"error_message\" = NULL "
                                 "WHERE \"id\" = ?");
-        for (const auto& item : items) {
+        for (auto& item : items) {
             if (!(checked && wasSelected(item)) && !aggregates_.itemIsCurrent(item)) continue;
             bool whole = true;
             for (const auto& member : item.members) {
@@ -344,7 +360,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(const std::vector<S
             }
             if (!whole) throw SyncStateError("The aggregate changed while it was being claimed.");
             claimQueue.execute({now, item.id});
-            claimed.push_back(item);
+            claimed.push_back(std::move(item));
         }
         return claimed;
     });
@@ -419,17 +435,44 @@ void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgemen
         // Acknowledging changes statuses, versions and counters, never a GUID or link column, and
         // adds or removes no source rows.
         const SyncAggregateReader::LookupScope lookups(aggregates_);
+        const auto requestTexts = selectedRequestTexts(acknowledgements);
         std::vector<SyncQueueItem> returns;
         for (const auto& acknowledgement : acknowledgements)
-            applyAcknowledgement(acknowledgement, runId, returns);
+            applyAcknowledgement(acknowledgement, runId, returns, requestTexts);
         for (const auto& item : returns)
             settleReturnInventory(item);
     });
     endReads(reads);
 }
 
+// The journal's request texts of the acknowledged items the selections read, by idempotency key,
+// worked out on the thread pool: the same texts the journal would write one by one.
+std::unordered_map<std::string, std::string>
+SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements) const
+{
+    std::set<std::string_view> keys;
+    for (const auto& acknowledgement : acknowledgements)
+        keys.insert(acknowledgement.idempotencyKey);
+    struct Cell {
+        const SyncQueueItem* item;
+        std::string text;
+    };
+    std::vector<Cell> cells;
+    for (const auto* selection : {&selectedQueueItems_, &earlierSelectedQueueItems_}) {
+        for (const auto& [id, item] : *selection) {
+            if (keys.erase(item.idempotencyKey)) cells.push_back({&item, {}});
+        }
+    }
+    QtConcurrent::blockingMap(cells, [](Cell& cell) { cell.text = outboundRequestText(*cell.item); });
+    std::unordered_map<std::string, std::string> texts;
+    for (auto& cell : cells)
+        texts.emplace(cell.item->idempotencyKey, std::move(cell.text));
+    return texts;
+}
+
 void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, const std::string& runId,
-                                           std::vector<SyncQueueItem>& returns)
+                                           std::vector<SyncQueueItem>& returns,
+                                           const std::unordered_map<std::string, std::string>& requestTexts)
 {
     const auto ids =
         aggregates_.query("SELECT \"id\" FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
@@ -445,15 +488,14 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
             break;
         }
     }
-    SyncQueueItem item;
-    if (selected) {
-        item = *selected;
-    } else {
+    SyncQueueItem read;
+    if (!selected) {
         const auto rows =
             aggregates_.query("SELECT * FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
         if (rows.empty()) return;
-        item = readQueueItem(rows.front());
+        read = readQueueItem(rows.front());
     }
+    const SyncQueueItem& item = selected ? *selected : read;
     SyncAcknowledgement ack = received;
 
     // A return counts as posted only under the numbers the terminal issued and printed.
@@ -523,7 +565,9 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
     }
     }
     const std::string message = ack.message.value_or("ERP acknowledgement: " + std::string(toWire(ack.status)) + ".");
-    writeOutboundEntry(item, message, runId, logStatus, ack.toJson());
+    const auto requestText = selected ? requestTexts.find(item.idempotencyKey) : requestTexts.end();
+    writeOutboundEntry(item, message, runId, logStatus, ack.toJson(),
+                       requestText == requestTexts.end() ? nullptr : &requestText->second);
 }
 
 void SqliteSyncStore::raiseTerminalCounters(const SyncQueueItem& item, const ordered_json& result)
