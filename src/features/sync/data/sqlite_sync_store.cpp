@@ -439,6 +439,7 @@ void SqliteSyncStore::reconcilePendingRows(const SyncDeviceIdentity& identity)
         // The reconcile rewrites queued payloads and reopens items: the selection reads them afresh.
         knownQueueRows_.clear();
         queueRowInScope_.clear();
+        queueScopeOf_ = std::pair{identity.deviceId, identity.branchId};
         selectedQueueItems_.clear();
         earlierSelectedQueueItems_.clear();
         lastDue_.clear();
@@ -667,16 +668,25 @@ void SqliteSyncStore::queueCommand(const SyncProcedureConfig& procedure, const S
             "AND \"status\" IN ('PENDING', 'FAILED')",
             {document, identity.deviceId, key});
     }
-    aggregates_.execute(
+    const auto written = aggregates_.query(
         "INSERT INTO \"sync_queue\" (\"table_name\", \"record_id\", \"record_guid\", \"operation\", \"payload\", "
         "\"local_version\", \"server_version\", \"status\", \"priority\", \"idempotency_key\", \"device_id\", "
         "\"branch_id\") "
         "VALUES (?, ?, ?, ?, ?, ?, ?, 'PENDING', ?, ?, ?, ?) ON CONFLICT(\"idempotency_key\") DO UPDATE SET "
         "\"operation\" = excluded.\"operation\", \"payload\" = excluded.\"payload\", "
         "\"server_version\" = excluded.\"server_version\", \"status\" = 'PENDING', \"next_attempt_at\" = NULL, "
-        "\"completed_at\" = NULL, \"error_message\" = NULL WHERE \"sync_queue\".\"status\" = 'SYNCED'",
+        "\"completed_at\" = NULL, \"error_message\" = NULL WHERE \"sync_queue\".\"status\" = 'SYNCED' "
+        "RETURNING \"id\", \"device_id\", \"branch_id\"",
         {procedure.rootTable, syncsql::asNullableInt(column(root, "id")), rootGuid, toWire(operation), document,
          localVersion, serverVersion, procedure.priority, key, identity.deviceId, identity.branchId});
+    // The row now holds this very document, so the selection that follows knows how it reads
+    // without parsing it again: its command, its class and its scope.
+    for (const auto& row : written) {
+        const auto id = row.at(0).integer();
+        knownQueueRows_[id] = KnownQueueRow{procedure.command, syncPriorityClass(procedure.rootTable)};
+        queueRowInScope_[id] =
+            row.at(1) == sqlite::Value(identity.deviceId) && row.at(2) == sqlite::Value(identity.branchId);
+    }
 }
 
 } // namespace valtora
