@@ -99,12 +99,25 @@ QCoro::Task<std::vector<SyncAcknowledgement>> awaitAnswer(QCoro::Task<std::vecto
     co_return co_await std::move(answer);
 }
 
+QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr failure)
+{
+    if (failure) std::rethrow_exception(failure);
+    co_return {};
+}
+
+// Never throws: a request that cannot even be made answers with its failure when awaited, so the
+// claimed batch is recorded FAILED like any other failed exchange.
 SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items)
 {
     auto written = std::make_shared<RequestWritten>();
-    auto answer = api.upload(identity, items, [signal = std::weak_ptr<RequestWritten>(written)] {
-        if (const auto alive = signal.lock()) alive->fire();
-    });
+    QCoro::Task<std::vector<SyncAcknowledgement>> answer;
+    try {
+        answer = api.upload(identity, items, [signal = std::weak_ptr<RequestWritten>(written)] {
+            if (const auto alive = signal.lock()) alive->fire();
+        });
+    } catch (...) {
+        answer = failedAnswer(std::current_exception());
+    }
     auto watched = awaitAnswer(std::move(answer), written);
     return SentBatch{std::move(items), std::move(written), std::move(watched)};
 }

@@ -155,7 +155,9 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
 
     // Reported as the first batch goes out, just before the second is chosen; the edit lands on
-    // the next turn of the event loop, while the first batch's answer is awaited.
+    // the next turn of the event loop, while the first batch's answer (held back by the ERP) is
+    // awaited.
+    wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
     bool edited = false;
     const auto result =
         valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1, [&](int uploaded, int) {
