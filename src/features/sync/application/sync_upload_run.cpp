@@ -105,16 +105,35 @@ QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr fa
     co_return {};
 }
 
+// A batch chosen ahead, with its request body made while the batch before it travelled.
+struct ChosenBatch {
+    std::vector<SyncQueueItem> items;
+    std::optional<nlohmann::ordered_json> body;
+};
+
+std::vector<std::int64_t> idsOf(const std::vector<SyncQueueItem>& items)
+{
+    std::vector<std::int64_t> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items)
+        ids.push_back(item.id);
+    return ids;
+}
+
 // Never throws: a request that cannot even be made answers with its failure when awaited, so the
-// claimed batch is recorded FAILED like any other failed exchange.
-SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items)
+// claimed batch is recorded FAILED like any other failed exchange. `body` is the batch's request
+// body when it was made ahead.
+SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items,
+               std::optional<nlohmann::ordered_json> body)
 {
     auto written = std::make_shared<RequestWritten>();
     QCoro::Task<std::vector<SyncAcknowledgement>> answer;
     try {
-        answer = api.upload(identity, items, [signal = std::weak_ptr<RequestWritten>(written)] {
+        auto onWritten = [signal = std::weak_ptr<RequestWritten>(written)] {
             if (const auto alive = signal.lock()) alive->fire();
-        });
+        };
+        answer = body ? api.uploadPrepared(std::move(*body), std::move(onWritten))
+                      : api.upload(identity, items, std::move(onWritten));
     } catch (...) {
         answer = failedAnswer(std::current_exception());
     }
@@ -203,7 +222,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
 {
     SyncUploadResult result;
     std::optional<SentBatch> current;
-    std::vector<SyncQueueItem> next = store.dueQueueItems(batchSize);
+    ChosenBatch next{store.dueQueueItems(batchSize), std::nullopt};
 
     for (;;) {
         std::vector<SyncAcknowledgement> acknowledgements;
@@ -225,14 +244,17 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         // The batch chosen while this one travelled goes out before this one is recorded.
         std::optional<SentBatch> following;
         std::exception_ptr claimFailure;
-        if (goOn && !next.empty()) {
+        if (goOn && !next.items.empty()) {
             try {
-                auto claimed = store.markQueueSyncing(std::move(next));
-                if (!claimed.empty()) following = send(api, identity, std::move(claimed));
+                const auto chosen = idsOf(next.items);
+                auto claimed = store.markQueueSyncing(std::move(next.items));
+                // The body made ahead is the claimed batch's only when the claim took all of it.
+                if (idsOf(claimed) != chosen) next.body.reset();
+                if (!claimed.empty()) following = send(api, identity, std::move(claimed), std::move(next.body));
             } catch (...) {
                 claimFailure = std::current_exception();
             }
-            next.clear();
+            next = {};
             if (following) co_await untilWritten(following->written);
         }
 
@@ -258,15 +280,22 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         std::exception_ptr selectionFailure;
         try {
             if (following) announce(store, *following, runId, result, onUploading);
-            next = store.dueQueueItems(batchSize);
+            next = {store.dueQueueItems(batchSize), std::nullopt};
         } catch (...) {
             selectionFailure = std::current_exception();
+        }
+        if (following && !next.items.empty() && !selectionFailure) {
+            try {
+                next.body = api.uploadRequestBody(identity, next.items);
+            } catch (...) {
+                // Made again when the batch is sent, and failed there.
+            }
         }
         if (selectionFailure) {
             if (following) co_await settle(store, std::move(*following), runId, &result, onUploading);
             std::rethrow_exception(selectionFailure);
         }
-        if (!following && next.empty()) break;
+        if (!following && next.items.empty()) break;
         current = std::move(following);
     }
     co_return result;

@@ -456,8 +456,19 @@ QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::upload(const SyncDevi
                                                                   std::function<void()> written) const
 {
     // The body is made here, before the request task starts: the items need not outlive the call.
-    return postUpload(client_.sharedClient(), uploadLog_, uploadBody(identity, config_.recoveryMode, items),
-                      std::move(written));
+    return uploadPrepared(uploadRequestBody(identity, items), std::move(written));
+}
+
+nlohmann::ordered_json HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
+                                                      const std::vector<SyncQueueItem>& items) const
+{
+    return uploadBody(identity, config_.recoveryMode, items);
+}
+
+QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::uploadPrepared(nlohmann::ordered_json body,
+                                                                          std::function<void()> written) const
+{
+    return postUpload(client_.sharedClient(), uploadLog_, std::move(body), std::move(written));
 }
 
 QCoro::Task<std::map<std::string, std::string>> HttpSyncApi::changeSummary(SyncDeviceIdentity identity) const
