@@ -12,7 +12,6 @@
 #include <charconv>
 #include <exception>
 #include <memory>
-#include <numeric>
 #include <utility>
 
 namespace valtora {
@@ -289,16 +288,8 @@ void writeUploadLog(const SyncUploadLogSink& sink, const QString& outcome, std::
 // batch's items are turned into upload items on the thread pool.
 Json uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
 {
-    std::vector<Json> uploadItems(items.size());
-    const auto convert = [&](std::size_t i) { uploadItems[i] = items[i].toUploadJson(); };
-    if (items.size() >= 8) {
-        std::vector<std::size_t> indexes(items.size());
-        std::iota(indexes.begin(), indexes.end(), std::size_t{0});
-        QtConcurrent::blockingMap(indexes, [&convert](std::size_t i) { convert(i); });
-    } else {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            convert(i);
-    }
+    auto uploadItems = QtConcurrent::blockingMapped<std::vector<Json>>(
+        items, [](const SyncQueueItem& item) { return item.toUploadJson(); });
     Json operations = Json::array();
     for (auto& uploadItem : uploadItems)
         operations.push_back(std::move(uploadItem));

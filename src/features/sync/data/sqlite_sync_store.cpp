@@ -272,34 +272,26 @@ SyncQueueItem SqliteSyncStore::queueItem(const sqlite::Row& row)
     return readQueueItem(row);
 }
 
-std::vector<ordered_json> SqliteSyncStore::parseQueuePayloads(const std::vector<const sqlite::Row*>& rows)
+std::unordered_map<std::int64_t, ordered_json>
+SqliteSyncStore::parseQueuePayloads(const std::map<std::int64_t, sqlite::Row>& rows)
 {
-    struct Cell {
-        const sqlite::Row* row;
-        ordered_json document;
-    };
-    std::vector<Cell> cells;
-    cells.reserve(rows.size());
-    for (const auto* row : rows)
-        cells.push_back({row, ordered_json(ordered_json::value_t::discarded)});
-    const auto parse = [](Cell& cell) {
-        const auto& payload = column(*cell.row, "payload");
-        if (payload.type() != sqlite::Value::Type::text) return;
-        const auto& text = payload.text();
-        // Never throws: text that is not JSON gives a discarded value.
-        cell.document = ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    };
-    // A backlog's payloads are parsed on every core; a handful is not worth the hand-over.
-    if (cells.size() >= 8) {
-        QtConcurrent::blockingMap(cells, parse);
-    } else {
-        std::for_each(cells.begin(), cells.end(), parse);
-    }
-    std::vector<ordered_json> documents;
-    documents.reserve(cells.size());
-    for (auto& cell : cells)
-        documents.push_back(std::move(cell.document));
-    return documents;
+    std::vector<const sqlite::Row*> list;
+    list.reserve(rows.size());
+    for (const auto& [id, row] : rows)
+        list.push_back(&row);
+    const auto documents =
+        QtConcurrent::blockingMapped<std::vector<ordered_json>>(list, [](const sqlite::Row* row) -> ordered_json {
+            const auto& payload = column(*row, "payload");
+            if (payload.type() != sqlite::Value::Type::text) return ordered_json(ordered_json::value_t::discarded);
+            const auto& text = payload.text();
+            // Never throws: text that is not JSON gives a discarded value.
+            return ordered_json::parse(text.begin(), text.end(), nullptr, false);
+        });
+    std::unordered_map<std::int64_t, ordered_json> byId;
+    auto document = documents.begin();
+    for (const auto& [id, row] : rows)
+        byId.emplace(id, std::move(*document++));
+    return byId;
 }
 
 SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row, ordered_json* parsedPayload)

@@ -251,10 +251,11 @@ private:
     // A queue row as an item. `parsedPayload`, when given, is the row's payload as
     // parseQueuePayloads left it (moved from); a discarded value stands for text that is not JSON.
     SyncQueueItem readQueueItem(const sqlite::Row& row, nlohmann::ordered_json* parsedPayload = nullptr);
-    // The payloads of the rows parsed on the thread pool, in row order: the JSON document, or a
-    // discarded value where the payload is not text or not JSON (readQueueItem then reports it,
-    // when and where a one-by-one reading would).
-    static std::vector<nlohmann::ordered_json> parseQueuePayloads(const std::vector<const sqlite::Row*>& rows);
+    // The payloads of the rows (by id) parsed on the thread pool: the JSON document, or a discarded
+    // value where the payload is not text or not JSON (readQueueItem then reports it, when and
+    // where a one-by-one reading would).
+    static std::unordered_map<std::int64_t, nlohmann::ordered_json>
+    parseQueuePayloads(const std::map<std::int64_t, sqlite::Row>& rows);
     void applyAcknowledgement(const SyncAcknowledgement& acknowledgement, const std::string& runId,
                               std::vector<SyncQueueItem>& returns,
                               const std::unordered_map<std::string, std::string>& requestTexts);

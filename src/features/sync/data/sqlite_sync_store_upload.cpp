@@ -183,13 +183,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         if (!knownQueueRows_.contains(id)) unknown.push_back(id);
     }
     const auto unread = queueRowsById(unknown);
-    std::vector<const sqlite::Row*> unreadRows;
-    for (const auto id : unknown) {
-        const auto found = unread.find(id);
-        if (found != unread.end()) unreadRows.push_back(&found->second);
-    }
-    auto unreadPayloads = parseQueuePayloads(unreadRows);
-    std::size_t nextUnread = 0;
+    auto unreadPayloads = parseQueuePayloads(unread);
     struct Candidate {
         std::int64_t id;
         int priorityClass;
@@ -201,7 +195,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         if (known == knownQueueRows_.end()) {
             const auto found = unread.find(id);
             if (found == unread.end()) continue; // deleted by another connection in between
-            const auto item = readQueueItem(found->second, &unreadPayloads.at(nextUnread++));
+            const auto item = readQueueItem(found->second, &unreadPayloads.at(id));
             known = knownQueueRows_.emplace(id, KnownQueueRow{item.command, syncPriorityClass(item.tableName)}).first;
         }
         if (known->second.command != SyncProcedureCommand::recoveryApplyRow) {
@@ -223,13 +217,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         for (std::size_t i = next; i < candidates.size() && ids.size() < limit - batch.size(); ++i)
             ids.push_back(candidates[i].id);
         const auto rows = queueRowsById(ids);
-        std::vector<const sqlite::Row*> chunk;
-        for (const auto id : ids) {
-            const auto found = rows.find(id);
-            if (found != rows.end()) chunk.push_back(&found->second);
-        }
-        auto payloads = parseQueuePayloads(chunk);
-        std::size_t nextPayload = 0;
+        auto payloads = parseQueuePayloads(rows);
         bool done = false;
         for (std::size_t end = next + ids.size(); next < end; ++next) {
             if (batch.size() >= limit) {
@@ -243,7 +231,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
             }
             const auto found = rows.find(candidate.id);
             if (found == rows.end()) continue;
-            auto item = readQueueItem(found->second, &payloads.at(nextPayload++));
+            auto item = readQueueItem(found->second, &payloads.at(candidate.id));
             if (!aggregates_.itemIsCurrent(item)) continue;
             batchClass = candidate.priorityClass;
             batch.push_back(std::move(item));
@@ -453,20 +441,17 @@ SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& ac
     std::set<std::string_view> keys;
     for (const auto& acknowledgement : acknowledgements)
         keys.insert(acknowledgement.idempotencyKey);
-    struct Cell {
-        const SyncQueueItem* item;
-        std::string text;
-    };
-    std::vector<Cell> cells;
+    std::vector<const SyncQueueItem*> items;
     for (const auto* selection : {&selectedQueueItems_, &earlierSelectedQueueItems_}) {
         for (const auto& [id, item] : *selection) {
-            if (keys.erase(item.idempotencyKey)) cells.push_back({&item, {}});
+            if (keys.erase(item.idempotencyKey)) items.push_back(&item);
         }
     }
-    QtConcurrent::blockingMap(cells, [](Cell& cell) { cell.text = outboundRequestText(*cell.item); });
+    auto made = QtConcurrent::blockingMapped<std::vector<std::string>>(
+        items, [](const SyncQueueItem* item) { return outboundRequestText(*item); });
     std::unordered_map<std::string, std::string> texts;
-    for (auto& cell : cells)
-        texts.emplace(cell.item->idempotencyKey, std::move(cell.text));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        texts.emplace(items[i]->idempotencyKey, std::move(made[i]));
     return texts;
 }
 
