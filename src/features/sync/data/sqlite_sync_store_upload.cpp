@@ -417,13 +417,15 @@ void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgemen
 {
     catalog_.clear();
     requiredIdentity();
+    // Made before the write lock is taken; used only for items the selections' memory still holds
+    // once the transaction has begun.
+    const auto requestTexts = selectedRequestTexts(acknowledgements);
     ReadMark reads;
     transaction([&] {
         reads = beginReads();
         // Acknowledging changes statuses, versions and counters, never a GUID or link column, and
         // adds or removes no source rows.
         const SyncAggregateReader::LookupScope lookups(aggregates_);
-        const auto requestTexts = selectedRequestTexts(acknowledgements);
         std::vector<SyncQueueItem> returns;
         for (const auto& acknowledgement : acknowledgements)
             applyAcknowledgement(acknowledgement, runId, returns, requestTexts);
