@@ -61,6 +61,15 @@ HttpRequest HttpRequest::post(QString path, nlohmann::ordered_json body)
     return request;
 }
 
+HttpRequest HttpRequest::postJsonText(QString path, QByteArray jsonText)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.jsonText = std::move(jsonText);
+    return request;
+}
+
 nlohmann::ordered_json HttpResponse::decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
     if (body.isEmpty()) return nullptr;

@@ -67,6 +67,10 @@ struct HttpRequest {
     HttpHeaders headers;
     // Sent as JSON ("application/json") when present.
     std::optional<nlohmann::ordered_json> body;
+    // A JSON body already written out, sent as it stands in place of `body` when not null. Copies
+    // of the request share it: a large body is serialised once, however often the request is
+    // copied or sent again.
+    QByteArray jsonText;
     RequestFlags flags;
     // Replaces the client's receive time-out for this request alone (the synchronisation upload
     // waits longer for the ERP to post a whole batch).
@@ -79,6 +83,8 @@ struct HttpRequest {
 
     static HttpRequest get(QString path);
     static HttpRequest post(QString path, nlohmann::ordered_json body);
+    // A POST of JSON text the caller has written out (valid JSON, UTF-8).
+    static HttpRequest postJsonText(QString path, QByteArray jsonText);
 };
 
 struct HttpResponse {

@@ -215,7 +215,7 @@ struct NetworkHttpClient::Core {
         result.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         for (const auto& [name, value] : request.headers.entries())
             result.setRawHeader(name, value);
-        if (request.body && !request.headers.contains("Content-Type")) {
+        if ((request.body || !request.jsonText.isNull()) && !request.headers.contains("Content-Type")) {
             result.setRawHeader("Content-Type", "application/json");
         }
         if (!request.headers.contains("Accept")) result.setRawHeader("Accept", "application/json");
@@ -225,7 +225,9 @@ struct NetworkHttpClient::Core {
     QNetworkReply* start(const HttpRequest& request)
     {
         const QNetworkRequest networkRequest = this->networkRequest(request);
-        const QByteArray body = request.body ? QByteArray::fromStdString(request.body->dump()) : QByteArray();
+        const QByteArray body = !request.jsonText.isNull() ? request.jsonText
+                                : request.body             ? QByteArray::fromStdString(request.body->dump())
+                                                           : QByteArray();
         const QByteArray method = request.method.toUpper();
         if (method == "GET" && body.isEmpty()) return manager->get(networkRequest);
         if (method == "POST") return manager->post(networkRequest, body);

@@ -224,6 +224,26 @@ private slots:
         QVERIFY(Json::parse(refresh.body.toStdString()) == Json({{"refreshToken", ConfigDatabase::refreshToken()}}));
     }
 
+    // A body written out by the caller goes out byte for byte, as JSON, on the resend after a
+    // refresh as well.
+    void aJsonTextBodyIsSentAsItStandsAndAgainAfterARefresh()
+    {
+        Wire wire;
+        wire.erp.faults().push(Method::Post, echoPath, ErpSimFault::respond(401));
+        const QByteArray text = R"({"b":1,"a":[2.50,"\u00e9"],"c":{}})";
+        const Outcome outcome = wire.send(HttpRequest::postJsonText(echoPath, text));
+        QVERIFY2(outcome.response, outcome.description().constData());
+
+        const auto posts = wire.entries(echoPath, Method::Post);
+        QCOMPARE(posts.size(), 2);
+        for (const auto& post : posts) {
+            QCOMPARE(post.body, text);
+            QVERIFY(post.hasHeader("Content-Type"));
+            QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
+        }
+        QCOMPARE(posts.at(1).status, 200);
+    }
+
     void aResendRefusedAgainIsNotRefreshedAgain()
     {
         Wire wire;

@@ -269,6 +269,15 @@ private slots:
             << R"({"pos":"true","b":2})";
         QTest::newRow("quotation: unchanged") << int(SyncProcedureCommand::postQuotation) << R"({"a":1})"
                                               << R"({"a":1})";
+        QTest::newRow("invoice: empty") << int(SyncProcedureCommand::postInvoice) << R"({})"
+                                        << R"({"pos":"true"})";
+        QTest::newRow("invoice: not an object") << int(SyncProcedureCommand::postInvoice) << R"([1,2])"
+                                                << R"({"pos":"true"})";
+        QTest::newRow("invoice: escapes, text and numbers")
+            << int(SyncProcedureCommand::postInvoice)
+            << QString::fromUtf8(R"({"name":"Zoë \\ \n\t","lines":[{"qty":2.5,"vat_perc":0.15}],"n":null})")
+            << QString::fromUtf8(
+                   R"({"name":"Zoë \\ \n\t","lines":[{"qty":2.5,"vat_perc":0.15}],"n":null,"pos":"true"})");
     }
 
     void uploadItemCarriesThePosMarkerOnlyForInvoices()
@@ -289,6 +298,8 @@ private slots:
         item.idempotencyKey = "k";
         const auto json = item.toUploadJson();
         QCOMPARE(q(json["payload"].dump()), sent);
+        // The written-out form the body and the journal use is that object's compact text.
+        QCOMPARE(q(item.toUploadText()), q(json.dump()));
         QCOMPARE(q(item.payload.dump()), payload); // the stored payload never holds the marker
         QStringList keys;
         for (auto it = json.begin(); it != json.end(); ++it)
@@ -297,6 +308,7 @@ private slots:
                                     "payload", "localVersion", "baseServerVersion"}));
         item.localId.reset();
         QVERIFY(item.toUploadJson()["localId"].is_null());
+        QCOMPARE(q(item.toUploadText()), q(item.toUploadJson().dump()));
     }
 
     void acknowledgementReading_data()
@@ -351,6 +363,29 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, credential);
         QCOMPARE(isCredentialKey(key.toStdString()), credential);
+    }
+
+    // Whether the journal must blank anything: exactly when redaction would change the document.
+    void holdsCredentialsWhenRedactionWouldChangeTheDocument_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("none") << R"({"a":1,"lines":[{"qty":1}]})" << false;
+        QTest::newRow("at the top") << R"({"a":1,"auth_code":"1234"})" << true;
+        QTest::newRow("deep in a list") << R"({"lines":[{"qty":1},{"x":{"Password":7}}]})" << true;
+        QTest::newRow("null") << R"({"voucher_terminal_password":null})" << false;
+        QTest::newRow("already blank") << R"({"voucher_terminal_password":""})" << false;
+        QTest::newRow("an object under the key") << R"({"token":{}})" << true;
+        QTest::newRow("not an object") << R"([1,"password"])" << false;
+    }
+
+    void holdsCredentialsWhenRedactionWouldChangeTheDocument()
+    {
+        QFETCH(QString, document);
+        QFETCH(bool, holds);
+        const auto json = ordered_json::parse(document.toStdString());
+        QCOMPARE(holdsCredentials(json), holds);
+        QCOMPARE(redactCredentials(json) != json, holds);
     }
 
     void redactionBlanksAtAnyDepthAndKeepsOrder()

@@ -108,7 +108,7 @@ QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr fa
 // A batch chosen ahead, with its request body made while the batch before it travelled.
 struct ChosenBatch {
     std::vector<SyncQueueItem> items;
-    std::optional<nlohmann::ordered_json> body;
+    std::optional<QByteArray> body;
 };
 
 std::vector<std::int64_t> idsOf(const std::vector<SyncQueueItem>& items)
@@ -124,7 +124,7 @@ std::vector<std::int64_t> idsOf(const std::vector<SyncQueueItem>& items)
 // claimed batch is recorded FAILED like any other failed exchange. `body` is the batch's request
 // body when it was made ahead.
 SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items,
-               std::optional<nlohmann::ordered_json> body)
+               std::optional<QByteArray> body)
 {
     auto written = std::make_shared<RequestWritten>();
     QCoro::Task<std::vector<SyncAcknowledgement>> answer;

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QUrlQuery>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <charconv>
 #include <exception>
@@ -284,22 +283,24 @@ void writeUploadLog(const SyncUploadLogSink& sink, const QString& outcome, std::
     }
 }
 
-// The upload body: the identity, the mode and the items as upload items, in batch order. A
-// batch's items are turned into upload items on the thread pool.
-Json uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
+// The upload body: the identity, the mode and the items as upload items, in batch order. It is
+// written out item by item; the text is the compact JSON of that object.
+QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
 {
-    auto uploadItems = QtConcurrent::blockingMapped<std::vector<Json>>(
-        items, [](const SyncQueueItem& item) { return item.toUploadJson(); });
-    Json operations = Json::array();
-    for (auto& uploadItem : uploadItems)
-        operations.push_back(std::move(uploadItem));
-    Json body = identityJson(identity);
-    body["recoveryMode"] = recoveryMode;
-    body["operations"] = std::move(operations);
-    return body;
+    Json head = identityJson(identity);
+    head["recoveryMode"] = recoveryMode;
+    std::string text = head.dump();
+    text.pop_back();
+    text += R"(,"operations":[)";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ',';
+        text += items[i].toUploadText();
+    }
+    text += "]}";
+    return QByteArray::fromStdString(text);
 }
 
-QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUploadLogSink log, Json body,
+QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUploadLogSink log, QByteArray body,
                                                          std::function<void()> written)
 {
     QElapsedTimer stopwatch;
@@ -313,7 +314,7 @@ QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUplo
         // its answer instead of the shared client's usual receive time-out.
         HttpResponse response;
         try {
-            auto request = HttpRequest::post(uploadPath, std::move(body));
+            auto request = HttpRequest::postJsonText(uploadPath, std::move(body));
             request.receiveTimeout = std::chrono::seconds(120);
             request.written = std::move(written);
             response = co_await client->send(std::move(request));
@@ -450,13 +451,13 @@ QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::upload(const SyncDevi
     return uploadPrepared(uploadRequestBody(identity, items), std::move(written));
 }
 
-nlohmann::ordered_json HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
-                                                      const std::vector<SyncQueueItem>& items) const
+QByteArray HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
+                                          const std::vector<SyncQueueItem>& items) const
 {
     return uploadBody(identity, config_.recoveryMode, items);
 }
 
-QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::uploadPrepared(nlohmann::ordered_json body,
+QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::uploadPrepared(QByteArray body,
                                                                           std::function<void()> written) const
 {
     return postUpload(client_.sharedClient(), uploadLog_, std::move(body), std::move(written));

@@ -67,10 +67,10 @@ public:
     QCoro::Task<std::vector<SyncAcknowledgement>> upload(const SyncDeviceIdentity& identity,
                                                          const std::vector<SyncQueueItem>& items,
                                                          std::function<void()> written = {}) const;
-    // The two halves of upload: the request body of a batch, made ahead of time, and its POST.
-    nlohmann::ordered_json uploadRequestBody(const SyncDeviceIdentity& identity,
-                                             const std::vector<SyncQueueItem>& items) const;
-    QCoro::Task<std::vector<SyncAcknowledgement>> uploadPrepared(nlohmann::ordered_json body,
+    // The two halves of upload: the request body of a batch (JSON text), made ahead of time, and
+    // its POST.
+    QByteArray uploadRequestBody(const SyncDeviceIdentity& identity, const std::vector<SyncQueueItem>& items) const;
+    QCoro::Task<std::vector<SyncAcknowledgement>> uploadPrepared(QByteArray body,
                                                                  std::function<void()> written = {}) const;
 
     // GET /api/v1/sync/summary: table name to the ERP's current cursor.

@@ -6,7 +6,6 @@
 #include "features/sync/domain/sync_json.h"
 
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -74,7 +73,17 @@ std::string SqliteSyncStore::identifier(std::string_view name)
 
 std::string SqliteSyncStore::databaseClockText() const
 {
-    return clock_.nowUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    // Asked for on every row a step touches, while the text changes once a second.
+    const QDateTime now = clock_.nowUtc();
+    if (now.timeSpec() != Qt::UTC) return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != clockTextSecond_) {
+        clockText_ = QDateTime::fromSecsSinceEpoch(second, Qt::UTC)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .toStdString();
+        clockTextSecond_ = second;
+    }
+    return clockText_;
 }
 
 std::string SqliteSyncStore::isoClockText() const
@@ -190,6 +199,14 @@ void SqliteSyncStore::recordOutboundItem(const SyncQueueItem& item, const std::s
 
 std::string SqliteSyncStore::outboundRequestText(const SyncQueueItem& item)
 {
+    // With no credential to blank, the text is the upload item as it is sent, written out without
+    // copying the payload (text that is not UTF-8 is written out the journal's way below).
+    if (!holdsCredentials(item.payload)) {
+        try {
+            return item.toUploadText();
+        } catch (const ordered_json::type_error&) {
+        }
+    }
     return compactJson(redactCredentials(item.toUploadJson()));
 }
 
@@ -275,22 +292,21 @@ SyncQueueItem SqliteSyncStore::queueItem(const sqlite::Row& row)
 std::unordered_map<std::int64_t, ordered_json>
 SqliteSyncStore::parseQueuePayloads(const std::map<std::int64_t, sqlite::Row>& rows)
 {
-    std::vector<const sqlite::Row*> list;
-    list.reserve(rows.size());
-    for (const auto& [id, row] : rows)
-        list.push_back(&row);
-    const auto documents =
-        QtConcurrent::blockingMapped<std::vector<ordered_json>>(list, [](const sqlite::Row* row) -> ordered_json {
-            const auto& payload = column(*row, "payload");
-            if (payload.type() != sqlite::Value::Type::text) return ordered_json(ordered_json::value_t::discarded);
-            const auto& text = payload.text();
-            // Never throws: text that is not JSON gives a discarded value.
-            return ordered_json::parse(text.begin(), text.end(), nullptr, false);
-        });
+    // One by one on this thread: on a till's few cores, the ERP's answer, the network and the
+    // database already keep them busy, and handing a hundred small documents to a thread pool
+    // cost more than parsing them here.
     std::unordered_map<std::int64_t, ordered_json> byId;
-    auto document = documents.begin();
-    for (const auto& [id, row] : rows)
-        byId.emplace(id, std::move(*document++));
+    byId.reserve(rows.size());
+    for (const auto& [id, row] : rows) {
+        const auto& payload = column(row, "payload");
+        if (payload.type() != sqlite::Value::Type::text) {
+            byId.emplace(id, ordered_json(ordered_json::value_t::discarded));
+            continue;
+        }
+        const auto& text = payload.text();
+        // Never throws: text that is not JSON gives a discarded value.
+        byId.emplace(id, ordered_json::parse(text.begin(), text.end(), nullptr, false));
+    }
     return byId;
 }
 
@@ -334,9 +350,6 @@ SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row, ordered_jso
         const auto* procedure = findSyncProcedureByRootTable(item.tableName);
         item.command = procedure ? procedure->command : SyncProcedureCommand::recoveryApplyRow;
     }
-    const auto& payload = jsonMember(document, "payload");
-    item.payload = payload.is_object() ? payload : document;
-
     item.recordGuid = text("record_guid");
     const auto& members = jsonMember(envelope, "members");
     if (members.is_array()) {
@@ -348,6 +361,13 @@ SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row, ordered_jso
     }
     const auto& localId = jsonMember(envelope, "localId");
     item.localId = localId.is_null() ? syncsql::asNullableInt(column(row, "record_id")) : jsonNullableInt(localId);
+
+    // The envelope has been read: the document is taken apart, not copied.
+    if (const auto found = document.find("payload"); found != document.end() && found->is_object()) {
+        item.payload = std::move(*found);
+    } else {
+        item.payload = std::move(document);
+    }
     item.operation = syncOperationFromWire(text("operation"));
     item.localVersion = syncsql::asInt(column(row, "local_version"), 1);
     item.baseServerVersion = syncsql::asInt(column(row, "server_version"), 0);

@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -251,7 +252,7 @@ private:
     // A queue row as an item. `parsedPayload`, when given, is the row's payload as
     // parseQueuePayloads left it (moved from); a discarded value stands for text that is not JSON.
     SyncQueueItem readQueueItem(const sqlite::Row& row, nlohmann::ordered_json* parsedPayload = nullptr);
-    // The payloads of the rows (by id) parsed on the thread pool: the JSON document, or a discarded
+    // The payloads of the rows (by id), all parsed before any is read: the JSON document, or a discarded
     // value where the payload is not text or not JSON (readQueueItem then reports it, when and
     // where a one-by-one reading would).
     static std::unordered_map<std::int64_t, nlohmann::ordered_json>
@@ -326,6 +327,8 @@ private:
     sqlite::Connection& connection_;
     SyncRuntimeConfig config_;
     const Clock& clock_;
+    mutable qint64 clockTextSecond_ = std::numeric_limits<qint64>::min();
+    mutable std::string clockText_;
     UuidSource newUuid_;
     SyncTableCatalog catalog_;
     SyncAggregateReader aggregates_;

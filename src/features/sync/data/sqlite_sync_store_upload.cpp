@@ -9,8 +9,6 @@
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <algorithm>
 #include <array>
 #include <set>
@@ -436,24 +434,19 @@ void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgemen
 }
 
 // The journal's request texts of the acknowledged items the selections read, by idempotency key,
-// worked out on the thread pool: the same texts the journal would write one by one.
+// made before the write lock is taken: the same texts the journal would write one by one.
 std::unordered_map<std::string, std::string>
 SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements) const
 {
     std::set<std::string_view> keys;
     for (const auto& acknowledgement : acknowledgements)
         keys.insert(acknowledgement.idempotencyKey);
-    std::vector<const SyncQueueItem*> items;
+    std::unordered_map<std::string, std::string> texts;
     for (const auto* selection : {&selectedQueueItems_, &earlierSelectedQueueItems_}) {
         for (const auto& [id, item] : *selection) {
-            if (keys.erase(item.idempotencyKey)) items.push_back(&item);
+            if (keys.erase(item.idempotencyKey)) texts.emplace(item.idempotencyKey, outboundRequestText(item));
         }
     }
-    auto made = QtConcurrent::blockingMapped<std::vector<std::string>>(
-        items, [](const SyncQueueItem* item) { return outboundRequestText(*item); });
-    std::unordered_map<std::string, std::string> texts;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        texts.emplace(items[i]->idempotencyKey, std::move(made[i]));
     return texts;
 }
 

@@ -54,4 +54,22 @@ nlohmann::ordered_json redactCredentials(nlohmann::ordered_json document)
     return document;
 }
 
+bool holdsCredentials(const nlohmann::ordered_json& document)
+{
+    if (document.is_object()) {
+        for (auto it = document.begin(); it != document.end(); ++it) {
+            if (isCredentialKey(it.key())) {
+                if (!it.value().is_null() && it.value() != "") return true;
+            } else if (holdsCredentials(it.value())) {
+                return true;
+            }
+        }
+    } else if (document.is_array()) {
+        for (const auto& element : document) {
+            if (holdsCredentials(element)) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace valtora

@@ -18,5 +18,8 @@ bool isCredentialKey(std::string_view key);
 
 // A copy in which every non-null value under a credential key, at any depth, is the empty text.
 nlohmann::ordered_json redactCredentials(nlohmann::ordered_json document);
+// Whether redactCredentials would change the document: a credential key, at any depth, holds a
+// value that is neither null nor the empty text.
+bool holdsCredentials(const nlohmann::ordered_json& document);
 
 } // namespace valtora

@@ -37,6 +37,9 @@ struct SyncQueueItem {
     // POST_INVOICE payload carries the point-of-sale marker "pos": "true" (a text), replacing an
     // existing "pos" in place or appended last; the stored payload never holds it.
     nlohmann::ordered_json toUploadJson() const;
+    // The upload item written out: the compact text of toUploadJson, made without copying the
+    // payload. Text that is not valid UTF-8 throws, as writing out toUploadJson does.
+    std::string toUploadText() const;
 
     friend bool operator==(const SyncQueueItem&, const SyncQueueItem&) = default;
 };
