@@ -151,13 +151,14 @@ std::int64_t SyncAggregateReader::execute(const std::string& sql, const sqlite::
     return lookupScopes_ > 0 ? statement(sql).execute(params) : connection_.execute(sql, params);
 }
 
-std::vector<sqlite::Row> SyncAggregateReader::childRows(std::string_view childTable, const sqlite::Row& root)
+SyncAggregateReader::Rows SyncAggregateReader::childRows(std::string_view childTable, const sqlite::Row& root)
 {
-    if (!catalog_.exists(childTable)) return {};
+    static const Rows none = std::make_shared<const std::vector<sqlite::Row>>();
+    if (!catalog_.exists(childTable)) return none;
     const auto* key = findSyncChildKey(childTable);
     if (!key) throw SyncStateError("No aggregate foreign key is configured for " + std::string(childTable) + ".");
     const auto& link = column(root, key->rootColumn);
-    if (link.isNull()) return {};
+    if (link.isNull()) return none;
     if (aggregateScopes_ > 0) {
         for (const auto& read : childRowMemo_) {
             if (read.table == childTable && read.link == link) return read.rows;
@@ -174,16 +175,20 @@ std::vector<sqlite::Row> SyncAggregateReader::childRows(std::string_view childTa
     } else {
         rows = query("SELECT" + sql + match, {link});
     }
-    if (aggregateScopes_ > 0) childRowMemo_.push_back({std::string(childTable), link, rows});
-    return rows;
+    auto read = std::make_shared<const std::vector<sqlite::Row>>(std::move(rows));
+    if (aggregateScopes_ > 0) childRowMemo_.push_back({std::string(childTable), link, read});
+    return read;
 }
 
-std::vector<sqlite::Row> SyncAggregateReader::linkedRowsWithGuid(std::string_view childTable, const sqlite::Row& root)
+SyncAggregateReader::Rows SyncAggregateReader::linkedRowsWithGuid(std::string_view childTable, const sqlite::Row& root)
 {
     auto rows = childRows(childTable, root);
     const auto guid = syncGuidColumn(childTable);
-    std::erase_if(rows, [&](const sqlite::Row& row) { return syncsql::isBlank(column(row, guid)); });
-    return rows;
+    const auto blank = [&](const sqlite::Row& row) { return syncsql::isBlank(column(row, guid)); };
+    if (std::none_of(rows->begin(), rows->end(), blank)) return rows;
+    auto kept = *rows;
+    std::erase_if(kept, blank);
+    return std::make_shared<const std::vector<sqlite::Row>>(std::move(kept));
 }
 
 std::optional<std::string> SyncAggregateReader::validationFailure(const SyncProcedureConfig& procedure,
@@ -194,11 +199,11 @@ std::optional<std::string> SyncAggregateReader::validationFailure(const SyncProc
         const std::string name(table);
         if (!catalog_.exists(table)) return "The required " + name + " table is missing.";
         const auto rows = childRows(table, root);
-        if (required && *required == table && rows.empty()) {
+        if (required && *required == table && rows->empty()) {
             return "The " + std::string(procedure.rootTable) + " aggregate has no " + name + " rows.";
         }
         const auto guid = syncGuidColumn(table);
-        for (const auto& row : rows) {
+        for (const auto& row : *rows) {
             if (syncsql::isBlank(column(row, guid))) return "A " + name + " row has no stable GUID.";
         }
     }
@@ -262,7 +267,8 @@ bool SyncAggregateReader::saleHeldBack(const sqlite::Row& header)
     if (!catalog_.hasColumn("invoice_detail", "original_invoice_detail_no")) return false;
 
     const auto live = [](const sqlite::Row& row) { return column(row, "deleted_at").isNull(); };
-    for (const auto& payment : linkedRowsWithGuid("invoice_payment", header)) {
+    const auto paymentRows = linkedRowsWithGuid("invoice_payment", header);
+    for (const auto& payment : *paymentRows) {
         if (live(payment) && needsUpload(payment)) return false;
     }
     bool anyPendingLine = false;
@@ -271,7 +277,8 @@ bool SyncAggregateReader::saleHeldBack(const sqlite::Row& header)
         "WHERE r.\"original_invoice_detail_no\" = ? AND r.\"deleted_at\" IS NULL AND h.\"deleted_at\" IS NULL "
         "AND h.\"type\" IN ('CNT', 'RFD') AND h.\"sync_status\" IN " +
         pendingReturnStatuses + " LIMIT 1");
-    for (const auto& line : linkedRowsWithGuid("invoice_detail", header)) {
+    const auto lineRows = linkedRowsWithGuid("invoice_detail", header);
+    for (const auto& line : *lineRows) {
         if (!live(line) || !needsUpload(line)) continue;
         anyPendingLine = true;
         if (!syncsql::asBool(column(line, "credit_note_ref_used"))) return false;
@@ -287,7 +294,8 @@ std::vector<SyncSourceMember> SyncAggregateReader::members(const SyncProcedureCo
     std::vector<SyncSourceMember> result;
     result.push_back(memberOf(procedure.rootTable, root));
     for (auto table : procedure.childTables()) {
-        for (const auto& row : linkedRowsWithGuid(table, root))
+        const auto linkedRows = linkedRowsWithGuid(table, root);
+        for (const auto& row : *linkedRows)
             result.push_back(memberOf(table, row));
     }
     if (procedure.command != SyncProcedureCommand::postInvoice || !isReturn(root)) return result;
@@ -334,7 +342,7 @@ std::vector<SyncInventoryRow> SyncAggregateReader::returnInventoryRows(const sql
     for (const auto& source : sources) {
         if (!catalog_.exists(source.table)) continue;
         std::vector<std::int64_t> keys;
-        for (const auto& line : lines) {
+        for (const auto& line : *lines) {
             const auto key = syncsql::asNullableInt(column(line, source.lineColumn));
             if (key && *key > 0 && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
         }

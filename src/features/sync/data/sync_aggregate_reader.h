@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,12 @@ public:
 
     // Every row of the child table linked to the root (deleted ones too), ordered by id; none
     // when the table does not exist or the root's link value is null. A child table without a
-    // configured link throws SyncStateError.
-    std::vector<sqlite::Row> childRows(std::string_view childTable, const sqlite::Row& root);
+    // configured link throws SyncStateError. Shared, not copied, with the other readers of the
+    // aggregate while a scope is open.
+    using Rows = std::shared_ptr<const std::vector<sqlite::Row>>;
+    Rows childRows(std::string_view childTable, const sqlite::Row& root);
     // The linked rows whose GUID is neither null nor blank.
-    std::vector<sqlite::Row> linkedRowsWithGuid(std::string_view childTable, const sqlite::Row& root);
+    Rows linkedRowsWithGuid(std::string_view childTable, const sqlite::Row& root);
 
     // The first validation failure text of the aggregate, or none when it may be sent.
     std::optional<std::string> validationFailure(const SyncProcedureConfig& procedure, const sqlite::Row& root);
@@ -157,7 +160,7 @@ private:
     struct ChildRowsRead {
         std::string table;
         sqlite::Value link;
-        std::vector<sqlite::Row> rows;
+        Rows rows;
     };
     int aggregateScopes_ = 0;
     std::vector<ChildRowsRead> childRowMemo_;

@@ -149,13 +149,15 @@ ordered_json SyncPayloadBuilder::salePayload(const sqlite::Row& header, std::str
     p["module_id"] = 0;
 
     ordered_json lines = ordered_json::array();
-    for (const auto& line : aggregates_.linkedRowsWithGuid(lineTable, header)) {
+    const auto lineRows = aggregates_.linkedRowsWithGuid(lineTable, header);
+    for (const auto& line : *lineRows) {
         lines.push_back(saleLinePayload(lineTable, line));
     }
     p["lines"] = std::move(lines);
     ordered_json payments = ordered_json::array();
     if (!paymentTable.empty()) {
-        for (const auto& payment : aggregates_.linkedRowsWithGuid(paymentTable, header)) {
+        const auto paymentRows = aggregates_.linkedRowsWithGuid(paymentTable, header);
+        for (const auto& payment : *paymentRows) {
             payments.push_back(paymentPayload(payment));
         }
     }
@@ -241,7 +243,8 @@ ordered_json SyncPayloadBuilder::ibtPayload(const sqlite::Row& header)
         throw SyncFormatError("The jparams column of an ibt_header row does not hold JSON.");
     }
     ordered_json lines = ordered_json::array();
-    for (const auto& line : aggregates_.linkedRowsWithGuid("ibt_detail", header)) {
+    const auto lineRows = aggregates_.linkedRowsWithGuid("ibt_detail", header);
+    for (const auto& line : *lineRows) {
         ordered_json l = ordered_json::object();
         l["product_id"] = jsonOf(column(line, "product_id"));
         l["qty"] = jsonOf(column(line, "quantity"));
