@@ -321,6 +321,49 @@ private slots:
         QCOMPARE(text(fx.row("invoice_header", "h1")["sync_error"]), reason);
     }
 
+    // A backlog of several hundred sales, as a till that was offline for a day has: every sale is
+    // queued in order, each with the document its own rows give (a credit-note return among them
+    // names its note and its original invoice), and an incomplete one still fails on its own.
+    void aLargeBacklogIsQueuedInOrderWithEachSalesOwnDocument()
+    {
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        constexpr int sales = 450;
+        std::vector<std::string> queued;
+        for (int i = 1; i <= sales; ++i) {
+            const std::string number = "INV" + std::to_string(100000 + i);
+            const std::string prefix = "s" + std::to_string(i);
+            if (i == 230) {
+                fx.invoice(number, prefix + "-h"); // no lines
+                continue;
+            }
+            if (i == 201) {
+                fx.invoice(number, prefix + "-h", {{"type", "CNT"}});
+                fx.invoiceLine(number, number + "-1", prefix + "-l1", {{"original_invoice_detail_no", "INV100001-1"}});
+                fx.creditNote("CN" + number, number, prefix + "-cn");
+            } else {
+                fx.sale(number, prefix);
+            }
+            queued.push_back(prefix + "-h");
+        }
+        fx.store().reconcilePendingRows(identity);
+
+        const auto rows = fx.query("SELECT record_guid, payload FROM sync_queue ORDER BY id");
+        QCOMPARE(rows.size(), queued.size());
+        const auto& invoices = *findSyncProcedure(SyncProcedureCommand::postInvoice);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(text(rows[i]["record_guid"]), q(queued[i]));
+            const auto document = ordered_json::parse(rows[i]["payload"].text());
+            const auto expected = fx.store().procedurePayload(invoices, fx.row("invoice_header", queued[i]));
+            QCOMPARE(q(document["payload"].dump()), q(expected.dump()));
+        }
+        const auto returned = ordered_json::parse(rows[200]["payload"].text())["payload"];
+        QCOMPARE(q(returned["credit_note_number"].get<std::string>()), QStringLiteral("CNINV100201"));
+        QCOMPARE(q(returned["lines"][0]["original_invoice_no"].get<std::string>()), QStringLiteral("INV100001"));
+        QCOMPARE(text(fx.row("invoice_header", "s230-h")["sync_error"]),
+                 QStringLiteral("The invoice_header aggregate has no invoice_detail rows."));
+    }
+
     void anInvoiceWithoutPaymentsIsQueued()
     {
         SyncStoreFixture fx;

@@ -8,6 +8,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <memory>
 
 namespace valtora {
 
@@ -619,6 +622,11 @@ void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, c
         "SELECT \"root\".* FROM (" + pending + ") AS \"pending\" CROSS JOIN " + root +
         " AS \"root\" ON \"root\".rowid = \"pending\".\"pending_rowid\" WHERE \"root\"." + guid +
         " IS NOT NULL AND trim(\"root\"." + guid + ") <> '' AND " + scope + " ORDER BY \"root\".\"id\"");
+    if (procedure.command == SyncProcedureCommand::postInvoice ||
+        procedure.command == SyncProcedureCommand::postQuotation) {
+        queueSales(procedure, identity, roots, now);
+        return;
+    }
     for (const auto& row : roots) {
         std::vector<SyncSourceMember> members;
         ordered_json payload;
@@ -641,8 +649,115 @@ void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, c
     }
 }
 
+struct SqliteSyncStore::PendingSale {
+    const sqlite::Row* root = nullptr;
+    std::vector<SyncSourceMember> members;
+    SyncPayloadBuilder::SaleSources sources;
+    // Made on the worker: the command's text, or why it could not be made.
+    std::string document;
+    std::exception_ptr failure;
+};
+
+// Sales, the bulk of any backlog, in chunks: while a worker thread makes the commands (payload,
+// envelope, text) of one chunk, this thread reads the aggregates of the next, then writes the
+// finished chunk's queue rows. The worker touches no database: it builds from rows and sources
+// read beforehand, which nothing changes until the chunk is written. Reading an aggregate never
+// reads the queue, so writing a chunk after reading the next one changes nothing either read or
+// written; a failure is reported for the first aggregate, in order, that failed.
+void SqliteSyncStore::queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+                                 const std::vector<sqlite::Row>& roots, const std::string& now)
+{
+    constexpr std::size_t chunkSize = 200;
+    using Chunk = std::vector<PendingSale>;
+    const auto build = [&procedure](Chunk* chunk) {
+        for (auto& sale : *chunk) {
+            try {
+                sale.document = commandDocument(procedure, sale.members,
+                                                SyncPayloadBuilder::salePayload(*sale.root, sale.sources), *sale.root);
+            } catch (...) {
+                sale.failure = std::current_exception();
+                return; // nothing after a failed aggregate is written
+            }
+        }
+    };
+    const auto write = [&](Chunk& chunk) {
+        for (const auto& sale : chunk) {
+            if (sale.failure) std::rethrow_exception(sale.failure);
+            writeCommand(procedure, identity, sale.members, sale.document, *sale.root, now);
+        }
+    };
+
+    auto next = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> building;
+    // Declared after the chunks: a worker still running when this returns or throws is waited for
+    // before the chunks it reads go.
+    std::future<void> worker;
+    const auto finish = [&] {
+        if (!worker.valid()) return;
+        worker.get();
+        write(*building);
+        building.reset();
+    };
+    const auto handOver = [&] {
+        finish();
+        building = std::move(next);
+        next = std::make_unique<Chunk>();
+        worker = std::async(std::launch::async, build, building.get());
+    };
+
+    for (const auto& row : roots) {
+        try {
+            // Hold-back, validation, members and payload sources read the same child rows, and
+            // nothing writes them in between (a failed aggregate is marked after the reads).
+            const SyncAggregateReader::AggregateScope reads(aggregates_);
+            if (aggregates_.isHeldBackForReturn(procedure, row)) continue;
+            if (const auto failure = aggregates_.validationFailure(procedure, row)) {
+                aggregates_.markAggregateFailed(procedure, row, *failure);
+                continue;
+            }
+            auto members = aggregates_.members(procedure, row);
+            const bool anyToSend =
+                std::any_of(members.begin(), members.end(), [](const auto& m) { return m.needsUpload; });
+            if (!anyToSend) continue;
+            next->push_back({&row, std::move(members), payloads_.saleSources(procedure.command, row), {}, {}});
+        } catch (...) {
+            // An earlier aggregate's failure comes first.
+            finish();
+            throw;
+        }
+        if (next->size() == chunkSize) handOver();
+    }
+    if (!next->empty()) handOver();
+    finish();
+}
+
 void SqliteSyncStore::queueCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                    const std::vector<SyncSourceMember>& members, ordered_json payload,
+                                   const sqlite::Row& root, const std::string& now)
+{
+    writeCommand(procedure, identity, members, commandDocument(procedure, members, std::move(payload), root), root,
+                 now);
+}
+
+std::string SqliteSyncStore::commandDocument(const SyncProcedureConfig& procedure,
+                                             const std::vector<SyncSourceMember>& members, ordered_json payload,
+                                             const sqlite::Row& root)
+{
+    ordered_json envelope = ordered_json::object();
+    ordered_json sync = ordered_json::object();
+    sync["command"] = std::string(toWire(procedure.command));
+    sync["localId"] = syncsql::jsonOf(column(root, "id"));
+    ordered_json memberList = ordered_json::array();
+    for (const auto& member : members)
+        memberList.push_back(member.toJson());
+    sync["members"] = std::move(memberList);
+    envelope["_sync"] = std::move(sync);
+    envelope["payload"] = std::move(payload);
+    return compactJson(envelope);
+}
+
+void SqliteSyncStore::writeCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+                                   const std::vector<SyncSourceMember>& members, const std::string& document,
                                    const sqlite::Row& root, const std::string& now)
 {
     const std::string rootGuid = column(root, syncGuidColumn(procedure.rootTable)).toText().value_or(std::string());
@@ -654,18 +769,6 @@ void SqliteSyncStore::queueCommand(const SyncProcedureConfig& procedure, const S
     const std::string key = procedure.command == SyncProcedureCommand::applyRfidTag
                                 ? rfidOperationKey(serverVersion, identity, localVersion, operation, rootGuid)
                                 : procedureKey(identity.deviceId, procedure.command, rootGuid, members);
-
-    ordered_json envelope = ordered_json::object();
-    ordered_json sync = ordered_json::object();
-    sync["command"] = std::string(toWire(procedure.command));
-    sync["localId"] = syncsql::jsonOf(column(root, "id"));
-    ordered_json memberList = ordered_json::array();
-    for (const auto& member : members)
-        memberList.push_back(member.toJson());
-    sync["members"] = std::move(memberList);
-    envelope["_sync"] = std::move(sync);
-    envelope["payload"] = std::move(payload);
-    const std::string document = compactJson(envelope);
 
     // The unary plus keeps the planner on the row's own items (table and GUID): by device and status
     // it would walk every open item of the device for every aggregate queued.

@@ -242,8 +242,19 @@ private:
     void checkReferentialIntegrity();
     void reconcileProcedure(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                             const std::string& now);
+    // A pending aggregate of a sale procedure whose command is made on a worker thread.
+    struct PendingSale;
+    void queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+                    const std::vector<sqlite::Row>& roots, const std::string& now);
     void queueCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                       const std::vector<SyncSourceMember>& members, nlohmann::ordered_json payload,
+                      const sqlite::Row& root, const std::string& now);
+    // The queued command's text: the envelope (command, local id, members) around the payload.
+    static std::string commandDocument(const SyncProcedureConfig& procedure,
+                                       const std::vector<SyncSourceMember>& members, nlohmann::ordered_json payload,
+                                       const sqlite::Row& root);
+    void writeCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+                      const std::vector<SyncSourceMember>& members, const std::string& document,
                       const sqlite::Row& root, const std::string& now);
     std::vector<std::string> tableScope(std::string_view alias, std::string_view table,
                                         const SyncDeviceIdentity& identity);

@@ -46,12 +46,9 @@ ordered_json SyncPayloadBuilder::procedurePayload(SyncProcedureCommand command, 
                                                   const sqlite::Row& root)
 {
     switch (command) {
-    case SyncProcedureCommand::postInvoice: {
-        const auto type = column(root, "type").toText().value_or("INV");
-        return salePayload(root, "invoice_detail", "invoice_payment", type);
-    }
+    case SyncProcedureCommand::postInvoice:
     case SyncProcedureCommand::postQuotation:
-        return salePayload(root, "quotation_detail", {}, "QTE");
+        return salePayload(root, saleSources(command, root));
     case SyncProcedureCommand::sendIbt:
         return ibtPayload(root);
     case SyncProcedureCommand::recoveryApplyRow:
@@ -76,19 +73,46 @@ ordered_json SyncPayloadBuilder::rowPayload(std::string_view table, const sqlite
     return payload;
 }
 
-ordered_json SyncPayloadBuilder::salePayload(const sqlite::Row& header, std::string_view lineTable,
-                                             std::string_view paymentTable, const std::string& type)
+SyncPayloadBuilder::SaleSources SyncPayloadBuilder::saleSources(SyncProcedureCommand command, const sqlite::Row& header)
 {
-    const bool quotation = type == "QTE";
+    SaleSources sources;
+    const bool quotation = command == SyncProcedureCommand::postQuotation;
+    sources.type = quotation ? std::string("QTE") : column(header, "type").toText().value_or("INV");
+    const std::string_view lineTable = quotation ? "quotation_detail" : "invoice_detail";
 
     // A credit-note return names the note it issued; none, or more than one, means no note.
-    std::optional<sqlite::Row> creditNote;
-    if (type == "CNT" && catalog_.exists("credit_note")) {
+    if (sources.type == "CNT" && catalog_.exists("credit_note")) {
         auto notes = connection_.query(
             "SELECT * FROM \"credit_note\" WHERE \"invoice_no\" = ? AND \"deleted_at\" IS NULL ORDER BY \"id\"",
             {column(header, "invoice_no")});
-        if (notes.size() == 1) creditNote = std::move(notes.front());
+        if (notes.size() == 1) sources.creditNote = std::move(notes.front());
     }
+
+    sources.lineInvoiceNo = catalog_.hasColumn(lineTable, "invoice_no");
+    sources.lineInvoiceDetNo = catalog_.hasColumn(lineTable, "invoice_det_no");
+    sources.lineVatPerc = catalog_.hasColumn(lineTable, "vat_perc");
+    sources.lines = aggregates_.linkedRowsWithGuid(lineTable, header);
+    for (const auto& line : *sources.lines) {
+        // The original invoice of a returned line, when its line number names exactly one live line.
+        std::optional<sqlite::Value> original;
+        const auto originalText = column(line, "original_invoice_detail_no").toText();
+        if (originalText && !originalText->empty() && catalog_.exists("invoice_detail")) {
+            const auto originals = connection_.query("SELECT \"invoice_no\" FROM \"invoice_detail\" WHERE "
+                                                     "\"invoice_det_no\" = ? AND \"deleted_at\" IS NULL LIMIT 2",
+                                                     {*originalText});
+            if (originals.size() == 1) original = originals.front()["invoice_no"];
+        }
+        sources.originalInvoiceNumbers.push_back(std::move(original));
+    }
+    if (!quotation) sources.payments = aggregates_.linkedRowsWithGuid("invoice_payment", header);
+    return sources;
+}
+
+ordered_json SyncPayloadBuilder::salePayload(const sqlite::Row& header, const SaleSources& sources)
+{
+    const std::string& type = sources.type;
+    const bool quotation = type == "QTE";
+    const std::optional<sqlite::Row>& creditNote = sources.creditNote;
 
     ordered_json p = ordered_json::object();
     const auto& uuid = column(header, "transaction_uuid");
@@ -149,27 +173,24 @@ ordered_json SyncPayloadBuilder::salePayload(const sqlite::Row& header, std::str
     p["module_id"] = 0;
 
     ordered_json lines = ordered_json::array();
-    const auto lineRows = aggregates_.linkedRowsWithGuid(lineTable, header);
-    for (const auto& line : *lineRows) {
-        lines.push_back(saleLinePayload(lineTable, line));
-    }
+    for (std::size_t i = 0; i < sources.lines->size(); ++i)
+        lines.push_back(saleLinePayload((*sources.lines)[i], sources, sources.originalInvoiceNumbers.at(i)));
     p["lines"] = std::move(lines);
     ordered_json payments = ordered_json::array();
-    if (!paymentTable.empty()) {
-        const auto paymentRows = aggregates_.linkedRowsWithGuid(paymentTable, header);
-        for (const auto& payment : *paymentRows) {
+    if (sources.payments) {
+        for (const auto& payment : *sources.payments)
             payments.push_back(paymentPayload(payment));
-        }
     }
     p["payments"] = std::move(payments);
     return p;
 }
 
-ordered_json SyncPayloadBuilder::saleLinePayload(std::string_view lineTable, const sqlite::Row& line)
+ordered_json SyncPayloadBuilder::saleLinePayload(const sqlite::Row& line, const SaleSources& sources,
+                                                 const std::optional<sqlite::Value>& originalInvoiceNo)
 {
     ordered_json l = ordered_json::object();
-    if (catalog_.hasColumn(lineTable, "invoice_no")) l["invoice_no"] = jsonOf(column(line, "invoice_no"));
-    if (catalog_.hasColumn(lineTable, "invoice_det_no")) l["invoice_det_no"] = jsonOf(column(line, "invoice_det_no"));
+    if (sources.lineInvoiceNo) l["invoice_no"] = jsonOf(column(line, "invoice_no"));
+    if (sources.lineInvoiceDetNo) l["invoice_det_no"] = jsonOf(column(line, "invoice_det_no"));
     l["product_id"] = jsonOf(column(line, "product_id"));
     l["qty"] = jsonOf(column(line, "quantity"));
     l["price"] = jsonOf(column(line, "price"));
@@ -182,7 +203,7 @@ ordered_json SyncPayloadBuilder::saleLinePayload(std::string_view lineTable, con
     l["vat_id"] = jsonOf(column(line, "vat_id"));
 
     const double totalBt = syncsql::asDouble(column(line, "total_bt"));
-    if (catalog_.hasColumn(lineTable, "vat_perc") && !column(line, "vat_perc").isNull()) {
+    if (sources.lineVatPerc && !column(line, "vat_perc").isNull()) {
         l["vat_perc"] = fraction(column(line, "vat_perc"));
     } else if (totalBt != 0.0) {
         l["vat_perc"] = syncsql::asDouble(column(line, "vat")) / totalBt;
@@ -202,14 +223,7 @@ ordered_json SyncPayloadBuilder::saleLinePayload(std::string_view lineTable, con
     const auto& originalDetail = column(line, "original_invoice_detail_no");
     l["original_invoice_detail_no"] = orElse(originalDetail, jsonOf(column(line, "original_quotation_detail_no")));
 
-    // The original invoice of a returned line, when its line number names exactly one live line.
-    const auto originalText = originalDetail.toText();
-    if (originalText && !originalText->empty() && catalog_.exists("invoice_detail")) {
-        const auto originals = connection_.query("SELECT \"invoice_no\" FROM \"invoice_detail\" WHERE "
-                                                 "\"invoice_det_no\" = ? AND \"deleted_at\" IS NULL LIMIT 2",
-                                                 {*originalText});
-        if (originals.size() == 1) l["original_invoice_no"] = jsonOf(originals.front()["invoice_no"]);
-    }
+    if (originalInvoiceNo) l["original_invoice_no"] = jsonOf(*originalInvoiceNo);
     l["kit_items"] = ordered_json::array();
     return l;
 }

@@ -12,8 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace valtora {
 
@@ -31,12 +33,32 @@ public:
 
     // Every column but id and the eight synchronisation columns, in table order.
     nlohmann::ordered_json rowPayload(std::string_view table, const sqlite::Row& row);
-    // Invoices (line table invoice_detail, payment table invoice_payment) and quotations (line
-    // table quotation_detail, no payment table, type "QTE").
-    nlohmann::ordered_json salePayload(const sqlite::Row& header, std::string_view lineTable,
-                                       std::string_view paymentTable, const std::string& type);
-    nlohmann::ordered_json saleLinePayload(std::string_view lineTable, const sqlite::Row& line);
-    nlohmann::ordered_json paymentPayload(const sqlite::Row& payment);
+    // What the sale payload of an invoice (line table invoice_detail, payment table
+    // invoice_payment) or a quotation (line table quotation_detail, no payment table, type "QTE")
+    // is made of besides its header: everything it needs from the database, read up front.
+    struct SaleSources {
+        std::string type;
+        // The credit note a credit-note return issued, when exactly one names it.
+        std::optional<sqlite::Row> creditNote;
+        SyncAggregateReader::Rows lines;
+        // None for a quotation.
+        SyncAggregateReader::Rows payments;
+        // Per line: the invoice of the original line it returns, when exactly one live line has
+        // that line number.
+        std::vector<std::optional<sqlite::Value>> originalInvoiceNumbers;
+        // Which of the optional columns the line table has.
+        bool lineInvoiceNo = false;
+        bool lineInvoiceDetNo = false;
+        bool lineVatPerc = false;
+    };
+    // The sources of a POST_INVOICE or POST_QUOTATION root's payload.
+    SaleSources saleSources(SyncProcedureCommand command, const sqlite::Row& header);
+    // The sale payload built from the header and its sources. Reads nothing else, so it may be
+    // built on any thread while the rows and sources stay untouched.
+    static nlohmann::ordered_json salePayload(const sqlite::Row& header, const SaleSources& sources);
+    static nlohmann::ordered_json saleLinePayload(const sqlite::Row& line, const SaleSources& sources,
+                                                  const std::optional<sqlite::Value>& originalInvoiceNo);
+    static nlohmann::ordered_json paymentPayload(const sqlite::Row& payment);
     nlohmann::ordered_json ibtPayload(const sqlite::Row& header);
 
     // The row payload's value conversion: JSON columns (jparams, sub_branches) holding non-blank
