@@ -128,7 +128,12 @@ bool isBlank(const sqlite::Value& value)
 const sqlite::Value& column(const sqlite::Row& row, std::string_view name)
 {
     static const sqlite::Value null;
-    return row.has(name) ? row[name] : null;
+    // One pass over the names: payloads look up some sixty columns of rows about as wide.
+    const auto& names = row.names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) return row.at(i);
+    }
+    return null;
 }
 
 nlohmann::ordered_json jsonOf(const sqlite::Value& value)
