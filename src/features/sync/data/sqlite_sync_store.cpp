@@ -292,28 +292,7 @@ SyncQueueItem SqliteSyncStore::queueItem(const sqlite::Row& row)
     return readQueueItem(row);
 }
 
-std::unordered_map<std::int64_t, ordered_json>
-SqliteSyncStore::parseQueuePayloads(const std::map<std::int64_t, sqlite::Row>& rows)
-{
-    // One by one on this thread: on a till's few cores, the ERP's answer, the network and the
-    // database already keep them busy, and handing a hundred small documents to a thread pool
-    // cost more than parsing them here.
-    std::unordered_map<std::int64_t, ordered_json> byId;
-    byId.reserve(rows.size());
-    for (const auto& [id, row] : rows) {
-        const auto& payload = column(row, "payload");
-        if (payload.type() != sqlite::Value::Type::text) {
-            byId.emplace(id, ordered_json(ordered_json::value_t::discarded));
-            continue;
-        }
-        const auto& text = payload.text();
-        // Never throws: text that is not JSON gives a discarded value.
-        byId.emplace(id, ordered_json::parse(text.begin(), text.end(), nullptr, false));
-    }
-    return byId;
-}
-
-SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row, ordered_json* parsedPayload)
+SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row)
 {
     const auto text = [&](const char* name) -> std::string {
         const auto& value = column(row, name);
@@ -322,21 +301,12 @@ SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row, ordered_jso
         }
         return value.text();
     };
-    ordered_json document;
-    if (parsedPayload) {
-        if (column(row, "payload").type() != sqlite::Value::Type::text) {
-            throw SyncFormatError("The queued item's payload is not a text.");
-        }
-        document = std::move(*parsedPayload);
-        if (document.is_discarded()) throw SyncFormatError("A queued synchronization payload is not a JSON object.");
-    } else {
-        const std::string payloadText = text("payload");
-        try {
-            document = ordered_json::parse(payloadText);
-        } catch (const ordered_json::parse_error&) {
-            throw SyncFormatError("A queued synchronization payload is not a JSON object.");
-        }
+    const auto& payloadText = column(row, "payload");
+    if (payloadText.type() != sqlite::Value::Type::text) {
+        throw SyncFormatError("The queued item's payload is not a text.");
     }
+    // Text that is not JSON parses to a discarded value, which is no object either.
+    ordered_json document = ordered_json::parse(payloadText.text().begin(), payloadText.text().end(), nullptr, false);
     if (!document.is_object()) throw SyncFormatError("A queued synchronization payload is not a JSON object.");
 
     const auto& envelope = jsonMember(document, "_sync");
@@ -628,25 +598,32 @@ void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, c
         return;
     }
     for (const auto& row : roots) {
-        std::vector<SyncSourceMember> members;
+        std::optional<std::vector<SyncSourceMember>> members;
         ordered_json payload;
         {
             // Hold-back, validation, members and payload read the same child rows, and nothing
             // writes them in between (a failed aggregate is marked after the reads).
             const SyncAggregateReader::AggregateScope reads(aggregates_);
-            if (aggregates_.isHeldBackForReturn(procedure, row)) continue;
-            if (const auto failure = aggregates_.validationFailure(procedure, row)) {
-                aggregates_.markAggregateFailed(procedure, row, *failure);
-                continue;
-            }
-            members = aggregates_.members(procedure, row);
-            const bool anyToSend =
-                std::any_of(members.begin(), members.end(), [](const auto& m) { return m.needsUpload; });
-            if (!anyToSend) continue;
+            members = membersToQueue(procedure, row);
+            if (!members) continue;
             payload = payloads_.procedurePayload(procedure.command, procedure.rootTable, row);
         }
-        queueCommand(procedure, identity, members, std::move(payload), row, now);
+        queueCommand(procedure, identity, *members, std::move(payload), row, now);
     }
+}
+
+std::optional<std::vector<SyncSourceMember>> SqliteSyncStore::membersToQueue(const SyncProcedureConfig& procedure,
+                                                                             const sqlite::Row& root)
+{
+    if (aggregates_.isHeldBackForReturn(procedure, root)) return std::nullopt;
+    if (const auto failure = aggregates_.validationFailure(procedure, root)) {
+        aggregates_.markAggregateFailed(procedure, root, *failure);
+        return std::nullopt;
+    }
+    auto members = aggregates_.members(procedure, root);
+    const bool anyToSend = std::any_of(members.begin(), members.end(), [](const auto& m) { return m.needsUpload; });
+    if (!anyToSend) return std::nullopt;
+    return members;
 }
 
 struct SqliteSyncStore::PendingSale {
@@ -710,16 +687,9 @@ void SqliteSyncStore::queueSales(const SyncProcedureConfig& procedure, const Syn
             // Hold-back, validation, members and payload sources read the same child rows, and
             // nothing writes them in between (a failed aggregate is marked after the reads).
             const SyncAggregateReader::AggregateScope reads(aggregates_);
-            if (aggregates_.isHeldBackForReturn(procedure, row)) continue;
-            if (const auto failure = aggregates_.validationFailure(procedure, row)) {
-                aggregates_.markAggregateFailed(procedure, row, *failure);
-                continue;
-            }
-            auto members = aggregates_.members(procedure, row);
-            const bool anyToSend =
-                std::any_of(members.begin(), members.end(), [](const auto& m) { return m.needsUpload; });
-            if (!anyToSend) continue;
-            next->push_back({&row, std::move(members), payloads_.saleSources(procedure.command, row), {}, {}});
+            auto members = membersToQueue(procedure, row);
+            if (!members) continue;
+            next->push_back({&row, std::move(*members), payloads_.saleSources(procedure.command, row), {}, {}});
         } catch (...) {
             // An earlier aggregate's failure comes first.
             finish();

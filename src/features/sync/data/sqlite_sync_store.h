@@ -242,6 +242,10 @@ private:
     void checkReferentialIntegrity();
     void reconcileProcedure(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                             const std::string& now);
+    // The members of the root's aggregate when a command is to be queued for it: none when it is
+    // held back for a return, has nothing to upload, or fails validation (then it is marked so).
+    std::optional<std::vector<SyncSourceMember>> membersToQueue(const SyncProcedureConfig& procedure,
+                                                                const sqlite::Row& root);
     // A pending aggregate of a sale procedure whose command is made on a worker thread.
     struct PendingSale;
     void queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
@@ -260,14 +264,7 @@ private:
                                         const SyncDeviceIdentity& identity);
     std::string scopeCondition(std::string_view alias, std::string_view table, const SyncDeviceIdentity& identity);
     std::string claimScope(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
-    // A queue row as an item. `parsedPayload`, when given, is the row's payload as
-    // parseQueuePayloads left it (moved from); a discarded value stands for text that is not JSON.
-    SyncQueueItem readQueueItem(const sqlite::Row& row, nlohmann::ordered_json* parsedPayload = nullptr);
-    // The payloads of the rows (by id), all parsed before any is read: the JSON document, or a discarded
-    // value where the payload is not text or not JSON (readQueueItem then reports it, when and
-    // where a one-by-one reading would).
-    static std::unordered_map<std::int64_t, nlohmann::ordered_json>
-    parseQueuePayloads(const std::map<std::int64_t, sqlite::Row>& rows);
+    SyncQueueItem readQueueItem(const sqlite::Row& row);
     void applyAcknowledgement(const SyncAcknowledgement& acknowledgement, const std::string& runId,
                               std::vector<SyncQueueItem>& returns,
                               const std::unordered_map<std::string, std::string>& requestTexts);

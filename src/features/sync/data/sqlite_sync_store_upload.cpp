@@ -181,7 +181,6 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         if (!knownQueueRows_.contains(id)) unknown.push_back(id);
     }
     const auto unread = queueRowsById(unknown);
-    auto unreadPayloads = parseQueuePayloads(unread);
     struct Candidate {
         std::int64_t id;
         int priorityClass;
@@ -193,7 +192,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         if (known == knownQueueRows_.end()) {
             const auto found = unread.find(id);
             if (found == unread.end()) continue; // deleted by another connection in between
-            const auto item = readQueueItem(found->second, &unreadPayloads.at(id));
+            const auto item = readQueueItem(found->second);
             known = knownQueueRows_.emplace(id, KnownQueueRow{item.command, syncPriorityClass(item.tableName)}).first;
         }
         if (known->second.command != SyncProcedureCommand::recoveryApplyRow) {
@@ -215,7 +214,6 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
         for (std::size_t i = next; i < candidates.size() && ids.size() < limit - batch.size(); ++i)
             ids.push_back(candidates[i].id);
         const auto rows = queueRowsById(ids);
-        auto payloads = parseQueuePayloads(rows);
         bool done = false;
         for (std::size_t end = next + ids.size(); next < end; ++next) {
             if (batch.size() >= limit) {
@@ -229,7 +227,7 @@ std::vector<SyncQueueItem> SqliteSyncStore::dueQueueItems(int batchSize)
             }
             const auto found = rows.find(candidate.id);
             if (found == rows.end()) continue;
-            auto item = readQueueItem(found->second, &payloads.at(candidate.id));
+            auto item = readQueueItem(found->second);
             if (!aggregates_.itemIsCurrent(item)) continue;
             batchClass = candidate.priorityClass;
             batch.push_back(std::move(item));
