@@ -170,8 +170,6 @@ private slots:
         QCOMPARE(q(fx.status("invoice_payment", "s1-p2")), QStringLiteral("SYNCING"));
     }
 
-    // A row is read again only when something may have changed it; a selection that still finds
-    // every due row readable must not pass over one that became unreadable, also behind the batch.
     // A backlog's rows are read together; of two unreadable rows, the failure reported is the one
     // of the row that comes first, as when they are read one by one.
     void aBacklogFailsAtItsFirstUnreadableRow_data()
@@ -216,6 +214,8 @@ private slots:
         }
     }
 
+    // A row is read again only when something may have changed it; a selection that still finds
+    // every due row readable must not pass over one that became unreadable, also behind the batch.
     void aQueueRowSpoiledAfterASelectionFailsTheNextOne_data()
     {
         QTest::addColumn<bool>("throughOtherConnection");
