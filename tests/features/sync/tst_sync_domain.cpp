@@ -6,6 +6,7 @@
 #include "features/sync/domain/sync_acknowledgement.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_json.h"
 #include "features/sync/domain/sync_procedure_config.h"
 
 #include <QtTest>
@@ -27,6 +28,17 @@ QStringList names(const std::vector<std::string>& list)
     QStringList out;
     for (const auto& n : list)
         out << q(n);
+    return out;
+}
+
+// Each value's kind, depth first: dump() writes an unsigned and a signed integer alike.
+std::string kinds(const ordered_json& value)
+{
+    std::string out(1, static_cast<char>('a' + static_cast<int>(value.type())));
+    if (value.is_structured()) {
+        for (const auto& child : value)
+            out += kinds(child);
+    }
     return out;
 }
 
@@ -386,6 +398,45 @@ private slots:
         const auto json = ordered_json::parse(document.toStdString());
         QCOMPARE(holdsCredentials(json), holds);
         QCOMPARE(redactCredentials(json) != json, holds);
+    }
+
+    // Queued payloads are read with a parser of our own; it must give what the library gives,
+    // member order, number kinds and repeated keys included, and refuse what it refuses.
+    void parsedDocumentsAreTheLibrarysOwn_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("queued command") << QByteArray(
+            "{\"_sync\":{\"command\":\"POST_INVOICE\",\"localId\":7,\"members\":[{\"table\":"
+            "\"invoice_header\",\"version\":1}]},\"payload\":{\"z\":1,\"a\":-2,\"m\":2.50,\"lines\":"
+            "[{\"qty\":1e2,\"price\":\"10.00\"},{}],\"void\":false,\"note\":null}}");
+        QTest::newRow("repeated keys keep the first place and the last value")
+            << QByteArray("{\"a\":1,\"b\":{\"x\":1,\"x\":[2]},\"a\":\"three\",\"c\":0}");
+        QTest::newRow("empty containers") << QByteArray("{\"o\":{},\"l\":[],\"n\":[[],[{}]]}");
+        QTest::newRow("a bare scalar") << QByteArray(" 42 ");
+        QTest::newRow("a bare list") << QByteArray("[1,\"two\",3.0,true,null]");
+        QTest::newRow("integer limits") << QByteArray(
+            "[18446744073709551615,-9223372036854775808,18446744073709551616,0,-0]");
+        QTest::newRow("escapes and non-ASCII")
+            << QByteArray("{\"t\\\"ab\":\"line\\nnext \\u00e9 \\ud83d\\ude00 \xc3\xb1\"}");
+        QTest::newRow("empty text") << QByteArray("");
+        QTest::newRow("cut short") << QByteArray("{\"a\":[1,2");
+        QTest::newRow("trailing text") << QByteArray("{\"a\":1} x");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}");
+        QTest::newRow("a comment") << QByteArray("{\"a\":1 /* no */}");
+        QTest::newRow("a key that is no text") << QByteArray("{1:2}");
+    }
+
+    void parsedDocumentsAreTheLibrarysOwn()
+    {
+        QFETCH(QByteArray, text);
+        const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+        const auto expected = ordered_json::parse(view.begin(), view.end(), nullptr, false);
+        const auto parsed = parseOrderedJson(view);
+        QCOMPARE(parsed.is_discarded(), expected.is_discarded());
+        if (expected.is_discarded()) return;
+        QCOMPARE(q(parsed.dump()), q(expected.dump()));
+        QCOMPARE(kinds(parsed), kinds(expected));
+        QVERIFY(parsed == expected);
     }
 
     void redactionBlanksAtAnyDepthAndKeepsOrder()

@@ -306,7 +306,7 @@ SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row)
         throw SyncFormatError("The queued item's payload is not a text.");
     }
     // Text that is not JSON parses to a discarded value, which is no object either.
-    ordered_json document = ordered_json::parse(payloadText.text().begin(), payloadText.text().end(), nullptr, false);
+    ordered_json document = parseOrderedJson(payloadText.text());
     if (!document.is_object()) throw SyncFormatError("A queued synchronization payload is not a JSON object.");
 
     const auto& envelope = jsonMember(document, "_sync");

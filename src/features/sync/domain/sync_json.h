@@ -7,8 +7,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace valtora {
+
+// The document parse(text, nullptr, false) makes (a discarded value when the text is not JSON),
+// built without searching each object for the key at every member: queued payloads are objects of
+// some fifty members, read a hundred at a time.
+nlohmann::ordered_json parseOrderedJson(std::string_view text);
 
 // Compact JSON text; bytes that are not UTF-8 become U+FFFD rather than failing the write.
 std::string compactJson(const nlohmann::ordered_json& value);
