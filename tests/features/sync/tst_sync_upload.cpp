@@ -257,14 +257,25 @@ private slots:
         }
     }
 
+    // A second live row under the same GUID (a copy made by a repair tool): the command no longer
+    // names one row, whether the copy came before the selection (the claim then trusts the
+    // selection's checks and moves the rows table by table) or after it.
+    void aClaimThatCannotTakeEveryRowTakesNone_data()
+    {
+        QTest::addColumn<bool>("copiedBeforeSelection");
+        QTest::newRow("copied before the selection") << true;
+        QTest::newRow("copied after the selection") << false;
+    }
+
     void aClaimThatCannotTakeEveryRowTakesNone()
     {
+        QFETCH(bool, copiedBeforeSelection);
         SyncStoreFixture fx;
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
+        if (copiedBeforeSelection) fx.invoicePayment("INV9", "INV9-P1", "s2-p1");
         const auto due = fx.store().dueQueueItems(100);
-        // A second live row under the same GUID (a copy made by a repair tool): the command no
-        // longer names one row.
-        fx.invoicePayment("INV9", "INV9-P1", "s2-p1");
+        QCOMPARE(due.size(), std::size_t(2));
+        if (!copiedBeforeSelection) fx.invoicePayment("INV9", "INV9-P1", "s2-p1");
         try {
             fx.store().markQueueSyncing(due);
             QFAIL("an ambiguous aggregate was claimed");

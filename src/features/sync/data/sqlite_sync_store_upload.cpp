@@ -318,6 +318,10 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQue
             const CurrentItem current{item.id, item.command, item.tableName, item.recordGuid, item.members};
             return std::find(lastDue_.begin(), lastDue_.end(), current) != lastDue_.end();
         };
+        if (checked && std::all_of(items.begin(), items.end(), wasSelected)) {
+            claimCheckedItems(items, now);
+            return std::move(items);
+        }
         std::vector<SyncQueueItem> claimed;
         auto claimQueue =
             connection_.prepare("UPDATE \"sync_queue\" SET \"status\" = 'SYNCING', \"last_attempt_at\" = ?, "
@@ -352,6 +356,78 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQue
     lastDue_.clear();
     lastDueMark_.reset();
     return claimed;
+}
+
+// Items the selection checked, with nothing changed since and no source row shared: each table's
+// rows are moved a chunk at a time, with the same guards as one by one, and each member must still
+// have moved exactly one row. Chunks are always full (padded with rows that match nothing), so a
+// table has one statement, and well within SQLite's number of parameters.
+void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now)
+{
+    constexpr std::size_t chunkRows = 64;
+    struct Listed {
+        std::int64_t rowid;
+        const std::string* guid;
+        std::int64_t version;
+    };
+    struct TableRows {
+        std::vector<Listed> listed;
+        std::map<std::string, int> moved;
+    };
+    std::map<std::string, TableRows> tables;
+    for (const auto& item : items) {
+        for (const auto& member : item.members) {
+            if (!member.needsUpload) continue;
+            auto& rows = tables[member.tableName];
+            rows.moved.emplace(member.recordGuid, 0);
+            for (const auto rowid :
+                 aggregates_.rowidsWithText(member.tableName, syncGuidColumn(member.tableName), member.recordGuid))
+                rows.listed.push_back({rowid, &member.recordGuid, member.localVersion});
+        }
+    }
+    std::string values;
+    for (std::size_t i = 0; i < chunkRows; ++i)
+        values += i == 0 ? "(?, ?, ?)" : ", (?, ?, ?)";
+    for (auto& [table, rows] : tables) {
+        const auto name = identifier(table);
+        const auto guid = identifier(syncGuidColumn(table));
+        // The unary plus keeps the planner on the listed rows rather than on the status index.
+        const std::string sql = "UPDATE " + name +
+                                " SET \"sync_status\" = 'SYNCING', \"last_sync_attempt_at\" = ?1, "
+                                "\"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = NULL FROM (VALUES " +
+                                values + ") AS \"listed\" WHERE " + name + ".rowid = \"listed\".\"column1\" AND " +
+                                name + "." + guid + " = \"listed\".\"column2\" AND " + name +
+                                ".\"sync_version\" = \"listed\".\"column3\" AND +" + name +
+                                ".\"sync_status\" IN ('PENDING', 'FAILED') RETURNING " + name + "." + guid;
+        for (std::size_t first = 0; first < rows.listed.size(); first += chunkRows) {
+            sqlite::Params params{now};
+            for (std::size_t i = first; i < first + chunkRows; ++i) {
+                if (i < rows.listed.size()) {
+                    const auto& row = rows.listed[i];
+                    params.insert(params.end(), {row.rowid, *row.guid, row.version});
+                } else {
+                    params.insert(params.end(), {nullptr, nullptr, nullptr});
+                }
+            }
+            for (const auto& row : aggregates_.query(sql, params)) {
+                const auto found = rows.moved.find(row.at(0).toText().value_or(std::string()));
+                if (found != rows.moved.end()) ++found->second;
+            }
+        }
+        for (const auto& [member, count] : rows.moved) {
+            if (count != 1) throw SyncStateError("The aggregate changed while it was being claimed.");
+        }
+    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items)
+        ids.push_back(item.id);
+    for (const auto& list : queueIdLists(ids)) {
+        aggregates_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCING', \"last_attempt_at\" = ?, "
+                            "\"attempt_count\" = \"attempt_count\" + 1, \"error_message\" = NULL "
+                            "WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
+                            {now, list});
+    }
 }
 
 // ---- Transport failure ------------------------------------------------------------------------
