@@ -265,9 +265,31 @@ private:
     std::string scopeCondition(std::string_view alias, std::string_view table, const SyncDeviceIdentity& identity);
     std::string claimScope(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
     SyncQueueItem readQueueItem(const sqlite::Row& row);
+    // A source row to move: its rowid, GUID and version, and the values the assignments read as
+    // "listed"."column4" onwards.
+    struct ListedRow {
+        std::int64_t rowid = 0;
+        std::string guid;
+        std::int64_t version = 0;
+        sqlite::Params extra;
+    };
+    // Moves listed rows of one table many at a time: a row moves only while it still has the
+    // listed GUID and version and its status meets `guard`. The assignments read `shared` as ?1
+    // onwards. Statements take a fixed number of rows (padded with rows that match nothing): one
+    // statement per table, well within SQLite's limit on parameters. Answers the GUID of every
+    // row moved.
+    std::vector<std::string> updateListedRows(const std::string& table, const std::string& assignments,
+                                              const std::string& guard, const std::vector<ListedRow>& rows,
+                                              const sqlite::Params& shared = {});
+    // Rows of SYNCED items waiting to be moved together, and the members they belong to.
+    struct SyncedRows {
+        std::map<std::string, std::vector<ListedRow>> tables;
+        std::set<std::pair<std::string, std::string>> members;
+    };
+    void markSynced(SyncedRows& synced);
     void applyAcknowledgement(const SyncAcknowledgement& acknowledgement, const std::string& runId,
                               std::vector<SyncQueueItem>& returns,
-                              const std::unordered_map<std::string, std::string>& requestTexts);
+                              const std::unordered_map<std::string, std::string>& requestTexts, SyncedRows& synced);
     // The journal's request text of an item: its upload item, credentials blanked, as compact JSON.
     static std::string outboundRequestText(const SyncQueueItem& item);
     std::unordered_map<std::string, std::string>

@@ -358,20 +358,54 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQue
     return claimed;
 }
 
-// Items the selection checked, with nothing changed since and no source row shared: each table's
-// rows are moved a chunk at a time, with the same guards as one by one, and each member must still
-// have moved exactly one row. Chunks are always full (padded with rows that match nothing), so a
-// table has one statement, and well within SQLite's number of parameters.
-void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now)
+std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& table, const std::string& assignments,
+                                                           const std::string& guard, const std::vector<ListedRow>& rows,
+                                                           const sqlite::Params& shared)
 {
     constexpr std::size_t chunkRows = 64;
-    struct Listed {
-        std::int64_t rowid;
-        const std::string* guid;
-        std::int64_t version;
-    };
+    std::vector<std::string> moved;
+    if (rows.empty()) return moved;
+    const std::size_t extra = rows.front().extra.size();
+    std::string tuple = "(?, ?, ?";
+    for (std::size_t i = 0; i < extra; ++i)
+        tuple += ", ?";
+    tuple += ")";
+    std::string values;
+    for (std::size_t i = 0; i < chunkRows; ++i)
+        values += (i == 0 ? "" : ", ") + tuple;
+    const auto name = identifier(table);
+    const auto guid = identifier(syncGuidColumn(table));
+    // The unary plus keeps the planner on the listed rows rather than on the status index.
+    const std::string sql = "UPDATE " + name + " SET " + assignments + " FROM (VALUES " + values +
+                            ") AS \"listed\" WHERE " + name + ".rowid = \"listed\".\"column1\" AND " + name + "." +
+                            guid + " = \"listed\".\"column2\" AND " + name +
+                            ".\"sync_version\" = \"listed\".\"column3\" AND +" + name + ".\"sync_status\" " + guard +
+                            " RETURNING " + name + "." + guid;
+    for (std::size_t first = 0; first < rows.size(); first += chunkRows) {
+        sqlite::Params params = shared;
+        params.reserve(shared.size() + chunkRows * (3 + extra));
+        for (std::size_t i = first; i < first + chunkRows; ++i) {
+            if (i < rows.size()) {
+                const auto& row = rows[i];
+                params.insert(params.end(), {row.rowid, row.guid, row.version});
+                params.insert(params.end(), row.extra.begin(), row.extra.end());
+            } else {
+                params.insert(params.end(), 3 + extra, sqlite::Value());
+            }
+        }
+        for (const auto& row : aggregates_.query(sql, params))
+            moved.push_back(row.at(0).toText().value_or(std::string()));
+    }
+    return moved;
+}
+
+// Items the selection checked, with nothing changed since and no source row shared: each table's
+// rows are moved many at a time, with the same guards as one by one, and each member must still
+// have moved exactly one row.
+void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now)
+{
     struct TableRows {
-        std::vector<Listed> listed;
+        std::vector<ListedRow> listed;
         std::map<std::string, int> moved;
     };
     std::map<std::string, TableRows> tables;
@@ -382,37 +416,15 @@ void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items,
             rows.moved.emplace(member.recordGuid, 0);
             for (const auto rowid :
                  aggregates_.rowidsWithText(member.tableName, syncGuidColumn(member.tableName), member.recordGuid))
-                rows.listed.push_back({rowid, &member.recordGuid, member.localVersion});
+                rows.listed.push_back({rowid, member.recordGuid, member.localVersion, {}});
         }
     }
-    std::string values;
-    for (std::size_t i = 0; i < chunkRows; ++i)
-        values += i == 0 ? "(?, ?, ?)" : ", (?, ?, ?)";
     for (auto& [table, rows] : tables) {
-        const auto name = identifier(table);
-        const auto guid = identifier(syncGuidColumn(table));
-        // The unary plus keeps the planner on the listed rows rather than on the status index.
-        const std::string sql = "UPDATE " + name +
-                                " SET \"sync_status\" = 'SYNCING', \"last_sync_attempt_at\" = ?1, "
-                                "\"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = NULL FROM (VALUES " +
-                                values + ") AS \"listed\" WHERE " + name + ".rowid = \"listed\".\"column1\" AND " +
-                                name + "." + guid + " = \"listed\".\"column2\" AND " + name +
-                                ".\"sync_version\" = \"listed\".\"column3\" AND +" + name +
-                                ".\"sync_status\" IN ('PENDING', 'FAILED') RETURNING " + name + "." + guid;
-        for (std::size_t first = 0; first < rows.listed.size(); first += chunkRows) {
-            sqlite::Params params{now};
-            for (std::size_t i = first; i < first + chunkRows; ++i) {
-                if (i < rows.listed.size()) {
-                    const auto& row = rows.listed[i];
-                    params.insert(params.end(), {row.rowid, *row.guid, row.version});
-                } else {
-                    params.insert(params.end(), {nullptr, nullptr, nullptr});
-                }
-            }
-            for (const auto& row : aggregates_.query(sql, params)) {
-                const auto found = rows.moved.find(row.at(0).toText().value_or(std::string()));
-                if (found != rows.moved.end()) ++found->second;
-            }
+        for (const auto& guid : updateListedRows(table,
+                                                 "\"sync_status\" = 'SYNCING', \"last_sync_attempt_at\" = ?1, "
+                                                 "\"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = NULL",
+                                                 "IN ('PENDING', 'FAILED')", rows.listed, {now})) {
+            if (const auto found = rows.moved.find(guid); found != rows.moved.end()) ++found->second;
         }
         for (const auto& [member, count] : rows.moved) {
             if (count != 1) throw SyncStateError("The aggregate changed while it was being claimed.");
@@ -499,8 +511,10 @@ void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgemen
         // adds or removes no source rows.
         const SyncAggregateReader::LookupScope lookups(aggregates_);
         std::vector<SyncQueueItem> returns;
+        SyncedRows synced;
         for (const auto& acknowledgement : acknowledgements)
-            applyAcknowledgement(acknowledgement, runId, returns, requestTexts);
+            applyAcknowledgement(acknowledgement, runId, returns, requestTexts, synced);
+        markSynced(synced);
         for (const auto& item : returns)
             settleReturnInventory(item);
     });
@@ -524,9 +538,22 @@ SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& ac
     return texts;
 }
 
+void SqliteSyncStore::markSynced(SyncedRows& synced)
+{
+    for (const auto& [table, rows] : synced.tables) {
+        updateListedRows(table,
+                         "\"sync_status\" = 'SYNCED', \"server_version\" = COALESCE(\"listed\".\"column4\", "
+                         "\"server_version\"), \"last_modified_source\" = 'SYNC', \"last_synced_at\" = "
+                         "\"listed\".\"column5\", \"sync_error\" = NULL",
+                         "= 'SYNCING'", rows);
+    }
+    synced = {};
+}
+
 void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, const std::string& runId,
                                            std::vector<SyncQueueItem>& returns,
-                                           const std::unordered_map<std::string, std::string>& requestTexts)
+                                           const std::unordered_map<std::string, std::string>& requestTexts,
+                                           SyncedRows& synced)
 {
     const auto ids =
         aggregates_.query("SELECT \"id\" FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {received.idempotencyKey});
@@ -576,6 +603,16 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
     const auto rootVersion = [&](const SyncSourceMember& member) {
         return member.tableName == item.tableName ? ack.serverVersion : std::nullopt;
     };
+    // The rows of plain SYNCED items are moved together once every acknowledgement is applied.
+    // Anything else sees every earlier item's rows moved first: a command whose answer changes
+    // more than its own rows, or an item sharing a row with one already waiting, which then finds
+    // that row moved on as it would one by one.
+    const bool deferred = ack.status == SyncAcknowledgementStatus::synced &&
+                          item.command != SyncProcedureCommand::updateBranchTerminal &&
+                          std::none_of(item.members.begin(), item.members.end(), [&](const SyncSourceMember& member) {
+                              return synced.members.contains({member.tableName, member.recordGuid});
+                          });
+    if (!deferred) markSynced(synced);
     SyncLogStatus logStatus = SyncLogStatus::failed;
     switch (ack.status) {
     case SyncAcknowledgementStatus::failed: {
@@ -610,9 +647,20 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
                             "\"error_message\" = NULL WHERE \"idempotency_key\" = ?",
                             {now, item.idempotencyKey});
         for (const auto& member : item.members) {
-            if (member.needsUpload) {
+            if (!member.needsUpload) continue;
+            if (!deferred) {
                 setMemberStatus(member, SyncAcknowledgementStatus::synced, std::nullopt, rootVersion(member));
+                continue;
             }
+            synced.members.emplace(member.tableName, member.recordGuid);
+            auto& rows = synced.tables[member.tableName];
+            const auto version = rootVersion(member);
+            for (const auto rowid :
+                 aggregates_.rowidsWithText(member.tableName, syncGuidColumn(member.tableName), member.recordGuid))
+                rows.push_back({rowid,
+                                member.recordGuid,
+                                member.localVersion,
+                                {version ? sqlite::Value(*version) : sqlite::Value(), now}});
         }
         logStatus = SyncLogStatus::success;
         break;
