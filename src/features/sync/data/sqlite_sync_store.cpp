@@ -740,30 +740,54 @@ void SqliteSyncStore::writeCommand(const SyncProcedureConfig& procedure, const S
                                 ? rfidOperationKey(serverVersion, identity, localVersion, operation, rootGuid)
                                 : procedureKey(identity.deviceId, procedure.command, rootGuid, members);
 
+    const bool queuedBefore =
+        !aggregates_.query("SELECT 1 FROM \"sync_queue\" WHERE \"idempotency_key\" = ?", {key}).empty();
+
     // The unary plus keeps the planner on the row's own items (table and GUID): by device and status
     // it would walk every open item of the device for every aggregate queued.
     aggregates_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, \"error_message\" = "
                         "'Superseded by a newer procedure payload.' WHERE \"table_name\" = ? AND \"record_guid\" = ? "
                         "AND +\"device_id\" = ? AND \"idempotency_key\" <> ? AND +\"status\" IN ('PENDING', 'FAILED')",
                         {now, procedure.rootTable, rootGuid, identity.deviceId, key});
-    if (procedure.command == SyncProcedureCommand::postInvoice) {
+    if (queuedBefore && procedure.command == SyncProcedureCommand::postInvoice) {
         // An open invoice command always carries the document as the rows read now.
         aggregates_.execute(
             "UPDATE \"sync_queue\" SET \"payload\" = ? WHERE \"device_id\" = ? AND \"idempotency_key\" = ? "
             "AND \"status\" IN ('PENDING', 'FAILED')",
             {document, identity.deviceId, key});
     }
-    const auto written = aggregates_.query(
+    const std::string insert =
         "INSERT INTO \"sync_queue\" (\"table_name\", \"record_id\", \"record_guid\", \"operation\", \"payload\", "
         "\"local_version\", \"server_version\", \"status\", \"priority\", \"idempotency_key\", \"device_id\", "
-        "\"branch_id\") "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, 'PENDING', ?, ?, ?, ?) ON CONFLICT(\"idempotency_key\") DO UPDATE SET "
-        "\"operation\" = excluded.\"operation\", \"payload\" = excluded.\"payload\", "
-        "\"server_version\" = excluded.\"server_version\", \"status\" = 'PENDING', \"next_attempt_at\" = NULL, "
-        "\"completed_at\" = NULL, \"error_message\" = NULL WHERE \"sync_queue\".\"status\" = 'SYNCED' "
-        "RETURNING \"id\", \"device_id\", \"branch_id\"",
-        {procedure.rootTable, syncsql::asNullableInt(column(root, "id")), rootGuid, toWire(operation), document,
-         localVersion, serverVersion, procedure.priority, key, identity.deviceId, identity.branchId});
+        "\"branch_id\") VALUES (?, ?, ?, ?, ?, ?, ?, 'PENDING', ?, ?, ?, ?)";
+    const sqlite::Params values{procedure.rootTable,
+                                syncsql::asNullableInt(column(root, "id")),
+                                rootGuid,
+                                toWire(operation),
+                                document,
+                                localVersion,
+                                serverVersion,
+                                procedure.priority,
+                                key,
+                                identity.deviceId,
+                                identity.branchId};
+    if (!queuedBefore) {
+        // A key never queued is a plain insert: unlike the upsert below, it needs no statement
+        // journal, which copied every page it touched. The row is this device's and branch's.
+        aggregates_.execute(insert, values);
+        const auto id = connection_.lastInsertRowId();
+        knownQueueRows_[id] = KnownQueueRow{procedure.command, syncPriorityClass(procedure.rootTable)};
+        queueRowInScope_[id] = true;
+        return;
+    }
+    const auto written = aggregates_.query(
+        insert +
+            " ON CONFLICT(\"idempotency_key\") DO UPDATE SET "
+            "\"operation\" = excluded.\"operation\", \"payload\" = excluded.\"payload\", "
+            "\"server_version\" = excluded.\"server_version\", \"status\" = 'PENDING', \"next_attempt_at\" = NULL, "
+            "\"completed_at\" = NULL, \"error_message\" = NULL WHERE \"sync_queue\".\"status\" = 'SYNCED' "
+            "RETURNING \"id\", \"device_id\", \"branch_id\"",
+        values);
     // The row now holds this very document, so the selection that follows knows how it reads
     // without parsing it again: its command, its class and its scope.
     for (const auto& row : written) {
