@@ -104,15 +104,26 @@ std::vector<std::int64_t> SqliteSyncStore::dueQueueIds(const SyncDeviceIdentity&
         queueRowInScope_.clear();
         queueScopeOf_ = scope;
     }
-    const auto open = connection_.query(
+    // Every open row of the queue, a backlog of thousands at first, read straight off the statement.
+    struct OpenRow {
+        std::int64_t id = 0;
+        // None when the priority is not a whole number.
+        std::optional<std::int64_t> priority;
+        bool due = false;
+    };
+    std::vector<OpenRow> open;
+    std::vector<std::int64_t> unknown;
+    auto statement = connection_.prepare(
         "SELECT \"id\", \"priority\", \"status\" IN ('PENDING', 'FAILED') AND (\"next_attempt_at\" IS NULL OR "
         "\"next_attempt_at\" <= ?1) FROM \"sync_queue\" WHERE \"status\" IN ('PENDING', 'SYNCING', 'FAILED', "
-        "'CONFLICT')",
-        {databaseClockText()});
-    std::vector<std::int64_t> unknown;
-    for (const auto& row : open) {
-        const auto id = row.at(0).integer();
-        if (!queueRowInScope_.contains(id)) unknown.push_back(id);
+        "'CONFLICT')");
+    statement.bindAll({databaseClockText()});
+    while (statement.step()) {
+        const auto priority = statement.column(1);
+        OpenRow row{statement.column(0).integer(), std::nullopt, statement.column(2) == sqlite::Value(1)};
+        if (priority.type() == sqlite::Value::Type::integer) row.priority = priority.integer();
+        if (!queueRowInScope_.contains(row.id)) unknown.push_back(row.id);
+        open.push_back(row);
     }
     for (const auto& list : queueIdLists(unknown)) {
         for (const auto& row : connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
@@ -122,23 +133,22 @@ std::vector<std::int64_t> SqliteSyncStore::dueQueueIds(const SyncDeviceIdentity&
         }
     }
 
-    std::vector<const sqlite::Row*> scoped;
+    std::vector<const OpenRow*> scoped;
     std::optional<std::int64_t> smallest;
     for (const auto& row : open) {
-        const auto found = queueRowInScope_.find(row.at(0).integer());
+        const auto found = queueRowInScope_.find(row.id);
         if (found == queueRowInScope_.end() || !found->second) continue; // deleted since, or another scope
-        const auto& priority = row.at(1);
-        if (priority.type() != sqlite::Value::Type::integer) {
+        if (!row.priority) {
             // Only the reconcile queues rows, always with a whole priority; anything else is
             // compared the way SQLite compares it.
             return dueQueueIdsBySql(identity);
         }
-        if (!smallest || priority.integer() < *smallest) smallest = priority.integer();
+        if (!smallest || *row.priority < *smallest) smallest = row.priority;
         scoped.push_back(&row);
     }
     std::vector<std::int64_t> due;
     for (const auto* row : scoped) {
-        if (row->at(2) == sqlite::Value(1) && row->at(1).integer() == smallest) due.push_back(row->at(0).integer());
+        if (row->due && row->priority == smallest) due.push_back(row->id);
     }
     return due;
 }
