@@ -112,6 +112,33 @@ private slots:
         QCOMPARE(text(fx.openItem("s1-h")["status"]), QStringLiteral("PENDING"));
     }
 
+    // A command of one row is sent only while that row (the first with its GUID) is still at the
+    // queued version and waiting.
+    void aSingleRowCommandWhoseRowMovedOnIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("edited") << "edited";
+        QTest::newRow("marked sent elsewhere") << "synced";
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("an older row with the GUID at another version") << "older copy";
+    }
+
+    void aSingleRowCommandWhoseRowMovedOnIsLeftOut()
+    {
+        QFETCH(QString, change);
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        fx.payout("PO1", "po1");
+        fx.payout("PO2", "po2");
+        fx.store().reconcilePendingRows(identity);
+        if (change == "edited") fx.edit("pay_out", "po1", {{"amount", 50}});
+        if (change == "synced") fx.exec("UPDATE pay_out SET sync_status = 'SYNCED' WHERE guid_pay_out = 'po1'");
+        if (change == "deleted") fx.exec("DELETE FROM pay_out WHERE guid_pay_out = 'po1'");
+        if (change == "older copy") fx.payout("PO1", "po1", {{"id", -1}, {"sync_version", 9}});
+        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"po2"});
+        QCOMPARE(text(fx.openItem("po1")["status"]), QStringLiteral("PENDING"));
+    }
+
     void aChangeBetweenSelectionAndClaimIsNotClaimed()
     {
         SyncStoreFixture fx;
