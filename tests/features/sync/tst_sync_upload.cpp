@@ -3,6 +3,7 @@
 
 #include "sync_store_fixture.h"
 
+#include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 
 #include <QtTest>
@@ -588,6 +589,30 @@ private slots:
                  QStringLiteral(R"({"voucher_terminal_password":"","id":7})"));
         // The command itself still carries what the ERP needs.
         QVERIFY(text(fx.one("SELECT payload FROM sync_queue")["payload"]).contains(QLatin1String("v0uch3r-s3cret")));
+    }
+
+    // The loop hands over each item's text as it was sent; the journal takes it as it stands only
+    // when there is nothing to blank.
+    void theJournalTakesTheSentTextOnlyWithoutCredentials()
+    {
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        fx.editTerminal({{"next_invoice", 121}});
+        fx.sale("INV1", "s1");
+        fx.store().reconcilePendingRows(identity);
+        for (const char* guid : {"bt-guid", "s1-h"}) {
+            const auto batch = fx.claimDue();
+            QCOMPARE(guidsOf(batch), QStringList{guid});
+            const auto& item = batch.front();
+            const std::unordered_map<std::string, std::string> sent{{item.idempotencyKey, item.toUploadText()}};
+            fx.store().applyAcknowledgements(
+                {SyncStoreFixture::ack(item.idempotencyKey, SyncAcknowledgementStatus::synced)},
+                SyncStoreFixture::runId, &sent);
+            const auto entry = fx.one("SELECT request_payload FROM sync_log WHERE record_guid = ?", {guid});
+            QCOMPARE(text(entry["request_payload"]), q(redactCredentials(item.toUploadJson()).dump()));
+        }
+        QVERIFY(!text(fx.one("SELECT request_payload FROM sync_log WHERE record_guid = 'bt-guid'")["request_payload"])
+                     .contains(QLatin1String("v0uch3r-s3cret")));
     }
 
     void recoveryAndCustomerItemsAreNeverDue()

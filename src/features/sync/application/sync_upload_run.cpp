@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace valtora {
@@ -88,6 +90,8 @@ struct SentBatch {
     QCoro::Task<std::vector<SyncAcknowledgement>> answer;
     // Its "Uploading" journal row is written.
     bool announced = false;
+    // The items as they were sent, by idempotency key, when the body was made ahead from them.
+    std::unordered_map<std::string, std::string> sentTexts;
 };
 
 QCoro::Task<std::vector<SyncAcknowledgement>> awaitAnswer(QCoro::Task<std::vector<SyncAcknowledgement>> answer,
@@ -105,11 +109,22 @@ QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr fa
     co_return {};
 }
 
-// A batch chosen ahead, with its request body made while the batch before it travelled.
+// A batch chosen ahead while the batch before it travelled, with its items written out and its
+// request body made from them.
 struct ChosenBatch {
     std::vector<SyncQueueItem> items;
     std::optional<QByteArray> body;
+    std::vector<std::string> itemTexts;
 };
+
+std::unordered_map<std::string, std::string> textsByKey(const std::vector<SyncQueueItem>& items,
+                                                        std::vector<std::string> itemTexts)
+{
+    std::unordered_map<std::string, std::string> texts;
+    for (std::size_t i = 0; i < items.size() && i < itemTexts.size(); ++i)
+        texts.emplace(items[i].idempotencyKey, std::move(itemTexts[i]));
+    return texts;
+}
 
 std::vector<std::int64_t> idsOf(const std::vector<SyncQueueItem>& items)
 {
@@ -138,7 +153,7 @@ SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::
         answer = failedAnswer(std::current_exception());
     }
     auto watched = awaitAnswer(std::move(answer), written);
-    return SentBatch{std::move(items), std::move(written), std::move(watched)};
+    return SentBatch{std::move(items), std::move(written), std::move(watched), false, {}};
 }
 
 QCoro::Task<> untilWritten(std::shared_ptr<RequestWritten> written)
@@ -195,7 +210,7 @@ QCoro::Task<> settle(SqliteSyncStore& store, SentBatch batch, std::string runId,
         announce(store, batch, runId, *result, onUploading);
         const auto acknowledgements = co_await batch.answer;
         checkBatchAcknowledgements(batch.items, acknowledgements);
-        store.applyAcknowledgements(acknowledgements, runId);
+        store.applyAcknowledgements(acknowledgements, runId, &batch.sentTexts);
         recordAcknowledged(store, acknowledgements, runId, *result);
     } catch (...) {
         failure = std::current_exception();
@@ -222,7 +237,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
 {
     SyncUploadResult result;
     std::optional<SentBatch> current;
-    ChosenBatch next{store.dueQueueItems(batchSize), std::nullopt};
+    ChosenBatch next{store.dueQueueItems(batchSize), std::nullopt, {}};
 
     for (;;) {
         std::vector<SyncAcknowledgement> acknowledgements;
@@ -250,7 +265,12 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                 auto claimed = store.markQueueSyncing(std::move(next.items));
                 // The body made ahead is the claimed batch's only when the claim took all of it.
                 if (idsOf(claimed) != chosen) next.body.reset();
-                if (!claimed.empty()) following = send(api, identity, std::move(claimed), std::move(next.body));
+                if (!claimed.empty()) {
+                    std::unordered_map<std::string, std::string> sentTexts;
+                    if (next.body) sentTexts = textsByKey(claimed, std::move(next.itemTexts));
+                    following = send(api, identity, std::move(claimed), std::move(next.body));
+                    following->sentTexts = std::move(sentTexts);
+                }
             } catch (...) {
                 claimFailure = std::current_exception();
             }
@@ -261,7 +281,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         if (current) {
             std::exception_ptr failure;
             try {
-                store.applyAcknowledgements(acknowledgements, runId);
+                store.applyAcknowledgements(acknowledgements, runId, &current->sentTexts);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -280,13 +300,18 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         std::exception_ptr selectionFailure;
         try {
             if (following) announce(store, *following, runId, result, onUploading);
-            next = {store.dueQueueItems(batchSize), std::nullopt};
+            next = {store.dueQueueItems(batchSize), std::nullopt, {}};
         } catch (...) {
             selectionFailure = std::current_exception();
         }
         if (following && !next.items.empty() && !selectionFailure) {
             try {
-                next.body = api.uploadRequestBody(identity, next.items);
+                std::vector<std::string> itemTexts;
+                itemTexts.reserve(next.items.size());
+                for (const auto& item : next.items)
+                    itemTexts.push_back(item.toUploadText());
+                next.body = api.uploadRequestBody(identity, itemTexts);
+                next.itemTexts = std::move(itemTexts);
             } catch (...) {
                 // Made again when the batch is sent, and failed there.
             }

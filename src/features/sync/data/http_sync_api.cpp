@@ -285,7 +285,8 @@ void writeUploadLog(const SyncUploadLogSink& sink, const QString& outcome, std::
 
 // The upload body: the identity, the mode and the items as upload items, in batch order. It is
 // written out item by item; the text is the compact JSON of that object.
-QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
+template <typename Items, typename TextOf>
+QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const Items& items, TextOf textOf)
 {
     Json head = identityJson(identity);
     head["recoveryMode"] = recoveryMode;
@@ -294,10 +295,15 @@ QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, con
     text += R"(,"operations":[)";
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) text += ',';
-        text += items[i].toUploadText();
+        text += textOf(items[i]);
     }
     text += "]}";
     return QByteArray::fromStdString(text);
+}
+
+QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
+{
+    return uploadBody(identity, recoveryMode, items, [](const SyncQueueItem& item) { return item.toUploadText(); });
 }
 
 QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUploadLogSink log, QByteArray body,
@@ -455,6 +461,12 @@ QByteArray HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
                                           const std::vector<SyncQueueItem>& items) const
 {
     return uploadBody(identity, config_.recoveryMode, items);
+}
+
+QByteArray HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
+                                          const std::vector<std::string>& itemTexts) const
+{
+    return uploadBody(identity, config_.recoveryMode, itemTexts, [](const std::string& text) { return text; });
 }
 
 QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::uploadPrepared(QByteArray body,

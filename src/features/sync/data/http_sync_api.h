@@ -70,6 +70,8 @@ public:
     // The two halves of upload: the request body of a batch (JSON text), made ahead of time, and
     // its POST.
     QByteArray uploadRequestBody(const SyncDeviceIdentity& identity, const std::vector<SyncQueueItem>& items) const;
+    // The same body from the items already written out (SyncQueueItem::toUploadText), in batch order.
+    QByteArray uploadRequestBody(const SyncDeviceIdentity& identity, const std::vector<std::string>& itemTexts) const;
     QCoro::Task<std::vector<SyncAcknowledgement>> uploadPrepared(QByteArray body,
                                                                  std::function<void()> written = {}) const;
 

@@ -115,8 +115,11 @@ public:
     // its claimed rows (the root takes the ERP's version, terminal counters are raised, never
     // lowered, a confirmed return settles its stock and tag rows); CONFLICT is final; FAILED, and a
     // return the ERP did not post under the terminal's numbers, is retried after 60 seconds. Keys
-    // without a queue row are ignored. Any error rolls the whole batch back.
-    void applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements, const std::string& runId);
+    // without a queue row are ignored. Any error rolls the whole batch back. `sentTexts`, when
+    // given, are the batch's upload items as they were sent (SyncQueueItem::toUploadText) by
+    // idempotency key: the journal records them as they stand when they hold no credential.
+    void applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements, const std::string& runId,
+                               const std::unordered_map<std::string, std::string>* sentTexts = nullptr);
 
     // The open items (FAILED, SYNCING, CONFLICT) of the current identity that keep larger
     // priority classes from being sent, with the classes they hold back.
@@ -293,7 +296,8 @@ private:
     // The journal's request text of an item: its upload item, credentials blanked, as compact JSON.
     static std::string outboundRequestText(const SyncQueueItem& item);
     std::unordered_map<std::string, std::string>
-    selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements) const;
+    selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements,
+                         const std::unordered_map<std::string, std::string>* sentTexts) const;
     void raiseTerminalCounters(const SyncQueueItem& item, const nlohmann::ordered_json& result);
     void settleReturnInventory(const SyncQueueItem& item);
     // `requestText`, when given, is the item's outboundRequestText worked out beforehand.

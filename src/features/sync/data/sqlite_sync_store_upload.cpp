@@ -6,6 +6,7 @@
 
 #include "core/support/decimal.h"
 #include "features/sync/data/sync_values.h"
+#include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
 
@@ -507,13 +508,14 @@ bool SqliteSyncStore::setMemberStatus(const SyncSourceMember& member, SyncAcknow
 // ---- Acknowledgements -------------------------------------------------------------------------
 
 void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements,
-                                            const std::string& runId)
+                                            const std::string& runId,
+                                            const std::unordered_map<std::string, std::string>* sentTexts)
 {
     catalog_.clear();
     requiredIdentity();
     // Made before the write lock is taken; used only for items the selections' memory still holds
     // once the transaction has begun.
-    const auto requestTexts = selectedRequestTexts(acknowledgements);
+    const auto requestTexts = selectedRequestTexts(acknowledgements, sentTexts);
     ReadMark reads;
     transaction([&] {
         reads = beginReads();
@@ -532,9 +534,12 @@ void SqliteSyncStore::applyAcknowledgements(const std::vector<SyncAcknowledgemen
 }
 
 // The journal's request texts of the acknowledged items the selections read, by idempotency key,
-// made before the write lock is taken: the same texts the journal would write one by one.
+// made before the write lock is taken: the same texts the journal would write one by one. An item
+// without credentials is recorded as it was sent, so its text is taken from what was sent rather
+// than written out a second time.
 std::unordered_map<std::string, std::string>
-SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements) const
+SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements,
+                                      const std::unordered_map<std::string, std::string>* sentTexts) const
 {
     std::set<std::string_view> keys;
     for (const auto& acknowledgement : acknowledgements)
@@ -542,7 +547,14 @@ SqliteSyncStore::selectedRequestTexts(const std::vector<SyncAcknowledgement>& ac
     std::unordered_map<std::string, std::string> texts;
     for (const auto* selection : {&selectedQueueItems_, &earlierSelectedQueueItems_}) {
         for (const auto& [id, item] : *selection) {
-            if (keys.erase(item.idempotencyKey)) texts.emplace(item.idempotencyKey, outboundRequestText(item));
+            if (!keys.erase(item.idempotencyKey)) continue;
+            const std::string* sent = nullptr;
+            if (sentTexts) {
+                if (const auto found = sentTexts->find(item.idempotencyKey); found != sentTexts->end())
+                    sent = &found->second;
+            }
+            texts.emplace(item.idempotencyKey,
+                          sent && !holdsCredentials(item.payload) ? *sent : outboundRequestText(item));
         }
     }
     return texts;

@@ -7,11 +7,14 @@
 #include "../api/mismatched_acknowledgements.h"
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
 #include <QLoggingCategory>
 #include <QtTest>
+
+#include <map>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -67,6 +70,7 @@ private slots:
     void failsTheWholeBatchOnAMismatchedAnswer_data();
     void failsTheWholeBatchOnAMismatchedAnswer();
     void failsTheWholeBatchWhenTheAnswerIsLost();
+    void theJournalHoldsEachItemAsTheErpReceivedIt();
 };
 
 void TstSyncUploadRun::uploadsBatchesUntilNothingIsDue()
@@ -237,6 +241,44 @@ void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
     QVERIFY(document);
     QCOMPARE(document->commits, 1);
     QCOMPARE(document->repeats, 1);
+}
+
+// Every acknowledged item is journalled as the ERP received it, whether its request body was made
+// while the batch before it travelled or when it was sent, with credentials blanked: the
+// terminal's voucher password reaches the ERP and never the journal.
+void TstSyncUploadRun::theJournalHoldsEachItemAsTheErpReceivedIt()
+{
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    fixture.editTerminal({{"next_invoice", 121}});
+    for (int i = 1; i <= 5; ++i)
+        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+
+    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 2));
+    QCOMPARE(result.uploaded, 6);
+
+    std::map<std::string, nlohmann::ordered_json> received;
+    for (const auto& entry : wire.erp.journal().entries(Method::Post, uploadPath)) {
+        const auto body = nlohmann::ordered_json::parse(entry.body.toStdString());
+        for (const auto& operation : body.at("operations"))
+            received.emplace(operation.at("recordGuid").get<std::string>(), operation);
+    }
+    QCOMPARE(received.size(), std::size_t(6));
+    const auto& terminal = received.at(std::string(SyncStoreFixture::terminalGuid));
+    QCOMPARE(QString::fromStdString(terminal.at("payload").at("voucher_terminal_password").get<std::string>()),
+             QStringLiteral("v0uch3r-s3cret"));
+
+    const auto journal = fixture.query("SELECT record_guid, request_payload FROM sync_log WHERE sync_run_id = 'run-1' "
+                                       "AND record_guid IS NOT NULL AND status = 'SUCCESS' ORDER BY id");
+    QCOMPARE(journal.size(), std::size_t(6));
+    for (const auto& entry : journal) {
+        const auto guid = entry["record_guid"].text();
+        QVERIFY2(received.contains(guid), guid.c_str());
+        QCOMPARE(QString::fromStdString(entry["request_payload"].text()),
+                 QString::fromStdString(redactCredentials(received.at(guid)).dump()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSyncUploadRun)
