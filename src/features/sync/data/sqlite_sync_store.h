@@ -367,6 +367,10 @@ private:
     UuidSource newUuid_;
     SyncTableCatalog catalog_;
     SyncAggregateReader aggregates_;
+    // The listed-rows updates of claims and acknowledgements: a few large statements per table,
+    // prepared once for the store's life instead of once per step (SQLite prepares them again
+    // itself should the schema change).
+    std::map<std::string, sqlite::Statement, std::less<>> listedRowStatements_;
     SyncPayloadBuilder payloads_;
     std::optional<SyncDeviceIdentity> identity_;
     std::optional<std::int64_t> terminalNo_;

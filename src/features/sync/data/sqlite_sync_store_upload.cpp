@@ -404,7 +404,10 @@ std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& ta
                 params.insert(params.end(), 3 + extra, sqlite::Value());
             }
         }
-        for (const auto& row : aggregates_.query(sql, params))
+        auto statement = listedRowStatements_.find(sql);
+        if (statement == listedRowStatements_.end())
+            statement = listedRowStatements_.emplace(sql, connection_.prepare(sql)).first;
+        for (const auto& row : statement->second.query(params))
             moved.push_back(row.at(0).toText().value_or(std::string()));
     }
     return moved;
