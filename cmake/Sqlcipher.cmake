@@ -20,6 +20,8 @@ target_compile_definitions(sqlcipher PRIVATE
   SQLITE_EXTRA_SHUTDOWN=sqlcipher_extra_shutdown
   SQLITE_TEMP_STORE=2
   SQLITE_THREADSAFE=1
+  # No allocation statistics: they take a global lock on every allocation and nothing reads them.
+  SQLITE_DEFAULT_MEMSTATUS=0
   SQLITE_DEFAULT_FOREIGN_KEYS=0
   SQLITE_OMIT_LOAD_EXTENSION)
 # Hidden symbols: a process that also loads the system libsqlite3 must not bind to ours.

@@ -65,8 +65,10 @@ std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& fi
 {
     sqlite::Connection db;
     try {
-        // Read-write, never create, never URI names: a configured file must already exist.
-        db = sqlite::Connection::open(file.toStdString(), sqlite::OpenFlag::readWrite);
+        // Read-write, never create, never URI names: a configured file must already exist. Only
+        // the thread that owns the connection uses it (the WAL checkpointer opens its own), so
+        // SQLite need not lock it around every call, each column read included.
+        db = sqlite::Connection::open(file.toStdString(), sqlite::OpenFlag::readWrite | sqlite::OpenFlag::noMutex);
     } catch (const sqlite::Error& e) {
         qCWarning(logging::database) << "operational database open failed:" << e.what();
         throw OperationalDatabaseOpenException();
