@@ -291,19 +291,31 @@ private slots:
     void aClaimThatCannotTakeEveryRowTakesNone_data()
     {
         QTest::addColumn<bool>("copiedBeforeSelection");
-        QTest::newRow("copied before the selection") << true;
-        QTest::newRow("copied after the selection") << false;
+        // A payment's GUID has no index (its rows are found through a lookup table); a line's has.
+        QTest::addColumn<bool>("line");
+        QTest::newRow("payment copied before the selection") << true << false;
+        QTest::newRow("payment copied after the selection") << false << false;
+        QTest::newRow("line copied before the selection") << true << true;
+        QTest::newRow("line copied after the selection") << false << true;
     }
 
     void aClaimThatCannotTakeEveryRowTakesNone()
     {
         QFETCH(bool, copiedBeforeSelection);
+        QFETCH(bool, line);
         SyncStoreFixture fx;
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
-        if (copiedBeforeSelection) fx.invoicePayment("INV9", "INV9-P1", "s2-p1");
+        const auto copy = [&] {
+            if (line) {
+                fx.invoiceLine("INV9", "1", "s2-l1");
+            } else {
+                fx.invoicePayment("INV9", "INV9-P1", "s2-p1");
+            }
+        };
+        if (copiedBeforeSelection) copy();
         const auto due = fx.store().dueQueueItems(100);
         QCOMPARE(due.size(), std::size_t(2));
-        if (!copiedBeforeSelection) fx.invoicePayment("INV9", "INV9-P1", "s2-p1");
+        if (!copiedBeforeSelection) copy();
         try {
             fx.store().markQueueSyncing(due);
             QFAIL("an ambiguous aggregate was claimed");
@@ -313,6 +325,7 @@ private slots:
         QVERIFY(fx.query("SELECT 1 FROM sync_queue WHERE status = 'SYNCING'").empty());
         QVERIFY(fx.query("SELECT 1 FROM invoice_header WHERE sync_status = 'SYNCING'").empty());
         QVERIFY(fx.query("SELECT 1 FROM invoice_payment WHERE sync_status = 'SYNCING'").empty());
+        QVERIFY(fx.query("SELECT 1 FROM invoice_detail WHERE sync_status = 'SYNCING'").empty());
         QVERIFY(fx.query("SELECT 1 FROM sync_log").empty());
     }
 

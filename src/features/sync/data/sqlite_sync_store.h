@@ -268,19 +268,20 @@ private:
     std::string scopeCondition(std::string_view alias, std::string_view table, const SyncDeviceIdentity& identity);
     std::string claimScope(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity);
     SyncQueueItem readQueueItem(const sqlite::Row& row);
-    // A source row to move: its rowid, GUID and version, and the values the assignments read as
-    // "listed"."column4" onwards.
+    // A source row to move: its rowid (none to find it by its GUID alone), GUID and version, and
+    // the values the assignments read as "listed"."column4" onwards.
     struct ListedRow {
-        std::int64_t rowid = 0;
+        std::optional<std::int64_t> rowid;
         std::string guid;
         std::int64_t version = 0;
         sqlite::Params extra;
     };
+    // The listed rows of a member's table and GUID at its version.
+    std::vector<ListedRow> listedRows(const SyncSourceMember& member, sqlite::Params extra);
     // Moves listed rows of one table many at a time: a row moves only while it still has the
-    // listed GUID and version and its status meets `guard`. The assignments read `shared` as ?1
-    // onwards. Statements take a fixed number of rows (padded with rows that match nothing): one
-    // statement per table, well within SQLite's limit on parameters. Answers the GUID of every
-    // row moved.
+    // listed rowid (when listed by rowid), GUID and version and its status meets `guard`. The assignments read `shared`
+    // as ?1 onwards. Statements take a fixed number of rows (padded with rows that match nothing): one statement per
+    // table, well within SQLite's limit on parameters. Answers the GUID of every row moved.
     std::vector<std::string> updateListedRows(const std::string& table, const std::string& assignments,
                                               const std::string& guard, const std::vector<ListedRow>& rows,
                                               const sqlite::Params& shared = {});

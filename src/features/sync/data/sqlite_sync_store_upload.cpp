@@ -369,6 +369,19 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQue
     return claimed;
 }
 
+std::vector<SqliteSyncStore::ListedRow> SqliteSyncStore::listedRows(const SyncSourceMember& member,
+                                                                    sqlite::Params extra)
+{
+    const auto guid = syncGuidColumn(member.tableName);
+    // An indexed GUID is found by the update itself; otherwise by the rowids of the lookup table.
+    if (aggregates_.hasLeadingIndex(member.tableName, guid))
+        return {{std::nullopt, member.recordGuid, member.localVersion, std::move(extra)}};
+    std::vector<ListedRow> rows;
+    for (const auto rowid : aggregates_.rowidsWithText(member.tableName, guid, member.recordGuid))
+        rows.push_back({rowid, member.recordGuid, member.localVersion, extra});
+    return rows;
+}
+
 std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& table, const std::string& assignments,
                                                            const std::string& guard, const std::vector<ListedRow>& rows,
                                                            const sqlite::Params& shared)
@@ -376,6 +389,8 @@ std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& ta
     constexpr std::size_t chunkRows = 64;
     std::vector<std::string> moved;
     if (rows.empty()) return moved;
+    // One table's rows are listed one way: all by rowid or all by GUID.
+    const bool byRowid = rows.front().rowid.has_value();
     const std::size_t extra = rows.front().extra.size();
     std::string tuple = "(?, ?, ?";
     for (std::size_t i = 0; i < extra; ++i)
@@ -387,18 +402,19 @@ std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& ta
     const auto name = identifier(table);
     const auto guid = identifier(syncGuidColumn(table));
     // The unary plus keeps the planner on the listed rows rather than on the status index.
-    const std::string sql = "UPDATE " + name + " SET " + assignments + " FROM (VALUES " + values +
-                            ") AS \"listed\" WHERE " + name + ".rowid = \"listed\".\"column1\" AND " + name + "." +
-                            guid + " = \"listed\".\"column2\" AND " + name +
-                            ".\"sync_version\" = \"listed\".\"column3\" AND +" + name + ".\"sync_status\" " + guard +
-                            " RETURNING " + name + "." + guid;
+    const std::string sql =
+        "UPDATE " + name + " SET " + assignments + " FROM (VALUES " + values + ") AS \"listed\" WHERE " +
+        (byRowid ? name + ".rowid = \"listed\".\"column1\" AND " : std::string()) + name + "." + guid +
+        " = \"listed\".\"column2\" AND " + name + ".\"sync_version\" = \"listed\".\"column3\" AND +" + name +
+        ".\"sync_status\" " + guard + " RETURNING " + name + "." + guid;
     for (std::size_t first = 0; first < rows.size(); first += chunkRows) {
         sqlite::Params params = shared;
         params.reserve(shared.size() + chunkRows * (3 + extra));
         for (std::size_t i = first; i < first + chunkRows; ++i) {
             if (i < rows.size()) {
                 const auto& row = rows[i];
-                params.insert(params.end(), {row.rowid, row.guid, row.version});
+                params.insert(params.end(),
+                              {row.rowid ? sqlite::Value(*row.rowid) : sqlite::Value(), row.guid, row.version});
                 params.insert(params.end(), row.extra.begin(), row.extra.end());
             } else {
                 params.insert(params.end(), 3 + extra, sqlite::Value());
@@ -428,9 +444,8 @@ void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items,
             if (!member.needsUpload) continue;
             auto& rows = tables[member.tableName];
             rows.moved.emplace(member.recordGuid, 0);
-            for (const auto rowid :
-                 aggregates_.rowidsWithText(member.tableName, syncGuidColumn(member.tableName), member.recordGuid))
-                rows.listed.push_back({rowid, member.recordGuid, member.localVersion, {}});
+            for (auto& row : listedRows(member, {}))
+                rows.listed.push_back(std::move(row));
         }
     }
     for (auto& [table, rows] : tables) {
@@ -680,12 +695,8 @@ void SqliteSyncStore::applyAcknowledgement(const SyncAcknowledgement& received, 
             synced.members.emplace(member.tableName, member.recordGuid);
             auto& rows = synced.tables[member.tableName];
             const auto version = rootVersion(member);
-            for (const auto rowid :
-                 aggregates_.rowidsWithText(member.tableName, syncGuidColumn(member.tableName), member.recordGuid))
-                rows.push_back({rowid,
-                                member.recordGuid,
-                                member.localVersion,
-                                {version ? sqlite::Value(*version) : sqlite::Value(), now}});
+            for (auto& row : listedRows(member, {version ? sqlite::Value(*version) : sqlite::Value(), now}))
+                rows.push_back(std::move(row));
         }
         logStatus = SyncLogStatus::success;
         break;
