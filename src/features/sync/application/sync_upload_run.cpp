@@ -306,10 +306,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         }
         if (following && !next.items.empty() && !selectionFailure) {
             try {
-                std::vector<std::string> itemTexts;
-                itemTexts.reserve(next.items.size());
-                for (const auto& item : next.items)
-                    itemTexts.push_back(item.toUploadText());
+                auto itemTexts = toUploadTexts(next.items);
                 next.body = api.uploadRequestBody(identity, itemTexts);
                 next.itemTexts = std::move(itemTexts);
             } catch (...) {

@@ -285,25 +285,19 @@ void writeUploadLog(const SyncUploadLogSink& sink, const QString& outcome, std::
 
 // The upload body: the identity, the mode and the items as upload items, in batch order. It is
 // written out item by item; the text is the compact JSON of that object.
-template <typename Items, typename TextOf>
-QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const Items& items, TextOf textOf)
+QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<std::string>& itemTexts)
 {
     Json head = identityJson(identity);
     head["recoveryMode"] = recoveryMode;
     std::string text = head.dump();
     text.pop_back();
     text += R"(,"operations":[)";
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < itemTexts.size(); ++i) {
         if (i > 0) text += ',';
-        text += textOf(items[i]);
+        text += itemTexts[i];
     }
     text += "]}";
     return QByteArray::fromStdString(text);
-}
-
-QByteArray uploadBody(const SyncDeviceIdentity& identity, bool recoveryMode, const std::vector<SyncQueueItem>& items)
-{
-    return uploadBody(identity, recoveryMode, items, [](const SyncQueueItem& item) { return item.toUploadText(); });
 }
 
 QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUploadLogSink log, QByteArray body,
@@ -460,13 +454,13 @@ QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::upload(const SyncDevi
 QByteArray HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
                                           const std::vector<SyncQueueItem>& items) const
 {
-    return uploadBody(identity, config_.recoveryMode, items);
+    return uploadBody(identity, config_.recoveryMode, toUploadTexts(items));
 }
 
 QByteArray HttpSyncApi::uploadRequestBody(const SyncDeviceIdentity& identity,
                                           const std::vector<std::string>& itemTexts) const
 {
-    return uploadBody(identity, config_.recoveryMode, itemTexts, [](const std::string& text) { return text; });
+    return uploadBody(identity, config_.recoveryMode, itemTexts);
 }
 
 QCoro::Task<std::vector<SyncAcknowledgement>> HttpSyncApi::uploadPrepared(QByteArray body,

@@ -279,9 +279,10 @@ private:
     // The listed rows of a member's table and GUID at its version.
     std::vector<ListedRow> listedRows(const SyncSourceMember& member, sqlite::Params extra);
     // Moves listed rows of one table many at a time: a row moves only while it still has the
-    // listed rowid (when listed by rowid), GUID and version and its status meets `guard`. The assignments read `shared`
-    // as ?1 onwards. Statements take a fixed number of rows (padded with rows that match nothing): one statement per
-    // table, well within SQLite's limit on parameters. Answers the GUID of every row moved.
+    // listed rowid (when listed by rowid), GUID and version and its status meets `guard`. The
+    // assignments read `shared` as ?1 onwards. Statements take a fixed number of rows (padded with
+    // rows that match nothing): one statement per table, well within SQLite's limit on
+    // parameters. Answers the GUID of every row moved.
     std::vector<std::string> updateListedRows(const std::string& table, const std::string& assignments,
                                               const std::string& guard, const std::vector<ListedRow>& rows,
                                               const sqlite::Params& shared = {});

@@ -63,4 +63,13 @@ std::string SyncQueueItem::toUploadText() const
     return text;
 }
 
+std::vector<std::string> toUploadTexts(const std::vector<SyncQueueItem>& items)
+{
+    std::vector<std::string> texts;
+    texts.reserve(items.size());
+    for (const auto& item : items)
+        texts.push_back(item.toUploadText());
+    return texts;
+}
+
 } // namespace valtora

@@ -44,4 +44,7 @@ struct SyncQueueItem {
     friend bool operator==(const SyncQueueItem&, const SyncQueueItem&) = default;
 };
 
+// Each item's toUploadText, in order.
+std::vector<std::string> toUploadTexts(const std::vector<SyncQueueItem>& items);
+
 } // namespace valtora
