@@ -26,6 +26,16 @@ std::string textOrEmpty(const sqlite::Value& value)
     return value.toText().value_or(std::string());
 }
 
+// An empty object with room for `members` members. The members of an ordered object sit in a
+// vector whose elements cannot be moved (their keys are const), so every time it grows it copies
+// each member, nested values included.
+ordered_json objectFor(std::size_t members)
+{
+    ordered_json object = ordered_json::object();
+    object.get_ref<ordered_json::object_t&>().reserve(members);
+    return object;
+}
+
 } // namespace
 
 ordered_json SyncPayloadBuilder::jsonValue(const sqlite::Value& value, bool jsonColumn)
@@ -114,7 +124,7 @@ ordered_json SyncPayloadBuilder::salePayload(const sqlite::Row& header, const Sa
     const bool quotation = type == "QTE";
     const std::optional<sqlite::Row>& creditNote = sources.creditNote;
 
-    ordered_json p = ordered_json::object();
+    ordered_json p = objectFor(48);
     const auto& uuid = column(header, "transaction_uuid");
     p["transaction_uuid"] = uuid.isNull()
                                 ? jsonOf(column(header, quotation ? "guid_quotation_header" : "guid_invoice_header"))
@@ -188,7 +198,7 @@ ordered_json SyncPayloadBuilder::salePayload(const sqlite::Row& header, const Sa
 ordered_json SyncPayloadBuilder::saleLinePayload(const sqlite::Row& line, const SaleSources& sources,
                                                  const std::optional<sqlite::Value>& originalInvoiceNo)
 {
-    ordered_json l = ordered_json::object();
+    ordered_json l = objectFor(26);
     if (sources.lineInvoiceNo) l["invoice_no"] = jsonOf(column(line, "invoice_no"));
     if (sources.lineInvoiceDetNo) l["invoice_det_no"] = jsonOf(column(line, "invoice_det_no"));
     l["product_id"] = jsonOf(column(line, "product_id"));
@@ -230,7 +240,7 @@ ordered_json SyncPayloadBuilder::saleLinePayload(const sqlite::Row& line, const 
 
 ordered_json SyncPayloadBuilder::paymentPayload(const sqlite::Row& payment)
 {
-    ordered_json p = ordered_json::object();
+    ordered_json p = objectFor(14);
     p["invoice_no"] = jsonOf(column(payment, "invoice_no"));
     p["invoice_payment_no"] = jsonOf(column(payment, "invoice_payment_no"));
     p["pay_type_id"] = orElse(column(payment, "pay_type_id"), 0);
