@@ -1,5 +1,6 @@
 #include "features/sync/application/sync_upload_run.h"
 
+#include "core/support/logging.h"
 #include "features/sync/domain/sync_errors.h"
 
 #include <QCoro/QCoroSignal>
@@ -110,11 +111,14 @@ QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr fa
 }
 
 // A batch chosen ahead while the batch before it travelled, with its items written out and its
-// request body made from them.
+// request body made from them, and claimed when that could be done then.
 struct ChosenBatch {
     std::vector<SyncQueueItem> items;
     std::optional<QByteArray> body;
     std::vector<std::string> itemTexts;
+    std::optional<SqliteSyncStore::AdvanceClaim> claim;
+    // Why the claim failed then: the batch is not sent, as if its claim had failed when it was due.
+    std::exception_ptr claimFailure;
 };
 
 std::unordered_map<std::string, std::string> textsByKey(const std::vector<SyncQueueItem>& items,
@@ -199,6 +203,18 @@ void recordAcknowledged(SqliteSyncStore& store, const std::vector<SyncAcknowledg
     }
 }
 
+// A batch claimed ahead that does not go out after all. Should putting it back fail while the run
+// fails for another reason, it stays claimed until a later reconcile finds the claim stale.
+void releaseQuietly(SqliteSyncStore& store, const std::optional<SqliteSyncStore::AdvanceClaim>& claim)
+{
+    if (!claim) return;
+    try {
+        store.releaseAdvanceClaim(*claim);
+    } catch (const std::exception& e) {
+        qCWarning(logging::syncUpload) << "a batch claimed ahead stays claimed:" << e.what();
+    }
+}
+
 // A batch that went out while the run was failing for another reason: its answer is awaited and
 // recorded as usual, and its own failure, if any, is recorded and dropped (the run fails with
 // the first).
@@ -227,17 +243,20 @@ QCoro::Task<> settle(SqliteSyncStore& store, SentBatch batch, std::string runId,
 } // namespace
 
 // One batch is on its way while the previous one's acknowledgements are applied and the next one
-// is chosen, so the ERP posts a batch while the terminal records the last. The journal and the
-// queue pass through the same states, in the same order, as when each batch waits for the last:
-// a batch is claimed only once the previous one's answer is in and all SYNCED, and its
-// "Uploading" row is written after the previous one's "acknowledged" row.
+// is chosen and claimed, so the ERP posts a batch while the terminal records the last, and the
+// next batch goes out as soon as the answer is in. The journal shows what it shows when each
+// batch waits for the last: a batch goes out only once the previous one's answer is in and all
+// SYNCED, and its "Uploading" row is written after the previous one's "acknowledged" row. A batch
+// claimed ahead that does not go out (the answer before it was not all SYNCED, or failed) is put
+// back as it was; one that anything else written meanwhile may have made stale is put back and
+// claimed afresh.
 QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
                                                SyncDeviceIdentity identity, std::string runId, int batchSize,
                                                SyncUploadProgress onUploading)
 {
     SyncUploadResult result;
     std::optional<SentBatch> current;
-    ChosenBatch next{store.dueQueueItems(batchSize), std::nullopt, {}};
+    ChosenBatch next{store.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
 
     for (;;) {
         std::vector<SyncAcknowledgement> acknowledgements;
@@ -251,6 +270,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
             }
             if (failure) {
                 recordFailure(store, current->items, failure, runId);
+                releaseQuietly(store, next.claim);
                 std::rethrow_exception(failure);
             }
         }
@@ -259,10 +279,20 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         // The batch chosen while this one travelled goes out before this one is recorded.
         std::optional<SentBatch> following;
         std::exception_ptr claimFailure;
+        // Claimed ahead, and not going out.
+        std::optional<SqliteSyncStore::AdvanceClaim> unsent;
         if (goOn && !next.items.empty()) {
             try {
+                if (next.claimFailure) std::rethrow_exception(next.claimFailure);
+                // Anything written since the claim (the till editing a sale) may have made an item
+                // stale: the batch goes back and is claimed afresh, which checks every item again.
+                if (next.claim && !store.isUntouched(*next.claim)) {
+                    store.releaseAdvanceClaim(*next.claim);
+                    next.claim.reset();
+                }
                 const auto chosen = idsOf(next.items);
-                auto claimed = store.markQueueSyncing(std::move(next.items));
+                auto claimed =
+                    next.claim ? std::move(next.claim->items) : store.markQueueSyncing(std::move(next.items));
                 // The body made ahead is the claimed batch's only when the claim took all of it.
                 if (idsOf(claimed) != chosen) next.body.reset();
                 if (!claimed.empty()) {
@@ -276,6 +306,9 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
             }
             next = {};
             if (following) co_await untilWritten(following->written);
+        } else {
+            unsent = std::move(next.claim);
+            next = {};
         }
 
         if (current) {
@@ -287,12 +320,16 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
             }
             if (failure) {
                 recordFailure(store, current->items, failure, runId);
+                releaseQuietly(store, unsent);
                 if (following) co_await settle(store, std::move(*following), runId, &result, onUploading);
                 std::rethrow_exception(failure);
             }
             recordAcknowledged(store, acknowledgements, runId, result);
             current.reset();
-            if (!goOn) break;
+            if (!goOn) {
+                if (unsent) store.releaseAdvanceClaim(*unsent);
+                break;
+            }
         }
         if (claimFailure) std::rethrow_exception(claimFailure);
 
@@ -300,7 +337,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         std::exception_ptr selectionFailure;
         try {
             if (following) announce(store, *following, runId, result, onUploading);
-            next = {store.dueQueueItems(batchSize), std::nullopt, {}};
+            next = {store.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
         } catch (...) {
             selectionFailure = std::current_exception();
         }
@@ -311,6 +348,12 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                 next.itemTexts = std::move(itemTexts);
             } catch (...) {
                 // Made again when the batch is sent, and failed there.
+            }
+            // Claimed now, it can go out the moment the answer before it is in.
+            try {
+                next.claim = store.claimAhead(next.items);
+            } catch (...) {
+                next.claimFailure = std::current_exception();
             }
         }
         if (selectionFailure) {

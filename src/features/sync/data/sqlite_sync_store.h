@@ -107,6 +107,43 @@ public:
     // the claimed items in the given order. A row that changed under the claim throws
     // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
     std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items);
+    // What the upload steps learned of the database (queue rows that read well, the hash tables of
+    // unindexed lookup columns, the items the last selection found current) holds for the next
+    // step as long as nothing but those steps changed the database since: no change of this
+    // connection outside them (total_changes), no commit of another connection (data_version), no
+    // schema change (schema_version). Those steps change statuses, times, versions, counters, the
+    // queue and the journal; they never add or remove a source row or change a GUID or link column.
+    struct ReadMark {
+        std::int64_t changes = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t schemaVersion = 0;
+        bool operator==(const ReadMark&) const = default;
+    };
+    // A batch claimed ahead, while the batch before it is still on its way: its items and what
+    // their queue rows and claimed source rows held before, so that it can be put back.
+    struct AdvanceClaim {
+        struct PriorRow {
+            std::string table;
+            std::int64_t rowid = 0;
+            sqlite::Value version;
+            // Status, last attempt, attempt count and error, in the table's own columns.
+            sqlite::Value status, lastAttempt, attempts, error;
+        };
+        std::vector<SyncQueueItem> items;
+        std::vector<PriorRow> queueRows;
+        std::vector<PriorRow> sourceRows;
+        // The database as the claim left it.
+        ReadMark mark;
+    };
+    // Claims the items the last selection just answered, as markQueueSyncing would, when nothing
+    // has changed the database since and no two items share a source row; otherwise claims
+    // nothing and answers nothing (the batch is claimed with markQueueSyncing when it goes).
+    std::optional<AdvanceClaim> claimAhead(const std::vector<SyncQueueItem>& items);
+    // Whether nothing has changed the database since the claim was made.
+    bool isUntouched(const AdvanceClaim& claim);
+    // Puts a batch claimed ahead back as it was before the claim: every item and row it still
+    // holds claimed at the claimed version. A row the till changed meanwhile is left as it is.
+    void releaseAdvanceClaim(const AdvanceClaim& claim);
     // The batch's exchange failed: every item FAILED with its back-off, its claimed rows FAILED,
     // one FAILED journal entry per item.
     void markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
@@ -276,6 +313,10 @@ private:
         std::int64_t version = 0;
         sqlite::Params extra;
     };
+    // Whether the items the last selection found current may be claimed as checked: nothing has
+    // changed the database since and no two of them share a source row.
+    bool lastSelectionHolds(const std::vector<SyncQueueItem>& items);
+    bool wasLastSelected(const SyncQueueItem& item) const;
     // The listed rows of a member's table and GUID at its version.
     std::vector<ListedRow> listedRows(const SyncSourceMember& member, sqlite::Params extra);
     // Moves listed rows of one table many at a time: a row moves only while it still has the
@@ -286,6 +327,19 @@ private:
     std::vector<std::string> updateListedRows(const std::string& table, const std::string& assignments,
                                               const std::string& guard, const std::vector<ListedRow>& rows,
                                               const sqlite::Params& shared = {});
+    static constexpr std::size_t listedRowsPerStatement = 64;
+    // A statement over listed rows (at least one) takes the VALUES list `values` as "listed" and
+    // matches a row of the table to a listed one with `match`.
+    struct ListedRowsSql {
+        std::string values;
+        std::string match;
+    };
+    static ListedRowsSql listedRowsSql(const std::string& table, const std::vector<ListedRow>& rows,
+                                       const std::string& guard);
+    // Runs a statement made with listedRowsSql over the rows, a statement's worth at a time, with
+    // `shared` as ?1 onwards; answers the rows of every run.
+    std::vector<sqlite::Row> queryListedRows(const std::string& sql, const std::vector<ListedRow>& rows,
+                                             const sqlite::Params& shared);
     // Rows of SYNCED items waiting to be moved together, and the members they belong to.
     struct SyncedRows {
         std::map<std::string, std::vector<ListedRow>> tables;
@@ -307,18 +361,6 @@ private:
                             SyncLogStatus status, const std::optional<nlohmann::ordered_json>& response,
                             const std::string* requestText = nullptr);
 
-    // What the upload steps learned of the database (queue rows that read well, the hash tables of
-    // unindexed lookup columns, the items the last selection found current) holds for the next
-    // step as long as nothing but those steps changed the database since: no change of this
-    // connection outside them (total_changes), no commit of another connection (data_version), no
-    // schema change (schema_version). Those steps change statuses, times, versions, counters, the
-    // queue and the journal; they never add or remove a source row or change a GUID or link column.
-    struct ReadMark {
-        std::int64_t changes = 0;
-        std::int64_t dataVersion = 0;
-        std::int64_t schemaVersion = 0;
-        bool operator==(const ReadMark&) const = default;
-    };
     struct KnownQueueRow {
         SyncProcedureCommand command;
         int priorityClass = 0;

@@ -324,11 +324,8 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQue
         // since (checked under the write lock) and no two items share a source row, claiming one
         // cannot change what the check of another reads (it only moves its own rows to SYNCING,
         // and a pending return stays pending), so their check need not run twice.
-        const bool checked = lastDueMark_ && currentReadMark() == *lastDueMark_ && !shareSourceRows(items);
-        const auto wasSelected = [&](const SyncQueueItem& item) {
-            const CurrentItem current{item.id, item.command, item.tableName, item.recordGuid, item.members};
-            return std::find(lastDue_.begin(), lastDue_.end(), current) != lastDue_.end();
-        };
+        const bool checked = lastSelectionHolds(items);
+        const auto wasSelected = [this](const SyncQueueItem& item) { return wasLastSelected(item); };
         if (checked && std::all_of(items.begin(), items.end(), wasSelected)) {
             claimCheckedItems(items, now);
             return std::move(items);
@@ -369,6 +366,106 @@ std::vector<SyncQueueItem> SqliteSyncStore::markQueueSyncing(std::vector<SyncQue
     return claimed;
 }
 
+bool SqliteSyncStore::lastSelectionHolds(const std::vector<SyncQueueItem>& items)
+{
+    return lastDueMark_ && currentReadMark() == *lastDueMark_ && !shareSourceRows(items);
+}
+
+bool SqliteSyncStore::wasLastSelected(const SyncQueueItem& item) const
+{
+    const CurrentItem current{item.id, item.command, item.tableName, item.recordGuid, item.members};
+    return std::find(lastDue_.begin(), lastDue_.end(), current) != lastDue_.end();
+}
+
+std::optional<SqliteSyncStore::AdvanceClaim> SqliteSyncStore::claimAhead(const std::vector<SyncQueueItem>& items)
+{
+    if (items.empty()) return std::nullopt;
+    catalog_.clear();
+    const std::string now = databaseClockText();
+    ReadMark reads;
+    auto claim = transaction([&]() -> std::optional<AdvanceClaim> {
+        reads = beginReads();
+        const SyncAggregateReader::LookupScope lookups(aggregates_);
+        if (!lastSelectionHolds(items) ||
+            !std::all_of(items.begin(), items.end(), [this](const auto& item) { return wasLastSelected(item); })) {
+            return std::nullopt;
+        }
+        AdvanceClaim claim;
+        claim.items = items;
+        std::vector<std::int64_t> ids;
+        for (const auto& item : items)
+            ids.push_back(item.id);
+        for (const auto& list : queueIdLists(ids)) {
+            for (const auto& row : aggregates_.query(
+                     "SELECT \"id\", \"status\", \"last_attempt_at\", \"attempt_count\", \"error_message\" FROM "
+                     "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
+                     {list})) {
+                claim.queueRows.push_back(
+                    {"sync_queue", row.at(0).integer(), {}, row.at(1), row.at(2), row.at(3), row.at(4)});
+            }
+        }
+        // The rows the claim below moves: listed the same way, under the same guards.
+        std::map<std::string, std::vector<ListedRow>> tables;
+        for (const auto& item : items) {
+            for (const auto& member : item.members) {
+                if (!member.needsUpload) continue;
+                for (auto& row : listedRows(member, {}))
+                    tables[member.tableName].push_back(std::move(row));
+            }
+        }
+        for (const auto& [table, rows] : tables) {
+            const auto name = identifier(table);
+            const auto listed = listedRowsSql(table, rows, "IN ('PENDING', 'FAILED')");
+            const std::string sql = "SELECT " + name + ".rowid, " + name + ".\"sync_version\", " + name +
+                                    ".\"sync_status\", " + name + ".\"last_sync_attempt_at\", " + name +
+                                    ".\"sync_attempts\", " + name + ".\"sync_error\" FROM (VALUES " + listed.values +
+                                    ") AS \"listed\" CROSS JOIN " + name + " WHERE " + listed.match;
+            for (const auto& row : queryListedRows(sql, rows, {})) {
+                claim.sourceRows.push_back(
+                    {table, row.at(0).integer(), row.at(1), row.at(2), row.at(3), row.at(4), row.at(5)});
+            }
+        }
+        claimCheckedItems(items, now);
+        return claim;
+    });
+    endReads(reads);
+    lastDue_.clear();
+    lastDueMark_.reset();
+    if (claim) claim->mark = currentReadMark();
+    return claim;
+}
+
+bool SqliteSyncStore::isUntouched(const AdvanceClaim& claim)
+{
+    return currentReadMark() == claim.mark;
+}
+
+void SqliteSyncStore::releaseAdvanceClaim(const AdvanceClaim& claim)
+{
+    catalog_.clear();
+    ReadMark reads;
+    transaction([&] {
+        reads = beginReads();
+        // Statuses, times and counters only, like the claim itself.
+        const SyncAggregateReader::LookupScope lookups(aggregates_);
+        for (const auto& row : claim.sourceRows) {
+            aggregates_.execute(
+                "UPDATE " + identifier(row.table) +
+                    " SET \"sync_status\" = ?, \"last_sync_attempt_at\" = ?, \"sync_attempts\" = ?, "
+                    "\"sync_error\" = ? WHERE rowid = ? AND \"sync_version\" IS ? AND \"sync_status\" = "
+                    "'SYNCING'",
+                {row.status, row.lastAttempt, row.attempts, row.error, row.rowid, row.version});
+        }
+        for (const auto& row : claim.queueRows) {
+            aggregates_.execute(
+                "UPDATE \"sync_queue\" SET \"status\" = ?, \"last_attempt_at\" = ?, \"attempt_count\" = "
+                "?, \"error_message\" = ? WHERE \"id\" = ? AND \"status\" = 'SYNCING'",
+                {row.status, row.lastAttempt, row.attempts, row.error, row.rowid});
+        }
+    });
+    endReads(reads);
+}
+
 std::vector<SqliteSyncStore::ListedRow> SqliteSyncStore::listedRows(const SyncSourceMember& member,
                                                                     sqlite::Params extra)
 {
@@ -382,13 +479,9 @@ std::vector<SqliteSyncStore::ListedRow> SqliteSyncStore::listedRows(const SyncSo
     return rows;
 }
 
-std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& table, const std::string& assignments,
-                                                           const std::string& guard, const std::vector<ListedRow>& rows,
-                                                           const sqlite::Params& shared)
+SqliteSyncStore::ListedRowsSql
+SqliteSyncStore::listedRowsSql(const std::string& table, const std::vector<ListedRow>& rows, const std::string& guard)
 {
-    constexpr std::size_t chunkRows = 64;
-    std::vector<std::string> moved;
-    if (rows.empty()) return moved;
     // One table's rows are listed one way: all by rowid or all by GUID.
     const bool byRowid = rows.front().rowid.has_value();
     const std::size_t extra = rows.front().extra.size();
@@ -396,21 +489,26 @@ std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& ta
     for (std::size_t i = 0; i < extra; ++i)
         tuple += ", ?";
     tuple += ")";
-    std::string values;
-    for (std::size_t i = 0; i < chunkRows; ++i)
-        values += (i == 0 ? "" : ", ") + tuple;
+    ListedRowsSql sql;
+    for (std::size_t i = 0; i < listedRowsPerStatement; ++i)
+        sql.values += (i == 0 ? "" : ", ") + tuple;
     const auto name = identifier(table);
-    const auto guid = identifier(syncGuidColumn(table));
     // The unary plus keeps the planner on the listed rows rather than on the status index.
-    const std::string sql =
-        "UPDATE " + name + " SET " + assignments + " FROM (VALUES " + values + ") AS \"listed\" WHERE " +
-        (byRowid ? name + ".rowid = \"listed\".\"column1\" AND " : std::string()) + name + "." + guid +
-        " = \"listed\".\"column2\" AND " + name + ".\"sync_version\" = \"listed\".\"column3\" AND +" + name +
-        ".\"sync_status\" " + guard + " RETURNING " + name + "." + guid;
-    for (std::size_t first = 0; first < rows.size(); first += chunkRows) {
+    sql.match = (byRowid ? name + ".rowid = \"listed\".\"column1\" AND " : std::string()) + name + "." +
+                identifier(syncGuidColumn(table)) + " = \"listed\".\"column2\" AND " + name +
+                ".\"sync_version\" = \"listed\".\"column3\" AND +" + name + ".\"sync_status\" " + guard;
+    return sql;
+}
+
+std::vector<sqlite::Row> SqliteSyncStore::queryListedRows(const std::string& sql, const std::vector<ListedRow>& rows,
+                                                          const sqlite::Params& shared)
+{
+    std::vector<sqlite::Row> answered;
+    const std::size_t extra = rows.front().extra.size();
+    for (std::size_t first = 0; first < rows.size(); first += listedRowsPerStatement) {
         sqlite::Params params = shared;
-        params.reserve(shared.size() + chunkRows * (3 + extra));
-        for (std::size_t i = first; i < first + chunkRows; ++i) {
+        params.reserve(shared.size() + listedRowsPerStatement * (3 + extra));
+        for (std::size_t i = first; i < first + listedRowsPerStatement; ++i) {
             if (i < rows.size()) {
                 const auto& row = rows[i];
                 params.insert(params.end(),
@@ -423,9 +521,25 @@ std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& ta
         auto statement = listedRowStatements_.find(sql);
         if (statement == listedRowStatements_.end())
             statement = listedRowStatements_.emplace(sql, connection_.prepare(sql)).first;
-        for (const auto& row : statement->second.query(params))
-            moved.push_back(row.at(0).toText().value_or(std::string()));
+        for (auto& row : statement->second.query(params))
+            answered.push_back(std::move(row));
     }
+    return answered;
+}
+
+std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& table, const std::string& assignments,
+                                                           const std::string& guard, const std::vector<ListedRow>& rows,
+                                                           const sqlite::Params& shared)
+{
+    std::vector<std::string> moved;
+    if (rows.empty()) return moved;
+    const auto name = identifier(table);
+    const auto listed = listedRowsSql(table, rows, guard);
+    const std::string sql = "UPDATE " + name + " SET " + assignments + " FROM (VALUES " + listed.values +
+                            ") AS \"listed\" WHERE " + listed.match + " RETURNING " + name + "." +
+                            identifier(syncGuidColumn(table));
+    for (const auto& row : queryListedRows(sql, rows, shared))
+        moved.push_back(row.at(0).toText().value_or(std::string()));
     return moved;
 }
 

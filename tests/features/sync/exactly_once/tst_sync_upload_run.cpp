@@ -1,6 +1,6 @@
 // The upload phase against erp-sim: batches until nothing is due, the end of the phase at an
-// acknowledgement other than SYNCED, and the whole batch FAILED (with its journal entry) when the
-// exchange or its answer fails.
+// acknowledgement other than SYNCED (a batch claimed ahead then goes back as it was), and the
+// whole batch FAILED (with its journal entry) when the exchange or its answer fails.
 
 #include "features/sync/application/sync_upload_run.h"
 
@@ -56,6 +56,29 @@ QStringList queueStatuses(SyncStoreFixture& fixture)
     return statuses;
 }
 
+// What a claim changes of a sale: its queue items and its rows' statuses, attempts and errors.
+QStringList claimState(SyncStoreFixture& fixture, const std::string& prefix)
+{
+    QStringList state;
+    const auto add = [&state](const sqlite::Row& row) {
+        QStringList values;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            values.append(row.at(i).isNull() ? QStringLiteral("null") : valtora::test::text(row.at(i)));
+        state.append(values.join(QLatin1Char('|')));
+    };
+    for (const auto& row : fixture.query("SELECT status, last_attempt_at, attempt_count, error_message, "
+                                         "next_attempt_at FROM sync_queue WHERE record_guid = ? ORDER BY id",
+                                         {prefix + "-h"}))
+        add(row);
+    for (const auto& [table, suffix] :
+         {std::pair{"invoice_header", "-h"}, std::pair{"invoice_detail", "-l1"}, std::pair{"invoice_payment", "-p1"}}) {
+        add(fixture.one("SELECT sync_status, last_sync_attempt_at, sync_attempts, sync_error, sync_version FROM " +
+                            std::string(table) + " WHERE " + SqliteSyncStore::guidColumn(table) + " = ?",
+                        {prefix + suffix}));
+    }
+    return state;
+}
+
 } // namespace
 
 class TstSyncUploadRun : public QObject {
@@ -67,6 +90,8 @@ private slots:
     void aClassHeldBackByAnEarlierOneGoesInTheSameRun();
     void endsAtAnAcknowledgementOtherThanSynced();
     void aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent();
+    void aBatchClaimedAheadThatDoesNotGoOutIsPutBack_data();
+    void aBatchClaimedAheadThatDoesNotGoOutIsPutBack();
     void failsTheWholeBatchOnAMismatchedAnswer_data();
     void failsTheWholeBatchOnAMismatchedAnswer();
     void failsTheWholeBatchWhenTheAnswerIsLost();
@@ -146,9 +171,10 @@ void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
     QCOMPARE(wire.count(Method::Post, uploadPath), 2);
 }
 
-// The batch after the one on its way is chosen while that one travels. A sale the till edits in
-// between is caught by the claim: it is not sent as it was chosen, the batch before it is still
-// recorded, and the next run sends the edited sale.
+// The batch after the one on its way is chosen and claimed while that one travels. A sale the till
+// edits in between is caught before it goes out (the batch is put back and claimed afresh): it is
+// not sent as it was chosen, the batch before it is still recorded, and the next run sends the
+// edited sale.
 void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
 {
     SyncApiWire wire;
@@ -185,6 +211,62 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
     const auto next = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-2", 1));
     QCOMPARE(next.uploaded, 1);
     QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s2-l1")), QStringLiteral("SYNCED"));
+}
+
+void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack_data()
+{
+    QTest::addColumn<bool>("failedEarlier");
+    QTest::addColumn<QString>("answerBefore");
+    QTest::newRow("pending, a conflict before it") << false << QStringLiteral("conflict");
+    QTest::newRow("pending, a failed item before it") << false << QStringLiteral("failed");
+    QTest::newRow("pending, the answer before it lost") << false << QStringLiteral("lost");
+    QTest::newRow("failed earlier, a conflict before it") << true << QStringLiteral("conflict");
+    QTest::newRow("failed earlier, the answer before it lost") << true << QStringLiteral("lost");
+}
+
+// The third sale is claimed while the second travels. The second's answer ends the run, so the
+// third does not go out: its item and rows are left exactly as they were before the run.
+void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
+{
+    QFETCH(bool, failedEarlier);
+    QFETCH(QString, answerBefore);
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    for (int i = 1; i <= 3; ++i)
+        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+    if (failedEarlier) {
+        // Items and rows FAILED, with the error, an attempt and a back-off.
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
+        QVERIFY_THROWS_EXCEPTION(
+            SyncApiException, valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-0", 100)));
+        fixture.clock().advance(std::chrono::hours(24));
+        fixture.store().reconcilePendingRows(identity);
+        QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s3-l1")), QStringLiteral("FAILED"));
+    } else {
+        fixture.store().reconcilePendingRows(identity);
+    }
+    const auto before = claimState(fixture, "s3");
+
+    if (answerBefore == QLatin1String("lost")) {
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(0)));
+        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+    } else {
+        wire.sync().pushVerdict(QStringLiteral("s2-h"), answerBefore == QLatin1String("conflict")
+                                                            ? ErpSimSyncVerdict::conflict(QStringLiteral("Held."))
+                                                            : ErpSimSyncVerdict::failed(QStringLiteral("Rejected.")));
+    }
+    bool failed = false;
+    try {
+        valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+
+    QCOMPARE(failed, answerBefore == QLatin1String("lost"));
+    QCOMPARE(wire.count(Method::Post, uploadPath), failedEarlier ? 3 : 2);
+    QCOMPARE(claimState(fixture, "s3"), before);
 }
 
 void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer_data()
