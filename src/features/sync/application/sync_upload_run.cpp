@@ -291,8 +291,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                     next.claim.reset();
                 }
                 const auto chosen = idsOf(next.items);
-                auto claimed =
-                    next.claim ? std::move(next.claim->items) : store.markQueueSyncing(std::move(next.items));
+                auto claimed = next.claim ? std::move(next.items) : store.markQueueSyncing(std::move(next.items));
                 // The body made ahead is the claimed batch's only when the claim took all of it.
                 if (idsOf(claimed) != chosen) next.body.reset();
                 if (!claimed.empty()) {

@@ -119,8 +119,8 @@ public:
         std::int64_t schemaVersion = 0;
         bool operator==(const ReadMark&) const = default;
     };
-    // A batch claimed ahead, while the batch before it is still on its way: its items and what
-    // their queue rows and claimed source rows held before, so that it can be put back.
+    // A batch claimed ahead, while the batch before it is still on its way: what its items' queue
+    // rows and claimed source rows held before, so that it can be put back.
     struct AdvanceClaim {
         struct PriorRow {
             std::string table;
@@ -129,15 +129,14 @@ public:
             // Status, last attempt, attempt count and error, in the table's own columns.
             sqlite::Value status, lastAttempt, attempts, error;
         };
-        std::vector<SyncQueueItem> items;
         std::vector<PriorRow> queueRows;
         std::vector<PriorRow> sourceRows;
         // The database as the claim left it.
         ReadMark mark;
     };
-    // Claims the items the last selection just answered, as markQueueSyncing would, when nothing
-    // has changed the database since and no two items share a source row; otherwise claims
-    // nothing and answers nothing (the batch is claimed with markQueueSyncing when it goes).
+    // Claims the items the last selection just answered, all of them, as markQueueSyncing would,
+    // when nothing has changed the database since and no two items share a source row; otherwise
+    // claims nothing and answers nothing (the batch is claimed with markQueueSyncing when it goes).
     std::optional<AdvanceClaim> claimAhead(const std::vector<SyncQueueItem>& items);
     // Whether nothing has changed the database since the claim was made.
     bool isUntouched(const AdvanceClaim& claim);

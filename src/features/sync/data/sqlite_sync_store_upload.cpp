@@ -391,7 +391,6 @@ std::optional<SqliteSyncStore::AdvanceClaim> SqliteSyncStore::claimAhead(const s
             return std::nullopt;
         }
         AdvanceClaim claim;
-        claim.items = items;
         std::vector<std::int64_t> ids;
         for (const auto& item : items)
             ids.push_back(item.id);
