@@ -291,7 +291,13 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                     next.claim.reset();
                 }
                 const auto chosen = idsOf(next.items);
-                auto claimed = next.claim ? std::move(next.items) : store.markQueueSyncing(std::move(next.items));
+                std::vector<SyncQueueItem> claimed;
+                if (next.claim) {
+                    claimed = std::move(next.items);
+                    next.claim.reset();
+                } else {
+                    claimed = store.markQueueSyncing(std::move(next.items));
+                }
                 // The body made ahead is the claimed batch's only when the claim took all of it.
                 if (idsOf(claimed) != chosen) next.body.reset();
                 if (!claimed.empty()) {
@@ -302,6 +308,8 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                 }
             } catch (...) {
                 claimFailure = std::current_exception();
+                // Not sent: a batch still claimed ahead goes back.
+                releaseQuietly(store, next.claim);
             }
             next = {};
             if (following) co_await untilWritten(following->written);
