@@ -635,19 +635,20 @@ struct SqliteSyncStore::PendingSale {
     std::exception_ptr failure;
 };
 
-// Sales, the bulk of any backlog, in chunks: while a worker thread makes the commands (payload,
-// envelope, text) of one chunk, this thread reads the aggregates of the next, then writes the
-// finished chunk's queue rows. The worker touches no database: it builds from rows and sources
-// read beforehand, which nothing changes until the chunk is written. Reading an aggregate never
-// reads the queue, so writing a chunk after reading the next one changes nothing either read or
-// written; a failure is reported for the first aggregate, in order, that failed.
+// Sales, the bulk of any backlog, in chunks: while two worker threads make the commands (payload,
+// envelope, text) of one chunk, half each, this thread reads the aggregates of the next, then
+// writes the finished chunk's queue rows. The workers touch no database: they build from rows and
+// sources read beforehand, which nothing changes until the chunk is written. Reading an aggregate
+// never reads the queue, so writing a chunk after reading the next one changes nothing either read
+// or written; a failure is reported for the first aggregate, in order, that failed.
 void SqliteSyncStore::queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                  const std::vector<sqlite::Row>& roots, const std::string& now)
 {
     constexpr std::size_t chunkSize = 200;
     using Chunk = std::vector<PendingSale>;
-    const auto build = [&procedure](Chunk* chunk) {
-        for (auto& sale : *chunk) {
+    const auto buildRange = [&procedure](Chunk* chunk, std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            auto& sale = (*chunk)[i];
             try {
                 sale.document = commandDocument(procedure, sale.members,
                                                 SyncPayloadBuilder::salePayload(*sale.root, sale.sources), *sale.root);
@@ -656,6 +657,12 @@ void SqliteSyncStore::queueSales(const SyncProcedureConfig& procedure, const Syn
                 return; // nothing after a failed aggregate is written
             }
         }
+    };
+    const auto build = [&buildRange](Chunk* chunk) {
+        const std::size_t half = chunk->size() / 2;
+        auto second = std::async(std::launch::async, buildRange, chunk, half, chunk->size());
+        buildRange(chunk, 0, half);
+        second.get();
     };
     const auto write = [&](Chunk& chunk) {
         for (const auto& sale : chunk) {
