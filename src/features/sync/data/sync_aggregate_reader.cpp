@@ -168,7 +168,20 @@ SyncAggregateReader::Rows SyncAggregateReader::childRows(std::string_view childT
     const std::string match = identifier(key->childColumn) + " = ? ORDER BY \"id\"";
     std::vector<sqlite::Row> rows;
     if (const auto candidates = candidateRowids(childTable, key->childColumn, link)) {
-        if (!candidates->empty()) {
+        // One seek per candidate: SQLite would build a list of them into a temporary table at every
+        // call. Sorted by id when every id is an integer, the rows are in the query's order (the
+        // candidates ascend, and the id is the rowid); otherwise the query orders them itself.
+        const std::string seek = "SELECT" + sql + "rowid = ? AND " + match;
+        for (const auto rowid : *candidates) {
+            for (auto& row : query(seek, {rowid, link}))
+                rows.push_back(std::move(row));
+        }
+        const auto integerId = [](const sqlite::Row& row) { return column(row, "id").isInteger(); };
+        if (std::all_of(rows.begin(), rows.end(), integerId)) {
+            std::stable_sort(rows.begin(), rows.end(), [](const sqlite::Row& a, const sqlite::Row& b) {
+                return column(a, "id").integer() < column(b, "id").integer();
+            });
+        } else {
             auto restriction = rowidRestriction(*candidates);
             rows = query("SELECT" + sql + restriction.sql + match, {std::move(restriction.parameter), link});
         }
@@ -386,9 +399,11 @@ bool SyncAggregateReader::memberIsCurrent(const SyncSourceMember& member)
     const std::string match = identifier(guid) + " = ? ORDER BY rowid LIMIT 1";
     std::vector<sqlite::Row> rows;
     if (const auto candidates = candidateRowids(member.tableName, guid, sqlite::Value(member.recordGuid))) {
-        if (candidates->empty()) return false;
-        auto restriction = rowidRestriction(*candidates);
-        rows = query(sql + restriction.sql + match, {std::move(restriction.parameter), member.recordGuid});
+        // The first candidate, by rowid, that holds the GUID.
+        for (const auto rowid : *candidates) {
+            rows = query(sql + "rowid = ? AND " + match, {rowid, member.recordGuid});
+            if (!rows.empty()) break;
+        }
     } else {
         rows = query(sql + match, {member.recordGuid});
     }
