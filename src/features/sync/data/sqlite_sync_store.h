@@ -381,7 +381,8 @@ private:
     void endReads(const ReadMark& start);
     // Whether two of the items carry the same source row (table and GUID).
     static bool shareSourceRows(const std::vector<SyncQueueItem>& items);
-    void claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now);
+    void claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now,
+                           AdvanceClaim* prior = nullptr);
     std::map<std::int64_t, sqlite::Row> queueRowsById(const std::vector<std::int64_t>& ids);
     // The due rows' ids, unordered (the selection sorts them itself).
     std::vector<std::int64_t> dueQueueIds(const SyncDeviceIdentity& identity);

@@ -391,40 +391,7 @@ std::optional<SqliteSyncStore::AdvanceClaim> SqliteSyncStore::claimAhead(const s
             return std::nullopt;
         }
         AdvanceClaim claim;
-        std::vector<std::int64_t> ids;
-        for (const auto& item : items)
-            ids.push_back(item.id);
-        for (const auto& list : queueIdLists(ids)) {
-            for (const auto& row : aggregates_.query(
-                     "SELECT \"id\", \"status\", \"last_attempt_at\", \"attempt_count\", \"error_message\" FROM "
-                     "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
-                     {list})) {
-                claim.queueRows.push_back(
-                    {"sync_queue", row.at(0).integer(), {}, row.at(1), row.at(2), row.at(3), row.at(4)});
-            }
-        }
-        // The rows the claim below moves: listed the same way, under the same guards.
-        std::map<std::string, std::vector<ListedRow>> tables;
-        for (const auto& item : items) {
-            for (const auto& member : item.members) {
-                if (!member.needsUpload) continue;
-                for (auto& row : listedRows(member, {}))
-                    tables[member.tableName].push_back(std::move(row));
-            }
-        }
-        for (const auto& [table, rows] : tables) {
-            const auto name = identifier(table);
-            const auto listed = listedRowsSql(table, rows, "IN ('PENDING', 'FAILED')");
-            const std::string sql = "SELECT " + name + ".rowid, " + name + ".\"sync_version\", " + name +
-                                    ".\"sync_status\", " + name + ".\"last_sync_attempt_at\", " + name +
-                                    ".\"sync_attempts\", " + name + ".\"sync_error\" FROM (VALUES " + listed.values +
-                                    ") AS \"listed\" CROSS JOIN " + name + " WHERE " + listed.match;
-            for (const auto& row : queryListedRows(sql, rows, {})) {
-                claim.sourceRows.push_back(
-                    {table, row.at(0).integer(), row.at(1), row.at(2), row.at(3), row.at(4), row.at(5)});
-            }
-        }
-        claimCheckedItems(items, now);
+        claimCheckedItems(items, now, &claim);
         return claim;
     });
     endReads(reads);
@@ -544,8 +511,10 @@ std::vector<std::string> SqliteSyncStore::updateListedRows(const std::string& ta
 
 // Items the selection checked, with nothing changed since and no source row shared: each table's
 // rows are moved many at a time, with the same guards as one by one, and each member must still
-// have moved exactly one row.
-void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now)
+// have moved exactly one row. `prior`, when given, takes what the queue rows and the rows about to
+// move held before.
+void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now,
+                                        AdvanceClaim* prior)
 {
     struct TableRows {
         std::vector<ListedRow> listed;
@@ -561,22 +530,49 @@ void SqliteSyncStore::claimCheckedItems(const std::vector<SyncQueueItem>& items,
                 rows.listed.push_back(std::move(row));
         }
     }
+    const std::string claimable = "IN ('PENDING', 'FAILED')";
+    std::vector<std::int64_t> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items)
+        ids.push_back(item.id);
+    const auto idLists = queueIdLists(ids);
+    if (prior) {
+        for (const auto& list : idLists) {
+            for (const auto& row : aggregates_.query(
+                     "SELECT \"id\", \"status\", \"last_attempt_at\", \"attempt_count\", \"error_message\" FROM "
+                     "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
+                     {list})) {
+                prior->queueRows.push_back(
+                    {"sync_queue", row.at(0).integer(), {}, row.at(1), row.at(2), row.at(3), row.at(4)});
+            }
+        }
+        // The rows the update below moves: listed the same way, under the same guard.
+        for (const auto& [table, rows] : tables) {
+            if (rows.listed.empty()) continue;
+            const auto name = identifier(table);
+            const auto listed = listedRowsSql(table, rows.listed, claimable);
+            const std::string sql = "SELECT " + name + ".rowid, " + name + ".\"sync_version\", " + name +
+                                    ".\"sync_status\", " + name + ".\"last_sync_attempt_at\", " + name +
+                                    ".\"sync_attempts\", " + name + ".\"sync_error\" FROM (VALUES " + listed.values +
+                                    ") AS \"listed\" CROSS JOIN " + name + " WHERE " + listed.match;
+            for (const auto& row : queryListedRows(sql, rows.listed, {})) {
+                prior->sourceRows.push_back(
+                    {table, row.at(0).integer(), row.at(1), row.at(2), row.at(3), row.at(4), row.at(5)});
+            }
+        }
+    }
     for (auto& [table, rows] : tables) {
         for (const auto& guid : updateListedRows(table,
                                                  "\"sync_status\" = 'SYNCING', \"last_sync_attempt_at\" = ?1, "
                                                  "\"sync_attempts\" = \"sync_attempts\" + 1, \"sync_error\" = NULL",
-                                                 "IN ('PENDING', 'FAILED')", rows.listed, {now})) {
+                                                 claimable, rows.listed, {now})) {
             if (const auto found = rows.moved.find(guid); found != rows.moved.end()) ++found->second;
         }
         for (const auto& [member, count] : rows.moved) {
             if (count != 1) throw SyncStateError("The aggregate changed while it was being claimed.");
         }
     }
-    std::vector<std::int64_t> ids;
-    ids.reserve(items.size());
-    for (const auto& item : items)
-        ids.push_back(item.id);
-    for (const auto& list : queueIdLists(ids)) {
+    for (const auto& list : idLists) {
         aggregates_.execute("UPDATE \"sync_queue\" SET \"status\" = 'SYNCING', \"last_attempt_at\" = ?, "
                             "\"attempt_count\" = \"attempt_count\" + 1, \"error_message\" = NULL "
                             "WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))",
