@@ -27,6 +27,7 @@
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_enums.h"
+#include "features/sync/domain/sync_journal.h"
 #include "features/sync/domain/sync_procedure_config.h"
 #include "features/sync/domain/sync_queue_hold.h"
 #include "features/sync/domain/sync_queue_item.h"
@@ -47,7 +48,7 @@
 
 namespace valtora {
 
-class SqliteSyncStore {
+class SqliteSyncStore final : public SyncJournal {
 public:
     // Answers a new version 4 UUID in its 36-character lower-case form.
     using UuidSource = std::function<std::string()>;
@@ -87,7 +88,8 @@ public:
     // One run entry; a SUCCESS entry that updates freshness also moves the device's last
     // successful synchronisation time.
     void recordRun(SyncDirection direction, const std::string& message, const std::string& runId, SyncLogStatus status,
-                   const std::optional<std::string>& tableName = std::nullopt, bool updatesSyncFreshness = true);
+                   const std::optional<std::string>& tableName = std::nullopt,
+                   bool updatesSyncFreshness = true) override;
     // One OUTBOUND entry for a command: the upload item as request, the acknowledgement as
     // response. Credentials in both are blanked; the queue keeps them for the ERP.
     void recordOutboundItem(const SyncQueueItem& item, const std::string& message, const std::string& runId,
