@@ -1,10 +1,13 @@
 #include "features/sales/data/sales_row_values.h"
 
+#include "features/sales/domain/stored_rfid_tag.h"
+
 #include <QStringList>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace valtora::sales_row {
 
@@ -101,14 +104,11 @@ void tagBillOfEntry(const sqlite::Row& row, bool vatBranch, std::optional<QStrin
 void tagBillOfEntry(const sqlite::Value& storedRef, const sqlite::Value& storedLine, bool vatBranch,
                     std::optional<QString>& boeRef, std::optional<qint64>& boeLine)
 {
-    boeRef.reset();
-    boeLine.reset();
-    if (vatBranch) return;
-    boeRef = optionalText(storedRef);
-    if (!boeRef) return;
-    bool ok = false;
-    const qint64 line = text(storedLine).toLongLong(&ok, 10);
-    if (ok) boeLine = line;
+    // The rule is the domain's, so that posting keeps a tag's bill of entry exactly as the scan did.
+    const StoredRfidTag stored{.boeRef = text(storedRef), .boeLine = text(storedLine)};
+    LocalRfidTag judged = stored.saleable(vatBranch);
+    boeRef = std::move(judged.boeRef);
+    boeLine = judged.boeLine;
 }
 
 sqlite::Value number(const Decimal& value)

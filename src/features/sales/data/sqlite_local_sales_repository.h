@@ -19,6 +19,9 @@
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/local_scan_result.h"
 #include "features/sales/domain/online_customer_creation.h"
+#include "features/sales/domain/scan_resolution.h"
+#include "features/sales/domain/stored_rfid_tag.h"
+#include "features/sales/domain/stored_sale_product.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
 
 #include <QCoro/QCoroTask>
@@ -30,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace valtora {
 
@@ -81,22 +85,17 @@ public:
     QList<LocalPayType> readPaymentTypes(const TerminalRegistration& registration);
 
     // A product row as the product projection reads it, with the two columns the checks need.
-    struct StoredProduct {
-        LocalSaleProduct product;
-        qint64 brandId = 0;
-        bool obsolete = false;
-    };
+    using StoredProduct = StoredSaleProduct;
 
     // The undeleted product with this id, priced by the price list (TerminalSalesConfiguration::priceList).
     std::optional<StoredProduct> readProduct(qint64 productId, int priceList);
 
     // ProductObsoleteException for an obsolete product; ProductNotAllocatedException when the
-    // product has a brand that is not allocated to the branch.
+    // product has a brand that is not allocated to the branch (ScanResolution::saleability()).
     void checkSaleable(const StoredProduct& stored, qint64 branchId);
 
-    // The product's free tags at the configuration's branch, ordered by tag code, each with its bill
-    // of entry at a duty-free branch.
-    QList<LocalRfidTag> readFreeTags(qint64 productId, const TerminalSalesConfiguration& configuration);
+    // The product's free tags at the branch, ordered by tag code, their bills of entry as stored.
+    QList<StoredRfidTag> readFreeTags(qint64 productId, qint64 branchId);
 
     // The supervisor code check for one POS function: the authoriser's login name.
     QString checkAuthoriser(int posFunction, const QString& supervisorCode);
@@ -168,10 +167,11 @@ private:
     template <typename F> auto inReadSnapshot(F&& read) -> decltype(read());
     void endReadSnapshotQuietly() noexcept;
 
+    // The scan: the reads ScanResolution asks for, and the refusal or result it decides.
     LocalScanResult resolveCode(const QString& code, const TerminalRegistration& registration);
-    LocalScanResult resolveBarcode(const QString& barcode, const TerminalSalesConfiguration& configuration,
-                                   bool mustBeWeighted);
-    LocalScanResult resolveTag(const QString& tagCode, const TerminalSalesConfiguration& configuration);
+    std::vector<StoredProduct> readBarcodeProducts(const QString& barcode, int priceList);
+    std::vector<ScannedTagRow> readTagRows(const QString& tagCode, const TerminalSalesConfiguration& configuration);
+    bool readBrandAllocated(qint64 branchId, qint64 brandId);
     QList<LocalSaleProduct> findSuggestions(const QString& query, const TerminalRegistration& registration);
 
     // Posting, in the order it runs inside the transaction.

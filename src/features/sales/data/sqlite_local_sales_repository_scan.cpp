@@ -1,12 +1,12 @@
-// Scan resolution and barcode suggestions: what a scanned or typed code is, and which product,
-// tag, quantity and bill of entry it brings to the sale.
+// The reads of a scan and the barcode suggestions. What a scanned or typed code is, and which
+// product, tag, quantity and bill of entry it brings to the sale, is decided by ScanResolution over
+// what is read here.
 
 #include "features/sales/data/sales_product_projection.h"
 #include "features/sales/data/sales_row_values.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
-#include "features/sales/domain/bill_of_entry_barcode.h"
-#include "features/sales/domain/codes/weighted_barcode.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "features/sales/domain/scan_resolution.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +21,6 @@ namespace {
 using namespace sales_row;
 
 constexpr int priceListCount = 7;
-constexpr qsizetype rfidTagLength = 24;
 constexpr int suggestionLimit = 20;
 
 // One prepared text per price list for each product read; built once.
@@ -51,15 +50,17 @@ const auto productByIdSql = perPriceList([](int list) {
            "WHERE p.id = ? AND p.deleted_at IS NULL LIMIT 1";
 });
 
-// A free tag of this branch with its product, in one read. Should the ERP hold the same code twice,
-// the newest row is taken.
-const auto productByTagSql = perPriceList([](int list) {
+// Every row of a tag code at this branch, newest first, with its state and its product unless that is
+// deleted: the scan takes the newest free one (should the ERP hold the same code twice). The state
+// columns are the comparisons a free-tag read makes, so that a stored value of another type than
+// declared (a missing flag, say) counts as it always has.
+const auto tagRowsSql = perPriceList([](int list) {
     return "SELECT " + sales_product::columns(list) +
-           ", r.id AS tag_row_id, r.tag_id, r.ean AS tag_ean, r.boe_ref, r.boe_line"
-           " FROM rfid_tag r JOIN product p ON p.id = r.product_id AND p.deleted_at IS NULL" +
-           std::string(sales_product::vatJoin) +
-           "WHERE r.tag_id = ? AND r.branch_id = ? AND r.enabled = 1 AND r.disabled = 0 AND r.sold_date IS NULL"
-           " AND r.deleted_at IS NULL ORDER BY r.id DESC LIMIT 1";
+           ", r.id AS tag_row_id, r.tag_id, r.product_id AS tag_product_id, r.ean AS tag_ean, r.boe_ref, r.boe_line,"
+           " r.enabled IS 1 AS tag_enabled, r.disabled IS NOT 0 AS tag_disabled, r.sold_date IS NOT NULL AS tag_sold,"
+           " r.deleted_at IS NOT NULL AS tag_deleted"
+           " FROM rfid_tag r LEFT JOIN product p ON p.id = r.product_id AND p.deleted_at IS NULL" +
+           std::string(sales_product::vatJoin) + "WHERE r.tag_id = ? AND r.branch_id = ? ORDER BY r.id DESC";
 });
 
 // Barcode suggestions: a substring search cannot use an index, so it is bounded by the limit.
@@ -105,123 +106,119 @@ std::optional<SqliteLocalSalesRepository::StoredProduct> SqliteLocalSalesReposit
     return sales_product::fromRow(rows.front());
 }
 
-void SqliteLocalSalesRepository::checkSaleable(const StoredProduct& stored, qint64 branchId)
+bool SqliteLocalSalesRepository::readBrandAllocated(qint64 branchId, qint64 brandId)
 {
-    if (stored.obsolete) throw ProductObsoleteException();
-    if (stored.brandId <= 0) return;
-    const auto rows =
-        statement(brandAllocatedSql).query({static_cast<long long>(branchId), static_cast<long long>(stored.brandId)});
-    if (rows.empty()) throw ProductNotAllocatedException();
+    return !statement(brandAllocatedSql)
+                .query({static_cast<long long>(branchId), static_cast<long long>(brandId)})
+                .empty();
 }
 
-QList<LocalRfidTag> SqliteLocalSalesRepository::readFreeTags(qint64 productId,
-                                                             const TerminalSalesConfiguration& configuration)
+void SqliteLocalSalesRepository::checkSaleable(const StoredProduct& stored, qint64 branchId)
+{
+    ScanStep step = ScanResolution::saleability(stored, std::nullopt);
+    if (step.kind == ScanStep::Kind::readBrandAllocation)
+        step = ScanResolution::saleability(stored, readBrandAllocated(branchId, step.brandId));
+    if (step.kind == ScanStep::Kind::refuse) throwScanRefusal(step.refusal);
+}
+
+QList<StoredRfidTag> SqliteLocalSalesRepository::readFreeTags(qint64 productId, qint64 branchId)
 {
     enum Column : int { id, tagId, tagProductId, ean, boeRef, boeLine };
     struct Found {
         std::optional<std::string> storedCode; // the code as stored, for the order
-        LocalRfidTag tag;
+        StoredRfidTag tag;
     };
     std::vector<Found> found;
     {
-        SteppedRead row(statement(freeTagsSql),
-                        {static_cast<long long>(productId), static_cast<long long>(configuration.branchId)});
+        SteppedRead row(statement(freeTagsSql), {static_cast<long long>(productId), static_cast<long long>(branchId)});
         Q_ASSERT(row.statement().columnName(boeLine) == "boe_line" && row.statement().columnName(tagId) == "tag_id");
         while (row.step()) {
             const sqlite::Value code = row[tagId];
-            LocalRfidTag tag{.id = integer(row[id]),
-                             .tagId = text(code),
-                             .productId = integer(row[tagProductId]),
-                             .ean = text(row[ean]),
-                             .boeRef = std::nullopt,
-                             .boeLine = std::nullopt};
-            tagBillOfEntry(row[boeRef], row[boeLine], configuration.vatBranch, tag.boeRef, tag.boeLine);
-            found.push_back(Found{code.toText(), std::move(tag)});
+            found.push_back(Found{code.toText(), StoredRfidTag{.id = integer(row[id]),
+                                                               .tagId = text(code),
+                                                               .productId = integer(row[tagProductId]),
+                                                               .ean = text(row[ean]),
+                                                               .boeRef = text(row[boeRef]),
+                                                               .boeLine = text(row[boeLine])}});
         }
     }
     // The stored codes compared byte by byte, as SQL's own ORDER BY would (a missing code first).
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.storedCode < b.storedCode; });
-    QList<LocalRfidTag> tags;
+    QList<StoredRfidTag> tags;
     tags.reserve(static_cast<qsizetype>(found.size()));
     for (Found& each : found)
         tags.append(std::move(each.tag));
     return tags;
 }
 
-LocalScanResult SqliteLocalSalesRepository::resolveBarcode(const QString& barcode,
-                                                           const TerminalSalesConfiguration& configuration,
-                                                           bool mustBeWeighted)
+std::vector<SqliteLocalSalesRepository::StoredProduct>
+SqliteLocalSalesRepository::readBarcodeProducts(const QString& barcode, int priceList)
 {
-    std::optional<StoredProduct> stored;
-    {
-        SteppedRead row(statement(pick(productByBarcodeSql, configuration.priceList)), {barcode.toStdString()});
-        if (row.step()) {
-            stored = sales_product::fromRow(row);
-            // A code shared by two products (the EAN of one, the internal EAN of another) sells neither.
-            if (row.step()) stored.reset();
-        }
-    }
-    if (!stored) throw ProductNotFoundException();
-    checkSaleable(*stored, configuration.branchId);
-    if (mustBeWeighted && !stored->product.weighted) throw InvalidMeasurementException();
-
-    LocalScanResult result{.product = std::move(stored->product)};
-    if (configuration.useRfid) result.availableTags = readFreeTags(result.product.id, configuration);
-    return result;
+    std::vector<StoredProduct> products;
+    SteppedRead row(statement(pick(productByBarcodeSql, priceList)), {barcode.toStdString()});
+    while (row.step())
+        products.push_back(sales_product::fromRow(row));
+    return products;
 }
 
-LocalScanResult SqliteLocalSalesRepository::resolveTag(const QString& tagCode,
-                                                       const TerminalSalesConfiguration& configuration)
+std::vector<ScannedTagRow> SqliteLocalSalesRepository::readTagRows(const QString& tagCode,
+                                                                   const TerminalSalesConfiguration& configuration)
 {
-    const auto rows = statement(pick(productByTagSql, configuration.priceList))
+    const auto rows = statement(pick(tagRowsSql, configuration.priceList))
                           .query({tagCode.toStdString(), static_cast<long long>(configuration.branchId)});
-    if (rows.empty()) throw RfidTagNotSaleableException();
-    const sqlite::Row& row = rows.front();
-    const StoredProduct stored = sales_product::fromRow(row);
-    checkSaleable(stored, configuration.branchId);
-
-    LocalRfidTag tag{.id = integer(row["tag_row_id"]),
-                     .tagId = text(row["tag_id"]),
-                     .productId = stored.product.id,
-                     .ean = text(row["tag_ean"]),
-                     .boeRef = std::nullopt,
-                     .boeLine = std::nullopt};
-    tagBillOfEntry(row, configuration.vatBranch, tag.boeRef, tag.boeLine);
-
-    LocalScanResult result;
-    result.product = stored.product;
-    result.boeRef = tag.boeRef;
-    result.boeLine = tag.boeLine;
-    result.rfidTag = std::move(tag);
-    return result;
+    std::vector<ScannedTagRow> tagRows;
+    tagRows.reserve(rows.size());
+    for (const sqlite::Row& row : rows) {
+        ScannedTagRow& tagRow =
+            tagRows.emplace_back(ScannedTagRow{.tag = StoredRfidTag{.id = integer(row["tag_row_id"]),
+                                                                    .tagId = text(row["tag_id"]),
+                                                                    .productId = integer(row["tag_product_id"]),
+                                                                    .ean = text(row["tag_ean"]),
+                                                                    .boeRef = text(row["boe_ref"]),
+                                                                    .boeLine = text(row["boe_line"]),
+                                                                    .enabled = boolean(row["tag_enabled"]),
+                                                                    .disabled = boolean(row["tag_disabled"]),
+                                                                    .sold = boolean(row["tag_sold"]),
+                                                                    .deleted = boolean(row["tag_deleted"])},
+                                               .product = std::nullopt});
+        // The product join found nothing: the tag's product is deleted or missing.
+        if (!row["product_id"].isNull()) tagRow.product = sales_product::fromRow(row);
+    }
+    return tagRows;
 }
 
 LocalScanResult SqliteLocalSalesRepository::resolveCode(const QString& scannedCode,
                                                         const TerminalRegistration& registration)
 {
-    const QString code = scannedCode.trimmed();
-    if (code.isEmpty()) throw ProductNotFoundException();
+    const QString text = scannedCode.trimmed();
+    if (text.isEmpty()) throw ProductNotFoundException();
     const TerminalSalesConfiguration configuration = readConfiguration(registration);
+    const ScanBranch branch{.vatBranch = configuration.vatBranch, .useRfid = configuration.useRfid};
+    ScannedCode code = ScanResolution::classify(text, branch.vatBranch);
 
-    // At a VAT branch "600-BOE77-3" is an ordinary barcode; only duty-free goods carry a bill of entry.
-    if (!configuration.vatBranch) {
-        if (const auto billOfEntry = BillOfEntryBarcode::parse(code)) {
-            LocalScanResult result = resolveBarcode(billOfEntry->barcode, configuration, false);
-            result.boeRef = billOfEntry->boeRef;
-            result.boeLine = billOfEntry->boeLine;
-            return result;
+    // The candidates first; then whatever the decisions on them ask for, one read at a time.
+    ScanReads reads;
+    if (code.kind == ScannedCode::Kind::rfidTag) {
+        reads.tagRows = readTagRows(code.lookup, configuration);
+    } else {
+        reads.products = readBarcodeProducts(code.lookup, configuration.priceList);
+    }
+    for (;;) {
+        const ScanStep step = ScanResolution::next(code, reads, branch);
+        switch (step.kind) {
+        case ScanStep::Kind::readBrandAllocation:
+            reads.brandAllocated = readBrandAllocated(configuration.branchId, step.brandId);
+            break;
+        case ScanStep::Kind::readFreeTags:
+            reads.freeTags = readFreeTags(step.productId, configuration.branchId);
+            break;
+        case ScanStep::Kind::refuse:
+            throwScanRefusal(step.refusal);
+        case ScanStep::Kind::sell:
+            return ScanResolution::result(std::move(code), std::move(reads), branch);
         }
     }
-    if (const auto weighed = WeightedBarcode::parse(code)) {
-        LocalScanResult result = resolveBarcode(weighed->barcode, configuration, true);
-        result.quantity = weighed->quantity;
-        result.temporaryBarcode = weighed->text;
-        return result;
-    }
-    // Tag codes are never product barcodes, so a 24-character code that is not a free tag fails.
-    if (code.size() == rfidTagLength) return resolveTag(code, configuration);
-    return resolveBarcode(code, configuration, false);
 }
 
 QList<LocalSaleProduct> SqliteLocalSalesRepository::findSuggestions(const QString& rawQuery,
