@@ -13,7 +13,7 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 #include "features/sync/data/http_sync_api.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_storage.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/endpoints/sync_state.h"
@@ -54,8 +54,9 @@ struct Erp {
 
     Erp()
     {
-        thread.state().addDevice(QString::fromLatin1(refreshToken),
-                                 erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432});
+        thread.state().addDevice(
+            QString::fromLatin1(refreshToken),
+            erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432});
         if (!thread.start()) throw std::runtime_error("erp-sim did not start");
         // Seeded in the simulator's own thread: the ERP's tables live in its memory, as they would in
         // the ERP's process, not in the heap of the thread that downloads and applies them.
@@ -89,7 +90,7 @@ std::shared_ptr<HttpClient> apiClient(Erp& sim)
 struct Terminal {
     QTemporaryDir folder;
     std::unique_ptr<OperationalDatabase> database;
-    std::unique_ptr<SqliteSyncStore> store;
+    std::unique_ptr<SqliteSyncStorage> store;
     std::unique_ptr<HttpSyncApi> api;
     SyncDeviceIdentity identity;
 };
@@ -102,17 +103,17 @@ QCoro::Task<void> provision(Terminal* terminal, Erp* sim)
     terminal->database = OperationalDatabaseFactory(path).open();
     auto& db = terminal->database->connection();
     terminal->store =
-        std::make_unique<SqliteSyncStore>(db, SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.test/api")));
-    terminal->api = std::make_unique<HttpSyncApi>(SyncRuntimeConfig{}, ErpApiClient(apiClient(*sim)),
-                                                  [](const QString&) {});
+        std::make_unique<SqliteSyncStorage>(db, SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.test/api")));
+    terminal->api =
+        std::make_unique<HttpSyncApi>(SyncRuntimeConfig{}, ErpApiClient(apiClient(*sim)), [](const QString&) {});
     const auto setup = co_await terminal->api->terminalBootstrap(deviceId);
-    terminal->store->applyTerminalBootstrap(deviceId, setup);
+    terminal->store->terminalSetup().applyTerminalBootstrap(deviceId, setup);
     const auto& demoTerminal = sim->catalogue.terminals.front();
     db.execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port, branch_id, "
                "terminal_no) VALUES (1, 1, 'not-used', ?, 'tenant_db', 'db.internal', 5432, ?, ?)",
                {deviceId, static_cast<std::int64_t>(demoTerminal.branchId),
                 static_cast<std::int64_t>(demoTerminal.terminalNo)});
-    terminal->identity = terminal->store->prepareIdentity(demoTerminal.branchId, demoTerminal.id);
+    terminal->identity = terminal->store->device().prepareIdentity(demoTerminal.branchId, demoTerminal.id);
 }
 
 struct DrainOutcome {
@@ -129,8 +130,8 @@ QCoro::Task<std::optional<DrainOutcome>> drainProducts(Terminal* terminal)
 {
     try {
         DrainOutcome outcome;
-        std::string cursor = terminal->store->checkpointFor("product");
-        terminal->store->markCheckpointStarted("product");
+        std::string cursor = terminal->store->inbound().checkpointFor("product");
+        terminal->store->inbound().markCheckpointStarted("product");
         QElapsedTimer clock;
         std::optional<QCoro::Task<SyncChangePage>> ahead;
         for (;;) {
@@ -144,7 +145,8 @@ QCoro::Task<std::optional<DrainOutcome>> drainProducts(Terminal* terminal)
             if (page.hasMore && page.nextCursor != cursor)
                 ahead.emplace(terminal->api->changes(terminal->identity, "product", page.nextCursor));
             clock.start();
-            terminal->store->applyInboundPage("product", page, terminal->identity, false, std::string("bench-run"));
+            terminal->store->inbound().applyInboundPage("product", page, terminal->identity, false,
+                                                        std::string("bench-run"));
             const double pageMs = clock.nsecsElapsed() / 1e6;
             outcome.applyMs += pageMs;
             outcome.longestPageMs = std::max(outcome.longestPageMs, pageMs);
@@ -229,10 +231,10 @@ sqlite::Value bareValue(const QJsonValue& value)
         return sqlite::Value(value.toString().toStdString());
     case QJsonValue::Array:
     case QJsonValue::Object:
-        return sqlite::Value(QJsonDocument(value.isArray() ? QJsonDocument(value.toArray())
-                                                           : QJsonDocument(value.toObject()))
-                                 .toJson(QJsonDocument::Compact)
-                                 .toStdString());
+        return sqlite::Value(
+            QJsonDocument(value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject()))
+                .toJson(QJsonDocument::Compact)
+                .toStdString());
     default:
         return sqlite::Value();
     }
@@ -282,7 +284,7 @@ void BM_BarePreparedInsertSameRows(benchmark::State& state)
         std::string sql = "INSERT INTO product (";
         std::string marks;
         for (std::size_t i = 0; i < bare.columns.size(); ++i) {
-            sql += (i ? ", " : "") + SqliteSyncStore::identifier(bare.columns[i]);
+            sql += (i ? ", " : "") + SyncSchema::identifier(bare.columns[i]);
             marks += i ? ", ?" : "?";
         }
         sql += ") VALUES (" + marks + ")";
@@ -290,7 +292,8 @@ void BM_BarePreparedInsertSameRows(benchmark::State& state)
 
         db.immediateTransaction([&] {
             auto insert = db.prepare(sql);
-            for (const auto& row : bare.rows) insert.execute(row);
+            for (const auto& row : bare.rows)
+                insert.execute(row);
         });
 
         state.PauseTiming();

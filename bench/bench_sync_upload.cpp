@@ -16,7 +16,7 @@
 #include "core/database/sqlite.h"
 #include "features/sync/application/sync_upload_run.h"
 #include "features/sync/data/http_sync_api.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_storage.h"
 
 #include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_simulator_thread.h"
@@ -165,7 +165,7 @@ struct Erp {
 struct Terminal {
     QTemporaryDir folder;
     std::unique_ptr<OperationalDatabase> database;
-    std::unique_ptr<SqliteSyncStore> store;
+    std::unique_ptr<SqliteSyncStorage> store;
     std::unique_ptr<HttpSyncApi> api;
     SyncDeviceIdentity identity;
 
@@ -174,9 +174,9 @@ struct Terminal {
         const QString path = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
         if (!QFile::copy(seeded, path)) throw std::runtime_error("cannot copy the seeded database");
         database = OperationalDatabaseFactory(path).open();
-        store = std::make_unique<SqliteSyncStore>(
+        store = std::make_unique<SqliteSyncStorage>(
             database->connection(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.test/api")));
-        identity = store->prepareIdentity(branchId, terminalId);
+        identity = store->device().prepareIdentity(branchId, terminalId);
         const QString token = erp.accessToken;
         std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
             erp.thread.baseUrl(), token,
@@ -192,7 +192,8 @@ struct Terminal {
 QCoro::Task<std::optional<SyncUploadResult>> drain(Terminal* terminal)
 {
     try {
-        co_return co_await runUploadPhase(*terminal->store, *terminal->api, terminal->identity, "bench-run");
+        co_return co_await runUploadPhase(terminal->store->uploadQueue(), terminal->store->journal(), *terminal->api,
+                                          terminal->identity, "bench-run");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "upload failed: %s\n", e.what());
         co_return std::nullopt;
@@ -295,7 +296,7 @@ void BM_BareNetworkAccessManagerSameBodies(benchmark::State& state)
 struct History {
     QTemporaryDir folder;
     std::unique_ptr<OperationalDatabase> database;
-    std::unique_ptr<SqliteSyncStore> store;
+    std::unique_ptr<SqliteSyncStorage> store;
     SyncDeviceIdentity identity;
 
     History()
@@ -303,9 +304,9 @@ struct History {
         database =
             OperationalDatabaseFactory(seededDatabase(folder, QStringLiteral("history.sqlite3"), syncedSales, true))
                 .open();
-        store = std::make_unique<SqliteSyncStore>(
+        store = std::make_unique<SqliteSyncStorage>(
             database->connection(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.test/api")));
-        identity = store->prepareIdentity(branchId, terminalId);
+        identity = store->device().prepareIdentity(branchId, terminalId);
     }
 };
 
@@ -317,7 +318,7 @@ void BM_ReconcileNothingPendingOn200kSyncedSales(benchmark::State& state)
     };
     const auto before = queued();
     for (auto _ : state)
-        history.store->reconcilePendingRows(history.identity);
+        history.store->uploadQueue().reconcilePendingRows(history.identity);
     if (queued() != before) state.SkipWithError("a reconcile with nothing pending queued something");
 }
 

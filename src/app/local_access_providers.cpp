@@ -20,17 +20,19 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     : QWidget(parent), resources_(std::move(resources))
 {
     setObjectName(QStringLiteral("local_access_providers"));
-    engine_ = std::make_unique<SyncEngine>(*resources_.syncStore, *resources_.syncApi, syncBatchSize);
+    auto& sync = *resources_.syncStore;
+    engine_ = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
+                                                            sync.inbound(), sync.customers(), sync.terminalSetup()},
+                                           *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
-    controller_ = std::make_unique<LocalAccessController>(
-        *resources_.accessRepository, *resources_.shiftRepository, *resources_.configRepository,
-        *resources_.sessionService, *resources_.deviceSession, *accessSync_, clock_);
+    controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
+                                                          *resources_.configRepository, *resources_.sessionService,
+                                                          *resources_.deviceSession, *accessSync_, clock_);
 
     // Every state of the access flow goes to the application's observer of state holders.
-    connect(controller_.get(), &LocalAccessController::stateChanged, this,
-            [controller = controller_.get()](const LocalAccessState& next) {
-                reportStateChange(*controller, next, next);
-            });
+    connect(
+        controller_.get(), &LocalAccessController::stateChanged, this,
+        [controller = controller_.get()](const LocalAccessState& next) { reportStateChange(*controller, next, next); });
 
     if (!dashboard) dashboard = dashboardFactory();
     flow_ = new LocalAccessFlow(*controller_, std::move(dashboard));
@@ -57,7 +59,7 @@ SyncController& LocalAccessProviders::syncController()
     if (!syncController_) {
         syncController_ = std::make_unique<SyncController>(
             *engine_, std::chrono::duration_cast<std::chrono::milliseconds>(resources_.syncRuntimeConfig.syncInterval),
-            *resources_.syncStore);
+            resources_.syncStore->device(), resources_.syncStore->dashboard());
     }
     return *syncController_;
 }

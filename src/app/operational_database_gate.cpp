@@ -55,8 +55,7 @@ std::shared_ptr<ConfigRepository> makeConfigRepository(std::shared_ptr<Operation
 
 // A repository, store or client over a lender (the operational database or the shared ERP client),
 // holding the lender alive as long as itself.
-template <typename Value, typename Lender>
-struct BorrowingHolder {
+template <typename Value, typename Lender> struct BorrowingHolder {
     template <typename Make>
     BorrowingHolder(std::shared_ptr<Lender> lender, Make make) : lender(std::move(lender)), value(make(*this->lender))
     {
@@ -235,20 +234,17 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
         //     repositories of the features join here as they arrive, each asking the database
         //     handle for its connection (a closed handle fails).
         const SyncRuntimeConfig storeRuntime = runtime;
-        auto syncStore = makeBorrowing<SqliteSyncStore, SqliteSyncStore>(
-            opened.operationalDatabase,
-            [&storeRuntime](OperationalDatabase& database) -> SqliteSyncStore {
-                return SqliteSyncStore(database.connection(), storeRuntime);
+        auto syncStore = makeBorrowing<SqliteSyncStorage, SqliteSyncStorage>(
+            opened.operationalDatabase, [&storeRuntime](OperationalDatabase& database) -> SqliteSyncStorage {
+                return SqliteSyncStorage(database.connection(), storeRuntime);
             });
         auto syncApi = std::make_shared<HttpSyncApi>(runtime, ErpApiClient(opened.erpClient));
         auto accessRepository = makeBorrowing<LocalAccessRepository, SqliteLocalAccessRepository>(
-            opened.operationalDatabase,
-            [](OperationalDatabase& database) -> SqliteLocalAccessRepository {
+            opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalAccessRepository {
                 return SqliteLocalAccessRepository(database);
             });
         auto shiftRepository = makeBorrowing<LocalShiftRepository, SqliteLocalShiftRepository>(
-            opened.operationalDatabase,
-            [](OperationalDatabase& database) -> SqliteLocalShiftRepository {
+            opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalShiftRepository {
                 return SqliteLocalShiftRepository(database);
             });
         auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);

@@ -14,7 +14,7 @@
 #include "features/access/domain/local_access_repository.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/sync/data/http_sync_api.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_storage.h"
 #include "features/sync/data/sync_runtime_config.h"
 
 #include <memory>
@@ -34,7 +34,7 @@ struct OperationalResources {
     std::shared_ptr<LocalShiftRepository> shiftRepository;
     // The synchronisation bookkeeping on the operational connection, and the ERP's synchronisation
     // API on the shared ERP client; the wiring makes the one engine over both.
-    std::shared_ptr<SqliteSyncStore> syncStore;
+    std::shared_ptr<SqliteSyncStorage> syncStore;
     std::shared_ptr<HttpSyncApi> syncApi;
     SyncRuntimeConfig syncRuntimeConfig;
     std::shared_ptr<ConfigRepository> configRepository;

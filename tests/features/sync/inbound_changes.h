@@ -2,7 +2,9 @@
 
 // Downloaded changes and pages as the synchronisation API hands them to the store.
 
-#include "features/sync/data/http_sync_models.h"
+#include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/domain/sync_change_page.h"
+#include "features/sync/domain/sync_readiness.h"
 
 #include <nlohmann/json.hpp>
 

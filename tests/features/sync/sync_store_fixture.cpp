@@ -94,7 +94,7 @@ SyncStoreFixture::SyncStoreFixture(const QString& existingFile)
 void SyncStoreFixture::openStore(const QString& path)
 {
     database_ = OperationalDatabaseFactory(path).open();
-    store_ = std::make_unique<SqliteSyncStore>(
+    store_ = std::make_unique<SqliteSyncStorage>(
         db(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.example.test/api")), clock_, [this] {
             return "00000000-0000-4000-8000-" +
                    QString::number(++uuids_).rightJustified(12, QLatin1Char('0')).toStdString();
@@ -103,7 +103,7 @@ void SyncStoreFixture::openStore(const QString& path)
 
 SyncDeviceIdentity SyncStoreFixture::prepare()
 {
-    return store_->prepareIdentity(branchId, terminalId);
+    return store_->device().prepareIdentity(branchId, terminalId);
 }
 
 std::string SyncStoreFixture::clockText(int secondsFromNow) const
@@ -236,7 +236,7 @@ SyncDeviceIdentity SyncStoreFixture::queueSales(const std::vector<std::pair<std:
     const auto identity = prepare();
     for (const auto& [invoiceNo, prefix] : sales)
         sale(invoiceNo, prefix);
-    store().reconcilePendingRows(identity);
+    store().uploadQueue().reconcilePendingRows(identity);
     return identity;
 }
 
@@ -435,7 +435,7 @@ void SyncStoreFixture::edit(const std::string& table, const std::string& guid, c
     }
     values.push_back(guid);
     db().execute("UPDATE " + sqlite::quoteIdentifier(table) + " SET " + sets + " WHERE " +
-                     sqlite::quoteIdentifier(SqliteSyncStore::guidColumn(table)) + " = ?",
+                     sqlite::quoteIdentifier(SyncSchema::guidColumn(table)) + " = ?",
                  values);
 }
 
@@ -452,7 +452,7 @@ sqlite::Row SyncStoreFixture::openItem(const std::string& recordGuid)
 sqlite::Row SyncStoreFixture::row(const std::string& table, const std::string& guid)
 {
     return one("SELECT * FROM " + sqlite::quoteIdentifier(table) + " WHERE " +
-                   sqlite::quoteIdentifier(SqliteSyncStore::guidColumn(table)) + " = ?",
+                   sqlite::quoteIdentifier(SyncSchema::guidColumn(table)) + " = ?",
                {guid});
 }
 
@@ -463,7 +463,7 @@ std::string SyncStoreFixture::status(const std::string& table, const std::string
 
 std::vector<SyncQueueItem> SyncStoreFixture::claimDue(int batchSize)
 {
-    return store_->markQueueSyncing(store_->dueQueueItems(batchSize));
+    return store_->uploadQueue().markQueueSyncing(store_->uploadQueue().dueQueueItems(batchSize));
 }
 
 SyncAcknowledgement SyncStoreFixture::ack(const std::string& key, SyncAcknowledgementStatus status,

@@ -8,7 +8,8 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/support/clock.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_storage.h"
+#include "features/sync/data/sync_queue_rows.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -57,7 +58,7 @@ public:
     explicit SyncStoreFixture(const QString& existingFile);
 
     sqlite::Connection& db() { return database_->connection(); }
-    SqliteSyncStore& store() { return *store_; }
+    SqliteSyncStorage& store() { return *store_; }
     FixedClock& clock() { return clock_; }
     SyncDeviceIdentity identity() const { return {deviceId, branchId, terminalId}; }
     // prepareIdentity of the registered terminal.
@@ -137,7 +138,7 @@ private:
     std::unique_ptr<OperationalDatabase> database_;
     FixedClock clock_;
     int uuids_ = 0;
-    std::unique_ptr<SqliteSyncStore> store_;
+    std::unique_ptr<SqliteSyncStorage> store_;
 };
 
 QString text(const sqlite::Value& value);

@@ -37,10 +37,11 @@ private slots:
         const auto identity = fx.prepare();
         fx.sale("INV1", "s1");
         fx.exec("UPDATE invoice_detail SET server_version = 2");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         fx.clock().advance(std::chrono::seconds(3));
-        fx.store().applyAcknowledgements({SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 7)}, "run-2");
+        fx.store().uploadQueue().applyAcknowledgements(
+            {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 7)}, "run-2");
 
         const auto item = fx.one("SELECT * FROM sync_queue");
         QCOMPARE(text(item["status"]), QStringLiteral("SYNCED"));
@@ -70,7 +71,7 @@ private slots:
                          QStringLiteral("\"idempotencyKey\":\"%1\"").arg(q(batch[0].idempotencyKey))));
 
         // Settled: nothing is queued again.
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(fx.queue().size(), std::size_t(1));
     }
 
@@ -79,10 +80,10 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_invoice", 121}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements({SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced)},
-                                         SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements({SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced)},
+                                                       SyncStoreFixture::runId);
         const auto terminal = fx.row("branch_terminal", SyncStoreFixture::terminalGuid);
         QCOMPARE(terminal["server_version"], sqlite::Value(11));
         QCOMPARE(text(terminal["sync_status"]), QStringLiteral("SYNCED"));
@@ -107,9 +108,9 @@ private slots:
         // Version 9 would wait 960 s after a transport failure; a FAILED answer always waits 60 s.
         fx.sale("INV1", "s1");
         fx.exec("UPDATE invoice_header SET sync_version = 9");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements(
+        fx.store().uploadQueue().applyAcknowledgements(
             {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::failed, 3, std::nullopt,
                                    message.isEmpty() ? std::nullopt : std::optional(message.toStdString()))},
             SyncStoreFixture::runId);
@@ -131,7 +132,7 @@ private slots:
 
         // Retried under the same key once due, and the next reconcile keeps that key.
         fx.clock().advance(std::chrono::seconds(60));
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto retry = fx.claimDue();
         QCOMPARE(retry.size(), std::size_t(1));
         QCOMPARE(retry[0].idempotencyKey, batch[0].idempotencyKey);
@@ -142,10 +143,10 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements({SyncStoreFixture::ack(batch[0].idempotencyKey, Status::conflict, 4)},
-                                         SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements(
+            {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::conflict, 4)}, SyncStoreFixture::runId);
         const auto item = fx.one("SELECT * FROM sync_queue");
         QCOMPARE(text(item["status"]), QStringLiteral("CONFLICT"));
         QCOMPARE(text(item["error_message"]), QStringLiteral("Server version conflict."));
@@ -158,10 +159,10 @@ private slots:
 
         for (int i = 0; i < 2; ++i) {
             fx.clock().advance(std::chrono::hours(1));
-            fx.store().reconcilePendingRows(identity);
+            fx.store().uploadQueue().reconcilePendingRows(identity);
             QCOMPARE(fx.queue().size(), std::size_t(1));
             QCOMPARE(text(fx.one("SELECT status FROM sync_queue")["status"]), QStringLiteral("CONFLICT"));
-            QVERIFY(fx.store().dueQueueItems(100).empty());
+            QVERIFY(fx.store().uploadQueue().dueQueueItems(100).empty());
         }
     }
 
@@ -210,13 +211,13 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_invoice", 120}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         const auto ack =
             SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 12, terminalResult(offered.toStdString()));
         if (nextInvoice == QLatin1String("error")) {
             try {
-                fx.store().applyAcknowledgements({ack}, SyncStoreFixture::runId);
+                fx.store().uploadQueue().applyAcknowledgements({ack}, SyncStoreFixture::runId);
                 QFAIL("an invalid invoice counter was accepted");
             } catch (const SyncStateError& e) {
                 QCOMPARE(QString::fromUtf8(e.what()),
@@ -227,7 +228,7 @@ private slots:
             QVERIFY(fx.query("SELECT 1 FROM sync_log").empty());
             return;
         }
-        fx.store().applyAcknowledgements({ack}, SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements({ack}, SyncStoreFixture::runId);
         const auto terminal = fx.row("branch_terminal", SyncStoreFixture::terminalGuid);
         QCOMPARE(text(terminal["next_invoice"]), nextInvoice);
         QCOMPARE(terminal["next_invoice"].type(), sqlite::Value::Type::integer);
@@ -242,9 +243,9 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_payment", sqlite::Value()}, {"next_customer", "n/a"}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements(
+        fx.store().uploadQueue().applyAcknowledgements(
             {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 12,
                                    terminalResult(R"({"next_payment":3,"next_customer":0})"))},
             SyncStoreFixture::runId);
@@ -270,15 +271,16 @@ private slots:
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_invoice", 121}});
         fx.sale("INV1", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto terminal = fx.claimDue();
-        auto sale = fx.store().queueItem(fx.openItem("s1-h"));
-        fx.store().markQueueSyncing({sale});
+        auto sale = readSyncQueueItem(fx.openItem("s1-h"));
+        fx.store().uploadQueue().markQueueSyncing({sale});
         try {
-            fx.store().applyAcknowledgements({SyncStoreFixture::ack(sale.idempotencyKey, Status::synced, 2),
-                                              SyncStoreFixture::ack(terminal[0].idempotencyKey, Status::synced, 12,
-                                                                    terminalResult(result.toStdString()))},
-                                             SyncStoreFixture::runId);
+            fx.store().uploadQueue().applyAcknowledgements(
+                {SyncStoreFixture::ack(sale.idempotencyKey, Status::synced, 2),
+                 SyncStoreFixture::ack(terminal[0].idempotencyKey, Status::synced, 12,
+                                       terminalResult(result.toStdString()))},
+                SyncStoreFixture::runId);
             QFAIL("a counter result of another terminal was applied");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
@@ -288,8 +290,8 @@ private slots:
         // records the exchange as failed.
         QCOMPARE(q(fx.status("invoice_header", "s1-h")), QStringLiteral("SYNCING"));
         QCOMPARE(fx.query("SELECT 1 FROM sync_queue WHERE status = 'SYNCING'").size(), std::size_t(2));
-        fx.store().markOutboundFailure({terminal[0], sale}, "The terminal acknowledgement has a different identity.",
-                                       SyncStoreFixture::runId);
+        fx.store().uploadQueue().markOutboundFailure(
+            {terminal[0], sale}, "The terminal acknowledgement has a different identity.", SyncStoreFixture::runId);
         QCOMPARE(fx.query("SELECT 1 FROM sync_queue WHERE status = 'FAILED'").size(), std::size_t(2));
         QCOMPARE(q(fx.status("invoice_header", "s1-h")), QStringLiteral("FAILED"));
         QCOMPARE(text(fx.row("branch_terminal", SyncStoreFixture::terminalGuid)["next_invoice"]),
@@ -341,14 +343,14 @@ private slots:
         fx.invoice("INV0302Z000131", "ret", {{"type", type.toStdString()}});
         fx.invoiceLine("INV0302Z000131", "INV0302Z000131-1", "ret-l1");
         fx.creditNote("CN0302Z000010", "INV0302Z000131", "cn1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         auto ack = SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 5,
                                          result.isEmpty() ? std::nullopt
                                                           : std::optional(ordered_json::parse(result.toStdString())));
         ack.conflictId = "c-1";
         ack.serverPayload = ordered_json::parse(R"({"id":1})");
-        fx.store().applyAcknowledgements({ack}, SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements({ack}, SyncStoreFixture::runId);
 
         const auto item = fx.one("SELECT * FROM sync_queue");
         const auto response =
@@ -391,7 +393,7 @@ private slots:
         fx.invoice("INV0302Z000131", "ret", {{"type", "RFD"}});
         fx.invoiceLine("INV0302Z000131", "R-1", "ret-l1", {{"product_id", 501}});
         fx.invoiceLine("INV0302Z000131", "R-2", "ret-l2", {{"product_id", 502}, {"rfidtag_id", tagId}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         QCOMPARE(batch[0].recordGuid, std::string("ret"));
         // A sale rung up while the return was in flight, not yet sent.
@@ -401,7 +403,7 @@ private slots:
         }
         // The tag was edited again after the return was queued: it stays for its own command.
         fx.edit("rfid_tag", "tag1", {{"bin_no", "B2"}});
-        fx.store().applyAcknowledgements(
+        fx.store().uploadQueue().applyAcknowledgements(
             {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 5,
                                    ordered_json::parse(R"({"invoice_no":"INV0302Z000131"})"))},
             SyncStoreFixture::runId);
@@ -422,10 +424,10 @@ private slots:
         fx.stock(501, "stock-501");
         fx.invoice("INV0302Z000131", "ret", {{"type", "RFD"}});
         fx.invoiceLine("INV0302Z000131", "R-1", "ret-l1", {{"product_id", 501}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements({SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 5)},
-                                         SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements(
+            {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 5)}, SyncStoreFixture::runId);
         QCOMPARE(q(fx.status("invoice_header", "ret")), QStringLiteral("FAILED"));
         QCOMPARE(q(fx.status("stock", "stock-501")), QStringLiteral("PENDING"));
     }
@@ -435,11 +437,12 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements({SyncStoreFixture::ack("dev-1:POST_PAYOUT:unknown", Status::synced, 4),
-                                          SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 4)},
-                                         SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements(
+            {SyncStoreFixture::ack("dev-1:POST_PAYOUT:unknown", Status::synced, 4),
+             SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 4)},
+            SyncStoreFixture::runId);
         QCOMPARE(fx.query("SELECT 1 FROM sync_log").size(), std::size_t(1));
         QCOMPARE(q(fx.status("pay_out", "po1")), QStringLiteral("SYNCED"));
     }
@@ -449,22 +452,23 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         fx.edit("pay_out", "po1", {{"amount", 50}});
-        fx.store().applyAcknowledgements({SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 4)},
-                                         SyncStoreFixture::runId);
+        fx.store().uploadQueue().applyAcknowledgements(
+            {SyncStoreFixture::ack(batch[0].idempotencyKey, Status::synced, 4)}, SyncStoreFixture::runId);
         const auto row = fx.row("pay_out", "po1");
         QCOMPARE(text(row["sync_status"]), QStringLiteral("PENDING"));
         QVERIFY(row["server_version"].isNull());
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(text(fx.openItem("po1")["idempotency_key"]), QStringLiteral("dev-1:POST_PAYOUT:po1:pay_out:po1:2"));
     }
 
     void acknowledgementsNeedAnIdentity()
     {
         SyncStoreFixture fx;
-        QVERIFY_THROWS_EXCEPTION(SyncStateError, fx.store().applyAcknowledgements({}, SyncStoreFixture::runId));
+        QVERIFY_THROWS_EXCEPTION(SyncStateError,
+                                 fx.store().uploadQueue().applyAcknowledgements({}, SyncStoreFixture::runId));
     }
 };
 

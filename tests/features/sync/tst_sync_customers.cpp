@@ -39,11 +39,11 @@ void acknowledgedDebtorSale(SyncStoreFixture& fx, const std::string& number, con
     fx.invoiceLine(number, number + "-1", prefix + "-l1");
     fx.invoicePayment(number, number + "-P1", prefix + "-p1");
     if (type == "DRS") fx.reserveForDebtorSale(customerId, 115);
-    fx.store().reconcilePendingRows(fx.identity());
+    fx.store().uploadQueue().reconcilePendingRows(fx.identity());
     std::vector<SyncAcknowledgement> acks;
     for (const auto& item : fx.claimDue())
         acks.push_back(SyncStoreFixture::ack(item.idempotencyKey, Status::synced, 40));
-    fx.store().applyAcknowledgements(acks, "run-upload");
+    fx.store().uploadQueue().applyAcknowledgements(acks, "run-upload");
 }
 
 std::vector<std::int64_t> ids(std::initializer_list<std::int64_t> list)
@@ -62,7 +62,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.customer(7, "cu-7", {{"surname", "Dlamini"}, {"balance", 40}});
-        fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
+        fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
 
         const auto row = fx.row("customer", "cu-7");
         QCOMPARE(text(row["surname"]), QStringLiteral("Dlamini-Khumalo"));
@@ -82,7 +82,7 @@ private slots:
     {
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
-        fx.store().applyCustomerSnapshot({customerRow(9, "cu-9", "C9")}, identity);
+        fx.store().customers().applyCustomerSnapshot({customerRow(9, "cu-9", "C9")}, identity);
         QCOMPARE(fx.row("customer", "cu-9")["id"], sqlite::Value(9));
     }
 
@@ -93,9 +93,9 @@ private slots:
         fx.customer(7, "cu-7");
         acknowledgedDebtorSale(fx, "INV1", "d1", 7);
         QCOMPARE(q(fx.status("customer", "cu-7")), QStringLiteral("PENDING"));
-        QVERIFY(fx.store().canReplaceSettledDebtorReservation(fx.row("customer", "cu-7"), identity));
+        QVERIFY(fx.store().customers().canReplaceSettledDebtorReservation(fx.row("customer", "cu-7"), identity));
 
-        fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
+        fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
         const auto row = fx.row("customer", "cu-7");
         QCOMPARE(text(row["sync_status"]), QStringLiteral("SYNCED"));
         QCOMPARE(text(row["last_modified_source"]), QStringLiteral("SYNC"));
@@ -112,9 +112,9 @@ private slots:
         fx.invoice("INV2", "d2-h", {{"type", "DRS"}, {"customer_id", 7}});
         fx.reserveForDebtorSale(7, 50);
 
-        QVERIFY(fx.store().hasUnsettledDebtorInvoices(7));
-        QCOMPARE(fx.store().pendingCustomerRefreshes(identity), ids({}));
-        QCOMPARE(failureOf([&] { fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); }),
+        QVERIFY(fx.store().customers().hasUnsettledDebtorInvoices(7));
+        QCOMPARE(fx.store().customers().pendingCustomerRefreshes(identity), ids({}));
+        QCOMPARE(failureOf([&] { fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); }),
                  QStringLiteral("The customer has conflicting local changes."));
         QCOMPARE(fx.row("customer", "cu-7")["balance"], sqlite::Value(165));
         QVERIFY(fx.query("SELECT 1 FROM sync_log WHERE direction = 'INBOUND'").empty());
@@ -144,10 +144,10 @@ private slots:
         fx.invoice("INV1", "d1-h", {{"type", type.toStdString()}, {"customer_id", 7}, {"sync_status", "SYNCED"}});
         fx.invoiceLine("INV1", "INV1-1", "d1-l1", {{"sync_status", "SYNCED"}});
         fx.invoicePayment("INV1", "INV1-P1", "d1-p1", {{"sync_status", "SYNCED"}});
-        QVERIFY(!fx.store().hasUnsettledDebtorInvoices(7));
+        QVERIFY(!fx.store().customers().hasUnsettledDebtorInvoices(7));
         fx.exec("UPDATE " + table.toStdString() + " SET sync_status = 'FAILED'");
-        QCOMPARE(fx.store().hasUnsettledDebtorInvoices(7), unsettled);
-        QVERIFY(!fx.store().hasUnsettledDebtorInvoices(8));
+        QCOMPARE(fx.store().customers().hasUnsettledDebtorInvoices(7), unsettled);
+        QVERIFY(!fx.store().customers().hasUnsettledDebtorInvoices(8));
     }
 
     void onlyConfirmedDebtorReservationsAreReplaceable_data()
@@ -188,9 +188,10 @@ private slots:
         fx.customer(7, "cu-7");
         acknowledgedDebtorSale(fx, "INV1", "d1", 7);
         if (!change.isEmpty()) fx.exec(change.toStdString());
-        QCOMPARE(fx.store().canReplaceSettledDebtorReservation(fx.row("customer", "cu-7"), identity), replaceable);
+        QCOMPARE(fx.store().customers().canReplaceSettledDebtorReservation(fx.row("customer", "cu-7"), identity),
+                 replaceable);
         const QString failure =
-            failureOf([&] { fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); });
+            failureOf([&] { fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); });
         const bool synced = text(fx.row("customer", "cu-7")["sync_status"]) == QLatin1String("SYNCED");
         QCOMPARE(synced, replaceable);
         if (!replaceable) QCOMPARE(failure, QStringLiteral("The customer has conflicting local changes."));
@@ -201,7 +202,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.customer(12, "cu-7");
-        QCOMPARE(failureOf([&] { fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); }),
+        QCOMPARE(failureOf([&] { fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); }),
                  QStringLiteral("The customer has conflicting local changes."));
         QVERIFY(fx.query("SELECT 1 FROM customer WHERE id = 7").empty());
     }
@@ -211,7 +212,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.customer(7, "cu-local");
-        QCOMPARE(failureOf([&] { fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); }),
+        QCOMPARE(failureOf([&] { fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity); }),
                  QStringLiteral("The customer has conflicting local changes."));
     }
 
@@ -220,7 +221,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.customer(7, "", {{"guid_customer", sqlite::Value()}});
-        fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
+        fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
         QCOMPARE(fx.row("customer", "cu-7")["id"], sqlite::Value(7));
     }
 
@@ -271,7 +272,7 @@ private slots:
         default:
             bad.payload["id"] = "seven";
         }
-        QCOMPARE(failureOf([&] { fx.store().applyCustomerSnapshot(rows, identity); }),
+        QCOMPARE(failureOf([&] { fx.store().customers().applyCustomerSnapshot(rows, identity); }),
                  QStringLiteral("The ERP returned an invalid customer snapshot."));
         QVERIFY(fx.query("SELECT 1 FROM customer").empty());
         QVERIFY(fx.query("SELECT 1 FROM sync_log").empty());
@@ -281,7 +282,7 @@ private slots:
     {
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
-        fx.store().applyCustomerSnapshot({customerRow("7", "cu-7")}, identity);
+        fx.store().customers().applyCustomerSnapshot({customerRow("7", "cu-7")}, identity);
         const auto row = fx.one("SELECT id, typeof(id) AS kind FROM customer");
         QCOMPARE(row["id"], sqlite::Value(7));
         QCOMPARE(fx.one("SELECT record_id FROM sync_log").at(0), sqlite::Value(7));
@@ -292,7 +293,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.customer(7, "cu-7");
-        fx.store().applyCustomerSnapshot({customerRow(7, "cu-7", "C7", SyncOperation::remove)}, identity);
+        fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7", "C7", SyncOperation::remove)}, identity);
         QCOMPARE(text(fx.row("customer", "cu-7")["deleted_at"]), QStringLiteral("2024-05-01 08:00:00"));
 
         SyncStoreFixture other;
@@ -300,7 +301,7 @@ private slots:
         other.customer(7, "cu-7");
         auto row = customerRow(7, "cu-7");
         row.payload["deleted_at"] = "2024-04-30T10:00:00Z";
-        other.store().applyCustomerSnapshot({row}, otherIdentity);
+        other.store().customers().applyCustomerSnapshot({row}, otherIdentity);
         QCOMPARE(text(other.row("customer", "cu-7")["deleted_at"]), QStringLiteral("2024-04-30T10:00:00Z"));
     }
 
@@ -309,22 +310,22 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.customer(7, "cu-7");
-        QCOMPARE(fx.store().pendingCustomerRefreshes(identity), ids({}));
+        QCOMPARE(fx.store().customers().pendingCustomerRefreshes(identity), ids({}));
         acknowledgedDebtorSale(fx, "INV1", "d1", 7);
-        QCOMPARE(fx.store().pendingCustomerRefreshes(identity), ids({7}));
-        QCOMPARE(fx.store().customerInvoiceAcknowledgements(identity, true).size(), std::size_t(1));
+        QCOMPARE(fx.store().customers().pendingCustomerRefreshes(identity), ids({7}));
+        QCOMPARE(fx.store().customers().customerInvoiceAcknowledgements(identity, true).size(), std::size_t(1));
 
         fx.clock().advance(std::chrono::minutes(1));
-        fx.store().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
-        QCOMPARE(fx.store().pendingCustomerRefreshes(identity), ids({}));
-        QCOMPARE(fx.store().customerInvoiceAcknowledgements(identity, true).size(), std::size_t(0));
-        QCOMPARE(fx.store().customerInvoiceAcknowledgements(identity).size(), std::size_t(1));
+        fx.store().customers().applyCustomerSnapshot({customerRow(7, "cu-7")}, identity);
+        QCOMPARE(fx.store().customers().pendingCustomerRefreshes(identity), ids({}));
+        QCOMPARE(fx.store().customers().customerInvoiceAcknowledgements(identity, true).size(), std::size_t(0));
+        QCOMPARE(fx.store().customers().customerInvoiceAcknowledgements(identity).size(), std::size_t(1));
 
         fx.clock().advance(std::chrono::minutes(1));
         acknowledgedDebtorSale(fx, "INV2", "d2", 7);
-        QCOMPARE(fx.store().pendingCustomerRefreshes(identity), ids({7}));
+        QCOMPARE(fx.store().customers().pendingCustomerRefreshes(identity), ids({7}));
         // The reservation of the second sale is settled by the second acknowledgement alone.
-        QVERIFY(fx.store().canReplaceSettledDebtorReservation(fx.row("customer", "cu-7"), identity));
+        QVERIFY(fx.store().customers().canReplaceSettledDebtorReservation(fx.row("customer", "cu-7"), identity));
     }
 
     void pendingRefreshesKeepFirstSeenOrderOnce()
@@ -338,9 +339,9 @@ private slots:
         acknowledgedDebtorSale(fx, "INV3", "d3", 7);
         // A cash sale to a named customer is refreshed too: its balance may have moved on the ERP.
         acknowledgedDebtorSale(fx, "INV4", "d4", 9, "INV");
-        QCOMPARE(fx.store().pendingCustomerRefreshes(identity), ids({7, 5, 9}));
+        QCOMPARE(fx.store().customers().pendingCustomerRefreshes(identity), ids({7, 5, 9}));
 
-        const auto acks = fx.store().customerInvoiceAcknowledgements(identity);
+        const auto acks = fx.store().customers().customerInvoiceAcknowledgements(identity);
         QCOMPARE(acks.size(), std::size_t(4));
         QCOMPARE(acks.front().customerId, std::int64_t(7));
         QCOMPARE(acks.front().recordGuid, std::string("d1-h"));
@@ -369,13 +370,13 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QDateTime, instant);
-        const auto read = SqliteSyncStore::utcSyncTimestamp(sqlite::Value(stored.toStdString()));
+        const auto read = SqliteSyncCustomerSnapshots::utcSyncTimestamp(sqlite::Value(stored.toStdString()));
         QCOMPARE(read.has_value(), instant.isValid());
         if (read) {
             QCOMPARE(*read, instant);
             QCOMPARE(read->timeSpec(), Qt::UTC);
         }
-        QVERIFY(!SqliteSyncStore::utcSyncTimestamp(sqlite::Value()).has_value());
+        QVERIFY(!SqliteSyncCustomerSnapshots::utcSyncTimestamp(sqlite::Value()).has_value());
     }
 };
 

@@ -48,7 +48,7 @@ private slots:
         // A sale of another terminal of the branch: outside this terminal's scope once it is known.
         fx.invoice("INV2", "s2-h", {{"terminal", 5}, {"sync_status", "FAILED"}});
 
-        const auto snapshot = fx.store().dashboardSnapshot();
+        const auto snapshot = fx.store().dashboard().dashboardSnapshot();
         QCOMPARE(snapshot.queuedOperations, std::int64_t(0));
         QCOMPARE(snapshot.checkpointCount, std::int64_t(0));
         QCOMPARE(snapshot.downloadTableCount, std::int64_t(32));
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(snapshot.failedCount, std::int64_t(1));
 
         fx.prepare();
-        const auto scoped = fx.store().dashboardSnapshot();
+        const auto scoped = fx.store().dashboard().dashboardSnapshot();
         QCOMPARE(scoped.pendingRows, std::int64_t(3));
         QCOMPARE(scoped.failedCount, std::int64_t(1));
         QCOMPARE(scoped.queuedOperations, std::int64_t(1));
@@ -93,7 +93,7 @@ private slots:
             fx.payout("PO" + std::to_string(i), "po-f" + std::to_string(i), {{"sync_status", "FAILED"}});
         for (int i = 0; i < rowsConflicts; ++i)
             fx.shift("SH" + std::to_string(i), "sh-c" + std::to_string(i), {{"sync_status", "CONFLICT"}});
-        const auto snapshot = fx.store().dashboardSnapshot();
+        const auto snapshot = fx.store().dashboard().dashboardSnapshot();
         QCOMPARE(snapshot.failedCount, std::int64_t(std::max(queueFailed, rowsFailed)));
         QCOMPARE(snapshot.conflictCount, std::int64_t(std::max(queueConflicts, rowsConflicts)));
         QCOMPARE(snapshot.pendingRows, std::int64_t(rowsFailed));
@@ -105,9 +105,9 @@ private slots:
         SyncStoreFixture fx;
         fx.prepare();
         fx.invoice("INV1", "s1-h", {{"sync_status", "FAILED"}, {"sync_error", "Row failed"}});
-        QCOMPARE(fx.store().dashboardSnapshot().errorMessage, std::optional<std::string>("Row failed"));
+        QCOMPARE(fx.store().dashboard().dashboardSnapshot().errorMessage, std::optional<std::string>("Row failed"));
         queueItem(fx, "FAILED", "Queue failed");
-        QCOMPARE(fx.store().dashboardSnapshot().errorMessage, std::optional<std::string>("Queue failed"));
+        QCOMPARE(fx.store().dashboard().dashboardSnapshot().errorMessage, std::optional<std::string>("Queue failed"));
     }
 
     void theLatestErrorIsShown()
@@ -119,7 +119,7 @@ private slots:
         queueItem(fx, "FAILED", "attempted at eight", "2024-05-01 08:00:00");
         queueItem(fx, "PENDING", "still pending", "2024-05-01 11:00:00");
         queueItem(fx, "FAILED", "another device", "2024-05-01 12:00:00", "dev-9");
-        QCOMPARE(fx.store().dashboardSnapshot().errorMessage, std::optional<std::string>("created at ten"));
+        QCOMPARE(fx.store().dashboard().dashboardSnapshot().errorMessage, std::optional<std::string>("created at ten"));
 
         // Among rows: the first upload table with a failure (in table order), its latest row.
         SyncStoreFixture rows;
@@ -128,7 +128,7 @@ private slots:
         rows.shift("SH2", "sh-2", {{"sync_status", "CONFLICT"}, {"sync_error", "newer shift"}});
         rows.invoice("INV1", "s1-h", {{"sync_status", "FAILED"}, {"sync_error", "invoice"}});
         rows.shift("SH3", "sh-3", {{"sync_status", "FAILED"}});
-        QCOMPARE(rows.store().dashboardSnapshot().errorMessage, std::optional<std::string>("newer shift"));
+        QCOMPARE(rows.store().dashboard().dashboardSnapshot().errorMessage, std::optional<std::string>("newer shift"));
     }
 
     void childRowsCountThroughTheirHeader()
@@ -146,7 +146,7 @@ private slots:
         // Lines carry branch and terminal too, but their own columns do not decide.
         fx.invoiceLine("INV2", "INV2-2", "s2-l2", {{"terminal", 2}});
         fx.exec("PRAGMA foreign_keys = ON");
-        QCOMPARE(fx.store().dashboardSnapshot().pendingRows, std::int64_t(1));
+        QCOMPARE(fx.store().dashboard().dashboardSnapshot().pendingRows, std::int64_t(1));
     }
 
     void aChildTableWhoseRootIsMissingContributesNothing()
@@ -158,7 +158,7 @@ private slots:
         fx.exec("PRAGMA foreign_keys = OFF");
         fx.exec("DROP TABLE quotation_header");
         fx.exec("PRAGMA foreign_keys = ON");
-        QCOMPARE(fx.store().dashboardSnapshot().pendingRows, std::int64_t(0));
+        QCOMPARE(fx.store().dashboard().dashboardSnapshot().pendingRows, std::int64_t(0));
     }
 
     void checkpointsOfThisDeviceAndItsDownloadTablesAreCounted()
@@ -167,7 +167,7 @@ private slots:
         fx.prepare();
         fx.exec("UPDATE sync_checkpoint SET device_id = 'dev-9' WHERE table_name = 'product'");
         fx.insert("sync_checkpoint", {{"table_name", "customer"}, {"device_id", "dev-1"}, {"server_cursor", "0"}});
-        const auto snapshot = fx.store().dashboardSnapshot();
+        const auto snapshot = fx.store().dashboard().dashboardSnapshot();
         QCOMPARE(snapshot.checkpointCount, std::int64_t(31));
         QCOMPARE(snapshot.downloadTableCount, std::int64_t(32));
     }
@@ -190,7 +190,7 @@ private slots:
         fx.prepare();
         fx.exec("UPDATE device_info SET last_successful_sync_at = ?",
                 {stored.isNull() ? sqlite::Value() : sqlite::Value(stored.toString().toStdString())});
-        const auto at = fx.store().dashboardSnapshot().lastSuccessfulSyncAt;
+        const auto at = fx.store().dashboard().dashboardSnapshot().lastSuccessfulSyncAt;
         QCOMPARE(at.has_value(), shown.isValid());
         if (at) QCOMPARE(*at, shown);
     }
@@ -199,11 +199,11 @@ private slots:
     {
         SyncStoreFixture fx;
         try {
-            fx.store().reconcilePendingRows(fx.identity());
+            fx.store().uploadQueue().reconcilePendingRows(fx.identity());
         } catch (const SyncStateError&) {
         }
         try {
-            fx.store().dashboardSnapshot();
+            fx.store().dashboard().dashboardSnapshot();
             QFAIL("counted without knowing the terminal");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The sync terminal is not prepared."));

@@ -2,7 +2,7 @@
 // directions, procedure commands, wire texts, queue members, upload items, acknowledgements and
 // the journal's credential blanking.
 
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_storage.h"
 #include "features/sync/domain/sync_acknowledgement.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
@@ -75,7 +75,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, guid);
         try {
-            QCOMPARE(q(SqliteSyncStore::guidColumn(table.toStdString())), guid);
+            QCOMPARE(q(SyncSchema::guidColumn(table.toStdString())), guid);
         } catch (const SyncStateError& e) {
             QVERIFY2(guid.isEmpty(), "a synchronised table was refused");
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unsupported synchronization table: ") + table);
@@ -118,8 +118,8 @@ private slots:
         QFETCH(bool, upload);
         const auto* entity = findSyncEntityConfig(table.toStdString());
         QVERIFY(entity);
-        QCOMPARE(SqliteSyncStore::allowsDownload(*entity), download);
-        QCOMPARE(SqliteSyncStore::allowsUpload(*entity), upload);
+        QCOMPARE(SyncSchema::allowsDownload(*entity), download);
+        QCOMPARE(SyncSchema::allowsUpload(*entity), upload);
     }
 
     void downloadOrderFollowsOrderNotSourceOrder()
@@ -156,14 +156,14 @@ private slots:
                                    "rfid_tag",
                                    "sys_defaults",
                                    "system_attributes"};
-        QCOMPARE(names(SqliteSyncStore::entityNames()), expected);
+        QCOMPARE(names(SyncSchema::entityNames()), expected);
     }
 
     void uploadTablesAreTheElevenProcedureMembers()
     {
         std::set<std::string> upload;
         for (const auto& entity : syncEntityConfigs()) {
-            if (SqliteSyncStore::allowsUpload(entity)) upload.emplace(entity.tableName);
+            if (SyncSchema::allowsUpload(entity)) upload.emplace(entity.tableName);
         }
         std::set<std::string> members;
         for (const auto& procedure : syncProcedureConfigs()) {

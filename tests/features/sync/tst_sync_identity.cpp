@@ -18,19 +18,19 @@ private slots:
     {
         SyncStoreFixture fx;
         try {
-            fx.store().requiredIdentity();
+            fx.store().device().requiredIdentity();
             QFAIL("an identity was kept before any was prepared");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The sync device is not prepared."));
         }
         try {
-            fx.store().requiredTerminalNo();
+            fx.store().device().requiredTerminalNo();
             QFAIL("a terminal number was kept before any was prepared");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The sync terminal is not prepared."));
         }
-        QVERIFY_THROWS_EXCEPTION(SyncStateError,
-                                 fx.store().recordRun(SyncDirection::outbound, "x", "r", SyncLogStatus::started));
+        QVERIFY_THROWS_EXCEPTION(
+            SyncStateError, fx.store().journal().recordRun(SyncDirection::outbound, "x", "r", SyncLogStatus::started));
         QCOMPARE(fx.query("SELECT * FROM sync_log").size(), std::size_t(0));
     }
 
@@ -39,8 +39,8 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         QCOMPARE(identity, fx.identity());
-        QCOMPARE(fx.store().requiredIdentity(), fx.identity());
-        QCOMPARE(fx.store().requiredTerminalNo(), SyncStoreFixture::terminalNo);
+        QCOMPARE(fx.store().device().requiredIdentity(), fx.identity());
+        QCOMPARE(fx.store().device().requiredTerminalNo(), SyncStoreFixture::terminalNo);
 
         const auto device = fx.one("SELECT * FROM device_info");
         QCOMPARE(text(device["device_id"]), QStringLiteral("dev-1"));
@@ -162,23 +162,23 @@ private slots:
         SyncStoreFixture fx;
         if (!change.isEmpty()) fx.exec(change.toStdString());
         try {
-            fx.store().prepareIdentity(branch, terminal);
+            fx.store().device().prepareIdentity(branch, terminal);
             QFAIL("a registration that does not match was prepared");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), failure);
         }
         QVERIFY(fx.query("SELECT 1 FROM device_info").empty());
         QVERIFY(fx.query("SELECT 1 FROM sync_checkpoint").empty());
-        QVERIFY_THROWS_EXCEPTION(SyncStateError, fx.store().requiredIdentity());
+        QVERIFY_THROWS_EXCEPTION(SyncStateError, fx.store().device().requiredIdentity());
     }
 
     void aFailedPrepareKeepsThePreviousIdentity()
     {
         SyncStoreFixture fx;
         fx.prepare();
-        QVERIFY_THROWS_EXCEPTION(SyncStateError, fx.store().prepareIdentity(3, 8));
-        QCOMPARE(fx.store().requiredIdentity(), fx.identity());
-        QCOMPARE(fx.store().requiredTerminalNo(), SyncStoreFixture::terminalNo);
+        QVERIFY_THROWS_EXCEPTION(SyncStateError, fx.store().device().prepareIdentity(3, 8));
+        QCOMPARE(fx.store().device().requiredIdentity(), fx.identity());
+        QCOMPARE(fx.store().device().requiredTerminalNo(), SyncStoreFixture::terminalNo);
     }
 
     void runEntries_data()
@@ -204,8 +204,8 @@ private slots:
         SyncStoreFixture fx;
         fx.prepare();
         fx.clock().advance(std::chrono::seconds(90));
-        fx.store().recordRun(SyncDirection::inbound, "Checkpoint advanced to 12.", "run-9", SyncLogStatus(status),
-                             std::string("product"), freshness);
+        fx.store().journal().recordRun(SyncDirection::inbound, "Checkpoint advanced to 12.", "run-9",
+                                       SyncLogStatus(status), std::string("product"), freshness);
         const auto entry = fx.one("SELECT * FROM sync_log");
         QCOMPARE(text(entry["sync_run_id"]), QStringLiteral("run-9"));
         QCOMPARE(text(entry["direction"]), QStringLiteral("INBOUND"));
@@ -230,8 +230,8 @@ private slots:
     {
         SyncStoreFixture fx;
         fx.prepare();
-        fx.store().recordRun(SyncDirection::outbound, "Preparing the durable SQLite synchronization queue.", "r",
-                             SyncLogStatus::started);
+        fx.store().journal().recordRun(SyncDirection::outbound, "Preparing the durable SQLite synchronization queue.",
+                                       "r", SyncLogStatus::started);
         const auto entry = fx.one("SELECT * FROM sync_log");
         QVERIFY(entry["table_name"].isNull());
         QCOMPARE(text(entry["direction"]), QStringLiteral("OUTBOUND"));

@@ -41,7 +41,7 @@ private slots:
                 "records_applied = 4, records_skipped = 1, sync_status = 'SYNCING', error_message = 'old' "
                 "WHERE table_name = 'product'");
         fx.clock().advance(std::chrono::minutes(5));
-        fx.store().applyInboundPage("product", inboundPage("40", {}), identity, false, std::string("run-9"));
+        fx.store().inbound().applyInboundPage("product", inboundPage("40", {}), identity, false, std::string("run-9"));
 
         const auto checkpoint = fx.one("SELECT * FROM sync_checkpoint WHERE table_name = 'product'");
         QCOMPARE(text(checkpoint["server_cursor"]), QStringLiteral("40"));
@@ -75,7 +75,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         if (existsLocally) fx.product(77, "p-1", {{"description", "Old name"}});
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "product",
             inboundPage("12", {productChange(501, "p-1", "New name", 6, static_cast<SyncOperation>(operation))}),
             identity, false, std::string("run-1"));
@@ -128,7 +128,8 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.product(501, "", {{"guid_product", localGuid.isNull() ? sqlite::Value() : sqlite::Value("  ")}});
-        fx.store().applyInboundPage("product", inboundPage("2", {productChange(501, "p-501", "Adopted")}), identity);
+        fx.store().inbound().applyInboundPage("product", inboundPage("2", {productChange(501, "p-501", "Adopted")}),
+                                              identity);
         const auto rows = fx.query("SELECT * FROM product");
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows.front()["id"], sqlite::Value(501));
@@ -144,7 +145,8 @@ private slots:
         // The ERP's id is taken by a row of another GUID: the insert cannot take the id, and the
         // page fails rather than overwrite the other row.
         const QString failure = failureOf([&] {
-            fx.store().applyInboundPage("product", inboundPage("2", {productChange(501, "p-501", "Clash")}), identity);
+            fx.store().inbound().applyInboundPage("product", inboundPage("2", {productChange(501, "p-501", "Clash")}),
+                                                  identity);
         });
         QVERIFY2(failure.startsWith(QStringLiteral("Failed to apply inbound product record p-501 at cursor c1: ")),
                  qPrintable(failure));
@@ -175,7 +177,7 @@ private slots:
                     {"server_version", 2},
                     {"last_modified_source", "TERMINAL"}});
         fx.product(502, "p-502");
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "product",
             inboundPage("9", {productChange(501, "p-501", "ERP name", 8, static_cast<SyncOperation>(operation)),
                               productChange(502, "p-502", "ERP other", 9)}),
@@ -228,7 +230,7 @@ private slots:
                                                    {"terminal_no", 2},
                                                    {"guid_branch_terminal", "bt-guid"},
                                                    {"next_invoice", 90}});
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "branch_terminal", inboundPage("3", {inboundChange("branch_terminal", "bt-guid", payload, changeVersion)}),
             identity);
 
@@ -263,7 +265,7 @@ private slots:
                                                  {"updated_at", "2024-05-01"},
                                                  {"description", nullptr}});
         const QString failure = failureOf([&] {
-            fx.store().applyInboundPage(
+            fx.store().inbound().applyInboundPage(
                 "product",
                 inboundPage("9", {productChange(501, "p-501", "Fine", 5, SyncOperation::update, "c1"),
                                   inboundChange("product", "p-502", empty, 6, SyncOperation::insert, "c2")}),
@@ -283,6 +285,46 @@ private slots:
         QCOMPARE(text(entry["sync_run_id"]), QStringLiteral("run-4"));
         QCOMPARE(text(entry["message"]),
                  QStringLiteral("Inbound product record p-502 contains no non-null business values."));
+    }
+
+    // A page and its checkpoint are one: a failure after the page's rows are written and before
+    // its checkpoint moves leaves neither, so the next run asks for the same page again.
+    void aPageThatFailsBeforeItsCheckpointLeavesNothingApplied()
+    {
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        auto& inbound = fx.store().inbound();
+        inbound.applyInboundPage("product", inboundPage("5", {productChange(501, "p-501", "Before", 5)}), identity,
+                                 false, std::string("run-1"));
+        const auto products = fx.query("SELECT * FROM product ORDER BY id");
+        const auto checkpoint = fx.one("SELECT * FROM sync_checkpoint WHERE table_name = 'product'");
+        const auto journal = fx.query("SELECT * FROM sync_log ORDER BY id");
+
+        int rowsWritten = 0;
+        inbound.setAfterPageRows([&] {
+            ++rowsWritten;
+            throw SyncStateError("The disk is full.");
+        });
+        const QString failure = failureOf([&] {
+            inbound.applyInboundPage("product",
+                                     inboundPage("9", {productChange(501, "p-501", "After", 6, SyncOperation::update,
+                                                                     "c6"),
+                                                       productChange(502, "p-502", "New", 7, SyncOperation::insert,
+                                                                     "c7")}),
+                                     identity, false, std::string("run-2"));
+        });
+        inbound.setAfterPageRows({});
+
+        QCOMPARE(failure, QStringLiteral("The disk is full."));
+        QCOMPARE(rowsWritten, 1);
+        const auto productsAfter = fx.query("SELECT * FROM product ORDER BY id");
+        QCOMPARE(productsAfter.size(), products.size());
+        for (std::size_t i = 0; i < products.size(); ++i)
+            QVERIFY2(productsAfter[i].values() == products[i].values(), "a product row of the failed page stayed");
+        QVERIFY2(fx.one("SELECT * FROM sync_checkpoint WHERE table_name = 'product'").values() == checkpoint.values(),
+                 "the checkpoint moved without its page");
+        const auto journalAfter = fx.query("SELECT * FROM sync_log ORDER BY id");
+        QCOMPARE(journalAfter.size(), journal.size());
     }
 
     // A change page commits without waiting for the disk (it is asked for again after a power
@@ -309,8 +351,8 @@ private slots:
                                  ? ordered_json::object({{"id", 7}, {"created_by", "erp"}})
                                  : ordered_json::object({{"id", 7}, {"description", "Seven"}, {"first_name", "Seven"}});
         const QString failure = failureOf([&] {
-            fx.store().applyInboundPage(table, inboundPage("9", {inboundChange(table, "g-7", payload)}), identity,
-                                        customerSnapshot, std::string("run-5"));
+            fx.store().inbound().applyInboundPage(table, inboundPage("9", {inboundChange(table, "g-7", payload)}),
+                                                  identity, customerSnapshot, std::string("run-5"));
         });
         QCOMPARE(failure != QStringLiteral("<no failure>"), pageFails);
         QCOMPARE(synchronous(), sqlite::Value(2));
@@ -390,11 +432,11 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         const std::string t = table.toStdString();
-        const std::string guidColumn = SqliteSyncStore::guidColumn(t);
+        const std::string guidColumn = SyncSchema::guidColumn(t);
         auto payload = ordered_json::object({{"id", 90}, {guidColumn, "g-90"}});
         payload[t == "product" ? "ean" : t == "company" ? "company_name" : "branch_name"] = "named";
         payload[column.toStdString()] = ordered_json::parse(json.toStdString());
-        fx.store().applyInboundPage(t, inboundPage("1", {inboundChange(t, "g-90", payload)}), identity);
+        fx.store().inbound().applyInboundPage(t, inboundPage("1", {inboundChange(t, "g-90", payload)}), identity);
         const auto row = fx.one("SELECT quote(" + sqlite::quoteIdentifier(column.toStdString()) + ") AS v FROM " +
                                 sqlite::quoteIdentifier(t) + " WHERE id = 90");
         QCOMPARE(text(row["v"]), stored);
@@ -423,8 +465,8 @@ private slots:
         auto payload = ordered_json::object({{"id", 90}, {"guid_company", "g-90"}, {"vat_no", "4000"}});
         payload[column.toStdString()] = ordered_json::parse(json.toStdString());
         const QString failure = failureOf([&] {
-            fx.store().applyInboundPage("company", inboundPage("1", {inboundChange("company", "g-90", payload)}),
-                                        identity);
+            fx.store().inbound().applyInboundPage(
+                "company", inboundPage("1", {inboundChange("company", "g-90", payload)}), identity);
         });
         QCOMPARE(failure, "Failed to apply inbound company record g-90 at cursor c1: " + reason);
         QVERIFY(fx.query("SELECT * FROM company WHERE id = 90").empty());
@@ -439,8 +481,8 @@ private slots:
         payload["sync_status"] = "PENDING";
         payload["sync_version"] = 99;
         payload["Description"] = "wrong case";
-        fx.store().applyInboundPage("product", inboundPage("1", {inboundChange("product", "p-501", payload)}),
-                                    identity);
+        fx.store().inbound().applyInboundPage("product", inboundPage("1", {inboundChange("product", "p-501", payload)}),
+                                              identity);
         const auto row = fx.row("product", "p-501");
         QCOMPARE(text(row["sync_status"]), QStringLiteral("SYNCED"));
         QCOMPARE(row["sync_version"], sqlite::Value(0));
@@ -457,7 +499,7 @@ private slots:
     {
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "product", inboundPage("1", {inboundChange("product", "p-right", productPayload(501, "p-wrong", "X"))}),
             identity);
         QCOMPARE(text(fx.one("SELECT guid_product FROM product WHERE id = 501").at(0)), QStringLiteral("p-right"));
@@ -467,7 +509,7 @@ private slots:
     {
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "product", inboundPage("4", {productChange(501, "p-501", "Gone", 3, SyncOperation::remove)}), identity);
         QVERIFY(fx.query("SELECT * FROM product").empty());
         const auto entry = fx.one("SELECT * FROM sync_log");
@@ -504,7 +546,7 @@ private slots:
             501, localGuid.toStdString(),
             {{"deleted_at", deletedBefore.isNull() ? sqlite::Value() : sqlite::Value(deletedBefore.toStdString())},
              {"sync_error", "stale"}});
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "product", inboundPage("4", {productChange(501, "p-501", "Gone", 3, SyncOperation::remove)}), identity);
         const auto row = fx.one("SELECT * FROM product WHERE id = 501");
         QCOMPARE(text(row["deleted_at"]), deletedAfter);
@@ -528,8 +570,8 @@ private slots:
         fx.product(501, "p-501", {{"deleted_at", "2024-04-01 10:00:00"}});
         auto payload = productPayload(501, "p-501", "Back");
         payload["deleted_at"] = nullptr;
-        fx.store().applyInboundPage("product", inboundPage("5", {inboundChange("product", "p-501", payload, 4)}),
-                                    identity);
+        fx.store().inbound().applyInboundPage(
+            "product", inboundPage("5", {inboundChange("product", "p-501", payload, 4)}), identity);
         QVERIFY(fx.row("product", "p-501")["deleted_at"].isNull());
     }
 
@@ -552,7 +594,7 @@ private slots:
         const auto identity = fx.prepare();
         const std::string t = table.toStdString();
         const QString failure = failureOf([&] {
-            fx.store().applyInboundPage(
+            fx.store().inbound().applyInboundPage(
                 t, inboundPage("1", {inboundChange(t, "g-1", ordered_json::object({{"id", 1}, {"x", 1}}))}), identity,
                 customerSnapshot);
         });
@@ -565,7 +607,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         const QString failure = failureOf([&] {
-            fx.store().applyInboundPage(
+            fx.store().inbound().applyInboundPage(
                 "product",
                 inboundPage("2", {productChange(501, "p-501", "Fine"),
                                   inboundChange("brand", "b-1", ordered_json::object({{"id", 1}}), 1,
@@ -586,7 +628,7 @@ private slots:
         const auto payload = ordered_json::object(
             {{"id", 8}, {"branch_id", 3}, {"terminal_no", 5}, {"voucher_terminal_password", "erp-secret"}});
         fx.exec("UPDATE branch_terminal SET sync_status = 'SYNCED' WHERE id = 8");
-        fx.store().applyInboundPage(
+        fx.store().inbound().applyInboundPage(
             "branch_terminal", inboundPage("1", {inboundChange("branch_terminal", "bt-other", payload, 2)}), identity);
         // The terminal row itself keeps the password: the voucher module needs it.
         QCOMPARE(text(fx.row("branch_terminal", "bt-other")["voucher_terminal_password"]),
@@ -620,7 +662,7 @@ private slots:
         SyncStoreFixture fx;
         fx.prepare();
         if (!setup.isEmpty()) fx.exec(setup.toStdString());
-        QCOMPARE(q(fx.store().checkpointFor("product")), cursor);
+        QCOMPARE(q(fx.store().inbound().checkpointFor("product")), cursor);
     }
 
     void aPageWithoutCheckpointRowStillKeepsItsCursor()
@@ -628,8 +670,9 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.exec("DELETE FROM sync_checkpoint WHERE table_name = 'product'");
-        fx.store().applyInboundPage("product", inboundPage("6", {productChange(501, "p-501", "X")}), identity);
-        QCOMPARE(fx.store().checkpointFor("product"), std::string("6"));
+        fx.store().inbound().applyInboundPage("product", inboundPage("6", {productChange(501, "p-501", "X")}),
+                                              identity);
+        QCOMPARE(fx.store().inbound().checkpointFor("product"), std::string("6"));
     }
 
     void checkpointStartFailAndReset()
@@ -640,13 +683,13 @@ private slots:
                 "records_applied = 2, records_skipped = 1, records_failed = 1, last_sync_completed_at = "
                 "'2024-04-30 10:00:00', error_message = 'earlier' WHERE table_name = 'product'");
         fx.clock().advance(std::chrono::minutes(1));
-        fx.store().markCheckpointStarted("product");
+        fx.store().inbound().markCheckpointStarted("product");
         auto checkpoint = fx.one("SELECT * FROM sync_checkpoint WHERE table_name = 'product'");
         QCOMPARE(text(checkpoint["sync_status"]), QStringLiteral("SYNCING"));
         QCOMPARE(text(checkpoint["last_sync_started_at"]), QStringLiteral("2024-05-01 08:01:00"));
         QVERIFY(checkpoint["error_message"].isNull());
 
-        fx.store().markCheckpointFailed("product", "HTTP 502");
+        fx.store().inbound().markCheckpointFailed("product", "HTTP 502");
         checkpoint = fx.one("SELECT * FROM sync_checkpoint WHERE table_name = 'product'");
         QCOMPARE(text(checkpoint["sync_status"]), QStringLiteral("FAILED"));
         QCOMPARE(checkpoint["records_failed"], sqlite::Value(2));
@@ -654,7 +697,7 @@ private slots:
         // A failed table resumes where its last page left it.
         QCOMPARE(text(checkpoint["server_cursor"]), QStringLiteral("50"));
 
-        fx.store().resetDownloadCheckpoints();
+        fx.store().inbound().resetDownloadCheckpoints();
         for (const auto& row : fx.query("SELECT * FROM sync_checkpoint")) {
             QCOMPARE(text(row["server_cursor"]), QStringLiteral("BOOTSTRAP"));
             QCOMPARE(text(row["sync_status"]), QStringLiteral("PENDING"));
@@ -683,7 +726,8 @@ private slots:
         fx.prepare();
         const auto before = fx.query("SELECT * FROM sync_checkpoint ORDER BY table_name");
         // A second store on the same database that was never prepared.
-        SqliteSyncStore unprepared(fx.db(), SyncRuntimeConfig{}, fx.clock(), nullptr);
+        SqliteSyncStorage storage(fx.db(), SyncRuntimeConfig{}, fx.clock(), nullptr);
+        auto& unprepared = storage.inbound();
         const QString failure = failureOf([&] {
             switch (operation) {
             case 0:
@@ -708,15 +752,15 @@ private slots:
     void columnFactsComeFromTheDeclaration()
     {
         SyncStoreFixture fx;
-        const auto company = fx.store().tableColumns("company");
+        const auto company = SyncSchema::tableColumns(fx.db(), "company");
         QVERIFY(company.has("logo") && company.isBlob("logo"));
         QVERIFY(company.has("company_name") && !company.isBlob("company_name"));
-        QVERIFY(fx.store().businessColumns("company").count("sync_status") == 1);
-        QVERIFY(fx.store().businessColumns("no_such_table").empty());
-        QVERIFY(fx.store().tableExists("company"));
-        QVERIFY(!fx.store().tableExists("no_such_table"));
-        QVERIFY(!fx.store().tableExists("idx_product_guid_product"));
-        QVERIFY_THROWS_EXCEPTION(SyncArgumentError, fx.store().businessColumns("company; DROP TABLE x"));
+        QVERIFY(SyncSchema::businessColumns(fx.db(), "company").count("sync_status") == 1);
+        QVERIFY(SyncSchema::businessColumns(fx.db(), "no_such_table").empty());
+        QVERIFY(SyncSchema::tableExists(fx.db(), "company"));
+        QVERIFY(!SyncSchema::tableExists(fx.db(), "no_such_table"));
+        QVERIFY(!SyncSchema::tableExists(fx.db(), "idx_product_guid_product"));
+        QVERIFY_THROWS_EXCEPTION(SyncArgumentError, SyncSchema::businessColumns(fx.db(), "company; DROP TABLE x"));
     }
 };
 

@@ -21,7 +21,7 @@ const SyncProcedureConfig& procedure(SyncProcedureCommand command)
 ordered_json payloadOf(SyncStoreFixture& fx, SyncProcedureCommand command, const std::string& guid)
 {
     const auto& p = procedure(command);
-    return fx.store().procedurePayload(p, fx.row(std::string(p.rootTable), guid));
+    return fx.store().uploadQueue().procedurePayload(p, fx.row(std::string(p.rootTable), guid));
 }
 
 QStringList keysOf(const ordered_json& object)
@@ -418,7 +418,7 @@ private slots:
         fx.payout("PO3", "po3");
         const SyncProcedureConfig recovery{SyncProcedureCommand::recoveryApplyRow, "pay_out", {"pay_out"}, 1000};
         try {
-            fx.store().procedurePayload(recovery, fx.row("pay_out", "po3"));
+            fx.store().uploadQueue().procedurePayload(recovery, fx.row("pay_out", "po3"));
             QFAIL("a recovery row was given a payload");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Recovery row commands are built separately."));
@@ -429,7 +429,7 @@ private slots:
     {
         const std::vector<SyncSourceMember> members{
             {"invoice_header", "g1", 2, true}, {"invoice_detail", "g2", 1, true}, {"invoice_payment", "g3", 1, true}};
-        QCOMPARE(q(SqliteSyncStore::procedureKey("d1", SyncProcedureCommand::postInvoice, "g1", members)),
+        QCOMPARE(q(SyncQueueReconciler::procedureKey("d1", SyncProcedureCommand::postInvoice, "g1", members)),
                  QStringLiteral("d1:POST_INVOICE:g1:invoice_header:g1:2|invoice_detail:g2:1|invoice_payment:g3:1"));
     }
 };

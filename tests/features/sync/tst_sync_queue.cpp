@@ -72,7 +72,7 @@ private slots:
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_invoice", 121}});
         fx.sale("INV0302Z000120", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         QCOMPARE(queueSummary(fx), QStringList({"branch_terminal bt-guid PENDING 10 UPDATE <null>",
                                                 "invoice_header s1-h PENDING 70 INSERT <null>"}));
@@ -121,11 +121,11 @@ private slots:
         fx.quotationLine(q1, "q1-l1");
         const auto t1 = fx.ibt("IBT1", "t1");
         fx.ibtLine(t1, "t1-l1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto first = everyQueueColumn(fx);
         QCOMPARE(first.size(), 7);
         fx.clock().advance(std::chrono::minutes(3));
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(everyQueueColumn(fx), first);
     }
 
@@ -139,7 +139,7 @@ private slots:
         fx.invoice("INV8", "other-branch", {{"branch_id", 4}});
         fx.invoiceLine("INV8", "INV8-1", "other-branch-l1");
         fx.shift("S0305-0001", "other-shift", {{"terminal_no", 5}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(queueSummary(fx), QStringList({"invoice_header mine-h PENDING 70 INSERT <null>"}));
     }
 
@@ -158,13 +158,13 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.sale("INV1", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto before = fx.openItem("s1-h");
         if (change == QLatin1String("line")) fx.invoiceLine("INV1", "INV1-2", "s1-l2");
         if (change == QLatin1String("payment")) fx.invoicePayment("INV1", "INV1-P2", "s1-p2", {{"pay_type_id", 2}});
         if (change == QLatin1String("edit line")) fx.edit("invoice_detail", "s1-l1", {{"quantity", 2}});
         if (change == QLatin1String("edit header")) fx.edit("invoice_header", "s1-h", {{"remarks", "gift"}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         const auto old = fx.one("SELECT * FROM sync_queue WHERE id = ?", {before["id"]});
         QCOMPARE(text(old["status"]), QStringLiteral("SYNCED"));
@@ -190,7 +190,7 @@ private slots:
                                  {"device_id", "dev-1"},
                                  {"branch_id", 3},
                                  {"local_version", 1}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto legacy = fx.one("SELECT * FROM sync_queue WHERE idempotency_key = 'legacy-po1'");
         QCOMPARE(text(legacy["status"]), QStringLiteral("SYNCED"));
         QCOMPARE(text(legacy["error_message"]), QStringLiteral("Superseded by a newer procedure payload."));
@@ -202,11 +202,11 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.sale("INV1", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto item = fx.openItem("s1-h");
         fx.exec("UPDATE sync_queue SET status = 'SYNCED', completed_at = '2024-05-01 08:00:00', attempt_count = 1, "
                 "error_message = 'x'");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto reopened = fx.openItem("s1-h");
         QCOMPARE(reopened["id"], item["id"]);
         QCOMPARE(text(reopened["status"]), QStringLiteral("PENDING"));
@@ -221,12 +221,12 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.sale("INV1", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         // A column that is no member version (a local repair without a version bump) still reaches
         // the open command.
         fx.exec("UPDATE invoice_header SET remarks = 'repaired' WHERE guid_invoice_header = 's1-h'");
         fx.exec("UPDATE sync_queue SET status = 'FAILED', next_attempt_at = '2024-05-01 09:00:00'");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto item = fx.openItem("s1-h");
         QCOMPARE(text(item["status"]), QStringLiteral("FAILED"));
         QCOMPARE(text(item["next_attempt_at"]), QStringLiteral("2024-05-01 09:00:00"));
@@ -254,7 +254,7 @@ private slots:
         const auto before = fx.openItem("s2-h");
 
         SyncStoreFixture::addTender(throughOtherConnection ? other : fx.db(), "INV2", "INV2-P2", "s2-p2");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto item = fx.openItem("s2-h");
         QVERIFY2(membersOf(item).contains(QStringLiteral("invoice_payment:s2-p2:1")),
                  "INV2 stayed queued without its tender s2-p2");
@@ -306,7 +306,7 @@ private slots:
             fx.invoicePayment("INV1", "INV1-P1", "p1");
             fx.invoicePayment("INV1", "INV1-P2", "p2", {{"sync_status", "SYNCED"}});
         }
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         QVERIFY(fx.queue().empty());
         const auto header = fx.row("invoice_header", "h1");
@@ -317,7 +317,7 @@ private slots:
             QCOMPARE(q(fx.status("invoice_payment", "p2")), QStringLiteral("SYNCED"));
         }
         // Still pending: validated again, and failed again, at the next reconcile.
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(text(fx.row("invoice_header", "h1")["sync_error"]), reason);
     }
 
@@ -346,7 +346,7 @@ private slots:
             }
             queued.push_back(prefix + "-h");
         }
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         const auto rows = fx.query("SELECT record_guid, payload FROM sync_queue ORDER BY id");
         QCOMPARE(rows.size(), queued.size());
@@ -354,7 +354,8 @@ private slots:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QCOMPARE(text(rows[i]["record_guid"]), q(queued[i]));
             const auto document = ordered_json::parse(rows[i]["payload"].text());
-            const auto expected = fx.store().procedurePayload(invoices, fx.row("invoice_header", queued[i]));
+            const auto expected =
+                fx.store().uploadQueue().procedurePayload(invoices, fx.row("invoice_header", queued[i]));
             QCOMPARE(q(document["payload"].dump()), q(expected.dump()));
         }
         const auto returned = ordered_json::parse(rows[200]["payload"].text())["payload"];
@@ -370,7 +371,7 @@ private slots:
         const auto identity = fx.prepare();
         fx.invoice("INV1", "h1");
         fx.invoiceLine("INV1", "INV1-1", "l1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(membersOf(fx.openItem("h1")), QStringList({"invoice_header:h1:1", "invoice_detail:l1:1"}));
     }
 
@@ -397,7 +398,7 @@ private slots:
             {{"deleted_at", deletedAt.isNull() ? sqlite::Value() : sqlite::Value(deletedAt.toString().toStdString())},
              {"server_version", serverVersion.isNull() ? sqlite::Value() : sqlite::Value(serverVersion.toLongLong())}});
         fx.invoiceLine("INV1", "INV1-1", "l1", {{"deleted_at", "2024-05-01 12:00:00"}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto item = fx.openItem("h1");
         QCOMPARE(text(item["operation"]), operation);
         QCOMPARE(item["server_version"], sqlite::Value(serverVersion.isNull() ? 0 : serverVersion.toLongLong()));
@@ -409,7 +410,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1", {{"sync_version", 0}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto item = fx.openItem("po1");
         QCOMPARE(item["local_version"], sqlite::Value(1));
         // The key names the row's own version; the item's version is raised.
@@ -423,7 +424,7 @@ private slots:
         fx.payout("PO1", "x", {{"guid_pay_out", sqlite::Value()}});
         fx.payout("PO2", " ");
         fx.payout("PO3", "y", {{"guid_pay_out", sqlite::Value()}, {"branch_id", 4}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QVERIFY(fx.queue().empty());
         const auto rows = fx.query("SELECT pay_out_no, sync_status, sync_error FROM pay_out ORDER BY id");
         QCOMPARE(text(rows[0]["sync_error"]), QStringLiteral("A stable GUID is required before this row can sync."));
@@ -444,7 +445,7 @@ private slots:
                                  {"idempotency_key", "row-item"},
                                  {"device_id", "dev-1"},
                                  {"branch_id", 3}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto item = fx.one("SELECT * FROM sync_queue WHERE idempotency_key = 'row-item'");
         QCOMPARE(text(item["status"]), QStringLiteral("SYNCED"));
         // A per-row item of a child table is not current (no such row), so retirement gets it first.
@@ -462,7 +463,7 @@ private slots:
                                  {"local_version", 1}});
         fx.edit("invoice_detail", "l-live", {});
         fx.exec("UPDATE invoice_detail SET sync_version = 1 WHERE guid_invoice_detail = 'l-live'");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(text(fx.one("SELECT * FROM sync_queue WHERE idempotency_key = 'row-item-2'")["error_message"]),
                  QStringLiteral("Replaced by its aggregate procedure command."));
     }
@@ -487,7 +488,7 @@ private slots:
                                      {"branch_id", 3},
                                      {"last_attempt_at", fx.clockText()}});
         }
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const QString policy = QStringLiteral("Not transmitted by the active table-direction policy.");
         QCOMPARE(
             queueSummary(fx),
@@ -512,12 +513,12 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.shift("S1", "sh1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(fx.claimDue().size(), std::size_t(1));
         const sqlite::Value attempt = secondsAgo < 0 ? sqlite::Value() : sqlite::Value(fx.clockText(-secondsAgo));
         fx.exec("UPDATE sync_queue SET last_attempt_at = ?", {attempt});
         fx.exec("UPDATE shift SET last_sync_attempt_at = ?", {attempt});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         const auto item = fx.one("SELECT * FROM sync_queue");
         QCOMPARE(text(item["status"]), after);
@@ -528,7 +529,7 @@ private slots:
             QCOMPARE(text(fx.row("shift", "sh1")["sync_error"]),
                      QStringLiteral("Recovered an interrupted synchronization attempt."));
             // Due again at once, under the same key.
-            QCOMPARE(fx.store().dueQueueItems(100).size(), std::size_t(1));
+            QCOMPARE(fx.store().uploadQueue().dueQueueItems(100).size(), std::size_t(1));
         }
     }
 
@@ -545,7 +546,7 @@ private slots:
                        {{"sync_status", "SYNCING"}, {"last_sync_attempt_at", stale}});
         fx.stock(501, "st1", {{"sync_status", "SYNCING"}});
         fx.stock(501, "st2", {{"sync_status", "SYNCING"}, {"branch_id", 4}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(q(fx.status("invoice_detail", "theirs-l1")), QStringLiteral("SYNCING"));
         QCOMPARE(q(fx.status("invoice_detail", "orphan-l1")), QStringLiteral("SYNCING"));
         QCOMPARE(q(fx.status("stock", "st2")), QStringLiteral("SYNCING"));
@@ -561,7 +562,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         const auto tagId = fx.tag("E200-1", "tag1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto tagItem = fx.openItem("tag1");
         QCOMPARE(text(tagItem["priority"]), QStringLiteral("40"));
 
@@ -569,7 +570,7 @@ private slots:
         fx.stock(501, "stock-501-other-branch", {{"branch_id", 4}});
         fx.invoice("INV0302Z000131", "ret", {{"type", "RFD"}});
         fx.invoiceLine("INV0302Z000131", "INV0302Z000131-1", "ret-l1", {{"rfidtag_id", tagId}, {"product_id", 501}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         const auto retired = fx.one("SELECT * FROM sync_queue WHERE id = ?", {tagItem["id"]});
         QCOMPARE(text(retired["status"]), QStringLiteral("SYNCED"));
@@ -592,7 +593,7 @@ private slots:
         fx.invoice("INV0302Z000132", "cnt", {{"type", "CNT"}});
         fx.invoiceLine("INV0302Z000132", "DET-132-1", "cnt-l1", {{"original_invoice_detail_no", "DET-100-1"}});
         fx.creditNote("CN0302Z000010", "INV0302Z000132", "cn1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         QCOMPARE(queueSummary(fx), QStringList({"invoice_header cnt PENDING 70 INSERT <null>"}));
         QCOMPARE(membersOf(fx.openItem("cnt")), QStringList({"invoice_header:cnt:1", "invoice_detail:cnt-l1:1",
@@ -608,7 +609,7 @@ private slots:
         fx.invoiceLine("INV0302Z000100", "DET-100-1", "sale-l1", {{"credit_note_ref_used", 0}});
         fx.invoice("INV0302Z000132", "rfd", {{"type", "RFD"}});
         fx.invoiceLine("INV0302Z000132", "DET-132-1", "rfd-l1", {{"original_invoice_detail_no", "DET-100-1"}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(queueSummary(fx), QStringList({"invoice_header sale PENDING 70 INSERT <null>",
                                                 "invoice_header rfd PENDING 70 INSERT <null>"}));
     }
@@ -618,15 +619,15 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.tag("E200-1", "tag1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto first = text(fx.openItem("tag1")["idempotency_key"]);
         QCOMPARE(first, QStringLiteral("dev-1:APPLY_RFID_TAG:tag1:00000000-0000-4000-8000-000000000001"));
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(text(fx.openItem("tag1")["idempotency_key"]), first);
 
         fx.exec("UPDATE sync_queue SET status = 'FAILED', error_message = "
                 "'The idempotency key was reused with a different payload.'");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(text(fx.openItem("tag1")["idempotency_key"]),
                  QStringLiteral("dev-1:APPLY_RFID_TAG:tag1:00000000-0000-4000-8000-000000000002"));
         QCOMPARE(text(fx.one("SELECT error_message FROM sync_queue WHERE idempotency_key = ?",
@@ -650,7 +651,7 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.shift("S1", "sh1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         fx.claimDue();
         fx.exec("UPDATE sync_queue SET last_attempt_at = ?", {fx.clockText(-3600)});
         fx.sale("INV1", "s1");
@@ -666,13 +667,13 @@ private slots:
         }
         fx.exec("PRAGMA foreign_keys = ON");
         if (!stops) {
-            fx.store().reconcilePendingRows(identity);
+            fx.store().uploadQueue().reconcilePendingRows(identity);
             QCOMPARE(fx.query("SELECT 1 FROM sync_queue WHERE record_guid = 's1-h'").size(), std::size_t(1));
             return;
         }
         const QString expected =
             QStringLiteral("SQLite referential integrity failed for %1 row %2.").arg(table).arg(rowid);
-        expectStateError([&] { fx.store().reconcilePendingRows(identity); }, expected);
+        expectStateError([&] { fx.store().uploadQueue().reconcilePendingRows(identity); }, expected);
         // Nothing of the reconcile stays: the stale claim is still SYNCING, the sale not queued.
         QCOMPARE(text(fx.one("SELECT status FROM sync_queue")["status"]), QStringLiteral("SYNCING"));
         QCOMPARE(fx.queue().size(), std::size_t(1));
@@ -714,12 +715,12 @@ private slots:
                                      {"sync_version", 1}});
         fx.exec("PRAGMA foreign_keys = ON");
         if (tolerated) {
-            fx.store().reconcilePendingRows(identity);
+            fx.store().uploadQueue().reconcilePendingRows(identity);
             QCOMPARE(membersOf(fx.openItem("h1")),
                      QStringList({"invoice_header:h1:1", "invoice_detail:l1:1", "invoice_detail:l2:1"}));
         } else {
             expectStateError(
-                [&] { fx.store().reconcilePendingRows(identity); },
+                [&] { fx.store().uploadQueue().reconcilePendingRows(identity); },
                 QStringLiteral("SQLite referential integrity failed for invoice_detail row %1.").arg(line));
         }
     }
@@ -775,7 +776,7 @@ private slots:
                                 "? AS payload, 3 AS local_version, NULL AS server_version, 'k' AS idempotency_key",
                                 {table.toStdString(), operation.toStdString(), payload.toStdString()});
         try {
-            const auto item = fx.store().queueItem(row);
+            const auto item = readSyncQueueItem(row);
             QString members;
             for (const auto& m : item.members) {
                 members += q(m.tableName + ":" + m.recordGuid + ":" + std::to_string(m.localVersion));
@@ -803,27 +804,27 @@ private slots:
                                  {"idempotency_key", "k"},
                                  {"device_id", "dev-9"},
                                  {"branch_id", 3}});
-        QVERIFY_THROWS_EXCEPTION(SyncFormatError, fx.store().reconcilePendingRows(other));
-        QCOMPARE(fx.store().requiredIdentity(), other);
+        QVERIFY_THROWS_EXCEPTION(SyncFormatError, fx.store().uploadQueue().reconcilePendingRows(other));
+        QCOMPARE(fx.store().device().requiredIdentity(), other);
     }
 
     void theTerminalNumberIsNeededForTheScope()
     {
         SyncStoreFixture fx;
-        expectStateError([&] { fx.store().reconcilePendingRows(fx.identity()); },
+        expectStateError([&] { fx.store().uploadQueue().reconcilePendingRows(fx.identity()); },
                          QStringLiteral("The sync terminal is not prepared."));
     }
 
     void unsafeIdentifiersAreRefused()
     {
         try {
-            SqliteSyncStore::identifier("invoice_header\"; DROP TABLE config; --");
+            SyncSchema::identifier("invoice_header\"; DROP TABLE config; --");
             QFAIL("an unsafe identifier was quoted");
         } catch (const SyncArgumentError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unsafe SQL identifier"));
         }
-        QVERIFY_THROWS_EXCEPTION(SyncArgumentError, SqliteSyncStore::identifier("Invoice"));
-        QCOMPARE(q(SqliteSyncStore::identifier("invoice_header")), QStringLiteral("\"invoice_header\""));
+        QVERIFY_THROWS_EXCEPTION(SyncArgumentError, SyncSchema::identifier("Invoice"));
+        QCOMPARE(q(SyncSchema::identifier("invoice_header")), QStringLiteral("\"invoice_header\""));
     }
 
     void dashboardScope()
@@ -831,14 +832,15 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         QCOMPARE(
-            q(fx.store().dashboardScopePredicate(*findSyncEntityConfig("invoice_payment"), identity)),
+            q(fx.store().dashboard().scopePredicate(*findSyncEntityConfig("invoice_payment"), identity)),
             QStringLiteral("EXISTS (SELECT 1 FROM \"invoice_header\" AS \"root\" WHERE \"root\".\"invoice_no\" = "
                            "\"row\".\"invoice_no\" AND (\"root\".\"branch_id\" = 3 AND \"root\".\"terminal\" = 2))"));
-        QCOMPARE(q(fx.store().dashboardScopePredicate(*findSyncEntityConfig("branch_terminal"), identity)),
+        QCOMPARE(q(fx.store().dashboard().scopePredicate(*findSyncEntityConfig("branch_terminal"), identity)),
                  QStringLiteral("(\"row\".\"id\" = 7 AND \"row\".\"branch_id\" = 3 AND \"row\".\"terminal_no\" = 2)"));
-        QCOMPARE(q(fx.store().dashboardScopePredicate(*findSyncEntityConfig("colour"), identity)), QStringLiteral("1"));
+        QCOMPARE(q(fx.store().dashboard().scopePredicate(*findSyncEntityConfig("colour"), identity)),
+                 QStringLiteral("1"));
         fx.exec("DROP TABLE quotation_header");
-        QCOMPARE(q(fx.store().dashboardScopePredicate(*findSyncEntityConfig("quotation_detail"), identity)),
+        QCOMPARE(q(fx.store().dashboard().scopePredicate(*findSyncEntityConfig("quotation_detail"), identity)),
                  QStringLiteral("0"));
     }
 };

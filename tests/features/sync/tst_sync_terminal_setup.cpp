@@ -18,7 +18,7 @@ namespace {
 ServerChange setupRow(const std::string& table, const std::string& guid, ordered_json payload,
                       SyncOperation operation = SyncOperation::update)
 {
-    payload[SqliteSyncStore::guidColumn(table)] = guid;
+    payload[SyncSchema::guidColumn(table)] = guid;
     return inboundChange(table, guid, std::move(payload), 4, operation, "0");
 }
 
@@ -71,7 +71,7 @@ private slots:
         SyncStoreFixture fx;
         fx.exec("UPDATE branch SET employee_id = 12, parent_branch = NULL WHERE id = 3");
         fx.exec("UPDATE branch_terminal SET pay_type_id = 1, sync_status = 'PENDING', sync_version = 5 WHERE id = 7");
-        fx.store().applyTerminalBootstrap(" dev-1 ", catalogue());
+        fx.store().terminalSetup().applyTerminalBootstrap(" dev-1 ", catalogue());
 
         const auto branch = fx.one("SELECT * FROM branch WHERE id = 3");
         QCOMPARE(text(branch["guid_branch"]), QStringLiteral("br-3"));
@@ -114,7 +114,7 @@ private slots:
             "branch", "br-12",
             ordered_json::object(
                 {{"id", ordered_json::parse(id.toStdString())}, {"branch_name", "Harbour"}, {"company_id", 1}})));
-        fx.store().applyTerminalBootstrap("dev-1", rows);
+        fx.store().terminalSetup().applyTerminalBootstrap("dev-1", rows);
         const auto row = fx.one("SELECT id, typeof(id) AS kind FROM branch WHERE guid_branch = 'br-12'");
         QCOMPARE(row["id"], sqlite::Value(12));
         QCOMPARE(text(row["kind"]), QStringLiteral("integer"));
@@ -131,7 +131,7 @@ private slots:
                                                       {"company_id", 1},
                                                       {"employee_id", 99},
                                                       {"parent_branch", nullptr}})));
-        fx.store().applyTerminalBootstrap("dev-1", rows);
+        fx.store().terminalSetup().applyTerminalBootstrap("dev-1", rows);
         const auto branch = fx.one("SELECT * FROM branch WHERE id = 4");
         QCOMPARE(text(branch["guid_branch"]), QStringLiteral("br-4"));
         QCOMPARE(branch["employee_id"], sqlite::Value(21));
@@ -143,7 +143,7 @@ private slots:
     {
         SyncStoreFixture fx;
         fx.exec("UPDATE curr_code SET guid_curr_code = 'cc-local' WHERE id = 1");
-        fx.store().applyTerminalBootstrap("dev-1", catalogue());
+        fx.store().terminalSetup().applyTerminalBootstrap("dev-1", catalogue());
         QCOMPARE(text(fx.one("SELECT guid_curr_code FROM curr_code WHERE id = 1").at(0)), QStringLiteral("cc-1"));
     }
 
@@ -153,7 +153,7 @@ private slots:
         fx.exec("UPDATE curr_code SET guid_curr_code = 'cc-1' WHERE id = 1");
         auto rows = catalogue();
         rows.back().payload["id"] = 1;
-        fx.store().applyTerminalBootstrap("dev-1", rows);
+        fx.store().terminalSetup().applyTerminalBootstrap("dev-1", rows);
         QCOMPARE(fx.query("SELECT * FROM curr_code").size(), std::size_t(1));
     }
 
@@ -223,7 +223,7 @@ private slots:
             rows[1].payload = ordered_json::object({{"id", 3}, {"employee_id", 1}, {"parent_branch", 4}});
         }
         const std::string before = snapshotOf(fx);
-        QCOMPARE(failureOf([&] { fx.store().applyTerminalBootstrap("dev-1", rows); }), failure);
+        QCOMPARE(failureOf([&] { fx.store().terminalSetup().applyTerminalBootstrap("dev-1", rows); }), failure);
         QCOMPARE(snapshotOf(fx), before);
     }
 
@@ -233,7 +233,7 @@ private slots:
         fx.exec("PRAGMA foreign_keys = OFF");
         fx.exec("DROP TABLE branch_terminal");
         fx.exec("PRAGMA foreign_keys = ON");
-        QCOMPARE(failureOf([&] { fx.store().applyTerminalBootstrap("dev-1", catalogue()); }),
+        QCOMPARE(failureOf([&] { fx.store().terminalSetup().applyTerminalBootstrap("dev-1", catalogue()); }),
                  QStringLiteral("The local terminal setup table branch_terminal is unavailable."));
         QVERIFY(fx.query("SELECT 1 FROM company WHERE guid_company = 'co-1'").empty());
         QVERIFY(fx.query("SELECT 1 FROM branch WHERE guid_branch = 'br-3'").empty());
@@ -243,7 +243,8 @@ private slots:
     void aBlankDeviceIdIsRefused()
     {
         SyncStoreFixture fx;
-        QVERIFY_THROWS_EXCEPTION(SyncArgumentError, fx.store().applyTerminalBootstrap("  ", catalogue()));
+        QVERIFY_THROWS_EXCEPTION(SyncArgumentError,
+                                 fx.store().terminalSetup().applyTerminalBootstrap("  ", catalogue()));
         QVERIFY(fx.query("SELECT 1 FROM company WHERE guid_company = 'co-1'").empty());
     }
 
@@ -251,7 +252,7 @@ private slots:
     {
         SyncStoreFixture fx;
         QCOMPARE(failureOf([&] {
-                     fx.store().applyTerminalBootstrapChange(
+                     fx.store().terminalSetup().applyTerminalBootstrapChange(
                          setupRow("customer", "cu-1", ordered_json::object({{"id", 1}, {"customer_no", "C1"}})));
                  }),
                  QStringLiteral("Inbound synchronization is disabled for customer."));

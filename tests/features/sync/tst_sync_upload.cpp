@@ -26,7 +26,7 @@ QStringList guidsOf(const std::vector<SyncQueueItem>& items)
 
 SyncQueueItem itemOf(SyncStoreFixture& fx, const std::string& guid)
 {
-    return fx.store().queueItem(fx.openItem(guid));
+    return readSyncQueueItem(fx.openItem(guid));
 }
 
 } // namespace
@@ -43,21 +43,21 @@ private slots:
         fx.payout("PO1", "po1");
         fx.shift("S1", "sh1");
         fx.editTerminal({{"next_invoice", 121}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
 
         const QStringList order{"bt-guid", "sh1", "po1", "s1-h"};
         for (const auto& expected : order) {
             const auto batch = fx.claimDue();
             QCOMPARE(guidsOf(batch), QStringList{expected});
             // While the batch is in flight, nothing of a larger class is due.
-            QVERIFY(fx.store().dueQueueItems(100).empty());
+            QVERIFY(fx.store().uploadQueue().dueQueueItems(100).empty());
             std::vector<SyncAcknowledgement> acks;
             for (const auto& item : batch) {
                 acks.push_back(SyncStoreFixture::ack(item.idempotencyKey, SyncAcknowledgementStatus::synced));
             }
-            fx.store().applyAcknowledgements(acks, SyncStoreFixture::runId);
+            fx.store().uploadQueue().applyAcknowledgements(acks, SyncStoreFixture::runId);
         }
-        QVERIFY(fx.store().dueQueueItems(100).empty());
+        QVERIFY(fx.store().uploadQueue().dueQueueItems(100).empty());
     }
 
     void claimingStampsItemsAndTheirRows()
@@ -66,7 +66,7 @@ private slots:
         const auto identity = fx.prepare();
         fx.sale("INV1", "s1");
         fx.exec("UPDATE invoice_detail SET sync_status = 'FAILED', sync_error = 'old', sync_attempts = 2");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         fx.clock().advance(std::chrono::seconds(5));
         const auto claimed = fx.claimDue();
         QCOMPARE(guidsOf(claimed), QStringList{"s1-h"});
@@ -92,7 +92,7 @@ private slots:
         for (int i = 1; i <= 150; ++i)
             fx.sale("INV" + std::to_string(i), "s" + std::to_string(i));
         fx.exec("COMMIT");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto first = fx.claimDue(100);
         QCOMPARE(first.size(), std::size_t(100));
         QCOMPARE(first.front().recordGuid, std::string("s1-h"));
@@ -109,7 +109,7 @@ private slots:
         SyncStoreFixture fx;
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
         fx.edit("invoice_detail", "s1-l1", {{"quantity", 3}});
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"s2-h"});
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), QStringList{"s2-h"});
         QCOMPARE(text(fx.openItem("s1-h")["status"]), QStringLiteral("PENDING"));
     }
 
@@ -131,12 +131,12 @@ private slots:
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1");
         fx.payout("PO2", "po2");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         if (change == "edited") fx.edit("pay_out", "po1", {{"amount", 50}});
         if (change == "synced") fx.exec("UPDATE pay_out SET sync_status = 'SYNCED' WHERE guid_pay_out = 'po1'");
         if (change == "deleted") fx.exec("DELETE FROM pay_out WHERE guid_pay_out = 'po1'");
         if (change == "older copy") fx.payout("PO1", "po1", {{"id", -1}, {"sync_version", 9}});
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"po2"});
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), QStringList{"po2"});
         QCOMPARE(text(fx.openItem("po1")["status"]), QStringLiteral("PENDING"));
     }
 
@@ -144,10 +144,10 @@ private slots:
     {
         SyncStoreFixture fx;
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
-        const auto due = fx.store().dueQueueItems(100);
+        const auto due = fx.store().uploadQueue().dueQueueItems(100);
         QCOMPARE(due.size(), std::size_t(2));
         fx.edit("invoice_payment", "s1-p1", {{"amount", 116}});
-        QCOMPARE(guidsOf(fx.store().markQueueSyncing(due)), QStringList{"s2-h"});
+        QCOMPARE(guidsOf(fx.store().uploadQueue().markQueueSyncing(due)), QStringList{"s2-h"});
         QCOMPARE(q(fx.status("invoice_header", "s1-h")), QStringLiteral("PENDING"));
         QCOMPARE(q(fx.status("invoice_payment", "s1-p1")), QStringLiteral("PENDING"));
     }
@@ -168,13 +168,13 @@ private slots:
         SyncStoreFixture fx;
         auto other = fx.otherConnection();
         const auto identity = fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}});
-        const auto due = fx.store().dueQueueItems(100);
+        const auto due = fx.store().uploadQueue().dueQueueItems(100);
         QCOMPARE(guidsOf(due), (QStringList{"s1-h", "s2-h"}));
 
         // A split tender finished after the selection: the queued command of INV1 no longer
         // carries the whole invoice and must not be sent.
         SyncStoreFixture::addTender(throughOtherConnection ? other : fx.db(), "INV1", "INV1-P2", "s1-p2");
-        const auto claimed = guidsOf(fx.store().markQueueSyncing(due));
+        const auto claimed = guidsOf(fx.store().uploadQueue().markQueueSyncing(due));
         QVERIFY2(!claimed.contains(QStringLiteral("s1-h")),
                  "INV1 was claimed with a command that lacks its tender s1-p2");
         QCOMPARE(claimed, QStringList{"s2-h"});
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(q(fx.status("invoice_payment", "s2-p1")), QStringLiteral("SYNCING"));
 
         // The next round sends INV1 with both tenders.
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto next = fx.claimDue();
         QCOMPARE(guidsOf(next), QStringList{"s1-h"});
         QCOMPARE(next.front().members.size(), std::size_t(4));
@@ -235,7 +235,7 @@ private slots:
         spoil("s9-h", ninth);
         fx.db().exec("PRAGMA ignore_check_constraints = OFF");
         try {
-            fx.store().dueQueueItems(100);
+            fx.store().uploadQueue().dueQueueItems(100);
             QFAIL("a selection passed over an unreadable queue row");
         } catch (const SyncFormatError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), failure);
@@ -268,7 +268,7 @@ private slots:
         SyncStoreFixture fx;
         auto other = fx.otherConnection();
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}, {"INV3", "s3"}});
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(1)), QStringList{"s1-h"});
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(1)), QStringList{"s1-h"});
 
         // The last row, outside the batch of one: only the reading of every due row finds it. The
         // column's JSON check is off for the write, as in a file a faulty tool or a disk error
@@ -278,7 +278,7 @@ private slots:
         through.execute("UPDATE sync_queue SET payload = ? WHERE record_guid = 's3-h'", {payload.toStdString()});
         through.exec("PRAGMA ignore_check_constraints = OFF");
         try {
-            fx.store().dueQueueItems(1);
+            fx.store().uploadQueue().dueQueueItems(1);
             QFAIL("a selection passed over an unreadable queue row");
         } catch (const SyncFormatError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), failure);
@@ -313,11 +313,11 @@ private slots:
             }
         };
         if (copiedBeforeSelection) copy();
-        const auto due = fx.store().dueQueueItems(100);
+        const auto due = fx.store().uploadQueue().dueQueueItems(100);
         QCOMPARE(due.size(), std::size_t(2));
         if (!copiedBeforeSelection) copy();
         try {
-            fx.store().markQueueSyncing(due);
+            fx.store().uploadQueue().markQueueSyncing(due);
             QFAIL("an ambiguous aggregate was claimed");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The aggregate changed while it was being claimed."));
@@ -348,10 +348,10 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1", {{"sync_version", version}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         QCOMPARE(batch.size(), std::size_t(1));
-        fx.store().markOutboundFailure(batch, "Synchronization API returned HTTP 503: Busy", "run-7");
+        fx.store().uploadQueue().markOutboundFailure(batch, "Synchronization API returned HTTP 503: Busy", "run-7");
 
         const auto item = fx.one("SELECT * FROM sync_queue");
         QCOMPARE(text(item["status"]), QStringLiteral("FAILED"));
@@ -376,9 +376,9 @@ private slots:
 
         // Not due before its time, due at it.
         fx.clock().advance(std::chrono::seconds(seconds - 1));
-        QVERIFY(fx.store().dueQueueItems(100).empty());
+        QVERIFY(fx.store().uploadQueue().dueQueueItems(100).empty());
         fx.clock().advance(std::chrono::seconds(1));
-        QCOMPARE(fx.store().dueQueueItems(100).size(), std::size_t(1));
+        QCOMPARE(fx.store().uploadQueue().dueQueueItems(100).size(), std::size_t(1));
     }
 
     void aTerminalItemWaitingForItsRetryHoldsBackSales()
@@ -388,11 +388,11 @@ private slots:
         fx.editTerminal({{"next_invoice", 121}});
         fx.sale("INV1", "s1");
         fx.sale("INV2", "s2");
-        fx.store().reconcilePendingRows(identity);
-        fx.store().markOutboundFailure(fx.claimDue(), "The request failed.", SyncStoreFixture::runId);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+        fx.store().uploadQueue().markOutboundFailure(fx.claimDue(), "The request failed.", SyncStoreFixture::runId);
 
-        QVERIFY2(fx.store().dueQueueItems(100).empty(), "invoices went out before the terminal counters");
-        const auto holds = fx.store().queueHolds();
+        QVERIFY2(fx.store().uploadQueue().dueQueueItems(100).empty(), "invoices went out before the terminal counters");
+        const auto holds = fx.store().uploadQueue().queueHolds();
         QCOMPARE(holds.size(), std::size_t(1));
         QCOMPARE(q(holds[0].tableName), QStringLiteral("branch_terminal"));
         QCOMPARE(q(holds[0].status), QStringLiteral("FAILED"));
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(q(holds[0].errorMessage.value_or("")), QStringLiteral("The request failed."));
 
         fx.clock().advance(std::chrono::seconds(240));
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"bt-guid"});
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), QStringList{"bt-guid"});
     }
 
     void aConflictHoldsBackEveryLargerClassForGood()
@@ -415,18 +415,18 @@ private slots:
         fx.editTerminal({{"next_invoice", 121}});
         fx.shift("S1", "sh1");
         fx.sale("INV1", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
-        fx.store().applyAcknowledgements(
+        fx.store().uploadQueue().applyAcknowledgements(
             {SyncStoreFixture::ack(batch.front().idempotencyKey, SyncAcknowledgementStatus::conflict, 12)},
             SyncStoreFixture::runId);
 
         for (int day = 0; day < 3; ++day) {
             fx.clock().advance(std::chrono::hours(24));
-            fx.store().reconcilePendingRows(identity);
-            QVERIFY2(fx.store().dueQueueItems(100).empty(), "a shift or sale passed a terminal conflict");
+            fx.store().uploadQueue().reconcilePendingRows(identity);
+            QVERIFY2(fx.store().uploadQueue().dueQueueItems(100).empty(), "a shift or sale passed a terminal conflict");
         }
-        const auto holds = fx.store().queueHolds();
+        const auto holds = fx.store().uploadQueue().queueHolds();
         QCOMPARE(holds.size(), std::size_t(1));
         QVERIFY(holds[0].permanent);
         QCOMPARE(q(holds[0].status), QStringLiteral("CONFLICT"));
@@ -436,8 +436,8 @@ private slots:
 
         // Only a new edit of the terminal lets work through: its new command is sent first.
         fx.editTerminal({{"next_invoice", 122}});
-        fx.store().reconcilePendingRows(identity);
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"bt-guid"});
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), QStringList{"bt-guid"});
     }
 
     void holdsOfAnotherIdentityAreNotShown()
@@ -462,8 +462,8 @@ private slots:
                                  {"idempotency_key", "k2"},
                                  {"device_id", "dev-9"},
                                  {"branch_id", 3}});
-        fx.store().reconcilePendingRows(identity);
-        QVERIFY(fx.store().queueHolds().empty());
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+        QVERIFY(fx.store().uploadQueue().queueHolds().empty());
     }
 
     // Rows of another device or branch take no part in the selection: they neither hold back
@@ -496,7 +496,7 @@ private slots:
                                      {"device_id", device},
                                      {"branch_id", branch}});
         }
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), (QStringList{"s1-h", "s2-h"}));
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), (QStringList{"s1-h", "s2-h"}));
     }
 
     // The reconcile always queues whole priorities; a priority stored otherwise is compared as
@@ -516,7 +516,7 @@ private slots:
         SyncStoreFixture fx;
         fx.queueSales({{"INV1", "s1"}, {"INV2", "s2"}, {"INV3", "s3"}});
         fx.exec("UPDATE sync_queue SET status = 'CONFLICT', priority = ? WHERE record_guid = 's1-h'", {priority});
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), due);
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), due);
     }
 
     void aCarriedRowIsNeitherClaimedNorFailed()
@@ -526,11 +526,11 @@ private slots:
         fx.stock(501, "stock-501");
         fx.invoice("INV0302Z000131", "ret", {{"type", "RFD"}});
         fx.invoiceLine("INV0302Z000131", "INV0302Z000131-1", "ret-l1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         QCOMPARE(guidsOf(batch), QStringList{"ret"});
         QCOMPARE(q(fx.status("stock", "stock-501")), QStringLiteral("PENDING"));
-        fx.store().markOutboundFailure(batch, "The request failed.", SyncStoreFixture::runId);
+        fx.store().uploadQueue().markOutboundFailure(batch, "The request failed.", SyncStoreFixture::runId);
         const auto stock = fx.row("stock", "stock-501");
         QCOMPARE(text(stock["sync_status"]), QStringLiteral("PENDING"));
         QVERIFY(stock["sync_error"].isNull());
@@ -545,9 +545,9 @@ private slots:
         fx.sale("INV1", "s1");
         const auto qid = fx.quotation("QTE1", "q1");
         fx.quotationLine(qid, "q1-l1");
-        fx.store().reconcilePendingRows(identity);
-        fx.store().markOutboundFailure({itemOf(fx, "s1-h"), itemOf(fx, "q1")}, "The request failed.",
-                                       SyncStoreFixture::runId);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+        fx.store().uploadQueue().markOutboundFailure({itemOf(fx, "s1-h"), itemOf(fx, "q1")}, "The request failed.",
+                                                     SyncStoreFixture::runId);
         const auto entries = fx.query("SELECT json_extract(request_payload, '$.command') AS command, "
                                       "json_extract(request_payload, '$.payload.pos') AS pos, "
                                       "json_type(request_payload, '$.payload.pos') AS pos_type, "
@@ -572,14 +572,14 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_invoice", 121}});
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         QCOMPARE(q(batch.front().toUploadJson()["payload"]["voucher_terminal_password"].get<std::string>()),
                  QStringLiteral("v0uch3r-s3cret"));
-        fx.store().markOutboundFailure(batch, "The request failed.", SyncStoreFixture::runId);
+        fx.store().uploadQueue().markOutboundFailure(batch, "The request failed.", SyncStoreFixture::runId);
         fx.clock().advance(std::chrono::hours(1));
         const auto retry = fx.claimDue();
-        fx.store().applyAcknowledgements(
+        fx.store().uploadQueue().applyAcknowledgements(
             {[&] {
                 auto ack = SyncStoreFixture::ack(retry.front().idempotencyKey, SyncAcknowledgementStatus::synced, 12);
                 ack.serverPayload = ordered_json::parse(R"({"voucher_terminal_password":"v0uch3r-s3cret","id":7})");
@@ -612,13 +612,13 @@ private slots:
         const auto identity = fx.prepare();
         fx.editTerminal({{"next_invoice", 121}});
         fx.sale("INV1", "s1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         for (const char* guid : {"bt-guid", "s1-h"}) {
             const auto batch = fx.claimDue();
             QCOMPARE(guidsOf(batch), QStringList{guid});
             const auto& item = batch.front();
             const std::unordered_map<std::string, std::string> sent{{item.idempotencyKey, item.toUploadText()}};
-            fx.store().applyAcknowledgements(
+            fx.store().uploadQueue().applyAcknowledgements(
                 {SyncStoreFixture::ack(item.idempotencyKey, SyncAcknowledgementStatus::synced)},
                 SyncStoreFixture::runId, &sent);
             const auto entry = fx.one("SELECT request_payload FROM sync_log WHERE record_guid = ?", {guid});
@@ -632,7 +632,7 @@ private slots:
     {
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         fx.insert("sync_queue", {{"table_name", "stock"},
                                  {"record_guid", "st"},
                                  {"operation", "UPDATE"},
@@ -650,18 +650,18 @@ private slots:
                                  {"device_id", "dev-1"},
                                  {"branch_id", 3}});
         fx.payout("PO1", "po1");
-        QVERIFY(fx.store().dueQueueItems(100).empty());
+        QVERIFY(fx.store().uploadQueue().dueQueueItems(100).empty());
         // Both still hold their class until a reconcile closes them.
         QCOMPARE(fx.query("SELECT 1 FROM sync_queue WHERE status = 'PENDING'").size(), std::size_t(2));
-        fx.store().reconcilePendingRows(identity);
-        QCOMPARE(guidsOf(fx.store().dueQueueItems(100)), QStringList{"po1"});
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+        QCOMPARE(guidsOf(fx.store().uploadQueue().dueQueueItems(100)), QStringList{"po1"});
     }
 
     void selectionNeedsAnIdentity()
     {
         SyncStoreFixture fx;
         try {
-            fx.store().dueQueueItems(100);
+            fx.store().uploadQueue().dueQueueItems(100);
             QFAIL("items were selected without an identity");
         } catch (const SyncStateError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The sync device is not prepared."));
@@ -673,12 +673,12 @@ private slots:
         SyncStoreFixture fx;
         const auto identity = fx.prepare();
         fx.payout("PO1", "po1");
-        fx.store().reconcilePendingRows(identity);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
         const auto batch = fx.claimDue();
         const auto member = batch.front().members.front();
         // Edited while in flight: the next reconcile sends the new version.
         fx.edit("pay_out", "po1", {{"amount", 50}});
-        QVERIFY(!fx.store().setMemberStatus(member, SyncAcknowledgementStatus::synced, std::nullopt, 4));
+        QVERIFY(!fx.store().uploadQueue().setMemberStatus(member, SyncAcknowledgementStatus::synced, std::nullopt, 4));
         const auto row = fx.row("pay_out", "po1");
         QCOMPARE(text(row["sync_status"]), QStringLiteral("PENDING"));
         QVERIFY(row["server_version"].isNull());

@@ -1,20 +1,22 @@
 #include "features/sync/application/external_sync_status.h"
 
 #include "core/support/logging.h"
-#include "features/sync/data/http_sync_models.h"
+#include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/domain/sync_change_page.h"
 #include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_readiness.h"
 
 #include <nlohmann/json.hpp>
 
 namespace valtora {
 
-ApiExternalSyncStatus::ApiExternalSyncStatus(const HttpSyncApi& api) : api_(api) {}
+ApiExternalSyncStatus::ApiExternalSyncStatus(const SyncGateway& gateway) : gateway_(gateway) {}
 
 QCoro::Task<ExternalSyncState> ApiExternalSyncStatus::currentState()
 {
-    const HttpSyncApi& api = api_;
+    const SyncGateway& gateway = gateway_;
     try {
-        const SyncReadiness readiness = co_await api.readiness();
+        const SyncReadiness readiness = co_await gateway.readiness();
         co_return readiness.ready&& readiness.recentSuccessfulSync ? ExternalSyncState::online
                                                                    : ExternalSyncState::offline;
     } catch (const SyncApiException& e) {

@@ -3,7 +3,7 @@
 // Whether the ERP is reachable and has recently synchronised with this terminal, as the online
 // workflows (customer creation, debtor payments and returns, lay-bys) ask before they call it.
 
-#include "features/sync/data/http_sync_api.h"
+#include "features/sync/domain/sync_gateway.h"
 #include "features/sync/domain/sync_enums.h"
 
 #include <QCoro/QCoroTask>
@@ -25,12 +25,12 @@ public:
 // outlive it.
 class ApiExternalSyncStatus : public ExternalSyncStatusPort {
 public:
-    explicit ApiExternalSyncStatus(const HttpSyncApi& api);
+    explicit ApiExternalSyncStatus(const SyncGateway& gateway);
 
     QCoro::Task<ExternalSyncState> currentState() override;
 
 private:
-    const HttpSyncApi& api_;
+    const SyncGateway& gateway_;
 };
 
 } // namespace valtora

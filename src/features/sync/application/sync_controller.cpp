@@ -7,9 +7,9 @@
 
 namespace valtora {
 
-SyncController::SyncController(SyncEngine& engine, std::chrono::milliseconds period, SqliteSyncStore& store,
-                               QObject* parent)
-    : QObject(parent), engine_(engine), period_(period), store_(store)
+SyncController::SyncController(SyncEngine& engine, std::chrono::milliseconds period, SyncDeviceRegistry& device,
+                               SyncDashboardSource& dashboard, QObject* parent)
+    : QObject(parent), engine_(engine), period_(period), device_(device), dashboard_(dashboard)
 {
 }
 
@@ -37,7 +37,7 @@ void SyncController::startTimer()
 SyncDashboardSnapshot SyncController::snapshotOrCurrent()
 {
     try {
-        return store_.dashboardSnapshot();
+        return dashboard_.dashboardSnapshot();
     } catch (...) {
         return state_.snapshot;
     }
@@ -62,7 +62,7 @@ QCoro::Task<> SyncController::configure(std::int64_t branchId, std::int64_t term
     std::exception_ptr failure;
     try {
         identity_.reset();
-        identity_ = store_.prepareIdentity(branchId, terminalId);
+        identity_ = device_.prepareIdentity(branchId, terminalId);
         prepared = true;
         SyncState next = state_;
         next.payoutHistoryResult.reset();
@@ -94,7 +94,7 @@ QCoro::Task<> SyncController::refresh()
 {
     if (!identity_) co_return;
     SyncState next = state_;
-    next.snapshot = store_.dashboardSnapshot();
+    next.snapshot = dashboard_.dashboardSnapshot();
     emitState(std::move(next));
 }
 
@@ -127,7 +127,7 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
             if (self) self->onProgress(progress);
         });
         if (!self) co_return;
-        snapshot = store_.dashboardSnapshot();
+        snapshot = dashboard_.dashboardSnapshot();
     } catch (...) {
         failure = std::current_exception();
     }

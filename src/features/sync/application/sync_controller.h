@@ -11,8 +11,9 @@
 // configuration the failed state.
 
 #include "features/sync/application/sync_engine.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/domain/sync_dashboard_source.h"
 #include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/domain/sync_device_registry.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/sync/domain/sync_state.h"
 
@@ -36,8 +37,8 @@ class SyncController : public QObject {
 public:
     // The engine and the store must outlive the controller. The first state: idle, an all-zero
     // snapshot, mode normal, nothing else.
-    SyncController(SyncEngine& engine, std::chrono::milliseconds period, SqliteSyncStore& store,
-                   QObject* parent = nullptr);
+    SyncController(SyncEngine& engine, std::chrono::milliseconds period, SyncDeviceRegistry& device,
+                   SyncDashboardSource& dashboard, QObject* parent = nullptr);
     ~SyncController() override;
 
     const SyncState& state() const { return state_; }
@@ -77,7 +78,8 @@ private:
 
     SyncEngine& engine_;
     std::chrono::milliseconds period_;
-    SqliteSyncStore& store_;
+    SyncDeviceRegistry& device_;
+    SyncDashboardSource& dashboard_;
     SyncState state_;
     std::optional<SyncDeviceIdentity> identity_;
     std::unique_ptr<QTimer> timer_;

@@ -1,6 +1,7 @@
 #include "features/sync/application/sync_engine.h"
 
 #include "core/support/logging.h"
+#include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_json.h"
 
 #include <QRegularExpression>
@@ -119,8 +120,8 @@ void SyncRunCompletion::complete()
         QTimer::singleShot(0, [waiter] { waiter.resume(); });
 }
 
-SyncEngine::SyncEngine(SqliteSyncStore& store, const HttpSyncApi& api, int batchSize, QObject* parent)
-    : QObject(parent), store_(store), api_(api), batchSize_(batchSize)
+SyncEngine::SyncEngine(SyncEngineStores stores, const HttpSyncApi& api, int batchSize, QObject* parent)
+    : QObject(parent), stores_(stores), gateway_(api), api_(api), batchSize_(batchSize)
 {
 }
 
@@ -250,7 +251,7 @@ QCoro::Task<> SyncEngine::synchronizeSelectedTerminal(std::int64_t branchId, std
     // Refused before the identity is prepared: preparing swaps the store's identity, which a
     // run in flight still journals under.
     if (isRunning()) throw SyncStateError("A synchronization run is already active.");
-    const SyncDeviceIdentity identity = store_.prepareIdentity(branchId, terminalId);
+    const SyncDeviceIdentity identity = stores_.device.prepareIdentity(branchId, terminalId);
     co_await synchronize(identity, std::set<std::string>{"employee"});
 }
 
@@ -259,9 +260,9 @@ QCoro::Task<> SyncEngine::bootstrapTerminalSetup(std::string deviceId)
     const std::string device = trimmed(deviceId);
     if (device.empty()) throw SyncArgumentError("deviceId: A device identity is required.");
     QPointer<SyncEngine> self(this);
-    const auto rows = co_await api_.terminalBootstrap(device);
+    const auto rows = co_await gateway_.terminalBootstrap(device);
     ensureAlive(self);
-    store_.applyTerminalBootstrap(device, rows);
+    stores_.terminalSetup.applyTerminalBootstrap(device, rows);
 }
 
 QCoro::Task<> SyncEngine::uploadOnly(SyncDeviceIdentity identity)
@@ -280,17 +281,17 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     SyncRunResult result;
     const std::string runId = newRunId();
     report(options.onProgress, SyncRunPhase::preparing, options.mode, std::nullopt, 0, 0);
-    store_.recordRun(SyncDirection::outbound, "Preparing the durable SQLite synchronization queue.", runId,
-                     SyncLogStatus::started);
+    stores_.journal.recordRun(SyncDirection::outbound, "Preparing the durable SQLite synchronization queue.", runId,
+                              SyncLogStatus::started);
 
     // Preparation: one guarded step.
     {
         std::exception_ptr failure;
         try {
-            store_.reconcilePendingRows(identity);
-            co_await api_.registerDevice(identity);
+            stores_.uploadQueue.reconcilePendingRows(identity);
+            co_await gateway_.registerDevice(identity);
             ensureAlive(self);
-            const SyncReadiness readiness = co_await api_.readiness();
+            const SyncReadiness readiness = co_await gateway_.readiness();
             ensureAlive(self);
             if (!readiness.ready)
                 throw SyncStateError("The synchronization API is not ready for this tenant and terminal.");
@@ -307,10 +308,11 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     {
         const SyncProgressCallback onProgress = options.onProgress;
         const SyncRunMode mode = options.mode;
-        const auto uploaded = co_await uploadDueBatches(
-            store_, api_, identity, runId, batchSize_, [onProgress, mode](int acknowledged, int batch) {
-                report(onProgress, SyncRunPhase::uploading, mode, std::nullopt, acknowledged, batch);
-            });
+        const auto uploaded = co_await uploadDueBatches(stores_.uploadQueue, stores_.journal, api_, identity, runId,
+                                                        batchSize_, [onProgress, mode](int acknowledged, int batch) {
+                                                            report(onProgress, SyncRunPhase::uploading, mode,
+                                                                   std::nullopt, acknowledged, batch);
+                                                        });
         ensureAlive(self);
         result.uploaded += uploaded.uploaded;
         result.conflicts += uploaded.conflicts;
@@ -329,28 +331,30 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
         result.downloaded += chunk.downloaded;
     }
 
-    if (options.mode == SyncRunMode::downloadBackfill) store_.resetDownloadCheckpoints();
+    if (options.mode == SyncRunMode::downloadBackfill) stores_.inbound.resetDownloadCheckpoints();
 
     std::map<std::string, std::string> summary;
     if (!options.downloadTables || !options.downloadTables->empty()) {
-        summary = co_await api_.changeSummary(identity);
+        summary = co_await gateway_.changeSummary(identity);
         ensureAlive(self);
     }
 
-    for (const auto& table : SqliteSyncStore::entityNames()) {
+    for (const auto tableName : syncDownloadTableNames()) {
+        const std::string table(tableName);
         if (tablesWithoutChangePages.contains(table)) continue;
         if (options.downloadTables && !options.downloadTables->contains(table)) continue;
         const bool snapshot = options.snapshotTables.contains(table);
-        const std::string cursor = snapshot ? bootstrapCursor : store_.checkpointFor(table);
+        const std::string cursor = snapshot ? bootstrapCursor : stores_.inbound.checkpointFor(table);
         if (!startsWithBootstrap(cursor)) {
             const auto known = summary.find(table);
             if (known == summary.end() || cursorValue(cursor) >= cursorValue(known->second)) continue;
         }
-        store_.markCheckpointStarted(table);
-        store_.recordRun(SyncDirection::inbound,
-                         options.mode == SyncRunMode::downloadBackfill ? "Backfilling " + table + " from PostgreSQL."
-                                                                       : "Downloading changes for " + table + ".",
-                         runId, SyncLogStatus::started, table);
+        stores_.inbound.markCheckpointStarted(table);
+        stores_.journal.recordRun(SyncDirection::inbound,
+                                  options.mode == SyncRunMode::downloadBackfill
+                                      ? "Backfilling " + table + " from PostgreSQL."
+                                      : "Downloading changes for " + table + ".",
+                                  runId, SyncLogStatus::started, table);
         result.downloaded += co_await downloadTable(identity, table, cursor, snapshot && table == branchTerminalTable,
                                                     runId, options, result.downloaded);
         ensureAlive(self);
@@ -359,7 +363,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     if (options.refreshInvoiceCustomers) {
         std::exception_ptr failure;
         try {
-            for (const auto customerId : store_.pendingCustomerRefreshes(identity)) {
+            for (const auto customerId : stores_.customers.pendingCustomerRefreshes(identity)) {
                 co_await downloadCustomers(identity, customerId);
                 ensureAlive(self);
                 result.downloaded += 1;
@@ -374,11 +378,11 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
         }
     }
 
-    store_.recordRun(SyncDirection::inbound,
-                     "Synchronization completed: " + std::to_string(result.uploaded) + " uploaded, " +
-                         std::to_string(result.downloaded) + " downloaded, " + std::to_string(result.conflicts) +
-                         " conflicts.",
-                     runId, SyncLogStatus::success);
+    stores_.journal.recordRun(SyncDirection::inbound,
+                              "Synchronization completed: " + std::to_string(result.uploaded) + " uploaded, " +
+                                  std::to_string(result.downloaded) + " downloaded, " +
+                                  std::to_string(result.conflicts) + " conflicts.",
+                              runId, SyncLogStatus::success);
     co_return result;
 }
 
@@ -403,12 +407,12 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
             std::optional<QCoro::Task<SyncChangePage>> asked = std::move(ahead);
             ahead.reset();
             const SyncChangePage page =
-                asked ? co_await std::move(*asked) : co_await api_.changes(identity, table, cursor);
+                asked ? co_await std::move(*asked) : co_await gateway_.changes(identity, table, cursor);
             ensureAlive(self);
             if (terminalSnapshot && checkTerminalCounter(page, identity)) terminalSeen = true;
             const bool stuck = page.hasMore && !sent.insert(page.nextCursor).second;
-            if (page.hasMore && !stuck) ahead.emplace(api_.changes(identity, table, page.nextCursor));
-            store_.applyInboundPage(table, page, identity, false, runId);
+            if (page.hasMore && !stuck) ahead.emplace(gateway_.changes(identity, table, page.nextCursor));
+            stores_.inbound.applyChangePage(table, page, identity, runId);
             if (stuck) throw SyncStateError("The synchronization API did not advance the " + table + " cursor.");
             cursor = page.nextCursor;
             downloaded += static_cast<std::int64_t>(page.changes.size());
@@ -416,8 +420,8 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
         }
         if (terminalSnapshot && !terminalSeen)
             throw SyncStateError("The server did not refresh the selected terminal.");
-        store_.recordRun(SyncDirection::inbound, "Checkpoint advanced to " + cursor + ".", runId,
-                         SyncLogStatus::success, table);
+        stores_.journal.recordRun(SyncDirection::inbound, "Checkpoint advanced to " + cursor + ".", runId,
+                                  SyncLogStatus::success, table);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -434,7 +438,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
         if (self) {
             const std::string text = syncFailureText(failure);
             try {
-                store_.markCheckpointFailed(table, text);
+                stores_.inbound.markCheckpointFailed(table, text);
             } catch (const std::exception& bookkeeping) {
                 qCWarning(logging::sync) << "Marking the download of" << QString::fromStdString(table)
                                          << "failed did not succeed:" << bookkeeping.what();
@@ -450,7 +454,7 @@ void SyncEngine::journalFailure(SyncDirection direction, const std::string& text
                                 const std::optional<std::string>& table, bool updatesSyncFreshness)
 {
     try {
-        store_.recordRun(direction, text, runId, SyncLogStatus::failed, table, updatesSyncFreshness);
+        stores_.journal.recordRun(direction, text, runId, SyncLogStatus::failed, table, updatesSyncFreshness);
     } catch (const std::exception& bookkeeping) {
         qCWarning(logging::sync) << "Journalling a failed synchronization step did not succeed:" << bookkeeping.what();
     }
@@ -463,12 +467,12 @@ QCoro::Task<std::vector<ServerChange>> SyncEngine::readCustomers(SyncDeviceIdent
                                                                  std::optional<std::string> query)
 {
     QPointer<SyncEngine> self(this);
-    co_await api_.registerDevice(identity);
+    co_await gateway_.registerDevice(identity);
     ensureAlive(self);
-    const SyncReadiness readiness = co_await api_.readiness();
+    const SyncReadiness readiness = co_await gateway_.readiness();
     ensureAlive(self);
     if (!readiness.ready) throw SyncStateError("The synchronization API is not ready for this terminal.");
-    auto rows = co_await api_.customers(identity, customerId, query);
+    auto rows = co_await gateway_.customers(identity, customerId, query);
     ensureAlive(self);
 
     if (rows.size() > customerRowLimit ||
@@ -496,7 +500,7 @@ QCoro::Task<> SyncEngine::downloadCustomers(SyncDeviceIdentity identity, std::in
     QPointer<SyncEngine> self(this);
     const auto rows = co_await readCustomers(identity, customerId, std::nullopt);
     ensureAlive(self);
-    store_.applyCustomerSnapshot(rows, identity);
+    stores_.customers.applyCustomerSnapshot(rows, identity);
     // The deletion is applied first, so the local customer is gone too when this fails.
     if (isDeletedCustomer(rows.front())) throw SyncStateError("The customer is no longer available in the ERP.");
 }

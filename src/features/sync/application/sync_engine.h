@@ -15,18 +15,26 @@
 // event loop, and nothing is awaited between the last check of the slot and taking it, so two
 // waiters never both take it.
 //
-// The engine borrows the store and the API client, which must outlive it. When the engine itself
+// The engine borrows its stores and the API client, which must outlive it. When the engine itself
 // goes away while an operation is suspended, the operation fails with SyncStateError "The
 // synchronization engine has shut down." at its next step instead of touching it.
 
 #include "features/sync/application/sync_upload_run.h"
 #include "features/sync/data/http_sync_api.h"
-#include "features/sync/data/http_sync_models.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_upload_queue.h"
+#include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/domain/sync_change_page.h"
+#include "features/sync/domain/sync_customer_snapshots.h"
 #include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/domain/sync_device_registry.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_gateway.h"
+#include "features/sync/domain/sync_inbound_store.h"
+#include "features/sync/domain/sync_journal.h"
+#include "features/sync/domain/sync_readiness.h"
 #include "features/sync/domain/sync_run.h"
+#include "features/sync/domain/sync_terminal_setup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -73,6 +81,17 @@ private:
     std::vector<std::coroutine_handle<>> waiters_;
 };
 
+// What the engine keeps its books in; the wiring passes the implementations, which must outlive
+// the engine.
+struct SyncEngineStores {
+    SyncDeviceRegistry& device;
+    SyncJournal& journal;
+    SqliteSyncUploadQueue& uploadQueue;
+    SyncInboundStore& inbound;
+    SyncCustomerSnapshots& customers;
+    SyncTerminalSetup& terminalSetup;
+};
+
 class SyncEngine : public QObject {
     Q_OBJECT
 
@@ -88,7 +107,7 @@ public:
         wait,
     };
 
-    SyncEngine(SqliteSyncStore& store, const HttpSyncApi& api, int batchSize = syncUploadBatchSize,
+    SyncEngine(SyncEngineStores stores, const HttpSyncApi& api, int batchSize = syncUploadBatchSize,
                QObject* parent = nullptr);
 
     // Whether an operation holds the active-run slot (the controller drops its runs meanwhile).
@@ -216,7 +235,10 @@ private:
     // Throws SyncStateError "The synchronization engine has shut down." when the engine is gone.
     static void ensureAlive(const QPointer<SyncEngine>& engine);
 
-    SqliteSyncStore& store_;
+    SyncEngineStores stores_;
+    // Everything but the upload goes through the gateway; the upload loop takes the API client
+    // itself (both are the same object).
+    const SyncGateway& gateway_;
     const HttpSyncApi& api_;
     int batchSize_;
     std::shared_ptr<SyncRunCompletion> active_;

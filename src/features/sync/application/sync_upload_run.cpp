@@ -51,12 +51,12 @@ void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
     }
 }
 
-QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpSyncApi& api,
+QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncUploadQueue& queue, SyncJournal& journal, const HttpSyncApi& api,
                                              SyncDeviceIdentity identity, std::string runId, int batchSize,
                                              SyncUploadProgress onUploading)
 {
-    store.reconcilePendingRows(identity);
-    co_return co_await uploadDueBatches(store, api, std::move(identity), std::move(runId), batchSize,
+    queue.reconcilePendingRows(identity);
+    co_return co_await uploadDueBatches(queue, journal, api, std::move(identity), std::move(runId), batchSize,
                                         std::move(onUploading));
 }
 
@@ -116,7 +116,7 @@ struct ChosenBatch {
     std::vector<SyncQueueItem> items;
     std::optional<QByteArray> body;
     std::vector<std::string> itemTexts;
-    std::optional<SqliteSyncStore::AdvanceClaim> claim;
+    std::optional<SqliteSyncUploadQueue::ClaimedAhead> claim;
     // Why the claim failed then: the batch is not sent, as if its claim had failed when it was due.
     std::exception_ptr claimFailure;
 };
@@ -171,32 +171,33 @@ bool allSynced(const std::vector<SyncAcknowledgement>& acknowledgements)
                        [](const SyncAcknowledgement& a) { return a.status == SyncAcknowledgementStatus::synced; });
 }
 
-void announce(SqliteSyncStore& store, SentBatch& batch, const std::string& runId, SyncUploadResult& result,
+void announce(SyncJournal& journal, SentBatch& batch, const std::string& runId, SyncUploadResult& result,
               const SyncUploadProgress& onUploading)
 {
     if (batch.announced) return;
     batch.announced = true;
     if (onUploading) onUploading(result.uploaded, static_cast<int>(batch.items.size()));
-    store.recordRun(SyncDirection::outbound, "Uploading " + std::to_string(batch.items.size()) + " queued operations.",
-                    runId, SyncLogStatus::started);
+    journal.recordRun(SyncDirection::outbound,
+                      "Uploading " + std::to_string(batch.items.size()) + " queued operations.", runId,
+                      SyncLogStatus::started);
     ++result.batches;
 }
 
 // The batch stays for a later run: FAILED with its back-off, sent again under the same keys, so
 // a batch the ERP did commit is answered from its ledger, never committed twice.
-void recordFailure(SqliteSyncStore& store, const std::vector<SyncQueueItem>& items, const std::exception_ptr& failure,
-                   const std::string& runId)
+void recordFailure(SqliteSyncUploadQueue& queue, SyncJournal& journal, const std::vector<SyncQueueItem>& items,
+                   const std::exception_ptr& failure, const std::string& runId)
 {
     const std::string text = syncFailureText(failure);
-    store.markOutboundFailure(items, text, runId);
-    store.recordRun(SyncDirection::outbound, text, runId, SyncLogStatus::failed);
+    queue.markOutboundFailure(items, text, runId);
+    journal.recordRun(SyncDirection::outbound, text, runId, SyncLogStatus::failed);
 }
 
-void recordAcknowledged(SqliteSyncStore& store, const std::vector<SyncAcknowledgement>& acknowledgements,
+void recordAcknowledged(SyncJournal& journal, const std::vector<SyncAcknowledgement>& acknowledgements,
                         const std::string& runId, SyncUploadResult& result)
 {
-    store.recordRun(SyncDirection::outbound, std::to_string(acknowledgements.size()) + " operations acknowledged.",
-                    runId, SyncLogStatus::success);
+    journal.recordRun(SyncDirection::outbound, std::to_string(acknowledgements.size()) + " operations acknowledged.",
+                      runId, SyncLogStatus::success);
     for (const auto& acknowledgement : acknowledgements) {
         if (acknowledgement.status == SyncAcknowledgementStatus::synced) ++result.uploaded;
         if (acknowledgement.status == SyncAcknowledgementStatus::conflict) ++result.conflicts;
@@ -205,11 +206,11 @@ void recordAcknowledged(SqliteSyncStore& store, const std::vector<SyncAcknowledg
 
 // A batch claimed ahead that does not go out after all. Should putting it back fail while the run
 // fails for another reason, it stays claimed until a later reconcile finds the claim stale.
-void releaseQuietly(SqliteSyncStore& store, const std::optional<SqliteSyncStore::AdvanceClaim>& claim)
+void releaseQuietly(SqliteSyncUploadQueue& queue, const std::optional<SqliteSyncUploadQueue::ClaimedAhead>& claim)
 {
     if (!claim) return;
     try {
-        store.releaseAdvanceClaim(*claim);
+        queue.releaseClaimAhead(*claim);
     } catch (const std::exception& e) {
         qCWarning(logging::syncUpload) << "a batch claimed ahead stays claimed:" << e.what();
     }
@@ -218,22 +219,22 @@ void releaseQuietly(SqliteSyncStore& store, const std::optional<SqliteSyncStore:
 // A batch that went out while the run was failing for another reason: its answer is awaited and
 // recorded as usual, and its own failure, if any, is recorded and dropped (the run fails with
 // the first).
-QCoro::Task<> settle(SqliteSyncStore& store, SentBatch batch, std::string runId, SyncUploadResult* result,
-                     SyncUploadProgress onUploading)
+QCoro::Task<> settle(SqliteSyncUploadQueue& queue, SyncJournal& journal, SentBatch batch, std::string runId,
+                     SyncUploadResult* result, SyncUploadProgress onUploading)
 {
     std::exception_ptr failure;
     try {
-        announce(store, batch, runId, *result, onUploading);
+        announce(journal, batch, runId, *result, onUploading);
         const auto acknowledgements = co_await batch.answer;
         checkBatchAcknowledgements(batch.items, acknowledgements);
-        store.applyAcknowledgements(acknowledgements, runId, &batch.sentTexts);
-        recordAcknowledged(store, acknowledgements, runId, *result);
+        queue.applyAcknowledgements(acknowledgements, runId, &batch.sentTexts);
+        recordAcknowledged(journal, acknowledgements, runId, *result);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         try {
-            recordFailure(store, batch.items, failure, runId);
+            recordFailure(queue, journal, batch.items, failure, runId);
         } catch (...) {
             // Left claimed: the next reconcile recovers it.
         }
@@ -250,13 +251,13 @@ QCoro::Task<> settle(SqliteSyncStore& store, SentBatch batch, std::string runId,
 // claimed ahead that does not go out (the answer before it was not all SYNCED, or failed) is put
 // back as it was; one that anything else written meanwhile may have made stale is put back and
 // claimed afresh.
-QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
-                                               SyncDeviceIdentity identity, std::string runId, int batchSize,
-                                               SyncUploadProgress onUploading)
+QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncUploadQueue& queue, SyncJournal& journal,
+                                               const HttpSyncApi& api, SyncDeviceIdentity identity, std::string runId,
+                                               int batchSize, SyncUploadProgress onUploading)
 {
     SyncUploadResult result;
     std::optional<SentBatch> current;
-    ChosenBatch next{store.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
+    ChosenBatch next{queue.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
 
     for (;;) {
         std::vector<SyncAcknowledgement> acknowledgements;
@@ -269,8 +270,8 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                 failure = std::current_exception();
             }
             if (failure) {
-                recordFailure(store, current->items, failure, runId);
-                releaseQuietly(store, next.claim);
+                recordFailure(queue, journal, current->items, failure, runId);
+                releaseQuietly(queue, next.claim);
                 std::rethrow_exception(failure);
             }
         }
@@ -280,14 +281,14 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         std::optional<SentBatch> following;
         std::exception_ptr claimFailure;
         // Claimed ahead, and not going out.
-        std::optional<SqliteSyncStore::AdvanceClaim> unsent;
+        std::optional<SqliteSyncUploadQueue::ClaimedAhead> unsent;
         if (goOn && !next.items.empty()) {
             try {
                 if (next.claimFailure) std::rethrow_exception(next.claimFailure);
                 // Anything written since the claim (the till editing a sale) may have made an item
                 // stale: the batch goes back and is claimed afresh, which checks every item again.
-                if (next.claim && !store.isUntouched(*next.claim)) {
-                    store.releaseAdvanceClaim(*next.claim);
+                if (next.claim && !queue.isUnchangedSince(*next.claim)) {
+                    queue.releaseClaimAhead(*next.claim);
                     next.claim.reset();
                 }
                 const auto chosen = idsOf(next.items);
@@ -296,7 +297,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
                     claimed = std::move(next.items);
                     next.claim.reset();
                 } else {
-                    claimed = store.markQueueSyncing(std::move(next.items));
+                    claimed = queue.markQueueSyncing(std::move(next.items));
                 }
                 // The body made ahead is the claimed batch's only when the claim took all of it.
                 if (idsOf(claimed) != chosen) next.body.reset();
@@ -309,7 +310,7 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
             } catch (...) {
                 claimFailure = std::current_exception();
                 // Not sent: a batch still claimed ahead goes back.
-                releaseQuietly(store, next.claim);
+                releaseQuietly(queue, next.claim);
             }
             next = {};
             if (following) co_await untilWritten(following->written);
@@ -321,20 +322,20 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         if (current) {
             std::exception_ptr failure;
             try {
-                store.applyAcknowledgements(acknowledgements, runId, &current->sentTexts);
+                queue.applyAcknowledgements(acknowledgements, runId, &current->sentTexts);
             } catch (...) {
                 failure = std::current_exception();
             }
             if (failure) {
-                recordFailure(store, current->items, failure, runId);
-                releaseQuietly(store, unsent);
-                if (following) co_await settle(store, std::move(*following), runId, &result, onUploading);
+                recordFailure(queue, journal, current->items, failure, runId);
+                releaseQuietly(queue, unsent);
+                if (following) co_await settle(queue, journal, std::move(*following), runId, &result, onUploading);
                 std::rethrow_exception(failure);
             }
-            recordAcknowledged(store, acknowledgements, runId, result);
+            recordAcknowledged(journal, acknowledgements, runId, result);
             current.reset();
             if (!goOn) {
-                if (unsent) store.releaseAdvanceClaim(*unsent);
+                if (unsent) queue.releaseClaimAhead(*unsent);
                 break;
             }
         }
@@ -343,8 +344,8 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
         // The batch after the one now on its way is chosen while it travels.
         std::exception_ptr selectionFailure;
         try {
-            if (following) announce(store, *following, runId, result, onUploading);
-            next = {store.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
+            if (following) announce(journal, *following, runId, result, onUploading);
+            next = {queue.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
         } catch (...) {
             selectionFailure = std::current_exception();
         }
@@ -358,13 +359,13 @@ QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const Htt
             }
             // Claimed now, it can go out the moment the answer before it is in.
             try {
-                next.claim = store.claimAhead(next.items);
+                next.claim = queue.claimAhead(next.items);
             } catch (...) {
                 next.claimFailure = std::current_exception();
             }
         }
         if (selectionFailure) {
-            if (following) co_await settle(store, std::move(*following), runId, &result, onUploading);
+            if (following) co_await settle(queue, journal, std::move(*following), runId, &result, onUploading);
             std::rethrow_exception(selectionFailure);
         }
         if (!following && next.items.empty()) break;

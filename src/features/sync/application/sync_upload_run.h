@@ -4,15 +4,16 @@
 // to the ERP batch after batch (smallest open priority class first) until nothing is due or a
 // batch comes back with an acknowledgement other than SYNCED.
 //
-// Crash and loss safety come from the store: every step is its own transaction and nothing is
+// Crash and loss safety come from the queue: every step is its own transaction and nothing is
 // awaited inside one, so a run that stops anywhere (a crash, a lost answer, a failure) leaves
 // claims that the next reconcile recovers, and the commands are sent again under the same
 // idempotency keys.
 
 #include "features/sync/data/http_sync_api.h"
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_upload_queue.h"
 #include "features/sync/domain/sync_acknowledgement.h"
 #include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/domain/sync_journal.h"
 #include "features/sync/domain/sync_queue_item.h"
 
 #include <QCoro/QCoroTask>
@@ -55,15 +56,15 @@ void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
 // failures of selecting or claiming are rethrown without a journal entry. A batch is claimed and
 // sent as soon as the previous one's answer is in and all SYNCED, and the previous one is then
 // recorded while it travels; should that recording fail, the batch on its way is still seen
-// through to its answer (recorded, or FAILED) before the failure is rethrown. The store and the
-// API must outlive the task.
-QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncStore& store, const HttpSyncApi& api,
-                                               SyncDeviceIdentity identity, std::string runId,
+// through to its answer (recorded, or FAILED) before the failure is rethrown. The queue, the journal
+// and the API must outlive the task.
+QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncUploadQueue& queue, SyncJournal& journal,
+                                               const HttpSyncApi& api, SyncDeviceIdentity identity, std::string runId,
                                                int batchSize = syncUploadBatchSize,
                                                SyncUploadProgress onUploading = {});
 
 // Reconciles the queue (failures rethrown without a journal entry), then uploadDueBatches.
-QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncStore& store, const HttpSyncApi& api,
+QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncUploadQueue& queue, SyncJournal& journal, const HttpSyncApi& api,
                                              SyncDeviceIdentity identity, std::string runId,
                                              int batchSize = syncUploadBatchSize, SyncUploadProgress onUploading = {});
 

@@ -13,11 +13,14 @@
 
 #include "core/api/erp_api_client.h"
 #include "core/api/http_types.h"
-#include "features/sync/data/http_sync_models.h"
 #include "features/sync/data/sync_runtime_config.h"
 #include "features/sync/domain/sync_acknowledgement.h"
+#include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/domain/sync_change_page.h"
 #include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/domain/sync_gateway.h"
 #include "features/sync/domain/sync_queue_item.h"
+#include "features/sync/domain/sync_readiness.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -38,7 +41,7 @@ using SyncUploadLogSink = std::function<void(const QString& line)>;
 // The sink the application uses: the line goes to the valtora_pos.sync.upload category.
 SyncUploadLogSink syncUploadLogWriter();
 
-class HttpSyncApi {
+class HttpSyncApi final : public SyncGateway {
 public:
     // Every page request asks for this many rows.
     static constexpr int pageLimit = 100;
@@ -54,10 +57,10 @@ public:
     HttpSyncApi(SyncRuntimeConfig config, ErpApiClient client, SyncUploadLogSink uploadLog = syncUploadLogWriter());
 
     // POST /api/v1/devices/register. The answer must be a JSON object; its content is ignored.
-    QCoro::Task<> registerDevice(SyncDeviceIdentity identity) const;
+    QCoro::Task<> registerDevice(SyncDeviceIdentity identity) const override;
 
     // GET /api/v1/sync/readiness.
-    QCoro::Task<SyncReadiness> readiness() const;
+    QCoro::Task<SyncReadiness> readiness() const override;
 
     // POST /api/v1/sync/upload with the items in batch order; the acknowledgements in answer
     // order (none when the answer has no "acknowledgements"). Writes one upload log line,
@@ -76,11 +79,12 @@ public:
                                                                  std::function<void()> written = {}) const;
 
     // GET /api/v1/sync/summary: table name to the ERP's current cursor.
-    QCoro::Task<std::map<std::string, std::string>> changeSummary(SyncDeviceIdentity identity) const;
+    QCoro::Task<std::map<std::string, std::string>> changeSummary(SyncDeviceIdentity identity) const override;
 
     // GET /api/v1/sync/changes: one page of a table's changes after the cursor. Without
     // "nextCursor" the page keeps the cursor that was sent; without "hasMore" it is the last.
-    QCoro::Task<SyncChangePage> changes(SyncDeviceIdentity identity, std::string table, std::string cursor) const;
+    QCoro::Task<SyncChangePage> changes(SyncDeviceIdentity identity, std::string table,
+                                        std::string cursor) const override;
 
     // GET the given history path (branchHistoryPath for payouts and transfers): one page of
     // history rows. When invoice numbers are given they are sent as repeated "invoiceNumbers"
@@ -98,10 +102,10 @@ public:
     // identity or search query is required.". The answer must echo the scope.
     QCoro::Task<std::vector<ServerChange>> customers(SyncDeviceIdentity identity,
                                                      std::optional<std::int64_t> customerId,
-                                                     std::optional<std::string> query) const;
+                                                     std::optional<std::string> query) const override;
 
     // GET /api/v1/sync/terminal-bootstrap: the catalogue a terminal registers from.
-    QCoro::Task<std::vector<ServerChange>> terminalBootstrap(std::string deviceId) const;
+    QCoro::Task<std::vector<ServerChange>> terminalBootstrap(std::string deviceId) const override;
 
     // A failure of the shared client as a SyncApiException: the failed answer's status, and its
     // body's message, detail or title; without an answer, the normalised failure's own message.

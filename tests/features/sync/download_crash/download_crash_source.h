@@ -6,7 +6,9 @@
 // the first round, updated in most later rounds and deleted in every fifth one; one product holds
 // local work from the start, so each of its changes must leave it a conflict with its local data.
 
-#include "features/sync/data/http_sync_models.h"
+#include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/domain/sync_change_page.h"
+#include "features/sync/domain/sync_readiness.h"
 
 #include <nlohmann/json.hpp>
 

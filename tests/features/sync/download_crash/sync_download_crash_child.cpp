@@ -33,11 +33,11 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
         for (int round = 0;; ++round) {
-            const std::string cursor = fixture.store().checkpointFor("product");
+            const std::string cursor = fixture.store().inbound().checkpointFor("product");
             const std::int64_t after = cursor == "BOOTSTRAP" ? 0 : std::stoll(cursor);
-            fixture.store().markCheckpointStarted("product");
-            fixture.store().applyInboundPage("product", sourcePage(after), identity, false,
-                                             "crash-" + std::to_string(round));
+            fixture.store().inbound().markCheckpointStarted("product");
+            fixture.store().inbound().applyInboundPage("product", sourcePage(after), identity, false,
+                                                       "crash-" + std::to_string(round));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "download child failed: %s\n", e.what());

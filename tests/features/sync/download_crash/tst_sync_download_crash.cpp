@@ -190,8 +190,9 @@ void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
     const SyncDeviceIdentity identity = fixture.prepare();
     const std::int64_t target = cursor + 5 * productCount;
     while (cursor < target) {
-        fixture.store().applyInboundPage("product", sourcePage(cursor), identity, false, std::string("drain"));
-        cursor = std::stoll(fixture.store().checkpointFor("product"));
+        fixture.store().inbound().applyInboundPage("product", sourcePage(cursor), identity, false,
+                                                   std::string("drain"));
+        cursor = std::stoll(fixture.store().inbound().checkpointFor("product"));
     }
     std::int64_t final = 0;
     const QString problem = verifyFile(fixture.db(), final);

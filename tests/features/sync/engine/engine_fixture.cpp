@@ -40,7 +40,10 @@ int HeldSlot::release()
 EngineFixture::EngineFixture(int batchSize)
 {
     identity = db.prepare();
-    engine = std::make_unique<SyncEngine>(db.store(), *wire.api, batchSize);
+    auto& sync = db.store();
+    engine = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
+                                                           sync.inbound(), sync.customers(), sync.terminalSetup()},
+                                          *wire.api, batchSize);
 }
 
 QStringList EngineFixture::runJournal()

@@ -24,7 +24,8 @@ const QString notReady = QStringLiteral("The synchronization API is not ready fo
 
 // The controller on the fixture's engine, with every emitted state kept.
 struct ControllerFixture {
-    explicit ControllerFixture(std::chrono::milliseconds period = 1h) : controller(f.sync(), period, f.db.store())
+    explicit ControllerFixture(std::chrono::milliseconds period = 1h)
+        : controller(f.sync(), period, f.db.store().device(), f.db.store().dashboard())
     {
         QObject::connect(&controller, &SyncController::stateChanged,
                          [this](const SyncState& state) { states.append(state); });

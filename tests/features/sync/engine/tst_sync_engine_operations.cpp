@@ -145,7 +145,7 @@ void TstSyncEngineOperations::aSelectedTerminalIsRefusedWhileARunIsActive()
              QStringLiteral("A synchronization run is already active."));
     QCOMPARE(f.wire.count(Method::Post, QStringLiteral("/api/v1/devices/register")), registrations);
     // The identity the held run works under is untouched.
-    QCOMPARE(f.db.store().requiredIdentity(), f.identity);
+    QCOMPARE(f.db.store().device().requiredIdentity(), f.identity);
 
     held.release();
 }

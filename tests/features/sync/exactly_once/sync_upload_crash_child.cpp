@@ -46,11 +46,10 @@ int main(int argc, char** argv)
         timeouts.connect = std::chrono::seconds(5);
         timeouts.send = std::chrono::seconds(5);
         timeouts.receive = std::chrono::seconds(5);
-        std::shared_ptr<HttpClient> client =
-            test::fixedSessionApiClient(QUrl(QString::fromLocal8Bit(argv[2])), token,
-                                        TenantDatabaseProfile{QStringLiteral("tenant_db"),
-                                                              QStringLiteral("db.tenant.internal"), 5432},
-                                        timeouts, ca);
+        std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
+            QUrl(QString::fromLocal8Bit(argv[2])), token,
+            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
+            ca);
         const HttpSyncApi api(SyncRuntimeConfig{}, ErpApiClient(client), [](const QString&) {});
 
         SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
@@ -60,15 +59,15 @@ int main(int argc, char** argv)
         std::fflush(stdout);
 
         for (int round = 0;; ++round) {
-            fixture.store().transaction([&fixture] {
+            fixture.db().immediateTransaction([&fixture] {
                 const auto n = fixture.one("SELECT count(*) AS n FROM invoice_header")["n"].integer();
                 const std::string number = "CR-" + std::to_string(n);
                 fixture.sale(number, "cr" + std::to_string(n));
                 fixture.invoiceLine(number, number + "-2", "cr" + std::to_string(n) + "-l2");
             });
             try {
-                valtora::test::await(
-                    runUploadPhase(fixture.store(), api, identity, "crash-run-" + std::to_string(round), 3));
+                valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), api,
+                                                    identity, "crash-run-" + std::to_string(round), 3));
             } catch (const SyncApiException&) {
             } catch (const SyncStateError&) {
             }

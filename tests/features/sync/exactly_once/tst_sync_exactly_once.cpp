@@ -218,8 +218,8 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
         script(*wire_, fault);
         QString outcome = QStringLiteral("ok");
         try {
-            valtora::test::await(
-                runUploadPhase(fixture.store(), *wire_->api, identity, "run-" + std::to_string(runs), batchSize));
+            valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire_->api,
+                                                identity, "run-" + std::to_string(runs), batchSize));
         } catch (const std::exception& e) {
             outcome = QString::fromUtf8(e.what());
         }

@@ -7,8 +7,8 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200).
 
-#include "support/crash_run.h"
 #include "features/sync/application/sync_upload_run.h"
+#include "support/crash_run.h"
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
@@ -163,7 +163,8 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     int runs = 0;
     for (; runs < 50; ++runs) {
         try {
-            valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "drain", 100));
+            valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
+                                                identity, "drain", 100));
         } catch (const std::exception&) {
             // A failed run leaves its batch FAILED for the next one; the drain must still end
             // within the runs allowed.

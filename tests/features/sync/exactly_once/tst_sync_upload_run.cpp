@@ -73,7 +73,7 @@ QStringList claimState(SyncStoreFixture& fixture, const std::string& prefix)
     for (const auto& [table, suffix] :
          {std::pair{"invoice_header", "-h"}, std::pair{"invoice_detail", "-l1"}, std::pair{"invoice_payment", "-p1"}}) {
         add(fixture.one("SELECT sync_status, last_sync_attempt_at, sync_attempts, sync_error, sync_version FROM " +
-                            std::string(table) + " WHERE " + SqliteSyncStore::guidColumn(table) + " = ?",
+                            std::string(table) + " WHERE " + SyncSchema::guidColumn(table) + " = ?",
                         {prefix + suffix}));
     }
     return state;
@@ -108,11 +108,12 @@ void TstSyncUploadRun::uploadsBatchesUntilNothingIsDue()
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
 
     QList<int> progress;
-    const auto result = valtora::test::await(
-        runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 2, [&progress](int uploaded, int batch) {
-            progress.append(uploaded);
-            progress.append(batch);
-        }));
+    const auto result =
+        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
+                                            identity, "run-1", 2, [&progress](int uploaded, int batch) {
+                                                progress.append(uploaded);
+                                                progress.append(batch);
+                                            }));
 
     QCOMPARE(result.uploaded, 5);
     QCOMPARE(result.conflicts, 0);
@@ -138,7 +139,8 @@ void TstSyncUploadRun::aClassHeldBackByAnEarlierOneGoesInTheSameRun()
     fixture.sale("INV-1", "s1");
     fixture.sale("INV-2", "s2");
 
-    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100));
+    const auto result = valtora::test::await(
+        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 100));
 
     QCOMPARE(result.uploaded, 3);
     QCOMPARE(result.batches, 2);
@@ -160,7 +162,8 @@ void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
     wire.sync().pushVerdict(QStringLiteral("s2-h"), ErpSimSyncVerdict::conflict(QStringLiteral("Held elsewhere.")));
 
-    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1));
+    const auto result = valtora::test::await(
+        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1));
 
     // The third sale waits for the next run.
     QCOMPARE(result.batches, 2);
@@ -190,13 +193,14 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
     wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
     bool edited = false;
     const auto result =
-        valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1, [&](int uploaded, int) {
-            if (uploaded != 0) return;
-            QTimer::singleShot(0, [&] {
-                fixture.edit("invoice_detail", "s2-l1", {{"quantity", 3}});
-                edited = true;
-            });
-        }));
+        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
+                                            identity, "run-1", 1, [&](int uploaded, int) {
+                                                if (uploaded != 0) return;
+                                                QTimer::singleShot(0, [&] {
+                                                    fixture.edit("invoice_detail", "s2-l1", {{"quantity", 3}});
+                                                    edited = true;
+                                                });
+                                            }));
 
     QVERIFY(edited);
     QCOMPARE(result.uploaded, 2);
@@ -208,7 +212,8 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
                                                         QStringLiteral("SUCCESS 1 operations acknowledged.")}));
     QVERIFY(!wire.sync().document(QString::fromStdString(fixture.openItem("s2-h")["idempotency_key"].text())));
 
-    const auto next = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-2", 1));
+    const auto next = valtora::test::await(
+        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 1));
     QCOMPARE(next.uploaded, 1);
     QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s2-l1")), QStringLiteral("SYNCED"));
 }
@@ -239,13 +244,14 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     if (failedEarlier) {
         // Items and rows FAILED, with the error, an attempt and a back-off.
         wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
-        QVERIFY_THROWS_EXCEPTION(
-            SyncApiException, valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-0", 100)));
+        QVERIFY_THROWS_EXCEPTION(SyncApiException, valtora::test::await(runUploadPhase(
+                                                       fixture.store().uploadQueue(), fixture.store().journal(),
+                                                       *wire.api, identity, "run-0", 100)));
         fixture.clock().advance(std::chrono::hours(24));
-        fixture.store().reconcilePendingRows(identity);
+        fixture.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s3-l1")), QStringLiteral("FAILED"));
     } else {
-        fixture.store().reconcilePendingRows(identity);
+        fixture.store().uploadQueue().reconcilePendingRows(identity);
     }
     const auto before = claimState(fixture, "s3");
 
@@ -259,7 +265,8 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     }
     bool failed = false;
     try {
-        valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1));
+        valtora::test::await(
+            runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1));
     } catch (const std::exception&) {
         failed = true;
     }
@@ -287,7 +294,8 @@ void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer()
 
     QString failure;
     try {
-        valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100));
+        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
+                                            identity, "run-1", 100));
     } catch (const SyncStateError& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -310,13 +318,15 @@ void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
     fixture.sale("INV-1", "s1");
     wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
 
-    QVERIFY_THROWS_EXCEPTION(SyncApiException,
-                             valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100)));
+    QVERIFY_THROWS_EXCEPTION(
+        SyncApiException, valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(),
+                                                              *wire.api, identity, "run-1", 100)));
     QCOMPARE(queueStatuses(fixture), QStringList{QStringLiteral("FAILED")});
 
     // The next run, once the back-off is over, is answered from the ERP's ledger.
     fixture.clock().advance(std::chrono::hours(24));
-    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-2", 100));
+    const auto result = valtora::test::await(
+        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 100));
     QCOMPARE(result.uploaded, 1);
     const auto key = fixture.query("SELECT idempotency_key FROM sync_queue").front()["idempotency_key"].text();
     const auto document = wire.sync().document(QString::fromStdString(key));
@@ -338,7 +348,8 @@ void TstSyncUploadRun::theJournalHoldsEachItemAsTheErpReceivedIt()
     for (int i = 1; i <= 5; ++i)
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
 
-    const auto result = valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 2));
+    const auto result = valtora::test::await(
+        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 2));
     QCOMPARE(result.uploaded, 6);
 
     std::map<std::string, nlohmann::ordered_json> received;

@@ -29,7 +29,7 @@ private slots:
     {
         EngineFixture f;
         // A period no test reaches: runs start only from configure and the button.
-        SyncController controller(f.sync(), 1h, f.db.store());
+        SyncController controller(f.sync(), 1h, f.db.store().device(), f.db.store().dashboard());
         SyncStatusStrip strip;
         strip.show();
         bindSyncStatusStrip(strip, controller);
@@ -66,13 +66,14 @@ private slots:
     void eitherSideMayGoFirst()
     {
         EngineFixture f;
-        auto controller = std::make_unique<SyncController>(f.sync(), 1h, f.db.store());
+        auto controller =
+            std::make_unique<SyncController>(f.sync(), 1h, f.db.store().device(), f.db.store().dashboard());
         auto strip = std::make_unique<SyncStatusStrip>();
         bindSyncStatusStrip(*strip, *controller);
         controller.reset();
         emit strip->runNowRequested();
 
-        auto second = std::make_unique<SyncController>(f.sync(), 1h, f.db.store());
+        auto second = std::make_unique<SyncController>(f.sync(), 1h, f.db.store().device(), f.db.store().dashboard());
         bindSyncStatusStrip(*strip, *second);
         strip.reset();
         await(second->configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));

@@ -1,8 +1,4 @@
-// Customer snapshots. Customers are not downloaded table-wise: the terminal replaces single rows by
-// the ERP's snapshot, and only when it holds no work on them that the ERP has not confirmed. The one
-// kind of local work a snapshot may replace is the reservation a debtor sale puts on the customer's
-// row, once the ERP has acknowledged that sale and every other debtor invoice of the customer.
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_customer_snapshots.h"
 
 #include "features/sync/data/sync_values.h"
 #include "features/sync/domain/sync_errors.h"
@@ -30,7 +26,14 @@ bool isText(const sqlite::Value& value, std::string_view expected)
 
 } // namespace
 
-std::optional<QDateTime> SqliteSyncStore::utcSyncTimestamp(const sqlite::Value& value)
+SqliteSyncCustomerSnapshots::SqliteSyncCustomerSnapshots(sqlite::Connection& connection,
+                                                         const SqliteSyncDevice& device,
+                                                         SqliteSyncInboundStore& inbound)
+    : connection_(connection), device_(device), inbound_(inbound)
+{
+}
+
+std::optional<QDateTime> SqliteSyncCustomerSnapshots::utcSyncTimestamp(const sqlite::Value& value)
 {
     const auto text = value.toText();
     if (!text) return std::nullopt;
@@ -44,9 +47,9 @@ std::optional<QDateTime> SqliteSyncStore::utcSyncTimestamp(const sqlite::Value& 
 }
 
 std::vector<SyncCustomerInvoiceAcknowledgement>
-SqliteSyncStore::customerInvoiceAcknowledgements(const SyncDeviceIdentity& identity, bool pendingOnly)
+SqliteSyncCustomerSnapshots::customerInvoiceAcknowledgements(const SyncDeviceIdentity& identity, bool pendingOnly)
 {
-    const std::int64_t terminalNo = requiredTerminalNo();
+    const std::int64_t terminalNo = device_.requiredTerminalNo();
     // The JSON tests run in SQL so that only the entries of customer sales leave the database; the
     // later-snapshot test uses the journal's (table_name, record_id) index.
     // Texts that are not JSON are dropped first (json_extract would fail on them): a CASE is the one
@@ -99,7 +102,7 @@ SqliteSyncStore::customerInvoiceAcknowledgements(const SyncDeviceIdentity& ident
     return acknowledgements;
 }
 
-bool SqliteSyncStore::hasUnsettledDebtorInvoices(std::int64_t customerId)
+bool SqliteSyncCustomerSnapshots::hasUnsettledDebtorInvoices(std::int64_t customerId)
 {
     const auto rows = connection_.query(
         "SELECT EXISTS (SELECT 1 FROM \"invoice_header\" AS h WHERE h.\"customer_id\" = ?1 AND h.\"type\" = 'DRS' "
@@ -112,7 +115,7 @@ bool SqliteSyncStore::hasUnsettledDebtorInvoices(std::int64_t customerId)
     return syncsql::asBool(rows.front().at(0));
 }
 
-bool SqliteSyncStore::canReplaceSettledDebtorReservation(const sqlite::Row& localCustomer,
+bool SqliteSyncCustomerSnapshots::canReplaceSettledDebtorReservation(const sqlite::Row& localCustomer,
                                                          const SyncDeviceIdentity& identity)
 {
     if (!isText(column(localCustomer, "sync_status"), "PENDING") ||
@@ -142,7 +145,7 @@ bool SqliteSyncStore::canReplaceSettledDebtorReservation(const sqlite::Row& loca
     return false;
 }
 
-std::vector<std::int64_t> SqliteSyncStore::pendingCustomerRefreshes(const SyncDeviceIdentity& identity)
+std::vector<std::int64_t> SqliteSyncCustomerSnapshots::pendingCustomerRefreshes(const SyncDeviceIdentity& identity)
 {
     std::vector<std::int64_t> customers;
     std::map<std::int64_t, bool> unsettled;
@@ -157,7 +160,7 @@ std::vector<std::int64_t> SqliteSyncStore::pendingCustomerRefreshes(const SyncDe
     return customers;
 }
 
-void SqliteSyncStore::applyCustomerSnapshot(const std::vector<ServerChange>& rows, const SyncDeviceIdentity& identity)
+void SqliteSyncCustomerSnapshots::applyCustomerSnapshot(const std::vector<ServerChange>& rows, const SyncDeviceIdentity& identity)
 {
     std::set<std::int64_t> ids;
     std::set<std::string> guids;
@@ -188,7 +191,7 @@ void SqliteSyncStore::applyCustomerSnapshot(const std::vector<ServerChange>& row
     page.nextCursor = "0";
     page.hasMore = false;
     page.changes = rows;
-    applyInboundPage("customer", page, identity, true, std::nullopt, settled);
+    inbound_.applyInboundPage("customer", page, identity, true, std::nullopt, settled);
 }
 
 } // namespace valtora

@@ -1,9 +1,7 @@
-// The terminal setup catalogue: before a terminal is registered it has no identity to download
-// with, yet registration must offer the ERP's branches and terminals. The catalogue (companies,
-// branches, currencies, branch terminals) is written in one transaction by rules of its own: the
-// ERP's ids become local ids, a row is found by GUID or by id, and whatever the terminal held is
-// overwritten, because nothing local can be worth keeping before registration.
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_terminal_setup.h"
+
+#include "features/sync/data/sqlite_sync_inbound_store.h"
+#include "features/sync/data/sync_schema.h"
 
 #include "features/sync/data/sync_values.h"
 #include "features/sync/domain/sync_errors.h"
@@ -30,7 +28,12 @@ bool neverWritten(std::string_view table, std::string_view column)
 
 } // namespace
 
-void SqliteSyncStore::applyTerminalBootstrap(const std::string& deviceId, const std::vector<ServerChange>& changes)
+SqliteSyncTerminalSetup::SqliteSyncTerminalSetup(sqlite::Connection& connection, const Clock& clock)
+    : connection_(connection), clockText_(clock)
+{
+}
+
+void SqliteSyncTerminalSetup::applyTerminalBootstrap(const std::string& deviceId, const std::vector<ServerChange>& changes)
 {
     if (syncsql::trim(deviceId).empty()) throw SyncArgumentError("deviceId: The device identity is required.");
 
@@ -49,32 +52,32 @@ void SqliteSyncStore::applyTerminalBootstrap(const std::string& deviceId, const 
         throw SyncStateError("The ERP returned no selectable branches or branch terminals.");
     }
 
-    transaction([&] {
+    connection_.immediateTransaction([&] {
         SyncStatementCache statements(connection_);
         for (std::size_t i = 0; i < setupTables.size(); ++i) {
             const std::string table(setupTables[i]);
-            if (!tableExists(table)) {
+            if (!SyncSchema::tableExists(connection_, table)) {
                 throw SyncStateError("The local terminal setup table " + table + " is unavailable.");
             }
-            const SyncTableColumns columns = tableColumns(table);
+            const SyncTableColumns columns = SyncSchema::tableColumns(connection_, table);
             for (const auto* change : byTable[i])
                 applyTerminalBootstrapChange(statements, columns, *change);
         }
     });
 }
 
-void SqliteSyncStore::applyTerminalBootstrapChange(const ServerChange& change)
+void SqliteSyncTerminalSetup::applyTerminalBootstrapChange(const ServerChange& change)
 {
     SyncStatementCache statements(connection_);
-    applyTerminalBootstrapChange(statements, tableColumns(change.tableName), change);
+    applyTerminalBootstrapChange(statements, SyncSchema::tableColumns(connection_, change.tableName), change);
 }
 
-void SqliteSyncStore::applyTerminalBootstrapChange(SyncStatementCache& statements, const SyncTableColumns& columns,
+void SqliteSyncTerminalSetup::applyTerminalBootstrapChange(SyncStatementCache& statements, const SyncTableColumns& columns,
                                                    const ServerChange& change)
 {
     const std::string& table = change.tableName;
     const auto* entity = findSyncEntityConfig(table);
-    if (!entity || !allowsDownload(*entity)) {
+    if (!entity || !syncEntityAllowsDownload(*entity)) {
         throw SyncStateError("Inbound synchronization is disabled for " + table + ".");
     }
     const auto erpId = jsonNullableInt(jsonMember(change.payload, "id"));
@@ -93,7 +96,7 @@ void SqliteSyncStore::applyTerminalBootstrapChange(SyncStatementCache& statement
     SyncColumnValues values;
     for (const auto& [key, value] : change.payload.items()) {
         if (!columns.has(key) || isSyncColumn(key) || neverWritten(table, key)) continue;
-        values.emplace_back(key, sqliteValue(value, isJsonTextColumn(key), columns.isBlob(key)));
+        values.emplace_back(key, SqliteSyncInboundStore::sqliteValue(value, isJsonTextColumn(key), columns.isBlob(key)));
     }
     bool idSet = false;
     bool guidSet = false;
@@ -111,7 +114,7 @@ void SqliteSyncStore::applyTerminalBootstrapChange(SyncStatementCache& statement
 
     const bool hasBusinessValue = std::any_of(values.begin(), values.end(), [&](const auto& entry) {
         return !entry.second.isNull() && entry.first != "id" && entry.first != guidColumn &&
-               !isAuditColumn(entry.first);
+               !SqliteSyncInboundStore::isAuditColumn(entry.first);
     });
     if (!hasBusinessValue) {
         throw SyncStateError("Terminal setup " + table + " record " + change.recordGuid +
@@ -124,10 +127,10 @@ void SqliteSyncStore::applyTerminalBootstrapChange(SyncStatementCache& statement
     addSync("sync_status", "SYNCED");
     addSync("server_version", static_cast<long long>(change.serverVersion));
     addSync("last_modified_source", "SYNC");
-    addSync("last_synced_at", isoClockText());
+    addSync("last_synced_at", clockText_.isoNow());
     addSync("sync_error", sqlite::Value());
 
-    writeSyncedRow(statements, table, std::move(values),
+    SqliteSyncInboundStore::writeSyncedRow(statements, table, std::move(values),
                    found.empty() ? std::nullopt : syncsql::asNullableInt(found.front().at(0)));
 }
 

@@ -1,31 +1,11 @@
-#include "features/sync/data/http_sync_models.h"
+#include "features/sync/domain/sync_change_page.h"
 
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
 
-#include <QTimeZone>
-
 namespace valtora {
 
 namespace {
-
-std::string exceptionText(const std::string& message, std::optional<int> statusCode)
-{
-    if (!statusCode) return message;
-    return "Synchronization API returned HTTP " + std::to_string(*statusCode) + ": " + message;
-}
-
-std::optional<QDateTime> isoTime(const nlohmann::ordered_json& value)
-{
-    if (value.is_null()) return std::nullopt;
-    const QString text = QString::fromStdString(jsonText(value)).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) return std::nullopt;
-    // A time without zone is a UTC time with the same fields, as everywhere in synchronisation.
-    if (time.timeSpec() == Qt::LocalTime) time.setTimeZone(QTimeZone::utc());
-    return time.toUTC();
-}
 
 const nlohmann::ordered_json& requiredText(const nlohmann::ordered_json& json, const char* key)
 {
@@ -35,25 +15,6 @@ const nlohmann::ordered_json& requiredText(const nlohmann::ordered_json& json, c
     }
     return value;
 }
-
-} // namespace
-
-SyncApiException::SyncApiException(std::string message, std::optional<int> statusCode)
-    : std::runtime_error(exceptionText(message, statusCode)), message_(std::move(message)), statusCode_(statusCode)
-{
-}
-
-SyncReadiness SyncReadiness::fromJson(const nlohmann::ordered_json& json)
-{
-    SyncReadiness readiness;
-    readiness.ready = jsonMember(json, "ready").is_boolean() && jsonMember(json, "ready").get<bool>();
-    const auto& recent = jsonMember(json, "recentSuccessfulSync");
-    readiness.recentSuccessfulSync = recent.is_boolean() && recent.get<bool>();
-    readiness.lastSuccessfulSyncAt = isoTime(jsonMember(json, "lastSuccessfulSyncAt"));
-    return readiness;
-}
-
-namespace {
 
 // Reads and checks the change; its payload is taken over from `owned` (the same document) when
 // given, else copied.

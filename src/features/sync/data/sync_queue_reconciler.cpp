@@ -1,11 +1,10 @@
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sync_queue_reconciler.h"
 
+#include "features/sync/data/sync_queue_rows.h"
 #include "features/sync/data/sync_values.h"
-#include "features/sync/domain/sync_credential_redaction.h"
+#include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <exception>
@@ -20,368 +19,21 @@ using syncsql::identifier;
 
 namespace {
 
-const SystemClock systemClock;
-
-std::string newUuidV4()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
 const char* const recoveredClaim = "Recovered an interrupted synchronization attempt.";
 
 } // namespace
 
-SqliteSyncStore::SqliteSyncStore(sqlite::Connection& connection, SyncRuntimeConfig config)
-    : SqliteSyncStore(connection, std::move(config), systemClock, newUuidV4)
+SyncQueueReconciler::SyncQueueReconciler(sqlite::Connection& connection, SyncTableCatalog& catalog,
+                                         SyncAggregateReader& aggregates, SyncPayloadBuilder& payloads,
+                                         SyncSchema& schema, UuidSource newUuid)
+    : connection_(connection), catalog_(catalog), aggregates_(aggregates), payloads_(payloads), schema_(schema),
+      newUuid_(std::move(newUuid))
 {
-}
-
-SqliteSyncStore::SqliteSyncStore(sqlite::Connection& connection, SyncRuntimeConfig config, const Clock& clock,
-                                 UuidSource newUuid)
-    : connection_(connection), config_(std::move(config)), clock_(clock),
-      newUuid_(newUuid ? std::move(newUuid) : UuidSource(newUuidV4)), catalog_(connection),
-      aggregates_(connection, catalog_), payloads_(connection, catalog_, aggregates_)
-{
-}
-
-// ---- Tables, clock, identity ------------------------------------------------------------------
-
-std::string SqliteSyncStore::guidColumn(std::string_view table)
-{
-    return std::string(syncGuidColumn(table));
-}
-
-std::vector<std::string> SqliteSyncStore::entityNames()
-{
-    std::vector<std::string> names;
-    for (auto name : syncDownloadTableNames())
-        names.emplace_back(name);
-    return names;
-}
-
-std::string SqliteSyncStore::identifier(std::string_view name)
-{
-    return syncsql::identifier(name);
-}
-
-std::string SqliteSyncStore::databaseClockText() const
-{
-    // Asked for on every row a step touches, while the text changes once a second.
-    const QDateTime now = clock_.nowUtc();
-    if (now.timeSpec() != Qt::UTC) return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    const qint64 second = now.toSecsSinceEpoch();
-    if (second != clockTextSecond_) {
-        clockText_ = QDateTime::fromSecsSinceEpoch(second, Qt::UTC)
-                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                         .toStdString();
-        clockTextSecond_ = second;
-    }
-    return clockText_;
-}
-
-std::string SqliteSyncStore::isoClockText() const
-{
-    return clock_.nowUtc().toString(Qt::ISODateWithMs).toStdString();
-}
-
-const SyncDeviceIdentity& SqliteSyncStore::requiredIdentity() const
-{
-    if (!identity_) throw SyncStateError("The sync device is not prepared.");
-    return *identity_;
-}
-
-std::int64_t SqliteSyncStore::requiredTerminalNo() const
-{
-    if (!terminalNo_) throw SyncStateError("The sync terminal is not prepared.");
-    return *terminalNo_;
-}
-
-SyncDeviceIdentity SqliteSyncStore::prepareIdentity(std::int64_t branchId, std::int64_t terminalId)
-{
-    const auto rows =
-        connection_.query("SELECT c.\"device_id\" AS device_id, t.\"terminal_no\" AS terminal_no FROM \"config\" AS c "
-                          "JOIN \"branch_terminal\" AS t ON t.\"id\" = ?2 AND t.\"branch_id\" = ?1 AND "
-                          "t.\"terminal_no\" = c.\"terminal_no\" "
-                          "AND t.\"deleted_at\" IS NULL WHERE c.\"id\" = 1 AND c.\"branch_id\" = ?1 LIMIT 1",
-                          {branchId, terminalId});
-    if (rows.empty()) throw SyncStateError("The configuration row does not match this branch terminal.");
-    const std::string deviceId(syncsql::trim(rows.front()["device_id"].toText().value_or(std::string())));
-    if (deviceId.empty()) throw SyncStateError("The configuration row has no device identity.");
-    const auto terminalNo = syncsql::asNullableInt(rows.front()["terminal_no"]);
-    if (!terminalNo) throw SyncStateError("The configuration row does not match this branch terminal.");
-
-    SyncDeviceIdentity identity{deviceId, branchId, terminalId};
-    const std::string now = databaseClockText();
-    transaction([&] {
-        connection_.execute(
-            "INSERT INTO \"device_info\" (\"device_id\", \"branch_id\", \"terminal_id\", \"device_name\", "
-            "\"platform\", "
-            "\"application_version\", \"database_version\", \"api_base_url\", \"registered_at\", \"last_seen_at\", "
-            "\"updated_at\", \"is_active\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?9, 1) "
-            "ON CONFLICT(\"device_id\") DO UPDATE SET \"branch_id\" = excluded.\"branch_id\", "
-            "\"terminal_id\" = excluded.\"terminal_id\", \"device_name\" = excluded.\"device_name\", "
-            "\"api_base_url\" = excluded.\"api_base_url\", \"last_seen_at\" = excluded.\"last_seen_at\", "
-            "\"updated_at\" = excluded.\"updated_at\", \"is_active\" = 1",
-            {deviceId, branchId, terminalId, syncDeviceName(terminalId), syncDevicePlatform, syncApplicationVersion,
-             syncDatabaseVersion, config_.baseUri.toString().toStdString(), now});
-
-        auto seed = connection_.prepare(
-            "INSERT INTO \"sync_checkpoint\" (\"table_name\", \"server_cursor\", \"sync_status\", \"device_id\") "
-            "VALUES (?, 'BOOTSTRAP', 'PENDING', ?) ON CONFLICT(\"table_name\") DO NOTHING");
-        // A cursor of another device says nothing about what this device holds: start it over.
-        auto takeOver = connection_.prepare(
-            "UPDATE \"sync_checkpoint\" SET \"server_cursor\" = 'BOOTSTRAP', \"last_server_version\" = NULL, "
-            "\"last_server_updated_at\" = NULL, \"last_sync_started_at\" = NULL, \"last_sync_completed_at\" = NULL, "
-            "\"error_message\" = NULL, \"sync_status\" = 'PENDING', \"records_received\" = 0, \"records_applied\" = 0, "
-            "\"records_skipped\" = 0, \"records_failed\" = 0, \"device_id\" = ?2, \"updated_at\" = ?3 "
-            "WHERE \"table_name\" = ?1 AND \"device_id\" IS NOT ?2");
-        auto repair =
-            connection_.prepare("UPDATE \"sync_checkpoint\" SET \"server_cursor\" = 'BOOTSTRAP', \"updated_at\" = ?3 "
-                                "WHERE \"table_name\" = ?1 AND \"device_id\" = ?2 AND (\"server_cursor\" IS NULL OR "
-                                "trim(\"server_cursor\") = '' "
-                                "OR (\"server_cursor\" = '0' AND \"last_sync_completed_at\" IS NULL))");
-        for (const auto& entity : syncEntityConfigs()) {
-            if (!allowsDownload(entity)) continue;
-            seed.execute({entity.tableName, deviceId});
-            takeOver.execute({entity.tableName, deviceId, now});
-            repair.execute({entity.tableName, deviceId, now});
-        }
-    });
-    identity_ = identity;
-    terminalNo_ = *terminalNo;
-    return identity;
-}
-
-// ---- Journal ----------------------------------------------------------------------------------
-
-void SqliteSyncStore::recordRun(SyncDirection direction, const std::string& message, const std::string& runId,
-                                SyncLogStatus status, const std::optional<std::string>& tableName,
-                                bool updatesSyncFreshness)
-{
-    const auto& identity = requiredIdentity();
-    const sqlite::Value completedAt =
-        status == SyncLogStatus::started ? sqlite::Value() : sqlite::Value(isoClockText());
-    const sqlite::Params entry{runId,   toWire(direction), tableName,         toWire(status),
-                               message, completedAt,       identity.deviceId, identity.branchId};
-    const std::string insert =
-        "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"status\", \"message\", "
-        "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-    // The journal and the device row are nothing the upload steps read.
-    const auto reads = beginReads();
-    if (status != SyncLogStatus::success || !updatesSyncFreshness) {
-        connection_.execute(insert, entry);
-        endReads(reads);
-        return;
-    }
-    const std::string now = databaseClockText();
-    transaction([&] {
-        connection_.execute(insert, entry);
-        connection_.execute("UPDATE \"device_info\" SET \"last_seen_at\" = ?1, \"last_successful_sync_at\" = ?1, "
-                            "\"updated_at\" = ?1 WHERE \"device_id\" = ?2",
-                            {now, identity.deviceId});
-    });
-    endReads(reads);
-}
-
-void SqliteSyncStore::recordOutboundItem(const SyncQueueItem& item, const std::string& message,
-                                         const std::string& runId, SyncLogStatus status,
-                                         const std::optional<ordered_json>& response)
-{
-    writeOutboundEntry(item, message, runId, status, response);
-}
-
-std::string SqliteSyncStore::outboundRequestText(const SyncQueueItem& item)
-{
-    // With no credential to blank, the text is the upload item as it is sent, written out without
-    // copying the payload (text that is not UTF-8 is written out the journal's way below).
-    if (!holdsCredentials(item.payload)) {
-        try {
-            return item.toUploadText();
-        } catch (const ordered_json::type_error&) {
-        }
-    }
-    return compactJson(redactCredentials(item.toUploadJson()));
-}
-
-void SqliteSyncStore::writeOutboundEntry(const SyncQueueItem& item, const std::string& message,
-                                         const std::string& runId, SyncLogStatus status,
-                                         const std::optional<ordered_json>& response, const std::string* requestText)
-{
-    const auto& identity = requiredIdentity();
-    const sqlite::Value responseText =
-        response ? sqlite::Value(compactJson(redactCredentials(*response))) : sqlite::Value();
-    aggregates_.execute(
-        "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", \"record_guid\", "
-        "\"operation\", \"status\", \"attempt_number\", \"message\", \"request_payload\", \"response_payload\", "
-        "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, 'OUTBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?)",
-        {runId, item.tableName, item.localId, item.recordGuid, toWire(item.operation), toWire(status),
-         std::max<std::int64_t>(item.localVersion, 1), message, requestText ? *requestText : outboundRequestText(item),
-         responseText, isoClockText(), identity.deviceId, identity.branchId});
-}
-
-// ---- Scope ------------------------------------------------------------------------------------
-
-std::vector<std::string> SqliteSyncStore::scopePredicates(std::string_view alias, std::string_view table,
-                                                          const SyncDeviceIdentity& identity)
-{
-    catalog_.clear();
-    return tableScope(alias, table, identity);
-}
-
-std::string SqliteSyncStore::dashboardScopePredicate(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity)
-{
-    catalog_.clear();
-    return claimScope(entity, identity);
-}
-
-std::vector<std::string> SqliteSyncStore::tableScope(std::string_view alias, std::string_view table,
-                                                     const SyncDeviceIdentity& identity)
-{
-    const std::string prefix = identifier(alias) + ".";
-    std::vector<std::string> predicates;
-    if (table == "branch_terminal") {
-        predicates.push_back(prefix + "\"id\" = " + std::to_string(identity.terminalId));
-    }
-    if (catalog_.hasColumn(table, "branch_id")) {
-        predicates.push_back(prefix + "\"branch_id\" = " + std::to_string(identity.branchId));
-    }
-    if (catalog_.hasColumn(table, "terminal_no")) {
-        predicates.push_back(prefix + "\"terminal_no\" = " + std::to_string(requiredTerminalNo()));
-    } else if (catalog_.hasColumn(table, "terminal")) {
-        predicates.push_back(prefix + "\"terminal\" = " + std::to_string(requiredTerminalNo()));
-    }
-    return predicates;
-}
-
-std::string SqliteSyncStore::scopeCondition(std::string_view alias, std::string_view table,
-                                            const SyncDeviceIdentity& identity)
-{
-    const auto predicates = tableScope(alias, table, identity);
-    return predicates.empty() ? std::string("1") : "(" + joined(predicates, " AND ") + ")";
-}
-
-std::string SqliteSyncStore::claimScope(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity)
-{
-    const auto* procedure = findSyncProcedureBySourceTable(entity.tableName);
-    if (procedure && procedure->rootTable != entity.tableName) {
-        const auto* key = findSyncChildKey(entity.tableName);
-        if (!key || !catalog_.exists(procedure->rootTable)) return "0";
-        return "EXISTS (SELECT 1 FROM " + identifier(procedure->rootTable) + " AS \"root\" WHERE \"root\"." +
-               identifier(key->rootColumn) + " = \"row\"." + identifier(key->childColumn) + " AND " +
-               scopeCondition("root", procedure->rootTable, identity) + ")";
-    }
-    return scopeCondition("row", entity.tableName, identity);
-}
-
-// ---- Reading queue rows -----------------------------------------------------------------------
-
-SyncQueueItem SqliteSyncStore::queueItem(const sqlite::Row& row)
-{
-    catalog_.clear();
-    return readQueueItem(row);
-}
-
-SyncQueueItem SqliteSyncStore::readQueueItem(const sqlite::Row& row)
-{
-    const auto text = [&](const char* name) -> std::string {
-        const auto& value = column(row, name);
-        if (value.type() != sqlite::Value::Type::text) {
-            throw SyncFormatError(std::string("The queued item's ") + name + " is not a text.");
-        }
-        return value.text();
-    };
-    const auto& payloadText = column(row, "payload");
-    if (payloadText.type() != sqlite::Value::Type::text) {
-        throw SyncFormatError("The queued item's payload is not a text.");
-    }
-    // Text that is not JSON parses to a discarded value, which is no object either.
-    ordered_json document = parseOrderedJson(payloadText.text());
-    if (!document.is_object()) throw SyncFormatError("A queued synchronization payload is not a JSON object.");
-
-    const auto& envelope = jsonMember(document, "_sync");
-    const bool hasEnvelope = envelope.is_object() && !envelope.empty();
-
-    SyncQueueItem item;
-    const auto& id = column(row, "id");
-    if (!id.isInteger()) throw SyncFormatError("The queued item's id is not an integer.");
-    item.id = id.integer();
-    item.tableName = text("table_name");
-    if (hasEnvelope) {
-        item.command = syncProcedureCommandFromWire(jsonText(jsonMember(envelope, "command")));
-    } else {
-        const auto* procedure = findSyncProcedureByRootTable(item.tableName);
-        item.command = procedure ? procedure->command : SyncProcedureCommand::recoveryApplyRow;
-    }
-    item.recordGuid = text("record_guid");
-    const auto& members = jsonMember(envelope, "members");
-    if (members.is_array()) {
-        for (const auto& member : members)
-            item.members.push_back(SyncSourceMember::fromJson(member));
-    } else {
-        item.members.push_back(
-            {item.tableName, item.recordGuid, syncsql::asInt(column(row, "local_version"), 1), true});
-    }
-    const auto& localId = jsonMember(envelope, "localId");
-    item.localId = localId.is_null() ? syncsql::asNullableInt(column(row, "record_id")) : jsonNullableInt(localId);
-
-    // The envelope has been read: the document is taken apart, not copied.
-    if (const auto found = document.find("payload"); found != document.end() && found->is_object()) {
-        item.payload = std::move(*found);
-    } else {
-        item.payload = std::move(document);
-    }
-    item.operation = syncOperationFromWire(text("operation"));
-    item.localVersion = syncsql::asInt(column(row, "local_version"), 1);
-    item.baseServerVersion = syncsql::asInt(column(row, "server_version"), 0);
-    item.idempotencyKey = text("idempotency_key");
-    return item;
-}
-
-bool SqliteSyncStore::itemIsCurrent(const SyncQueueItem& item)
-{
-    catalog_.clear();
-    return aggregates_.itemIsCurrent(item);
-}
-
-bool SqliteSyncStore::memberIsCurrent(const SyncSourceMember& member)
-{
-    catalog_.clear();
-    return aggregates_.memberIsCurrent(member);
-}
-
-std::vector<SyncSourceMember> SqliteSyncStore::procedureMembers(const SyncProcedureConfig& procedure,
-                                                                const sqlite::Row& root)
-{
-    catalog_.clear();
-    return aggregates_.members(procedure, root);
-}
-
-std::vector<SyncInventoryRow> SqliteSyncStore::returnInventoryRows(const sqlite::Row& root)
-{
-    catalog_.clear();
-    return aggregates_.returnInventoryRows(root);
-}
-
-ordered_json SqliteSyncStore::procedurePayload(const SyncProcedureConfig& procedure, const sqlite::Row& root)
-{
-    catalog_.clear();
-    return payloads_.procedurePayload(procedure.command, procedure.rootTable, root);
 }
 
 // ---- Idempotency keys -------------------------------------------------------------------------
 
-std::string SqliteSyncStore::procedureKey(const std::string& deviceId, SyncProcedureCommand command,
+std::string SyncQueueReconciler::procedureKey(const std::string& deviceId, SyncProcedureCommand command,
                                           const std::string& rootGuid, const std::vector<SyncSourceMember>& members)
 {
     std::string key = deviceId + ":" + std::string(toWire(command)) + ":" + rootGuid + ":";
@@ -392,7 +44,7 @@ std::string SqliteSyncStore::procedureKey(const std::string& deviceId, SyncProce
     return key;
 }
 
-std::string SqliteSyncStore::rfidOperationKey(std::int64_t serverVersion, const SyncDeviceIdentity& identity,
+std::string SyncQueueReconciler::rfidOperationKey(std::int64_t serverVersion, const SyncDeviceIdentity& identity,
                                               std::int64_t localVersion, SyncOperation operation,
                                               const std::string& tagGuid)
 {
@@ -413,30 +65,10 @@ std::string SqliteSyncStore::rfidOperationKey(std::int64_t serverVersion, const 
 
 // ---- Reconcile --------------------------------------------------------------------------------
 
-void SqliteSyncStore::reconcilePendingRows(const SyncDeviceIdentity& identity)
+std::vector<SyncQueueReconciler::QueuedCommand> SyncQueueReconciler::reconcile(const SyncDeviceIdentity& identity,
+                                                                                const std::string& now)
 {
-    identity_ = identity;
-    catalog_.clear();
-    ReadMark reads;
-    transaction([&] {
-        // Checked under the write lock: what was learned before may be used inside.
-        reads = beginReads();
-        // The reconcile rewrites queued payloads and reopens items: the selection reads them afresh.
-        knownQueueRows_.clear();
-        queueRowInScope_.clear();
-        queueScopeOf_ = std::pair{identity.deviceId, identity.branchId};
-        selectedQueueItems_.clear();
-        earlierSelectedQueueItems_.clear();
-        lastDue_.clear();
-        lastDueMark_.reset();
-        reconcile(identity);
-    });
-    endReads(reads);
-}
-
-void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
-{
-    const std::string now = databaseClockText();
+    queued_.clear();
     // The reconcile changes statuses and the queue, never a GUID or link column of a source row,
     // and adds or removes no source rows.
     const SyncAggregateReader::LookupScope lookups(aggregates_);
@@ -458,7 +90,7 @@ void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
             "'Not transmitted by the active table-direction policy.' WHERE \"device_id\" = ? AND \"table_name\" = ? "
             "AND \"status\" IN ('PENDING', 'FAILED', 'SYNCING', 'CONFLICT')");
         for (const auto& entity : syncEntityConfigs()) {
-            if (!allowsUpload(entity)) close.execute({now, identity.deviceId, entity.tableName});
+            if (!syncEntityAllowsUpload(entity)) close.execute({now, identity.deviceId, entity.tableName});
         }
     }
 
@@ -466,7 +98,7 @@ void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
     {
         std::vector<const SyncEntityConfig*> tables;
         for (const auto& entity : syncEntityConfigs()) {
-            if (allowsUpload(entity)) tables.push_back(&entity);
+            if (syncEntityAllowsUpload(entity)) tables.push_back(&entity);
         }
         tables.push_back(findSyncEntityConfig("credit_note"));
         tables.push_back(findSyncEntityConfig("stock"));
@@ -480,7 +112,7 @@ void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
                 "UPDATE " + table +
                     " SET \"sync_status\" = 'FAILED', \"sync_error\" = ?2 WHERE rowid IN "
                     "(SELECT \"row\".rowid FROM " +
-                    table + " AS \"row\" WHERE " + claimScope(*entity, identity) +
+                    table + " AS \"row\" WHERE " + schema_.rowScope(*entity, identity) +
                     " AND \"row\".\"sync_status\" = 'SYNCING' AND (\"row\".\"last_sync_attempt_at\" IS NULL "
                     "OR \"row\".\"last_sync_attempt_at\" <= datetime(?1, '-5 minutes')))",
                 {now, recoveredClaim});
@@ -498,7 +130,7 @@ void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
             "\"error_message\" = 'Retired because its source row is no longer current.' WHERE \"id\" = ? "
             "AND \"status\" IN ('PENDING', 'FAILED')");
         for (const auto& row : open) {
-            const auto item = readQueueItem(row);
+            const auto item = readSyncQueueItem(row);
             if (!aggregates_.itemIsCurrent(item)) retire.execute({now, item.id});
         }
     }
@@ -506,9 +138,10 @@ void SqliteSyncStore::reconcile(const SyncDeviceIdentity& identity)
     // 6. One command per pending aggregate.
     for (const auto& procedure : syncProcedureConfigs())
         reconcileProcedure(procedure, identity, now);
+    return std::move(queued_);
 }
 
-void SqliteSyncStore::checkReferentialIntegrity()
+void SyncQueueReconciler::checkReferentialIntegrity()
 {
     const auto violations = connection_.query("PRAGMA foreign_key_check");
     for (const auto& violation : violations) {
@@ -548,7 +181,7 @@ void SqliteSyncStore::checkReferentialIntegrity()
     }
 }
 
-void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+void SyncQueueReconciler::reconcileProcedure(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                          const std::string& now)
 {
     const auto rootGuid = syncGuidColumn(procedure.rootTable);
@@ -557,7 +190,7 @@ void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, c
     }
     const auto root = identifier(procedure.rootTable);
     const auto guid = identifier(rootGuid);
-    const auto scope = scopeCondition("root", procedure.rootTable, identity);
+    const auto scope = schema_.scopeCondition("root", procedure.rootTable, identity);
 
     connection_.execute(
         "UPDATE " + root +
@@ -612,7 +245,7 @@ void SqliteSyncStore::reconcileProcedure(const SyncProcedureConfig& procedure, c
     }
 }
 
-std::optional<std::vector<SyncSourceMember>> SqliteSyncStore::membersToQueue(const SyncProcedureConfig& procedure,
+std::optional<std::vector<SyncSourceMember>> SyncQueueReconciler::membersToQueue(const SyncProcedureConfig& procedure,
                                                                              const sqlite::Row& root)
 {
     if (aggregates_.isHeldBackForReturn(procedure, root)) return std::nullopt;
@@ -626,7 +259,7 @@ std::optional<std::vector<SyncSourceMember>> SqliteSyncStore::membersToQueue(con
     return members;
 }
 
-struct SqliteSyncStore::PendingSale {
+struct SyncQueueReconciler::PendingSale {
     const sqlite::Row* root = nullptr;
     std::vector<SyncSourceMember> members;
     SyncPayloadBuilder::SaleSources sources;
@@ -641,7 +274,7 @@ struct SqliteSyncStore::PendingSale {
 // sources read beforehand, which nothing changes until the chunk is written. Reading an aggregate
 // never reads the queue, so writing a chunk after reading the next one changes nothing either read
 // or written; a failure is reported for the first aggregate, in order, that failed.
-void SqliteSyncStore::queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                  const std::vector<sqlite::Row>& roots, const std::string& now)
 {
     constexpr std::size_t chunkSize = 200;
@@ -708,7 +341,7 @@ void SqliteSyncStore::queueSales(const SyncProcedureConfig& procedure, const Syn
     finish();
 }
 
-void SqliteSyncStore::queueCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+void SyncQueueReconciler::queueCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                    const std::vector<SyncSourceMember>& members, ordered_json payload,
                                    const sqlite::Row& root, const std::string& now)
 {
@@ -716,7 +349,7 @@ void SqliteSyncStore::queueCommand(const SyncProcedureConfig& procedure, const S
                  now);
 }
 
-std::string SqliteSyncStore::commandDocument(const SyncProcedureConfig& procedure,
+std::string SyncQueueReconciler::commandDocument(const SyncProcedureConfig& procedure,
                                              const std::vector<SyncSourceMember>& members, ordered_json payload,
                                              const sqlite::Row& root)
 {
@@ -733,7 +366,7 @@ std::string SqliteSyncStore::commandDocument(const SyncProcedureConfig& procedur
     return compactJson(envelope);
 }
 
-void SqliteSyncStore::writeCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
+void SyncQueueReconciler::writeCommand(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                    const std::vector<SyncSourceMember>& members, const std::string& document,
                                    const sqlite::Row& root, const std::string& now)
 {
@@ -782,9 +415,8 @@ void SqliteSyncStore::writeCommand(const SyncProcedureConfig& procedure, const S
         // A key never queued is a plain insert: unlike the upsert below, it needs no statement
         // journal, which copied every page it touched. The row is this device's and branch's.
         aggregates_.execute(insert, values);
-        const auto id = connection_.lastInsertRowId();
-        knownQueueRows_[id] = KnownQueueRow{procedure.command, syncPriorityClass(procedure.rootTable)};
-        queueRowInScope_[id] = true;
+        queued_.push_back(
+            {connection_.lastInsertRowId(), procedure.command, syncPriorityClass(procedure.rootTable), true});
         return;
     }
     const auto written = aggregates_.query(
@@ -798,10 +430,9 @@ void SqliteSyncStore::writeCommand(const SyncProcedureConfig& procedure, const S
     // The row now holds this very document, so the selection that follows knows how it reads
     // without parsing it again: its command, its class and its scope.
     for (const auto& row : written) {
-        const auto id = row.at(0).integer();
-        knownQueueRows_[id] = KnownQueueRow{procedure.command, syncPriorityClass(procedure.rootTable)};
-        queueRowInScope_[id] =
-            row.at(1) == sqlite::Value(identity.deviceId) && row.at(2) == sqlite::Value(identity.branchId);
+        queued_.push_back({row.at(0).integer(), procedure.command, syncPriorityClass(procedure.rootTable),
+                           row.at(1) == sqlite::Value(identity.deviceId) &&
+                               row.at(2) == sqlite::Value(identity.branchId)});
     }
 }
 

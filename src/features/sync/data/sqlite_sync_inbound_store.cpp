@@ -1,8 +1,6 @@
-// Downloads: the ERP's change pages applied table by table, each page in one transaction with its
-// checkpoint, so that a page is either applied together with its cursor or not at all and the next
-// run resumes after the last applied page. A row the terminal still has work on is never
-// overwritten; it is marked CONFLICT instead.
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_inbound_store.h"
+
+#include "features/sync/data/sync_schema.h"
 
 #include "core/support/logging.h"
 #include "features/sync/data/sync_values.h"
@@ -91,21 +89,6 @@ void run(sqlite::Statement& statement, const SyncColumnValues& values, const sql
     statement.reset();
 }
 
-// Most rows carry no credential; only those that do are copied for blanking.
-bool holdsCredential(const ordered_json& document)
-{
-    if (document.is_object()) {
-        for (const auto& [key, value] : document.items()) {
-            if (isCredentialKey(key) || holdsCredential(value)) return true;
-        }
-    } else if (document.is_array()) {
-        for (const auto& element : document) {
-            if (holdsCredential(element)) return true;
-        }
-    }
-    return false;
-}
-
 std::optional<std::int64_t> payloadId(const ServerChange& change)
 {
     return jsonNullableInt(jsonMember(change.payload, "id"));
@@ -146,14 +129,20 @@ private:
 
 } // namespace
 
+SqliteSyncInboundStore::SqliteSyncInboundStore(sqlite::Connection& connection, const SqliteSyncDevice& device,
+                                               SqliteSyncJournal& journal, const Clock& clock)
+    : connection_(connection), device_(device), journal_(journal), clockText_(clock)
+{
+}
+
 // ---- Value operations -------------------------------------------------------------------------
 
-bool SqliteSyncStore::isAuditColumn(std::string_view column)
+bool SqliteSyncInboundStore::isAuditColumn(std::string_view column)
 {
     return contains(auditColumns, column);
 }
 
-sqlite::Value SqliteSyncStore::sqliteValue(const ordered_json& value, bool jsonTextColumn, bool blobColumn)
+sqlite::Value SqliteSyncInboundStore::sqliteValue(const ordered_json& value, bool jsonTextColumn, bool blobColumn)
 {
     switch (value.type()) {
     case ordered_json::value_t::string: {
@@ -187,44 +176,16 @@ sqlite::Value SqliteSyncStore::sqliteValue(const ordered_json& value, bool jsonT
     }
 }
 
-SyncTableColumns SqliteSyncStore::tableColumns(const std::string& table)
+std::string SqliteSyncInboundStore::inboundRunId(const SyncDeviceIdentity& identity) const
 {
-    SyncTableColumns columns;
-    auto statement = connection_.prepare("SELECT \"name\", \"type\" FROM pragma_table_info(?)");
-    statement.bind(1, table);
-    while (statement.step()) {
-        auto name = statement.column(0).toText().value_or(std::string());
-        std::string type = statement.column(1).toText().value_or(std::string());
-        std::transform(type.begin(), type.end(), type.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (type.find("BLOB") != std::string::npos) columns.blobs.insert(name);
-        columns.names.insert(std::move(name));
-    }
-    return columns;
-}
-
-std::set<std::string, std::less<>> SqliteSyncStore::businessColumns(const std::string& table)
-{
-    identifier(table);
-    return tableColumns(table).names;
-}
-
-bool SqliteSyncStore::tableExists(const std::string& table)
-{
-    return !connection_.query("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ? LIMIT 1", {table})
-                .empty();
-}
-
-std::string SqliteSyncStore::inboundRunId(const SyncDeviceIdentity& identity) const
-{
-    return "inbound-" + identity.deviceId + "-" + std::to_string(clock_.nowUtc().toMSecsSinceEpoch() * 1000);
+    return "inbound-" + identity.deviceId + "-" + std::to_string(clockText_.clock().nowUtc().toMSecsSinceEpoch() * 1000);
 }
 
 // ---- Checkpoints ------------------------------------------------------------------------------
 
-std::string SqliteSyncStore::checkpointFor(const std::string& table)
+std::string SqliteSyncInboundStore::checkpointFor(const std::string& table)
 {
-    const auto& identity = requiredIdentity();
+    const auto& identity = device_.requiredIdentity();
     const auto rows =
         connection_.query("SELECT \"server_cursor\" FROM \"sync_checkpoint\" WHERE \"table_name\" = ? AND "
                           "\"device_id\" = ? LIMIT 1",
@@ -233,39 +194,39 @@ std::string SqliteSyncStore::checkpointFor(const std::string& table)
     return rows.front().at(0).toText().value_or("0");
 }
 
-void SqliteSyncStore::markCheckpointStarted(const std::string& table)
+void SqliteSyncInboundStore::markCheckpointStarted(const std::string& table)
 {
-    const auto& identity = requiredIdentity();
+    const auto& identity = device_.requiredIdentity();
     connection_.execute(
         "UPDATE \"sync_checkpoint\" SET \"sync_status\" = 'SYNCING', \"last_sync_started_at\" = ?1, "
         "\"updated_at\" = ?1, \"error_message\" = NULL WHERE \"table_name\" = ?2 AND \"device_id\" = ?3",
-        {databaseClockText(), table, identity.deviceId});
+        {clockText_.databaseNow(), table, identity.deviceId});
 }
 
-void SqliteSyncStore::markCheckpointFailed(const std::string& table, const std::string& errorText)
+void SqliteSyncInboundStore::markCheckpointFailed(const std::string& table, const std::string& errorText)
 {
-    const auto& identity = requiredIdentity();
+    const auto& identity = device_.requiredIdentity();
     connection_.execute("UPDATE \"sync_checkpoint\" SET \"sync_status\" = 'FAILED', \"records_failed\" = "
                         "\"records_failed\" + 1, \"error_message\" = ?1, \"updated_at\" = ?2 WHERE \"table_name\" = ?3 "
                         "AND \"device_id\" = ?4",
-                        {errorText, databaseClockText(), table, identity.deviceId});
+                        {errorText, clockText_.databaseNow(), table, identity.deviceId});
 }
 
-void SqliteSyncStore::resetDownloadCheckpoints()
+void SqliteSyncInboundStore::resetDownloadCheckpoints()
 {
-    const auto& identity = requiredIdentity();
+    const auto& identity = device_.requiredIdentity();
     connection_.execute(
         "UPDATE \"sync_checkpoint\" SET \"server_cursor\" = 'BOOTSTRAP', \"last_server_version\" = NULL, "
         "\"last_server_updated_at\" = NULL, \"last_sync_started_at\" = NULL, \"last_sync_completed_at\" = NULL, "
         "\"error_message\" = NULL, \"sync_status\" = 'PENDING', \"records_received\" = 0, \"records_applied\" = 0, "
         "\"records_skipped\" = 0, \"records_failed\" = 0, \"updated_at\" = ?1 WHERE \"device_id\" = ?2",
-        {databaseClockText(), identity.deviceId});
+        {clockText_.databaseNow(), identity.deviceId});
 }
 
-void SqliteSyncStore::advanceCheckpoint(const std::string& table, const SyncChangePage& page,
+void SqliteSyncInboundStore::advanceCheckpoint(const std::string& table, const SyncChangePage& page,
                                         const SyncDeviceIdentity& identity, std::int64_t applied, std::int64_t skipped)
 {
-    const std::string now = databaseClockText();
+    const std::string now = clockText_.databaseNow();
     const sqlite::Value lastVersion = page.changes.empty()
                                           ? sqlite::Value()
                                           : sqlite::Value(static_cast<long long>(page.changes.back().serverVersion));
@@ -291,69 +252,22 @@ void SqliteSyncStore::advanceCheckpoint(const std::string& table, const SyncChan
     }
 }
 
-// ---- Journal and row writes -------------------------------------------------------------------
+// ---- Row writes -------------------------------------------------------------------------------
 
-namespace {
-
-const char* const inboundJournalSql =
-    "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", \"record_guid\", "
-    "\"operation\", \"status\", \"message\", \"request_payload\", \"response_payload\", \"completed_at\", "
-    "\"device_id\", \"branch_id\") VALUES (?, 'INBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// The journal is never pruned: credentials the ERP sends with a row (a voucher terminal password)
-// stay in the row and out of the journal. Only a document that holds one is copied for blanking.
-std::string journalText(const ordered_json& document)
-{
-    if (holdsCredential(document)) return compactJson(redactCredentials(document));
-    return compactJson(document);
-}
-
-void insertInboundJournal(sqlite::Statement& insert, const ServerChange& change, const SyncDeviceIdentity& identity,
-                          const std::string& message, const std::string& runId, SyncLogStatus status,
-                          std::optional<std::int64_t> recordId, sqlite::Value responseText,
-                          const std::string& completedAt)
-{
-    run(insert, {},
-        {runId, change.tableName, recordId, change.recordGuid, toWire(change.operation), toWire(status), message,
-         journalText(change.payload), std::move(responseText), completedAt, identity.deviceId,
-         static_cast<long long>(identity.branchId)});
-}
-
-} // namespace
-
-void SqliteSyncStore::recordInboundChange(const ServerChange& change, const SyncDeviceIdentity& identity,
-                                          const std::string& message, const std::string& runId, SyncLogStatus status,
-                                          std::optional<std::int64_t> recordId,
-                                          const std::optional<ordered_json>& response)
-{
-    SyncStatementCache statements(connection_);
-    writeInboundJournal(statements, change, identity, message, runId, status, recordId, response, isoClockText());
-}
-
-void SqliteSyncStore::writeInboundJournal(SyncStatementCache& statements, const ServerChange& change,
-                                          const SyncDeviceIdentity& identity, const std::string& message,
-                                          const std::string& runId, SyncLogStatus status,
-                                          std::optional<std::int64_t> recordId,
-                                          const std::optional<ordered_json>& response, const std::string& completedAt)
-{
-    insertInboundJournal(statements.get(inboundJournalSql), change, identity, message, runId, status, recordId,
-                         response ? sqlite::Value(journalText(*response)) : sqlite::Value(), completedAt);
-}
-
-void SqliteSyncStore::writeSyncedInboundPayload(const std::string& table, SyncColumnValues values,
+void SqliteSyncInboundStore::writeSyncedInboundPayload(const std::string& table, SyncColumnValues values,
                                                 const ServerChange& change, std::optional<std::int64_t> localId)
 {
     setValue(values, "sync_status", "SYNCED");
     setValue(values, "server_version", static_cast<long long>(change.serverVersion));
     setValue(values, "last_modified_source", "SYNC");
-    setValue(values, "last_synced_at", isoClockText());
+    setValue(values, "last_synced_at", clockText_.isoNow());
     setValue(values, "sync_error", sqlite::Value());
     removeValue(values, "sync_version");
     SyncStatementCache statements(connection_);
     writeSyncedRow(statements, table, std::move(values), localId);
 }
 
-void SqliteSyncStore::writeSyncedRow(SyncStatementCache& statements, const std::string& table, SyncColumnValues values,
+void SqliteSyncInboundStore::writeSyncedRow(SyncStatementCache& statements, const std::string& table, SyncColumnValues values,
                                      std::optional<std::int64_t> localId)
 {
     std::string sql;
@@ -431,7 +345,7 @@ constexpr std::array<std::string_view, 5> syncedColumns{"sync_status", "server_v
 
 } // namespace
 
-struct SqliteSyncStore::InboundPage {
+struct SqliteSyncInboundStore::InboundPage {
     SyncStatementCache statements;
     std::string table;
     std::string guidColumn;
@@ -462,7 +376,7 @@ struct SqliteSyncStore::InboundPage {
     void update(InboundShape& shape, std::int64_t localId);
 };
 
-InboundShape& SqliteSyncStore::InboundPage::shapeFor(const ordered_json& payload)
+InboundShape& SqliteSyncInboundStore::InboundPage::shapeFor(const ordered_json& payload)
 {
     for (auto& shape : shapes) {
         if (shape.matches(payload)) return shape;
@@ -504,12 +418,12 @@ InboundShape& SqliteSyncStore::InboundPage::shapeFor(const ordered_json& payload
     ordered_json response = ordered_json::object();
     response["writtenColumns"] = shape.written;
     response["ignoredColumns"] = std::move(ignored);
-    shape.responseText = journalText(response);
+    shape.responseText = SqliteSyncJournal::journalText(response);
     shapes.push_back(std::move(shape));
     return shapes.back();
 }
 
-void SqliteSyncStore::InboundPage::insert(InboundShape& shape)
+void SqliteSyncInboundStore::InboundPage::insert(InboundShape& shape)
 {
     if (!shape.insert) {
         std::string names;
@@ -539,7 +453,7 @@ void SqliteSyncStore::InboundPage::insert(InboundShape& shape)
     statement.reset();
 }
 
-void SqliteSyncStore::InboundPage::update(InboundShape& shape, std::int64_t localId)
+void SqliteSyncInboundStore::InboundPage::update(InboundShape& shape, std::int64_t localId)
 {
     if (!shape.update) {
         std::string sets;
@@ -567,13 +481,13 @@ void SqliteSyncStore::InboundPage::update(InboundShape& shape, std::int64_t loca
     statement.reset();
 }
 
-void SqliteSyncStore::applyInboundPage(const std::string& table, const SyncChangePage& page,
+void SqliteSyncInboundStore::applyInboundPage(const std::string& table, const SyncChangePage& page,
                                        const SyncDeviceIdentity& identity, bool customerSnapshot,
                                        const std::optional<std::string>& runId,
                                        const std::set<std::int64_t>& settledCustomerIds)
 {
     const auto* entity = findSyncEntityConfig(table);
-    const bool allowed = entity && (allowsDownload(*entity) || (customerSnapshot && table == "customer"));
+    const bool allowed = entity && (syncEntityAllowsDownload(*entity) || (customerSnapshot && table == "customer"));
     if (!allowed) throw SyncStateError("Inbound synchronization is disabled for " + table + ".");
     const std::string guidColumn(entity->guidColumn);
     // Read once for the page: every change of the page is written against the same columns.
@@ -582,32 +496,33 @@ void SqliteSyncStore::applyInboundPage(const std::string& table, const SyncChang
                       guidColumn,
                       identifier(table),
                       identifier(guidColumn),
-                      tableColumns(table),
+                      SyncSchema::tableColumns(connection_, table),
                       identity,
                       runId.value_or(inboundRunId(identity)),
                       customerSnapshot,
                       settledCustomerIds,
-                      databaseClockText(),
-                      isoClockText()};
+                      clockText_.databaseNow(),
+                      clockText_.isoNow()};
 
     const ServerChange* current = nullptr;
     // A customer snapshot has no cursor to go back with it: its commit keeps the full wait.
     std::optional<PageDurability> durability;
     if (!customerSnapshot) durability.emplace(connection_);
     try {
-        transaction([&] {
+        connection_.immediateTransaction([&] {
             for (const auto& change : page.changes) {
                 current = &change;
                 applyInboundChange(state, change);
             }
             current = nullptr;
+            if (afterPageRows_) afterPageRows_();
             if (!customerSnapshot) advanceCheckpoint(table, page, identity, state.applied, state.skipped);
         });
     } catch (const std::exception& failure) {
         if (!current) throw;
         const std::string reason = failure.what();
         try {
-            recordInboundChange(*current, identity, reason, state.runId, SyncLogStatus::failed, payloadId(*current));
+            journal_.recordInboundChange(*current, identity, reason, state.runId, SyncLogStatus::failed, payloadId(*current));
         } catch (...) {
             // The page's own failure is what the caller needs; a journal that cannot be written
             // (a full disk, say) must not hide it.
@@ -617,7 +532,7 @@ void SqliteSyncStore::applyInboundPage(const std::string& table, const SyncChang
     }
 }
 
-void SqliteSyncStore::applyInboundChange(InboundPage& page, const ServerChange& change)
+void SqliteSyncInboundStore::applyInboundChange(InboundPage& page, const ServerChange& change)
 {
     if (change.tableName != page.table) {
         throw SyncStateError("The API returned " + change.tableName + " while syncing " + page.table + ".");
@@ -661,8 +576,8 @@ void SqliteSyncStore::applyInboundChange(InboundPage& page, const ServerChange& 
 
     const auto journal = [&](SyncLogStatus status, const std::string& message,
                              sqlite::Value responseText = sqlite::Value()) {
-        if (!page.journal) page.journal = &page.statements.get(inboundJournalSql);
-        insertInboundJournal(*page.journal, change, page.identity, message, page.runId, status, erpId,
+        if (!page.journal) page.journal = &page.statements.get(SqliteSyncJournal::inboundEntrySql);
+        SqliteSyncJournal::writeInboundEntry(*page.journal, change, page.identity, message, page.runId, status, erpId,
                              std::move(responseText), page.isoNow);
     };
 

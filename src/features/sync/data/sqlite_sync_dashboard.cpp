@@ -1,8 +1,6 @@
-// The dashboard's counts: what waits to go up, what failed or conflicts, how many download tables
-// have a cursor, the last successful synchronisation and the latest error. Queue items and rows are
-// counted separately and the larger count is shown, because one failed command usually stands for
-// several failed rows of the same document.
-#include "features/sync/data/sqlite_sync_store.h"
+#include "features/sync/data/sqlite_sync_dashboard.h"
+
+#include "features/sync/data/sqlite_sync_customer_snapshots.h"
 
 #include "features/sync/data/sync_values.h"
 
@@ -21,10 +19,23 @@ std::int64_t count(const sqlite::Value& value)
 
 } // namespace
 
-SyncDashboardSnapshot SqliteSyncStore::dashboardSnapshot()
+SqliteSyncDashboard::SqliteSyncDashboard(sqlite::Connection& connection, const SqliteSyncDevice& device)
+    : connection_(connection), device_(device), catalog_(connection),
+      schema_(catalog_, [&device] { return device.requiredTerminalNo(); })
 {
+}
+
+std::string SqliteSyncDashboard::scopePredicate(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity)
+{
+    catalog_.clear();
+    return schema_.rowScope(entity, identity);
+}
+
+SyncDashboardSnapshot SqliteSyncDashboard::dashboardSnapshot()
+{
+    catalog_.clear();
     SyncDashboardSnapshot snapshot;
-    const std::optional<SyncDeviceIdentity> identity = identity_;
+    const std::optional<SyncDeviceIdentity> identity = device_.identity();
     std::int64_t queueFailed = 0;
     std::int64_t queueConflicts = 0;
     std::optional<std::string> queueError;
@@ -41,7 +52,7 @@ SyncDashboardSnapshot SqliteSyncStore::dashboardSnapshot()
         const auto device =
             connection_.query("SELECT \"last_successful_sync_at\" FROM \"device_info\" WHERE \"device_id\" = ? LIMIT 1",
                               {identity->deviceId});
-        if (!device.empty()) snapshot.lastSuccessfulSyncAt = utcSyncTimestamp(device.front().at(0));
+        if (!device.empty()) snapshot.lastSuccessfulSyncAt = SqliteSyncCustomerSnapshots::utcSyncTimestamp(device.front().at(0));
 
         const auto error = connection_.query(
             "SELECT \"error_message\" FROM \"sync_queue\" WHERE \"device_id\" = ? AND \"branch_id\" = ? AND "
@@ -55,12 +66,12 @@ SyncDashboardSnapshot SqliteSyncStore::dashboardSnapshot()
     std::int64_t rowsConflicts = 0;
     std::optional<std::string> rowError;
     for (const auto& entity : syncEntityConfigs()) {
-        if (!allowsUpload(entity)) continue;
+        if (!syncEntityAllowsUpload(entity)) continue;
         const std::string table(entity.tableName);
-        const auto columns = tableColumns(table);
+        const auto columns = SyncSchema::tableColumns(connection_, table);
         if (!columns.has("sync_status")) continue;
         const std::string quoted = identifier(table);
-        const std::string scope = identity ? dashboardScopePredicate(entity, *identity) : std::string("1");
+        const std::string scope = identity ? schema_.rowScope(entity, *identity) : std::string("1");
         const auto counts = connection_.query(
             "SELECT SUM(\"row\".\"sync_status\" IN ('PENDING', 'SYNCING', 'FAILED')) AS pending, "
             "SUM(\"row\".\"sync_status\" = 'FAILED') AS failed, SUM(\"row\".\"sync_status\" = 'CONFLICT') AS "
@@ -82,7 +93,7 @@ SyncDashboardSnapshot SqliteSyncStore::dashboardSnapshot()
     }
     snapshot.errorMessage = queueError ? queueError : rowError;
 
-    const auto downloadTables = entityNames();
+    const auto downloadTables = SyncSchema::entityNames();
     snapshot.downloadTableCount = static_cast<std::int64_t>(downloadTables.size());
     if (identity) {
         std::string names;

@@ -1,0 +1,148 @@
+#include "features/sync/data/sqlite_sync_journal.h"
+
+#include "features/sync/domain/sync_credential_redaction.h"
+#include "features/sync/domain/sync_json.h"
+
+#include <algorithm>
+
+namespace valtora {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// Most rows carry no credential; only those that do are copied for blanking.
+bool holdsCredential(const ordered_json& document)
+{
+    if (document.is_object()) {
+        for (const auto& [key, value] : document.items()) {
+            if (isCredentialKey(key) || holdsCredential(value)) return true;
+        }
+    } else if (document.is_array()) {
+        for (const auto& element : document) {
+            if (holdsCredential(element)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+const char* const SqliteSyncJournal::inboundEntrySql =
+    "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", \"record_guid\", "
+    "\"operation\", \"status\", \"message\", \"request_payload\", \"response_payload\", \"completed_at\", "
+    "\"device_id\", \"branch_id\") VALUES (?, 'INBOUND', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+SqliteSyncJournal::SqliteSyncJournal(sqlite::Connection& connection, const SqliteSyncDevice& device, const Clock& clock)
+    : connection_(connection), device_(device), clockText_(clock)
+{
+}
+
+void SqliteSyncJournal::recordRun(SyncDirection direction, const std::string& message, const std::string& runId,
+                                  SyncLogStatus status, const std::optional<std::string>& tableName,
+                                  bool updatesSyncFreshness)
+{
+    const auto& identity = device_.requiredIdentity();
+    const sqlite::Value completedAt =
+        status == SyncLogStatus::started ? sqlite::Value() : sqlite::Value(clockText_.isoNow());
+    const sqlite::Params entry{runId,   toWire(direction), tableName,         toWire(status),
+                               message, completedAt,       identity.deviceId, identity.branchId};
+    const std::string insert =
+        "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"status\", \"message\", "
+        "\"completed_at\", \"device_id\", \"branch_id\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    if (status != SyncLogStatus::success || !updatesSyncFreshness) {
+        rowsWritten_ += connection_.execute(insert, entry);
+        return;
+    }
+    const std::string now = clockText_.databaseNow();
+    std::int64_t written = 0;
+    connection_.immediateTransaction([&] {
+        written += connection_.execute(insert, entry);
+        written += connection_.execute("UPDATE \"device_info\" SET \"last_seen_at\" = ?1, "
+                                       "\"last_successful_sync_at\" = ?1, \"updated_at\" = ?1 WHERE \"device_id\" = ?2",
+                                       {now, identity.deviceId});
+    });
+    rowsWritten_ += written;
+}
+
+std::string SqliteSyncJournal::outboundRequestText(const SyncQueueItem& item)
+{
+    // With no credential to blank, the text is the upload item as it is sent, written out without
+    // copying the payload (text that is not UTF-8 is written out the journal's way below).
+    if (!holdsCredentials(item.payload)) {
+        try {
+            return item.toUploadText();
+        } catch (const ordered_json::type_error&) {
+        }
+    }
+    return compactJson(redactCredentials(item.toUploadJson()));
+}
+
+void SqliteSyncJournal::recordOutboundItem(const SyncQueueItem& item, const std::string& message,
+                                           const std::string& runId, SyncLogStatus status,
+                                           const std::optional<ordered_json>& response, const std::string* requestText)
+{
+    const auto& identity = device_.requiredIdentity();
+    const sqlite::Value responseText =
+        response ? sqlite::Value(compactJson(redactCredentials(*response))) : sqlite::Value();
+    if (!outboundInsert_) {
+        outboundInsert_ = connection_.prepare(
+            "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", "
+            "\"record_guid\", \"operation\", \"status\", \"attempt_number\", \"message\", \"request_payload\", "
+            "\"response_payload\", \"completed_at\", \"device_id\", \"branch_id\") VALUES (?, 'OUTBOUND', ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+    rowsWritten_ += outboundInsert_->execute(
+        {runId, item.tableName, item.localId, item.recordGuid, toWire(item.operation), toWire(status),
+         std::max<std::int64_t>(item.localVersion, 1), message, requestText ? *requestText : outboundRequestText(item),
+         responseText, clockText_.isoNow(), identity.deviceId, identity.branchId});
+}
+
+// The journal is never pruned: credentials the ERP sends with a row (a voucher terminal password)
+// stay in the row and out of the journal. Only a document that holds one is copied for blanking.
+std::string SqliteSyncJournal::journalText(const ordered_json& document)
+{
+    if (holdsCredential(document)) return compactJson(redactCredentials(document));
+    return compactJson(document);
+}
+
+void SqliteSyncJournal::writeInboundEntry(sqlite::Statement& insert, const ServerChange& change,
+                                          const SyncDeviceIdentity& identity, const std::string& message,
+                                          const std::string& runId, SyncLogStatus status,
+                                          std::optional<std::int64_t> recordId, sqlite::Value responseText,
+                                          const std::string& completedAt)
+{
+    const sqlite::Params values{runId,
+                                change.tableName,
+                                recordId,
+                                change.recordGuid,
+                                toWire(change.operation),
+                                toWire(status),
+                                message,
+                                journalText(change.payload),
+                                std::move(responseText),
+                                completedAt,
+                                identity.deviceId,
+                                static_cast<long long>(identity.branchId)};
+    insert.reset();
+    insert.clearBindings();
+    int index = 1;
+    for (const auto& value : values)
+        insert.bind(index++, value);
+    while (insert.step()) {
+    }
+    insert.reset();
+}
+
+void SqliteSyncJournal::recordInboundChange(const ServerChange& change, const SyncDeviceIdentity& identity,
+                                            const std::string& message, const std::string& runId, SyncLogStatus status,
+                                            std::optional<std::int64_t> recordId,
+                                            const std::optional<ordered_json>& response)
+{
+    auto insert = connection_.prepare(inboundEntrySql);
+    writeInboundEntry(insert, change, identity, message, runId, status, recordId,
+                      response ? sqlite::Value(journalText(*response)) : sqlite::Value(), clockText_.isoNow());
+    rowsWritten_ += connection_.changes();
+}
+
+} // namespace valtora

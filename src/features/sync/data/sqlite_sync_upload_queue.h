@@ -1,0 +1,183 @@
+#pragma once
+
+// The durable upload queue of procedure commands in the operational database: reconciled from
+// the pending rows, the due commands selected by priority class, claimed (the batch after the one
+// on its way ahead of time), released, failed and acknowledged.
+//
+// The queue is synchronous and borrows the one operational connection. Every multi-row change is
+// one BEGIN IMMEDIATE transaction with nothing awaited inside; every step is a separate call that
+// leaves the database consistent, so a run that stops between two calls (a crash, a lost answer)
+// is picked up by the next run: the reconcile recovers stale claims and retires what changed,
+// and a command is resent under the same idempotency key for as long as its rows keep their
+// versions.
+
+#include "core/database/sqlite.h"
+#include "features/sync/data/sqlite_sync_device.h"
+#include "features/sync/data/sqlite_sync_journal.h"
+#include "features/sync/data/sync_acknowledgement_writer.h"
+#include "features/sync/data/sync_aggregate_reader.h"
+#include "features/sync/data/sync_clock_text.h"
+#include "features/sync/data/sync_listed_rows.h"
+#include "features/sync/data/sync_payload_builder.h"
+#include "features/sync/data/sync_queue_reconciler.h"
+#include "features/sync/data/sync_schema.h"
+#include "features/sync/data/sync_table_catalog.h"
+#include "features/sync/domain/sync_acknowledgement.h"
+#include "features/sync/domain/sync_queue_hold.h"
+#include "features/sync/domain/sync_queue_item.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace valtora {
+
+class SqliteSyncUploadQueue {
+public:
+    using UuidSource = SyncQueueReconciler::UuidSource;
+
+    // The clock gives "now" for every time the queue writes; the UUID source makes the keys of tag
+    // commands (a new UUID per call when none is given).
+    SqliteSyncUploadQueue(sqlite::Connection& connection, SqliteSyncDevice& device, SqliteSyncJournal& journal,
+                          const Clock& clock, UuidSource newUuid = {});
+    SqliteSyncUploadQueue(const SqliteSyncUploadQueue&) = delete;
+    SqliteSyncUploadQueue& operator=(const SqliteSyncUploadQueue&) = delete;
+
+    // Keeps the identity as the device's current one (even when the transaction then fails) and
+    // builds and repairs the queue in one transaction (see SyncQueueReconciler).
+    void reconcilePendingRows(const SyncDeviceIdentity& identity);
+    // The due items of the smallest open priority class, at most batchSize, by id.
+    std::vector<SyncQueueItem> dueQueueItems(int batchSize);
+    // Claims the items that are still current together with the rows that need upload; answers
+    // the claimed items in the given order. A row that changed under the claim throws
+    // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
+    std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items);
+
+    // The database as the queue saw it: this connection's changes other than the journal's
+    // (total_changes), other connections' commits (data_version) and schema changes
+    // (schema_version). While it stays the same, what the queue learned of the database holds.
+    struct DatabaseState {
+        std::int64_t changes = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t schemaVersion = 0;
+        bool operator==(const DatabaseState&) const = default;
+    };
+    // A batch claimed ahead, while the batch before it is still on its way: what its items' queue
+    // rows and claimed source rows held before, so that it can be put back.
+    struct ClaimedAhead {
+        struct PriorRow {
+            std::string table;
+            std::int64_t rowid = 0;
+            sqlite::Value version;
+            // Status, last attempt, attempt count and error, in the table's own columns.
+            sqlite::Value status, lastAttempt, attempts, error;
+        };
+        std::vector<PriorRow> queueRows;
+        std::vector<PriorRow> sourceRows;
+        // The database as the claim left it.
+        DatabaseState claimedAt;
+    };
+    // Claims the items the last selection just answered, all of them, as markQueueSyncing would,
+    // when nothing has changed the database since and no two items share a source row; otherwise
+    // claims nothing and answers nothing (the batch is claimed with markQueueSyncing when it goes).
+    std::optional<ClaimedAhead> claimAhead(const std::vector<SyncQueueItem>& items);
+    // Whether nothing has changed the database since the claim was made.
+    bool isUnchangedSince(const ClaimedAhead& claim);
+    // Puts a batch claimed ahead back as it was before the claim: every item and row it still
+    // holds claimed at the claimed version. A row the till changed meanwhile is left as it is.
+    void releaseClaimAhead(const ClaimedAhead& claim);
+    // The batch's exchange failed (see SyncAcknowledgementWriter::markOutboundFailure).
+    void markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
+                             const std::string& runId);
+    // Settles every acknowledged command of a batch in one transaction (see
+    // SyncAcknowledgementWriter); any error rolls the whole batch back. `sentTexts`, when given,
+    // are the batch's upload items as they were sent (SyncQueueItem::toUploadText) by idempotency
+    // key: the journal records them as they stand when they hold no credential.
+    void applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements, const std::string& runId,
+                               const std::unordered_map<std::string, std::string>* sentTexts = nullptr);
+    // The open items (FAILED, SYNCING, CONFLICT) of the current identity that keep larger
+    // priority classes from being sent, with the classes they hold back.
+    std::vector<SyncQueueHold> queueHolds();
+
+    // ---- Building blocks, open for tests ----
+    nlohmann::ordered_json procedurePayload(const SyncProcedureConfig& procedure, const sqlite::Row& root);
+    bool setMemberStatus(const SyncSourceMember& member, SyncAcknowledgementStatus status,
+                         const std::optional<std::string>& error = std::nullopt,
+                         std::optional<std::int64_t> serverVersion = std::nullopt);
+
+private:
+    DatabaseState databaseState();
+    // Starts a step: forgets what was learned when the database is no longer as the queue last saw
+    // it; answers the state the step starts from.
+    DatabaseState startStep();
+    // Ends a step that completed: what is known holds as of its start plus its own changes.
+    void finishStep(const DatabaseState& start);
+    void forgetQueueRows();
+    // Whether the items the last selection found current may be claimed as checked: nothing has
+    // changed the database since and no two of them share a source row.
+    bool lastSelectionHolds(const std::vector<SyncQueueItem>& items);
+    bool wasLastSelected(const SyncQueueItem& item) const;
+    void claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now,
+                           ClaimedAhead* prior = nullptr);
+    std::map<std::int64_t, sqlite::Row> queueRowsById(const std::vector<std::int64_t>& ids);
+    // The due rows' ids, unordered (the selection sorts them itself).
+    std::vector<std::int64_t> dueQueueIds(const SyncDeviceIdentity& identity);
+    std::vector<std::int64_t> dueQueueIdsBySql(const SyncDeviceIdentity& identity);
+    std::unordered_map<std::string, std::string>
+    selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements,
+                         const std::unordered_map<std::string, std::string>* sentTexts) const;
+    const SyncQueueItem* selectedItem(std::int64_t id) const;
+
+    sqlite::Connection& connection_;
+    SqliteSyncDevice& device_;
+    const SqliteSyncJournal& journal_;
+    SyncClockText clockText_;
+    // Column facts, read afresh at the start of every step.
+    SyncTableCatalog catalog_;
+    SyncAggregateReader aggregates_;
+    SyncPayloadBuilder payloads_;
+    SyncSchema schema_;
+    SyncListedRows listedRows_;
+    SyncQueueReconciler reconciler_;
+    SyncAcknowledgementWriter acknowledgements_;
+
+    // What the steps learned of the database, valid while it is as they last saw it (the steps
+    // change statuses, times, versions, counters, the queue and the journal; they never add or
+    // remove a source row or change a GUID or link column). It spares re-reading the backlog of
+    // thousands of queue rows for every batch of 100, and the claim's second currency check.
+    std::optional<DatabaseState> lastSeen_;
+    // Queue rows known to read well, with their command and priority class.
+    struct ReadableRow {
+        SyncProcedureCommand command;
+        int priorityClass = 0;
+    };
+    std::unordered_map<std::int64_t, ReadableRow> readableRows_;
+    // Whether a queue row belongs to queueScopeOf_'s device and branch (they never change once
+    // queued: reading them walks the payload's overflow pages).
+    std::unordered_map<std::int64_t, bool> queueRowInScope_;
+    std::optional<std::pair<std::string, std::int64_t>> queueScopeOf_;
+    // What currency depends on of the items the last selection found current, and the state it
+    // left the database in: the claim that follows at once takes them as checked.
+    struct CurrentItem {
+        std::int64_t id = 0;
+        SyncProcedureCommand command;
+        std::string tableName;
+        std::string recordGuid;
+        std::vector<SyncSourceMember> members;
+        bool operator==(const CurrentItem&) const = default;
+    };
+    std::vector<CurrentItem> lastSelection_;
+    std::optional<DatabaseState> lastSelectionState_;
+    // The items of the last two selections as read, by id: their acknowledgements find them here
+    // (a batch is acknowledged after the selection of the batch that follows it).
+    std::unordered_map<std::int64_t, SyncQueueItem> selectedItems_;
+    std::unordered_map<std::int64_t, SyncQueueItem> earlierSelectedItems_;
+};
+
+} // namespace valtora
