@@ -192,7 +192,7 @@ struct Terminal {
 QCoro::Task<std::optional<SyncUploadResult>> drain(Terminal* terminal)
 {
     try {
-        co_return co_await runUploadPhase(*terminal->store, *terminal->api, terminal->identity, "bench-run");
+        co_return co_await runUploadPhase(*terminal->store, *terminal->store, *terminal->api, terminal->identity, "bench-run");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "upload failed: %s\n", e.what());
         co_return std::nullopt;

@@ -308,7 +308,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
         const SyncProgressCallback onProgress = options.onProgress;
         const SyncRunMode mode = options.mode;
         const auto uploaded = co_await uploadDueBatches(
-            store_, api_, identity, runId, batchSize_, [onProgress, mode](int acknowledged, int batch) {
+            store_, store_, api_, identity, runId, batchSize_, [onProgress, mode](int acknowledged, int batch) {
                 report(onProgress, SyncRunPhase::uploading, mode, std::nullopt, acknowledged, batch);
             });
         ensureAlive(self);

@@ -31,6 +31,7 @@
 #include "features/sync/domain/sync_procedure_config.h"
 #include "features/sync/domain/sync_queue_hold.h"
 #include "features/sync/domain/sync_queue_item.h"
+#include "features/sync/domain/sync_upload_queue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +39,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,7 +50,7 @@
 
 namespace valtora {
 
-class SqliteSyncStore final : public SyncJournal {
+class SqliteSyncStore final : public SyncJournal, public SyncUploadQueue {
 public:
     // Answers a new version 4 UUID in its 36-character lower-case form.
     using UuidSource = std::function<std::string()>;
@@ -101,14 +103,14 @@ public:
     // repairs the queue in one transaction: referential integrity, stale claims, the
     // table-direction policy, retirement of items that are no longer current, and one command
     // per pending aggregate.
-    void reconcilePendingRows(const SyncDeviceIdentity& identity);
+    void reconcilePendingRows(const SyncDeviceIdentity& identity) override;
 
     // The due items of the smallest open priority class, at most batchSize, by id.
-    std::vector<SyncQueueItem> dueQueueItems(int batchSize);
+    std::vector<SyncQueueItem> dueQueueItems(int batchSize) override;
     // Claims the items that are still current together with the rows that need upload; answers
     // the claimed items in the given order. A row that changed under the claim throws
     // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
-    std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items);
+    std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items) override;
     // What the upload steps learned of the database (queue rows that read well, the hash tables of
     // unindexed lookup columns, the items the last selection found current) holds for the next
     // step as long as nothing but those steps changed the database since: no change of this
@@ -145,10 +147,14 @@ public:
     // Puts a batch claimed ahead back as it was before the claim: every item and row it still
     // holds claimed at the claimed version. A row the till changed meanwhile is left as it is.
     void releaseAdvanceClaim(const AdvanceClaim& claim);
+    // The three above as the upload queue's claim ahead (sqlite_sync_store_upload_queue.cpp).
+    std::unique_ptr<ClaimedAhead> claimBatchAhead(const std::vector<SyncQueueItem>& items) override;
+    bool isClaimedAheadUntouched(const ClaimedAhead& claim) override;
+    void releaseClaimedAhead(const ClaimedAhead& claim) override;
     // The batch's exchange failed: every item FAILED with its back-off, its claimed rows FAILED,
     // one FAILED journal entry per item.
     void markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
-                             const std::string& runId);
+                             const std::string& runId) override;
     // Settles every acknowledged command of a batch in one transaction: SYNCED closes the item and
     // its claimed rows (the root takes the ERP's version, terminal counters are raised, never
     // lowered, a confirmed return settles its stock and tag rows); CONFLICT is final; FAILED, and a
@@ -157,7 +163,7 @@ public:
     // given, are the batch's upload items as they were sent (SyncQueueItem::toUploadText) by
     // idempotency key: the journal records them as they stand when they hold no credential.
     void applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements, const std::string& runId,
-                               const std::unordered_map<std::string, std::string>* sentTexts = nullptr);
+                               const std::unordered_map<std::string, std::string>* sentTexts = nullptr) override;
 
     // The open items (FAILED, SYNCING, CONFLICT) of the current identity that keep larger
     // priority classes from being sent, with the classes they hold back.

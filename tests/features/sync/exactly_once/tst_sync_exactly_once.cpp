@@ -219,7 +219,7 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
         QString outcome = QStringLiteral("ok");
         try {
             valtora::test::await(
-                runUploadPhase(fixture.store(), *wire_->api, identity, "run-" + std::to_string(runs), batchSize));
+                runUploadPhase(fixture.store(), fixture.store(), *wire_->api, identity, "run-" + std::to_string(runs), batchSize));
         } catch (const std::exception& e) {
             outcome = QString::fromUtf8(e.what());
         }

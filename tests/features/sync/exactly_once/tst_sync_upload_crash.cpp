@@ -163,7 +163,7 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     int runs = 0;
     for (; runs < 50; ++runs) {
         try {
-            valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "drain", 100));
+            valtora::test::await(runUploadPhase(fixture.store(), fixture.store(), *wire.api, identity, "drain", 100));
         } catch (const std::exception&) {
             // A failed run leaves its batch FAILED for the next one; the drain must still end
             // within the runs allowed.
