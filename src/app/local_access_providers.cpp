@@ -23,7 +23,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     auto& sync = *resources_.syncStore;
     engine_ = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
                                                             sync.inbound(), sync.customers(), sync.terminalSetup()},
-                                           *resources_.syncApi, syncBatchSize);
+                                           *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,

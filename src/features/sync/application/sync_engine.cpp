@@ -120,8 +120,9 @@ void SyncRunCompletion::complete()
         QTimer::singleShot(0, [waiter] { waiter.resume(); });
 }
 
-SyncEngine::SyncEngine(SyncEngineStores stores, const HttpSyncApi& api, int batchSize, QObject* parent)
-    : QObject(parent), stores_(stores), gateway_(api), api_(api), batchSize_(batchSize)
+SyncEngine::SyncEngine(SyncEngineStores stores, const SyncGateway& gateway, const SyncUploadTransport& transport,
+                       int batchSize, QObject* parent)
+    : QObject(parent), stores_(stores), gateway_(gateway), transport_(transport), batchSize_(batchSize)
 {
 }
 
@@ -308,7 +309,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     {
         const SyncProgressCallback onProgress = options.onProgress;
         const SyncRunMode mode = options.mode;
-        const auto uploaded = co_await uploadDueBatches(stores_.uploadQueue, stores_.journal, api_, identity, runId,
+        const auto uploaded = co_await uploadDueBatches(stores_.uploadQueue, stores_.journal, transport_, identity, runId,
                                                         batchSize_, [onProgress, mode](int acknowledged, int batch) {
                                                             report(onProgress, SyncRunPhase::uploading, mode,
                                                                    std::nullopt, acknowledged, batch);

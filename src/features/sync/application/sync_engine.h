@@ -20,8 +20,6 @@
 // synchronization engine has shut down." at its next step instead of touching it.
 
 #include "features/sync/application/sync_upload_run.h"
-#include "features/sync/data/http_sync_api.h"
-#include "features/sync/data/sqlite_sync_upload_queue.h"
 #include "features/sync/domain/sync_api_exception.h"
 #include "features/sync/domain/sync_change_page.h"
 #include "features/sync/domain/sync_customer_snapshots.h"
@@ -35,6 +33,8 @@
 #include "features/sync/domain/sync_readiness.h"
 #include "features/sync/domain/sync_run.h"
 #include "features/sync/domain/sync_terminal_setup.h"
+#include "features/sync/domain/sync_upload_queue.h"
+#include "features/sync/domain/sync_upload_transport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -86,7 +86,7 @@ private:
 struct SyncEngineStores {
     SyncDeviceRegistry& device;
     SyncJournal& journal;
-    SqliteSyncUploadQueue& uploadQueue;
+    SyncUploadQueue& uploadQueue;
     SyncInboundStore& inbound;
     SyncCustomerSnapshots& customers;
     SyncTerminalSetup& terminalSetup;
@@ -107,8 +107,9 @@ public:
         wait,
     };
 
-    SyncEngine(SyncEngineStores stores, const HttpSyncApi& api, int batchSize = syncUploadBatchSize,
-               QObject* parent = nullptr);
+    // The gateway and the transport are usually the one API client.
+    SyncEngine(SyncEngineStores stores, const SyncGateway& gateway, const SyncUploadTransport& transport,
+               int batchSize = syncUploadBatchSize, QObject* parent = nullptr);
 
     // Whether an operation holds the active-run slot (the controller drops its runs meanwhile).
     bool isRunning() const { return active_ != nullptr; }
@@ -236,10 +237,10 @@ private:
     static void ensureAlive(const QPointer<SyncEngine>& engine);
 
     SyncEngineStores stores_;
-    // Everything but the upload goes through the gateway; the upload loop takes the API client
-    // itself (both are the same object).
+    // Everything but the upload goes through the gateway; the upload loop sends through the
+    // transport (the wiring passes the one API client for both).
     const SyncGateway& gateway_;
-    const HttpSyncApi& api_;
+    const SyncUploadTransport& transport_;
     int batchSize_;
     std::shared_ptr<SyncRunCompletion> active_;
 };

@@ -1,134 +1,16 @@
 #include "features/sync/application/sync_upload_run.h"
 
 #include "core/support/logging.h"
-#include "features/sync/domain/sync_errors.h"
+#include "features/sync/application/sync_upload_claim_ahead.h"
 
-#include <QCoro/QCoroSignal>
-#include <QMetaObject>
-#include <QObject>
-#include <QScopeGuard>
-
-#include <algorithm>
-#include <exception>
-#include <memory>
+#include <cstdint>
 #include <optional>
-#include <set>
-#include <string>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace valtora {
 
 namespace {
-
-const std::string incompleteAcknowledgement = "The synchronization API returned an incomplete batch acknowledgement.";
-
-} // namespace
-
-std::string syncFailureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        // SyncApiException::what() is already its text form, with the HTTP status when known.
-        return e.what();
-    } catch (...) {
-        return "Unknown synchronization failure.";
-    }
-}
-
-void checkBatchAcknowledgements(const std::vector<SyncQueueItem>& batch,
-                                const std::vector<SyncAcknowledgement>& acknowledgements)
-{
-    if (acknowledgements.size() != batch.size()) throw SyncStateError(incompleteAcknowledgement);
-    std::set<std::string> expected;
-    for (const auto& item : batch)
-        expected.insert(item.idempotencyKey);
-    std::set<std::string> seen;
-    for (const auto& acknowledgement : acknowledgements) {
-        if (!expected.contains(acknowledgement.idempotencyKey)) throw SyncStateError(incompleteAcknowledgement);
-        if (!seen.insert(acknowledgement.idempotencyKey).second) throw SyncStateError(incompleteAcknowledgement);
-    }
-}
-
-QCoro::Task<SyncUploadResult> runUploadPhase(SqliteSyncUploadQueue& queue, SyncJournal& journal, const HttpSyncApi& api,
-                                             SyncDeviceIdentity identity, std::string runId, int batchSize,
-                                             SyncUploadProgress onUploading)
-{
-    queue.reconcilePendingRows(identity);
-    co_return co_await uploadDueBatches(queue, journal, api, std::move(identity), std::move(runId), batchSize,
-                                        std::move(onUploading));
-}
-
-namespace {
-
-// Goes off once a batch's request has been written, or once its answer is in, whichever comes
-// first. The waiting loop resumes from the event loop, never inside the network stack's signal.
-class RequestWritten final : public QObject {
-    Q_OBJECT
-
-public:
-    bool hasFired() const noexcept { return fired_; }
-
-    void fire()
-    {
-        if (fired_) return;
-        fired_ = true;
-        QMetaObject::invokeMethod(this, &RequestWritten::fired, Qt::QueuedConnection);
-    }
-
-signals:
-    void fired();
-
-private:
-    bool fired_ = false;
-};
-
-// A claimed batch on its way to the ERP.
-struct SentBatch {
-    std::vector<SyncQueueItem> items;
-    std::shared_ptr<RequestWritten> written;
-    QCoro::Task<std::vector<SyncAcknowledgement>> answer;
-    // Its "Uploading" journal row is written.
-    bool announced = false;
-    // The items as they were sent, by idempotency key, when the body was made ahead from them.
-    std::unordered_map<std::string, std::string> sentTexts;
-};
-
-QCoro::Task<std::vector<SyncAcknowledgement>> awaitAnswer(QCoro::Task<std::vector<SyncAcknowledgement>> answer,
-                                                          std::shared_ptr<RequestWritten> written)
-{
-    // An answer that comes before the request was seen written (a failure, a test transport)
-    // lets the waiting loop go on all the same.
-    const auto answered = qScopeGuard([written] { written->fire(); });
-    co_return co_await std::move(answer);
-}
-
-QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr failure)
-{
-    if (failure) std::rethrow_exception(failure);
-    co_return {};
-}
-
-// A batch chosen ahead while the batch before it travelled, with its items written out and its
-// request body made from them, and claimed when that could be done then.
-struct ChosenBatch {
-    std::vector<SyncQueueItem> items;
-    std::optional<QByteArray> body;
-    std::vector<std::string> itemTexts;
-    std::optional<SqliteSyncUploadQueue::ClaimedAhead> claim;
-    // Why the claim failed then: the batch is not sent, as if its claim had failed when it was due.
-    std::exception_ptr claimFailure;
-};
-
-std::unordered_map<std::string, std::string> textsByKey(const std::vector<SyncQueueItem>& items,
-                                                        std::vector<std::string> itemTexts)
-{
-    std::unordered_map<std::string, std::string> texts;
-    for (std::size_t i = 0; i < items.size() && i < itemTexts.size(); ++i)
-        texts.emplace(items[i].idempotencyKey, std::move(itemTexts[i]));
-    return texts;
-}
 
 std::vector<std::int64_t> idsOf(const std::vector<SyncQueueItem>& items)
 {
@@ -139,241 +21,262 @@ std::vector<std::int64_t> idsOf(const std::vector<SyncQueueItem>& items)
     return ids;
 }
 
-// Never throws: a request that cannot even be made answers with its failure when awaited, so the
-// claimed batch is recorded FAILED like any other failed exchange. `body` is the batch's request
-// body when it was made ahead.
-SentBatch send(const HttpSyncApi& api, const SyncDeviceIdentity& identity, std::vector<SyncQueueItem> items,
-               std::optional<QByteArray> body)
-{
-    auto written = std::make_shared<RequestWritten>();
-    QCoro::Task<std::vector<SyncAcknowledgement>> answer;
-    try {
-        auto onWritten = [signal = std::weak_ptr<RequestWritten>(written)] {
-            if (const auto alive = signal.lock()) alive->fire();
-        };
-        answer = body ? api.uploadPrepared(std::move(*body), std::move(onWritten))
-                      : api.upload(identity, items, std::move(onWritten));
-    } catch (...) {
-        answer = failedAnswer(std::current_exception());
+// The batch that goes out next. Chosen while the batch before it travels, it comes with its
+// request body and its claim made then.
+struct NextBatch {
+    std::vector<SyncQueueItem> items;
+    std::optional<SyncPreparedBody> body;
+    std::optional<SyncClaimAhead> claimedAhead;
+};
+
+// One upload phase. Each step is a plain call that ends in a value, what it throws turned into a
+// failure where it is caught; the loop reads the steps in the order they happen:
+//
+//   select the first batch; then, for as long as a batch travels or one is due:
+//     await the answer to the batch on its way
+//     claim and send the next one, when that answer is all SYNCED and nothing has failed
+//     acknowledge the answer (or record the batch FAILED) while the next one travels
+//     put back a batch claimed ahead that did not go out
+//     announce the batch now on its way, then select the one after it and claim it ahead
+//
+// So the ERP posts a batch while the terminal records the last, and the next batch goes out as
+// soon as the answer before it is in. The journal shows what it would show if each batch waited
+// for the last: a batch goes out only once the previous one's answer is in and all SYNCED, and
+// its "Uploading" row follows the previous one's "acknowledged" row.
+class UploadRun {
+public:
+    UploadRun(SyncUploadQueue& queue, SyncJournal& journal, const SyncUploadTransport& transport,
+              SyncDeviceIdentity identity, std::string runId, int batchSize, SyncUploadProgress onUploading)
+        : queue_(queue), journal_(journal), transport_(transport), identity_(std::move(identity)),
+          runId_(std::move(runId)), batchSize_(batchSize), onUploading_(std::move(onUploading))
+    {
     }
-    auto watched = awaitAnswer(std::move(answer), written);
-    return SentBatch{std::move(items), std::move(written), std::move(watched), false, {}};
-}
 
-QCoro::Task<> untilWritten(std::shared_ptr<RequestWritten> written)
-{
-    if (!written->hasFired()) co_await qCoro(written.get(), &RequestWritten::fired);
-}
+    QCoro::Task<SyncUploadResult> uploadAll()
+    {
+        NextBatch next = select();
+        std::optional<SyncUploadExchange> travelling;
+        while (travelling || !next.items.empty()) {
+            std::optional<SyncBatchAcknowledged> answer;
+            if (travelling) {
+                answer = receive(co_await travelling->outcome(), *travelling);
+                if (!answer) travelling.reset();
+            }
 
-bool allSynced(const std::vector<SyncAcknowledgement>& acknowledgements)
-{
-    return std::all_of(acknowledgements.begin(), acknowledgements.end(),
-                       [](const SyncAcknowledgement& a) { return a.status == SyncAcknowledgementStatus::synced; });
-}
+            // The batch chosen while this one travelled goes out before this one is recorded.
+            std::optional<SyncUploadExchange> following;
+            if (!failure_ && (!answer || answer->allSynced()) && !next.items.empty()) {
+                following = claimAndSend(next);
+                if (following) co_await following->written();
+            }
+            if (travelling) acknowledge(*travelling, *answer);
+            travelling.reset();
+            putBack(next);
 
-void announce(SyncJournal& journal, SentBatch& batch, const std::string& runId, SyncUploadResult& result,
-              const SyncUploadProgress& onUploading)
-{
-    if (batch.announced) return;
-    batch.announced = true;
-    if (onUploading) onUploading(result.uploaded, static_cast<int>(batch.items.size()));
-    journal.recordRun(SyncDirection::outbound,
-                      "Uploading " + std::to_string(batch.items.size()) + " queued operations.", runId,
-                      SyncLogStatus::started);
-    ++result.batches;
-}
-
-// The batch stays for a later run: FAILED with its back-off, sent again under the same keys, so
-// a batch the ERP did commit is answered from its ledger, never committed twice.
-void recordFailure(SqliteSyncUploadQueue& queue, SyncJournal& journal, const std::vector<SyncQueueItem>& items,
-                   const std::exception_ptr& failure, const std::string& runId)
-{
-    const std::string text = syncFailureText(failure);
-    queue.markOutboundFailure(items, text, runId);
-    journal.recordRun(SyncDirection::outbound, text, runId, SyncLogStatus::failed);
-}
-
-void recordAcknowledged(SyncJournal& journal, const std::vector<SyncAcknowledgement>& acknowledgements,
-                        const std::string& runId, SyncUploadResult& result)
-{
-    journal.recordRun(SyncDirection::outbound, std::to_string(acknowledgements.size()) + " operations acknowledged.",
-                      runId, SyncLogStatus::success);
-    for (const auto& acknowledgement : acknowledgements) {
-        if (acknowledgement.status == SyncAcknowledgementStatus::synced) ++result.uploaded;
-        if (acknowledgement.status == SyncAcknowledgementStatus::conflict) ++result.conflicts;
+            if (!following) {
+                if (failure_ || (answer && !answer->allSynced())) break;
+                // Nothing went out (nothing was due while the last batch travelled, or the claim
+                // found every item stale): what is due now, with nothing on its way.
+                next = select();
+                continue;
+            }
+            announce(*following);
+            // The batch after the one now on its way is chosen and claimed while it travels.
+            next = failure_ ? NextBatch{} : selectAhead();
+            travelling = std::move(following);
+        }
+        if (failure_) std::rethrow_exception(failure_->error);
+        co_return result_;
     }
-}
 
-// A batch claimed ahead that does not go out after all. Should putting it back fail while the run
-// fails for another reason, it stays claimed until a later reconcile finds the claim stale.
-void releaseQuietly(SqliteSyncUploadQueue& queue, const std::optional<SqliteSyncUploadQueue::ClaimedAhead>& claim)
-{
-    if (!claim) return;
-    try {
-        queue.releaseClaimAhead(*claim);
-    } catch (const std::exception& e) {
-        qCWarning(logging::syncUpload) << "a batch claimed ahead stays claimed:" << e.what();
-    }
-}
+private:
+    // ---- The steps ----
 
-// A batch that went out while the run was failing for another reason: its answer is awaited and
-// recorded as usual, and its own failure, if any, is recorded and dropped (the run fails with
-// the first).
-QCoro::Task<> settle(SqliteSyncUploadQueue& queue, SyncJournal& journal, SentBatch batch, std::string runId,
-                     SyncUploadResult* result, SyncUploadProgress onUploading)
-{
-    std::exception_ptr failure;
-    try {
-        announce(journal, batch, runId, *result, onUploading);
-        const auto acknowledgements = co_await batch.answer;
-        checkBatchAcknowledgements(batch.items, acknowledgements);
-        queue.applyAcknowledgements(acknowledgements, runId, &batch.sentTexts);
-        recordAcknowledged(journal, acknowledgements, runId, *result);
-    } catch (...) {
-        failure = std::current_exception();
+    // The due batch; none once the selection fails.
+    NextBatch select()
+    {
+        auto selected = attemptValue([this] { return queue_.dueQueueItems(batchSize_); });
+        if (const auto* failure = failureOf(selected)) {
+            fail(*failure);
+            return {};
+        }
+        return NextBatch{std::get<std::vector<SyncQueueItem>>(std::move(selected)), std::nullopt, std::nullopt};
     }
-    if (failure) {
-        try {
-            recordFailure(queue, journal, batch.items, failure, runId);
-        } catch (...) {
-            // Left claimed: the next reconcile recovers it.
+
+    // The due batch chosen while another travels, with its request body made and its claim taken
+    // now, so that it can go out the moment the answer before it is in. A claim that fails keeps
+    // the batch from going out; a body that cannot be made now is made again when it goes.
+    NextBatch selectAhead()
+    {
+        NextBatch next = select();
+        if (next.items.empty()) return next;
+        next.body = prepareBody(next.items);
+        auto claimed = SyncClaimAhead::claim(queue_, next.items);
+        if (const auto* failure = failureOf(claimed)) {
+            fail(*failure);
+        } else {
+            next.claimedAhead = std::get<std::optional<SyncClaimAhead>>(std::move(claimed));
+        }
+        return next;
+    }
+
+    std::optional<SyncPreparedBody> prepareBody(const std::vector<SyncQueueItem>& items) const
+    {
+        auto prepared = attemptValue([&] {
+            auto itemTexts = toUploadTexts(items);
+            auto body = transport_.uploadRequestBody(identity_, itemTexts);
+            return SyncPreparedBody{std::move(body), std::move(itemTexts)};
+        });
+        if (failureOf(prepared)) return std::nullopt;
+        return std::get<SyncPreparedBody>(std::move(prepared));
+    }
+
+    // The batch's items as claimed for sending now. A claim made ahead serves when nothing was
+    // written since; otherwise (the till editing a sale may have made an item stale) it is put
+    // back and the items are claimed afresh, which checks every one of them again.
+    SyncStepOutcome<std::vector<SyncQueueItem>> claim(NextBatch& next)
+    {
+        if (next.claimedAhead && next.claimedAhead->isHeld()) {
+            const auto untouched = next.claimedAhead->isUntouched();
+            if (const auto* failure = failureOf(untouched)) return *failure;
+            if (std::get<bool>(untouched)) {
+                next.claimedAhead->use();
+                return std::move(next.items);
+            }
+            if (auto failure = next.claimedAhead->release()) return std::move(*failure);
+        }
+        return attemptValue([&] { return queue_.markQueueSyncing(std::move(next.items)); });
+    }
+
+    // Claims the batch and sends it; none when the claim fails or finds nothing left to send.
+    std::optional<SyncUploadExchange> claimAndSend(NextBatch& next)
+    {
+        const auto chosen = idsOf(next.items);
+        auto claimed = claim(next);
+        if (const auto* failure = failureOf(claimed)) {
+            fail(*failure);
+            return std::nullopt;
+        }
+        auto items = std::get<std::vector<SyncQueueItem>>(std::move(claimed));
+        if (items.empty()) return std::nullopt;
+        // The body made ahead is the claimed batch's only when the claim took all of it.
+        std::optional<SyncPreparedBody> body;
+        if (idsOf(items) == chosen) body = std::move(next.body);
+        return SyncUploadExchange(transport_, identity_, std::move(items), std::move(body));
+    }
+
+    // The "Uploading" row of a batch that has gone out.
+    void announce(const SyncUploadExchange& exchange)
+    {
+        const auto size = exchange.items().size();
+        ++result_.batches;
+        if (auto failure = attemptStep([&] {
+                if (onUploading_) onUploading_(result_.uploaded, static_cast<int>(size));
+                journal_.recordRun(SyncDirection::outbound, "Uploading " + std::to_string(size) + " queued operations.",
+                                   runId_, SyncLogStatus::started);
+            })) {
+            fail(std::move(*failure));
         }
     }
-}
+
+    // The answer to a batch, or none once the exchange failed (and the batch is recorded FAILED).
+    std::optional<SyncBatchAcknowledged> receive(SyncExchangeOutcome outcome, const SyncUploadExchange& exchange)
+    {
+        if (auto* failure = std::get_if<SyncUploadFailure>(&outcome)) {
+            recordFailed(exchange, *failure);
+            fail(std::move(*failure));
+            return std::nullopt;
+        }
+        return std::get<SyncBatchAcknowledged>(std::move(outcome));
+    }
+
+    // Settles the batch's commands with the ERP's answer. Should that fail, the batch is recorded
+    // FAILED instead and goes again under the same keys, answered from the ERP's ledger.
+    void acknowledge(const SyncUploadExchange& exchange, const SyncBatchAcknowledged& answer)
+    {
+        if (auto failure = attemptStep([&] {
+                queue_.applyAcknowledgements(answer.acknowledgements, runId_, &exchange.sentTexts());
+            })) {
+            recordFailed(exchange, *failure);
+            fail(std::move(*failure));
+            return;
+        }
+        for (const auto& acknowledgement : answer.acknowledgements) {
+            if (acknowledgement.status == SyncAcknowledgementStatus::synced) ++result_.uploaded;
+            if (acknowledgement.status == SyncAcknowledgementStatus::conflict) ++result_.conflicts;
+        }
+        if (auto failure = attemptStep([&] {
+                journal_.recordRun(SyncDirection::outbound,
+                                   std::to_string(answer.acknowledgements.size()) + " operations acknowledged.",
+                                   runId_, SyncLogStatus::success);
+            })) {
+            fail(std::move(*failure));
+        }
+    }
+
+    // The batch stays for a later run: FAILED with its back-off, sent again under the same keys, so
+    // a batch the ERP did commit is answered from its ledger, never committed twice. Should even
+    // that fail, the batch stays claimed until the next reconcile recovers it.
+    void recordFailed(const SyncUploadExchange& exchange, const SyncUploadFailure& failure)
+    {
+        if (auto unrecorded = attemptStep([&] {
+                queue_.markOutboundFailure(exchange.items(), failure.text, runId_);
+                journal_.recordRun(SyncDirection::outbound, failure.text, runId_, SyncLogStatus::failed);
+            })) {
+            qCWarning(logging::syncUpload) << "a failed batch stays claimed:" << unrecorded->text.c_str();
+        }
+    }
+
+    // A batch claimed ahead that does not go out goes back as it was. Should that fail, it stays
+    // claimed until a later reconcile finds the claim stale.
+    void putBack(NextBatch& next)
+    {
+        if (!next.claimedAhead) return;
+        if (auto failure = next.claimedAhead->release()) {
+            qCWarning(logging::syncUpload) << "a batch claimed ahead stays claimed:" << failure->text.c_str();
+            fail(std::move(*failure));
+        }
+    }
+
+    // The run fails with the first failure; later ones are only logged.
+    void fail(SyncUploadFailure failure)
+    {
+        if (failure_) {
+            qCWarning(logging::syncUpload) << "while the upload was failing:" << failure.text.c_str();
+            return;
+        }
+        failure_ = std::move(failure);
+    }
+
+    SyncUploadQueue& queue_;
+    SyncJournal& journal_;
+    const SyncUploadTransport& transport_;
+    const SyncDeviceIdentity identity_;
+    const std::string runId_;
+    const int batchSize_;
+    const SyncUploadProgress onUploading_;
+    SyncUploadResult result_;
+    std::optional<SyncUploadFailure> failure_;
+};
 
 } // namespace
 
-// One batch is on its way while the previous one's acknowledgements are applied and the next one
-// is chosen and claimed, so the ERP posts a batch while the terminal records the last, and the
-// next batch goes out as soon as the answer is in. The journal shows what it shows when each
-// batch waits for the last: a batch goes out only once the previous one's answer is in and all
-// SYNCED, and its "Uploading" row is written after the previous one's "acknowledged" row. A batch
-// claimed ahead that does not go out (the answer before it was not all SYNCED, or failed) is put
-// back as it was; one that anything else written meanwhile may have made stale is put back and
-// claimed afresh.
-QCoro::Task<SyncUploadResult> uploadDueBatches(SqliteSyncUploadQueue& queue, SyncJournal& journal,
-                                               const HttpSyncApi& api, SyncDeviceIdentity identity, std::string runId,
-                                               int batchSize, SyncUploadProgress onUploading)
+QCoro::Task<SyncUploadResult> uploadDueBatches(SyncUploadQueue& queue, SyncJournal& journal,
+                                               const SyncUploadTransport& transport, SyncDeviceIdentity identity,
+                                               std::string runId, int batchSize, SyncUploadProgress onUploading)
 {
-    SyncUploadResult result;
-    std::optional<SentBatch> current;
-    ChosenBatch next{queue.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
+    UploadRun run(queue, journal, transport, std::move(identity), std::move(runId), batchSize,
+                  std::move(onUploading));
+    co_return co_await run.uploadAll();
+}
 
-    for (;;) {
-        std::vector<SyncAcknowledgement> acknowledgements;
-        if (current) {
-            std::exception_ptr failure;
-            try {
-                acknowledgements = co_await current->answer;
-                checkBatchAcknowledgements(current->items, acknowledgements);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                recordFailure(queue, journal, current->items, failure, runId);
-                releaseQuietly(queue, next.claim);
-                std::rethrow_exception(failure);
-            }
-        }
-        const bool goOn = !current || allSynced(acknowledgements);
-
-        // The batch chosen while this one travelled goes out before this one is recorded.
-        std::optional<SentBatch> following;
-        std::exception_ptr claimFailure;
-        // Claimed ahead, and not going out.
-        std::optional<SqliteSyncUploadQueue::ClaimedAhead> unsent;
-        if (goOn && !next.items.empty()) {
-            try {
-                if (next.claimFailure) std::rethrow_exception(next.claimFailure);
-                // Anything written since the claim (the till editing a sale) may have made an item
-                // stale: the batch goes back and is claimed afresh, which checks every item again.
-                if (next.claim && !queue.isUnchangedSince(*next.claim)) {
-                    queue.releaseClaimAhead(*next.claim);
-                    next.claim.reset();
-                }
-                const auto chosen = idsOf(next.items);
-                std::vector<SyncQueueItem> claimed;
-                if (next.claim) {
-                    claimed = std::move(next.items);
-                    next.claim.reset();
-                } else {
-                    claimed = queue.markQueueSyncing(std::move(next.items));
-                }
-                // The body made ahead is the claimed batch's only when the claim took all of it.
-                if (idsOf(claimed) != chosen) next.body.reset();
-                if (!claimed.empty()) {
-                    std::unordered_map<std::string, std::string> sentTexts;
-                    if (next.body) sentTexts = textsByKey(claimed, std::move(next.itemTexts));
-                    following = send(api, identity, std::move(claimed), std::move(next.body));
-                    following->sentTexts = std::move(sentTexts);
-                }
-            } catch (...) {
-                claimFailure = std::current_exception();
-                // Not sent: a batch still claimed ahead goes back.
-                releaseQuietly(queue, next.claim);
-            }
-            next = {};
-            if (following) co_await untilWritten(following->written);
-        } else {
-            unsent = std::move(next.claim);
-            next = {};
-        }
-
-        if (current) {
-            std::exception_ptr failure;
-            try {
-                queue.applyAcknowledgements(acknowledgements, runId, &current->sentTexts);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                recordFailure(queue, journal, current->items, failure, runId);
-                releaseQuietly(queue, unsent);
-                if (following) co_await settle(queue, journal, std::move(*following), runId, &result, onUploading);
-                std::rethrow_exception(failure);
-            }
-            recordAcknowledged(journal, acknowledgements, runId, result);
-            current.reset();
-            if (!goOn) {
-                if (unsent) queue.releaseClaimAhead(*unsent);
-                break;
-            }
-        }
-        if (claimFailure) std::rethrow_exception(claimFailure);
-
-        // The batch after the one now on its way is chosen while it travels.
-        std::exception_ptr selectionFailure;
-        try {
-            if (following) announce(journal, *following, runId, result, onUploading);
-            next = {queue.dueQueueItems(batchSize), std::nullopt, {}, std::nullopt, {}};
-        } catch (...) {
-            selectionFailure = std::current_exception();
-        }
-        if (following && !next.items.empty() && !selectionFailure) {
-            try {
-                auto itemTexts = toUploadTexts(next.items);
-                next.body = api.uploadRequestBody(identity, itemTexts);
-                next.itemTexts = std::move(itemTexts);
-            } catch (...) {
-                // Made again when the batch is sent, and failed there.
-            }
-            // Claimed now, it can go out the moment the answer before it is in.
-            try {
-                next.claim = queue.claimAhead(next.items);
-            } catch (...) {
-                next.claimFailure = std::current_exception();
-            }
-        }
-        if (selectionFailure) {
-            if (following) co_await settle(queue, journal, std::move(*following), runId, &result, onUploading);
-            std::rethrow_exception(selectionFailure);
-        }
-        if (!following && next.items.empty()) break;
-        current = std::move(following);
-    }
-    co_return result;
+QCoro::Task<SyncUploadResult> runUploadPhase(SyncUploadQueue& queue, SyncJournal& journal,
+                                             const SyncUploadTransport& transport, SyncDeviceIdentity identity,
+                                             std::string runId, int batchSize, SyncUploadProgress onUploading)
+{
+    queue.reconcilePendingRows(identity);
+    co_return co_await uploadDueBatches(queue, journal, transport, std::move(identity), std::move(runId), batchSize,
+                                        std::move(onUploading));
 }
 
 } // namespace valtora
-
-#include "sync_upload_run.moc"

@@ -21,6 +21,7 @@
 #include "features/sync/domain/sync_gateway.h"
 #include "features/sync/domain/sync_queue_item.h"
 #include "features/sync/domain/sync_readiness.h"
+#include "features/sync/domain/sync_upload_transport.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -41,7 +42,7 @@ using SyncUploadLogSink = std::function<void(const QString& line)>;
 // The sink the application uses: the line goes to the valtora_pos.sync.upload category.
 SyncUploadLogSink syncUploadLogWriter();
 
-class HttpSyncApi final : public SyncGateway {
+class HttpSyncApi final : public SyncGateway, public SyncUploadTransport {
 public:
     // Every page request asks for this many rows.
     static constexpr int pageLimit = 100;
@@ -69,14 +70,15 @@ public:
     // the call returns.
     QCoro::Task<std::vector<SyncAcknowledgement>> upload(const SyncDeviceIdentity& identity,
                                                          const std::vector<SyncQueueItem>& items,
-                                                         std::function<void()> written = {}) const;
+                                                         std::function<void()> written = {}) const override;
     // The two halves of upload: the request body of a batch (JSON text), made ahead of time, and
     // its POST.
     QByteArray uploadRequestBody(const SyncDeviceIdentity& identity, const std::vector<SyncQueueItem>& items) const;
     // The same body from the items already written out (SyncQueueItem::toUploadText), in batch order.
-    QByteArray uploadRequestBody(const SyncDeviceIdentity& identity, const std::vector<std::string>& itemTexts) const;
+    QByteArray uploadRequestBody(const SyncDeviceIdentity& identity,
+                                 const std::vector<std::string>& itemTexts) const override;
     QCoro::Task<std::vector<SyncAcknowledgement>> uploadPrepared(QByteArray body,
-                                                                 std::function<void()> written = {}) const;
+                                                                 std::function<void()> written = {}) const override;
 
     // GET /api/v1/sync/summary: table name to the ERP's current cursor.
     QCoro::Task<std::map<std::string, std::string>> changeSummary(SyncDeviceIdentity identity) const override;

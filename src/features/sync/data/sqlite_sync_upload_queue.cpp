@@ -355,22 +355,22 @@ bool SqliteSyncUploadQueue::wasLastSelected(const SyncQueueItem& item) const
     return std::find(lastSelection_.begin(), lastSelection_.end(), current) != lastSelection_.end();
 }
 
-std::optional<SqliteSyncUploadQueue::ClaimedAhead>
-SqliteSyncUploadQueue::claimAhead(const std::vector<SyncQueueItem>& items)
+std::unique_ptr<SyncUploadQueue::ClaimedAhead>
+SqliteSyncUploadQueue::claimBatchAhead(const std::vector<SyncQueueItem>& items)
 {
-    if (items.empty()) return std::nullopt;
+    if (items.empty()) return nullptr;
     catalog_.clear();
     const std::string now = clockText_.databaseNow();
     DatabaseState start;
-    auto claim = connection_.immediateTransaction([&]() -> std::optional<ClaimedAhead> {
+    auto claim = connection_.immediateTransaction([&]() -> std::unique_ptr<ClaimAheadRecord> {
         start = startStep();
         const SyncAggregateReader::LookupScope lookups(aggregates_);
         if (!lastSelectionHolds(items) ||
             !std::all_of(items.begin(), items.end(), [this](const auto& item) { return wasLastSelected(item); })) {
-            return std::nullopt;
+            return nullptr;
         }
-        ClaimedAhead claim;
-        claimCheckedItems(items, now, &claim);
+        auto claim = std::make_unique<ClaimAheadRecord>();
+        claimCheckedItems(items, now, claim.get());
         return claim;
     });
     finishStep(start);
@@ -380,13 +380,21 @@ SqliteSyncUploadQueue::claimAhead(const std::vector<SyncQueueItem>& items)
     return claim;
 }
 
-bool SqliteSyncUploadQueue::isUnchangedSince(const ClaimedAhead& claim)
+const SqliteSyncUploadQueue::ClaimAheadRecord& SqliteSyncUploadQueue::ownRecord(const ClaimedAhead& claim)
 {
-    return databaseState() == claim.claimedAt;
+    const auto* own = dynamic_cast<const ClaimAheadRecord*>(&claim);
+    if (!own) throw SyncStateError("The batch was claimed ahead by another upload queue.");
+    return *own;
 }
 
-void SqliteSyncUploadQueue::releaseClaimAhead(const ClaimedAhead& claim)
+bool SqliteSyncUploadQueue::isClaimedAheadUntouched(const ClaimedAhead& claim)
 {
+    return databaseState() == ownRecord(claim).claimedAt;
+}
+
+void SqliteSyncUploadQueue::releaseClaimedAhead(const ClaimedAhead& handle)
+{
+    const ClaimAheadRecord& claim = ownRecord(handle);
     catalog_.clear();
     DatabaseState start;
     connection_.immediateTransaction([&] {
@@ -416,7 +424,7 @@ void SqliteSyncUploadQueue::releaseClaimAhead(const ClaimedAhead& claim)
 // have moved exactly one row. `prior`, when given, takes what the queue rows and the rows about to
 // move held before.
 void SqliteSyncUploadQueue::claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now,
-                                              ClaimedAhead* prior)
+                                              ClaimAheadRecord* prior)
 {
     struct TableRows {
         std::vector<SyncListedRows::Row> listed;

@@ -25,11 +25,13 @@
 #include "features/sync/domain/sync_acknowledgement.h"
 #include "features/sync/domain/sync_queue_hold.h"
 #include "features/sync/domain/sync_queue_item.h"
+#include "features/sync/domain/sync_upload_queue.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -38,7 +40,7 @@
 
 namespace valtora {
 
-class SqliteSyncUploadQueue {
+class SqliteSyncUploadQueue final : public SyncUploadQueue {
 public:
     using UuidSource = SyncQueueReconciler::UuidSource;
 
@@ -51,13 +53,13 @@ public:
 
     // Keeps the identity as the device's current one (even when the transaction then fails) and
     // builds and repairs the queue in one transaction (see SyncQueueReconciler).
-    void reconcilePendingRows(const SyncDeviceIdentity& identity);
+    void reconcilePendingRows(const SyncDeviceIdentity& identity) override;
     // The due items of the smallest open priority class, at most batchSize, by id.
-    std::vector<SyncQueueItem> dueQueueItems(int batchSize);
+    std::vector<SyncQueueItem> dueQueueItems(int batchSize) override;
     // Claims the items that are still current together with the rows that need upload; answers
     // the claimed items in the given order. A row that changed under the claim throws
     // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
-    std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items);
+    std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items) override;
 
     // The database as the queue saw it: this connection's changes other than the journal's
     // (total_changes), other connections' commits (data_version) and schema changes
@@ -70,7 +72,7 @@ public:
     };
     // A batch claimed ahead, while the batch before it is still on its way: what its items' queue
     // rows and claimed source rows held before, so that it can be put back.
-    struct ClaimedAhead {
+    struct ClaimAheadRecord final : ClaimedAhead {
         struct PriorRow {
             std::string table;
             std::int64_t rowid = 0;
@@ -86,21 +88,21 @@ public:
     // Claims the items the last selection just answered, all of them, as markQueueSyncing would,
     // when nothing has changed the database since and no two items share a source row; otherwise
     // claims nothing and answers nothing (the batch is claimed with markQueueSyncing when it goes).
-    std::optional<ClaimedAhead> claimAhead(const std::vector<SyncQueueItem>& items);
+    std::unique_ptr<ClaimedAhead> claimBatchAhead(const std::vector<SyncQueueItem>& items) override;
     // Whether nothing has changed the database since the claim was made.
-    bool isUnchangedSince(const ClaimedAhead& claim);
+    bool isClaimedAheadUntouched(const ClaimedAhead& claim) override;
     // Puts a batch claimed ahead back as it was before the claim: every item and row it still
     // holds claimed at the claimed version. A row the till changed meanwhile is left as it is.
-    void releaseClaimAhead(const ClaimedAhead& claim);
+    void releaseClaimedAhead(const ClaimedAhead& claim) override;
     // The batch's exchange failed (see SyncAcknowledgementWriter::markOutboundFailure).
     void markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
-                             const std::string& runId);
+                             const std::string& runId) override;
     // Settles every acknowledged command of a batch in one transaction (see
     // SyncAcknowledgementWriter); any error rolls the whole batch back. `sentTexts`, when given,
     // are the batch's upload items as they were sent (SyncQueueItem::toUploadText) by idempotency
     // key: the journal records them as they stand when they hold no credential.
     void applyAcknowledgements(const std::vector<SyncAcknowledgement>& acknowledgements, const std::string& runId,
-                               const std::unordered_map<std::string, std::string>* sentTexts = nullptr);
+                               const std::unordered_map<std::string, std::string>* sentTexts = nullptr) override;
     // The open items (FAILED, SYNCING, CONFLICT) of the current identity that keep larger
     // priority classes from being sent, with the classes they hold back.
     std::vector<SyncQueueHold> queueHolds();
@@ -124,7 +126,7 @@ private:
     bool lastSelectionHolds(const std::vector<SyncQueueItem>& items);
     bool wasLastSelected(const SyncQueueItem& item) const;
     void claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now,
-                           ClaimedAhead* prior = nullptr);
+                           ClaimAheadRecord* prior = nullptr);
     std::map<std::int64_t, sqlite::Row> queueRowsById(const std::vector<std::int64_t>& ids);
     // The due rows' ids, unordered (the selection sorts them itself).
     std::vector<std::int64_t> dueQueueIds(const SyncDeviceIdentity& identity);
@@ -133,6 +135,8 @@ private:
     selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements,
                          const std::unordered_map<std::string, std::string>* sentTexts) const;
     const SyncQueueItem* selectedItem(std::int64_t id) const;
+    // The record of a claim this queue made ahead; SyncStateError for any other.
+    static const ClaimAheadRecord& ownRecord(const ClaimedAhead& claim);
 
     sqlite::Connection& connection_;
     SqliteSyncDevice& device_;

@@ -43,7 +43,7 @@ EngineFixture::EngineFixture(int batchSize)
     auto& sync = db.store();
     engine = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
                                                            sync.inbound(), sync.customers(), sync.terminalSetup()},
-                                          *wire.api, batchSize);
+                                          *wire.api, *wire.api, batchSize);
 }
 
 QStringList EngineFixture::runJournal()

@@ -11,6 +11,7 @@
 
 #include "../sync_store_fixture.h"
 #include "core/api/erp_http_client.h"
+#include "features/sync/data/http_sync_api.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 #include "support/fixed_session_client.h"

@@ -7,6 +7,7 @@
 #include "../api/mismatched_acknowledgements.h"
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "upload_run_readers.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
@@ -20,64 +21,15 @@ using namespace valtora;
 using namespace valtora::erpsim;
 using valtora::test::SyncApiWire;
 using valtora::test::SyncStoreFixture;
+using valtora::test::claimState;
+using valtora::test::queueStatuses;
+using valtora::test::registerFixtureDevice;
+using valtora::test::runJournal;
 
 namespace {
 
 const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 const QString incomplete = QStringLiteral("The synchronization API returned an incomplete batch acknowledgement.");
-
-void registerFixtureDevice(SyncApiWire& wire)
-{
-    wire.erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
-                                    {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
-                                    {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
-                                    {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
-                                    {QStringLiteral("platform"), QStringLiteral("linux")},
-                                    {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-                                    {QStringLiteral("databaseVersion"), 1},
-                                    {QStringLiteral("recoveryMode"), false}});
-}
-
-QStringList runJournal(SyncStoreFixture& fixture, const std::string& runId)
-{
-    QStringList entries;
-    for (const auto& row : fixture.query("SELECT status, message FROM sync_log WHERE sync_run_id = ? AND "
-                                         "record_guid IS NULL AND direction = 'OUTBOUND' ORDER BY id",
-                                         {runId}))
-        entries.append(valtora::test::text(row["status"]) + QLatin1Char(' ') + valtora::test::text(row["message"]));
-    return entries;
-}
-
-QStringList queueStatuses(SyncStoreFixture& fixture)
-{
-    QStringList statuses;
-    for (const auto& row : fixture.query("SELECT status FROM sync_queue ORDER BY id"))
-        statuses.append(valtora::test::text(row["status"]));
-    return statuses;
-}
-
-// What a claim changes of a sale: its queue items and its rows' statuses, attempts and errors.
-QStringList claimState(SyncStoreFixture& fixture, const std::string& prefix)
-{
-    QStringList state;
-    const auto add = [&state](const sqlite::Row& row) {
-        QStringList values;
-        for (std::size_t i = 0; i < row.size(); ++i)
-            values.append(row.at(i).isNull() ? QStringLiteral("null") : valtora::test::text(row.at(i)));
-        state.append(values.join(QLatin1Char('|')));
-    };
-    for (const auto& row : fixture.query("SELECT status, last_attempt_at, attempt_count, error_message, "
-                                         "next_attempt_at FROM sync_queue WHERE record_guid = ? ORDER BY id",
-                                         {prefix + "-h"}))
-        add(row);
-    for (const auto& [table, suffix] :
-         {std::pair{"invoice_header", "-h"}, std::pair{"invoice_detail", "-l1"}, std::pair{"invoice_payment", "-p1"}}) {
-        add(fixture.one("SELECT sync_status, last_sync_attempt_at, sync_attempts, sync_error, sync_version FROM " +
-                            std::string(table) + " WHERE " + SyncSchema::guidColumn(table) + " = ?",
-                        {prefix + suffix}));
-    }
-    return state;
-}
 
 } // namespace
 
@@ -86,9 +38,8 @@ class TstSyncUploadRun : public QObject {
 
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
-    void uploadsBatchesUntilNothingIsDue();
-    void aClassHeldBackByAnEarlierOneGoesInTheSameRun();
-    void endsAtAnAcknowledgementOtherThanSynced();
+    void drainsTheDueBatches_data();
+    void drainsTheDueBatches();
     void aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent();
     void aBatchClaimedAheadThatDoesNotGoOutIsPutBack_data();
     void aBatchClaimedAheadThatDoesNotGoOutIsPutBack();
@@ -98,80 +49,77 @@ private slots:
     void theJournalHoldsEachItemAsTheErpReceivedIt();
 };
 
-void TstSyncUploadRun::uploadsBatchesUntilNothingIsDue()
+void TstSyncUploadRun::drainsTheDueBatches_data()
 {
-    SyncApiWire wire;
-    registerFixtureDevice(wire);
-    SyncStoreFixture fixture;
-    const auto identity = fixture.prepare();
-    for (int i = 1; i <= 5; ++i)
-        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("sales");
+    // The sale the ERP answers CONFLICT, if any.
+    QTest::addColumn<QString>("conflictOn");
+    QTest::addColumn<int>("batchSize");
+    QTest::addColumn<int>("uploaded");
+    QTest::addColumn<int>("conflicts");
+    QTest::addColumn<int>("batches");
+    // The SYNCED count and the batch's size as each batch goes out.
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("journal");
 
-    QList<int> progress;
-    const auto result =
-        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
-                                            identity, "run-1", 2, [&progress](int uploaded, int batch) {
-                                                progress.append(uploaded);
-                                                progress.append(batch);
-                                            }));
+    const auto uploading = [](int size) {
+        return QStringLiteral("STARTED Uploading %1 queued operations.").arg(size);
+    };
+    const auto acknowledged = [](int size) { return QStringLiteral("SUCCESS %1 operations acknowledged.").arg(size); };
+    const QString synced = QStringLiteral("SYNCED");
 
-    QCOMPARE(result.uploaded, 5);
-    QCOMPARE(result.conflicts, 0);
-    QCOMPARE(result.batches, 3);
-    QCOMPARE(progress, (QList<int>{0, 2, 2, 2, 4, 1}));
-    QCOMPARE(queueStatuses(fixture), QStringList(5, QStringLiteral("SYNCED")));
-    QCOMPARE(runJournal(fixture, "run-1"), (QStringList{QStringLiteral("STARTED Uploading 2 queued operations."),
-                                                        QStringLiteral("SUCCESS 2 operations acknowledged."),
-                                                        QStringLiteral("STARTED Uploading 2 queued operations."),
-                                                        QStringLiteral("SUCCESS 2 operations acknowledged."),
-                                                        QStringLiteral("STARTED Uploading 1 queued operations."),
-                                                        QStringLiteral("SUCCESS 1 operations acknowledged.")}));
-}
-
-// The sales wait for the shift's class; once the shift is acknowledged they go in the same run.
-void TstSyncUploadRun::aClassHeldBackByAnEarlierOneGoesInTheSameRun()
-{
-    SyncApiWire wire;
-    registerFixtureDevice(wire);
-    SyncStoreFixture fixture;
-    const auto identity = fixture.prepare();
-    fixture.shift("S0302-0001", "sh1");
-    fixture.sale("INV-1", "s1");
-    fixture.sale("INV-2", "s2");
-
-    const auto result = valtora::test::await(
-        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 100));
-
-    QCOMPARE(result.uploaded, 3);
-    QCOMPARE(result.batches, 2);
-    QCOMPARE(queueStatuses(fixture), QStringList(3, QStringLiteral("SYNCED")));
-    QCOMPARE(runJournal(fixture, "run-1"), (QStringList{QStringLiteral("STARTED Uploading 1 queued operations."),
-                                                        QStringLiteral("SUCCESS 1 operations acknowledged."),
-                                                        QStringLiteral("STARTED Uploading 2 queued operations."),
-                                                        QStringLiteral("SUCCESS 2 operations acknowledged.")}));
-    QCOMPARE(wire.count(Method::Post, uploadPath), 2);
-}
-
-void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
-{
-    SyncApiWire wire;
-    registerFixtureDevice(wire);
-    SyncStoreFixture fixture;
-    const auto identity = fixture.prepare();
-    for (int i = 1; i <= 3; ++i)
-        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
-    wire.sync().pushVerdict(QStringLiteral("s2-h"), ErpSimSyncVerdict::conflict(QStringLiteral("Held elsewhere.")));
-
-    const auto result = valtora::test::await(
-        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1));
-
+    QTest::newRow("batches until nothing is due")
+        << false << 5 << QString() << 2 << 5 << 0 << 3 << QList<int>{0, 2, 2, 2, 4, 1} << QStringList(5, synced)
+        << QStringList{uploading(2), acknowledged(2), uploading(2), acknowledged(2), uploading(1), acknowledged(1)};
+    // The sales wait for the shift's class; once the shift is acknowledged they go in the same run.
+    QTest::newRow("a class held back by an earlier one goes in the same run")
+        << true << 2 << QString() << 100 << 3 << 0 << 2 << QList<int>{0, 1, 1, 2} << QStringList(3, synced)
+        << QStringList{uploading(1), acknowledged(1), uploading(2), acknowledged(2)};
     // The third sale waits for the next run.
-    QCOMPARE(result.batches, 2);
-    QCOMPARE(result.uploaded, 1);
-    QCOMPARE(result.conflicts, 1);
-    QCOMPARE(queueStatuses(fixture),
-             (QStringList{QStringLiteral("SYNCED"), QStringLiteral("CONFLICT"), QStringLiteral("PENDING")}));
-    QCOMPARE(wire.count(Method::Post, uploadPath), 2);
+    QTest::newRow("ends at an acknowledgement other than SYNCED")
+        << false << 3 << QStringLiteral("s2-h") << 1 << 1 << 1 << 2 << QList<int>{0, 1, 1, 1}
+        << QStringList{synced, QStringLiteral("CONFLICT"), QStringLiteral("PENDING")}
+        << QStringList{uploading(1), acknowledged(1), uploading(1), acknowledged(1)};
+}
+
+void TstSyncUploadRun::drainsTheDueBatches()
+{
+    QFETCH(bool, shift);
+    QFETCH(int, sales);
+    QFETCH(QString, conflictOn);
+    QFETCH(int, batchSize);
+    QFETCH(int, uploaded);
+    QFETCH(int, conflicts);
+    QFETCH(int, batches);
+    QFETCH(QList<int>, progress);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, journal);
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.prepare();
+    if (shift) fixture.shift("S0302-0001", "sh1");
+    for (int i = 1; i <= sales; ++i)
+        fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
+    if (!conflictOn.isEmpty())
+        wire.sync().pushVerdict(conflictOn, ErpSimSyncVerdict::conflict(QStringLiteral("Held elsewhere.")));
+
+    QList<int> reported;
+    const auto result = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity,
+                                                            "run-1", batchSize, [&reported](int done, int batch) {
+                                                                reported.append(done);
+                                                                reported.append(batch);
+                                                            }));
+
+    QCOMPARE(result.uploaded, uploaded);
+    QCOMPARE(result.conflicts, conflicts);
+    QCOMPARE(result.batches, batches);
+    QCOMPARE(reported, progress);
+    QCOMPARE(queueStatuses(fixture), statuses);
+    QCOMPARE(runJournal(fixture, "run-1"), journal);
+    QCOMPARE(wire.count(Method::Post, uploadPath), batches);
 }
 
 // The batch after the one on its way is chosen and claimed while that one travels. A sale the till
@@ -193,14 +141,13 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
     wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
     bool edited = false;
     const auto result =
-        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
-                                            identity, "run-1", 1, [&](int uploaded, int) {
-                                                if (uploaded != 0) return;
-                                                QTimer::singleShot(0, [&] {
-                                                    fixture.edit("invoice_detail", "s2-l1", {{"quantity", 3}});
-                                                    edited = true;
-                                                });
-                                            }));
+        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1, [&](int uploaded, int) {
+            if (uploaded != 0) return;
+            QTimer::singleShot(0, [&] {
+                fixture.edit("invoice_detail", "s2-l1", {{"quantity", 3}});
+                edited = true;
+            });
+        }));
 
     QVERIFY(edited);
     QCOMPARE(result.uploaded, 2);
@@ -212,8 +159,7 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
                                                         QStringLiteral("SUCCESS 1 operations acknowledged.")}));
     QVERIFY(!wire.sync().document(QString::fromStdString(fixture.openItem("s2-h")["idempotency_key"].text())));
 
-    const auto next = valtora::test::await(
-        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 1));
+    const auto next = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 1));
     QCOMPARE(next.uploaded, 1);
     QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s2-l1")), QStringLiteral("SYNCED"));
 }
@@ -244,9 +190,8 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     if (failedEarlier) {
         // Items and rows FAILED, with the error, an attempt and a back-off.
         wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
-        QVERIFY_THROWS_EXCEPTION(SyncApiException, valtora::test::await(runUploadPhase(
-                                                       fixture.store().uploadQueue(), fixture.store().journal(),
-                                                       *wire.api, identity, "run-0", 100)));
+        QVERIFY_THROWS_EXCEPTION(
+            SyncApiException, valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-0", 100)));
         fixture.clock().advance(std::chrono::hours(24));
         fixture.store().uploadQueue().reconcilePendingRows(identity);
         QCOMPARE(QString::fromStdString(fixture.status("invoice_detail", "s3-l1")), QStringLiteral("FAILED"));
@@ -265,8 +210,7 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     }
     bool failed = false;
     try {
-        valtora::test::await(
-            runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1));
+        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1));
     } catch (const std::exception&) {
         failed = true;
     }
@@ -294,8 +238,7 @@ void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer()
 
     QString failure;
     try {
-        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api,
-                                            identity, "run-1", 100));
+        valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 100));
     } catch (const SyncStateError& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -318,15 +261,13 @@ void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
     fixture.sale("INV-1", "s1");
     wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
 
-    QVERIFY_THROWS_EXCEPTION(
-        SyncApiException, valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(),
-                                                              *wire.api, identity, "run-1", 100)));
+    QVERIFY_THROWS_EXCEPTION(SyncApiException,
+                             valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 100)));
     QCOMPARE(queueStatuses(fixture), QStringList{QStringLiteral("FAILED")});
 
     // The next run, once the back-off is over, is answered from the ERP's ledger.
     fixture.clock().advance(std::chrono::hours(24));
-    const auto result = valtora::test::await(
-        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 100));
+    const auto result = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 100));
     QCOMPARE(result.uploaded, 1);
     const auto key = fixture.query("SELECT idempotency_key FROM sync_queue").front()["idempotency_key"].text();
     const auto document = wire.sync().document(QString::fromStdString(key));
@@ -348,8 +289,7 @@ void TstSyncUploadRun::theJournalHoldsEachItemAsTheErpReceivedIt()
     for (int i = 1; i <= 5; ++i)
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
 
-    const auto result = valtora::test::await(
-        runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 2));
+    const auto result = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 2));
     QCOMPARE(result.uploaded, 6);
 
     std::map<std::string, nlohmann::ordered_json> received;
