@@ -1,10 +1,10 @@
 #include "features/access/view/access_form_layout.h"
 
-#include "app/theme/company_auth_frame.h"
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_theme.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_auth_frame.h"
+#include "ui/widgets/company_glass_card.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "features/access/view/access_glyphs.h"
 
-#include "app/theme/company_glyphs.h"
+#include "ui/glyphs/company_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

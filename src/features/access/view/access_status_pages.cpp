@@ -1,12 +1,12 @@
 #include "features/access/view/access_status_pages.h"
 
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_progress_indicator.h"
-#include "app/theme/company_scroll_column.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
 #include "features/access/view/access_glyphs.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/access/view/access_text_field.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "features/access/view/failure_banner.h"
 
-#include "app/theme/company_theme.h"
 #include "features/access/view/access_glyphs.h"
+#include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "features/access/view/local_employee_login_page.h"
 
-#include "app/theme/company_auth_frame.h"
-#include "app/theme/company_mark.h"
-#include "app/theme/company_theme.h"
 #include "features/access/view/access_form_layout.h"
 #include "features/access/view/access_glyphs.h"
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_auth_frame.h"
+#include "ui/widgets/company_mark.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/dashboard/view/dashboard_glyphs.h"
 
-#include "app/theme/company_glyphs.h"
 #include "core/support/logging.h"
+#include "ui/glyphs/company_glyphs.h"
 
 #include <QFontDatabase>
 #include <QPainter>

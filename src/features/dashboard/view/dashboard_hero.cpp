@@ -1,10 +1,10 @@
 #include "features/dashboard/view/dashboard_hero.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_panel.h"
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
 #include "features/dashboard/view/dashboard_glyphs.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
+#include "ui/widgets/company_panel.h"
 
 #include <QBoxLayout>
 #include <QLabel>

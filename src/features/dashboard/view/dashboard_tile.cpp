@@ -1,7 +1,7 @@
 #include "features/dashboard/view/dashboard_tile.h"
 
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
+#include "ui/theme/company_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "features/dashboard/view/navigation_pane.h"
 
-#include "app/theme/company_panel.h"
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
 #include "features/dashboard/view/dashboard_glyphs.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_panel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "features/dashboard/view/quick_actions_panel.h"
 
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/dashboard_tile.h"
 #include "features/dashboard/view/responsive_grid.h"
+#include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "features/dashboard/view/terminal_status_card.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
 #include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/responsive_grid.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "features/sync/view/sync_status_strip.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_theme.h"
+#include "ui/glyphs/company_glyphs.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_theme.h"
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_metric.h"
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 #include "features/operations/view/operations_workspace.h"
+#include "ui/glyphs/company_glyphs.h"
+#include "ui/theme/company_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

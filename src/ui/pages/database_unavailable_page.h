@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/company_status_page.h"
+#include "ui/pages/company_status_page.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
-#include "app/theme/company_fonts.h"
+#include "core/fonts/company_fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/theme/company_elided_label.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
-#include "app/theme/auth_hero.h"
+#include "ui/widgets/auth_hero.h"
 
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_panel.h"
-#include "app/theme/company_theme.h"
+#include "ui/glyphs/company_glyphs.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_panel.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "app/theme/company_auth_frame.h"
+#include "ui/widgets/company_auth_frame.h"
 
-#include "app/theme/auth_hero.h"
-#include "app/theme/company_page_surface.h"
-#include "app/theme/company_scroll_column.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/page_metrics.h"
+#include "ui/theme/page_metrics.h"
+#include "ui/widgets/auth_hero.h"
+#include "ui/widgets/company_page_surface.h"
+#include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "app/theme/company_glyphs.h"
+#include "ui/glyphs/company_glyphs.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // (palette, default font, style sheet). Views read the company colours from it through
 // CompanyThemeX::companyTheme and take their fonts from the text styles.
 
-#include "app/theme/company_theme_tokens.h"
+#include "ui/theme/company_theme_tokens.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "app/theme/company_theme_tokens.h"
+#include "ui/theme/company_theme_tokens.h"
 
 #include <algorithm>
 #include <cmath>

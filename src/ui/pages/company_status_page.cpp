@@ -1,11 +1,11 @@
-#include "app/theme/company_status_page.h"
+#include "ui/pages/company_status_page.h"
 
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_page_surface.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/page_metrics.h"
+#include "ui/glyphs/company_glyphs.h"
+#include "ui/theme/company_theme.h"
+#include "ui/theme/page_metrics.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/company_page_surface.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QLabel>
 #include <QPushButton>

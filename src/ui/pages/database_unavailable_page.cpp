@@ -1,8 +1,8 @@
-#include "app/theme/database_unavailable_page.h"
+#include "ui/pages/database_unavailable_page.h"
 
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_scroll_column.h"
-#include "app/theme/company_top_bar.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/theme/company_glass_card.h"
+#include "ui/widgets/company_glass_card.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
-#include "app/theme/database_loading_page.h"
+#include "ui/pages/database_loading_page.h"
 
-#include "app/theme/company_page_surface.h"
-#include "app/theme/company_progress_indicator.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/page_metrics.h"
+#include "ui/theme/company_theme.h"
+#include "ui/theme/page_metrics.h"
+#include "ui/widgets/company_page_surface.h"
+#include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/theme/company_scroll_column.h"
+#include "ui/widgets/company_scroll_column.h"
 
-#include "app/theme/company_glass_card.h"
+#include "ui/widgets/company_glass_card.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

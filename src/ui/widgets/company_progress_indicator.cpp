@@ -1,6 +1,6 @@
-#include "app/theme/company_progress_indicator.h"
+#include "ui/widgets/company_progress_indicator.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,11 +1,11 @@
-#include "app/theme/company_fonts.h"
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_progress_indicator.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/database_loading_page.h"
-#include "app/theme/database_unavailable_page.h"
+#include "core/fonts/company_fonts.h"
 #include "l10n/app_translations.h"
+#include "ui/pages/database_loading_page.h"
+#include "ui/pages/database_unavailable_page.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "app/theme/company_top_bar.h"
+#include "ui/widgets/company_top_bar.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_mark.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/top_bar_identity.h"
+#include "ui/glyphs/company_glyphs.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
+#include "ui/widgets/company_mark.h"
+#include "ui/widgets/top_bar_identity.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

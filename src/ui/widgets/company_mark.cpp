@@ -1,7 +1,7 @@
-#include "app/theme/company_mark.h"
+#include "ui/widgets/company_mark.h"
 
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_theme.h"
+#include "ui/glyphs/company_glyphs.h"
+#include "ui/theme/company_theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

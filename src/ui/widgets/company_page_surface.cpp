@@ -1,6 +1,6 @@
-#include "app/theme/company_page_surface.h"
+#include "ui/widgets/company_page_surface.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,4 +1,4 @@
-#include "app/theme/company_fonts.h"
+#include "core/fonts/company_fonts.h"
 
 #include "core/support/logging.h"
 

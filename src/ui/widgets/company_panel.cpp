@@ -1,6 +1,6 @@
-#include "app/theme/company_panel.h"
+#include "ui/widgets/company_panel.h"
 
-#include "app/theme/company_theme_tokens.h"
+#include "ui/theme/company_theme_tokens.h"
 
 #include <QLinearGradient>
 #include <QPainter>

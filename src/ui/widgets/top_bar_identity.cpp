@@ -1,7 +1,7 @@
-#include "app/theme/top_bar_identity.h"
+#include "ui/widgets/top_bar_identity.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
