@@ -1,6 +1,6 @@
 #include "core/fonts/company_fonts.h"
 #include "l10n/app_translations.h"
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/theme/company_theme_tokens.h"
 #include "ui/widgets/auth_hero.h"
@@ -333,7 +333,7 @@ private slots:
         QFETCH(bool, wide);
         auto* form = new QWidget;
         form->setMinimumHeight(200);
-        CompanyAuthFrame frame(form, companyGlyphIcon(CompanyGlyph::storefront, Qt::black), QStringLiteral("Headline"),
+        CompanyAuthFrame frame(form, glyphIcon(Glyph::storefront, Qt::black), QStringLiteral("Headline"),
                                QStringLiteral("Message"));
         frame.resize(1400, 800);
         frame.show();
@@ -379,7 +379,7 @@ private slots:
         setButtonVariant(signIn, CompanyButtonVariant::filled);
         fields->addWidget(signIn);
         auto* card = new CompanyGlassCard(form);
-        CompanyAuthFrame frame(card, companyGlyphIcon(CompanyGlyph::storefront, Qt::black),
+        CompanyAuthFrame frame(card, glyphIcon(Glyph::storefront, Qt::black),
                                QStringLiteral("Retail operations, beautifully controlled."),
                                QStringLiteral("Fast, secure point-of-sale access designed for focused teams and "
                                               "dependable local operation."));

@@ -1,6 +1,6 @@
 #include "ui/pages/company_status_page.h"
 
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/theme/page_metrics.h"
 #include "ui/widgets/company_glass_card.h"
@@ -39,7 +39,7 @@ DatabaseUnavailableCard makeDatabaseUnavailableCard(const QString& objectNamePre
 
     parts.icon->setObjectName(objectNamePrefix + QStringLiteral("_icon"));
     parts.icon->setAlignment(Qt::AlignCenter);
-    parts.icon->setPixmap(companyGlyphIcon(CompanyGlyph::storage, theme.scheme.error).pixmap(iconSize, iconSize));
+    parts.icon->setPixmap(glyphIcon(Glyph::storage, theme.scheme.error).pixmap(iconSize, iconSize));
 
     parts.heading->setObjectName(objectNamePrefix + QStringLiteral("_heading"));
     parts.heading->setAlignment(Qt::AlignCenter);
@@ -52,7 +52,7 @@ DatabaseUnavailableCard makeDatabaseUnavailableCard(const QString& objectNamePre
     applyTextStyle(parts.message, CompanyTextStyle::bodyLarge, theme.tokens.mutedText);
 
     parts.retry->setObjectName(objectNamePrefix + QStringLiteral("_retry"));
-    parts.retry->setIcon(companyGlyphIcon(CompanyGlyph::refresh, theme.tokens.espresso));
+    parts.retry->setIcon(glyphIcon(Glyph::refresh, theme.tokens.espresso));
     parts.retry->setIconSize(QSize(20, 20));
     parts.retry->setCursor(Qt::PointingHandCursor);
     setButtonVariant(parts.retry, CompanyButtonVariant::outlined);

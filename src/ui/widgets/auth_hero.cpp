@@ -1,6 +1,6 @@
 #include "ui/widgets/auth_hero.h"
 
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_panel.h"
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/company_mark.h"
 
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QLinearGradient>
@@ -27,7 +27,7 @@ void CompanyMark::paintEvent(QPaintEvent* /*event*/)
     square.addRoundedRect(QRectF(0, 0, side(), side()), corner, corner);
     painter.fillPath(square, gradient);
     const qreal inset = (side() - glyphSize()) / 2.0;
-    paintCompanyGlyph(painter, QRectF(inset, inset, glyphSize(), glyphSize()), CompanyGlyph::storefront, tokens.surface);
+    paintGlyph(painter, QRectF(inset, inset, glyphSize(), glyphSize()), Glyph::storefront, tokens.surface);
 }
 
 } // namespace valtora

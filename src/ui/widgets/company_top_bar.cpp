@@ -1,6 +1,6 @@
 #include "ui/widgets/company_top_bar.h"
 
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_elided_label.h"
 #include "ui/widgets/company_mark.h"
@@ -40,7 +40,7 @@ CompanyTopBar::CompanyTopBar(CompanyTopBarOptions options, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     menuButton_->setObjectName(QStringLiteral("app_top_bar_menu"));
-    menuButton_->setIcon(companyGlyphIcon(CompanyGlyph::menu, theme.ink));
+    menuButton_->setIcon(glyphIcon(Glyph::menu, theme.ink));
     menuButton_->setIconSize(QSize(22, 22));
     setButtonVariant(menuButton_, CompanyButtonVariant::icon);
     connect(menuButton_, &QToolButton::clicked, this, [this] {
@@ -64,7 +64,7 @@ CompanyTopBar::CompanyTopBar(CompanyTopBarOptions options, QWidget* parent)
     identity_->setObjectName(QStringLiteral("app_top_bar_identity"));
 
     signOutButton_->setObjectName(QStringLiteral("app_top_bar_sign_out"));
-    signOutButton_->setIcon(companyGlyphIcon(CompanyGlyph::logout, tokens.surface));
+    signOutButton_->setIcon(glyphIcon(Glyph::logout, tokens.surface));
     signOutButton_->setIconSize(QSize(20, 20));
     signOutButton_->setCursor(Qt::PointingHandCursor);
     connect(signOutButton_, &QPushButton::clicked, this, [this] {

@@ -46,12 +46,12 @@ void addAccessForm(QVBoxLayout* column, const QString& objectNamePrefix, const A
     column->addWidget(parts.submit);
 }
 
-CompanyAuthFrame* placeAccessCard(QWidget* page, QWidget* content, const QString& cardObjectName, AccessGlyph heroGlyph)
+CompanyAuthFrame* placeAccessCard(QWidget* page, QWidget* content, const QString& cardObjectName, Glyph heroGlyph)
 {
     auto* card = new CompanyGlassCard(content);
     card->setObjectName(cardObjectName);
     auto* frame =
-        new CompanyAuthFrame(card, accessGlyphIcon(heroGlyph, currentCompanyTheme().tokens.gold), QString(), QString());
+        new CompanyAuthFrame(card, glyphIcon(heroGlyph, currentCompanyTheme().tokens.gold), QString(), QString());
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);

@@ -4,7 +4,7 @@
 // the two fields, the failure banner and the submit button, top to bottom, on a glass card in the
 // company frame, so that both forms keep the same rhythm.
 
-#include "features/access/view/access_glyphs.h"
+#include "ui/glyphs/glyph.h"
 
 #include <QMargins>
 #include <QString>
@@ -40,7 +40,6 @@ void addAccessForm(QVBoxLayout* column, const QString& objectNamePrefix, const A
 
 // Puts `content` on a glass card named `cardObjectName`, in the company frame whose hero shows
 // `heroGlyph` in gold, and lets the frame fill `page`. The frame's texts are the caller's to set.
-CompanyAuthFrame* placeAccessCard(QWidget* page, QWidget* content, const QString& cardObjectName,
-                                  AccessGlyph heroGlyph);
+CompanyAuthFrame* placeAccessCard(QWidget* page, QWidget* content, const QString& cardObjectName, Glyph heroGlyph);
 
 } // namespace valtora

@@ -1,7 +1,7 @@
 #include "features/access/view/access_status_pages.h"
 
-#include "features/access/view/access_glyphs.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
@@ -34,7 +34,7 @@ AccessLoadingPage::AccessLoadingPage(QWidget* parent)
     applyTextStyle(message_, CompanyTextStyle::bodyLarge, theme.tokens.mutedText);
     icon_->setObjectName(QStringLiteral("access_loading_icon"));
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setPixmap(accessGlyphIcon(AccessGlyph::cloudOff, theme.scheme.error).pixmap(iconSize, iconSize));
+    icon_->setPixmap(glyphIcon(Glyph::cloudOff, theme.scheme.error).pixmap(iconSize, iconSize));
     icon_->hide();
 
     // A centred column at most 520 px wide; the message wraps inside it. (A wrapping label given

@@ -1,6 +1,6 @@
 #include "features/access/view/failure_banner.h"
 
-#include "features/access/view/access_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
@@ -26,7 +26,7 @@ FailureBanner::FailureBanner(const QString& message, const std::optional<QString
 
     auto* glyph = new QLabel;
     glyph->setObjectName(QStringLiteral("local_access_failure_glyph"));
-    glyph->setPixmap(accessGlyphIcon(AccessGlyph::error, theme.scheme.error).pixmap(glyphSize, glyphSize));
+    glyph->setPixmap(glyphIcon(Glyph::error, theme.scheme.error).pixmap(glyphSize, glyphSize));
     glyph->setFixedSize(glyphSize, glyphSize);
 
     message_->setObjectName(QStringLiteral("local_access_failure_message"));
@@ -112,7 +112,7 @@ InformationNote::InformationNote(const QString& text, QWidget* parent) : QWidget
     const CompanyTheme& theme = currentCompanyTheme();
     setObjectName(QStringLiteral("local_access_information_note"));
     auto* glyph = new QLabel;
-    glyph->setPixmap(accessGlyphIcon(AccessGlyph::info, theme.tokens.bronze).pixmap(18, 18));
+    glyph->setPixmap(glyphIcon(Glyph::info, theme.tokens.bronze).pixmap(18, 18));
     glyph->setFixedSize(18, 18);
     text_->setObjectName(QStringLiteral("local_access_information_text"));
     text_->setWordWrap(true);

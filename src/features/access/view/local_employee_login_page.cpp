@@ -1,10 +1,10 @@
 #include "features/access/view/local_employee_login_page.h"
 
 #include "features/access/view/access_form_layout.h"
-#include "features/access/view/access_glyphs.h"
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_auth_frame.h"
 #include "ui/widgets/company_mark.h"
@@ -26,11 +26,11 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
       eyebrow_(new QLabel),
       heading_(new QLabel),
       explanation_(new QLabel),
-      loginName_(new AccessTextField(QStringLiteral("local_login_name"), AccessGlyph::person)),
-      password_(new AccessTextField(QStringLiteral("local_login_password"), AccessGlyph::lock)),
+      loginName_(new AccessTextField(QStringLiteral("local_login_name"), Glyph::person)),
+      password_(new AccessTextField(QStringLiteral("local_login_password"), Glyph::lock)),
       visibility_(new QToolButton),
       banner_(new FailureBanner),
-      signIn_(new AccessSubmitButton(accessGlyphIcon(AccessGlyph::login, currentCompanyTheme().ink)))
+      signIn_(new AccessSubmitButton(glyphIcon(Glyph::login, currentCompanyTheme().ink)))
 {
     setObjectName(QStringLiteral("local_employee_login_page"));
 
@@ -86,7 +86,7 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
                    .secondField = password_,
                    .banner = banner_,
                    .submit = signIn_});
-    frame_ = placeAccessCard(this, content, QStringLiteral("local_employee_login_card"), AccessGlyph::lockPerson);
+    frame_ = placeAccessCard(this, content, QStringLiteral("local_employee_login_card"), Glyph::lockPerson);
 
     retranslate();
     refresh();
@@ -160,7 +160,7 @@ void LocalEmployeeLoginPage::refresh()
     signIn_->setEnabled(!busy);
 
     password_->lineEdit()->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
-    visibility_->setIcon(accessGlyphIcon(passwordHidden_ ? AccessGlyph::visibility : AccessGlyph::visibilityOff,
+    visibility_->setIcon(glyphIcon(passwordHidden_ ? Glyph::visibility : Glyph::visibilityOff,
                                          theme.tokens.mutedText));
     visibility_->setToolTip(passwordHidden_ ? tr("Show password") : tr("Hide password"));
 

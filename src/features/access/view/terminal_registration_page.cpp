@@ -1,10 +1,10 @@
 #include "features/access/view/terminal_registration_page.h"
 
 #include "features/access/view/access_form_layout.h"
-#include "features/access/view/access_glyphs.h"
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_auth_frame.h"
 #include "ui/widgets/company_mark.h"
@@ -35,10 +35,10 @@ TerminalRegistrationPage::TerminalRegistrationPage(const LocalAccessState& state
       eyebrow_(new QLabel),
       heading_(new QLabel),
       explanation_(new QLabel),
-      branchId_(new AccessTextField(QStringLiteral("registration_branch_id"), AccessGlyph::accountTree)),
-      terminalNo_(new AccessTextField(QStringLiteral("registration_terminal_no"), AccessGlyph::pointOfSale)),
+      branchId_(new AccessTextField(QStringLiteral("registration_branch_id"), Glyph::accountTree)),
+      terminalNo_(new AccessTextField(QStringLiteral("registration_terminal_no"), Glyph::pointOfSale)),
       banner_(new FailureBanner),
-      register_(new AccessSubmitButton(accessGlyphIcon(AccessGlyph::verifiedUser, currentCompanyTheme().ink))),
+      register_(new AccessSubmitButton(glyphIcon(Glyph::verifiedUser, currentCompanyTheme().ink))),
       retry_(new QPushButton),
       note_(new InformationNote)
 {
@@ -60,7 +60,7 @@ TerminalRegistrationPage::TerminalRegistrationPage(const LocalAccessState& state
     connect(register_, &QPushButton::clicked, this, &TerminalRegistrationPage::submit);
 
     retry_->setObjectName(QStringLiteral("retry_terminal_setup"));
-    retry_->setIcon(accessGlyphIcon(AccessGlyph::sync, theme.tokens.espresso));
+    retry_->setIcon(glyphIcon(Glyph::sync, theme.tokens.espresso));
     retry_->setIconSize(QSize(20, 20));
     retry_->setCursor(Qt::PointingHandCursor);
     retry_->setMinimumHeight(48);
@@ -85,7 +85,7 @@ TerminalRegistrationPage::TerminalRegistrationPage(const LocalAccessState& state
     column->addWidget(collapsingHolder(retry_, QMargins(0, 12, 0, 0)));
     column->addSpacing(20);
     column->addWidget(note_);
-    frame_ = placeAccessCard(this, content, QStringLiteral("terminal_registration_card"), AccessGlyph::pointOfSale);
+    frame_ = placeAccessCard(this, content, QStringLiteral("terminal_registration_card"), Glyph::pointOfSale);
 
     retranslate();
     refresh();

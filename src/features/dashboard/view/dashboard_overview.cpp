@@ -1,7 +1,7 @@
 #include "features/dashboard/view/dashboard_overview.h"
 
-#include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/dashboard_hero.h"
+#include "features/dashboard/view/dashboard_status_dot.h"
 #include "features/dashboard/view/quick_actions_panel.h"
 #include "features/dashboard/view/terminal_status_card.h"
 #include "ui/theme/company_theme.h"

@@ -7,12 +7,12 @@ namespace valtora {
 
 FeatureNotAvailablePage::FeatureNotAvailablePage(DashboardSection section, QWidget* parent)
     : OperationsWorkspace(dashboardSectionLabel(section), tr("This section is not available yet."),
-                          dashboardGlyphIcon(dashboardSectionGlyph(section), currentCompanyTheme().tokens.bronze),
-                          nullptr, parent),
-      section_(section), notice_(new OperationsEmptyState(
-                             dashboardGlyphIcon(DashboardGlyph::upcomingOutlined, currentCompanyTheme().tokens.bronze),
-                             tr("Not available yet"),
-                             tr("It arrives with a later update of the terminal. The other sections work as usual.")))
+                          glyphIcon(dashboardSectionGlyph(section), currentCompanyTheme().tokens.bronze), nullptr,
+                          parent),
+      section_(section),
+      notice_(new OperationsEmptyState(
+          glyphIcon(Glyph::upcomingOutlined, currentCompanyTheme().tokens.bronze), tr("Not available yet"),
+          tr("It arrives with a later update of the terminal. The other sections work as usual.")))
 {
     notice_->setObjectName(QStringLiteral("not_available_notice"));
     setChild(notice_);

@@ -1,6 +1,6 @@
 #include "features/operations/view/operations_workspace.h"
 
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>

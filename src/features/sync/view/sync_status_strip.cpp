@@ -1,6 +1,6 @@
 #include "features/sync/view/sync_status_strip.h"
 
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_elided_label.h"
 
@@ -329,7 +329,7 @@ SyncStatusStrip::SyncStatusStrip(std::function<void()> onTap, QWidget* parent)
     texts->addWidget(lastRun_, 0, Qt::AlignVCenter);
 
     runNow_->setObjectName(QStringLiteral("sync_status_run_now"));
-    runNow_->setIcon(companyGlyphIcon(CompanyGlyph::refresh, theme.ink));
+    runNow_->setIcon(glyphIcon(Glyph::refresh, theme.ink));
     runNow_->setIconSize(QSize(18, 18));
     runNow_->setCursor(Qt::PointingHandCursor);
     setButtonVariant(runNow_, CompanyButtonVariant::icon);

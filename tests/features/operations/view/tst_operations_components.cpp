@@ -3,7 +3,7 @@
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 #include "features/operations/view/operations_workspace.h"
-#include "ui/glyphs/company_glyphs.h"
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ namespace {
 
 QIcon anIcon()
 {
-    return companyGlyphIcon(CompanyGlyph::storage, Qt::black);
+    return glyphIcon(Glyph::storage, Qt::black);
 }
 
 QList<OperationsTableColumn> invoiceColumns()

@@ -1,17 +1,104 @@
-#include "features/access/view/access_glyphs.h"
+#include "ui/glyphs/drawn_glyphs.h"
 
-#include "ui/glyphs/company_glyphs.h"
-
-#include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
-namespace valtora {
+namespace valtora::drawn_glyphs {
 
 namespace {
+
+// A glyph's centre line turned into an outline `width` wide with round caps and joins.
+QPainterPath strokedGlyphPath(const QPainterPath& centreLine, double width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(centreLine).simplified();
+}
+
+QPainterPath storefront()
+{
+    QPainterPath path;
+    // Awning with a scalloped edge.
+    path.moveTo(4.5, 3.5);
+    path.lineTo(19.5, 3.5);
+    path.lineTo(21.5, 9.5);
+    path.lineTo(2.5, 9.5);
+    path.closeSubpath();
+    for (const double x : {4.875, 9.625, 14.375, 19.125})
+        path.addEllipse(QPointF(x, 9.5), 2.375, 2.375);
+    // Shop front with a door.
+    QPainterPath front;
+    front.addRect(QRectF(4, 12.5, 16, 8.5));
+    QPainterPath inner;
+    inner.addRect(QRectF(6, 14.5, 12, 6.5));
+    QPainterPath door;
+    door.addRect(QRectF(10, 15, 4, 6));
+    return path.united(front.subtracted(inner).united(door));
+}
+
+QPainterPath storage()
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const double y : {3.5, 10.0, 16.5}) {
+        path.addRoundedRect(QRectF(2.5, y, 19, 4.5), 1.2, 1.2);
+        path.addRect(QRectF(4.75, y + 1.5, 1.5, 1.5));
+    }
+    return path;
+}
+
+QPainterPath menu()
+{
+    QPainterPath path;
+    for (const double y : {5.5, 11.0, 16.5})
+        path.addRoundedRect(QRectF(3, y, 18, 2), 1, 1);
+    return path;
+}
+
+QPainterPath refresh()
+{
+    // A clockwise arrow round a circle, open at the upper right.
+    const QPointF centre(12, 12);
+    const double radius = 7;
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    const double startDegrees = 35;
+    QPainterPath arc;
+    arc.arcMoveTo(circle, startDegrees);
+    arc.arcTo(circle, startDegrees, 285);
+    QPainterPath path = strokedGlyphPath(arc, 2.2);
+
+    const double a = startDegrees * std::numbers::pi / 180;
+    const QPointF tip(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
+    const QPointF along(std::sin(a), std::cos(a));    // clockwise tangent, screen coordinates
+    const QPointF outward(std::cos(a), -std::sin(a)); // away from the centre
+    QPainterPath head;
+    head.moveTo(tip + along * 3.6);
+    head.lineTo(tip - along * 1.2 + outward * 3.4);
+    head.lineTo(tip - along * 1.2 - outward * 3.4);
+    head.closeSubpath();
+    return path.united(head);
+}
+
+QPainterPath logout()
+{
+    QPainterPath door;
+    door.moveTo(11, 4);
+    door.lineTo(5, 4);
+    door.lineTo(5, 20);
+    door.lineTo(11, 20);
+    QPainterPath arrow;
+    arrow.moveTo(10, 12);
+    arrow.lineTo(20, 12);
+    arrow.moveTo(16, 8);
+    arrow.lineTo(20, 12);
+    arrow.lineTo(16, 16);
+    return strokedGlyphPath(door, 2).united(strokedGlyphPath(arrow, 2));
+}
 
 QPainterPath ring(const QPointF& centre, double outer, double inner)
 {
@@ -44,7 +131,8 @@ QPainterPath pointOfSale()
     outline.addRoundedRect(QRectF(6, 2.5, 12, 5.5), 1, 1);
     QPainterPath path = strokedGlyphPath(outline, 1.8);
     for (int row = 0; row < 2; ++row) {
-        for (int column = 0; column < 3; ++column) path.addRect(QRectF(6.5 + column * 4, 12.5 + row * 3, 2.5, 1.8));
+        for (int column = 0; column < 3; ++column)
+            path.addRect(QRectF(6.5 + column * 4, 12.5 + row * 3, 2.5, 1.8));
     }
     path.addRect(QRectF(6.5, 18.2, 11, 1.3));
     return path.simplified();
@@ -225,32 +313,17 @@ QPainterPath cloudOff()
     return struckThrough(strokedGlyphPath(cloud, 1.8));
 }
 
-const QPainterPath& pathOf(AccessGlyph glyph)
-{
-    static const QPainterPath paths[] = {accountTree(), pointOfSale(), verifiedUser(), sync(),
-                                         info(),        person(),      lock(),         lockPerson(),
-                                         eye(),         visibilityOff(), login(),      error(),
-                                         cloudOff()};
-    return paths[static_cast<int>(glyph)];
-}
-
 } // namespace
 
-void paintAccessGlyph(QPainter& painter, const QRectF& target, AccessGlyph glyph, const QColor& colour)
+const QPainterPath* pathOf(Glyph glyph)
 {
-    // The glyph keeps its proportions: a square as large as the smaller side, centred.
-    const double side = std::min(target.width(), target.height());
-    const QRectF square(target.center().x() - side / 2, target.center().y() - side / 2, side, side);
-    paintGlyphPath(painter, square, pathOf(glyph), colour);
+    // In the order of the drawn part of Glyph.
+    static const QPainterPath paths[] = {storefront(),  storage(),     refresh(),      menu(), logout(),
+                                         accountTree(), pointOfSale(), verifiedUser(), sync(), info(),
+                                         person(),      lock(),        lockPerson(),   eye(),  visibilityOff(),
+                                         login(),       error(),       cloudOff()};
+    const auto index = static_cast<std::size_t>(glyph);
+    return index < std::size(paths) ? &paths[index] : nullptr;
 }
 
-QIcon accessGlyphIcon(AccessGlyph glyph, const QColor& colour)
-{
-    return paintedGlyphIcon(
-        [glyph](QPainter& painter, const QRectF& target, const QColor& shade) {
-            paintAccessGlyph(painter, target, glyph, shade);
-        },
-        colour);
-}
-
-} // namespace valtora
+} // namespace valtora::drawn_glyphs
