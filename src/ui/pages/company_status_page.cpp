@@ -1,10 +1,10 @@
 #include "ui/pages/company_status_page.h"
 
-#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/theme/page_metrics.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_page_surface.h"
+#include "ui/widgets/company_scroll_column.h"
 #include "ui/widgets/company_top_bar.h"
 
 #include <QLabel>
@@ -17,39 +17,49 @@ namespace {
 constexpr int iconSize = 48;
 }
 
-void layOutTopBarPage(QWidget* page, CompanyTopBar* topBar, QWidget* body)
+CompanyStatusPage::CompanyStatusPage(QWidget* parent) : QWidget(parent), topBar_(new CompanyTopBar) {}
+
+void CompanyStatusPage::setBody(QWidget* body)
 {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(page_metrics::margin, page_metrics::margin, page_metrics::margin, 0);
     layout->setSpacing(0);
-    layout->addWidget(topBar);
+    layout->addWidget(topBar_);
     layout->addWidget(body, 1);
 
-    auto* outer = new QVBoxLayout(page);
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CompanyPageSurface(content, page));
+    outer->addWidget(new CompanyPageSurface(content, this));
 }
 
-DatabaseUnavailableCard makeDatabaseUnavailableCard(const QString& objectNamePrefix)
+QLabel* CompanyStatusPage::makeMessage(const QString& objectName)
+{
+    auto* message = new QLabel;
+    message->setObjectName(objectName);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    applyTextStyle(message, CompanyTextStyle::bodyLarge, currentCompanyTheme().tokens.mutedText);
+    return message;
+}
+
+CompanyStatusPage::StatusCard CompanyStatusPage::showCard(const QString& objectNamePrefix, Glyph glyph)
 {
     const CompanyTheme& theme = currentCompanyTheme();
-    DatabaseUnavailableCard parts{
-        .card = nullptr, .icon = new QLabel, .heading = new QLabel, .message = new QLabel, .retry = new QPushButton};
+    StatusCard parts{.card = nullptr,
+                     .icon = new QLabel,
+                     .heading = new QLabel,
+                     .message = makeMessage(objectNamePrefix + QStringLiteral("_message")),
+                     .retry = new QPushButton};
 
     parts.icon->setObjectName(objectNamePrefix + QStringLiteral("_icon"));
     parts.icon->setAlignment(Qt::AlignCenter);
-    parts.icon->setPixmap(glyphIcon(Glyph::storage, theme.scheme.error).pixmap(iconSize, iconSize));
+    parts.icon->setPixmap(glyphIcon(glyph, theme.scheme.error).pixmap(iconSize, iconSize));
 
     parts.heading->setObjectName(objectNamePrefix + QStringLiteral("_heading"));
     parts.heading->setAlignment(Qt::AlignCenter);
     parts.heading->setWordWrap(true);
     applyTextStyle(parts.heading, CompanyTextStyle::headlineSmall);
-
-    parts.message->setObjectName(objectNamePrefix + QStringLiteral("_message"));
-    parts.message->setAlignment(Qt::AlignCenter);
-    parts.message->setWordWrap(true);
-    applyTextStyle(parts.message, CompanyTextStyle::bodyLarge, theme.tokens.mutedText);
 
     parts.retry->setObjectName(objectNamePrefix + QStringLiteral("_retry"));
     parts.retry->setIcon(glyphIcon(Glyph::refresh, theme.tokens.espresso));
@@ -70,6 +80,7 @@ DatabaseUnavailableCard makeDatabaseUnavailableCard(const QString& objectNamePre
     column->addWidget(parts.retry, 0, Qt::AlignHCenter);
     parts.card = new CompanyGlassCard(content);
     parts.card->setObjectName(objectNamePrefix + QStringLiteral("_card"));
+    setBody(new CompanyScrollColumn(parts.card, maxCardWidth));
     return parts;
 }
 

@@ -1,24 +1,22 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/company_status_page.h"
 
 class QLabel;
 
 namespace valtora {
 
 class CompanyProgressIndicator;
-class CompanyTopBar;
 
 // What the start-up gate shows while the local resources are being opened for the first time:
 // the page surface with the top bar (no user, no sign-out) and, centred, a progress indicator
 // over "Opening local database…".
-class DatabaseLoadingPage : public QWidget {
+class DatabaseLoadingPage : public CompanyStatusPage {
     Q_OBJECT
 
 public:
     explicit DatabaseLoadingPage(QWidget* parent = nullptr);
 
-    CompanyTopBar* topBar() const { return topBar_; }
     CompanyProgressIndicator* progressIndicator() const { return indicator_; }
     // "database_loading_message"
     QLabel* messageLabel() const { return message_; }
@@ -29,7 +27,6 @@ protected:
 private:
     void retranslate();
 
-    CompanyTopBar* topBar_;
     CompanyProgressIndicator* indicator_;
     QLabel* message_;
 };

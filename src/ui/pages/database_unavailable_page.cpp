@@ -1,9 +1,5 @@
 #include "ui/pages/database_unavailable_page.h"
 
-#include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/company_scroll_column.h"
-#include "ui/widgets/company_top_bar.h"
-
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -11,12 +7,10 @@
 namespace valtora {
 
 DatabaseUnavailablePage::DatabaseUnavailablePage(QWidget* parent)
-    : QWidget(parent), topBar_(new CompanyTopBar),
-      parts_(makeDatabaseUnavailableCard(QStringLiteral("database_unavailable")))
+    : CompanyStatusPage(parent), parts_(showCard(QStringLiteral("database_unavailable"), Glyph::storage))
 {
     setObjectName(QStringLiteral("database_unavailable_page"));
     connect(parts_.retry, &QPushButton::clicked, this, &DatabaseUnavailablePage::retryRequested);
-    layOutTopBarPage(this, topBar_, new CompanyScrollColumn(parts_.card, maxCardWidth));
     retranslate();
 }
 

@@ -2,25 +2,18 @@
 
 #include "ui/pages/company_status_page.h"
 
-#include <QWidget>
-
 namespace valtora {
-
-class CompanyTopBar;
 
 // What the start-up gate shows when the local resources could not be opened: the page surface
 // with the top bar (no user, no sign-out) and, centred, a glass card at most 520 px wide with a
 // storage glyph in the error colour, "Local database unavailable", how to fix it, and Retry.
 // The texts are the same whatever the failure was; the failure itself is not shown.
-class DatabaseUnavailablePage : public QWidget {
+class DatabaseUnavailablePage : public CompanyStatusPage {
     Q_OBJECT
 
 public:
-    static constexpr int maxCardWidth = 520;
-
     explicit DatabaseUnavailablePage(QWidget* parent = nullptr);
 
-    CompanyTopBar* topBar() const { return topBar_; }
     CompanyGlassCard* card() const { return parts_.card; }
     // "database_unavailable_heading", "database_unavailable_message"
     QLabel* headingLabel() const { return parts_.heading; }
@@ -41,8 +34,7 @@ protected:
 private:
     void retranslate();
 
-    CompanyTopBar* topBar_;
-    DatabaseUnavailableCard parts_;
+    StatusCard parts_;
     bool busy_ = false;
 };
 
