@@ -3,8 +3,8 @@
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
-#include "ui/theme/company_theme.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
 #include "ui/widgets/company_auth_frame.h"
 #include "ui/widgets/company_mark.h"
 
@@ -40,7 +40,7 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
     // Hints for the platform's password managers: a user name, then a hidden password.
     firstField_->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     secondField_->lineEdit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
-                                               Qt::ImhNoPredictiveText);
+                                                  Qt::ImhNoPredictiveText);
     // The hidden password shows one bullet per character.
     secondField_->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     connect(firstField_->lineEdit(), &QLineEdit::returnPressed, this,
@@ -143,8 +143,7 @@ void LocalEmployeeLoginPage::refresh()
     showBusy(busy);
 
     secondField_->lineEdit()->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
-    visibility_->setIcon(
-        glyphIcon(passwordHidden_ ? Glyph::visibility : Glyph::visibilityOff, theme.tokens.mutedText));
+    visibility_->setIcon(glyphIcon(passwordHidden_ ? Glyph::visibility : Glyph::visibilityOff, theme.tokens.mutedText));
     visibility_->setToolTip(passwordHidden_ ? tr("Show password") : tr("Hide password"));
 
     showFailure(state_.failure, std::nullopt);

@@ -13,7 +13,8 @@ class AccessSubmitButton;
 
 // The employee sign-in page (stage login): the registered terminal in the header, the login name and
 // password (hidden until the eye button shows it), the failure of the last attempt and Sign in. The
-// fields keep what was typed after a refused sign-in; the texts go to the controller as typed.
+// fields keep what was typed after a refused sign-in; the texts go to the controller as typed. On the
+// form, the first field is the login name and the second the password.
 class LocalEmployeeLoginPage : public AccessForm {
     Q_OBJECT
 

@@ -3,8 +3,9 @@
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
-#include "ui/theme/company_theme.h"
+#include "features/access/view/information_note.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
 #include "ui/widgets/company_auth_frame.h"
 #include "ui/widgets/company_mark.h"
 

@@ -15,7 +15,8 @@ class InformationNote;
 // The terminal registration page (stage terminalRegistration): the branch id and terminal number
 // assigned to this device, the failure of the last attempt, Register device and, after a failed ERP
 // download, Retry setup sync. The fields keep what was typed while the page is shown; the page
-// sends the user's intents and holds no rules of its own.
+// sends the user's intents and holds no rules of its own. On the form, the first field is the branch
+// id and the second the terminal number.
 class TerminalRegistrationPage : public AccessForm {
     Q_OBJECT
 
