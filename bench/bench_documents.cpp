@@ -3,7 +3,7 @@
 
 #include "bench_support.h"
 
-#include "app/theme/company_fonts.h"
+#include "core/fonts/company_fonts.h"
 #include "core/printing/slip_document_writer.h"
 #include "features/sales/data/receipts/receipt_pdf_builder.h"
 #include "features/sales/domain/receipts/receipt_computations.h"

@@ -1,8 +1,6 @@
 #include "app/operational_database_gate.h"
 
 #include "app/local_access_providers.h"
-#include "app/theme/database_loading_page.h"
-#include "app/theme/database_unavailable_page.h"
 #include "core/api/erp_session_hooks.h"
 #include "core/api/native_app_auth_api.h"
 #include "core/config/erp_api_base_url.h"
@@ -13,6 +11,8 @@
 #include "core/support/logging.h"
 #include "features/access/data/sqlite_local_access_repository.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
+#include "ui/pages/database_loading_page.h"
+#include "ui/pages/database_unavailable_page.h"
 
 #include <QDir>
 #include <QStackedLayout>

@@ -1,11 +1,11 @@
 #include "app/sqlite_pos_app.h"
 
 #include "app/operational_database_gate.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
 #include "core/support/logging.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "captures/capture_session.h"
 
-#include "app/theme/company_theme.h"
 #include "l10n/app_translations.h"
+#include "ui/theme/company_theme.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

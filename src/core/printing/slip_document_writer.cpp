@@ -1,6 +1,6 @@
 #include "core/printing/slip_document_writer.h"
 
-#include "app/theme/company_fonts.h"
+#include "core/fonts/company_fonts.h"
 #include "core/printing/code128_symbol.h"
 
 #include <QFontDatabase>

@@ -6,8 +6,8 @@
 #include "support/await.h"
 
 #include "app/operational_database_gate.h"
-#include "app/theme/company_theme.h"
 #include "core/api/api_error.h"
+#include "ui/theme/company_theme.h"
 
 #include "erp-sim/erp_simulator.h"
 

@@ -5,9 +5,9 @@
 #include "support/await.h"
 
 #include "app/operational_database_gate.h"
-#include "app/theme/company_theme.h"
 #include "core/database/recovery/app_database.h"
 #include "core/storage/platform_secret_store.h"
+#include "ui/theme/company_theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,14 +6,14 @@
 #include "support/await.h"
 
 #include "app/operational_database_gate.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/database_loading_page.h"
-#include "app/theme/database_unavailable_page.h"
 #include "core/api/http_types.h"
 #include "core/database/recovery/app_database.h"
 #include "core/database/sqlite.h"
 #include "features/access/view/local_access_flow.h"
 #include "l10n/app_translations.h"
+#include "ui/pages/database_loading_page.h"
+#include "ui/pages/database_unavailable_page.h"
+#include "ui/theme/company_theme.h"
 
 #include <QApplication>
 #include <QDir>

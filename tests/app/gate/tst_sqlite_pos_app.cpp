@@ -5,14 +5,14 @@
 
 #include "app/operational_database_gate.h"
 #include "app/sqlite_pos_app.h"
-#include "app/theme/company_fonts.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/database_loading_page.h"
-#include "app/theme/database_unavailable_page.h"
+#include "core/fonts/company_fonts.h"
 #include "features/access/view/local_access_flow.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
+#include "ui/pages/database_loading_page.h"
+#include "ui/pages/database_unavailable_page.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,6 @@
 #include "access_controller_fakes.h"
 #include "support/await.h"
 
-#include "app/theme/company_progress_indicator.h"
-#include "app/theme/company_theme.h"
 #include "features/access/domain/local_access_exceptions.h"
 #include "features/access/view/access_status_pages.h"
 #include "features/access/view/access_submit_button.h"
@@ -15,6 +13,8 @@
 #include "features/access/view/local_employee_login_page.h"
 #include "features/access/view/terminal_registration_page.h"
 #include "l10n/app_translations.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_progress_indicator.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,9 +9,9 @@
 #include "../../app/gate/gate_fixture.h"
 
 #include "app/local_access_providers.h"
-#include "app/theme/company_theme.h"
 #include "core/database/sqlite.h"
 #include "features/access/application/local_access_controller.h"
+#include "ui/theme/company_theme.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/endpoints/sync_state.h"

@@ -1,8 +1,4 @@
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_fonts.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
+#include "core/fonts/company_fonts.h"
 #include "features/dashboard/view/dashboard_overview.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/dashboard_page_area.h"
@@ -14,6 +10,10 @@
 #include "features/dashboard/view/quick_actions_panel.h"
 #include "features/operations/view/operations_empty_state.h"
 #include "l10n/app_translations.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include "features/dashboard/signed_in_state.h"
 
@@ -104,7 +104,7 @@ private slots:
     {
         applyCompanyTheme(*qApp, buildCompanyTheme());
         QVERIFY(company_fonts::registerCompanyFonts());
-        QVERIFY(registerDashboardGlyphFonts());
+        QVERIFY(registerGlyphFonts());
         useLanguage(QStringLiteral("en"));
     }
 

@@ -5,11 +5,11 @@
 #include "captures/capture_session.h"
 #include "features/dashboard/signed_in_state.h"
 
-#include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/hover_navigation_rail.h"
 #include "features/dashboard/view/navigation_drawer.h"
 #include "features/sync/view/sync_status_strip.h"
+#include "ui/glyphs/glyph.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     capture::CaptureSession session;
-    registerDashboardGlyphFonts();
+    registerGlyphFonts();
     // The virtual screen's pointer starts in its middle, over a quick action; park it in a corner
     // so that nothing shows a hover it was not asked to.
     QCursor::setPos(1919, 1079);

@@ -3,8 +3,8 @@
 
 #include "captures/capture_session.h"
 
-#include "app/theme/company_page_surface.h"
 #include "features/sync/view/sync_status_strip.h"
+#include "ui/widgets/company_page_surface.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

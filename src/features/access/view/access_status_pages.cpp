@@ -1,18 +1,16 @@
 #include "features/access/view/access_status_pages.h"
 
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_progress_indicator.h"
-#include "app/theme/company_scroll_column.h"
-#include "app/theme/company_theme.h"
-#include "app/theme/company_top_bar.h"
-#include "features/access/view/access_glyphs.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_progress_indicator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace valtora {
 
@@ -23,24 +21,20 @@ constexpr int iconSize = 48;
 } // namespace
 
 AccessLoadingPage::AccessLoadingPage(QWidget* parent)
-    : QWidget(parent), topBar_(new CompanyTopBar), indicator_(new CompanyProgressIndicator), icon_(new QLabel),
-      message_(new QLabel)
+    : CompanyStatusPage(parent), indicator_(new CompanyProgressIndicator), icon_(new QLabel),
+      message_(makeMessage(QStringLiteral("access_loading_message")))
 {
     const CompanyTheme& theme = currentCompanyTheme();
     setObjectName(QStringLiteral("access_loading_page"));
-    message_->setObjectName(QStringLiteral("access_loading_message"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    applyTextStyle(message_, CompanyTextStyle::bodyLarge, theme.tokens.mutedText);
     icon_->setObjectName(QStringLiteral("access_loading_icon"));
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setPixmap(accessGlyphIcon(AccessGlyph::cloudOff, theme.scheme.error).pixmap(iconSize, iconSize));
+    icon_->setPixmap(glyphIcon(Glyph::cloudOff, theme.scheme.error).pixmap(iconSize, iconSize));
     icon_->hide();
 
     // A centred column at most 520 px wide; the message wraps inside it. (A wrapping label given
     // an alignment in its layout would get no height for its width and be cut.)
     auto* centre = new QWidget;
-    centre->setMaximumWidth(520);
+    centre->setMaximumWidth(maxCardWidth);
     auto* column = new QVBoxLayout(centre);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -57,7 +51,7 @@ AccessLoadingPage::AccessLoadingPage(QWidget* parent)
     outer->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);
-    layOutTopBarPage(this, topBar_, body);
+    setBody(body);
     retranslate();
 }
 
@@ -82,14 +76,13 @@ void AccessLoadingPage::retranslate()
 }
 
 AccessUnavailablePage::AccessUnavailablePage(std::function<void()> retry, QWidget* parent)
-    : QWidget(parent), retryAction_(std::move(retry)),
-      parts_(makeDatabaseUnavailableCard(QStringLiteral("access_unavailable")))
+    : CompanyStatusPage(parent), retryAction_(std::move(retry)),
+      parts_(showCard(QStringLiteral("access_unavailable"), Glyph::storage))
 {
     setObjectName(QStringLiteral("access_unavailable_page"));
     connect(parts_.retry, &QPushButton::clicked, this, [this] {
         if (retryAction_) retryAction_();
     });
-    layOutTopBarPage(this, new CompanyTopBar, new CompanyScrollColumn(parts_.card, maxCardWidth));
     retranslate();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/theme/company_status_page.h"
-
-#include <QWidget>
+#include "ui/pages/company_status_page.h"
 
 #include <functional>
 
@@ -11,14 +9,12 @@ class QPushButton;
 
 namespace valtora {
 
-class CompanyGlassCard;
 class CompanyProgressIndicator;
-class CompanyTopBar;
 
 // The page of stage checking: the page surface with the top bar (no user, no sign-out) and, centred,
 // a progress indicator over "Opening local database…". When the ERP has refused the device session
 // the flow stops here; the page then shows that, instead of turning on for ever.
-class AccessLoadingPage : public QWidget {
+class AccessLoadingPage : public CompanyStatusPage {
     Q_OBJECT
 
 public:
@@ -27,7 +23,6 @@ public:
     void setSessionInvalid(bool invalid);
     bool isSessionInvalid() const { return sessionInvalid_; }
 
-    CompanyTopBar* topBar() const { return topBar_; }
     CompanyProgressIndicator* progressIndicator() const { return indicator_; }
     // "access_loading_message"
     QLabel* messageLabel() const { return message_; }
@@ -38,7 +33,6 @@ protected:
 private:
     void retranslate();
 
-    CompanyTopBar* topBar_;
     CompanyProgressIndicator* indicator_;
     QLabel* icon_;
     QLabel* message_;
@@ -48,12 +42,10 @@ private:
 // The page of stage unavailable: a glass card at most 520 px wide with a storage glyph in the error
 // colour, "Local database unavailable", the database failure's text and Retry, always enabled, which
 // runs the given action (the controller's start-up decision).
-class AccessUnavailablePage : public QWidget {
+class AccessUnavailablePage : public CompanyStatusPage {
     Q_OBJECT
 
 public:
-    static constexpr int maxCardWidth = 520;
-
     explicit AccessUnavailablePage(std::function<void()> retry, QWidget* parent = nullptr);
 
     CompanyGlassCard* card() const { return parts_.card; }
@@ -69,7 +61,7 @@ private:
     void retranslate();
 
     std::function<void()> retryAction_;
-    DatabaseUnavailableCard parts_;
+    StatusCard parts_;
 };
 
 } // namespace valtora

@@ -1,7 +1,7 @@
 #include "features/access/view/access_submit_button.h"
 
-#include "app/theme/company_progress_indicator.h"
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_progress_indicator.h"
 
 #include <QPixmap>
 

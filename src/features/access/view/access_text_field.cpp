@@ -1,6 +1,6 @@
 #include "features/access/view/access_text_field.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,7 +12,7 @@
 
 namespace valtora {
 
-AccessTextField::AccessTextField(const QString& key, AccessGlyph glyph, QWidget* parent)
+AccessTextField::AccessTextField(const QString& key, Glyph glyph, QWidget* parent)
     : QWidget(parent), caption_(new QLabel), edit_(new QLineEdit), fieldCell_(new QWidget)
 {
     const CompanyTheme& theme = currentCompanyTheme();
@@ -22,7 +22,7 @@ AccessTextField::AccessTextField(const QString& key, AccessGlyph glyph, QWidget*
 
     edit_->setObjectName(key);
     edit_->setMinimumHeight(48);
-    edit_->addAction(accessGlyphIcon(glyph, theme.tokens.bronze), QLineEdit::LeadingPosition);
+    edit_->addAction(glyphIcon(glyph, theme.tokens.bronze), QLineEdit::LeadingPosition);
 
     auto* cell = new QGridLayout(fieldCell_);
     cell->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/access/view/access_glyphs.h"
+#include "ui/glyphs/glyph.h"
 
 #include <QString>
 #include <QWidget>
@@ -19,7 +19,7 @@ class AccessTextField : public QWidget {
 
 public:
     // `key` becomes the field's objectName, by which screens and tests find it.
-    AccessTextField(const QString& key, AccessGlyph glyph, QWidget* parent = nullptr);
+    AccessTextField(const QString& key, Glyph glyph, QWidget* parent = nullptr);
 
     QLineEdit* lineEdit() const { return edit_; }
     QLabel* caption() const { return caption_; }

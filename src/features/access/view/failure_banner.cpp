@@ -1,7 +1,7 @@
 #include "features/access/view/failure_banner.h"
 
-#include "app/theme/company_theme.h"
-#include "features/access/view/access_glyphs.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,7 @@ FailureBanner::FailureBanner(const QString& message, const std::optional<QString
 
     auto* glyph = new QLabel;
     glyph->setObjectName(QStringLiteral("local_access_failure_glyph"));
-    glyph->setPixmap(accessGlyphIcon(AccessGlyph::error, theme.scheme.error).pixmap(glyphSize, glyphSize));
+    glyph->setPixmap(glyphIcon(Glyph::error, theme.scheme.error).pixmap(glyphSize, glyphSize));
     glyph->setFixedSize(glyphSize, glyphSize);
 
     message_->setObjectName(QStringLiteral("local_access_failure_message"));
@@ -105,34 +105,6 @@ void FailureBanner::paintEvent(QPaintEvent*)
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
-
-InformationNote::InformationNote(const QString& text, QWidget* parent) : QWidget(parent), text_(new QLabel(text))
-{
-    const CompanyTheme& theme = currentCompanyTheme();
-    setObjectName(QStringLiteral("local_access_information_note"));
-    auto* glyph = new QLabel;
-    glyph->setPixmap(accessGlyphIcon(AccessGlyph::info, theme.tokens.bronze).pixmap(18, 18));
-    glyph->setFixedSize(18, 18);
-    text_->setObjectName(QStringLiteral("local_access_information_text"));
-    text_->setWordWrap(true);
-    applyTextStyle(text_, CompanyTextStyle::bodyMedium);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(glyph, 0, Qt::AlignTop);
-    row->addWidget(text_, 1);
-}
-
-void InformationNote::setText(const QString& text)
-{
-    text_->setText(text);
-}
-
-QString InformationNote::text() const
-{
-    return text_->text();
 }
 
 } // namespace valtora

@@ -1,13 +1,12 @@
 #include "features/access/view/local_employee_login_page.h"
 
-#include "app/theme/company_auth_frame.h"
-#include "app/theme/company_mark.h"
-#include "app/theme/company_theme.h"
-#include "features/access/view/access_form_layout.h"
-#include "features/access/view/access_glyphs.h"
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_auth_frame.h"
+#include "ui/widgets/company_mark.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,18 +18,16 @@
 namespace valtora {
 
 LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QWidget* parent)
-    : QWidget(parent),
-      state_(state),
-      title_(new QLabel),
-      terminal_(new QLabel),
-      eyebrow_(new QLabel),
-      heading_(new QLabel),
-      explanation_(new QLabel),
-      loginName_(new AccessTextField(QStringLiteral("local_login_name"), AccessGlyph::person)),
-      password_(new AccessTextField(QStringLiteral("local_login_password"), AccessGlyph::lock)),
-      visibility_(new QToolButton),
-      banner_(new FailureBanner),
-      signIn_(new AccessSubmitButton(accessGlyphIcon(AccessGlyph::login, currentCompanyTheme().ink)))
+    : AccessForm({.objectNamePrefix = QStringLiteral("local_login"),
+                  .cardObjectName = QStringLiteral("local_employee_login_card"),
+                  .heroGlyph = Glyph::lockPerson,
+                  .firstFieldKey = QStringLiteral("local_login_name"),
+                  .firstFieldGlyph = Glyph::person,
+                  .secondFieldKey = QStringLiteral("local_login_password"),
+                  .secondFieldGlyph = Glyph::lock,
+                  .submitGlyph = Glyph::login},
+                 parent),
+      state_(state), title_(new QLabel), terminal_(new QLabel), visibility_(new QToolButton)
 {
     setObjectName(QStringLiteral("local_employee_login_page"));
 
@@ -41,14 +38,14 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
     applyTextStyle(terminal_, CompanyTextStyle::bodyMedium);
 
     // Hints for the platform's password managers: a user name, then a hidden password.
-    loginName_->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    password_->lineEdit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
-                                               Qt::ImhNoPredictiveText);
+    firstField_->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    secondField_->lineEdit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
+                                                  Qt::ImhNoPredictiveText);
     // The hidden password shows one bullet per character.
-    password_->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-    connect(loginName_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { password_->lineEdit()->setFocus(Qt::TabFocusReason); });
-    connect(password_->lineEdit(), &QLineEdit::returnPressed, this, &LocalEmployeeLoginPage::submit);
+    secondField_->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    connect(firstField_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { secondField_->lineEdit()->setFocus(Qt::TabFocusReason); });
+    connect(secondField_->lineEdit(), &QLineEdit::returnPressed, this, &LocalEmployeeLoginPage::submit);
 
     visibility_->setObjectName(QStringLiteral("local_login_password_visibility"));
     visibility_->setAutoRaise(true);
@@ -56,10 +53,10 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
     visibility_->setIconSize(QSize(20, 20));
     visibility_->setFocusPolicy(Qt::TabFocus);
     connect(visibility_, &QToolButton::clicked, this, &LocalEmployeeLoginPage::togglePasswordVisibility);
-    password_->setTrailingButton(visibility_);
+    secondField_->setTrailingButton(visibility_);
 
-    signIn_->setObjectName(QStringLiteral("local_sign_in"));
-    connect(signIn_, &QPushButton::clicked, this, &LocalEmployeeLoginPage::submit);
+    submit_->setObjectName(QStringLiteral("local_sign_in"));
+    connect(submit_, &QPushButton::clicked, this, &LocalEmployeeLoginPage::submit);
 
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
@@ -72,21 +69,10 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
     header->addWidget(new CompanyMark, 0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addLayout(header);
-    column->addSpacing(24);
-    addAccessForm(column, QStringLiteral("local_login"),
-                  {.eyebrow = eyebrow_,
-                   .heading = heading_,
-                   .explanation = explanation_,
-                   .firstField = loginName_,
-                   .secondField = password_,
-                   .banner = banner_,
-                   .submit = signIn_});
-    frame_ = placeAccessCard(this, content, QStringLiteral("local_employee_login_card"), AccessGlyph::lockPerson);
+    column()->addLayout(header);
+    column()->addSpacing(24);
+    addForm();
+    placeCard();
 
     retranslate();
     refresh();
@@ -94,12 +80,12 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
 
 QLineEdit* LocalEmployeeLoginPage::loginNameField() const
 {
-    return loginName_->lineEdit();
+    return firstField_->lineEdit();
 }
 
 QLineEdit* LocalEmployeeLoginPage::passwordField() const
 {
-    return password_->lineEdit();
+    return secondField_->lineEdit();
 }
 
 void LocalEmployeeLoginPage::setState(const LocalAccessState& state)
@@ -110,8 +96,8 @@ void LocalEmployeeLoginPage::setState(const LocalAccessState& state)
 
 void LocalEmployeeLoginPage::submit()
 {
-    if (!password_->lineEdit()->isEnabled()) return;
-    emit signInRequested(loginName_->lineEdit()->text(), password_->lineEdit()->text());
+    if (!secondField_->lineEdit()->isEnabled()) return;
+    emit signInRequested(firstField_->lineEdit()->text(), secondField_->lineEdit()->text());
 }
 
 QString LocalEmployeeLoginPage::terminalCaption(const TerminalRegistration& terminal)
@@ -144,9 +130,9 @@ void LocalEmployeeLoginPage::retranslate()
     eyebrow_->setText(tr("LOCAL SQLITE"));
     heading_->setText(tr("Employee sign in"));
     explanation_->setText(tr("Use the login name and password already assigned to your employee record."));
-    loginName_->setCaption(tr("Login name"));
-    password_->setCaption(tr("Password"));
-    signIn_->setTexts(tr("Sign in"), tr("Signing in…"));
+    firstField_->setCaption(tr("Login name"));
+    secondField_->setCaption(tr("Password"));
+    submit_->setTexts(tr("Sign in"), tr("Signing in…"));
 }
 
 void LocalEmployeeLoginPage::refresh()
@@ -154,18 +140,13 @@ void LocalEmployeeLoginPage::refresh()
     const CompanyTheme& theme = currentCompanyTheme();
     const bool busy = state_.isBusy;
     terminal_->setText(state_.terminal ? terminalCaption(*state_.terminal) : QString());
-    loginName_->lineEdit()->setEnabled(!busy);
-    password_->lineEdit()->setEnabled(!busy);
-    signIn_->setBusy(busy);
-    signIn_->setEnabled(!busy);
+    showBusy(busy);
 
-    password_->lineEdit()->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
-    visibility_->setIcon(accessGlyphIcon(passwordHidden_ ? AccessGlyph::visibility : AccessGlyph::visibilityOff,
-                                         theme.tokens.mutedText));
+    secondField_->lineEdit()->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
+    visibility_->setIcon(glyphIcon(passwordHidden_ ? Glyph::visibility : Glyph::visibilityOff, theme.tokens.mutedText));
     visibility_->setToolTip(passwordHidden_ ? tr("Show password") : tr("Hide password"));
 
-    if (state_.failure) banner_->setFailure(FailureBanner::failureMessage(*state_.failure), std::nullopt);
-    banner_->parentWidget()->setVisible(state_.failure.has_value());
+    showFailure(state_.failure, std::nullopt);
 }
 
 } // namespace valtora

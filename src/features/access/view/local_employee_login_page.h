@@ -1,8 +1,7 @@
 #pragma once
 
 #include "features/access/domain/local_access_state.h"
-
-#include <QWidget>
+#include "features/access/view/access_form.h"
 
 class QLabel;
 class QLineEdit;
@@ -11,14 +10,12 @@ class QToolButton;
 namespace valtora {
 
 class AccessSubmitButton;
-class AccessTextField;
-class CompanyAuthFrame;
-class FailureBanner;
 
 // The employee sign-in page (stage login): the registered terminal in the header, the login name and
 // password (hidden until the eye button shows it), the failure of the last attempt and Sign in. The
-// fields keep what was typed after a refused sign-in; the texts go to the controller as typed.
-class LocalEmployeeLoginPage : public QWidget {
+// fields keep what was typed after a refused sign-in; the texts go to the controller as typed. On the
+// form, the first field is the login name and the second the password.
+class LocalEmployeeLoginPage : public AccessForm {
     Q_OBJECT
 
 public:
@@ -31,12 +28,10 @@ public:
     // "local_login_name", "local_login_password", "local_sign_in"
     QLineEdit* loginNameField() const;
     QLineEdit* passwordField() const;
-    AccessSubmitButton* signInButton() const { return signIn_; }
+    AccessSubmitButton* signInButton() const { return submit_; }
     // "local_login_password_visibility"
     QToolButton* passwordVisibilityButton() const { return visibility_; }
-    FailureBanner* failureBanner() const { return banner_; }
     QLabel* terminalLabel() const { return terminal_; }
-    CompanyAuthFrame* frame() const { return frame_; }
     bool isPasswordHidden() const { return passwordHidden_; }
 
     // Asks for the sign-in with the two texts exactly as typed.
@@ -57,17 +52,9 @@ private:
     void togglePasswordVisibility();
 
     LocalAccessState state_;
-    CompanyAuthFrame* frame_ = nullptr;
     QLabel* title_;
     QLabel* terminal_;
-    QLabel* eyebrow_;
-    QLabel* heading_;
-    QLabel* explanation_;
-    AccessTextField* loginName_;
-    AccessTextField* password_;
     QToolButton* visibility_;
-    FailureBanner* banner_;
-    AccessSubmitButton* signIn_;
     bool passwordHidden_ = true;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "features/access/domain/local_access_state.h"
-
-#include <QWidget>
+#include "features/access/view/access_form.h"
 
 class QLabel;
 class QLineEdit;
@@ -11,16 +10,14 @@ class QPushButton;
 namespace valtora {
 
 class AccessSubmitButton;
-class AccessTextField;
-class CompanyAuthFrame;
-class FailureBanner;
 class InformationNote;
 
 // The terminal registration page (stage terminalRegistration): the branch id and terminal number
 // assigned to this device, the failure of the last attempt, Register device and, after a failed ERP
 // download, Retry setup sync. The fields keep what was typed while the page is shown; the page
-// sends the user's intents and holds no rules of its own.
-class TerminalRegistrationPage : public QWidget {
+// sends the user's intents and holds no rules of its own. On the form, the first field is the branch
+// id and the second the terminal number.
+class TerminalRegistrationPage : public AccessForm {
     Q_OBJECT
 
 public:
@@ -34,10 +31,8 @@ public:
     QLineEdit* branchIdField() const;
     QLineEdit* terminalNoField() const;
     // "register_device", "retry_terminal_setup"
-    AccessSubmitButton* registerButton() const { return register_; }
+    AccessSubmitButton* registerButton() const { return submit_; }
     QPushButton* retryButton() const { return retry_; }
-    FailureBanner* failureBanner() const { return banner_; }
-    CompanyAuthFrame* frame() const { return frame_; }
 
     // Reads the two fields and asks for the registration: each trimmed text read as an integer,
     // text that is not one counting as 0.
@@ -55,14 +50,6 @@ private:
     void refresh();
 
     LocalAccessState state_;
-    CompanyAuthFrame* frame_ = nullptr;
-    QLabel* eyebrow_;
-    QLabel* heading_;
-    QLabel* explanation_;
-    AccessTextField* branchId_;
-    AccessTextField* terminalNo_;
-    FailureBanner* banner_;
-    AccessSubmitButton* register_;
     QPushButton* retry_;
     InformationNote* note_;
 };

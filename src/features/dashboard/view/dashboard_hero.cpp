@@ -1,10 +1,10 @@
 #include "features/dashboard/view/dashboard_hero.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_panel.h"
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
+#include "ui/glyphs/glyph_view.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
+#include "ui/widgets/company_panel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -39,7 +39,7 @@ QWidget* terminalBadge(const QString& branchName, qint64 terminalNo)
                             .arg(rgba(tokens.gold, 0.22)));
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->addWidget(new DashboardGlyphView(DashboardGlyph::storefrontOutlined, 26, tokens.gold), 0, Qt::AlignCenter);
+    tileRow->addWidget(new GlyphView(Glyph::storefrontOutlined, 26, tokens.gold), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;

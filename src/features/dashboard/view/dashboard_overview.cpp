@@ -1,11 +1,11 @@
 #include "features/dashboard/view/dashboard_overview.h"
 
-#include "app/theme/company_glass_card.h"
-#include "app/theme/company_theme.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/dashboard_hero.h"
+#include "features/dashboard/view/dashboard_status_dot.h"
 #include "features/dashboard/view/quick_actions_panel.h"
 #include "features/dashboard/view/terminal_status_card.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "features/dashboard/view/dashboard_page.h"
 
-#include "app/theme/company_page_surface.h"
-#include "app/theme/company_top_bar.h"
-#include "app/theme/page_metrics.h"
 #include "features/dashboard/view/dashboard_overview.h"
 #include "features/dashboard/view/dashboard_page_area.h"
 #include "features/dashboard/view/feature_not_available_page.h"
 #include "features/dashboard/view/hover_navigation_rail.h"
 #include "features/dashboard/view/navigation_drawer.h"
 #include "features/dashboard/view/navigation_pane.h"
+#include "ui/theme/page_metrics.h"
+#include "ui/widgets/company_page_surface.h"
+#include "ui/widgets/company_top_bar.h"
 
 #include <QEvent>
 #include <QGuiApplication>

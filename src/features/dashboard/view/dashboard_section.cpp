@@ -123,43 +123,43 @@ QString dashboardSectionPageId(DashboardSection section)
     return {};
 }
 
-DashboardGlyph dashboardSectionGlyph(DashboardSection section)
+Glyph dashboardSectionGlyph(DashboardSection section)
 {
     switch (section) {
     case DashboardSection::dashboard:
-        return DashboardGlyph::dashboardRounded;
+        return Glyph::dashboardRounded;
     case DashboardSection::pointOfSale:
-        return DashboardGlyph::pointOfSaleOutlined;
+        return Glyph::pointOfSaleOutlined;
     case DashboardSection::ibt:
-        return DashboardGlyph::altRouteRounded;
+        return Glyph::altRouteRounded;
     case DashboardSection::returns:
-        return DashboardGlyph::assignmentReturnOutlined;
+        return Glyph::assignmentReturnOutlined;
     case DashboardSection::debtorReturns:
-        return DashboardGlyph::assignmentReturnRounded;
+        return Glyph::assignmentReturnRounded;
     case DashboardSection::laybyPayments:
-        return DashboardGlyph::eventRepeatOutlined;
+        return Glyph::eventRepeatOutlined;
     case DashboardSection::debtorPayments:
-        return DashboardGlyph::accountBalanceWalletOutlined;
+        return Glyph::accountBalanceWalletOutlined;
     case DashboardSection::shiftManagement:
-        return DashboardGlyph::workHistoryOutlined;
+        return Glyph::workHistoryOutlined;
     case DashboardSection::invoiceLookup:
-        return DashboardGlyph::manageSearchRounded;
+        return Glyph::manageSearchRounded;
     case DashboardSection::rfidRehab:
-        return DashboardGlyph::sensorsRounded;
+        return Glyph::sensorsRounded;
     case DashboardSection::customerSales:
-        return DashboardGlyph::personSearchRounded;
+        return Glyph::personSearchRounded;
     case DashboardSection::reports:
-        return DashboardGlyph::queryStatsRounded;
+        return Glyph::queryStatsRounded;
     case DashboardSection::stockLookup:
-        return DashboardGlyph::warehouseOutlined;
+        return Glyph::warehouseOutlined;
     case DashboardSection::reprints:
-        return DashboardGlyph::printOutlined;
+        return Glyph::printOutlined;
     case DashboardSection::printBarcodes:
-        return DashboardGlyph::qrCode2Rounded;
+        return Glyph::qrCode2Rounded;
     case DashboardSection::synchronization:
-        return DashboardGlyph::syncRounded;
+        return Glyph::syncRounded;
     }
-    return DashboardGlyph::dashboardRounded;
+    return Glyph::dashboardRounded;
 }
 
 bool isKeptDashboardSection(DashboardSection section)

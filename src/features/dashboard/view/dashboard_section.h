@@ -4,7 +4,7 @@
 // registered terminal that gates each one, the identifier of its page and its glyph.
 
 #include "features/access/domain/terminal_registration.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
+#include "ui/glyphs/glyph.h"
 
 #include <QList>
 #include <QString>
@@ -47,7 +47,7 @@ QString dashboardSectionLabel(DashboardSection section);
 // that a change of section is a change of page.
 QString dashboardSectionPageId(DashboardSection section);
 
-DashboardGlyph dashboardSectionGlyph(DashboardSection section);
+Glyph dashboardSectionGlyph(DashboardSection section);
 
 // The three pages that may hold an unfinished money operation: kept alive once opened.
 bool isKeptDashboardSection(DashboardSection section);

@@ -1,7 +1,7 @@
 #include "features/dashboard/view/dashboard_tile.h"
 
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
+#include "ui/theme/company_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -45,7 +45,7 @@ QStringList twoLines(const QString& text, const QFont& font, int width)
 
 } // namespace
 
-DashboardTile::DashboardTile(DashboardGlyph glyph, const QString& label, QWidget* parent)
+DashboardTile::DashboardTile(Glyph glyph, const QString& label, QWidget* parent)
     : DashboardHoverButton(parent), glyph_(glyph)
 {
     setText(label);
@@ -86,14 +86,13 @@ void DashboardTile::paintEvent(QPaintEvent* /*event*/)
     QPainterPath tileShape;
     tileShape.addRoundedRect(tile, 12, 12);
     painter.fillPath(tileShape, withAlpha(tokens.gold, lit ? 0.34 : 0.18));
-    paintDashboardGlyph(painter,
-                        tile.adjusted((glyphTile - glyphSize) / 2.0, (glyphTile - glyphSize) / 2.0,
-                                      -(glyphTile - glyphSize) / 2.0, -(glyphTile - glyphSize) / 2.0),
-                        glyph_, tokens.bronze);
+    paintGlyph(painter,
+               tile.adjusted((glyphTile - glyphSize) / 2.0, (glyphTile - glyphSize) / 2.0,
+                             -(glyphTile - glyphSize) / 2.0, -(glyphTile - glyphSize) / 2.0),
+               glyph_, tokens.bronze);
 
     const QRectF arrow(width() - padding - arrowSize, (height() - arrowSize) / 2.0, arrowSize, arrowSize);
-    paintDashboardGlyph(painter, arrow, DashboardGlyph::arrowForwardRounded,
-                        lit ? tokens.espresso : withAlpha(tokens.mutedText, 0.7));
+    paintGlyph(painter, arrow, Glyph::arrowForwardRounded, lit ? tokens.espresso : withAlpha(tokens.mutedText, 0.7));
 
     const int textLeft = padding + glyphTile + 14;
     const int textWidth = qRound(arrow.left()) - 12 - textLeft;

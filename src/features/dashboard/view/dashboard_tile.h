@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/dashboard_hover_button.h"
+#include "ui/glyphs/glyph.h"
 
 namespace valtora {
 
@@ -13,9 +13,9 @@ class DashboardTile : public DashboardHoverButton {
 public:
     static constexpr int tileHeight = 76;
 
-    DashboardTile(DashboardGlyph glyph, const QString& label, QWidget* parent = nullptr);
+    DashboardTile(Glyph glyph, const QString& label, QWidget* parent = nullptr);
 
-    DashboardGlyph glyph() const { return glyph_; }
+    Glyph glyph() const { return glyph_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    DashboardGlyph glyph_;
+    Glyph glyph_;
 };
 
 } // namespace valtora

@@ -1,18 +1,18 @@
 #include "features/dashboard/view/feature_not_available_page.h"
 
-#include "app/theme/company_theme.h"
 #include "features/operations/view/operations_empty_state.h"
+#include "ui/theme/company_theme.h"
 
 namespace valtora {
 
 FeatureNotAvailablePage::FeatureNotAvailablePage(DashboardSection section, QWidget* parent)
     : OperationsWorkspace(dashboardSectionLabel(section), tr("This section is not available yet."),
-                          dashboardGlyphIcon(dashboardSectionGlyph(section), currentCompanyTheme().tokens.bronze),
-                          nullptr, parent),
-      section_(section), notice_(new OperationsEmptyState(
-                             dashboardGlyphIcon(DashboardGlyph::upcomingOutlined, currentCompanyTheme().tokens.bronze),
-                             tr("Not available yet"),
-                             tr("It arrives with a later update of the terminal. The other sections work as usual.")))
+                          glyphIcon(dashboardSectionGlyph(section), currentCompanyTheme().tokens.bronze), nullptr,
+                          parent),
+      section_(section),
+      notice_(new OperationsEmptyState(
+          glyphIcon(Glyph::upcomingOutlined, currentCompanyTheme().tokens.bronze), tr("Not available yet"),
+          tr("It arrives with a later update of the terminal. The other sections work as usual.")))
 {
     notice_->setObjectName(QStringLiteral("not_available_notice"));
     setChild(notice_);

@@ -1,9 +1,10 @@
 #include "features/dashboard/view/navigation_pane.h"
 
-#include "app/theme/company_panel.h"
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
+#include "features/dashboard/view/dashboard_status_dot.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_panel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -65,8 +66,8 @@ protected:
         square.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(square, gradient);
         const double glyph = 26;
-        paintDashboardGlyph(painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
-                            DashboardGlyph::diamondRounded, tokens.espresso);
+        paintGlyph(painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph), Glyph::diamondRounded,
+                   tokens.espresso);
     }
 };
 
@@ -132,7 +133,7 @@ void NavigationItem::paintEvent(QPaintEvent* /*event*/)
     }
 
     const QRectF glyph(glyphInset, (height() - glyphSize) / 2.0, glyphSize, glyphSize);
-    paintDashboardGlyph(painter, glyph, dashboardSectionGlyph(section_), foreground);
+    paintGlyph(painter, glyph, dashboardSectionGlyph(section_), foreground);
     if (!showLabel_) return;
 
     const bool chevron = isHovered() || selected_;
@@ -146,9 +147,9 @@ void NavigationItem::paintEvent(QPaintEvent* /*event*/)
         painter.drawText(QRect(textLeft, 0, textRight - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     }
     if (chevron)
-        paintDashboardGlyph(
-            painter, QRectF(width() - 10 - chevronSize, (height() - chevronSize) / 2.0, chevronSize, chevronSize),
-            DashboardGlyph::chevronRightRounded, withAlpha(foreground, selected_ ? 0.9 : 0.7));
+        paintGlyph(painter,
+                   QRectF(width() - 10 - chevronSize, (height() - chevronSize) / 2.0, chevronSize, chevronSize),
+                   Glyph::chevronRightRounded, withAlpha(foreground, selected_ ? 0.9 : 0.7));
 }
 
 NavigationPane::NavigationPane(const QList<DashboardSection>& sections, QWidget* parent)

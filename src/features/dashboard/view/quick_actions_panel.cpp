@@ -1,9 +1,9 @@
 #include "features/dashboard/view/quick_actions_panel.h"
 
-#include "app/theme/company_theme.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
 #include "features/dashboard/view/dashboard_tile.h"
 #include "features/dashboard/view/responsive_grid.h"
+#include "ui/glyphs/glyph_view.h"
+#include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,8 +66,7 @@ QuickActionsPanel::QuickActionsPanel(const TerminalRegistration& terminal, QWidg
     header->setContentsMargins(0, 0, 0, 0);
     header->addLayout(titles);
     header->addStretch(1);
-    header->addWidget(new DashboardGlyphView(DashboardGlyph::boltRounded, 24, tokens.bronze), 0,
-                      Qt::AlignTop | Qt::AlignRight);
+    header->addWidget(new GlyphView(Glyph::boltRounded, 24, tokens.bronze), 0, Qt::AlignTop | Qt::AlignRight);
 
     for (const DashboardSection section : actionsFor(terminal)) {
         auto* tile = new DashboardTile(dashboardSectionGlyph(section), actionLabel(section));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/theme/company_glass_card.h"
 #include "features/access/domain/terminal_registration.h"
 #include "features/dashboard/view/dashboard_section.h"
+#include "ui/widgets/company_glass_card.h"
 
 #include <QList>
 

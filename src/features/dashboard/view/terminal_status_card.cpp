@@ -1,10 +1,11 @@
 #include "features/dashboard/view/terminal_status_card.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_theme.h"
 #include "features/dashboard/view/dashboard_colours.h"
-#include "features/dashboard/view/dashboard_glyphs.h"
+#include "features/dashboard/view/dashboard_status_dot.h"
 #include "features/dashboard/view/responsive_grid.h"
+#include "ui/glyphs/glyph_view.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,7 @@ namespace valtora {
 namespace {
 
 // A glyph, a small label and a value on one line.
-QWidget* statusValue(const QString& key, DashboardGlyph glyph, const QString& label, const QString& value)
+QWidget* statusValue(const QString& key, Glyph glyph, const QString& label, const QString& value)
 {
     const CompanyTheme& theme = currentCompanyTheme();
     auto* cell = new QWidget;
@@ -29,7 +30,7 @@ QWidget* statusValue(const QString& key, DashboardGlyph glyph, const QString& la
         QStringLiteral("QLabel { background-color: %1; border-radius: 12px; }").arg(rgba(theme.tokens.gold, 0.16)));
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->addWidget(new DashboardGlyphView(glyph, 22, theme.tokens.bronze), 0, Qt::AlignCenter);
+    tileRow->addWidget(new GlyphView(glyph, 22, theme.tokens.bronze), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -64,7 +65,7 @@ TerminalStatusCard::TerminalStatusCard(const QString& employee, const QString& b
         QStringLiteral("QLabel { background-color: %1; border-radius: 14px; }").arg(rgba(tokens.success, 0.14)));
     auto* checkRow = new QHBoxLayout(check);
     checkRow->setContentsMargins(0, 0, 0, 0);
-    checkRow->addWidget(new DashboardGlyphView(DashboardGlyph::checkRounded, 28, tokens.success), 0, Qt::AlignCenter);
+    checkRow->addWidget(new GlyphView(Glyph::checkRounded, 28, tokens.success), 0, Qt::AlignCenter);
 
     auto* title = new QLabel(tr("Terminal ready"));
     title->setObjectName(QStringLiteral("terminal_status_title"));
@@ -94,12 +95,11 @@ TerminalStatusCard::TerminalStatusCard(const QString& employee, const QString& b
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background-color: %1;").arg(rgba(tokens.outline, tokens.outline.alphaF())));
 
-    grid_->addCell(statusValue(QStringLiteral("employee"), DashboardGlyph::badgeOutlined, tr("Employee"), employee));
-    grid_->addCell(statusValue(QStringLiteral("branch"), DashboardGlyph::storeOutlined, tr("Branch"), branch));
+    grid_->addCell(statusValue(QStringLiteral("employee"), Glyph::badgeOutlined, tr("Employee"), employee));
+    grid_->addCell(statusValue(QStringLiteral("branch"), Glyph::storeOutlined, tr("Branch"), branch));
     //: Label of the terminal number; the same word in both languages.
-    grid_->addCell(
-        statusValue(QStringLiteral("terminal"), DashboardGlyph::pointOfSaleOutlined, tr("Terminal"), terminalNo));
-    grid_->addCell(statusValue(QStringLiteral("shift"), DashboardGlyph::scheduleRounded, tr("Shift number"), shiftNo));
+    grid_->addCell(statusValue(QStringLiteral("terminal"), Glyph::pointOfSaleOutlined, tr("Terminal"), terminalNo));
+    grid_->addCell(statusValue(QStringLiteral("shift"), Glyph::scheduleRounded, tr("Shift number"), shiftNo));
 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

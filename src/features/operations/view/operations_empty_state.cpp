@@ -1,7 +1,7 @@
 #include "features/operations/view/operations_empty_state.h"
 
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_theme.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

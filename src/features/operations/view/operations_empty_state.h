@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/company_glass_card.h"
+#include "ui/widgets/company_glass_card.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/operations/view/operations_notice.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

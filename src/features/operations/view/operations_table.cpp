@@ -1,6 +1,6 @@
 #include "features/operations/view/operations_table.h"
 
-#include "app/theme/company_theme.h"
+#include "ui/theme/company_theme.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "features/sync/view/sync_status_strip.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_theme.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -329,7 +329,7 @@ SyncStatusStrip::SyncStatusStrip(std::function<void()> onTap, QWidget* parent)
     texts->addWidget(lastRun_, 0, Qt::AlignVCenter);
 
     runNow_->setObjectName(QStringLiteral("sync_status_run_now"));
-    runNow_->setIcon(companyGlyphIcon(CompanyGlyph::refresh, theme.ink));
+    runNow_->setIcon(glyphIcon(Glyph::refresh, theme.ink));
     runNow_->setIconSize(QSize(18, 18));
     runNow_->setCursor(Qt::PointingHandCursor);
     setButtonVariant(runNow_, CompanyButtonVariant::icon);

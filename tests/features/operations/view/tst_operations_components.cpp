@@ -1,10 +1,10 @@
-#include "app/theme/company_glyphs.h"
-#include "app/theme/company_theme.h"
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_metric.h"
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 #include "features/operations/view/operations_workspace.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +22,7 @@ namespace {
 
 QIcon anIcon()
 {
-    return companyGlyphIcon(CompanyGlyph::storage, Qt::black);
+    return glyphIcon(Glyph::storage, Qt::black);
 }
 
 QList<OperationsTableColumn> invoiceColumns()

@@ -4,9 +4,9 @@
 
 #include "features/sync/view/sync_status_strip.h"
 
-#include "app/theme/company_elided_label.h"
-#include "app/theme/company_theme.h"
 #include "l10n/app_translations.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QApplication>
 #include <QLabel>
