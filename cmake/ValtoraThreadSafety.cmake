@@ -1,0 +1,18 @@
+# VALTORA_THREAD_CHECKS: a connection opened without SQLite's mutex checks on every call that the
+# calling thread is the one that owns it (see core/database/sqlite.h). On by default for Debug
+# builds, where the code is developed and tested; release builds leave it out, as it costs on
+# every statement step and column read.
+
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_valtora_thread_checks_default ON)
+else()
+  set(_valtora_thread_checks_default OFF)
+endif()
+option(VALTORA_THREAD_CHECKS "Abort when a thread other than its owner calls a connection opened without SQLite's mutex"
+       ${_valtora_thread_checks_default})
+
+# The SQLite layer reads VALTORA_THREAD_CHECKS in its own source only; the header is the same
+# either way, so nothing else is rebuilt when the option changes.
+function(valtora_thread_checks target)
+  target_compile_definitions(${target} PRIVATE VALTORA_THREAD_CHECKS=$<BOOL:${VALTORA_THREAD_CHECKS}>)
+endfunction()
