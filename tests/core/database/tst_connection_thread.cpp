@@ -9,12 +9,16 @@
 #include "core/database/sqlite.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -88,6 +92,54 @@ int runChildCase(const std::string& name, const QString& file)
     return 0;
 }
 
+struct ChildEnd {
+    bool crashed = false;
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+// Starts this program again on one case and waits for it. posix_spawn rather than QProcess: Qt
+// starts children through clone(), which ThreadSanitizer's runtime cannot follow (its own check
+// fails in the parent), and this test runs under it.
+ChildEnd runChild(const QString& name, const QString& file, const QTemporaryDir& dir)
+{
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray caseName = name.toLocal8Bit();
+    const QByteArray databaseFile = QFile::encodeName(file);
+    const QByteArray outputFile = QFile::encodeName(dir.filePath(QStringLiteral("child.out")));
+    const QByteArray errorFile = QFile::encodeName(dir.filePath(QStringLiteral("child.err")));
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(childFlag),
+                          const_cast<char*>(caseName.constData()), const_cast<char*>(databaseFile.constData()),
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ChildEnd end;
+    if (spawned != 0) {
+        end.errors = QStringLiteral("the child could not be started: %1").arg(QString::fromLocal8Bit(std::strerror(spawned)));
+        return end;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    end.crashed = WIFSIGNALED(status);
+    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.output = readFile(QString::fromLocal8Bit(outputFile));
+    end.errors = readFile(QString::fromLocal8Bit(errorFile));
+    return end;
+}
+
 class TestConnectionThread : public QObject {
     Q_OBJECT
 
@@ -120,22 +172,19 @@ private slots:
         QVERIFY(dir.isValid());
         const QString file = test::copyInto(test::schemaAssetFile(), dir, QStringLiteral("valtora_pos.sqlite3"));
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childFlag), name, file});
-        QVERIFY2(child.waitForFinished(60'000), "the child did not end");
-        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        const ChildEnd child = runChild(name, file, dir);
+        const QString& output = child.output;
+        const QString& errors = child.errors;
 
         if (failingCall.isEmpty()) {
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                         output.contains(QLatin1String("finished")),
-                     qPrintable(QStringLiteral("the case failed (exit code %1): %2").arg(child.exitCode()).arg(errors)));
+            QVERIFY2(!child.crashed && child.exitCode == 0 && output.contains(QLatin1String("finished")),
+                     qPrintable(QStringLiteral("the case failed (exit code %1): %2").arg(child.exitCode).arg(errors)));
             return;
         }
-        QVERIFY2(child.exitStatus() == QProcess::CrashExit,
-                 qPrintable(QStringLiteral("the call from another thread went through (exit code %1, output %2)")
-                                .arg(child.exitCode())
-                                .arg(output.trimmed())));
+        QVERIFY2(child.crashed, qPrintable(QStringLiteral("the call from another thread went through (exit code %1, "
+                                                         "output %2)")
+                                              .arg(child.exitCode)
+                                              .arg(output.trimmed())));
         QVERIFY2(!output.contains(QLatin1String("finished")), "the child went on after the call");
         const auto says = [&errors](const QString& text) {
             return errors.contains(text) ? QString() : QStringLiteral("the failure does not say \"%1\": %2").arg(text, errors);
