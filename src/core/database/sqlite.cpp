@@ -3,11 +3,71 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+#ifndef VALTORA_THREAD_CHECKS
+#define VALTORA_THREAD_CHECKS 0
+#endif
 
 namespace valtora::sqlite {
 
+namespace detail {
+
+struct ThreadOwner {
+    std::thread::id thread;
+    std::string threadName;
+    // What the connection was opened on, to name it in the failure.
+    std::string path;
+};
+
+} // namespace detail
+
 namespace {
+
+std::string currentThreadName()
+{
+#if defined(__linux__)
+    char name[64] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) == 0) return name;
+#endif
+    return {};
+}
+
+std::string describeThread(std::thread::id id, const std::string& name)
+{
+    std::ostringstream text;
+    text << id;
+    if (!name.empty()) text << " (\"" << name << "\")";
+    return text.str();
+}
+
+// A connection without SQLite's mutex used by two threads corrupts its state in ways that show up
+// much later, if at all; there is nothing to recover here, so the process ends at the call.
+[[noreturn]] void failForeignThread(const detail::ThreadOwner& owner, const char* call) noexcept
+{
+    const std::string caller = describeThread(std::this_thread::get_id(), currentThreadName());
+    const std::string ownerThread = describeThread(owner.thread, owner.threadName);
+    std::fprintf(stderr,
+                 "FATAL: %s called from thread %s on the SQLite connection to %s, which was opened without "
+                 "SQLite's mutex and belongs to thread %s.\n",
+                 call, caller.c_str(), owner.path.c_str(), ownerThread.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+[[maybe_unused]] inline void checkOwner(const detail::ThreadOwner* owner, const char* call) noexcept
+{
+    if (owner && owner->thread != std::this_thread::get_id()) [[unlikely]]
+        failForeignThread(*owner, call);
+}
 
 [[noreturn]] void throwFor(sqlite3* db, int rc)
 {
@@ -134,9 +194,12 @@ bool Row::has(std::string_view name) const noexcept
     return false;
 }
 
+bool ownerThreadChecked() noexcept { return VALTORA_THREAD_CHECKS != 0; }
+
 // ---- Statement -----------------------------------------------------------------------------
 
-Statement::Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt)
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const detail::ThreadOwner> owner)
+    : db_(db), stmt_(stmt), owner_(std::move(owner))
 {
     auto names = std::make_shared<std::vector<std::string>>();
     const int count = sqlite3_column_count(stmt_);
@@ -150,22 +213,41 @@ Statement::Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt)
 
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)),
-      names_(std::move(other.names_))
+      names_(std::move(other.names_)), owner_(std::move(other.owner_))
 {
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
+        if (stmt_) checkThread("Statement::operator=");
         sqlite3_finalize(stmt_);
         db_ = std::exchange(other.db_, nullptr);
         stmt_ = std::exchange(other.stmt_, nullptr);
         names_ = std::move(other.names_);
+        owner_ = std::move(other.owner_);
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    if (stmt_) checkThread("Statement::~Statement");
+    sqlite3_finalize(stmt_);
+}
+
+void Statement::checkThread([[maybe_unused]] const char* call) const noexcept
+{
+#if VALTORA_THREAD_CHECKS
+    checkOwner(owner_.get(), call);
+#endif
+}
+
+sqlite3_stmt* Statement::handle() const noexcept
+{
+    if (stmt_) checkThread("Statement::handle");
+    return stmt_;
+}
 
 void Statement::check(int rc) const
 {
@@ -174,6 +256,7 @@ void Statement::check(int rc) const
 
 void Statement::bind(int index, const Value& value)
 {
+    checkThread("Statement::bind");
     int rc = SQLITE_OK;
     switch (value.type()) {
     case Value::Type::null:
@@ -203,6 +286,7 @@ void Statement::bind(int index, const Value& value)
 
 void Statement::bindAll(const Params& params)
 {
+    checkThread("Statement::bindAll");
     const int expected = sqlite3_bind_parameter_count(stmt_);
     if (static_cast<int>(params.size()) != expected) {
         throw Error(SQLITE_RANGE, SQLITE_RANGE,
@@ -212,10 +296,15 @@ void Statement::bindAll(const Params& params)
     for (std::size_t i = 0; i < params.size(); ++i) bind(static_cast<int>(i) + 1, params[i]);
 }
 
-void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+void Statement::clearBindings()
+{
+    checkThread("Statement::clearBindings");
+    sqlite3_clear_bindings(stmt_);
+}
 
 bool Statement::step()
 {
+    checkThread("Statement::step");
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -226,10 +315,15 @@ bool Statement::step()
 
 void Statement::reset()
 {
+    checkThread("Statement::reset");
     sqlite3_reset(stmt_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const
+{
+    checkThread("Statement::columnCount");
+    return sqlite3_column_count(stmt_);
+}
 
 const std::string& Statement::columnName(int index) const { return names_->at(static_cast<std::size_t>(index)); }
 
@@ -243,6 +337,7 @@ int Statement::columnIndex(std::string_view name) const
 
 Value Statement::column(int index) const
 {
+    checkThread("Statement::column");
     switch (sqlite3_column_type(stmt_, index)) {
     case SQLITE_INTEGER:
         return Value(static_cast<long long>(sqlite3_column_int64(stmt_, index)));
@@ -267,6 +362,7 @@ Value Statement::column(std::string_view name) const { return column(columnIndex
 
 Row Statement::row() const
 {
+    checkThread("Statement::row");
     std::vector<Value> values;
     values.reserve(names_->size());
     for (int i = 0; i < static_cast<int>(names_->size()); ++i) values.push_back(column(i));
@@ -275,6 +371,7 @@ Row Statement::row() const
 
 std::vector<Row> Statement::query(const Params& params)
 {
+    checkThread("Statement::query");
     reset();
     clearBindings();
     bindAll(params);
@@ -286,6 +383,7 @@ std::vector<Row> Statement::query(const Params& params)
 
 std::int64_t Statement::execute(const Params& params)
 {
+    checkThread("Statement::execute");
     reset();
     clearBindings();
     bindAll(params);
@@ -308,25 +406,53 @@ Connection Connection::open(const std::string& path, OpenFlag flags)
         throw Error(rc & 0xff, extended, message);
     }
     sqlite3_extended_result_codes(db, 1);
-    return Connection(db);
+    std::shared_ptr<const detail::ThreadOwner> owner;
+    if (VALTORA_THREAD_CHECKS && (static_cast<int>(flags) & static_cast<int>(OpenFlag::noMutex)) != 0) {
+        owner = std::make_shared<const detail::ThreadOwner>(
+            detail::ThreadOwner{std::this_thread::get_id(), currentThreadName(), path});
+    }
+    return Connection(db, std::move(owner));
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(sqlite3* db, std::shared_ptr<const detail::ThreadOwner> owner)
+    : db_(db), owner_(std::move(owner))
+{
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), owner_(std::move(other.owner_))
+{
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        owner_ = std::move(other.owner_);
     }
     return *this;
 }
 
 Connection::~Connection() { close(); }
 
+void Connection::checkThread([[maybe_unused]] const char* call) const noexcept
+{
+#if VALTORA_THREAD_CHECKS
+    checkOwner(owner_.get(), call);
+#endif
+}
+
+sqlite3* Connection::handle() const noexcept
+{
+    if (db_) checkThread("Connection::handle");
+    return db_;
+}
+
 void Connection::close() noexcept
 {
     if (db_) {
+        checkThread("Connection::close");
         // close_v2 defers the close until statements still alive are finalized.
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -336,6 +462,7 @@ void Connection::close() noexcept
 Statement Connection::prepare(std::string_view sql)
 {
     if (!db_) throw std::logic_error("The SQLite connection is closed.");
+    checkThread("Connection::prepare");
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -343,12 +470,13 @@ Statement Connection::prepare(std::string_view sql)
         throwFor(db_, rc);
     }
     if (!stmt) throw Error(SQLITE_MISUSE, SQLITE_MISUSE, "Empty SQL statement.");
-    return Statement(db_, stmt);
+    return Statement(db_, stmt, owner_);
 }
 
 void Connection::exec(std::string_view sql)
 {
     if (!db_) throw std::logic_error("The SQLite connection is closed.");
+    checkThread("Connection::exec");
     const std::string text(sql);
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -369,13 +497,22 @@ std::vector<Row> Connection::query(std::string_view sql, const Params& params)
     return prepare(sql).query(params);
 }
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::changes() const
+{
+    checkThread("Connection::changes");
+    return sqlite3_changes64(db_);
+}
 
-std::int64_t Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::lastInsertRowId() const
+{
+    checkThread("Connection::lastInsertRowId");
+    return sqlite3_last_insert_rowid(db_);
+}
 
 void Connection::keyRawHex(std::string_view hex64)
 {
     // The key travels as a blob literal so SQLCipher skips its key derivation.
+    checkThread("Connection::keyRawHex");
     std::string key = "x'";
     key.append(hex64);
     key.push_back('\'');
@@ -385,11 +522,18 @@ void Connection::keyRawHex(std::string_view hex64)
     if (rc != SQLITE_OK) throwFor(db_, rc);
 }
 
-bool Connection::inTransaction() const noexcept { return db_ && sqlite3_get_autocommit(db_) == 0; }
+bool Connection::inTransaction() const noexcept
+{
+    if (!db_) return false;
+    checkThread("Connection::inTransaction");
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 void Connection::rollbackQuietly() noexcept
 {
-    if (db_ && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!db_) return;
+    checkThread("Connection::rollbackQuietly");
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool isPlainIdentifier(std::string_view name) noexcept

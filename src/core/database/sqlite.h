@@ -2,6 +2,12 @@
 
 // A thin RAII layer over the SQLite C API. It owns connections and statements, turns SQLite
 // errors into exceptions and reads result columns by name. Nothing here knows the schema.
+//
+// A connection opened with OpenFlag::noMutex has no lock of SQLite's around its calls, so it and
+// the statements it prepared belong to the thread that opened it. Builds with
+// VALTORA_THREAD_CHECKS (the default for Debug: development, CI and the sanitizer builds) check
+// that on every call and abort the process, naming the connection and both threads, when another
+// thread makes one. Release builds leave the check out: it would cost on every column read.
 
 #include <cstdint>
 #include <memory>
@@ -101,6 +107,14 @@ private:
 
 class Connection;
 
+namespace detail {
+// The thread that owns a connection opened without SQLite's mutex; shared with its statements.
+struct ThreadOwner;
+} // namespace detail
+
+// Whether this build checks the owner thread of connections opened without SQLite's mutex.
+bool ownerThreadChecked() noexcept;
+
 // A prepared statement. Positional parameters are numbered from 1, as in SQLite.
 class Statement {
 public:
@@ -128,17 +142,21 @@ public:
     // Runs to completion with the given parameters and answers the number of rows changed.
     std::int64_t execute(const Params& params = {});
 
-    sqlite3_stmt* handle() const noexcept { return stmt_; }
+    // The raw handle is a way around the owner-thread check: asking for it counts as a call.
+    sqlite3_stmt* handle() const noexcept;
 
 private:
     friend class Connection;
-    Statement(sqlite3* db, sqlite3_stmt* stmt);
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const detail::ThreadOwner> owner);
     int columnIndex(std::string_view name) const;
     void check(int rc) const;
+    void checkThread(const char* call) const noexcept;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     std::shared_ptr<std::vector<std::string>> names_;
+    // Set only on statements of a connection whose owner thread is checked.
+    std::shared_ptr<const detail::ThreadOwner> owner_;
 };
 
 // Flags for Connection::open; combine with |.
@@ -205,13 +223,17 @@ public:
     }
 
     bool inTransaction() const noexcept;
-    sqlite3* handle() const noexcept { return db_; }
+    // The raw handle is a way around the owner-thread check: asking for it counts as a call.
+    sqlite3* handle() const noexcept;
 
 private:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    Connection(sqlite3* db, std::shared_ptr<const detail::ThreadOwner> owner);
     void rollbackQuietly() noexcept;
+    void checkThread(const char* call) const noexcept;
 
     sqlite3* db_ = nullptr;
+    // Set only when the connection has no mutex of SQLite's and the build checks its owner thread.
+    std::shared_ptr<const detail::ThreadOwner> owner_;
 };
 
 // Quotes an identifier after checking it against ^[a-z_][a-z0-9_]*$; other text is refused.
