@@ -9,6 +9,7 @@
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 
 #include <QFile>
@@ -30,7 +31,6 @@ using valtora::test::SyncStoreFixture;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 constexpr int maxRuns = 40;
 
 enum class Fault {
@@ -77,7 +77,7 @@ void script(SyncApiWire& wire, Fault fault)
     case Fault::none:
         break;
     case Fault::answerLostAfterCommit:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
         break;
     case Fault::serverErrorAfterCommit:
         sync.rewriteNextAcknowledgements([](const QJsonArray&) -> QJsonArray {
@@ -85,10 +85,10 @@ void script(SyncApiWire& wire, Fault fault)
         });
         break;
     case Fault::serverErrorBeforeCommit:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(500));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
         break;
     case Fault::connectionReset:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::closeWithoutAnswer());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::closeWithoutAnswer());
         break;
     case Fault::duplicateAcknowledgement:
         sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {

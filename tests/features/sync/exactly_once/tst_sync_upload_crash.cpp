@@ -7,12 +7,13 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200).
 
-#include "support/crash_run.h"
 #include "features/sync/application/sync_upload_run.h"
+#include "support/crash_run.h"
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
 #include "core/database/operational/operational_database.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 
 #include <QDir>
@@ -33,8 +34,6 @@ using valtora::test::SyncApiWire;
 using valtora::test::SyncStoreFixture;
 
 namespace {
-
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 
 QString text(const sqlite::Value& value)
 {
@@ -64,13 +63,13 @@ void scriptFault(SyncApiWire& wire, int kind)
 {
     switch (kind) {
     case 0:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
         break;
     case 1:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::closeWithoutAnswer());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::closeWithoutAnswer());
         break;
     case 2:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(500));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
         break;
     case 3:
         wire.erp.sync().rewriteNextAcknowledgements([](const QJsonArray& acks) {

@@ -7,6 +7,7 @@
 #include "../api/mismatched_acknowledgements.h"
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
@@ -23,7 +24,6 @@ using valtora::test::SyncStoreFixture;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 const QString incomplete = QStringLiteral("The synchronization API returned an incomplete batch acknowledgement.");
 
 void registerFixtureDevice(SyncApiWire& wire)
@@ -147,7 +147,7 @@ void TstSyncUploadRun::aClassHeldBackByAnEarlierOneGoesInTheSameRun()
                                                         QStringLiteral("SUCCESS 1 operations acknowledged."),
                                                         QStringLiteral("STARTED Uploading 2 queued operations."),
                                                         QStringLiteral("SUCCESS 2 operations acknowledged.")}));
-    QCOMPARE(wire.count(Method::Post, uploadPath), 2);
+    QCOMPARE(wire.count(Method::Post, routes::syncUpload), 2);
 }
 
 void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
@@ -168,7 +168,7 @@ void TstSyncUploadRun::endsAtAnAcknowledgementOtherThanSynced()
     QCOMPARE(result.conflicts, 1);
     QCOMPARE(queueStatuses(fixture),
              (QStringList{QStringLiteral("SYNCED"), QStringLiteral("CONFLICT"), QStringLiteral("PENDING")}));
-    QCOMPARE(wire.count(Method::Post, uploadPath), 2);
+    QCOMPARE(wire.count(Method::Post, routes::syncUpload), 2);
 }
 
 // The batch after the one on its way is chosen and claimed while that one travels. A sale the till
@@ -187,7 +187,7 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
     // Reported as the first batch goes out, just before the second is chosen; the edit lands on
     // the next turn of the event loop, while the first batch's answer (held back by the ERP) is
     // awaited.
-    wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
+    wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
     bool edited = false;
     const auto result =
         valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 1, [&](int uploaded, int) {
@@ -238,7 +238,7 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
     if (failedEarlier) {
         // Items and rows FAILED, with the error, an attempt and a back-off.
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(503));
         QVERIFY_THROWS_EXCEPTION(
             SyncApiException, valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-0", 100)));
         fixture.clock().advance(std::chrono::hours(24));
@@ -250,8 +250,8 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     const auto before = claimState(fixture, "s3");
 
     if (answerBefore == QLatin1String("lost")) {
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(0)));
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(0)));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
     } else {
         wire.sync().pushVerdict(QStringLiteral("s2-h"), answerBefore == QLatin1String("conflict")
                                                             ? ErpSimSyncVerdict::conflict(QStringLiteral("Held."))
@@ -265,7 +265,7 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     }
 
     QCOMPARE(failed, answerBefore == QLatin1String("lost"));
-    QCOMPARE(wire.count(Method::Post, uploadPath), failedEarlier ? 3 : 2);
+    QCOMPARE(wire.count(Method::Post, routes::syncUpload), failedEarlier ? 3 : 2);
     QCOMPARE(claimState(fixture, "s3"), before);
 }
 
@@ -308,7 +308,7 @@ void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
     SyncStoreFixture fixture;
     const auto identity = fixture.prepare();
     fixture.sale("INV-1", "s1");
-    wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+    wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
 
     QVERIFY_THROWS_EXCEPTION(SyncApiException,
                              valtora::test::await(runUploadPhase(fixture.store(), *wire.api, identity, "run-1", 100)));
@@ -342,7 +342,7 @@ void TstSyncUploadRun::theJournalHoldsEachItemAsTheErpReceivedIt()
     QCOMPARE(result.uploaded, 6);
 
     std::map<std::string, nlohmann::ordered_json> received;
-    for (const auto& entry : wire.erp.journal().entries(Method::Post, uploadPath)) {
+    for (const auto& entry : wire.erp.journal().entries(Method::Post, routes::syncUpload)) {
         const auto body = nlohmann::ordered_json::parse(entry.body.toStdString());
         for (const auto& operation : body.at("operations"))
             received.emplace(operation.at("recordGuid").get<std::string>(), operation);
