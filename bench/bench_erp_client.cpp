@@ -11,6 +11,7 @@
 #include "core/config/sqlite_config_repository.h"
 #include "core/database/sqlite.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator_thread.h"
 
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ QCoro::Task<int> throughSharedClient(HttpClient* client)
     int ok = 0;
     try {
         for (int i = 0; i < requestsPerRun; ++i) {
-            const auto response = co_await client->send(HttpRequest::post(QStringLiteral("/api/echo"), line(i)));
+            const auto response = co_await client->send(HttpRequest::post(erpsim::routes::echo, line(i)));
             if (response.data.value("success", false)) ++ok;
         }
     } catch (const std::exception& e) {
@@ -137,9 +138,8 @@ void BM_BareNetworkAccessManagerSequentialJson(benchmark::State& state)
 {
     Setup& s = setup();
     QNetworkAccessManager manager;
-    const QNetworkRequest request =
-        bench::bareErpRequest(s.erp.baseUrl(), QStringLiteral("/api/echo"), s.erp.caCertificate(),
-                              s.session.currentAccessToken().value_or(QString()));
+    const QNetworkRequest request = bench::bareErpRequest(s.erp.baseUrl(), erpsim::routes::echo, s.erp.caCertificate(),
+                                                          s.session.currentAccessToken().value_or(QString()));
     for (auto _ : state) {
         const int ok = QCoro::waitFor(throughBareManager(&manager, request));
         if (ok != requestsPerRun) state.SkipWithError("erp-sim refused requests");

@@ -19,6 +19,7 @@
 #include "features/sync/data/sqlite_sync_storage.h"
 
 #include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator_thread.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,6 @@ constexpr std::int64_t terminalId = 7;
 constexpr std::int64_t terminalNo = 2;
 const char* const deviceId = "bench-device";
 const char* const refreshToken = "bench-sync-refresh-token";
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 
 // ---- Seeding: plain SQL in one transaction, the rows as the sales engine writes them ----------
 
@@ -254,7 +254,7 @@ void BM_SyncUploadDrain(benchmark::State& state)
             break;
         }
         if (b.bodies.isEmpty()) {
-            for (const auto& entry : erp->thread.journal().entries(erpsim::Method::Post, uploadPath))
+            for (const auto& entry : erp->thread.journal().entries(erpsim::Method::Post, erpsim::routes::syncUpload))
                 b.bodies.append(entry.body);
         }
         terminal.reset();
@@ -275,8 +275,8 @@ void BM_BareNetworkAccessManagerSameBodies(benchmark::State& state)
         state.PauseTiming();
         auto erp = std::make_unique<Erp>();
         auto manager = std::make_unique<QNetworkAccessManager>();
-        const QNetworkRequest request =
-            bench::bareErpRequest(erp->thread.baseUrl(), uploadPath, erp->thread.caCertificate(), erp->accessToken);
+        const QNetworkRequest request = bench::bareErpRequest(erp->thread.baseUrl(), erpsim::routes::syncUpload,
+                                                              erp->thread.caCertificate(), erp->accessToken);
         state.ResumeTiming();
 
         const int acknowledged = QCoro::waitFor(postBodies(manager.get(), request, &b.bodies));

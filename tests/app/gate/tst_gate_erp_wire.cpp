@@ -9,6 +9,7 @@
 #include "core/api/api_error.h"
 #include "ui/theme/company_theme.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QApplication>
@@ -21,8 +22,6 @@ using erpsim::Method;
 
 namespace {
 
-const QString pingPath = QStringLiteral("/api/ping");
-const QString refreshPath = QStringLiteral("/api/native-apps/refresh");
 const QString refreshToken = QStringLiteral("rt-device-0001-secret");
 
 // A gate that reached ready over an operational database with a registered config row, with the
@@ -69,11 +68,12 @@ private slots:
         const OperationalResources& resources = ready.resources();
         QVERIFY(!resources.deviceSession->currentAccessToken());
 
-        const HttpResponse response = test::await(resources.erpApiClient->client().send(HttpRequest::get(pingPath)));
+        const HttpResponse response =
+            test::await(resources.erpApiClient->client().send(HttpRequest::get(erpsim::routes::ping)));
         QCOMPARE(response.statusCode, 200);
 
         // Refused without a token, one refresh through the plain client, resent with the new token.
-        const auto pings = ready.erp.journal().entries(Method::Get, pingPath);
+        const auto pings = ready.erp.journal().entries(Method::Get, erpsim::routes::ping);
         QCOMPARE(pings.size(), 2);
         QVERIFY(!pings.at(0).authorizationPresent);
         QCOMPARE(pings.at(1).accessTokenId, 1);
@@ -82,7 +82,7 @@ private slots:
             QCOMPARE(ping.header("X-Tenant-Database-Host"), QByteArray("db.tenant.internal"));
             QCOMPARE(ping.header("X-Tenant-Database-Port"), QByteArray("5432"));
         }
-        const auto refreshes = ready.erp.journal().entries(Method::Post, refreshPath);
+        const auto refreshes = ready.erp.journal().entries(Method::Post, erpsim::routes::sessionRefresh);
         QCOMPARE(refreshes.size(), 1);
         QVERIFY(!refreshes.front().authorizationPresent);
         QVERIFY(!refreshes.front().hasHeader("X-Tenant-Database-Name"));
@@ -92,7 +92,7 @@ private slots:
         // The session service is the one the client refreshes through: a token it already holds is
         // used without another refresh.
         test::await(resources.sessionService->ensureAccessToken());
-        QCOMPARE(ready.erp.journal().count(Method::Post, refreshPath), 1);
+        QCOMPARE(ready.erp.journal().count(Method::Post, erpsim::routes::sessionRefresh), 1);
     }
 
     void aRefusedDeviceInvalidatesTheGatesSession()
@@ -104,7 +104,7 @@ private slots:
 
         bool refused = false;
         try {
-            test::await(resources.erpApiClient->client().send(HttpRequest::get(pingPath)));
+            test::await(resources.erpApiClient->client().send(HttpRequest::get(erpsim::routes::ping)));
         } catch (const HttpFailure& failure) {
             refused = failure.statusCode() == 401;
         }

@@ -14,6 +14,7 @@
 #include "core/config/sqlite_config_repository.h"
 #include "core/config/utc_time.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QCoro/QCoroTask>
@@ -35,10 +36,6 @@ using erpsim::ErpSimulator;
 using Method = erpsim::Method;
 
 namespace {
-
-const QString refreshPath = QStringLiteral("/api/native-apps/refresh");
-const QString pingPath = QStringLiteral("/api/ping");
-const QString echoPath = QStringLiteral("/api/echo");
 
 struct Outcome {
     std::optional<HttpResponse> response;
@@ -147,7 +144,7 @@ struct Wire {
     }
 
     Outcome send(HttpRequest request) { return await(attempt(client.get(), std::move(request))); }
-    int refreshes() { return erp.journal().count(Method::Post, refreshPath); }
+    int refreshes() { return erp.journal().count(Method::Post, erpsim::routes::sessionRefresh); }
     QList<ErpSimJournalEntry> entries(const QString& path, Method method = Method::Get)
     {
         return erp.journal().entries(method, path);
@@ -156,7 +153,7 @@ struct Wire {
 
 HttpRequest echo(Json body = Json{{"line", 1}})
 {
-    return HttpRequest::post(echoPath, std::move(body));
+    return HttpRequest::post(erpsim::routes::echo, std::move(body));
 }
 
 // A listener that accepts connections and never says a word.
@@ -200,7 +197,7 @@ private slots:
 
         std::vector<QCoro::Task<Outcome>> calls;
         for (int i = 0; i < 3; ++i)
-            calls.push_back(attempt(wire.client.get(), HttpRequest::get(pingPath)));
+            calls.push_back(attempt(wire.client.get(), HttpRequest::get(erpsim::routes::ping)));
         for (auto& call : calls) {
             const Outcome outcome = await(std::move(call));
             QVERIFY2(outcome.response, outcome.description().constData());
@@ -208,7 +205,7 @@ private slots:
         }
 
         QCOMPARE(wire.refreshes(), 1);
-        const auto pings = wire.entries(pingPath);
+        const auto pings = wire.entries(erpsim::routes::ping);
         QCOMPARE(pings.size(), 6);
         int refused = 0, resentWithNewToken = 0;
         for (const auto& ping : pings) {
@@ -218,7 +215,7 @@ private slots:
         QCOMPARE(refused, 3);
         QCOMPARE(resentWithNewToken, 3);
         // The session endpoint is called with neither tenant headers nor a bearer token.
-        const auto refresh = wire.entries(refreshPath, Method::Post).first();
+        const auto refresh = wire.entries(erpsim::routes::sessionRefresh, Method::Post).first();
         QVERIFY(!refresh.authorizationPresent);
         QVERIFY(!refresh.hasHeader("X-Tenant-Database-Name"));
         QVERIFY(Json::parse(refresh.body.toStdString()) == Json({{"refreshToken", ConfigDatabase::refreshToken()}}));
@@ -229,12 +226,12 @@ private slots:
     void aJsonTextBodyIsSentAsItStandsAndAgainAfterARefresh()
     {
         Wire wire;
-        wire.erp.faults().push(Method::Post, echoPath, ErpSimFault::respond(401));
+        wire.erp.faults().push(Method::Post, erpsim::routes::echo, ErpSimFault::respond(401));
         const QByteArray text = R"({"b":1,"a":[2.50,"\u00e9"],"c":{}})";
-        const Outcome outcome = wire.send(HttpRequest::postJsonText(echoPath, text));
+        const Outcome outcome = wire.send(HttpRequest::postJsonText(erpsim::routes::echo, text));
         QVERIFY2(outcome.response, outcome.description().constData());
 
-        const auto posts = wire.entries(echoPath, Method::Post);
+        const auto posts = wire.entries(erpsim::routes::echo, Method::Post);
         QCOMPARE(posts.size(), 2);
         for (const auto& post : posts) {
             QCOMPARE(post.body, text);
@@ -247,15 +244,15 @@ private slots:
     void aResendRefusedAgainIsNotRefreshedAgain()
     {
         Wire wire;
-        wire.erp.faults().push(Method::Get, pingPath, ErpSimFault::respond(401));
-        wire.erp.faults().push(Method::Get, pingPath, ErpSimFault::respond(401));
-        const Outcome outcome = wire.send(HttpRequest::get(pingPath));
+        wire.erp.faults().push(Method::Get, erpsim::routes::ping, ErpSimFault::respond(401));
+        wire.erp.faults().push(Method::Get, erpsim::routes::ping, ErpSimFault::respond(401));
+        const Outcome outcome = wire.send(HttpRequest::get(erpsim::routes::ping));
 
         QCOMPARE(outcome.code(), QStringLiteral("AUTH_INVALID"));
         QCOMPARE(outcome.failure->statusCode(), 401);
         QCOMPARE(wire.refreshes(), 1);
-        QCOMPARE(wire.entries(pingPath).size(), 2);
-        QVERIFY(wire.entries(pingPath).at(1).accessTokenId == 1);
+        QCOMPARE(wire.entries(erpsim::routes::ping).size(), 2);
+        QVERIFY(wire.entries(erpsim::routes::ping).at(1).accessTokenId == 1);
         // The refresh itself succeeded: the session keeps its new token.
         QVERIFY(wire.session.currentAccessToken());
     }
@@ -264,15 +261,15 @@ private slots:
     {
         Wire wire;
         await(wire.service->ensureAccessToken());
-        HttpRequest request = HttpRequest::get(pingPath);
+        HttpRequest request = HttpRequest::get(erpsim::routes::ping);
         request.flags.skipBearerToken = true;
         const Outcome outcome = wire.send(request);
 
         QCOMPARE(outcome.code(), QStringLiteral("AUTH_INVALID"));
         QCOMPARE(outcome.message(), QStringLiteral("The request carries no access token."));
         QCOMPARE(wire.refreshes(), 1);
-        QCOMPARE(wire.entries(pingPath).size(), 1);
-        QVERIFY(!wire.entries(pingPath).first().authorizationPresent);
+        QCOMPARE(wire.entries(erpsim::routes::ping).size(), 1);
+        QVERIFY(!wire.entries(erpsim::routes::ping).first().authorizationPresent);
     }
 
     void tenantHeadersComeFromTheConfigRow()
@@ -287,7 +284,8 @@ private slots:
         QVERIFY2(nlohmann::json(outcome.response->data["tenantHeaders"]) == nlohmann::json(expected),
                  outcome.response->data.dump().c_str());
         QVERIFY(outcome.response->data["echo"] == Json({{"line", 1}}));
-        QCOMPARE(wire.entries(echoPath, Method::Post).last().header("X-Tenant-Database-Port"), QByteArray("5432"));
+        QCOMPARE(wire.entries(erpsim::routes::echo, Method::Post).last().header("X-Tenant-Database-Port"),
+                 QByteArray("5432"));
     }
 
     void withoutAConfigRowNoTenantHeadersAreSentAndTheSessionIsRefused()
@@ -299,7 +297,7 @@ private slots:
 
         const Outcome outcome = wire.send(echo());
         QCOMPARE(outcome.code(), QStringLiteral("AUTH_INVALID"));
-        const auto sent = wire.entries(echoPath, Method::Post);
+        const auto sent = wire.entries(erpsim::routes::echo, Method::Post);
         QCOMPARE(sent.size(), 1);
         for (const char* name : {"X-Tenant-Database-Name", "X-Tenant-Database-Host", "X-Tenant-Database-Port"}) {
             QVERIFY2(!sent.first().hasHeader(name), name);
@@ -316,11 +314,11 @@ private slots:
         Wire wire;
         wire.erp.state().revokeRefreshToken(QString::fromLatin1(ConfigDatabase::refreshToken()));
         QSignalSpy invalidated(&wire.session, &NativeAppSession::invalidated);
-        const Outcome first = wire.send(HttpRequest::get(pingPath));
+        const Outcome first = wire.send(HttpRequest::get(erpsim::routes::ping));
         QCOMPARE(first.code(), QStringLiteral("AUTH_INVALID"));
         QCOMPARE(first.failure->statusCode(), 401);
         QCOMPARE(invalidated.count(), 1);
-        const Outcome second = wire.send(HttpRequest::get(pingPath));
+        const Outcome second = wire.send(HttpRequest::get(erpsim::routes::ping));
         QCOMPARE(second.code(), QStringLiteral("AUTH_INVALID"));
         QCOMPARE(invalidated.count(), 2);
         QCOMPARE(wire.refreshes(), 2);
@@ -331,9 +329,9 @@ private slots:
         Wire wire;
         await(wire.service->ensureAccessToken());
         wire.erp.state().expireAccessTokens();
-        wire.erp.faults().push(Method::Post, refreshPath, ErpSimFault::respond(503));
+        wire.erp.faults().push(Method::Post, erpsim::routes::sessionRefresh, ErpSimFault::respond(503));
         QSignalSpy invalidated(&wire.session, &NativeAppSession::invalidated);
-        const Outcome outcome = wire.send(HttpRequest::get(pingPath));
+        const Outcome outcome = wire.send(HttpRequest::get(erpsim::routes::ping));
         QCOMPARE(outcome.code(), QStringLiteral("AUTH_EXPIRED"));
         QCOMPARE(invalidated.count(), 0);
         QVERIFY(wire.session.currentAccessToken());
@@ -344,7 +342,7 @@ private slots:
         Wire wire;
         await(wire.service->ensureAccessToken());
         wire.erp.faults().push(
-            Method::Post, echoPath,
+            Method::Post, erpsim::routes::echo,
             ErpSimFault::duplicateSuccess({{QStringLiteral("invoiceNo"), QStringLiteral("INV3Z2")}}));
         const Outcome outcome = wire.send(echo());
         QVERIFY2(outcome.response, outcome.description().constData());
@@ -357,7 +355,7 @@ private slots:
     {
         Wire wire;
         await(wire.service->ensureAccessToken());
-        wire.erp.faults().push(Method::Post, echoPath,
+        wire.erp.faults().push(Method::Post, erpsim::routes::echo,
                                ErpSimFault::respond(erpsim::ErpSimResponse::error(
                                    422, QStringLiteral("pricing_mismatch"), QStringLiteral("Price changed."))));
         const Outcome outcome = wire.send(echo());
@@ -379,15 +377,16 @@ private slots:
         QFETCH(bool, committed);
         Wire wire;
         await(wire.service->ensureAccessToken());
-        wire.erp.faults().push(Method::Post, echoPath,
+        wire.erp.faults().push(Method::Post, erpsim::routes::echo,
                                committed ? ErpSimFault::commitThenDrop() : ErpSimFault::closeWithoutAnswer());
         const Outcome outcome = wire.send(echo());
-        QVERIFY2(outcome.failure, QByteArray::number(wire.entries(echoPath, Method::Post).size()).constData());
+        QVERIFY2(outcome.failure,
+                 QByteArray::number(wire.entries(erpsim::routes::echo, Method::Post).size()).constData());
         QCOMPARE(outcome.code(), QStringLiteral("TRANSIENT_SERVER"));
         QCOMPARE(outcome.message(), QStringLiteral("The server could not be reached."));
         QCOMPARE(outcome.failure->kind(), HttpFailureKind::connectionError);
         // A money-changing POST must reach the ERP once: no silent resend by the transport.
-        QCOMPARE(wire.entries(echoPath, Method::Post).size(), 1);
+        QCOMPARE(wire.entries(erpsim::routes::echo, Method::Post).size(), 1);
     }
 
     // The upload loop goes on with its own work once the request is on its way: the hook comes
@@ -417,8 +416,8 @@ private slots:
     {
         Wire wire(HttpTimeouts{2s, 2s, 200ms});
         await(wire.service->ensureAccessToken());
-        wire.erp.faults().push(Method::Get, pingPath, ErpSimFault::delayBy(3s));
-        const Outcome outcome = wire.send(HttpRequest::get(pingPath));
+        wire.erp.faults().push(Method::Get, erpsim::routes::ping, ErpSimFault::delayBy(3s));
+        const Outcome outcome = wire.send(HttpRequest::get(erpsim::routes::ping));
         QCOMPARE(outcome.failure->kind(), HttpFailureKind::receiveTimeout);
         QCOMPARE(outcome.code(), QStringLiteral("TIMEOUT"));
         QCOMPARE(outcome.message(), QStringLiteral("The request timed out."));
@@ -429,7 +428,7 @@ private slots:
     {
         SilentServer silent;
         NetworkHttpClient client(HttpClientOptions{silent.url(), HttpTimeouts{200ms, 2s, 2s}, {}});
-        const Outcome outcome = await(attempt(&client, HttpRequest::get(pingPath)));
+        const Outcome outcome = await(attempt(&client, HttpRequest::get(erpsim::routes::ping)));
         QVERIFY(outcome.failure);
         QCOMPARE(outcome.failure->kind(), HttpFailureKind::connectionTimeout);
     }
@@ -440,7 +439,7 @@ private slots:
         auto client = createApiClient(sessionAccessTokenGetter(wire.session), sessionRefresher(*wire.service),
                                       QUrl(QStringLiteral("https://127.0.0.1:%1").arg(closedPort())),
                                       sessionInvalidator(wire.session), configTenantSource(wire.repository));
-        const Outcome outcome = await(attempt(client.get(), HttpRequest::get(pingPath)));
+        const Outcome outcome = await(attempt(client.get(), HttpRequest::get(erpsim::routes::ping)));
         QCOMPARE(outcome.failure->kind(), HttpFailureKind::connectionError);
         QCOMPARE(outcome.code(), QStringLiteral("TRANSIENT_SERVER"));
         QCOMPARE(outcome.message(), QStringLiteral("The server could not be reached."));
@@ -450,7 +449,7 @@ private slots:
     {
         Wire wire;
         NetworkHttpClient untrusting(HttpClientOptions{wire.erp.baseUrl(), {}, {}});
-        const Outcome outcome = await(attempt(&untrusting, HttpRequest::get(pingPath)));
+        const Outcome outcome = await(attempt(&untrusting, HttpRequest::get(erpsim::routes::ping)));
         QVERIFY(outcome.failure);
         QCOMPARE(outcome.failure->kind(), HttpFailureKind::badCertificate);
         QCOMPARE(wire.erp.journal().size(), 0);
@@ -467,7 +466,8 @@ private slots:
         file.close();
 
         NetworkHttpClient client(HttpClientOptions{wire.erp.baseUrl(), {}, loadTrustedCaFile(pem)});
-        HttpRequest request = HttpRequest::post(refreshPath, Json{{"refreshToken", ConfigDatabase::refreshToken()}});
+        HttpRequest request =
+            HttpRequest::post(erpsim::routes::sessionRefresh, Json{{"refreshToken", ConfigDatabase::refreshToken()}});
         const Outcome outcome = await(attempt(&client, request));
         QVERIFY2(outcome.response, outcome.description().constData());
 
@@ -479,14 +479,14 @@ private slots:
     {
         Wire wire;
         await(wire.service->ensureAccessToken());
-        wire.erp.faults().push(Method::Get, pingPath, ErpSimFault::delayBy(2s));
-        auto call = attempt(wire.client.get(), HttpRequest::get(pingPath));
-        QTRY_COMPARE(wire.entries(pingPath).size(), 1);
+        wire.erp.faults().push(Method::Get, erpsim::routes::ping, ErpSimFault::delayBy(2s));
+        auto call = attempt(wire.client.get(), HttpRequest::get(erpsim::routes::ping));
+        QTRY_COMPARE(wire.entries(erpsim::routes::ping).size(), 1);
         wire.client->close();
         const Outcome outcome = await(std::move(call));
         QCOMPARE(outcome.failure->kind(), HttpFailureKind::cancelled);
         QCOMPARE(outcome.message(), QStringLiteral("The request was cancelled."));
-        QCOMPARE(wire.send(HttpRequest::get(pingPath)).failure->kind(), HttpFailureKind::cancelled);
+        QCOMPARE(wire.send(HttpRequest::get(erpsim::routes::ping)).failure->kind(), HttpFailureKind::cancelled);
     }
 
     void onlyHttpsBaseUrlsAreAccepted_data()
@@ -588,12 +588,12 @@ private slots:
         QFETCH(QString, failure);
         Wire wire;
         if (body.isEmpty()) {
-            wire.erp.faults().push(Method::Post, refreshPath, ErpSimFault::respond(status));
+            wire.erp.faults().push(Method::Post, erpsim::routes::sessionRefresh, ErpSimFault::respond(status));
         } else {
             erpsim::ErpSimResponse response;
             response.status = status;
             response.body = body == "<empty>" ? QByteArray() : body;
-            wire.erp.faults().push(Method::Post, refreshPath, ErpSimFault::respond(response));
+            wire.erp.faults().push(Method::Post, erpsim::routes::sessionRefresh, ErpSimFault::respond(response));
         }
         QString message;
         try {

@@ -15,6 +15,7 @@
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QJsonObject>
@@ -171,8 +172,8 @@ void LocalAccessErpFlowTest::setupDownloadLeadsToRegistration()
     QVERIFY2(state == LocalAccessState{.stage = LocalAccessStage::terminalRegistration}, describe(state));
     // The session was refreshed before the download, and the terminals the device may be
     // registered as are now local.
-    QVERIFY(erp_->journal().count(Method::Post, QStringLiteral("/api/native-apps/refresh")) >= 1);
-    QCOMPARE(erp_->journal().count(Method::Get, QStringLiteral("/api/v1/sync/terminal-bootstrap")), 1);
+    QVERIFY(erp_->journal().count(Method::Post, routes::sessionRefresh) >= 1);
+    QCOMPARE(erp_->journal().count(Method::Get, routes::syncTerminalBootstrap), 1);
     QVERIFY(value("SELECT COUNT(*) FROM branch_terminal WHERE deleted_at IS NULL").toInt64().value_or(-1) >= 5);
     QCOMPARE(value("SELECT COUNT(*) FROM employee").toInt64().value_or(-1), qint64(0));
 }

@@ -440,7 +440,11 @@ private slots:
         page.hide();
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(20);
+        // A frame drawn now, then everything it queued delivered: a second configuration would be
+        // among it.
+        page.repaint();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(calls->configure.size(), 1);
     }
 

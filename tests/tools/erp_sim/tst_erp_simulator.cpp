@@ -1,4 +1,5 @@
 #include "erp-sim/client_trust.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/erp_simulator_thread.h"
 
@@ -24,7 +25,6 @@ const ErpSimTenant tenantA{QStringLiteral("valtora_branch_a"), QStringLiteral("d
 const ErpSimTenant tenantB{QStringLiteral("valtora_branch_b"), QStringLiteral("db-b.internal"), 6432};
 const QString deviceA = QStringLiteral("refresh-token-device-a");
 const QString deviceB = QStringLiteral("refresh-token-device-b");
-const QString refreshPath = QStringLiteral("/api/native-apps/refresh");
 const QString commitPath = QStringLiteral("/api/test/commit");
 
 struct Answer {
@@ -134,7 +134,7 @@ class TestErpSimulator : public QObject {
 
     QString refresh(const QString& refreshToken)
     {
-        const Answer answer = client->send("POST", refreshPath, {}, json({{"refreshToken", refreshToken}}));
+        const Answer answer = client->send("POST", routes::sessionRefresh, {}, json({{"refreshToken", refreshToken}}));
         if (answer.status != 200) qWarning("refresh answered %d", answer.status);
         return answer.json().value(QStringLiteral("accessToken")).toString();
     }
@@ -172,7 +172,7 @@ private slots:
         sim->state().setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC); });
         sim->state().setAccessTokenLifetime(600s);
 
-        const Answer answer = client->send("POST", refreshPath, {}, json({{"refreshToken", deviceA}}));
+        const Answer answer = client->send("POST", routes::sessionRefresh, {}, json({{"refreshToken", deviceA}}));
 
         QCOMPARE(answer.status, 200);
         const QJsonObject body = answer.json();
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(!body.value("accessToken").toString().isEmpty());
         QCOMPARE(body.value("accessTokenExpiresUtc").toString(), QStringLiteral("2025-03-01T10:10:00.000Z"));
         const QString token = body.value("accessToken").toString();
-        QCOMPARE(client->send("GET", "/api/ping", bearer(token) + tenantHeaders(tenantA)).status, 200);
+        QCOMPARE(client->send("GET", routes::ping, bearer(token) + tenantHeaders(tenantA)).status, 200);
     }
 
     void refreshRefusesWhatItCannotAccept_data()
@@ -203,7 +203,7 @@ private slots:
         QFETCH(int, status);
         if (revokeDeviceA) sim->state().revokeRefreshToken(deviceA);
 
-        const Answer answer = client->send("POST", refreshPath, {}, body);
+        const Answer answer = client->send("POST", routes::sessionRefresh, {}, body);
 
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.json().value("success"), QJsonValue(false));
@@ -257,7 +257,7 @@ private slots:
             sim->state().expireAccessTokens();
         }
 
-        const Answer answer = client->send("GET", "/api/ping", headers);
+        const Answer answer = client->send("GET", routes::ping, headers);
 
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.json().value("success"), QJsonValue(status == 200));
@@ -268,7 +268,7 @@ private slots:
     {
         const QJsonObject sent{{"invoice", "INV0010102Z000001"}, {"lines", QJsonArray{1, 2.5, "three"}}};
 
-        const Answer answer = client->send("POST", "/api/echo", signedInAsA(), json(sent));
+        const Answer answer = client->send("POST", routes::echo, signedInAsA(), json(sent));
 
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.json().value("echo").toObject(), sent);
@@ -287,7 +287,7 @@ private slots:
         QTest::addColumn<int>("status");
 
         QTest::newRow("no such path") << QByteArray("GET") << "/api/nothing-here" << 404;
-        QTest::newRow("known path, other method") << QByteArray("POST") << "/api/ping" << 405;
+        QTest::newRow("known path, other method") << QByteArray("POST") << QString(routes::ping) << 405;
     }
 
     void unknownEndpointsAnswerJsonErrors()
@@ -364,17 +364,17 @@ private slots:
     void faultsAreQueuedPerEndpointFirstInFirstOut()
     {
         const HeaderList headers = signedInAsA();
-        sim->faults().push(Method::Post, "/api/echo", ErpSimFault::respond(500));
-        sim->faults().push(Method::Post, "/api/echo", ErpSimFault::respond(401));
-        sim->faults().push(Method::Get, "/api/ping", ErpSimFault::respond(503));
+        sim->faults().push(Method::Post, routes::echo, ErpSimFault::respond(500));
+        sim->faults().push(Method::Post, routes::echo, ErpSimFault::respond(401));
+        sim->faults().push(Method::Get, routes::ping, ErpSimFault::respond(503));
         QCOMPARE(sim->faults().pending(), 3);
 
         QList<int> statuses;
-        statuses << client->send("POST", "/api/echo", headers, "{}").status;
-        statuses << client->send("GET", "/api/ping", headers).status;
-        statuses << client->send("POST", "/api/echo", headers, "{}").status;
-        statuses << client->send("POST", "/api/echo", headers, "{}").status;
-        statuses << client->send("GET", "/api/ping", headers).status;
+        statuses << client->send("POST", routes::echo, headers, "{}").status;
+        statuses << client->send("GET", routes::ping, headers).status;
+        statuses << client->send("POST", routes::echo, headers, "{}").status;
+        statuses << client->send("POST", routes::echo, headers, "{}").status;
+        statuses << client->send("GET", routes::ping, headers).status;
 
         QCOMPARE(statuses, (QList<int>{500, 503, 401, 200, 200}));
         QCOMPARE(sim->faults().pending(), 0);
@@ -501,13 +501,13 @@ private slots:
         const QString token = refresh(deviceA);
         const HeaderList headers = bearer(token) + tenantHeaders(tenantA);
         for (int i = 0; i < 3; ++i)
-            client->send("GET", "/api/ping?attempt=" + QString::number(i), headers);
-        client->send("POST", "/api/echo", tenantHeaders(tenantA), json({{"amount", "12.50"}}));
+            client->send("GET", routes::ping + QStringLiteral("?attempt=") + QString::number(i), headers);
+        client->send("POST", routes::echo, tenantHeaders(tenantA), json({{"amount", "12.50"}}));
 
         const ErpSimJournal& journal = sim->journal();
         QCOMPARE(journal.size(), 5);
-        QCOMPARE(journal.count(Method::Post, refreshPath), 1);
-        QCOMPARE(journal.count(Method::Get, "/api/ping"), 3);
+        QCOMPARE(journal.count(Method::Post, routes::sessionRefresh), 1);
+        QCOMPARE(journal.count(Method::Get, routes::ping), 3);
 
         const QList<ErpSimJournalEntry> entries = journal.entries();
         for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -567,7 +567,7 @@ private slots:
         }
         Client client(url, tls);
 
-        const Answer answer = client.send("POST", refreshPath, {}, json({{"refreshToken", deviceA}}));
+        const Answer answer = client.send("POST", routes::sessionRefresh, {}, json({{"refreshToken", deviceA}}));
 
         QVERIFY2(answer.sslErrors.isEmpty(), qPrintable(answer.sslErrors.value(0).errorString()));
         QCOMPARE(answer.status, 200);
@@ -577,7 +577,7 @@ private slots:
     {
         Client untrusting(sim->baseUrl(), QSslConfiguration::defaultConfiguration());
 
-        const Answer answer = untrusting.send("POST", refreshPath, {}, json({{"refreshToken", deviceA}}));
+        const Answer answer = untrusting.send("POST", routes::sessionRefresh, {}, json({{"refreshToken", deviceA}}));
 
         QCOMPARE(answer.error, QNetworkReply::SslHandshakeFailedError);
         QCOMPARE(answer.status, 0);
@@ -607,7 +607,7 @@ private slots:
         socket.connectToHostEncrypted("127.0.0.1", threaded.baseUrl().port());
         QVERIFY2(socket.waitForEncrypted(10000), qPrintable(socket.errorString()));
         const QByteArray body = json({{"refreshToken", deviceA}});
-        const QByteArray refreshAnswer = exchange(socket, "POST " + refreshPath.toUtf8() +
+        const QByteArray refreshAnswer = exchange(socket, "POST " + QString(routes::sessionRefresh).toUtf8() +
                                                               " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                                               "Content-Type: application/json\r\nContent-Length: " +
                                                               QByteArray::number(body.size()) + "\r\n\r\n" + body);

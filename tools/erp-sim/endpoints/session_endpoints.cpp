@@ -1,5 +1,6 @@
 #include "endpoints.h"
 
+#include "../erp_sim_routes.h"
 #include "../erp_simulator.h"
 
 namespace valtora::erpsim {
@@ -10,8 +11,7 @@ void addSessionEndpoints(ErpSimulator& simulator)
 {
     ErpSimState& state = simulator.state();
     simulator.route(
-        Method::Post, QStringLiteral("/api/native-apps/refresh"), Access::anonymous,
-        [&state](const ErpSimRequest& request) {
+        Method::Post, routes::sessionRefresh, Access::anonymous, [&state](const ErpSimRequest& request) {
             const std::optional<QJsonObject> body = request.jsonObject();
             const QJsonValue refreshToken = body ? body->value(QStringLiteral("refreshToken")) : QJsonValue();
             if (!refreshToken.isString() || refreshToken.toString().isEmpty())

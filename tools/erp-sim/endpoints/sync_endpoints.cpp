@@ -1,5 +1,6 @@
 #include "sync_endpoints.h"
 
+#include "../erp_sim_routes.h"
 #include "../erp_simulator.h"
 #include "sync_state.h"
 
@@ -98,35 +99,35 @@ Handler answeringText(std::function<QByteArray(const ErpSimRequest&)> work)
 void addSyncEndpoints(ErpSimulator& simulator, ErpSimSync& sync)
 {
     ErpSimSync* state = &sync;
-    const auto add = [&simulator](Method method, const char* path,
+    const auto add = [&simulator](Method method, QLatin1StringView path,
                                   std::function<QJsonObject(const ErpSimRequest&)> work) {
-        simulator.route(method, QString::fromLatin1(path), Access::deviceSession, answering(std::move(work)));
+        simulator.route(method, path, Access::deviceSession, answering(std::move(work)));
     };
 
-    add(Method::Post, "/api/v1/devices/register",
+    add(Method::Post, routes::registerDevice,
         [state](const ErpSimRequest& request) { return state->registerDevice(body(request)); });
-    add(Method::Get, "/api/v1/sync/readiness", [state](const ErpSimRequest&) { return state->readiness(); });
-    add(Method::Post, "/api/v1/sync/upload",
+    add(Method::Get, routes::syncReadiness, [state](const ErpSimRequest&) { return state->readiness(); });
+    add(Method::Post, routes::syncUpload,
         [state](const ErpSimRequest& request) { return state->upload(body(request)); });
-    add(Method::Get, "/api/v1/sync/summary",
+    add(Method::Get, routes::syncSummary,
         [state](const ErpSimRequest& request) { return state->summary(queryIdentity(request)); });
     // Pages of a large catalogue are joined from each row's stored change text.
-    simulator.route(Method::Get, QStringLiteral("/api/v1/sync/changes"), Access::deviceSession,
+    simulator.route(Method::Get, routes::syncChanges, Access::deviceSession,
                     answeringText([state](const ErpSimRequest& request) {
                         queryIdentity(request);
                         return state->changesJson(requiredTable(request), cursor(request, true), limit(request));
                     }));
-    add(Method::Get, "/api/v1/sync/branch-history", [state](const ErpSimRequest& request) {
+    add(Method::Get, routes::syncBranchHistory, [state](const ErpSimRequest& request) {
         return state->branchHistory(queryIdentity(request), requiredTable(request), cursor(request, false),
                                     limit(request));
     });
-    add(Method::Get, "/api/v1/sync/invoice-history", [state](const ErpSimRequest& request) {
+    add(Method::Get, routes::syncInvoiceHistory, [state](const ErpSimRequest& request) {
         queryIdentity(request);
         return state->invoiceHistory(
             requiredTable(request), cursor(request, false), limit(request),
             request.query.allQueryItemValues(QStringLiteral("invoiceNumbers"), QUrl::FullyDecoded));
     });
-    add(Method::Get, "/api/v1/sync/customers", [state](const ErpSimRequest& request) {
+    add(Method::Get, routes::syncCustomers, [state](const ErpSimRequest& request) {
         queryIdentity(request);
         std::optional<qint64> customerId;
         if (request.query.hasQueryItem(QStringLiteral("customerId"))) {
@@ -137,7 +138,7 @@ void addSyncEndpoints(ErpSimulator& simulator, ErpSimSync& sync)
         if (request.query.hasQueryItem(QStringLiteral("query"))) query = item(request, "query");
         return state->customers(customerId, query);
     });
-    add(Method::Get, "/api/v1/sync/terminal-bootstrap", [state](const ErpSimRequest& request) {
+    add(Method::Get, routes::syncTerminalBootstrap, [state](const ErpSimRequest& request) {
         if (item(request, "deviceId").trimmed().isEmpty()) {
             throw ErpSimSyncRefusal(400, QStringLiteral("The request names no device."));
         }

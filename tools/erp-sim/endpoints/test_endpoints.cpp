@@ -1,5 +1,6 @@
 #include "endpoints.h"
 
+#include "../erp_sim_routes.h"
 #include "../erp_simulator.h"
 
 #include <QJsonArray>
@@ -11,13 +12,13 @@ namespace valtora::erpsim {
 void addTestEndpoints(ErpSimulator& simulator)
 {
     ErpSimState& state = simulator.state();
-    simulator.route(Method::Get, QStringLiteral("/api/ping"), Access::deviceSession, [&state](const ErpSimRequest&) {
+    simulator.route(Method::Get, routes::ping, Access::deviceSession, [&state](const ErpSimRequest&) {
         return ErpSimResponse::json(200, {{QStringLiteral("success"), true},
                                           {QStringLiteral("time"), state.nowUtc().toString(Qt::ISODateWithMs)}});
     });
 
     // Answers the JSON body it was sent and the tenant headers it saw.
-    simulator.route(Method::Post, QStringLiteral("/api/echo"), Access::deviceSession, [](const ErpSimRequest& request) {
+    simulator.route(Method::Post, routes::echo, Access::deviceSession, [](const ErpSimRequest& request) {
         const QJsonDocument body = QJsonDocument::fromJson(request.body);
         if (body.isNull()) return ErpSimResponse::error(400, QString(), QStringLiteral("The body is not JSON."));
         const QJsonObject tenantHeaders{

@@ -176,16 +176,14 @@ private slots:
         } else {
             QVERIFY_THROWS_EXCEPTION(CardTerminalException, await(terminal.purchase(value, host, transactionId)));
         }
-        QTest::qWait(50);
-        QCOMPARE(sim_->connectionsAccepted(), 0);
+        nextExchangeIsTheFirstConnection();
     }
 
     void blankHostFailsTheSettlementBeforeConnecting()
     {
         const auto terminal = terminalFor(*sim_);
         QVERIFY_THROWS_EXCEPTION(CardTerminalException, await(terminal.closeBatch(QStringLiteral("  "))));
-        QTest::qWait(50);
-        QCOMPARE(sim_->connectionsAccepted(), 0);
+        nextExchangeIsTheFirstConnection();
     }
 
     void transactionIdAsSent_data()
@@ -449,6 +447,17 @@ private slots:
     }
 
 private:
+    // Nothing reached the terminal before a valid exchange that follows: a connection opened
+    // earlier would have been accepted before that exchange's, which is then the first one.
+    void nextExchangeIsTheFirstConnection()
+    {
+        const auto terminal = terminalFor(*sim_);
+        QVERIFY(await(terminal.purchase(money("1"), loopback, QStringLiteral("NEXT"))).approved());
+        QCOMPARE(sim_->connectionsAccepted(), 1);
+        QCOMPARE(sim_->requests().size(), 1);
+        QCOMPARE(sim_->requests()[0].connection, 1);
+    }
+
     std::unique_ptr<CardTerminalSim> sim_;
 };
 

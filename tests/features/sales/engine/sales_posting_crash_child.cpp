@@ -1,14 +1,16 @@
 // Posts sales without end on an operational database file until it is killed; the parent test
-// (tst_sales_posting_crash) kills it at random moments. On start it posts the last stored sale
+// (tst_sales_posting_crash) kills it at random points of its work. On start it posts the last stored sale
 // again, as the sale screen does after a crash, and checks that it answers the stored number.
 //
-// Usage: sales_posting_crash_child FILE. Prints "ready" once the database is open. Exit codes:
-// 2 a posting failed, 3 the repeated posting answered another number.
+// Usage: sales_posting_crash_child FILE. Reports as crash_run.h says: ready once the last sale is
+// posted again, then each sale posted with its index. Exit codes: 2 a posting failed, 3 the
+// repeated posting answered another number.
 
 #include "crash_posting_plan.h"
 
 #include "core/database/operational/operational_database.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
+#include "support/crash_run.h"
 
 #include <QCoreApplication>
 
@@ -70,10 +72,11 @@ int main(int argc, char** argv)
                 return 3;
             }
         }
-        std::printf("ready\n");
-        std::fflush(stdout);
-        for (;; ++index)
+        test::reportCrashChildReady();
+        for (;; ++index) {
             repository.postCheckout(crashSale(index, nextFreeTag(db)));
+            test::reportCrashProgress(index);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "posting failed: %s\n", e.what());
         return 2;

@@ -1,7 +1,8 @@
 // Crash safety of posting: a child process posts sales in a loop on a database file and is killed
-// with SIGKILL at random moments. After every kill the file must be intact, and every sale either
-// wholly stored (header, lines, tenders, sold tags, debtor charge, counters) or not at all, with
-// document numbers that neither skip nor repeat.
+// with SIGKILL at random points of its work, paced by the sales it reports posted. After every
+// kill the file must be intact, hold every sale the child reported, and every sale either wholly
+// stored (header, lines, tenders, sold tags, debtor charge, counters) or not at all, with document
+// numbers that neither skip nor repeat.
 //
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200).
@@ -16,14 +17,12 @@
 
 #include <QMap>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <thread>
 
 using namespace valtora;
 using namespace valtora::test::posting;
@@ -226,40 +225,31 @@ private slots:
         }
 
         // Most kills land while the child posts; some while it opens the file or posts the last
-        // sale again.
-        std::uniform_int_distribution<int> delayMicroseconds(0, 25'000);
-        std::uniform_int_distribution<int> percent(0, 99);
+        // sale again. A posting takes a millisecond or two; every kill but the early ones waits for
+        // at least two, so the run posts more documents than it kills children.
+        test::CrashPacer pacer(random, {.minReports = 2,
+                                        .maxReports = 8,
+                                        .maxDelay = std::chrono::milliseconds(3),
+                                        .earlyKillsBeforeReady = true,
+                                        .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 documents = 0;
         for (int kill = 1; kill <= kills; ++kill) {
             QProcess child;
-            child.setProgram(QStringLiteral(VALTORA_CRASH_CHILD));
-            child.setArguments({file});
-            child.start();
-            QVERIFY2(child.waitForStarted(10'000), qPrintable(child.errorString()));
-            const bool whileStarting = percent(random) < 10;
-            if (!whileStarting) {
-                while (!child.canReadLine() && child.state() == QProcess::Running)
-                    child.waitForReadyRead(10'000);
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-            const bool stillRunning = child.state() == QProcess::Running;
-            child.kill();
-            child.waitForFinished(10'000);
-            QVERIFY2(stillRunning && child.exitStatus() == QProcess::CrashExit,
-                     qPrintable(QStringLiteral("seed %1, kill %2: the child ended by itself (code %3): %4")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(child.exitCode())
-                                    .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
+            const test::CrashKill killed =
+                test::runAndKillCrashChild(child, QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
+            QVERIFY2(killed.problem.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
 
-            QString problem;
-            try {
-                problem = verify(file, documents);
-            } catch (const std::exception& e) {
-                problem = QStringLiteral("the file could not be checked: ") + QString::fromLocal8Bit(e.what());
-            }
+            const QString problem = test::checkAfterKill([&file, &documents] { return verify(file, documents); });
             QVERIFY2(problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            // A sale the child reported posted is in the file for good.
+            QVERIFY2(!killed.lastMark || documents > *killed.lastMark,
+                     qPrintable(QStringLiteral("seed %1, after kill %2: the child posted sale %3, the file holds %4")
+                                    .arg(seed)
+                                    .arg(kill)
+                                    .arg(killed.lastMark.value_or(0))
+                                    .arg(documents)));
         }
         qInfo("%lld documents posted across %d kills", static_cast<long long>(documents), kills);
         // The run must have posted, or it proved nothing.

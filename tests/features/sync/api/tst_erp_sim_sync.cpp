@@ -5,6 +5,7 @@
 
 #include "sync_api_wire.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
@@ -21,7 +22,6 @@ using Method = erpsim::Method;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 const QString keyReused = QStringLiteral("The idempotency key was reused with a different payload.");
 
 SyncQueueItem item(SyncProcedureCommand command, const std::string& table, const std::string& guid, Json payload,
@@ -137,7 +137,7 @@ private slots:
     {
         SyncApiWire wire;
         wire.registerDevice();
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, erpsim::routes::syncUpload, ErpSimFault::commitThenDrop());
         const SyncQueueItem sale = invoice("inv-9", "INV0301Z000009");
 
         try {
@@ -376,7 +376,7 @@ private slots:
             QFAIL("a cursor that is no cursor was served");
         } catch (const SyncApiException&) {
         }
-        QCOMPARE(wire.last(Method::Get, QStringLiteral("/api/v1/sync/changes")).status, 400);
+        QCOMPARE(wire.last(Method::Get, erpsim::routes::syncChanges).status, 400);
     }
 
     // ---- Scoped reads -------------------------------------------------------------------------

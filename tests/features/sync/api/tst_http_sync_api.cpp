@@ -4,6 +4,7 @@
 
 #include "sync_api_wire.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
@@ -21,16 +22,6 @@ using erpsim::ErpSimFault;
 using Method = erpsim::Method;
 
 namespace {
-
-const QString registerPath = QStringLiteral("/api/v1/devices/register");
-const QString readinessPath = QStringLiteral("/api/v1/sync/readiness");
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
-const QString summaryPath = QStringLiteral("/api/v1/sync/summary");
-const QString changesPath = QStringLiteral("/api/v1/sync/changes");
-const QString branchHistoryPath = QStringLiteral("/api/v1/sync/branch-history");
-const QString invoiceHistoryPath = QStringLiteral("/api/v1/sync/invoice-history");
-const QString customersPath = QStringLiteral("/api/v1/sync/customers");
-const QString bootstrapPath = QStringLiteral("/api/v1/sync/terminal-bootstrap");
 
 // The failure a task ends with, as "<type>: <text>", or "succeeded".
 template <typename T> QString outcomeOf(QCoro::Task<T> task)
@@ -110,15 +101,15 @@ struct Endpoint {
 };
 
 const std::vector<Endpoint> endpoints{
-    {"register", Method::Post, registerPath},
-    {"readiness", Method::Get, readinessPath},
-    {"upload", Method::Post, uploadPath},
-    {"summary", Method::Get, summaryPath},
-    {"changes", Method::Get, changesPath},
-    {"branchHistory", Method::Get, branchHistoryPath},
-    {"invoiceHistory", Method::Get, invoiceHistoryPath},
-    {"customers", Method::Get, customersPath},
-    {"bootstrap", Method::Get, bootstrapPath},
+    {"register", Method::Post, erpsim::routes::registerDevice},
+    {"readiness", Method::Get, erpsim::routes::syncReadiness},
+    {"upload", Method::Post, erpsim::routes::syncUpload},
+    {"summary", Method::Get, erpsim::routes::syncSummary},
+    {"changes", Method::Get, erpsim::routes::syncChanges},
+    {"branchHistory", Method::Get, erpsim::routes::syncBranchHistory},
+    {"invoiceHistory", Method::Get, erpsim::routes::syncInvoiceHistory},
+    {"customers", Method::Get, erpsim::routes::syncCustomers},
+    {"bootstrap", Method::Get, erpsim::routes::syncTerminalBootstrap},
 };
 
 // Captures messages of every category, for the default upload log writer.
@@ -156,7 +147,7 @@ private slots:
         SyncApiWire wire;
         QCOMPARE(outcomeOf(wire.api->registerDevice(wire.identity)), QStringLiteral("succeeded"));
 
-        const auto entry = wire.last(Method::Post, registerPath);
+        const auto entry = wire.last(Method::Post, erpsim::routes::registerDevice);
         const Json body = SyncApiWire::body(entry);
         QCOMPARE(SyncApiWire::keys(body), (QStringList{"deviceId", "branchId", "terminalId", "deviceName", "platform",
                                                        "applicationVersion", "databaseVersion", "recoveryMode"}));
@@ -183,7 +174,7 @@ private slots:
         const auto acknowledgements = await(wire.api->upload(wire.identity, {quotationItem(), invoiceItem()}));
         QCOMPARE(acknowledgements.size(), 2u);
 
-        const Json body = SyncApiWire::body(wire.last(Method::Post, uploadPath));
+        const Json body = SyncApiWire::body(wire.last(Method::Post, erpsim::routes::syncUpload));
         QCOMPARE(SyncApiWire::keys(body),
                  (QStringList{"deviceId", "branchId", "terminalId", "recoveryMode", "operations"}));
         QCOMPARE(dumped(body["recoveryMode"]), dumped(Json(false)));
@@ -211,24 +202,25 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected"); // key=value&... as the ERP decodes it
 
-        QTest::newRow("readiness") << "readiness" << readinessPath << "";
-        QTest::newRow("summary") << "summary" << summaryPath
+        QTest::newRow("readiness") << "readiness" << QString(erpsim::routes::syncReadiness) << "";
+        QTest::newRow("summary") << "summary" << QString(erpsim::routes::syncSummary)
                                  << "deviceId=device-7f3a&branchId=3&terminalId=12&recoveryMode=false";
-        QTest::newRow("changes") << "changes" << changesPath
+        QTest::newRow("changes") << "changes" << QString(erpsim::routes::syncChanges)
                                  << "table=brand&after=BOOTSTRAP&limit=100&deviceId=device-7f3a&branchId=3&"
                                     "terminalId=12&recoveryMode=false";
-        QTest::newRow("branch history") << "branchHistory" << branchHistoryPath
+        QTest::newRow("branch history") << "branchHistory" << QString(erpsim::routes::syncBranchHistory)
                                         << "table=pay_out&after=0&limit=100&deviceId=device-7f3a&branchId=3&"
                                            "terminalId=12";
         QTest::newRow("invoice history")
-            << "invoiceHistory" << invoiceHistoryPath
+            << "invoiceHistory" << QString(erpsim::routes::syncInvoiceHistory)
             << "table=invoice_header&after=0&limit=100&deviceId=device-7f3a&branchId=3&terminalId=12&"
                "invoiceNumbers=INV1&invoiceNumbers=INV 2";
-        QTest::newRow("customer by id") << "customerById" << customersPath
+        QTest::newRow("customer by id") << "customerById" << QString(erpsim::routes::syncCustomers)
                                         << "deviceId=device-7f3a&branchId=3&terminalId=12&customerId=7";
-        QTest::newRow("customer search") << "customerSearch" << customersPath
+        QTest::newRow("customer search") << "customerSearch" << QString(erpsim::routes::syncCustomers)
                                          << "deviceId=device-7f3a&branchId=3&terminalId=12&query=50% a+b & c=d";
-        QTest::newRow("terminal setup") << "bootstrap" << bootstrapPath << "deviceId=device-7f3a";
+        QTest::newRow("terminal setup") << "bootstrap" << QString(erpsim::routes::syncTerminalBootstrap)
+                                        << "deviceId=device-7f3a";
     }
 
     void readAndPageRequestsCarryTheirQueryInOrder()
@@ -273,12 +265,17 @@ private slots:
         await(wire.api->changes(wire.identity, "brand", "0"));
         await(wire.api->historyPage(wire.identity, HttpSyncApi::branchHistoryPath, "pay_out", "0"));
 
-        QCOMPARE(dumped(SyncApiWire::body(wire.last(Method::Post, registerPath))["recoveryMode"]), dumped(Json(true)));
-        QCOMPARE(dumped(SyncApiWire::body(wire.last(Method::Post, uploadPath))["recoveryMode"]), dumped(Json(true)));
-        QCOMPARE(SyncApiWire::query(wire.last(Method::Get, summaryPath)).queryItemValue("recoveryMode"), "true");
-        QCOMPARE(SyncApiWire::query(wire.last(Method::Get, changesPath)).queryItemValue("recoveryMode"), "true");
-        QVERIFY2(!SyncApiWire::query(wire.last(Method::Get, branchHistoryPath)).hasQueryItem("recoveryMode"),
-                 "a history request carried recoveryMode");
+        QCOMPARE(dumped(SyncApiWire::body(wire.last(Method::Post, erpsim::routes::registerDevice))["recoveryMode"]),
+                 dumped(Json(true)));
+        QCOMPARE(dumped(SyncApiWire::body(wire.last(Method::Post, erpsim::routes::syncUpload))["recoveryMode"]),
+                 dumped(Json(true)));
+        QCOMPARE(SyncApiWire::query(wire.last(Method::Get, erpsim::routes::syncSummary)).queryItemValue("recoveryMode"),
+                 "true");
+        QCOMPARE(SyncApiWire::query(wire.last(Method::Get, erpsim::routes::syncChanges)).queryItemValue("recoveryMode"),
+                 "true");
+        QVERIFY2(
+            !SyncApiWire::query(wire.last(Method::Get, erpsim::routes::syncBranchHistory)).hasQueryItem("recoveryMode"),
+            "a history request carried recoveryMode");
     }
 
     // ---- Answers ------------------------------------------------------------------------------
@@ -335,7 +332,7 @@ private slots:
         QFETCH(bool, recent);
         QFETCH(QString, lastSync);
         SyncApiWire wire;
-        wire.answerNext(Method::Get, readinessPath, body);
+        wire.answerNext(Method::Get, erpsim::routes::syncReadiness, body);
         const SyncReadiness readiness = await(wire.api->readiness());
         QCOMPARE(readiness.ready, ready);
         QCOMPARE(readiness.recentSuccessfulSync, recent);
@@ -348,7 +345,7 @@ private slots:
     {
         SyncApiWire wire;
         wire.answerNext(
-            Method::Post, uploadPath,
+            Method::Post, erpsim::routes::syncUpload,
             Json{{"acknowledgements", Json::array({
                                           {{"idempotencyKey", "k1"},
                                            {"status", "synced"},
@@ -399,7 +396,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         SyncApiWire wire;
-        wire.answerNext(Method::Post, uploadPath, body);
+        wire.answerNext(Method::Post, erpsim::routes::syncUpload, body);
         QCOMPARE(outcomeOf(wire.api->upload(wire.identity, {invoiceItem()})), expected);
     }
 
@@ -419,7 +416,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         SyncApiWire wire;
-        wire.answerNext(Method::Get, summaryPath, body);
+        wire.answerNext(Method::Get, erpsim::routes::syncSummary, body);
         QString outcome;
         try {
             QStringList entries;
@@ -435,14 +432,14 @@ private slots:
     void changePageDefaults()
     {
         SyncApiWire wire;
-        wire.answerNext(Method::Get, changesPath, QByteArray("{}"));
+        wire.answerNext(Method::Get, erpsim::routes::syncChanges, QByteArray("{}"));
         const SyncChangePage page = await(wire.api->changes(wire.identity, "brand", "41"));
         QCOMPARE(page.nextCursor, std::string("41"));
         QCOMPARE(page.hasMore, false);
         QVERIFY(page.changes.empty());
 
         wire.answerNext(
-            Method::Get, changesPath,
+            Method::Get, erpsim::routes::syncChanges,
             Json{{"nextCursor", 57}, {"hasMore", true}, {"changes", Json::array({change("brand", "b-1")})}});
         const SyncChangePage next = await(wire.api->changes(wire.identity, "brand", "41"));
         QCOMPARE(next.nextCursor, std::string("57"));
@@ -494,7 +491,7 @@ private slots:
         QFETCH(Json, body);
         QFETCH(QString, expected);
         SyncApiWire wire;
-        wire.answerNext(Method::Get, changesPath, body);
+        wire.answerNext(Method::Get, erpsim::routes::syncChanges, body);
         QCOMPARE(outcomeOf(wire.api->changes(wire.identity, "brand", "0")), expected);
     }
 
@@ -523,7 +520,7 @@ private slots:
         QFETCH(Json, body);
         QFETCH(QString, expected);
         SyncApiWire wire;
-        wire.answerNext(Method::Get, branchHistoryPath, body);
+        wire.answerNext(Method::Get, erpsim::routes::syncBranchHistory, body);
         QCOMPARE(outcomeOf(wire.api->historyPage(wire.identity, HttpSyncApi::branchHistoryPath, "pay_out", "0")),
                  expected);
     }
@@ -551,7 +548,7 @@ private slots:
         SyncApiWire wire;
         Json body{{"nextCursor", "0"}, {"hasMore", false}, {"changes", Json::array()}};
         if (!echo.is_null()) body["invoiceNumbers"] = echo;
-        wire.answerNext(Method::Get, invoiceHistoryPath, body);
+        wire.answerNext(Method::Get, erpsim::routes::syncInvoiceHistory, body);
         QCOMPARE(outcomeOf(wire.api->invoiceHistory(wire.identity, "invoice_header", "0", {"INV1", "INV2"})), expected);
     }
 
@@ -575,7 +572,7 @@ private slots:
         if (withBlank) numbers[1] = "  ";
         QCOMPARE(outcomeOf(wire.api->invoiceHistory(wire.identity, "invoice_header", "0", numbers)),
                  QStringLiteral("SyncArgumentError: Select between one and fifty invoice numbers."));
-        QCOMPARE(wire.count(Method::Get, invoiceHistoryPath), 0);
+        QCOMPARE(wire.count(Method::Get, erpsim::routes::syncInvoiceHistory), 0);
     }
 
     void customerArgumentsAreCheckedBeforeSending_data()
@@ -599,7 +596,7 @@ private slots:
         SyncApiWire wire;
         QCOMPARE(outcomeOf(wire.api->customers(wire.identity, customerId, query)),
                  QStringLiteral("SyncArgumentError: A customer identity or search query is required."));
-        QCOMPARE(wire.count(Method::Get, customersPath), 0);
+        QCOMPARE(wire.count(Method::Get, erpsim::routes::syncCustomers), 0);
     }
 
     void customerSearchOfTwoHundredFiftyCharactersIsSent()
@@ -608,7 +605,7 @@ private slots:
         const std::string text(250, 'y');
         QCOMPARE(outcomeOf(wire.api->customers(wire.identity, std::nullopt, "  " + text + "  ")),
                  QStringLiteral("succeeded"));
-        QCOMPARE(SyncApiWire::query(wire.last(Method::Get, customersPath)).queryItemValue("query"),
+        QCOMPARE(SyncApiWire::query(wire.last(Method::Get, erpsim::routes::syncCustomers)).queryItemValue("query"),
                  QString::fromStdString(text));
     }
 
@@ -657,7 +654,7 @@ private slots:
         QFETCH(Json, body);
         QFETCH(QString, expected);
         SyncApiWire wire;
-        wire.answerNext(Method::Get, customersPath, body);
+        wire.answerNext(Method::Get, erpsim::routes::syncCustomers, body);
         QString outcome;
         try {
             const auto rows = await(byId ? wire.api->customers(wire.identity, 7, std::nullopt)
@@ -672,11 +669,11 @@ private slots:
     void terminalSetupNeedsChangesList()
     {
         SyncApiWire wire;
-        wire.answerNext(Method::Get, bootstrapPath, Json{{"changes", Json::object()}});
+        wire.answerNext(Method::Get, erpsim::routes::syncTerminalBootstrap, Json{{"changes", Json::object()}});
         QCOMPARE(outcomeOf(wire.api->terminalBootstrap("device-7f3a")),
                  QStringLiteral("SyncApiException: The API returned an invalid terminal setup catalog."));
 
-        wire.answerNext(Method::Get, bootstrapPath, Json{{"changes", Json::array({"branch"})}});
+        wire.answerNext(Method::Get, erpsim::routes::syncTerminalBootstrap, Json{{"changes", Json::array({"branch"})}});
         QCOMPARE(outcomeOf(wire.api->terminalBootstrap("device-7f3a")),
                  QStringLiteral("SyncFormatError: A synchronization change must be an object."));
     }
@@ -721,7 +718,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         SyncApiWire wire;
-        wire.answerNext(Method::Get, summaryPath, body, status);
+        wire.answerNext(Method::Get, erpsim::routes::syncSummary, body, status);
         try {
             await(wire.api->changeSummary(wire.identity));
             QFAIL("an error answer was taken for a summary");
@@ -736,7 +733,7 @@ private slots:
     {
         SyncApiWire wire;
         // A POST: Qt sends a GET again by itself when its connection drops.
-        wire.erp.faults().push(Method::Post, registerPath, ErpSimFault::closeWithoutAnswer());
+        wire.erp.faults().push(Method::Post, erpsim::routes::registerDevice, ErpSimFault::closeWithoutAnswer());
         try {
             await(wire.api->registerDevice(wire.identity));
             QFAIL("a dropped connection was taken for an answer");
@@ -766,13 +763,13 @@ private slots:
         wire.registerDevice();
         switch (scenario) {
         case 1:
-            wire.answerNext(Method::Post, uploadPath, QByteArray("[]"));
+            wire.answerNext(Method::Post, erpsim::routes::syncUpload, QByteArray("[]"));
             break;
         case 2:
-            wire.answerNext(Method::Post, uploadPath, QByteArray(R"({"message":"Maintenance."})"), 503);
+            wire.answerNext(Method::Post, erpsim::routes::syncUpload, QByteArray(R"({"message":"Maintenance."})"), 503);
             break;
         case 3:
-            wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+            wire.erp.faults().push(Method::Post, erpsim::routes::syncUpload, ErpSimFault::commitThenDrop());
             break;
         default:
             break;
@@ -781,7 +778,8 @@ private slots:
         QCOMPARE(outcome == QLatin1String("succeeded"), scenario == 0);
         QCOMPARE(wire.uploadLog.size(), 1);
         const QRegularExpression line(
-            QStringLiteral("^POST /api/v1/sync/upload %1 durationMs=\\d+$").arg(QRegularExpression::escape(pattern)));
+            QStringLiteral("^POST %1 %2 durationMs=\\d+$")
+                .arg(QRegularExpression::escape(erpsim::routes::syncUpload), QRegularExpression::escape(pattern)));
         QVERIFY2(line.match(wire.uploadLog.first()).hasMatch(), qPrintable(wire.uploadLog.first()));
     }
 
@@ -793,18 +791,18 @@ private slots:
         timeouts.receive = 300ms;
         SyncApiWire wire(timeouts);
         wire.registerDevice();
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(1500ms));
+        wire.erp.faults().push(Method::Post, erpsim::routes::syncUpload, ErpSimFault::delayBy(1500ms));
         const auto acknowledgements = await(wire.api->upload(wire.identity, {invoiceItem()}));
         QCOMPARE(acknowledgements.size(), std::size_t{1});
         QCOMPARE(wire.uploadLog.size(), 1);
-        const QRegularExpression line(
-            QStringLiteral("^POST /api/v1/sync/upload outcome=success statusCode=200 durationMs=(\\d+)$"));
+        const QRegularExpression line(QStringLiteral("^POST %1 outcome=success statusCode=200 durationMs=(\\d+)$")
+                                          .arg(QRegularExpression::escape(erpsim::routes::syncUpload)));
         const auto match = line.match(wire.uploadLog.first());
         QVERIFY2(match.hasMatch(), qPrintable(wire.uploadLog.first()));
         // The stopwatch ran across the whole wait, not only the request's writing.
         QVERIFY2(match.captured(1).toInt() >= 1400, qPrintable(wire.uploadLog.first()));
         // An ordinary request on the same client still gives up at the client's own time-out.
-        wire.erp.faults().push(Method::Get, readinessPath, ErpSimFault::delayBy(1500ms));
+        wire.erp.faults().push(Method::Get, erpsim::routes::syncReadiness, ErpSimFault::delayBy(1500ms));
         QVERIFY_THROWS_EXCEPTION(SyncApiException, await(wire.api->readiness()));
     }
 
@@ -822,13 +820,15 @@ private slots:
 
         LogCapture capture;
         await(api->upload(wire.identity, {terminal}));
-        wire.answerNext(Method::Post, uploadPath, QByteArray(R"({"message":"pw-secret-913 was refused"})"), 409);
+        wire.answerNext(Method::Post, erpsim::routes::syncUpload,
+                        QByteArray(R"({"message":"pw-secret-913 was refused"})"), 409);
         QVERIFY(outcomeOf(api->upload(wire.identity, {terminal})).contains(QLatin1String("was refused")));
 
         const QStringList uploadLines =
             LogCapture::lines().filter(QRegularExpression(QStringLiteral("^valtora_pos\\.sync\\.upload\\|")));
         QCOMPARE(uploadLines.size(), 2);
-        QVERIFY2(uploadLines[0].contains(QLatin1String("|POST /api/v1/sync/upload outcome=success statusCode=200 ")),
+        QVERIFY2(uploadLines[0].contains(
+                     QStringLiteral("|POST %1 outcome=success statusCode=200 ").arg(erpsim::routes::syncUpload)),
                  qPrintable(uploadLines[0]));
         QVERIFY2(uploadLines[1].contains(QLatin1String("outcome=badResponse statusCode=409 ")),
                  qPrintable(uploadLines[1]));

@@ -4,11 +4,13 @@
 // what is under test is that a page and its checkpoint land together or not at all.
 //
 // Usage: sync_download_crash_child FILE
-// Prints "ready" once the database is open. Exit code 2: an unexpected failure.
+// Reports as crash_run.h says: ready once the database is open, then each page applied with the
+// cursor it reached. Exit code 2: an unexpected failure.
 
 #include "download_crash_source.h"
 
 #include "../sync_store_fixture.h"
+#include "support/crash_run.h"
 
 #include <QCoreApplication>
 
@@ -30,14 +32,14 @@ int main(int argc, char** argv)
     try {
         SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
         const SyncDeviceIdentity identity = fixture.prepare();
-        std::printf("ready\n");
-        std::fflush(stdout);
+        valtora::test::reportCrashChildReady();
         for (int round = 0;; ++round) {
             const std::string cursor = fixture.store().inbound().checkpointFor("product");
             const std::int64_t after = cursor == "BOOTSTRAP" ? 0 : std::stoll(cursor);
             fixture.store().inbound().markCheckpointStarted("product");
-            fixture.store().inbound().applyInboundPage("product", sourcePage(after), identity, false,
-                                                       "crash-" + std::to_string(round));
+            const SyncChangePage page = sourcePage(after);
+            fixture.store().inbound().applyInboundPage("product", page, identity, false, "crash-" + std::to_string(round));
+            valtora::test::reportCrashProgress(std::stoll(page.nextCursor));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "download child failed: %s\n", e.what());

@@ -1,6 +1,7 @@
 // Crash safety of downloading: a child process applies change pages to a database file in a loop
-// and is killed with SIGKILL at random moments. After every kill the file must be intact and hold
-// exactly the pages up to its checkpoint: each product as the source had it at that cursor, one
+// and is killed with SIGKILL at random points of its work, paced by the pages it reports applied.
+// After every kill the file must be intact, at least at the last cursor the child reported, and
+// hold exactly the pages up to its checkpoint: each product as the source had it at that cursor, one
 // journal entry per applied change, the checkpoint's counters matching; a page applied without its
 // checkpoint, or a checkpoint moved without its page, shows up as a product one version off. After
 // the kills the download is run on to a later cursor and must converge to the source.
@@ -156,18 +157,17 @@ void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
         template_.exec("VACUUM INTO '" + file.toStdString() + "'");
     }
 
-    std::uniform_int_distribution<int> delayMs(0, 60);
+    // A page takes a few milliseconds; most kills land inside the page after the ones waited for.
+    valtora::test::CrashPacer pacer(random,
+                                    {.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
     std::int64_t cursor = 0;
     int advanced = 0;
     for (int kill = 1; kill <= kills; ++kill) {
         QProcess child;
-        const QString started =
-            valtora::test::startCrashChild(child, QStringLiteral(VALTORA_DOWNLOAD_CRASH_CHILD), {file});
-        QVERIFY2(started.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(started)));
-        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
-        const QString killed = valtora::test::killCrashChild(child);
-        QVERIFY2(killed.isEmpty(), qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed)));
+        const valtora::test::CrashKill killed = valtora::test::runAndKillCrashChild(
+            child, QStringLiteral(VALTORA_DOWNLOAD_CRASH_CHILD), {file}, pacer.next());
+        QVERIFY2(killed.problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
         std::int64_t now = 0;
         const QString problem = valtora::test::checkAfterKill([&file, &now] { return verifyFile(file, now); });
         QVERIFY2(problem.isEmpty(),
@@ -177,6 +177,14 @@ void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
                                                .arg(kill)
                                                .arg(cursor)
                                                .arg(now)));
+        // A page the child reported applied is in the file for good.
+        QVERIFY2(
+            !killed.lastMark || now >= *killed.lastMark,
+            qPrintable(QStringLiteral("seed %1, after kill %2: the child applied up to cursor %3, the file is at %4")
+                           .arg(seed)
+                           .arg(kill)
+                           .arg(killed.lastMark.value_or(0))
+                           .arg(now)));
         if (now > cursor) ++advanced;
         cursor = now;
     }

@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "erp-sim/erp_sim_routes.h"
 
 #include <QTest>
 
@@ -61,7 +62,7 @@ QStringList EngineFixture::runJournal()
 QStringList EngineFixture::changeRequests()
 {
     QStringList tables;
-    for (const auto& entry : wire.erp.journal().entries(erpsim::Method::Get, QStringLiteral("/api/v1/sync/changes")))
+    for (const auto& entry : wire.erp.journal().entries(erpsim::Method::Get, erpsim::routes::syncChanges))
         tables.append(SyncApiWire::query(entry).queryItemValue(QStringLiteral("table")));
     return tables;
 }
@@ -76,13 +77,12 @@ QStringList EngineFixture::queueStatuses()
 
 void EngineFixture::answerNextChanges(const nlohmann::ordered_json& page)
 {
-    wire.answerNext(erpsim::Method::Get, QStringLiteral("/api/v1/sync/changes"), page);
+    wire.answerNext(erpsim::Method::Get, erpsim::routes::syncChanges, page);
 }
 
 void EngineFixture::answerNextSummary(const nlohmann::ordered_json& cursors)
 {
-    wire.answerNext(erpsim::Method::Get, QStringLiteral("/api/v1/sync/summary"),
-                    nlohmann::ordered_json{{"cursors", cursors}});
+    wire.answerNext(erpsim::Method::Get, erpsim::routes::syncSummary, nlohmann::ordered_json{{"cursors", cursors}});
 }
 
 } // namespace valtora::test

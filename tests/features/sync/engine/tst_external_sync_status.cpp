@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/application/external_sync_status.h"
 #include "support/await.h"
 
@@ -14,8 +15,6 @@ using namespace valtora::erpsim;
 using namespace valtora::test;
 
 namespace {
-
-const QString readinessPath = QStringLiteral("/api/v1/sync/readiness");
 
 char* stateName(ExternalSyncState state)
 {
@@ -78,7 +77,7 @@ void TstExternalSyncStatus::answersFromReadiness()
     QFETCH(int, status);
     QFETCH(ExternalSyncState, expected);
     SyncApiWire wire;
-    wire.answerNext(Method::Get, readinessPath, body, status);
+    wire.answerNext(Method::Get, routes::syncReadiness, body, status);
     ApiExternalSyncStatus port(*wire.api);
     QCOMPARE(valtora::test::await(port.currentState()), expected);
 }
@@ -86,7 +85,7 @@ void TstExternalSyncStatus::answersFromReadiness()
 void TstExternalSyncStatus::aLostAnswerIsOffline()
 {
     SyncApiWire wire;
-    wire.erp.faults().push(Method::Get, readinessPath, ErpSimFault::closeWithoutAnswer());
+    wire.erp.faults().push(Method::Get, routes::syncReadiness, ErpSimFault::closeWithoutAnswer());
     ApiExternalSyncStatus port(*wire.api);
     QCOMPARE(valtora::test::await(port.currentState()), ExternalSyncState::offline);
 }
@@ -95,11 +94,11 @@ void TstExternalSyncStatus::asksAnewEveryTime()
 {
     SyncApiWire wire;
     ApiExternalSyncStatus port(*wire.api);
-    wire.answerNext(Method::Get, readinessPath, QByteArray(R"({"ready":true,"recentSuccessfulSync":true})"));
+    wire.answerNext(Method::Get, routes::syncReadiness, QByteArray(R"({"ready":true,"recentSuccessfulSync":true})"));
     QCOMPARE(valtora::test::await(port.currentState()), ExternalSyncState::online);
-    wire.answerNext(Method::Get, readinessPath, QByteArray(R"({"ready":true,"recentSuccessfulSync":false})"));
+    wire.answerNext(Method::Get, routes::syncReadiness, QByteArray(R"({"ready":true,"recentSuccessfulSync":false})"));
     QCOMPARE(valtora::test::await(port.currentState()), ExternalSyncState::offline);
-    QCOMPARE(wire.count(Method::Get, readinessPath), 2);
+    QCOMPARE(wire.count(Method::Get, routes::syncReadiness), 2);
 }
 
 void TstExternalSyncStatus::doesNotWaitForARunInProgress()
@@ -108,7 +107,7 @@ void TstExternalSyncStatus::doesNotWaitForARunInProgress()
     HeldSlot held(f);
     QVERIFY(held.started());
 
-    f.wire.answerNext(Method::Get, readinessPath, QByteArray(R"({"ready":true,"recentSuccessfulSync":true})"));
+    f.wire.answerNext(Method::Get, routes::syncReadiness, QByteArray(R"({"ready":true,"recentSuccessfulSync":true})"));
     ApiExternalSyncStatus port(*f.wire.api);
     QCOMPARE(valtora::test::await(port.currentState()), ExternalSyncState::online);
     QVERIFY2(f.sync().isRunning(), "the answer came only after the run had ended");

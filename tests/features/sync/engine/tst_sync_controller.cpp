@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/application/sync_controller.h"
 #include "support/await.h"
 
@@ -19,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString registerPath = QStringLiteral("/api/v1/devices/register");
 const QString notReady = QStringLiteral("The synchronization API is not ready for this tenant and terminal.");
 
 // The controller on the fixture's engine, with every emitted state kept.
@@ -70,7 +70,7 @@ void TstSyncController::nothingHappensBeforeConfiguration()
     valtora::test::await(c.controller.refresh());
     QVERIFY(c.states.isEmpty());
     QCOMPARE(c.controller.state(), SyncState{});
-    QCOMPARE(c.f.wire.count(Method::Post, registerPath), 0);
+    QCOMPARE(c.f.wire.count(Method::Post, routes::registerDevice), 0);
 }
 
 void TstSyncController::configurationRefreshesAndStartsARun()
@@ -105,14 +105,14 @@ void TstSyncController::theSameTerminalAgainChangesNothing()
     valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
     VALTORA_WAIT_FOR(c.settled());
     const auto emitted = c.states.size();
-    const int registrations = c.f.wire.count(Method::Post, registerPath);
+    const int registrations = c.f.wire.count(Method::Post, routes::registerDevice);
 
     valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
     QCoreApplication::processEvents();
 
     QCOMPARE(c.states.size(), emitted);
     QVERIFY(!c.f.sync().isRunning());
-    QCOMPARE(c.f.wire.count(Method::Post, registerPath), registrations);
+    QCOMPARE(c.f.wire.count(Method::Post, routes::registerDevice), registrations);
 }
 
 void TstSyncController::aFailedConfigurationHoldsNoIdentity()
@@ -255,7 +255,7 @@ void TstSyncController::theTimerStartsRuns()
     ControllerFixture c(20ms);
     valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
     // The run of configure, then runs of later ticks.
-    VALTORA_WAIT_FOR(c.f.wire.count(Method::Post, registerPath) >= 3);
+    VALTORA_WAIT_FOR(c.f.wire.count(Method::Post, routes::registerDevice) >= 3);
     c.controller.close();
     VALTORA_WAIT_FOR(!c.f.sync().isRunning());
 }

@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
@@ -18,7 +19,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const QString customersPath = QStringLiteral("/api/v1/sync/customers");
 const QString invalidSnapshot = QStringLiteral("The ERP returned an invalid customer snapshot.");
 
 QJsonObject erpCustomer(int id, const QString& name)
@@ -87,7 +87,8 @@ void TstSyncEngineCustomers::refreshReplacesASynchronisedCustomer()
     QCOMPARE(text(local["first_name"]), QStringLiteral("New"));
     QCOMPARE(text(local["balance"]), QStringLiteral("250"));
     QCOMPARE(text(local["sync_status"]), QStringLiteral("SYNCED"));
-    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, customersPath)).queryItemValue(QStringLiteral("customerId")),
+    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, routes::syncCustomers))
+                 .queryItemValue(QStringLiteral("customerId")),
              QStringLiteral("7"));
     QVERIFY(!f.sync().isRunning());
 }
@@ -101,8 +102,8 @@ void TstSyncEngineCustomers::refreshUploadsFirst()
     valtora::test::await(f.sync().refreshCustomer(f.identity, 7));
 
     QCOMPARE(f.queueStatuses(), QStringList{QStringLiteral("SYNCED")});
-    const auto upload = f.wire.erp.journal().entries(Method::Post, QStringLiteral("/api/v1/sync/upload"));
-    const auto read = f.wire.erp.journal().entries(Method::Get, customersPath);
+    const auto upload = f.wire.erp.journal().entries(Method::Post, routes::syncUpload);
+    const auto read = f.wire.erp.journal().entries(Method::Get, routes::syncCustomers);
     QCOMPARE(upload.size(), 1);
     QCOMPARE(read.size(), 1);
     QCOMPARE(text(f.db.row("customer", "cust-7")["first_name"]), QStringLiteral("New"));
@@ -135,7 +136,7 @@ void TstSyncEngineCustomers::refreshOfAnotherCustomerThanAskedFails()
 {
     EngineFixture f;
     localCustomer(f, 7, "SYNCED");
-    f.wire.answerNext(Method::Get, customersPath,
+    f.wire.answerNext(Method::Get, routes::syncCustomers,
                       json{{"customerId", 7}, {"query", nullptr}, {"changes", json::array({row(8, "cust-8")})}});
 
     QCOMPARE(failureOf(f.sync().refreshCustomer(f.identity, 7)),
@@ -156,11 +157,12 @@ void TstSyncEngineCustomers::searchReturnsRowsWithoutStoringThem()
 
     QCOMPARE(rows.size(), std::size_t{2});
     QCOMPARE(q(rows[0].recordGuid), QStringLiteral("cust-7"));
-    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, customersPath)).queryItemValue(QStringLiteral("query")),
-             QStringLiteral("smith"));
+    QCOMPARE(
+        SyncApiWire::query(f.wire.last(Method::Get, routes::syncCustomers)).queryItemValue(QStringLiteral("query")),
+        QStringLiteral("smith"));
     QCOMPARE(f.db.query("SELECT id FROM customer").size(), std::size_t{0});
     // A search uploads nothing.
-    QCOMPARE(f.wire.count(Method::Post, QStringLiteral("/api/v1/sync/upload")), 0);
+    QCOMPARE(f.wire.count(Method::Post, routes::syncUpload), 0);
 }
 
 void TstSyncEngineCustomers::searchRefusesInvalidRows_data()
@@ -201,7 +203,7 @@ void TstSyncEngineCustomers::searchRefusesInvalidRows()
 {
     QFETCH(QByteArray, changes);
     EngineFixture f;
-    f.wire.answerNext(Method::Get, customersPath, searchAnswer(json::parse(changes.toStdString())));
+    f.wire.answerNext(Method::Get, routes::syncCustomers, searchAnswer(json::parse(changes.toStdString())));
     QCOMPARE(failureOf(f.sync().searchCustomers(f.identity, "Smith")), invalidSnapshot);
     QVERIFY(!f.sync().isRunning());
 }
@@ -212,7 +214,7 @@ void TstSyncEngineCustomers::readingAsksForReadiness()
     f.wire.sync().setReady(false);
     QCOMPARE(failureOf(f.sync().searchCustomers(f.identity, "Smith")),
              QStringLiteral("The synchronization API is not ready for this terminal."));
-    QCOMPARE(f.wire.count(Method::Get, customersPath), 0);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncCustomers), 0);
 }
 
 QTEST_GUILESS_MAIN(TstSyncEngineCustomers)

@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
@@ -82,9 +83,9 @@ void TstSyncEngineOperations::aRunRefreshesTheCustomerOfAnAcknowledgedDebtorSale
              QStringLiteral("INBOUND SUCCESS Synchronization completed: 1 uploaded, 1 downloaded, 0 conflicts."));
 
     // Refreshed once: the next run finds nothing pending for the customer.
-    const int reads = f.wire.count(Method::Get, QStringLiteral("/api/v1/sync/customers"));
+    const int reads = f.wire.count(Method::Get, routes::syncCustomers);
     valtora::test::await(f.sync().synchronize(f.identity));
-    QCOMPARE(f.wire.count(Method::Get, QStringLiteral("/api/v1/sync/customers")), reads);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncCustomers), reads);
 }
 
 void TstSyncEngineOperations::aFailedCustomerRefreshFailsTheRun()
@@ -139,11 +140,11 @@ void TstSyncEngineOperations::aSelectedTerminalIsRefusedWhileARunIsActive()
     EngineFixture f;
     HeldSlot held(f);
     QVERIFY(held.started());
-    const int registrations = f.wire.count(Method::Post, QStringLiteral("/api/v1/devices/register"));
+    const int registrations = f.wire.count(Method::Post, routes::registerDevice);
 
     QCOMPARE(failureOf(f.sync().synchronizeSelectedTerminal(SyncStoreFixture::branchId, 8)),
              QStringLiteral("A synchronization run is already active."));
-    QCOMPARE(f.wire.count(Method::Post, QStringLiteral("/api/v1/devices/register")), registrations);
+    QCOMPARE(f.wire.count(Method::Post, routes::registerDevice), registrations);
     // The identity the held run works under is untouched.
     QCOMPARE(f.db.store().device().requiredIdentity(), f.identity);
 
@@ -171,7 +172,7 @@ void TstSyncEngineOperations::theTerminalSetupTakesNoSlot()
 
     QVERIFY2(wasRunning, "the terminal setup waited for the run");
     QCOMPARE(text(f.db.row("branch", "br-3")["branch_name"]), QStringLiteral("Main Street"));
-    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, QStringLiteral("/api/v1/sync/terminal-bootstrap")))
+    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, routes::syncTerminalBootstrap))
                  .queryItemValue(QStringLiteral("deviceId")),
              QStringLiteral("dev-1"));
     held.release();

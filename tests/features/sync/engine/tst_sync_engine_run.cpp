@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
@@ -19,8 +20,6 @@ using namespace valtora::test;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-const QString summaryPath = QStringLiteral("/api/v1/sync/summary");
 
 void putProduct(SyncApiWire& wire, int id)
 {
@@ -143,7 +142,7 @@ void TstSyncEngineRun::whichCursorsAreDownloaded()
     valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
 
     // Only the tables of the download set are considered, whatever else is behind.
-    QCOMPARE(f.wire.count(Method::Get, summaryPath), 1);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncSummary), 1);
     QCOMPARE(f.changeRequests(), requested ? QStringList{QStringLiteral("rfid_tag")} : QStringList{});
 }
 
@@ -186,7 +185,7 @@ void TstSyncEngineRun::aRunEndsAtAPageItCannotFollow()
     setCursor(f, "rfid_tag", "4");
     f.answerNextSummary(json{{"rfid_tag", "9"}, {"product", "9"}});
     for (const auto& page : pages)
-        f.wire.answerNext(Method::Get, QStringLiteral("/api/v1/sync/changes"), page);
+        f.wire.answerNext(Method::Get, routes::syncChanges, page);
     // What erp-sim would answer if the engine went on asking.
     putTag(f.wire, 40);
 
@@ -234,7 +233,7 @@ void TstSyncEngineRun::aPageThatCannotBeAppliedEndsTheRunAfterThePageAskedAhead(
     f.answerNextSummary(json{{"rfid_tag", "9"}, {"product", "9"}});
     f.answerNextChanges(json{{"nextCursor", "9"}, {"hasMore", false}, {"changes", json::array({tagChange(32, "9")})}});
     valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
-    const auto asked = f.wire.erp.journal().entries(Method::Get, QStringLiteral("/api/v1/sync/changes"));
+    const auto asked = f.wire.erp.journal().entries(Method::Get, routes::syncChanges);
     QCOMPARE(asked.size(), 4);
     QCOMPARE(SyncApiWire::query(asked.at(3)).queryItemValue(QStringLiteral("after")), QStringLiteral("5"));
     QCOMPARE(checkpoint(f, "rfid_tag", "server_cursor"), QStringLiteral("9"));
@@ -323,8 +322,7 @@ void TstSyncEngineRun::aBackfillDownloadsEverythingAgain()
 
     QCOMPARE(result, (SyncRunResult{0, 2, 0}));
     QVERIFY(f.runJournal().contains(QStringLiteral("INBOUND STARTED [product] Backfilling product from PostgreSQL.")));
-    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, QStringLiteral("/api/v1/sync/changes")))
-                 .queryItemValue(QStringLiteral("after")),
+    QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, routes::syncChanges)).queryItemValue(QStringLiteral("after")),
              QStringLiteral("BOOTSTRAP"));
 }
 

@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 
 #include "../api/mismatched_acknowledgements.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
@@ -19,10 +20,6 @@ using namespace valtora::test;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
-const QString registerPath = QStringLiteral("/api/v1/devices/register");
-const QString summaryPath = QStringLiteral("/api/v1/sync/summary");
-const QString customersPath = QStringLiteral("/api/v1/sync/customers");
 const QString alreadyActive = QStringLiteral("A synchronization run is already active.");
 const QString incomplete = QStringLiteral("The synchronization API returned an incomplete batch acknowledgement.");
 const QString notReady = QStringLiteral("The synchronization API is not ready for this tenant and terminal.");
@@ -104,14 +101,14 @@ void TstSyncEngineSlot::synchronizeIsRefusedWhileAnActionHoldsTheSlot()
     EngineFixture f;
     HeldSlot first(f, QStringLiteral("first"), 7);
     QVERIFY(first.started());
-    const int registrations = f.wire.count(Method::Post, registerPath);
+    const int registrations = f.wire.count(Method::Post, routes::registerDevice);
 
     auto refused = f.sync().synchronize(f.identity);
     // Refused at once, without a request and without touching the run that holds the slot.
     QVERIFY(refused.isReady());
     QCOMPARE(failureOf(std::move(refused)), alreadyActive);
     QVERIFY(f.sync().isRunning());
-    QCOMPARE(f.wire.count(Method::Post, registerPath), registrations);
+    QCOMPARE(f.wire.count(Method::Post, routes::registerDevice), registrations);
 
     QCOMPARE(first.release(), 7);
     QCOMPARE(first.log, (QStringList{QStringLiteral("first started"), QStringLiteral("first ended")}));
@@ -139,7 +136,7 @@ void TstSyncEngineSlot::waitingOperationsRunOneAfterAnother()
     QVERIFY(!second.isReady());
     QVERIFY(!third.isReady());
     QVERIFY(!search.isReady());
-    QCOMPARE(f.wire.count(Method::Get, customersPath), 0);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncCustomers), 0);
 
     // All three wake when the first ends; the second takes the slot, the others look again and
     // wait for it.
@@ -149,7 +146,7 @@ void TstSyncEngineSlot::waitingOperationsRunOneAfterAnother()
     QCoreApplication::processEvents();
     QVERIFY(!third.isReady());
     QVERIFY(!search.isReady());
-    QCOMPARE(f.wire.count(Method::Get, customersPath), 0);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncCustomers), 0);
 
     secondGate.open();
     QCOMPARE(valtora::test::await(std::move(second)), 2);
@@ -158,7 +155,7 @@ void TstSyncEngineSlot::waitingOperationsRunOneAfterAnother()
     QCOMPARE(log, (QStringList{QStringLiteral("first started"), QStringLiteral("first ended"),
                                QStringLiteral("second started"), QStringLiteral("second ended"),
                                QStringLiteral("third ran holding the slot")}));
-    QCOMPARE(f.wire.count(Method::Get, customersPath), 1);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncCustomers), 1);
     QVERIFY(!f.sync().isRunning());
 }
 
@@ -242,7 +239,7 @@ void TstSyncEngineSlot::invoiceHistoryIsRefusedByNumberlessRuns()
     EngineFixture f;
     QCOMPARE(failureOf(f.sync().synchronize(f.identity, std::nullopt, SyncRunMode::invoiceHistory)),
              QStringLiteral("Invoices can only be fetched by invoice number."));
-    QCOMPARE(f.wire.count(Method::Post, registerPath), 0);
+    QCOMPARE(f.wire.count(Method::Post, routes::registerDevice), 0);
     QVERIFY(!f.sync().isRunning());
 }
 
@@ -284,7 +281,7 @@ void TstSyncEngineSlot::batchesFollowEachOtherUntilOneIsNotSynced()
                                                   [&progress](const SyncRunProgress& p) { progress.append(p); }));
 
     // Two synced batches, then the failed one ends the upload phase; the fourth waits.
-    QCOMPARE(f.wire.count(Method::Post, uploadPath), 3);
+    QCOMPARE(f.wire.count(Method::Post, routes::syncUpload), 3);
     QCOMPARE(result, (SyncRunResult{2, 0, 0}));
     QCOMPARE(f.queueStatuses(), (QStringList{QStringLiteral("SYNCED"), QStringLiteral("SYNCED"),
                                              QStringLiteral("FAILED"), QStringLiteral("PENDING")}));
@@ -301,7 +298,7 @@ void TstSyncEngineSlot::anUploadOnlyRunAsksForNoSummary()
     EngineFixture f;
     const auto result = valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{}));
     QCOMPARE(result, (SyncRunResult{0, 0, 0}));
-    QCOMPARE(f.wire.count(Method::Get, summaryPath), 0);
+    QCOMPARE(f.wire.count(Method::Get, routes::syncSummary), 0);
     QVERIFY(f.changeRequests().isEmpty());
 }
 

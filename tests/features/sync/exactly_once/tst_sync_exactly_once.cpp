@@ -4,11 +4,18 @@
 // a fresh terminal database and repeats upload runs (moving the clock past the back-off) until the
 // queue is drained. A failing seed is printed; VALTORA_SYNC_SEED=<n> replays just that seed and
 // VALTORA_SYNC_SEEDS=<count> changes how many run.
+//
+// The seed also scripts what the ERP decides on each document. A FAILED acknowledgement means the
+// ERP wrote nothing and remembers nothing: the terminal retries the item under the same key and,
+// once the ERP accepts it, the document is in the ledger exactly once and its rows are SYNCED. A
+// CONFLICT is final: the ERP keeps its answer under the key but posted nothing, the queue item and
+// the document's rows stay CONFLICT, and no later run sends it again.
 
 #include "features/sync/application/sync_upload_run.h"
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 
 #include <QFile>
@@ -30,7 +37,6 @@ using valtora::test::SyncStoreFixture;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 constexpr int maxRuns = 40;
 
 enum class Fault {
@@ -77,7 +83,7 @@ void script(SyncApiWire& wire, Fault fault)
     case Fault::none:
         break;
     case Fault::answerLostAfterCommit:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
         break;
     case Fault::serverErrorAfterCommit:
         sync.rewriteNextAcknowledgements([](const QJsonArray&) -> QJsonArray {
@@ -85,10 +91,10 @@ void script(SyncApiWire& wire, Fault fault)
         });
         break;
     case Fault::serverErrorBeforeCommit:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(500));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
         break;
     case Fault::connectionReset:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::closeWithoutAnswer());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::closeWithoutAnswer());
         break;
     case Fault::duplicateAcknowledgement:
         sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
@@ -124,6 +130,29 @@ QString status(const sqlite::Row& row, const char* column)
 {
     return valtora::test::text(row[column]);
 }
+
+// What the ERP decides on one document's new commands, in order, before it takes one as it comes:
+// refusals (FAILED), then at most one CONFLICT, which ends it.
+struct ErpDecisions {
+    int failures = 0;
+    bool conflict = false;
+
+    QString describe() const
+    {
+        QStringList parts;
+        for (int i = 0; i < failures; ++i)
+            parts << QStringLiteral("FAILED");
+        parts << (conflict ? QStringLiteral("CONFLICT") : QStringLiteral("SYNCED"));
+        return parts.join(QStringLiteral(" then "));
+    }
+};
+
+// One sale of a seed.
+struct SeedDocument {
+    std::string invoiceNo;
+    std::string headerGuid;
+    ErpDecisions decisions;
+};
 
 } // namespace
 
@@ -195,24 +224,55 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
 
     // Numbers and GUIDs carry the seed: the ERP's ledger is shared by all seeds.
     const std::string tag = "s" + std::to_string(seed);
-    std::vector<std::string> headers;
-    const int documents = pick(1, 5);
-    for (int d = 0; d < documents; ++d) {
+    std::vector<SeedDocument> documents;
+    const int documentCount = pick(1, 5);
+    for (int d = 0; d < documentCount; ++d) {
         const std::string invoiceNo = "INV-" + tag + "-" + std::to_string(d);
         const std::string prefix = tag + "-" + std::to_string(d);
         fixture.sale(invoiceNo, prefix);
         if (pick(0, 1) == 1) fixture.invoiceLine(invoiceNo, invoiceNo + "-2", prefix + "-l2");
         if (pick(0, 1) == 1) fixture.invoicePayment(invoiceNo, invoiceNo + "-P2", prefix + "-p2");
-        headers.push_back(prefix + "-h");
+        // Most documents the ERP takes at once; some it refuses once or twice first; a few it
+        // answers with a conflict, at once or after a refusal.
+        ErpDecisions decisions;
+        switch (pick(0, 9)) {
+        case 6:
+        case 7:
+            decisions.failures = pick(1, 2);
+            break;
+        case 8:
+            decisions.conflict = true;
+            break;
+        case 9:
+            decisions.failures = 1;
+            decisions.conflict = true;
+            break;
+        default:
+            break;
+        }
+        const QString guid = QString::fromStdString(prefix + "-h");
+        for (int f = 0; f < decisions.failures; ++f)
+            wire_->erp.sync().pushVerdict(guid, ErpSimSyncVerdict::failed(QStringLiteral("Stock is being counted.")));
+        if (decisions.conflict)
+            wire_->erp.sync().pushVerdict(guid,
+                                          ErpSimSyncVerdict::conflict(QStringLiteral("Held by the head office.")));
+        documents.push_back({invoiceNo, prefix + "-h", decisions});
     }
+    const auto decisionsFor = [&documents](const QString& guid) -> const SeedDocument* {
+        for (const auto& document : documents) {
+            if (QString::fromStdString(document.headerGuid) == guid) return &document;
+        }
+        return nullptr;
+    };
     const int batchSize = pick(1, 3);
 
     QStringList history;
     int runs = 0;
     for (; runs < maxRuns; ++runs) {
-        const auto open = fixture.query("SELECT id FROM sync_queue WHERE status <> 'SYNCED'");
-        const auto synced = fixture.query("SELECT id FROM sync_queue WHERE status = 'SYNCED'");
-        if (open.empty() && !synced.empty()) break;
+        // Drained: every item decided for good, SYNCED or CONFLICT.
+        const auto open = fixture.query("SELECT id FROM sync_queue WHERE status NOT IN ('SYNCED', 'CONFLICT')");
+        const auto decided = fixture.query("SELECT id FROM sync_queue WHERE status IN ('SYNCED', 'CONFLICT')");
+        if (open.empty() && !decided.empty()) break;
         const Fault fault =
             pick(0, 1) == 0 ? Fault::none : static_cast<Fault>(pick(1, static_cast<int>(Fault::count) - 1));
         script(*wire_, fault);
@@ -232,31 +292,59 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
     if (runs == maxRuns) problems.append(QStringLiteral("queue not drained after %1 runs").arg(maxRuns));
     for (const auto& row : fixture.query("SELECT idempotency_key, status, record_guid FROM sync_queue")) {
         const QString key = status(row, "idempotency_key");
-        if (status(row, "status") != QLatin1String("SYNCED"))
-            problems.append(QStringLiteral("queue item %1 is %2").arg(key, status(row, "status")));
+        const SeedDocument* seeded = decisionsFor(status(row, "record_guid"));
+        const bool conflict = seeded && seeded->decisions.conflict;
+        const QString expected = conflict ? QStringLiteral("CONFLICT") : QStringLiteral("SYNCED");
+        if (status(row, "status") != expected)
+            problems.append(QStringLiteral("queue item %1 is %2, the ERP's decisions (%3) make it %4")
+                                .arg(key, status(row, "status"),
+                                     seeded ? seeded->decisions.describe() : QStringLiteral("SYNCED"), expected));
         const auto document = wire_->erp.sync().document(key);
-        if (!document)
+        if (!document) {
             problems.append(QStringLiteral("ERP never decided %1").arg(key));
-        else if (document->commits != 1)
+        } else if (conflict) {
+            // The ERP remembers its conflict answer under the key, with nothing posted.
+            if (document->commits != 0)
+                problems.append(
+                    QStringLiteral("%1 met a conflict but was committed %2 times").arg(key).arg(document->commits));
+            const QString answered = document->acknowledgement.value(QStringLiteral("status")).toString();
+            if (answered != QLatin1String("CONFLICT"))
+                problems.append(QStringLiteral("%1 met a conflict but the ledger answers %2").arg(key, answered));
+        } else if (document->commits != 1) {
             problems.append(QStringLiteral("%1 committed %2 times").arg(key).arg(document->commits));
+        }
     }
-    for (const auto& guid : headers) {
-        const auto committed = wire_->erp.sync().committedDocumentsFor(QString::fromStdString(guid)).size();
-        if (committed != 1)
-            problems.append(
-                QStringLiteral("invoice %1 committed %2 times").arg(QString::fromStdString(guid)).arg(committed));
+    for (const auto& document : documents) {
+        const QString guid = QString::fromStdString(document.headerGuid);
+        const auto committed = wire_->erp.sync().committedDocumentsFor(guid).size();
+        const qsizetype expected = document.decisions.conflict ? 0 : 1;
+        if (committed != expected)
+            problems.append(QStringLiteral("invoice %1 (ERP decisions: %2) posted %3 times in the ledger")
+                                .arg(guid, document.decisions.describe())
+                                .arg(committed));
     }
     for (const char* table : {"invoice_header", "invoice_detail", "invoice_payment"}) {
-        for (const auto& row : fixture.query(std::string("SELECT sync_status FROM ") + table)) {
-            if (status(row, "sync_status") != QLatin1String("SYNCED"))
-                problems.append(
-                    QStringLiteral("a %1 row is %2").arg(QString::fromLatin1(table), status(row, "sync_status")));
+        for (const auto& row : fixture.query(std::string("SELECT invoice_no, sync_status FROM ") + table)) {
+            bool conflict = false;
+            for (const auto& document : documents) {
+                if (QString::fromStdString(document.invoiceNo) == status(row, "invoice_no"))
+                    conflict = document.decisions.conflict;
+            }
+            const QString expected = conflict ? QStringLiteral("CONFLICT") : QStringLiteral("SYNCED");
+            if (status(row, "sync_status") != expected)
+                problems.append(QStringLiteral("a %1 row of %2 is %3, not %4")
+                                    .arg(QString::fromLatin1(table), status(row, "invoice_no"),
+                                         status(row, "sync_status"), expected));
         }
     }
     if (qEnvironmentVariableIsSet("VALTORA_SYNC_VERBOSE"))
         qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg(history.join(QStringLiteral(" | ")));
     if (problems.isEmpty()) return {};
-    return problems.join(QStringLiteral("; ")) + QStringLiteral("\n  runs: ") + history.join(QStringLiteral(" | "));
+    QStringList decided;
+    for (const auto& document : documents)
+        decided << QString::fromStdString(document.invoiceNo) + QStringLiteral(": ") + document.decisions.describe();
+    return problems.join(QStringLiteral("; ")) + QStringLiteral("\n  ERP decisions: ") +
+           decided.join(QStringLiteral(", ")) + QStringLiteral("\n  runs: ") + history.join(QStringLiteral(" | "));
 }
 
 void TstSyncExactlyOnce::everyDocumentOnceDespiteFaults()

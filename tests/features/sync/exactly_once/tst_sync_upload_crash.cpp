@@ -1,7 +1,8 @@
 // Crash safety of uploading: a child process posts sales and uploads them to this process's
 // erp-sim in a loop (reconcile, claim, exchange, acknowledgements) and is killed with SIGKILL at
-// random moments, with faults scripted on the wire. After every kill the file must be intact and
-// every sale whole; after a final drain every sale is in the ERP's ledger exactly once and every
+// random points of its work, paced by the sales it reports posted, with faults scripted on the
+// wire. After every kill the file must be intact, hold every sale the child reported and every
+// sale whole; after a final drain every sale is in the ERP's ledger exactly once and every
 // local row is SYNCED.
 //
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
@@ -13,6 +14,7 @@
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
 #include "core/database/operational/operational_database.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 
 #include <QDir>
@@ -21,7 +23,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,15 +35,14 @@ using valtora::test::SyncStoreFixture;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
-
 QString text(const sqlite::Value& value)
 {
     return valtora::test::text(value);
 }
 
-// What must hold of the file after any kill; answers the first violation, or "".
-QString verifyAfterKill(const QString& file)
+// What must hold of the file after any kill; answers the first violation, or "". `sales`
+// receives the number of sales stored.
+QString verifyAfterKill(const QString& file, qint64& sales)
 {
     auto database = OperationalDatabaseFactory(file).open();
     sqlite::Connection& db = database->connection();
@@ -56,6 +56,7 @@ QString verifyAfterKill(const QString& file)
     const auto stray = db.query("SELECT count(*) FROM sync_queue WHERE status NOT IN ('PENDING', 'SYNCING', 'SYNCED', "
                                 "'FAILED', 'CONFLICT')");
     if (stray.front().at(0).integer() != 0) return QStringLiteral("queue rows in an unknown state");
+    sales = db.query("SELECT count(*) FROM invoice_header").front().at(0).integer();
     database->close();
     return {};
 }
@@ -64,13 +65,13 @@ void scriptFault(SyncApiWire& wire, int kind)
 {
     switch (kind) {
     case 0:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
         break;
     case 1:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::closeWithoutAnswer());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::closeWithoutAnswer());
         break;
     case 2:
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(500));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
         break;
     case 3:
         wire.erp.sync().rewriteNextAcknowledgements([](const QJsonArray& acks) {
@@ -130,26 +131,35 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     }
 
     const qint64 clockStart = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
-    std::uniform_int_distribution<int> delayMs(0, 120);
+    // A round (a sale, then its upload) takes some tens of milliseconds; most kills land in the
+    // upload after the sales waited for.
+    test::CrashPacer pacer(random, {.minReports = 1, .maxReports = 3, .maxDelay = std::chrono::milliseconds(40)});
     std::uniform_int_distribution<int> faultKind(0, 7);
     for (int kill = 1; kill <= kills; ++kill) {
         for (int f = 0; f < 2; ++f)
             scriptFault(wire, faultKind(random));
         QProcess child;
         // Each child's clock starts 30 days after the last one's: back-off set by an earlier child
-        // is always over, and a child runs far fewer than 720 hourly rounds.
-        const QString started = test::startCrashChild(child, QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
-                                                      {file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                                                       QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)});
-        QVERIFY2(started.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(started)));
-        // The parent serves erp-sim, so it waits with its event loop running.
-        QTest::qWait(delayMs(random));
-        const QString killed = test::killCrashChild(child);
-        QVERIFY2(killed.isEmpty(), qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed)));
-        const QString problem = test::checkAfterKill([&file] { return verifyAfterKill(file); });
+        // is always over, and a child runs far fewer than 720 hourly rounds. The parent serves
+        // erp-sim meanwhile: the helper's waits run the event loop.
+        const test::CrashKill killed =
+            test::runAndKillCrashChild(child, QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
+                                       {file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                                        QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)},
+                                       pacer.next());
+        QVERIFY2(killed.problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        qint64 sales = 0;
+        const QString problem = test::checkAfterKill([&file, &sales] { return verifyAfterKill(file, sales); });
         QVERIFY2(problem.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+        // A sale the child reported posted is in the file for good.
+        QVERIFY2(!killed.lastMark || sales > *killed.lastMark,
+                 qPrintable(QStringLiteral("seed %1, after kill %2: the child posted sale %3, the file holds %4")
+                                .arg(seed)
+                                .arg(kill)
+                                .arg(killed.lastMark.value_or(0))
+                                .arg(sales)));
     }
 
     // The final drain, as the next start of the terminal would run it, against an ERP that

@@ -8,6 +8,7 @@
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
 #include "upload_run_readers.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
@@ -28,7 +29,6 @@ using valtora::test::runJournal;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 const QString incomplete = QStringLiteral("The synchronization API returned an incomplete batch acknowledgement.");
 
 } // namespace
@@ -119,7 +119,7 @@ void TstSyncUploadRun::drainsTheDueBatches()
     QCOMPARE(reported, progress);
     QCOMPARE(queueStatuses(fixture), statuses);
     QCOMPARE(runJournal(fixture, "run-1"), journal);
-    QCOMPARE(wire.count(Method::Post, uploadPath), batches);
+    QCOMPARE(wire.count(Method::Post, routes::syncUpload), batches);
 }
 
 // The batch after the one on its way is chosen and claimed while that one travels. A sale the till
@@ -138,7 +138,7 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
     // Reported as the first batch goes out, just before the second is chosen; the edit lands on
     // the next turn of the event loop, while the first batch's answer (held back by the ERP) is
     // awaited.
-    wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
+    wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
     bool edited = false;
     const auto result =
         valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 1, [&](int uploaded, int) {
@@ -189,7 +189,7 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
     if (failedEarlier) {
         // Items and rows FAILED, with the error, an attempt and a back-off.
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(503));
         QVERIFY_THROWS_EXCEPTION(
             SyncApiException, valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-0", 100)));
         fixture.clock().advance(std::chrono::hours(24));
@@ -201,8 +201,8 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     const auto before = claimState(fixture, "s3");
 
     if (answerBefore == QLatin1String("lost")) {
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(0)));
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(0)));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
     } else {
         wire.sync().pushVerdict(QStringLiteral("s2-h"), answerBefore == QLatin1String("conflict")
                                                             ? ErpSimSyncVerdict::conflict(QStringLiteral("Held."))
@@ -216,7 +216,7 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
     }
 
     QCOMPARE(failed, answerBefore == QLatin1String("lost"));
-    QCOMPARE(wire.count(Method::Post, uploadPath), failedEarlier ? 3 : 2);
+    QCOMPARE(wire.count(Method::Post, routes::syncUpload), failedEarlier ? 3 : 2);
     QCOMPARE(claimState(fixture, "s3"), before);
 }
 
@@ -259,7 +259,7 @@ void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
     SyncStoreFixture fixture;
     const auto identity = fixture.prepare();
     fixture.sale("INV-1", "s1");
-    wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::commitThenDrop());
+    wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
 
     QVERIFY_THROWS_EXCEPTION(SyncApiException,
                              valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-1", 100)));
@@ -293,7 +293,7 @@ void TstSyncUploadRun::theJournalHoldsEachItemAsTheErpReceivedIt()
     QCOMPARE(result.uploaded, 6);
 
     std::map<std::string, nlohmann::ordered_json> received;
-    for (const auto& entry : wire.erp.journal().entries(Method::Post, uploadPath)) {
+    for (const auto& entry : wire.erp.journal().entries(Method::Post, routes::syncUpload)) {
         const auto body = nlohmann::ordered_json::parse(entry.body.toStdString());
         for (const auto& operation : body.at("operations"))
             received.emplace(operation.at("recordGuid").get<std::string>(), operation);

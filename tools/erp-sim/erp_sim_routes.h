@@ -1,0 +1,29 @@
+#pragma once
+
+// The paths erp-sim serves, named once for its endpoints and for the tests that script faults on
+// them, answer them or count the requests to them. The terminal's own client keeps its own paths:
+// it is what the stand-in checks, so it never takes them from here.
+
+#include <QLatin1StringView>
+
+namespace valtora::erpsim::routes {
+
+// The device session (anonymous).
+inline constexpr QLatin1StringView sessionRefresh{"/api/native-apps/refresh"};
+
+// The stand-in's own endpoints for testing clients (device session).
+inline constexpr QLatin1StringView ping{"/api/ping"};
+inline constexpr QLatin1StringView echo{"/api/echo"};
+
+// The synchronisation API (device session).
+inline constexpr QLatin1StringView registerDevice{"/api/v1/devices/register"};
+inline constexpr QLatin1StringView syncReadiness{"/api/v1/sync/readiness"};
+inline constexpr QLatin1StringView syncUpload{"/api/v1/sync/upload"};
+inline constexpr QLatin1StringView syncSummary{"/api/v1/sync/summary"};
+inline constexpr QLatin1StringView syncChanges{"/api/v1/sync/changes"};
+inline constexpr QLatin1StringView syncBranchHistory{"/api/v1/sync/branch-history"};
+inline constexpr QLatin1StringView syncInvoiceHistory{"/api/v1/sync/invoice-history"};
+inline constexpr QLatin1StringView syncCustomers{"/api/v1/sync/customers"};
+inline constexpr QLatin1StringView syncTerminalBootstrap{"/api/v1/sync/terminal-bootstrap"};
+
+} // namespace valtora::erpsim::routes
