@@ -15,6 +15,7 @@
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "upload_run_readers.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 
@@ -188,14 +189,7 @@ void TstSyncExactlyOnce::initTestCase()
     timeouts.send = std::chrono::seconds(5);
     timeouts.receive = std::chrono::seconds(5);
     wire_ = std::make_unique<SyncApiWire>(timeouts);
-    wire_->erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
-                                      {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
-                                      {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
-                                      {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
-                                      {QStringLiteral("platform"), QStringLiteral("linux")},
-                                      {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-                                      {QStringLiteral("databaseVersion"), 1},
-                                      {QStringLiteral("recoveryMode"), false}});
+    test::registerFixtureDevice(*wire_);
 }
 
 void TstSyncExactlyOnce::cleanupTestCase()

@@ -13,6 +13,7 @@
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "upload_run_readers.h"
 #include "core/database/operational/operational_database.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
@@ -107,14 +108,7 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     timeouts.send = std::chrono::seconds(5);
     timeouts.receive = std::chrono::seconds(5);
     SyncApiWire wire(timeouts);
-    wire.erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
-                                    {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
-                                    {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
-                                    {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
-                                    {QStringLiteral("platform"), QStringLiteral("linux")},
-                                    {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-                                    {QStringLiteral("databaseVersion"), 1},
-                                    {QStringLiteral("recoveryMode"), false}});
+    test::registerFixtureDevice(wire);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
