@@ -11,6 +11,7 @@
 #include "../sync_store_fixture.h"
 #include "faulty_upload_queue.h"
 #include "upload_run_readers.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 
 #include <QLoggingCategory>
@@ -28,7 +29,6 @@ using Step = valtora::test::FaultyUploadQueue::Step;
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/v1/sync/upload");
 const QStringList sales{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
 
 QString failureText(Step step)
@@ -40,7 +40,7 @@ QString failureText(Step step)
 std::map<QString, int> salesSent(SyncApiWire& wire)
 {
     std::map<QString, int> sent;
-    for (const auto& entry : wire.erp.journal().entries(Method::Post, uploadPath)) {
+    for (const auto& entry : wire.erp.journal().entries(Method::Post, routes::syncUpload)) {
         const auto body = nlohmann::ordered_json::parse(entry.body.toStdString());
         for (const auto& operation : body.at("operations"))
             ++sent[QString::fromStdString(operation.at("recordGuid").get<std::string>())];
@@ -159,14 +159,14 @@ void TstSyncUploadFailures::aFailingStepStopsTheRunAndLosesNothing()
         before[sale] = valtora::test::claimState(fixture, sale.toStdString());
 
     if (firstAnswer == QLatin1String("refused")) {
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(503));
     } else if (firstAnswer == QLatin1String("conflict")) {
         wire.sync().pushVerdict(QStringLiteral("s1-h"), ErpSimSyncVerdict::conflict(QStringLiteral("Held.")));
     } else if (editWhileTravelling || secondRefused) {
         // Held back, so that the edit lands while s1 is on its way and s2 is claimed ahead.
-        wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
+        wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(300)));
     }
-    if (secondRefused) wire.erp.faults().push(Method::Post, uploadPath, ErpSimFault::respond(503));
+    if (secondRefused) wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(503));
 
     FaultyUploadQueue faulty(fixture.store().uploadQueue(), failing, occurrence);
     bool edited = false;
@@ -190,7 +190,7 @@ void TstSyncUploadFailures::aFailingStepStopsTheRunAndLosesNothing()
     QCOMPARE(valtora::test::runJournal(fixture, "run-1"), journal);
     // A request per "Uploading" row, each sale in one of them at most.
     const auto sent = salesSent(wire);
-    QCOMPARE(wire.count(Method::Post, uploadPath), static_cast<int>(journal.filter(QStringLiteral("STARTED")).size()));
+    QCOMPARE(wire.count(Method::Post, routes::syncUpload), static_cast<int>(journal.filter(QStringLiteral("STARTED")).size()));
     for (const auto& [sale, requests] : sent)
         QVERIFY2(requests == 1, qPrintable(sale + QStringLiteral(" went out more than once")));
     // A sale that did not go out shows no attempt: its claim, if it was claimed ahead, went back.
