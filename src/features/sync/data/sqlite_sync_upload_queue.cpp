@@ -25,28 +25,17 @@ std::string newUuidV4()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-// Whether two of the items carry the same source row (table and GUID).
-bool shareSourceRows(const std::vector<SyncQueueItem>& items)
-{
-    std::set<std::pair<std::string, std::string>> rows;
-    for (const auto& item : items) {
-        for (const auto& member : item.members) {
-            if (!rows.emplace(member.tableName, member.recordGuid).second) return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 SqliteSyncUploadQueue::SqliteSyncUploadQueue(sqlite::Connection& connection, SqliteSyncDevice& device,
                                              SqliteSyncJournal& journal, const Clock& clock, UuidSource newUuid)
-    : connection_(connection), device_(device), journal_(journal), clockText_(clock), catalog_(connection),
+    : connection_(connection), device_(device), clockText_(clock), catalog_(connection),
       aggregates_(connection, catalog_), payloads_(connection, catalog_, aggregates_),
       schema_(catalog_, [&device] { return device.requiredTerminalNo(); }), listedRows_(connection, aggregates_),
       reconciler_(connection, catalog_, aggregates_, payloads_, schema_,
                   newUuid ? std::move(newUuid) : UuidSource(newUuidV4)),
-      acknowledgements_(connection, device, journal, aggregates_, listedRows_, clock)
+      acknowledgements_(connection, device, journal, aggregates_, listedRows_, clock),
+      memory_(connection, journal, aggregates_)
 {
 }
 
@@ -60,16 +49,16 @@ void SqliteSyncUploadQueue::reconcilePendingRows(const SyncDeviceIdentity& ident
     DatabaseState start;
     connection_.immediateTransaction([&] {
         // Checked under the write lock: what was learned before may be used inside.
-        start = startStep();
+        start = memory_.startStep();
         // The reconcile rewrites queued payloads and reopens items: the selection reads them afresh.
-        forgetQueueRows();
-        queueScopeOf_ = std::pair{identity.deviceId, identity.branchId};
+        memory_.forget();
+        memory_.useScope({identity.deviceId, identity.branchId});
         for (const auto& queued : reconciler_.reconcile(identity, now)) {
-            readableRows_[queued.id] = ReadableRow{queued.command, queued.priorityClass};
-            queueRowInScope_[queued.id] = queued.inScope;
+            memory_.rememberReadable(queued.id, {queued.command, queued.priorityClass});
+            memory_.rememberInScope(queued.id, queued.inScope);
         }
     });
-    finishStep(start);
+    memory_.finishStep(start);
 }
 
 // ---- Due selection ----------------------------------------------------------------------------
@@ -83,11 +72,7 @@ void SqliteSyncUploadQueue::reconcilePendingRows(const SyncDeviceIdentity& ident
 // kept (with the rest of what is known of the queue, until another connection writes).
 std::vector<std::int64_t> SqliteSyncUploadQueue::dueQueueIds(const SyncDeviceIdentity& identity)
 {
-    const std::pair<std::string, std::int64_t> scope{identity.deviceId, identity.branchId};
-    if (queueScopeOf_ != scope) {
-        queueRowInScope_.clear();
-        queueScopeOf_ = scope;
-    }
+    memory_.useScope({identity.deviceId, identity.branchId});
     // Every open row of the queue, a backlog of thousands at first, read straight off the statement.
     struct OpenRow {
         std::int64_t id = 0;
@@ -106,22 +91,21 @@ std::vector<std::int64_t> SqliteSyncUploadQueue::dueQueueIds(const SyncDeviceIde
         const auto priority = statement.column(1);
         OpenRow row{statement.column(0).integer(), std::nullopt, statement.column(2) == sqlite::Value(1)};
         if (priority.type() == sqlite::Value::Type::integer) row.priority = priority.integer();
-        if (!queueRowInScope_.contains(row.id)) unknown.push_back(row.id);
+        if (!memory_.inScope(row.id)) unknown.push_back(row.id);
         open.push_back(row);
     }
     for (const auto& list : syncQueueIdLists(unknown)) {
         for (const auto& row : connection_.query("SELECT \"id\", \"device_id\" = ?1 AND \"branch_id\" = ?2 FROM "
                                                  "\"sync_queue\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?3))",
                                                  {identity.deviceId, identity.branchId, list})) {
-            queueRowInScope_[row.at(0).integer()] = row.at(1) == sqlite::Value(1);
+            memory_.rememberInScope(row.at(0).integer(), row.at(1) == sqlite::Value(1));
         }
     }
 
     std::vector<const OpenRow*> scoped;
     std::optional<std::int64_t> smallest;
     for (const auto& row : open) {
-        const auto found = queueRowInScope_.find(row.id);
-        if (found == queueRowInScope_.end() || !found->second) continue; // deleted since, or another scope
+        if (memory_.inScope(row.id) != true) continue; // deleted since, or another scope
         if (!row.priority) {
             // Only the reconcile queues rows, always with a whole priority; anything else is
             // compared the way SQLite compares it.
@@ -158,11 +142,8 @@ std::vector<SyncQueueItem> SqliteSyncUploadQueue::dueQueueItems(int batchSize)
 {
     catalog_.clear();
     const auto& identity = device_.requiredIdentity();
-    const auto start = startStep();
-    lastSelection_.clear();
-    lastSelectionState_.reset();
-    earlierSelectedItems_ = std::move(selectedItems_);
-    selectedItems_.clear();
+    const auto start = memory_.startStep();
+    memory_.beginSelection();
     // Selection only reads.
     const SyncAggregateReader::LookupScope lookups(aggregates_);
     const auto due = dueQueueIds(identity);
@@ -172,7 +153,7 @@ std::vector<SyncQueueItem> SqliteSyncUploadQueue::dueQueueItems(int batchSize)
     // changed what it reads (a backlog of thousands is not parsed again for every batch of 100).
     std::vector<std::int64_t> unknown;
     for (const auto id : due) {
-        if (!readableRows_.contains(id)) unknown.push_back(id);
+        if (!memory_.readable(id)) unknown.push_back(id);
     }
     const auto unread = queueRowsById(unknown);
     struct Candidate {
@@ -182,15 +163,15 @@ std::vector<SyncQueueItem> SqliteSyncUploadQueue::dueQueueItems(int batchSize)
     std::vector<Candidate> candidates;
     candidates.reserve(due.size());
     for (const auto id : due) {
-        auto known = readableRows_.find(id);
-        if (known == readableRows_.end()) {
+        const auto* known = memory_.readable(id);
+        if (!known) {
             const auto found = unread.find(id);
             if (found == unread.end()) continue; // deleted by another connection in between
             const auto item = readSyncQueueItem(found->second);
-            known = readableRows_.emplace(id, ReadableRow{item.command, syncPriorityClass(item.tableName)}).first;
+            known = &memory_.rememberReadable(id, {item.command, syncPriorityClass(item.tableName)});
         }
-        if (known->second.command != SyncProcedureCommand::recoveryApplyRow) {
-            candidates.push_back({id, known->second.priorityClass});
+        if (known->command != SyncProcedureCommand::recoveryApplyRow) {
+            candidates.push_back({id, known->priorityClass});
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -228,13 +209,9 @@ std::vector<SyncQueueItem> SqliteSyncUploadQueue::dueQueueItems(int batchSize)
         }
         if (done) break;
     }
-    finishStep(start);
+    memory_.finishStep(start);
     // The claim that follows at once may take these as checked (see markQueueSyncing).
-    for (const auto& item : batch) {
-        lastSelection_.push_back({item.id, item.command, item.tableName, item.recordGuid, item.members});
-        selectedItems_.emplace(item.id, item);
-    }
-    lastSelectionState_ = lastSeen_;
+    memory_.rememberSelection(batch);
     return batch;
 }
 
@@ -251,41 +228,6 @@ std::map<std::int64_t, sqlite::Row> SqliteSyncUploadQueue::queueRowsById(const s
     return rows;
 }
 
-SqliteSyncUploadQueue::DatabaseState SqliteSyncUploadQueue::databaseState()
-{
-    // The journal's rows are counted out: the queue reads none of them.
-    return {connection_.query("SELECT total_changes()").front().at(0).integer() - journal_.rowsWritten(),
-            connection_.query("PRAGMA data_version").front().at(0).integer(),
-            connection_.query("PRAGMA schema_version").front().at(0).integer()};
-}
-
-SqliteSyncUploadQueue::DatabaseState SqliteSyncUploadQueue::startStep()
-{
-    const auto state = databaseState();
-    if (lastSeen_ != state) {
-        forgetQueueRows();
-        aggregates_.forgetTextIndexes();
-    }
-    return state;
-}
-
-void SqliteSyncUploadQueue::forgetQueueRows()
-{
-    readableRows_.clear();
-    queueRowInScope_.clear();
-    selectedItems_.clear();
-    earlierSelectedItems_.clear();
-    lastSelection_.clear();
-    lastSelectionState_.reset();
-}
-
-void SqliteSyncUploadQueue::finishStep(const DatabaseState& start)
-{
-    // The step's own changes are counted in; another connection's commit meanwhile still shows as
-    // a data_version other than the one at the start.
-    lastSeen_ = DatabaseState{databaseState().changes, start.dataVersion, start.schemaVersion};
-}
-
 // ---- Claiming ---------------------------------------------------------------------------------
 
 std::vector<SyncQueueItem> SqliteSyncUploadQueue::markQueueSyncing(std::vector<SyncQueueItem> items)
@@ -295,15 +237,15 @@ std::vector<SyncQueueItem> SqliteSyncUploadQueue::markQueueSyncing(std::vector<S
     DatabaseState start;
     auto claimed = connection_.immediateTransaction([&] {
         // Checked under the write lock: what was learned before may be used inside.
-        start = startStep();
+        start = memory_.startStep();
         // Claiming changes statuses only, never a GUID or link column, nor adds or removes rows.
         const SyncAggregateReader::LookupScope lookups(aggregates_);
         // The selection just checked these items. When nothing at all has changed the database
         // since (checked under the write lock) and no two items share a source row, claiming one
         // cannot change what the check of another reads (it only moves its own rows to SYNCING,
         // and a pending return stays pending), so their check need not run twice.
-        const bool checked = lastSelectionHolds(items);
-        const auto wasSelected = [this](const SyncQueueItem& item) { return wasLastSelected(item); };
+        const bool checked = memory_.selectionHolds(items);
+        const auto wasSelected = [this](const SyncQueueItem& item) { return memory_.wasSelected(item); };
         if (checked && std::all_of(items.begin(), items.end(), wasSelected)) {
             claimCheckedItems(items, now);
             return std::move(items);
@@ -338,21 +280,9 @@ std::vector<SyncQueueItem> SqliteSyncUploadQueue::markQueueSyncing(std::vector<S
         }
         return claimed;
     });
-    finishStep(start);
-    lastSelection_.clear();
-    lastSelectionState_.reset();
+    memory_.finishStep(start);
+    memory_.endSelection();
     return claimed;
-}
-
-bool SqliteSyncUploadQueue::lastSelectionHolds(const std::vector<SyncQueueItem>& items)
-{
-    return lastSelectionState_ && databaseState() == *lastSelectionState_ && !shareSourceRows(items);
-}
-
-bool SqliteSyncUploadQueue::wasLastSelected(const SyncQueueItem& item) const
-{
-    const CurrentItem current{item.id, item.command, item.tableName, item.recordGuid, item.members};
-    return std::find(lastSelection_.begin(), lastSelection_.end(), current) != lastSelection_.end();
 }
 
 std::unique_ptr<SyncUploadQueue::ClaimedAhead>
@@ -363,20 +293,19 @@ SqliteSyncUploadQueue::claimBatchAhead(const std::vector<SyncQueueItem>& items)
     const std::string now = clockText_.databaseNow();
     DatabaseState start;
     auto claim = connection_.immediateTransaction([&]() -> std::unique_ptr<ClaimAheadRecord> {
-        start = startStep();
+        start = memory_.startStep();
         const SyncAggregateReader::LookupScope lookups(aggregates_);
-        if (!lastSelectionHolds(items) ||
-            !std::all_of(items.begin(), items.end(), [this](const auto& item) { return wasLastSelected(item); })) {
+        if (!memory_.selectionHolds(items) ||
+            !std::all_of(items.begin(), items.end(), [this](const auto& item) { return memory_.wasSelected(item); })) {
             return nullptr;
         }
         auto claim = std::make_unique<ClaimAheadRecord>();
         claimCheckedItems(items, now, claim.get());
         return claim;
     });
-    finishStep(start);
-    lastSelection_.clear();
-    lastSelectionState_.reset();
-    if (claim) claim->claimedAt = databaseState();
+    memory_.finishStep(start);
+    memory_.endSelection();
+    if (claim) claim->claimedAt = memory_.databaseState();
     return claim;
 }
 
@@ -389,7 +318,7 @@ const SqliteSyncUploadQueue::ClaimAheadRecord& SqliteSyncUploadQueue::ownRecord(
 
 bool SqliteSyncUploadQueue::isClaimedAheadUntouched(const ClaimedAhead& claim)
 {
-    return databaseState() == ownRecord(claim).claimedAt;
+    return memory_.databaseState() == ownRecord(claim).claimedAt;
 }
 
 void SqliteSyncUploadQueue::releaseClaimedAhead(const ClaimedAhead& handle)
@@ -398,7 +327,7 @@ void SqliteSyncUploadQueue::releaseClaimedAhead(const ClaimedAhead& handle)
     catalog_.clear();
     DatabaseState start;
     connection_.immediateTransaction([&] {
-        start = startStep();
+        start = memory_.startStep();
         // Statuses, times and counters only, like the claim itself.
         const SyncAggregateReader::LookupScope lookups(aggregates_);
         for (const auto& row : claim.sourceRows) {
@@ -416,7 +345,7 @@ void SqliteSyncUploadQueue::releaseClaimedAhead(const ClaimedAhead& handle)
                 {row.status, row.lastAttempt, row.attempts, row.error, row.rowid});
         }
     });
-    finishStep(start);
+    memory_.finishStep(start);
 }
 
 // Items the selection checked, with nothing changed since and no source row shared: each table's
@@ -499,11 +428,11 @@ void SqliteSyncUploadQueue::markOutboundFailure(const std::vector<SyncQueueItem>
     device_.requiredIdentity();
     DatabaseState start;
     connection_.immediateTransaction([&] {
-        start = startStep();
+        start = memory_.startStep();
         const SyncAggregateReader::LookupScope lookups(aggregates_);
         acknowledgements_.markOutboundFailure(items, errorText, runId);
     });
-    finishStep(start);
+    memory_.finishStep(start);
 }
 
 bool SqliteSyncUploadQueue::setMemberStatus(const SyncSourceMember& member, SyncAcknowledgementStatus status,
@@ -532,29 +461,20 @@ void SqliteSyncUploadQueue::applyAcknowledgements(const std::vector<SyncAcknowle
     const auto requestTexts = selectedRequestTexts(acknowledgements, sentTexts);
     DatabaseState start;
     connection_.immediateTransaction([&] {
-        start = startStep();
+        start = memory_.startStep();
         // Acknowledging changes statuses, versions and counters, never a GUID or link column, and
         // adds or removes no source rows.
         const SyncAggregateReader::LookupScope lookups(aggregates_);
         acknowledgements_.applyAcknowledgements(acknowledgements, runId, requestTexts,
-                                                [this](std::int64_t id) { return selectedItem(id); });
+                                                [this](std::int64_t id) { return memory_.selectedItem(id); });
     });
-    finishStep(start);
+    memory_.finishStep(start);
 }
 
 // The journal's request texts of the acknowledged items the selections read, by idempotency key,
 // made before the write lock is taken: the same texts the journal would write one by one. An item
 // without credentials is recorded as it was sent, so its text is taken from what was sent rather
 // than written out a second time.
-const SyncQueueItem* SqliteSyncUploadQueue::selectedItem(std::int64_t id) const
-{
-    for (const auto* selection : {&selectedItems_, &earlierSelectedItems_}) {
-        const auto found = selection->find(id);
-        if (found != selection->end()) return &found->second;
-    }
-    return nullptr;
-}
-
 std::unordered_map<std::string, std::string>
 SqliteSyncUploadQueue::selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements,
                                             const std::unordered_map<std::string, std::string>* sentTexts) const
@@ -563,19 +483,17 @@ SqliteSyncUploadQueue::selectedRequestTexts(const std::vector<SyncAcknowledgemen
     for (const auto& acknowledgement : acknowledgements)
         keys.insert(acknowledgement.idempotencyKey);
     std::unordered_map<std::string, std::string> texts;
-    for (const auto* selection : {&selectedItems_, &earlierSelectedItems_}) {
-        for (const auto& [id, item] : *selection) {
-            if (!keys.erase(item.idempotencyKey)) continue;
-            const std::string* sent = nullptr;
-            if (sentTexts) {
-                if (const auto found = sentTexts->find(item.idempotencyKey); found != sentTexts->end())
-                    sent = &found->second;
-            }
-            texts.emplace(item.idempotencyKey, sent && !holdsCredentials(item.payload)
-                                                   ? *sent
-                                                   : SqliteSyncJournal::outboundRequestText(item));
+    memory_.forEachSelected([&](const SyncQueueItem& item) {
+        if (!keys.erase(item.idempotencyKey)) return;
+        const std::string* sent = nullptr;
+        if (sentTexts) {
+            if (const auto found = sentTexts->find(item.idempotencyKey); found != sentTexts->end())
+                sent = &found->second;
         }
-    }
+        texts.emplace(item.idempotencyKey, sent && !holdsCredentials(item.payload)
+                                               ? *sent
+                                               : SqliteSyncJournal::outboundRequestText(item));
+    });
     return texts;
 }
 

@@ -19,6 +19,7 @@
 #include "features/sync/data/sync_clock_text.h"
 #include "features/sync/data/sync_listed_rows.h"
 #include "features/sync/data/sync_payload_builder.h"
+#include "features/sync/data/sync_queue_memory.h"
 #include "features/sync/data/sync_queue_reconciler.h"
 #include "features/sync/data/sync_schema.h"
 #include "features/sync/data/sync_table_catalog.h"
@@ -61,15 +62,7 @@ public:
     // SyncStateError "The aggregate changed while it was being claimed." and claims nothing.
     std::vector<SyncQueueItem> markQueueSyncing(std::vector<SyncQueueItem> items) override;
 
-    // The database as the queue saw it: this connection's changes other than the journal's
-    // (total_changes), other connections' commits (data_version) and schema changes
-    // (schema_version). While it stays the same, what the queue learned of the database holds.
-    struct DatabaseState {
-        std::int64_t changes = 0;
-        std::int64_t dataVersion = 0;
-        std::int64_t schemaVersion = 0;
-        bool operator==(const DatabaseState&) const = default;
-    };
+    using DatabaseState = SyncQueueMemory::DatabaseState;
     // A batch claimed ahead, while the batch before it is still on its way: what its items' queue
     // rows and claimed source rows held before, so that it can be put back.
     struct ClaimAheadRecord final : ClaimedAhead {
@@ -114,17 +107,6 @@ public:
                          std::optional<std::int64_t> serverVersion = std::nullopt);
 
 private:
-    DatabaseState databaseState();
-    // Starts a step: forgets what was learned when the database is no longer as the queue last saw
-    // it; answers the state the step starts from.
-    DatabaseState startStep();
-    // Ends a step that completed: what is known holds as of its start plus its own changes.
-    void finishStep(const DatabaseState& start);
-    void forgetQueueRows();
-    // Whether the items the last selection found current may be claimed as checked: nothing has
-    // changed the database since and no two of them share a source row.
-    bool lastSelectionHolds(const std::vector<SyncQueueItem>& items);
-    bool wasLastSelected(const SyncQueueItem& item) const;
     void claimCheckedItems(const std::vector<SyncQueueItem>& items, const std::string& now,
                            ClaimAheadRecord* prior = nullptr);
     std::map<std::int64_t, sqlite::Row> queueRowsById(const std::vector<std::int64_t>& ids);
@@ -134,13 +116,11 @@ private:
     std::unordered_map<std::string, std::string>
     selectedRequestTexts(const std::vector<SyncAcknowledgement>& acknowledgements,
                          const std::unordered_map<std::string, std::string>* sentTexts) const;
-    const SyncQueueItem* selectedItem(std::int64_t id) const;
     // The record of a claim this queue made ahead; SyncStateError for any other.
     static const ClaimAheadRecord& ownRecord(const ClaimedAhead& claim);
 
     sqlite::Connection& connection_;
     SqliteSyncDevice& device_;
-    const SqliteSyncJournal& journal_;
     SyncClockText clockText_;
     // Column facts, read afresh at the start of every step.
     SyncTableCatalog catalog_;
@@ -150,38 +130,8 @@ private:
     SyncListedRows listedRows_;
     SyncQueueReconciler reconciler_;
     SyncAcknowledgementWriter acknowledgements_;
-
-    // What the steps learned of the database, valid while it is as they last saw it (the steps
-    // change statuses, times, versions, counters, the queue and the journal; they never add or
-    // remove a source row or change a GUID or link column). It spares re-reading the backlog of
-    // thousands of queue rows for every batch of 100, and the claim's second currency check.
-    std::optional<DatabaseState> lastSeen_;
-    // Queue rows known to read well, with their command and priority class.
-    struct ReadableRow {
-        SyncProcedureCommand command;
-        int priorityClass = 0;
-    };
-    std::unordered_map<std::int64_t, ReadableRow> readableRows_;
-    // Whether a queue row belongs to queueScopeOf_'s device and branch (they never change once
-    // queued: reading them walks the payload's overflow pages).
-    std::unordered_map<std::int64_t, bool> queueRowInScope_;
-    std::optional<std::pair<std::string, std::int64_t>> queueScopeOf_;
-    // What currency depends on of the items the last selection found current, and the state it
-    // left the database in: the claim that follows at once takes them as checked.
-    struct CurrentItem {
-        std::int64_t id = 0;
-        SyncProcedureCommand command;
-        std::string tableName;
-        std::string recordGuid;
-        std::vector<SyncSourceMember> members;
-        bool operator==(const CurrentItem&) const = default;
-    };
-    std::vector<CurrentItem> lastSelection_;
-    std::optional<DatabaseState> lastSelectionState_;
-    // The items of the last two selections as read, by id: their acknowledgements find them here
-    // (a batch is acknowledged after the selection of the batch that follows it).
-    std::unordered_map<std::int64_t, SyncQueueItem> selectedItems_;
-    std::unordered_map<std::int64_t, SyncQueueItem> earlierSelectedItems_;
+    // What the steps learned of the database while it stays as they last saw it.
+    SyncQueueMemory memory_;
 };
 
 } // namespace valtora
