@@ -313,6 +313,65 @@ QPainterPath cloudOff()
     return struckThrough(strokedGlyphPath(cloud, 1.8));
 }
 
+// The status strip's cloud: a rounded base under two puffs, as one outline.
+QPainterPath roundCloud()
+{
+    QPainterPath base;
+    base.addRoundedRect(QRectF(2.5, 11.5, 19, 8), 4, 4);
+    QPainterPath left;
+    left.addEllipse(QPointF(8.5, 12), 4.2, 4.2);
+    QPainterPath right;
+    right.addEllipse(QPointF(14.5, 10.5), 5.5, 5.5);
+    return strokedGlyphPath(base.united(left).united(right).simplified(), 1.8);
+}
+
+QPainterPath cloudDone()
+{
+    QPainterPath tick;
+    tick.moveTo(8.8, 14.6);
+    tick.lineTo(11.2, 17);
+    tick.lineTo(15.6, 12.4);
+    return roundCloud().united(strokedGlyphPath(tick, 2));
+}
+
+QPainterPath cloudQueued()
+{
+    QPainterPath path = roundCloud();
+    for (const double x : {8.5, 12.0, 15.5})
+        path.addEllipse(QPointF(x, 15), 1.25, 1.25);
+    return path.simplified();
+}
+
+QPainterPath cloudCrossed()
+{
+    QPainterPath slash;
+    slash.moveTo(4, 4);
+    slash.lineTo(20, 20);
+    return roundCloud().subtracted(strokedGlyphPath(slash, 4.2)).united(strokedGlyphPath(slash, 1.8));
+}
+
+// A filled disc with the exclamation mark cut out of it.
+QPainterPath errorFilled()
+{
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    QPainterPath bar;
+    bar.moveTo(12, 7.2);
+    bar.lineTo(12, 13);
+    QPainterPath mark = strokedGlyphPath(bar, 2.4);
+    mark.addEllipse(QPointF(12, 16.6), 1.4, 1.4);
+    return disc.subtracted(mark.simplified());
+}
+
+QPainterPath checkCircle()
+{
+    QPainterPath tick;
+    tick.moveTo(8, 12.5);
+    tick.lineTo(10.8, 15.2);
+    tick.lineTo(16.2, 9.4);
+    return ring(QPointF(12, 12), 10, 8).united(strokedGlyphPath(tick, 2));
+}
+
 } // namespace
 
 const QPainterPath* pathOf(Glyph glyph)
@@ -321,7 +380,8 @@ const QPainterPath* pathOf(Glyph glyph)
     static const QPainterPath paths[] = {storefront(),  storage(),     refresh(),      menu(), logout(),
                                          accountTree(), pointOfSale(), verifiedUser(), sync(), info(),
                                          person(),      lock(),        lockPerson(),   eye(),  visibilityOff(),
-                                         login(),       error(),       cloudOff()};
+                                         login(),       error(),       cloudOff(),     cloudDone(),
+                                         cloudQueued(), cloudCrossed(), errorFilled(), checkCircle()};
     const auto index = static_cast<std::size_t>(glyph);
     return index < std::size(paths) ? &paths[index] : nullptr;
 }

@@ -35,6 +35,11 @@ enum class Glyph {
     login,         // signing in
     error,         // the failure banner
     cloudOff,      // the refused device session
+    cloudDone,     // synchronised, nothing waiting
+    cloudQueued,   // changes waiting to be uploaded
+    cloudCrossed,  // offline or not configured
+    errorFilled,   // failures, on a filled disc
+    checkCircle,   // an operation that succeeded
 
     // From the icon fonts, named after the icon and its style.
     dashboardRounded,

@@ -1,11 +1,11 @@
 #include "features/operations/view/operations_notice.h"
 
+#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace valtora {
 
@@ -15,8 +15,7 @@ constexpr int radius = 12;
 constexpr int padding = 12;
 } // namespace
 
-// An outlined circle holding an exclamation mark (error) or a tick (success), drawn on a 24 x 24
-// grid in the notice's colour.
+// The kit's error or success sign in the notice's colour.
 class OperationsNotice::Glyph final : public QWidget {
 public:
     explicit Glyph(OperationsNotice* notice) : QWidget(notice), notice_(notice)
@@ -30,23 +29,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(width() / 24.0, height() / 24.0);
-        QPen pen(notice_->tone(), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(12, 12), 9, 9);
-        if (notice_->isError()) {
-            painter.drawLine(QPointF(12, 7.5), QPointF(12, 13));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(notice_->tone());
-            painter.drawEllipse(QPointF(12, 16.5), 1.25, 1.25);
-        } else {
-            QPainterPath tick;
-            tick.moveTo(8, 12.5);
-            tick.lineTo(10.8, 15.2);
-            tick.lineTo(16.2, 9.4);
-            painter.drawPath(tick);
-        }
+        paintGlyph(painter, QRectF(rect()), notice_->isError() ? valtora::Glyph::error : valtora::Glyph::checkCircle,
+                   notice_->tone());
     }
 
 private:

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
@@ -76,69 +75,9 @@ bool movedNothing(const SyncRunResult& result)
 
 // ---- signs, drawn on a 24 x 24 grid ----
 
-// Built once: the outline takes path unions, too costly to redo at every paint of the sign.
-const QPainterPath& cloud()
-{
-    static const QPainterPath outline = [] {
-        QPainterPath base;
-        base.addRoundedRect(QRectF(2.5, 11.5, 19, 8), 4, 4);
-        QPainterPath left;
-        left.addEllipse(QPointF(8.5, 12), 4.2, 4.2);
-        QPainterPath right;
-        right.addEllipse(QPointF(14.5, 10.5), 5.5, 5.5);
-        return base.united(left).united(right).simplified();
-    }();
-    return outline;
-}
-
 QPen strokePen(const QColor& colour, qreal width)
 {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-void paintCloud(QPainter& painter, const QColor& colour)
-{
-    painter.setPen(strokePen(colour, 1.8));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(cloud());
-}
-
-void paintTickedCloud(QPainter& painter, const QColor& colour)
-{
-    paintCloud(painter, colour);
-    painter.setPen(strokePen(colour, 2));
-    const QPointF tick[] = {{8.8, 14.6}, {11.2, 17}, {15.6, 12.4}};
-    painter.drawPolyline(tick, 3);
-}
-
-void paintQueuedCloud(QPainter& painter, const QColor& colour)
-{
-    paintCloud(painter, colour);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    for (const qreal x : {8.5, 12.0, 15.5}) painter.drawEllipse(QPointF(x, 15), 1.25, 1.25);
-}
-
-void paintCrossedCloud(QPainter& painter, const QColor& colour, const QColor& ground)
-{
-    paintCloud(painter, colour);
-    // The slash is cut out of the cloud by a band of the ground colour, so it reads at 22 px.
-    painter.setPen(strokePen(ground, 4.2));
-    painter.drawLine(QPointF(4, 4), QPointF(20, 20));
-    painter.setPen(strokePen(colour, 1.8));
-    painter.drawLine(QPointF(4, 4), QPointF(20, 20));
-}
-
-void paintErrorSign(QPainter& painter, const QColor& colour, const QColor& mark)
-{
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    painter.setPen(strokePen(mark, 2.4));
-    painter.drawLine(QPointF(12, 7.2), QPointF(12, 13));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mark);
-    painter.drawEllipse(QPointF(12, 16.6), 1.4, 1.4);
 }
 
 void paintSpinner(QPainter& painter, const QColor& colour, int step)
@@ -279,16 +218,18 @@ void SyncStatusSignView::hideEvent(QHideEvent* event)
 
 void SyncStatusSignView::paintEvent(QPaintEvent* /*event*/)
 {
-    const CompanyTheme& theme = currentCompanyTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width() / 24.0, height() / 24.0);
+    const auto paintSign = [&](Glyph glyph) { paintGlyph(painter, QRectF(rect()), glyph, color_); };
     switch (sign_) {
-    case SyncStatusSign::spinner: paintSpinner(painter, color_, step_); break;
-    case SyncStatusSign::error: paintErrorSign(painter, color_, theme.scheme.onError); break;
-    case SyncStatusSign::crossedCloud: paintCrossedCloud(painter, color_, theme.scheme.surface); break;
-    case SyncStatusSign::queuedCloud: paintQueuedCloud(painter, color_); break;
-    case SyncStatusSign::tickedCloud: paintTickedCloud(painter, color_); break;
+    case SyncStatusSign::spinner:
+        painter.scale(width() / 24.0, height() / 24.0);
+        paintSpinner(painter, color_, step_);
+        break;
+    case SyncStatusSign::error: paintSign(Glyph::errorFilled); break;
+    case SyncStatusSign::crossedCloud: paintSign(Glyph::cloudCrossed); break;
+    case SyncStatusSign::queuedCloud: paintSign(Glyph::cloudQueued); break;
+    case SyncStatusSign::tickedCloud: paintSign(Glyph::cloudDone); break;
     }
 }
 

@@ -3,10 +3,10 @@
 // demo catalogue. Terminal setup download, registration with its employee download, refused
 // sign-ins of every kind, and a sign-in that opens and numbers the terminal's shift.
 
-#include "access_database.h"
+#include "features/access/access_database.h"
 #include "support/await.h"
 
-#include "../../app/gate/gate_fixture.h"
+#include "app/gate/gate_fixture.h"
 
 #include "app/local_access_providers.h"
 #include "core/database/sqlite.h"
