@@ -1,5 +1,8 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 
+#include "features/sales/data/sales_posting_rows.h"
+#include "features/sales/domain/local_sales_exception.h"
+
 #include <QUuid>
 
 namespace valtora {
@@ -22,33 +25,28 @@ SqliteLocalSalesRepository::SqliteLocalSalesRepository(OperationalDatabase& data
 
 SqliteLocalSalesRepository::SqliteLocalSalesRepository(OperationalDatabase& database, const Clock& clock,
                                                        UuidSource newUuid)
-    : database_(database), clock_(clock), newUuid_(newUuid ? std::move(newUuid) : UuidSource(randomUuid))
+    : clock_(clock), newUuid_(newUuid ? std::move(newUuid) : UuidSource(randomUuid)), sql_(database), scans_(sql_),
+      rows_(std::make_unique<SalesPostingRows>(sql_, newUuid_))
 {
 }
 
 SqliteLocalSalesRepository::~SqliteLocalSalesRepository() = default;
 
-sqlite::Connection& SqliteLocalSalesRepository::connection()
+// ---- Scans ----
+
+QCoro::Task<LocalScanResult> SqliteLocalSalesRepository::resolveScan(QString code, TerminalRegistration registration)
 {
-    // Throws once the start-up gate has closed the database, before a kept statement is touched.
-    return database_.connection();
+    // A blank scan fails as such before anything is read.
+    if (code.trimmed().isEmpty()) throw ProductNotFoundException();
+    co_return sql_.inReadSnapshot([&] { return scans_.resolveCode(code, readConfiguration(registration)); });
 }
 
-sqlite::Statement& SqliteLocalSalesRepository::statement(const std::string& sql)
+QCoro::Task<QList<LocalSaleProduct>> SqliteLocalSalesRepository::searchBarcodes(QString query,
+                                                                                 TerminalRegistration registration)
 {
-    sqlite::Connection& db = connection();
-    auto found = statements_.find(sql);
-    if (found == statements_.end()) found = statements_.emplace(sql, db.prepare(sql)).first;
-    return found->second;
-}
-
-void SqliteLocalSalesRepository::endReadSnapshotQuietly() noexcept
-{
-    try {
-        if (connection().inTransaction()) statement("ROLLBACK").execute();
-    } catch (...) {
-        // Nothing was written; a read transaction that cannot end is closed with the connection.
-    }
+    // An empty query reads nothing at all.
+    if (query.trimmed().isEmpty()) co_return QList<LocalSaleProduct>();
+    co_return sql_.inReadSnapshot([&] { return scans_.findSuggestions(query, readConfiguration(registration)); });
 }
 
 } // namespace valtora

@@ -2,6 +2,8 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
+#include "features/sales/data/sales_scan_reader.h"
+#include "features/sales/data/sales_statements.h"
 #include "core/support/clock.h"
 #include "core/support/decimal.h"
 #include "features/access/domain/terminal_registration.h"
@@ -30,12 +32,15 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace valtora {
+
+class SalesPostingRows;
 
 // The sales engine on the operational database. It borrows the one operational connection (never
 // opens, closes or configures it) and keeps its prepared statements for reuse; they are finalized
@@ -45,8 +50,9 @@ namespace valtora {
 // BEGIN IMMEDIATE transaction that must not yield, so the steps it shares with the scan and the
 // discount check are public and synchronous too.
 //
-// The class is split over several files by concern: configuration and pay types, scans,
-// authorisation and pricing, customers and salespeople, and posting (its checks and its rows).
+// The class is split over several files by concern: configuration and pay types, authorisation and
+// pricing, customers and salespeople, and posting; the scan's reads (SalesScanReader) and the rows
+// a posting writes (SalesPostingRows) are units of their own.
 //
 // Without the ERP's customer hooks (the plain repository the start-up makes) the customer search,
 // selection and creation fail as unavailable; everything else is local.
@@ -86,16 +92,6 @@ public:
 
     // A product row as the product projection reads it, with the two columns the checks need.
     using StoredProduct = StoredSaleProduct;
-
-    // The undeleted product with this id, priced by the price list (TerminalSalesConfiguration::priceList).
-    std::optional<StoredProduct> readProduct(qint64 productId, int priceList);
-
-    // ProductObsoleteException for an obsolete product; ProductNotAllocatedException when the
-    // product has a brand that is not allocated to the branch (ScanResolution::saleability()).
-    void checkSaleable(const StoredProduct& stored, qint64 branchId);
-
-    // The product's free tags at the branch, ordered by tag code, their bills of entry as stored.
-    QList<StoredRfidTag> readFreeTags(qint64 productId, qint64 branchId);
 
     // The supervisor code check for one POS function: the authoriser's login name.
     QString checkAuthoriser(int posFunction, const QString& supervisorCode);
@@ -158,54 +154,18 @@ public:
     struct PostingDocument;
 
 private:
-    // The connection, checked to be open, and a prepared statement for `sql`, prepared once.
-    sqlite::Connection& connection();
-    sqlite::Statement& statement(const std::string& sql);
-
-    // Runs `read` in one read transaction, so that its statements see one snapshot of the file and
-    // take the file's read lock once rather than once each. Inside a transaction `read` just runs.
-    template <typename F> auto inReadSnapshot(F&& read) -> decltype(read());
-    void endReadSnapshotQuietly() noexcept;
-
-    // The scan: the reads ScanResolution asks for, and the refusal or result it decides.
-    LocalScanResult resolveCode(const QString& code, const TerminalRegistration& registration);
-    std::vector<StoredProduct> readBarcodeProducts(const QString& barcode, int priceList);
-    std::vector<ScannedTagRow> readTagRows(const QString& tagCode, const TerminalSalesConfiguration& configuration);
-    bool readBrandAllocated(qint64 branchId, qint64 brandId);
-    QList<LocalSaleProduct> findSuggestions(const QString& query, const TerminalRegistration& registration);
-
     // Posting, in the order it runs inside the transaction.
     std::optional<LocalPostedTransaction> findPosted(LocalTransactionKind kind, const QString& transactionUuid);
     LocalPostedTransaction postInTransaction(const LocalCheckoutCommand& command, const QString& transactionUuid);
     void checkOpenShift(const LocalCheckoutCommand& command);
     void checkSalesperson(const LocalCheckoutCommand& command, const TerminalSalesConfiguration& configuration);
     void readCounters(PostingDocument& document);
-    void insertInvoiceHeader(const PostingDocument& document);
-    qint64 insertQuotationHeader(const PostingDocument& document);
-    void insertDetails(const PostingDocument& document, std::optional<qint64> quotationHeaderId);
-    void markTagsSold(const PostingDocument& document);
-    void insertTenderRows(const PostingDocument& document);
-    void chargeDebtor(const PostingDocument& document);
-    void advanceCounters(const PostingDocument& document);
 
-    OperationalDatabase& database_;
     const Clock& clock_;
     UuidSource newUuid_;
-    std::unordered_map<std::string, sqlite::Statement> statements_;
+    SalesStatements sql_;
+    SalesScanReader scans_;
+    std::unique_ptr<SalesPostingRows> rows_;
 };
-
-template <typename F> auto SqliteLocalSalesRepository::inReadSnapshot(F&& read) -> decltype(read())
-{
-    if (connection().inTransaction()) return read();
-    statement("BEGIN").execute();
-    try {
-        auto result = read();
-        statement("COMMIT").execute();
-        return result;
-    } catch (...) {
-        endReadSnapshotQuietly();
-        throw;
-    }
-}
 
 } // namespace valtora

@@ -162,7 +162,7 @@ LocalPayType payTypeFrom(const sqlite::Row& row, bool upperCaseCode)
 TerminalSalesConfiguration SqliteLocalSalesRepository::readConfiguration(const TerminalRegistration& registration)
 {
     // Read on every scan, so taken by position off the statement (see SteppedRead).
-    SteppedRead row(statement(configurationSql), terminalKey(registration));
+    SteppedRead row(sql_.statement(configurationSql), terminalKey(registration));
 #ifndef QT_NO_DEBUG
     for (int i = 0; i < configurationColumnCount; ++i)
         Q_ASSERT(row.statement().columnName(i) == configurationColumnNames[static_cast<std::size_t>(i)]);
@@ -211,7 +211,7 @@ TerminalSalesConfiguration SqliteLocalSalesRepository::readConfiguration(const T
 
 QList<LocalPayType> SqliteLocalSalesRepository::readPaymentTypes(const TerminalRegistration& registration)
 {
-    const auto flagRows = statement(terminalPayFlagsSql).query(terminalKey(registration));
+    const auto flagRows = sql_.statement(terminalPayFlagsSql).query(terminalKey(registration));
     if (flagRows.empty()) throw SalesConfigurationException();
     const sqlite::Row& flags = flagRows.front();
 
@@ -226,7 +226,7 @@ QList<LocalPayType> SqliteLocalSalesRepository::readPaymentTypes(const TerminalR
 
     // No pay switch set at all means the terminal was never restricted: every POS pay type is offered.
     QList<LocalPayType> payTypes;
-    for (const sqlite::Row& row : statement(posPayTypesSql).query()) {
+    for (const sqlite::Row& row : sql_.statement(posPayTypesSql).query()) {
         LocalPayType payType = payTypeFrom(row, true);
         if (cashOnly && !payType.isCash) continue;
         if (!allowed.isEmpty() && !allowed.contains(payType.code)) continue;
@@ -252,7 +252,7 @@ QCoro::Task<QList<LocalPayType>> SqliteLocalSalesRepository::loadDebtorPaymentTy
     for (const LocalPayType& payType : payTypes)
         listed.insert(payType.id);
     // The account pay types are always open to debtor payments, whatever the terminal's switches.
-    for (const sqlite::Row& row : statement(debtorPayTypesSql).query()) {
+    for (const sqlite::Row& row : sql_.statement(debtorPayTypesSql).query()) {
         LocalPayType payType = payTypeFrom(row, false);
         if (listed.contains(payType.id)) continue;
         listed.insert(payType.id);

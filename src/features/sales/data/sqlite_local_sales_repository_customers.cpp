@@ -61,7 +61,7 @@ LocalSalesperson SqliteLocalSalesRepository::readSalesperson(const QString& rawL
     const QString loginName = rawLoginName.trimmed();
     if (loginName.isEmpty()) throw InvalidSalespersonException();
     const auto rows =
-        statement(salespersonSql).query({loginName.toStdString(), static_cast<long long>(registration.branchId)});
+        sql_.statement(salespersonSql).query({loginName.toStdString(), static_cast<long long>(registration.branchId)});
     if (rows.size() != 1) throw InvalidSalespersonException();
     const sqlite::Row& row = rows.front();
 
@@ -76,14 +76,14 @@ LocalSalesperson SqliteLocalSalesRepository::readSalesperson(const QString& rawL
 std::optional<LocalCustomer> SqliteLocalSalesRepository::readSynchronisedCustomer(qint64 id, const QString& customerNo)
 {
     const auto rows =
-        statement(synchronisedCustomerSql).query({static_cast<long long>(id), customerNo.trimmed().toStdString()});
+        sql_.statement(synchronisedCustomerSql).query({static_cast<long long>(id), customerNo.trimmed().toStdString()});
     if (rows.size() != 1) return std::nullopt;
     return sales_row::customer(rows.front());
 }
 
 std::optional<LocalCustomer> SqliteLocalSalesRepository::readCreatedCustomer(const CreatedCustomerIdentity& identity)
 {
-    const auto rows = statement(createdCustomerSql).query({identity.guidCustomer.toStdString()});
+    const auto rows = sql_.statement(createdCustomerSql).query({identity.guidCustomer.toStdString()});
     if (rows.size() != 1) return std::nullopt;
     LocalCustomer customer = sales_row::customer(rows.front());
     if (customer.id != identity.id || customer.customerNo != identity.customerNo.trimmed()) return std::nullopt;

@@ -5,6 +5,7 @@
 // sqlite_local_sales_repository_posting_rows.cpp.
 
 #include "features/sales/data/sales_posting_document.h"
+#include "features/sales/data/sales_posting_rows.h"
 #include "features/sales/data/sales_row_values.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/codes/weighted_barcode.h"
@@ -112,7 +113,7 @@ LocalPostedTransaction SqliteLocalSalesRepository::postCheckout(const LocalCheck
 {
     const QString transactionUuid = command.transactionUuid.trimmed();
     if (transactionUuid.isEmpty() || command.lines.isEmpty()) throw InvalidCheckoutException();
-    return connection().immediateTransaction([&] { return postInTransaction(command, transactionUuid); });
+    return sql_.connection().immediateTransaction([&] { return postInTransaction(command, transactionUuid); });
 }
 
 std::optional<LocalPostedTransaction> SqliteLocalSalesRepository::findPosted(LocalTransactionKind kind,
@@ -120,7 +121,7 @@ std::optional<LocalPostedTransaction> SqliteLocalSalesRepository::findPosted(Loc
 {
     const std::string uuid = transactionUuid.toStdString();
     if (kind == LocalTransactionKind::quotation) {
-        const auto rows = statement(postedQuotationSql).query({uuid});
+        const auto rows = sql_.statement(postedQuotationSql).query({uuid});
         if (rows.empty()) return std::nullopt;
         return LocalPostedTransaction{.number = text(rows.front()["quotation_no"]),
                                       .kind = kind,
@@ -128,7 +129,7 @@ std::optional<LocalPostedTransaction> SqliteLocalSalesRepository::findPosted(Loc
                                       .balance = Decimal(),
                                       .change = Decimal()};
     }
-    const auto rows = statement(postedInvoiceSql).query({uuid});
+    const auto rows = sql_.statement(postedInvoiceSql).query({uuid});
     if (rows.empty()) return std::nullopt;
     const sqlite::Row& row = rows.front();
     // Answer what the first posting answered: only a lay-by reports a balance still owed (the
@@ -143,7 +144,7 @@ std::optional<LocalPostedTransaction> SqliteLocalSalesRepository::findPosted(Loc
 
 void SqliteLocalSalesRepository::checkOpenShift(const LocalCheckoutCommand& command)
 {
-    const auto rows = statement(openShiftSql)
+    const auto rows = sql_.statement(openShiftSql)
                           .query({static_cast<long long>(command.shift.id), command.shift.shiftNo.toStdString(),
                                   static_cast<long long>(command.registration.branchId),
                                   static_cast<long long>(command.registration.terminalNo)});
@@ -155,7 +156,7 @@ void SqliteLocalSalesRepository::checkSalesperson(const LocalCheckoutCommand& co
 {
     if (!configuration.useSalesperson) return;
     if (!command.salesperson) throw SalespersonRequiredException();
-    const auto rows = statement(salespersonStillValidSql)
+    const auto rows = sql_.statement(salespersonStillValidSql)
                           .query({static_cast<long long>(command.salesperson->id),
                                   command.salesperson->loginName.trimmed().toStdString(),
                                   static_cast<long long>(command.registration.branchId)});
@@ -178,9 +179,9 @@ QList<SqliteLocalSalesRepository::PricedLine> SqliteLocalSalesRepository::priceC
             throw InvalidCheckoutException();
         }
 
-        const auto stored = readProduct(line.product.id, configuration.priceList);
+        const auto stored = scans_.readProduct(line.product.id, configuration.priceList);
         if (!stored) throw ProductNotAllocatedException();
-        checkSaleable(*stored, configuration.branchId);
+        scans_.checkSaleable(*stored, configuration.branchId);
         const LocalSaleProduct& product = stored->product;
         if (product.weighted && !hasMatchingMeasurement(line, product)) throw InvalidMeasurementException();
         if (!product.decimalQuantity && !isWhole(line.quantity)) throw InvalidCheckoutException();
@@ -200,7 +201,7 @@ QList<SqliteLocalSalesRepository::PricedLine> SqliteLocalSalesRepository::priceC
         if (!line.rfidTag) {
             // At an RFID branch a product with free tags is sold only by one of its tags.
             if (configuration.useRfid &&
-                !statement(anyFreeTagSql).query({static_cast<long long>(product.id), branchId}).empty()) {
+                !sql_.statement(anyFreeTagSql).query({static_cast<long long>(product.id), branchId}).empty()) {
                 throw RfidTagNotSaleableException();
             }
         } else {
@@ -208,7 +209,7 @@ QList<SqliteLocalSalesRepository::PricedLine> SqliteLocalSalesRepository::priceC
             if (tagsOnEarlierLines.contains(tag.id)) throw RfidTagNotSaleableException();
             tagsOnEarlierLines.insert(tag.id);
             if (!product.weighted && line.quantity != Decimal::fromInt(1)) throw RfidTagNotSaleableException();
-            const auto rows = statement(freeTagOfLineSql).query({static_cast<long long>(tag.id), branchId});
+            const auto rows = sql_.statement(freeTagOfLineSql).query({static_cast<long long>(tag.id), branchId});
             if (rows.empty()) throw RfidTagNotSaleableException();
             const sqlite::Row& row = rows.front();
             LocalRfidTag current{.id = integer(row["id"]),
@@ -244,7 +245,7 @@ void SqliteLocalSalesRepository::readCounters(PostingDocument& document)
 {
     const TerminalRegistration& registration = document.command.registration;
     const auto rows =
-        statement(countersSql)
+        sql_.statement(countersSql)
             .query({static_cast<long long>(registration.id), static_cast<long long>(registration.branchId),
                     static_cast<long long>(registration.terminalNo)});
     if (rows.empty()) throw SalesConfigurationException();
@@ -324,18 +325,18 @@ LocalPostedTransaction SqliteLocalSalesRepository::postInTransaction(const Local
                                                    configuration.terminalNo, document.nextInvoice);
 
     if (document.isQuotation()) {
-        insertDetails(document, insertQuotationHeader(document));
+        rows_->insertDetails(document, rows_->insertQuotationHeader(document));
     } else {
-        insertInvoiceHeader(document);
-        insertDetails(document, std::nullopt);
-        markTagsSold(document);
+        rows_->insertInvoiceHeader(document);
+        rows_->insertDetails(document, std::nullopt);
+        rows_->markTagsSold(document);
         if (command.kind == LocalTransactionKind::debtor) {
-            chargeDebtor(document);
+            rows_->chargeDebtor(document);
         } else {
-            insertTenderRows(document);
+            rows_->insertTenderRows(document);
         }
     }
-    advanceCounters(document);
+    rows_->advanceCounters(document);
 
     return LocalPostedTransaction{
         .number = document.number,

@@ -36,7 +36,7 @@ QString SqliteLocalSalesRepository::checkAuthoriser(int posFunction, const QStri
 {
     const QString code = supervisorCode.trimmed();
     if (code.isEmpty()) throw InvalidSalesAuthoriserException();
-    const auto rows = statement(authoriserSql).query({code.toStdString(), posFunction});
+    const auto rows = sql_.statement(authoriserSql).query({code.toStdString(), posFunction});
     if (rows.size() != 1) throw InvalidSalesAuthoriserException();
     return text(rows.front()["login_name"]);
 }
@@ -46,7 +46,7 @@ LocalSalesAuthoriser SqliteLocalSalesRepository::checkDiscountAuthoriser(const D
 {
     const QString code = supervisorCode.trimmed();
     if (code.isEmpty()) throw InvalidSalesAuthoriserException();
-    const auto rows = statement(authoriserSql).query({code.toStdString(), PosFunction::discount});
+    const auto rows = sql_.statement(authoriserSql).query({code.toStdString(), PosFunction::discount});
     if (rows.size() != 1) throw InvalidSalesAuthoriserException();
     const sqlite::Row& row = rows.front();
 
@@ -57,7 +57,7 @@ LocalSalesAuthoriser SqliteLocalSalesRepository::checkDiscountAuthoriser(const D
 
 ZeroVatRate SqliteLocalSalesRepository::readZeroVatRate()
 {
-    const auto rows = statement(zeroVatRateSql).query();
+    const auto rows = sql_.statement(zeroVatRateSql).query();
     if (rows.size() != 1) throw InvalidCheckoutException();
     return ZeroVatRate{.id = integer(rows.front()["id"]), .percentage = decimal(rows.front()["percentage"])};
 }

@@ -1,6 +1,7 @@
 #include "sales_database.h"
 #include "support/await.h"
 
+#include "features/sales/data/sales_scan_reader.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 
@@ -471,22 +472,24 @@ INSERT INTO rfid_tag (id, tag_id, ean, product_id, branch_id, enabled, disabled,
         db->exec("UPDATE product SET price_l4 = 11 WHERE id = 1;"
                  "UPDATE branch_terminal SET price_field = 'price_l4' WHERE id = 20");
         const LocalSaleProduct scanned = scan(QStringLiteral("600")).product;
-        const auto stored = repository->readProduct(1, 4);
+        SalesStatements statements(db->database());
+        SalesScanReader reader(statements);
+        const auto stored = reader.readProduct(1, 4);
         QVERIFY(stored.has_value());
         QCOMPARE(stored->product, scanned);
         QCOMPARE(stored->product.price, dec("11"));
-        QCOMPARE(repository->readProduct(1, 0)->product.price, dec("12.5"));
+        QCOMPARE(reader.readProduct(1, 0)->product.price, dec("12.5"));
 
         // Reading does not check; the caller applies the same checks as a scan.
         db->exec("UPDATE product SET obsolete = 1 WHERE id = 1");
-        const auto obsolete = repository->readProduct(1, 4);
+        const auto obsolete = reader.readProduct(1, 4);
         QVERIFY(obsolete->obsolete);
         QVERIFY_THROWS_EXCEPTION(ProductObsoleteException,
-                                 repository->checkSaleable(*obsolete, SalesDatabase::branchId));
+                                 reader.checkSaleable(*obsolete, SalesDatabase::branchId));
 
-        QVERIFY(!repository->readProduct(99, 0).has_value());
+        QVERIFY(!reader.readProduct(99, 0).has_value());
         db->exec("UPDATE product SET deleted_at = 'x' WHERE id = 1");
-        QVERIFY(!repository->readProduct(1, 4).has_value());
+        QVERIFY(!reader.readProduct(1, 4).has_value());
     }
 
     // ---- suggestions ----

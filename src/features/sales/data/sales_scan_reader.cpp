@@ -1,10 +1,7 @@
-// The reads of a scan and the barcode suggestions. What a scanned or typed code is, and which
-// product, tag, quantity and bill of entry it brings to the sale, is decided by ScanResolution over
-// what is read here.
+#include "features/sales/data/sales_scan_reader.h"
 
 #include "features/sales/data/sales_product_projection.h"
 #include "features/sales/data/sales_row_values.h"
-#include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/scan_resolution.h"
 
@@ -98,22 +95,21 @@ SELECT id, tag_id, product_id, ean, boe_ref, boe_line
 
 } // namespace
 
-std::optional<SqliteLocalSalesRepository::StoredProduct> SqliteLocalSalesRepository::readProduct(qint64 productId,
-                                                                                                 int priceList)
+std::optional<StoredSaleProduct> SalesScanReader::readProduct(qint64 productId, int priceList)
 {
-    const auto rows = statement(pick(productByIdSql, priceList)).query({static_cast<long long>(productId)});
+    const auto rows = sql_.statement(pick(productByIdSql, priceList)).query({static_cast<long long>(productId)});
     if (rows.empty()) return std::nullopt;
     return sales_product::fromRow(rows.front());
 }
 
-bool SqliteLocalSalesRepository::readBrandAllocated(qint64 branchId, qint64 brandId)
+bool SalesScanReader::readBrandAllocated(qint64 branchId, qint64 brandId)
 {
-    return !statement(brandAllocatedSql)
+    return !sql_.statement(brandAllocatedSql)
                 .query({static_cast<long long>(branchId), static_cast<long long>(brandId)})
                 .empty();
 }
 
-void SqliteLocalSalesRepository::checkSaleable(const StoredProduct& stored, qint64 branchId)
+void SalesScanReader::checkSaleable(const StoredSaleProduct& stored, qint64 branchId)
 {
     ScanStep step = ScanResolution::saleability(stored, std::nullopt);
     if (step.kind == ScanStep::Kind::readBrandAllocation)
@@ -121,7 +117,7 @@ void SqliteLocalSalesRepository::checkSaleable(const StoredProduct& stored, qint
     if (step.kind == ScanStep::Kind::refuse) throwScanRefusal(step.refusal);
 }
 
-QList<StoredRfidTag> SqliteLocalSalesRepository::readFreeTags(qint64 productId, qint64 branchId)
+QList<StoredRfidTag> SalesScanReader::readFreeTags(qint64 productId, qint64 branchId)
 {
     enum Column : int { id, tagId, tagProductId, ean, boeRef, boeLine };
     struct Found {
@@ -130,7 +126,7 @@ QList<StoredRfidTag> SqliteLocalSalesRepository::readFreeTags(qint64 productId, 
     };
     std::vector<Found> found;
     {
-        SteppedRead row(statement(freeTagsSql), {static_cast<long long>(productId), static_cast<long long>(branchId)});
+        SteppedRead row(sql_.statement(freeTagsSql), {static_cast<long long>(productId), static_cast<long long>(branchId)});
         Q_ASSERT(row.statement().columnName(boeLine) == "boe_line" && row.statement().columnName(tagId) == "tag_id");
         while (row.step()) {
             const sqlite::Value code = row[tagId];
@@ -152,20 +148,19 @@ QList<StoredRfidTag> SqliteLocalSalesRepository::readFreeTags(qint64 productId, 
     return tags;
 }
 
-std::vector<SqliteLocalSalesRepository::StoredProduct>
-SqliteLocalSalesRepository::readBarcodeProducts(const QString& barcode, int priceList)
+std::vector<StoredSaleProduct> SalesScanReader::readBarcodeProducts(const QString& barcode, int priceList)
 {
-    std::vector<StoredProduct> products;
-    SteppedRead row(statement(pick(productByBarcodeSql, priceList)), {barcode.toStdString()});
+    std::vector<StoredSaleProduct> products;
+    SteppedRead row(sql_.statement(pick(productByBarcodeSql, priceList)), {barcode.toStdString()});
     while (row.step())
         products.push_back(sales_product::fromRow(row));
     return products;
 }
 
-std::vector<ScannedTagRow> SqliteLocalSalesRepository::readTagRows(const QString& tagCode,
+std::vector<ScannedTagRow> SalesScanReader::readTagRows(const QString& tagCode,
                                                                    const TerminalSalesConfiguration& configuration)
 {
-    const auto rows = statement(pick(tagRowsSql, configuration.priceList))
+    const auto rows = sql_.statement(pick(tagRowsSql, configuration.priceList))
                           .query({tagCode.toStdString(), static_cast<long long>(configuration.branchId)});
     std::vector<ScannedTagRow> tagRows;
     tagRows.reserve(rows.size());
@@ -188,12 +183,11 @@ std::vector<ScannedTagRow> SqliteLocalSalesRepository::readTagRows(const QString
     return tagRows;
 }
 
-LocalScanResult SqliteLocalSalesRepository::resolveCode(const QString& scannedCode,
-                                                        const TerminalRegistration& registration)
+LocalScanResult SalesScanReader::resolveCode(const QString& scannedCode,
+                                             const TerminalSalesConfiguration& configuration)
 {
     const QString text = scannedCode.trimmed();
     if (text.isEmpty()) throw ProductNotFoundException();
-    const TerminalSalesConfiguration configuration = readConfiguration(registration);
     const ScanBranch branch{.vatBranch = configuration.vatBranch, .useRfid = configuration.useRfid};
     ScannedCode code = ScanResolution::classify(text, branch.vatBranch);
 
@@ -221,34 +215,18 @@ LocalScanResult SqliteLocalSalesRepository::resolveCode(const QString& scannedCo
     }
 }
 
-QList<LocalSaleProduct> SqliteLocalSalesRepository::findSuggestions(const QString& rawQuery,
-                                                                    const TerminalRegistration& registration)
+QList<LocalSaleProduct> SalesScanReader::findSuggestions(const QString& rawQuery,
+                                                         const TerminalSalesConfiguration& configuration)
 {
     const QString query = rawQuery.trimmed();
     if (query.isEmpty()) return {};
-    const TerminalSalesConfiguration configuration = readConfiguration(registration);
-    const auto rows = statement(pick(suggestionsSql, configuration.priceList))
+    const auto rows = sql_.statement(pick(suggestionsSql, configuration.priceList))
                           .query({query.toStdString(), static_cast<long long>(configuration.branchId)});
     QList<LocalSaleProduct> products;
     products.reserve(static_cast<qsizetype>(rows.size()));
     for (const sqlite::Row& row : rows)
         products.append(sales_product::fromRow(row).product);
     return products;
-}
-
-QCoro::Task<LocalScanResult> SqliteLocalSalesRepository::resolveScan(QString code, TerminalRegistration registration)
-{
-    // A blank scan fails as such before anything is read.
-    if (code.trimmed().isEmpty()) throw ProductNotFoundException();
-    co_return inReadSnapshot([&] { return resolveCode(code, registration); });
-}
-
-QCoro::Task<QList<LocalSaleProduct>> SqliteLocalSalesRepository::searchBarcodes(QString query,
-                                                                                TerminalRegistration registration)
-{
-    // An empty query reads nothing at all.
-    if (query.trimmed().isEmpty()) co_return QList<LocalSaleProduct>();
-    co_return inReadSnapshot([&] { return findSuggestions(query, registration); });
 }
 
 } // namespace valtora

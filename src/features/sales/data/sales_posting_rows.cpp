@@ -1,10 +1,7 @@
-// The rows a posting writes: the header, the lines, the sold tags, the tender rows, the debtor's
-// charge and the advanced counters. Every inserted row is marked for upload ('PENDING', version 1,
-// written by the terminal); every updated row is marked again with its version raised by one.
+#include "features/sales/data/sales_posting_rows.h"
 
 #include "features/sales/data/sales_posting_document.h"
 #include "features/sales/data/sales_row_values.h"
-#include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/terminal_document_number.h"
 
@@ -169,7 +166,7 @@ const std::string quotationCounterSql =
 
 } // namespace
 
-void SqliteLocalSalesRepository::insertInvoiceHeader(const PostingDocument& document)
+void SalesPostingRows::insertInvoiceHeader(const PostingDocument& document)
 {
     const LocalCheckoutCommand& command = document.command;
     const auto& dutyFree = command.dutyFree;
@@ -201,10 +198,10 @@ void SqliteLocalSalesRepository::insertInvoiceHeader(const PostingDocument& docu
         .set("invoice_address",
              dutyFree || !command.taxDetails ? sqlite::Value() : trimmedOrNull(command.taxDetails->address))
         .set("authoriser", textValue(document.discountAuthorisers));
-    statement(row.sql()).execute(row.values());
+    sql_.statement(row.sql()).execute(row.values());
 }
 
-qint64 SqliteLocalSalesRepository::insertQuotationHeader(const PostingDocument& document)
+qint64 SalesPostingRows::insertQuotationHeader(const PostingDocument& document)
 {
     const LocalCheckoutCommand& command = document.command;
     const bool taxDetailsApply = !command.dutyFree && command.taxDetails;
@@ -219,11 +216,11 @@ qint64 SqliteLocalSalesRepository::insertQuotationHeader(const PostingDocument& 
         .set("guid_quotation_header", textValue(document.transactionUuid))
         .set("passport", taxDetailsApply ? trimmedOrNull(command.taxDetails->passportNumber) : sqlite::Value())
         .set("quotation_address", taxDetailsApply ? trimmedOrNull(command.taxDetails->address) : sqlite::Value());
-    statement(row.sql()).execute(row.values());
-    return connection().lastInsertRowId();
+    sql_.statement(row.sql()).execute(row.values());
+    return sql_.connection().lastInsertRowId();
 }
 
-void SqliteLocalSalesRepository::insertDetails(const PostingDocument& document, std::optional<qint64> quotationHeaderId)
+void SalesPostingRows::insertDetails(const PostingDocument& document, std::optional<qint64> quotationHeaderId)
 {
     const LocalCheckoutCommand& command = document.command;
     const bool quotation = quotationHeaderId.has_value();
@@ -270,24 +267,24 @@ void SqliteLocalSalesRepository::insertDetails(const PostingDocument& document, 
             .set("updated_at", textValue(document.timestamp))
             .set("updated_by", textValue(document.loginName));
         if (quotation) row.set("quotation_header_id", id(*quotationHeaderId));
-        statement(row.sql()).execute(row.values());
+        sql_.statement(row.sql()).execute(row.values());
     }
 }
 
-void SqliteLocalSalesRepository::markTagsSold(const PostingDocument& document)
+void SalesPostingRows::markTagsSold(const PostingDocument& document)
 {
     const LocalCheckoutCommand& command = document.command;
     for (const PricedLine& line : document.lines) {
         if (!line.rfidTag) continue;
         const auto changed =
-            statement(soldTagSql)
+            sql_.statement(soldTagSql)
                 .execute({textValue(document.timestamp), id(command.customer ? command.customer->id : 0),
                           textValue(document.loginName), id(line.rfidTag->id)});
         if (changed != 1) throw RfidTagNotSaleableException();
     }
 }
 
-void SqliteLocalSalesRepository::insertTenderRows(const PostingDocument& document)
+void SalesPostingRows::insertTenderRows(const PostingDocument& document)
 {
     const LocalCheckoutCommand& command = document.command;
     const TerminalSalesConfiguration& configuration = document.configuration;
@@ -341,18 +338,18 @@ void SqliteLocalSalesRepository::insertTenderRows(const PostingDocument& documen
             .set("created_by", textValue(document.loginName))
             .set("updated_at", textValue(document.timestamp))
             .set("updated_by", textValue(document.loginName));
-        statement(row.sql()).execute(row.values());
+        sql_.statement(row.sql()).execute(row.values());
         ++place;
     }
 }
 
-void SqliteLocalSalesRepository::chargeDebtor(const PostingDocument& document)
+void SalesPostingRows::chargeDebtor(const PostingDocument& document)
 {
     const auto& customer = document.command.customer;
     if (!customer || !customer->isDebtor()) throw DebtorSaleNotAllowedException();
     // The account is read and checked in exact decimals: the credit left is a difference of stored
     // money values, which binary floating point in SQL would get wrong by a fraction of a cent.
-    const auto rows = statement(debtorAccountSql).query({id(customer->id)});
+    const auto rows = sql_.statement(debtorAccountSql).query({id(customer->id)});
     if (rows.empty()) throw InsufficientDebtorCreditException();
     const sqlite::Row& account = rows.front();
     const Decimal balance = decimal(account["balance"]);
@@ -360,13 +357,13 @@ void SqliteLocalSalesRepository::chargeDebtor(const PostingDocument& document)
                             !boolean(account["cash_only"]) &&
                             decimal(account["credit_limit"]) - balance >= document.total;
     if (!chargeable) throw InsufficientDebtorCreditException();
-    const auto changed = statement(debtorChargeSql)
+    const auto changed = sql_.statement(debtorChargeSql)
                              .execute({number(balance + document.total), textValue(document.timestamp),
                                        textValue(document.loginName), id(customer->id)});
     if (changed != 1) throw InsufficientDebtorCreditException();
 }
 
-void SqliteLocalSalesRepository::advanceCounters(const PostingDocument& document)
+void SalesPostingRows::advanceCounters(const PostingDocument& document)
 {
     const TerminalRegistration& registration = document.command.registration;
     sqlite::Params params{0,
@@ -378,12 +375,12 @@ void SqliteLocalSalesRepository::advanceCounters(const PostingDocument& document
     std::int64_t changed = 0;
     if (document.isQuotation()) {
         params[0] = id(document.nextQuotation + 1);
-        changed = statement(quotationCounterSql).execute(params);
+        changed = sql_.statement(quotationCounterSql).execute(params);
     } else {
         params[0] = id(document.nextInvoice + 1);
         // Every tender row takes a number, the change row included; a debtor sale takes none.
         params.push_back(id(document.nextPayment + document.plan.payments.size()));
-        changed = statement(invoiceCountersSql).execute(params);
+        changed = sql_.statement(invoiceCountersSql).execute(params);
     }
     if (changed != 1) throw SalesConfigurationException();
 }
