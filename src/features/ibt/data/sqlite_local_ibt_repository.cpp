@@ -99,8 +99,16 @@ Decimal SqliteLocalIbtRepository::erpRound(const Decimal& value)
 
 // ---- Posted rows ----------------------------------------------------------------------------------
 
-qint64 SqliteLocalIbtRepository::upsertPostedRow(const std::string& table, const std::string& keyColumn,
-                                                 const sqlite::Value& keyValue, Columns columns)
+sqlite::Statement& SqliteLocalIbtRepository::statement(Statements& statements, const std::string& sql)
+{
+    auto found = statements.find(sql);
+    if (found == statements.end()) found = statements.emplace(sql, connection().prepare(sql)).first;
+    return found->second;
+}
+
+qint64 SqliteLocalIbtRepository::upsertPostedRow(Statements& statements, const std::string& table,
+                                                 const std::string& keyColumn, const sqlite::Value& keyValue,
+                                                 Columns columns)
 {
     columns.emplace_back("sync_status", "SYNCED");
     columns.emplace_back("last_modified_source", "SYNC");
@@ -108,8 +116,9 @@ qint64 SqliteLocalIbtRepository::upsertPostedRow(const std::string& table, const
     columns.emplace_back("sync_error", nullptr);
 
     const std::string quotedTable = sqlite::quoteIdentifier(table);
-    const auto found = connection().query(
-        "SELECT id FROM " + quotedTable + " WHERE " + sqlite::quoteIdentifier(keyColumn) + " = ?", {keyValue});
+    const auto found = statement(statements, "SELECT id FROM " + quotedTable + " WHERE " +
+                                                 sqlite::quoteIdentifier(keyColumn) + " = ?")
+                           .query({keyValue});
     if (found.size() > 1)
         throw std::runtime_error("More than one " + table + " row has the " + keyColumn + " being written.");
 
@@ -125,7 +134,7 @@ qint64 SqliteLocalIbtRepository::upsertPostedRow(const std::string& table, const
             sql += (i == 0 ? "" : ", ") + sqlite::quoteIdentifier(columns[i].first) + " = ?";
         sql += " WHERE id = ?";
         values.emplace_back(static_cast<long long>(id));
-        connection().execute(sql, values);
+        statement(statements, sql).execute(values);
         return id;
     }
 
@@ -135,7 +144,7 @@ qint64 SqliteLocalIbtRepository::upsertPostedRow(const std::string& table, const
         names += (i == 0 ? "" : ", ") + sqlite::quoteIdentifier(columns[i].first);
         marks += i == 0 ? "?" : ", ?";
     }
-    connection().execute("INSERT INTO " + quotedTable + " (" + names + ") VALUES (" + marks + ")", values);
+    statement(statements, "INSERT INTO " + quotedTable + " (" + names + ") VALUES (" + marks + ")").execute(values);
     return connection().lastInsertRowId();
 }
 
@@ -157,10 +166,11 @@ IbtRecord SqliteLocalIbtRepository::storeSent(const CreateIbtCommand& command, c
     const qint64 branchId = command.terminal.branchId;
 
     const qint64 headerId = connection().immediateTransaction([&]() -> qint64 {
+        Statements statements;
         for (const IbtDraftLine& line : command.lines) {
             if (!line.tag) continue;
-            connection().execute("DELETE FROM rfid_tag WHERE tag_id = ? AND branch_id = ?",
-                                 {textValue(line.tag->tagId), static_cast<long long>(branchId)});
+            statement(statements, "DELETE FROM rfid_tag WHERE tag_id = ? AND branch_id = ?")
+                .execute({textValue(line.tag->tagId), static_cast<long long>(branchId)});
         }
 
         const auto existing = connection().query("SELECT id FROM ibt_header WHERE ibt_no = ?", {textValue(number)});
@@ -247,12 +257,12 @@ IbtRecord SqliteLocalIbtRepository::storeSent(const CreateIbtCommand& command, c
             {"reference", textValue(command.reference.trimmed())},
             {"jparams", params.dump()},
         });
-        const qint64 id = upsertPostedRow("ibt_header", "ibt_no", textValue(number), std::move(header));
+        const qint64 id = upsertPostedRow(statements, "ibt_header", "ibt_no", textValue(number), std::move(header));
 
         for (std::size_t i = 0; i < lineColumns.size(); ++i) {
             Columns columns = std::move(lineColumns[i]);
             columns.emplace_back("ibt_header_id", static_cast<long long>(id));
-            upsertPostedRow("ibt_detail", "ibt_detail_no", textValue(detailNumbers[i]), std::move(columns));
+            upsertPostedRow(statements, "ibt_detail", "ibt_detail_no", textValue(detailNumbers[i]), std::move(columns));
         }
         return id;
     });
@@ -273,6 +283,7 @@ void SqliteLocalIbtRepository::storeConfirmation(const LocalEmployee& employee, 
     const sqlite::Value number = textValue(ibtNo);
     const sqlite::Value login = textValue(employee.loginName);
     connection().immediateTransaction([&] {
+        Statements statements;
         const auto header = connection().query("SELECT id, branch_to FROM ibt_header WHERE ibt_no = ?", {number});
         std::optional<std::int64_t> headerId;
         if (!header.empty()) {
@@ -288,7 +299,7 @@ void SqliteLocalIbtRepository::storeConfirmation(const LocalEmployee& employee, 
         connection().execute("UPDATE ibt_detail SET confirmed = 1, date_confirmed = ?," + marks,
                              {textValue(now), textValue(now), login, textValue(now), number});
 
-        upsertPostedRow("ibt_confirm", "ibt_no", number,
+        upsertPostedRow(statements, "ibt_confirm", "ibt_no", number,
                         {
                             {"ibt_no", number},
                             {"branch_id", static_cast<long long>(terminal.branchId)},
@@ -323,6 +334,7 @@ IbtRecord SqliteLocalIbtRepository::storeDownloaded(const IbtRecord& record, con
 
     const QString now = nowText();
     const qint64 headerId = connection().immediateTransaction([&]() -> qint64 {
+        Statements statements;
         Columns common{
             {"branch_id", static_cast<long long>(record.branchFromId)},
             {"branch_to", static_cast<long long>(record.branchToId)},
@@ -342,7 +354,7 @@ IbtRecord SqliteLocalIbtRepository::storeDownloaded(const IbtRecord& record, con
             {"total_at", decimalValue(record.totalAt)},
             {"reference", textValue(record.reference)},
         });
-        const qint64 id = upsertPostedRow("ibt_header", "ibt_no", textValue(number), std::move(header));
+        const qint64 id = upsertPostedRow(statements, "ibt_header", "ibt_no", textValue(number), std::move(header));
 
         connection().execute("UPDATE ibt_detail SET deleted_at = ?, sync_status = 'SYNCED', "
                              "last_modified_source = 'SYNC' WHERE ibt_header_id = ?",
@@ -368,7 +380,7 @@ IbtRecord SqliteLocalIbtRepository::storeDownloaded(const IbtRecord& record, con
                 {"confirmed", line.confirmed},
             });
             if (line.rfidTagId) columns.emplace_back("rfidtag_id", static_cast<long long>(*line.rfidTagId));
-            upsertPostedRow("ibt_detail", "ibt_detail_no", textValue(detailNo), std::move(columns));
+            upsertPostedRow(statements, "ibt_detail", "ibt_detail_no", textValue(detailNo), std::move(columns));
         }
         return id;
     });

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,11 +72,14 @@ public:
 
 private:
     using Columns = std::vector<std::pair<std::string, sqlite::Value>>;
+    // The statements of one save, prepared once and used for every row of the same shape.
+    using Statements = std::unordered_map<std::string, sqlite::Statement>;
 
     // Writes one posted row keyed by `keyColumn` (deleted rows included) with the synchronisation
     // columns of a copy from the ERP, and answers its row id.
-    qint64 upsertPostedRow(const std::string& table, const std::string& keyColumn, const sqlite::Value& keyValue,
-                           Columns columns);
+    qint64 upsertPostedRow(Statements& statements, const std::string& table, const std::string& keyColumn,
+                           const sqlite::Value& keyValue, Columns columns);
+    sqlite::Statement& statement(Statements& statements, const std::string& sql);
     QList<IbtRecord> queryHeaders(const std::string& whereAndOrder, const sqlite::Params& params);
     QList<IbtLine> queryLines(qint64 headerId);
     IbtRecord readStored(qint64 id);
