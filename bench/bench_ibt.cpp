@@ -118,12 +118,14 @@ void BM_BareInsertSameRows(benchmark::State& state)
                 "INSERT INTO ibt_header (shift_no, branch_id, branch_to, terminal, date, created_by, updated_by, "
                 "updated_at, ibt_no, type, lines, confirmed, total_bt, vat, total_at, reference, jparams, sync_status, "
                 "last_modified_source, last_synced_at, sync_error) VALUES ('SFT-1', 10, 11, 2, "
-                "'2026-03-01T08:00:00.000Z', 'thandi', 'thandi', '2026-03-01T08:00:00.000Z', 'IBT-BENCH', 'IBT', 200, 0, "
+                "'2026-03-01T08:00:00.000Z', 'thandi', 'thandi', '2026-03-01T08:00:00.000Z', 'IBT-BENCH', 'IBT', 200, "
+                "0, "
                 "'5994', '899.1', '6893.1', '', '{}', 'SYNCED', 'SYNC', '2026-03-01T08:00:00.000Z', NULL)");
             const std::int64_t header = connection.lastInsertRowId();
             auto insert = connection.prepare(
                 "INSERT INTO ibt_detail (shift_no, branch_id, branch_to, terminal, date, created_by, updated_by, "
-                "updated_at, ibt_no, ibt_detail_no, line, product_id, ean, description, quantity, cost, price, total_bt, "
+                "updated_at, ibt_no, ibt_detail_no, line, product_id, ean, description, quantity, cost, price, "
+                "total_bt, "
                 "vat, total_at, vat_id, rfidtag_id, confirmed, ibt_header_id, sync_status, last_modified_source, "
                 "last_synced_at, sync_error) VALUES ('SFT-1', 10, 11, 2, '2026-03-01T08:00:00.000Z', 'thandi', "
                 "'thandi', '2026-03-01T08:00:00.000Z', 'IBT-BENCH', ?, ?, ?, ?, ?, '3', '9.99', '19.99', '29.97', "
@@ -148,21 +150,23 @@ struct Erp {
 
     Erp()
     {
-        thread.state().addDevice(QString::fromLatin1(refreshToken),
-                                 erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432});
+        thread.state().addDevice(
+            QString::fromLatin1(refreshToken),
+            erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.internal"), 5432});
         if (!thread.start()) throw std::runtime_error("erp-sim did not start");
         thread.run([](erpsim::ErpSimulator& simulator) {
             for (int n = 1; n <= historyTransfers; ++n) {
-                simulator.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-%1").arg(n)},
-                                                        {QStringLiteral("shiftNo"), QStringLiteral("SFT-1")},
-                                                        {QStringLiteral("branchFromId"), 10},
-                                                        {QStringLiteral("branchToId"), 11},
-                                                        {QStringLiteral("date"), QStringLiteral("2026-02-01T08:00:00Z")},
-                                                        {QStringLiteral("lines"), 3},
-                                                        {QStringLiteral("confirmed"), n % 2 == 0},
-                                                        {QStringLiteral("totalBt"), QStringLiteral("104.5")},
-                                                        {QStringLiteral("vat"), QStringLiteral("15.68")},
-                                                        {QStringLiteral("totalAt"), QStringLiteral("120.18")}});
+                simulator.ibt().putTransfer(
+                    QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-%1").arg(n)},
+                                {QStringLiteral("shiftNo"), QStringLiteral("SFT-1")},
+                                {QStringLiteral("branchFromId"), 10},
+                                {QStringLiteral("branchToId"), 11},
+                                {QStringLiteral("date"), QStringLiteral("2026-02-01T08:00:00Z")},
+                                {QStringLiteral("lines"), 3},
+                                {QStringLiteral("confirmed"), n % 2 == 0},
+                                {QStringLiteral("totalBt"), QStringLiteral("104.5")},
+                                {QStringLiteral("vat"), QStringLiteral("15.68")},
+                                {QStringLiteral("totalAt"), QStringLiteral("120.18")}});
             }
         });
         const auto issued = thread.state().issueAccessToken(QString::fromLatin1(refreshToken));

@@ -59,23 +59,24 @@ void putTransfer(ErpSimIbt& ibt, const ErpSimSync& sync, const QString& number, 
                                    {QStringLiteral("totalAt"), money(lineBt + lineVat)},
                                    {QStringLiteral("confirmed"), confirmed}});
     }
-    ibt.putTransfer(QJsonObject{{QStringLiteral("ibtNo"), number},
-                                {QStringLiteral("shiftNo"), from == rosebank ? QStringLiteral("SFTJHB011-000012")
-                                                                             : QStringLiteral("SFTORT011-000007")},
-                                {QStringLiteral("branchFromId"), from},
-                                {QStringLiteral("branchFromName"), from == rosebank ? QStringLiteral("Rosebank")
-                                                                                    : QStringLiteral("O.R. Tambo Duty Free")},
-                                {QStringLiteral("branchToId"), to},
-                                {QStringLiteral("branchToName"), to == rosebank ? QStringLiteral("Rosebank")
-                                                                                : QStringLiteral("O.R. Tambo Duty Free")},
-                                {QStringLiteral("date"), date},
-                                {QStringLiteral("lines"), line},
-                                {QStringLiteral("confirmed"), confirmed},
-                                {QStringLiteral("totalBt"), money(totalBt)},
-                                {QStringLiteral("vat"), money(vat)},
-                                {QStringLiteral("totalAt"), money(totalBt + vat)},
-                                {QStringLiteral("reference"), QStringLiteral("Stock rebalance")}},
-                    details);
+    ibt.putTransfer(
+        QJsonObject{{QStringLiteral("ibtNo"), number},
+                    {QStringLiteral("shiftNo"),
+                     from == rosebank ? QStringLiteral("SFTJHB011-000012") : QStringLiteral("SFTORT011-000007")},
+                    {QStringLiteral("branchFromId"), from},
+                    {QStringLiteral("branchFromName"),
+                     from == rosebank ? QStringLiteral("Rosebank") : QStringLiteral("O.R. Tambo Duty Free")},
+                    {QStringLiteral("branchToId"), to},
+                    {QStringLiteral("branchToName"),
+                     to == rosebank ? QStringLiteral("Rosebank") : QStringLiteral("O.R. Tambo Duty Free")},
+                    {QStringLiteral("date"), date},
+                    {QStringLiteral("lines"), line},
+                    {QStringLiteral("confirmed"), confirmed},
+                    {QStringLiteral("totalBt"), money(totalBt)},
+                    {QStringLiteral("vat"), money(vat)},
+                    {QStringLiteral("totalAt"), money(totalBt + vat)},
+                    {QStringLiteral("reference"), QStringLiteral("Stock rebalance")}},
+        details);
 }
 
 } // namespace
@@ -110,8 +111,8 @@ DemoTransfers seedDemoTransfers(ErpSimIbt& ibt, const ErpSimSync& sync, const De
                 {31, 32}, 4);
     putTransfer(ibt, sync, out.sentFromRosebank.at(1), rosebank, airport, QStringLiteral("2026-12-10T11:05:00Z"), false,
                 {33, 45, 46}, 2);
-    putTransfer(ibt, sync, out.pendingAtRosebank.at(0), airport, rosebank, QStringLiteral("2026-12-12T07:45:00Z"), false,
-                {31, 47}, 1);
+    putTransfer(ibt, sync, out.pendingAtRosebank.at(0), airport, rosebank, QStringLiteral("2026-12-12T07:45:00Z"),
+                false, {31, 47}, 1);
     return out;
 }
 

@@ -15,9 +15,9 @@ namespace valtora::erpsim {
 class ErpSimIbt;
 
 struct DemoTransfers {
-    QStringList sentFromRosebank;   // transfer numbers, in ledger order
-    QStringList pendingAtRosebank;  // sent by the airport, not yet confirmed
-    QStringList pendingAtAirport;   // sent by Rosebank, not yet confirmed
+    QStringList sentFromRosebank;  // transfer numbers, in ledger order
+    QStringList pendingAtRosebank; // sent by the airport, not yet confirmed
+    QStringList pendingAtAirport;  // sent by Rosebank, not yet confirmed
 };
 
 // Throws std::runtime_error when the catalogue lacks the products the transfers name.

@@ -128,15 +128,15 @@ private slots:
             << "mutation" << QByteArray(R"({"success":true,"status":"error","message":"Closed"})") << "rejected:Closed";
         QTest::newRow("success false with status ok")
             << "read" << QByteArray(R"({"success":false,"status":"ok"})") << "rejected:";
-        QTest::newRow("mutation without status and success") << "mutation" << QByteArray(R"({"ibtNo":"X"})")
-                                                             << "unknown";
+        QTest::newRow("mutation without status and success")
+            << "mutation" << QByteArray(R"({"ibtNo":"X"})") << "unknown";
         QTest::newRow("mutation answered with a list") << "mutation" << QByteArray("[1,2]") << "unknown";
         QTest::newRow("mutation with status error only")
             << "mutation" << QByteArray(R"({"status":"ERROR","message":"Bad"})") << "rejected:Bad";
         QTest::newRow("supervisor check without status and success")
             << "supervisor" << QByteArray(R"({"ibtNo":"X"})") << "invalidAuthoriser";
-        QTest::newRow("supervisor check refused") << "supervisor" << QByteArray(R"({"success":false})")
-                                                  << "invalidAuthoriser";
+        QTest::newRow("supervisor check refused")
+            << "supervisor" << QByteArray(R"({"success":false})") << "invalidAuthoriser";
         QTest::newRow("supervisor check accepted") << "supervisor" << QByteArray(R"({"Status":"ok"})") << "succeeded";
     }
     void acceptsOrRefusesAnAnswer()
@@ -202,19 +202,45 @@ private slots:
         QTest::addColumn<QString>("purpose");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("mutation, connection time-out") << "mutation" << "silent" << "onlineRequired";
-        QTest::newRow("mutation, receive time-out") << "mutation" << "slow" << "unknown";
-        QTest::newRow("mutation, dropped") << "mutation" << "drop" << "unknown";
-        QTest::newRow("mutation, 503") << "mutation" << "503" << "unknown";
-        QTest::newRow("mutation, 422") << "mutation" << "422" << "rejected:Quantity too high";
-        QTest::newRow("read, connection time-out") << "read" << "silent" << "onlineRequired";
-        QTest::newRow("read, dropped") << "read" << "drop" << "onlineRequired";
-        QTest::newRow("read, receive time-out") << "read" << "slow" << "onlineRequired";
-        QTest::newRow("read, 500") << "read" << "500" << "rejected:Database down";
-        QTest::newRow("supervisor, 500") << "supervisor" << "500" << "onlineRequired";
-        QTest::newRow("supervisor, 503") << "supervisor" << "503" << "onlineRequired";
-        QTest::newRow("supervisor, 400") << "supervisor" << "400" << "invalidAuthoriser";
-        QTest::newRow("supervisor, dropped") << "supervisor" << "drop" << "onlineRequired";
+        QTest::newRow("mutation, connection time-out") << "mutation"
+                                                       << "silent"
+                                                       << "onlineRequired";
+        QTest::newRow("mutation, receive time-out") << "mutation"
+                                                    << "slow"
+                                                    << "unknown";
+        QTest::newRow("mutation, dropped") << "mutation"
+                                           << "drop"
+                                           << "unknown";
+        QTest::newRow("mutation, 503") << "mutation"
+                                       << "503"
+                                       << "unknown";
+        QTest::newRow("mutation, 422") << "mutation"
+                                       << "422"
+                                       << "rejected:Quantity too high";
+        QTest::newRow("read, connection time-out") << "read"
+                                                   << "silent"
+                                                   << "onlineRequired";
+        QTest::newRow("read, dropped") << "read"
+                                       << "drop"
+                                       << "onlineRequired";
+        QTest::newRow("read, receive time-out") << "read"
+                                                << "slow"
+                                                << "onlineRequired";
+        QTest::newRow("read, 500") << "read"
+                                   << "500"
+                                   << "rejected:Database down";
+        QTest::newRow("supervisor, 500") << "supervisor"
+                                         << "500"
+                                         << "onlineRequired";
+        QTest::newRow("supervisor, 503") << "supervisor"
+                                         << "503"
+                                         << "onlineRequired";
+        QTest::newRow("supervisor, 400") << "supervisor"
+                                         << "400"
+                                         << "invalidAuthoriser";
+        QTest::newRow("supervisor, dropped") << "supervisor"
+                                             << "drop"
+                                             << "onlineRequired";
     }
     void mapsAFailedRequest()
     {
@@ -301,8 +327,8 @@ private slots:
         wire.putProduct(3, tagCode + QLatin1Char('9'));
         wire.putTag(501, tagCode, 1, AccessDatabase::branchId);
 
-        const IbtScanResult result = await(wire.repository->resolveScan(QStringLiteral(" ") + code, 11,
-                                                                        AccessDatabase::registration()));
+        const IbtScanResult result =
+            await(wire.repository->resolveScan(QStringLiteral(" ") + code, 11, AccessDatabase::registration()));
 
         QCOMPARE(wire.count(Method::Get, erpsim::routes::ibtScanTag), asTag ? 1 : 0);
         QCOMPARE(result.tag.has_value(), asTag);
@@ -331,8 +357,7 @@ private slots:
         wire.answerNext(Method::Get, erpsim::routes::ibtScanTag,
                         QByteArray(R"({"success":true,"tag":{"id":501,"tagId":"e28011700000000000000001"},)"
                                    R"("product":{"id":1,"ean":"","intEan":"2100000000012"}})"));
-        const IbtScanResult result =
-            await(wire.repository->resolveScan(tagCode, 11, AccessDatabase::registration()));
+        const IbtScanResult result = await(wire.repository->resolveScan(tagCode, 11, AccessDatabase::registration()));
         QCOMPARE(result.tag->productId, 1);
         QCOMPARE(result.product.ean, QStringLiteral("2100000000012"));
     }
@@ -371,10 +396,14 @@ private slots:
     {
         QTest::addColumn<QString>("localRow");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pending") << "PENDING" << "tagPendingSync";
-        QTest::newRow("failed") << "FAILED" << "tagPendingSync";
-        QTest::newRow("synced") << "SYNCED" << "succeeded";
-        QTest::newRow("no row") << "" << "succeeded";
+        QTest::newRow("pending") << "PENDING"
+                                 << "tagPendingSync";
+        QTest::newRow("failed") << "FAILED"
+                                << "tagPendingSync";
+        QTest::newRow("synced") << "SYNCED"
+                                << "succeeded";
+        QTest::newRow("no row") << ""
+                                << "succeeded";
     }
     void aTagWithAnUnsyncedLocalRowIsHeldBack()
     {
@@ -384,8 +413,9 @@ private slots:
         wire.putProduct(1, QStringLiteral("6009012424860"));
         wire.putTag(501, tagCode, 1, AccessDatabase::branchId);
         if (!localRow.isEmpty()) {
-            wire.db.execute("INSERT INTO rfid_tag (id, tag_id, product_id, branch_id, sync_status) VALUES (501, ?, 1, ?, ?)",
-                            {tagCode.toStdString(), AccessDatabase::branchId, localRow.toStdString()});
+            wire.db.execute(
+                "INSERT INTO rfid_tag (id, tag_id, product_id, branch_id, sync_status) VALUES (501, ?, 1, ?, ?)",
+                {tagCode.toStdString(), AccessDatabase::branchId, localRow.toStdString()});
         }
         QCOMPARE(outcomeOf(wire.repository->resolveScan(tagCode, 11, AccessDatabase::registration())), expected);
     }
@@ -475,7 +505,8 @@ private slots:
         IbtWire wire;
         wire.db.exec("INSERT INTO branch (id, branch_code, branch_name) VALUES (11, 'ORT01', 'Airport')");
         wire.ibt().putTransfer(header(70, QStringLiteral("IBT-A"), 11, AccessDatabase::branchId, 2), details(2));
-        wire.ibt().putTransfer(header(71, QStringLiteral("IBT-DONE"), 11, AccessDatabase::branchId, 1, true), details(1));
+        wire.ibt().putTransfer(header(71, QStringLiteral("IBT-DONE"), 11, AccessDatabase::branchId, 1, true),
+                               details(1));
         wire.ibt().putTransfer(header(72, QStringLiteral("IBT-B"), 11, AccessDatabase::branchId, 1), details(1));
 
         const QList<IbtRecord> pending = await(wire.repository->loadPendingReceipts(AccessDatabase::registration()));

@@ -43,8 +43,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(IbtInvalidAuthoriserException,
                                  await(erp.authorise(QStringLiteral("5150"), HttpOnlineIbtRepository::sendFunction)));
 
-        const IbtScanResult tag =
-            await(erp.resolveScan(QStringLiteral("E28011700000000000000001"), 2, rosebankTill()));
+        const IbtScanResult tag = await(erp.resolveScan(QStringLiteral("E28011700000000000000001"), 2, rosebankTill()));
         QCOMPARE(tag.product.ean, QStringLiteral("6009012424860"));
         QVERIFY_THROWS_EXCEPTION(IbtRfidTagNotAvailableException,
                                  await(erp.resolveScan(QStringLiteral("E28011700000000000000003"), 2, rosebankTill())));

@@ -93,17 +93,22 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("rounded");
-        QTest::newRow("half down to even") << "0.125" << "0.12";
-        QTest::newRow("half up to even") << "0.135" << "0.14";
-        QTest::newRow("above half") << "0.1251" << "0.13";
-        QTest::newRow("negative half") << "-0.125" << "-0.12";
+        QTest::newRow("half down to even") << "0.125"
+                                           << "0.12";
+        QTest::newRow("half up to even") << "0.135"
+                                         << "0.14";
+        QTest::newRow("above half") << "0.1251"
+                                    << "0.13";
+        QTest::newRow("negative half") << "-0.125"
+                                       << "-0.12";
     }
     void roundsHalvesToEven()
     {
         QFETCH(QString, value);
         QFETCH(QString, rounded);
-        QCOMPARE(QString::fromStdString(SqliteLocalIbtRepository::erpRound(dec(value.toLatin1().constData())).toString()),
-                 rounded);
+        QCOMPARE(
+            QString::fromStdString(SqliteLocalIbtRepository::erpRound(dec(value.toLatin1().constData())).toString()),
+            rounded);
     }
 
     void storesASentTransferComputedLocally()
@@ -170,11 +175,11 @@ private slots:
         readBack.ibtNo = QStringLiteral("IBT-9");
         readBack.branchFromId = AccessDatabase::branchId;
         readBack.branchToId = 11;
-        readBack.lines[0].productId = 31;           // matches line 1 of the command
+        readBack.lines[0].productId = 31; // matches line 1 of the command
         readBack.lines[0].totalBt = dec("28");
         readBack.lines[0].vat = dec("4.2");
         readBack.lines[0].totalAt = dec("32.2");
-        readBack.lines[1].productId = 999;          // another product: line 2 is computed locally
+        readBack.lines[1].productId = 999; // another product: line 2 is computed locally
         const CreateIbtCommand command = ibtCommand({{ibtProduct(31, "6009014800563"), dec("3"), std::nullopt},
                                                      {ibtProduct(32, "6009014879750"), dec("3"), std::nullopt}});
 
@@ -205,8 +210,8 @@ private slots:
         // A second header with the same number makes the header write fail after the tag delete.
         f.db.exec("INSERT INTO ibt_header (id, ibt_no) VALUES (1, 'IBT-5'), (2, 'IBT-5')");
         const QString before = f.snapshot();
-        const CreateIbtCommand command = ibtCommand({{ibtProduct(1, "6009012424860"), dec("1"),
-                                                      ibtTag(501, "E28011700000000000000001", 1)}});
+        const CreateIbtCommand command =
+            ibtCommand({{ibtProduct(1, "6009012424860"), dec("1"), ibtTag(501, "E28011700000000000000001", 1)}});
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  await(f.store.saveSentIbt(command, QStringLiteral("IBT-5"), std::nullopt)));
@@ -245,7 +250,8 @@ private slots:
     void refusesToConfirmAnotherBranchsTransfer()
     {
         StoreFixture f;
-        f.db.exec("INSERT INTO ibt_header (id, ibt_no, branch_id, branch_to, confirmed) VALUES (4, 'IBT-O', 10, '12', 0)");
+        f.db.exec(
+            "INSERT INTO ibt_header (id, ibt_no, branch_id, branch_to, confirmed) VALUES (4, 'IBT-O', 10, '12', 0)");
         const QString before = f.snapshot();
 
         QVERIFY_THROWS_EXCEPTION(IbtDestinationNotAllowedException,
@@ -328,8 +334,10 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("named") << " Till-2 " << "Till-2";
-        QTest::newRow("blank") << "   " << "";
+        QTest::newRow("named") << " Till-2 "
+                               << "Till-2";
+        QTest::newRow("blank") << "   "
+                               << "";
     }
     void readsTheSlipPrinter()
     {
@@ -363,8 +371,9 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
         QFETCH(bool, pending);
         StoreFixture f;
         f.addTag(1, "E28011700000000000000001", branch, status.toLatin1().constData(), deleted);
-        QCOMPARE(await(f.store.rfidTagPendingSync(QStringLiteral("E28011700000000000000001"), AccessDatabase::branchId)),
-                 pending);
+        QCOMPARE(
+            await(f.store.rfidTagPendingSync(QStringLiteral("E28011700000000000000001"), AccessDatabase::branchId)),
+            pending);
     }
 
     void offlineReadsAnswerFromTheCopies()
@@ -398,7 +407,6 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
         QVERIFY_THROWS_EXCEPTION(IbtOnlineRequiredException, await(f.store.loadOwnerBranches(11)));
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestSqliteLocalIbtRepository)
 #include "tst_sqlite_local_ibt_repository.moc"

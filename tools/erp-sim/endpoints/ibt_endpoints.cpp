@@ -51,7 +51,8 @@ void addIbtEndpoints(ErpSimulator& simulator, ErpSimIbt& ibt)
     simulator.route(Method::Get, routes::ibtScanProduct, Access::deviceSession, [&ibt](const ErpSimRequest& request) {
         const auto branch = queryInteger(request, QStringLiteral("branchId"));
         if (!branch) return badRequest(QStringLiteral("branchId is required."));
-        return ErpSimResponse::json(200, ibt.scanProduct(*branch, request.query.queryItemValue(QStringLiteral("code"))));
+        return ErpSimResponse::json(200,
+                                    ibt.scanProduct(*branch, request.query.queryItemValue(QStringLiteral("code"))));
     });
 
     simulator.route(Method::Get, routes::ibtHistory, Access::deviceSession, [&ibt](const ErpSimRequest& request) {
@@ -72,11 +73,12 @@ void addIbtEndpoints(ErpSimulator& simulator, ErpSimIbt& ibt)
         return ErpSimResponse::json(200, ibt.transferAnswer(id));
     });
 
-    simulator.route(Method::Post, routes::validateAuthorizer, Access::deviceSession, [&ibt](const ErpSimRequest& request) {
-        const auto body = request.jsonObject();
-        if (!body) return badRequest(QStringLiteral("The body is not a JSON object."));
-        return ErpSimResponse::json(200, ibt.validateAuthorizer(*body));
-    });
+    simulator.route(Method::Post, routes::validateAuthorizer, Access::deviceSession,
+                    [&ibt](const ErpSimRequest& request) {
+                        const auto body = request.jsonObject();
+                        if (!body) return badRequest(QStringLiteral("The body is not a JSON object."));
+                        return ErpSimResponse::json(200, ibt.validateAuthorizer(*body));
+                    });
 }
 
 } // namespace valtora::erpsim

@@ -138,18 +138,18 @@ QJsonObject ErpSimIbt::scanProduct(qint64 branchId, const QString& code) const
     const auto found = productAt(branchId, code);
     if (!found) return refusal(QStringLiteral("The product is not stocked at this branch."));
     const QJsonObject& p = *found;
-    return {{QStringLiteral("success"), true},
-            {QStringLiteral("product"),
-             QJsonObject{{QStringLiteral("id"), p.value(QStringLiteral("id"))},
-                         {QStringLiteral("ean"), p.value(QStringLiteral("ean"))},
-                         {QStringLiteral("intEan"), p.value(QStringLiteral("int_ean"))},
-                         {QStringLiteral("description"), p.value(QStringLiteral("description"))},
-                         {QStringLiteral("lastCost"), p.value(QStringLiteral("last_cost"))},
-                         {QStringLiteral("price"), p.value(QStringLiteral("price"))},
-                         {QStringLiteral("vatPerc"), p.value(QStringLiteral("vat_perc"))},
-                         {QStringLiteral("vatId"), p.value(QStringLiteral("vat_id"))},
-                         {QStringLiteral("decqty"), p.value(QStringLiteral("decqty"))},
-                         {QStringLiteral("inventory"), p.value(QStringLiteral("inventory"))}}}};
+    return {
+        {QStringLiteral("success"), true},
+        {QStringLiteral("product"), QJsonObject{{QStringLiteral("id"), p.value(QStringLiteral("id"))},
+                                                {QStringLiteral("ean"), p.value(QStringLiteral("ean"))},
+                                                {QStringLiteral("intEan"), p.value(QStringLiteral("int_ean"))},
+                                                {QStringLiteral("description"), p.value(QStringLiteral("description"))},
+                                                {QStringLiteral("lastCost"), p.value(QStringLiteral("last_cost"))},
+                                                {QStringLiteral("price"), p.value(QStringLiteral("price"))},
+                                                {QStringLiteral("vatPerc"), p.value(QStringLiteral("vat_perc"))},
+                                                {QStringLiteral("vatId"), p.value(QStringLiteral("vat_id"))},
+                                                {QStringLiteral("decqty"), p.value(QStringLiteral("decqty"))},
+                                                {QStringLiteral("inventory"), p.value(QStringLiteral("inventory"))}}}};
 }
 
 QJsonObject ErpSimIbt::scanTag(qint64 branchId, const QString& tagId) const
@@ -163,20 +163,21 @@ QJsonObject ErpSimIbt::scanTag(qint64 branchId, const QString& tagId) const
             return refusal(QStringLiteral("The tag is not available."));
         QJsonObject product;
         for (const ErpSimSyncRow& candidate : sync_.rows(QStringLiteral("product"))) {
-            if (!candidate.deleted && candidate.payload.value(QStringLiteral("id")) == t.value(QStringLiteral("product_id"))) {
+            if (!candidate.deleted &&
+                candidate.payload.value(QStringLiteral("id")) == t.value(QStringLiteral("product_id"))) {
                 product = QJsonObject{{QStringLiteral("id"), candidate.payload.value(QStringLiteral("id"))},
                                       {QStringLiteral("ean"), candidate.payload.value(QStringLiteral("ean"))},
                                       {QStringLiteral("intEan"), candidate.payload.value(QStringLiteral("int_ean"))}};
                 break;
             }
         }
-        return {{QStringLiteral("success"), true},
-                {QStringLiteral("tag"),
-                 QJsonObject{{QStringLiteral("id"), t.value(QStringLiteral("id"))},
-                             {QStringLiteral("tagId"), t.value(QStringLiteral("tag_id"))},
-                             {QStringLiteral("productId"), t.value(QStringLiteral("product_id"))},
-                             {QStringLiteral("ean"), t.value(QStringLiteral("ean"))}}},
-                {QStringLiteral("product"), product}};
+        return {
+            {QStringLiteral("success"), true},
+            {QStringLiteral("tag"), QJsonObject{{QStringLiteral("id"), t.value(QStringLiteral("id"))},
+                                                {QStringLiteral("tagId"), t.value(QStringLiteral("tag_id"))},
+                                                {QStringLiteral("productId"), t.value(QStringLiteral("product_id"))},
+                                                {QStringLiteral("ean"), t.value(QStringLiteral("ean"))}}},
+            {QStringLiteral("product"), product}};
     }
     return refusal(QStringLiteral("The tag is not known at this branch."));
 }

@@ -44,8 +44,7 @@ Json HttpOnlineIbtRepository::acceptAnswer(const Json& answer, bool mutation)
     const QString status = lowerStatus(body);
     const Json& success = read(body, "success");
     const bool successFalse = success.is_boolean() && !success.get<bool>();
-    if (status != QLatin1String("error") && !successFalse &&
-        (status == QLatin1String("ok") || boolean(success)))
+    if (status != QLatin1String("error") && !successFalse && (status == QLatin1String("ok") || boolean(success)))
         return body;
     if (mutation && success.is_null() && status != QLatin1String("error")) throw IbtOutcomeUnknownException();
     throw IbtRejectedException(text(read(body, "message")));
@@ -105,9 +104,9 @@ QCoro::Task<QString> HttpOnlineIbtRepository::authorise(QString code, int posFun
     const QString piece = code.trimmed().section(QLatin1Char(','), 0, 0).trimmed();
     if (piece.isEmpty()) throw IbtInvalidAuthoriserException();
 
-    HttpRequest request = HttpRequest::post(
-        validateAuthorizerPath,
-        Json{{"authCode", (piece + QLatin1Char(',') + QString::number(posFunction)).toStdString()}});
+    HttpRequest request =
+        HttpRequest::post(validateAuthorizerPath,
+                          Json{{"authCode", (piece + QLatin1Char(',') + QString::number(posFunction)).toStdString()}});
     try {
         const Json answer = co_await send(std::move(request), Purpose::supervisorCheck);
         acceptAnswer(answer, false);
@@ -137,7 +136,8 @@ QCoro::Task<QList<IbtBranch>> HttpOnlineIbtRepository::loadOwnerBranches(qint64 
     if (!answer.is_array()) throw IbtCreationException();
     QList<IbtBranch> branches;
     for (const Json& element : objects(answer))
-        branches.append(IbtBranch{integer(read(element, "id")), text(read(element, "code")), text(read(element, "name"))});
+        branches.append(
+            IbtBranch{integer(read(element, "id")), text(read(element, "code")), text(read(element, "name"))});
     co_return branches;
 }
 
@@ -176,8 +176,7 @@ QCoro::Task<IbtScanResult> HttpOnlineIbtRepository::resolveScan(QString code, qi
 {
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty()) throw IbtProductNotFoundException();
-    if (destinationBranchId <= 0 || destinationBranchId == terminal.branchId)
-        throw IbtDestinationNotAllowedException();
+    if (destinationBranchId <= 0 || destinationBranchId == terminal.branchId) throw IbtDestinationNotAllowedException();
 
     IbtScanResult result;
     if (trimmed.size() == tagLength) {

@@ -116,9 +116,9 @@ qint64 SqliteLocalIbtRepository::upsertPostedRow(Statements& statements, const s
     columns.emplace_back("sync_error", nullptr);
 
     const std::string quotedTable = sqlite::quoteIdentifier(table);
-    const auto found = statement(statements, "SELECT id FROM " + quotedTable + " WHERE " +
-                                                 sqlite::quoteIdentifier(keyColumn) + " = ?")
-                           .query({keyValue});
+    const auto found =
+        statement(statements, "SELECT id FROM " + quotedTable + " WHERE " + sqlite::quoteIdentifier(keyColumn) + " = ?")
+            .query({keyValue});
     if (found.size() > 1)
         throw std::runtime_error("More than one " + table + " row has the " + keyColumn + " being written.");
 
@@ -176,8 +176,9 @@ IbtRecord SqliteLocalIbtRepository::storeSent(const CreateIbtCommand& command, c
         const auto existing = connection().query("SELECT id FROM ibt_header WHERE ibt_no = ?", {textValue(number)});
         if (!existing.empty()) {
             const std::int64_t id = existing.front()["id"].integer();
-            const auto stored = connection().query(
-                "SELECT 1 FROM ibt_detail WHERE ibt_header_id = ? AND deleted_at IS NULL", {static_cast<long long>(id)});
+            const auto stored =
+                connection().query("SELECT 1 FROM ibt_detail WHERE ibt_header_id = ? AND deleted_at IS NULL",
+                                   {static_cast<long long>(id)});
             if (stored.size() == static_cast<std::size_t>(command.lines.size())) return id;
         }
 
@@ -219,24 +220,26 @@ IbtRecord SqliteLocalIbtRepository::storeSent(const CreateIbtCommand& command, c
 
             const QString detailNo = number + QLatin1Char('-') + QString::number(n);
             Columns columns = common;
-            columns.insert(columns.end(), {
-                {"ibt_no", textValue(number)},
-                {"ibt_detail_no", textValue(detailNo)},
-                {"line", static_cast<long long>(n)},
-                {"product_id", static_cast<long long>(draft.product.id)},
-                {"ean", textValue(erpLine ? erpLine->ean : draft.product.ean)},
-                {"description", textValue(erpLine ? erpLine->description : draft.product.description)},
-                {"quantity", decimalValue(draft.quantity)},
-                {"cost", decimalValue(erpLine ? erpLine->cost : draft.product.cost)},
-                {"price", decimalValue(erpLine ? erpLine->price : draft.product.price)},
-                {"total_bt", decimalValue(totalBt)},
-                {"vat", decimalValue(vat)},
-                {"total_at", decimalValue(totalAt)},
-                {"vat_id", draft.product.vatId ? sqlite::Value(static_cast<long long>(*draft.product.vatId))
-                                               : sqlite::Value()},
-                {"rfidtag_id", draft.tag ? sqlite::Value(static_cast<long long>(draft.tag->id)) : sqlite::Value()},
-                {"confirmed", erpLine ? erpLine->confirmed : false},
-            });
+            columns.insert(
+                columns.end(),
+                {
+                    {"ibt_no", textValue(number)},
+                    {"ibt_detail_no", textValue(detailNo)},
+                    {"line", static_cast<long long>(n)},
+                    {"product_id", static_cast<long long>(draft.product.id)},
+                    {"ean", textValue(erpLine ? erpLine->ean : draft.product.ean)},
+                    {"description", textValue(erpLine ? erpLine->description : draft.product.description)},
+                    {"quantity", decimalValue(draft.quantity)},
+                    {"cost", decimalValue(erpLine ? erpLine->cost : draft.product.cost)},
+                    {"price", decimalValue(erpLine ? erpLine->price : draft.product.price)},
+                    {"total_bt", decimalValue(totalBt)},
+                    {"vat", decimalValue(vat)},
+                    {"total_at", decimalValue(totalAt)},
+                    {"vat_id", draft.product.vatId ? sqlite::Value(static_cast<long long>(*draft.product.vatId))
+                                                   : sqlite::Value()},
+                    {"rfidtag_id", draft.tag ? sqlite::Value(static_cast<long long>(draft.tag->id)) : sqlite::Value()},
+                    {"confirmed", erpLine ? erpLine->confirmed : false},
+                });
             lineColumns.push_back(std::move(columns));
             detailNumbers.push_back(detailNo);
         }
@@ -247,16 +250,16 @@ IbtRecord SqliteLocalIbtRepository::storeSent(const CreateIbtCommand& command, c
 
         Columns header = common;
         header.insert(header.end(), {
-            {"ibt_no", textValue(number)},
-            {"type", "IBT"},
-            {"lines", static_cast<long long>(command.lines.size())},
-            {"confirmed", erpRecord ? erpRecord->confirmed : false},
-            {"total_bt", decimalValue(erpRecord ? erpRecord->totalBt : sumBt)},
-            {"vat", decimalValue(erpRecord ? erpRecord->vat : sumVat)},
-            {"total_at", decimalValue(erpRecord ? erpRecord->totalAt : sumAt)},
-            {"reference", textValue(command.reference.trimmed())},
-            {"jparams", params.dump()},
-        });
+                                        {"ibt_no", textValue(number)},
+                                        {"type", "IBT"},
+                                        {"lines", static_cast<long long>(command.lines.size())},
+                                        {"confirmed", erpRecord ? erpRecord->confirmed : false},
+                                        {"total_bt", decimalValue(erpRecord ? erpRecord->totalBt : sumBt)},
+                                        {"vat", decimalValue(erpRecord ? erpRecord->vat : sumVat)},
+                                        {"total_at", decimalValue(erpRecord ? erpRecord->totalAt : sumAt)},
+                                        {"reference", textValue(command.reference.trimmed())},
+                                        {"jparams", params.dump()},
+                                    });
         const qint64 id = upsertPostedRow(statements, "ibt_header", "ibt_no", textValue(number), std::move(header));
 
         for (std::size_t i = 0; i < lineColumns.size(); ++i) {
@@ -270,7 +273,7 @@ IbtRecord SqliteLocalIbtRepository::storeSent(const CreateIbtCommand& command, c
 }
 
 QCoro::Task<> SqliteLocalIbtRepository::saveConfirmedIbt(LocalEmployee employee, QString ibtNo, LocalShift shift,
-                                                          TerminalRegistration terminal)
+                                                         TerminalRegistration terminal)
 {
     storeConfirmation(employee, ibtNo, shift, terminal);
     co_return;
@@ -299,19 +302,19 @@ void SqliteLocalIbtRepository::storeConfirmation(const LocalEmployee& employee, 
         connection().execute("UPDATE ibt_detail SET confirmed = 1, date_confirmed = ?," + marks,
                              {textValue(now), textValue(now), login, textValue(now), number});
 
-        upsertPostedRow(statements, "ibt_confirm", "ibt_no", number,
-                        {
-                            {"ibt_no", number},
-                            {"branch_id", static_cast<long long>(terminal.branchId)},
-                            {"ibt_header_id", headerId ? sqlite::Value(static_cast<long long>(*headerId))
-                                                       : sqlite::Value()},
-                            {"terminal", static_cast<long long>(terminal.terminalNo)},
-                            {"shift_no", textValue(shift.shiftNo)},
-                            {"date", textValue(now)},
-                            {"updated_at", textValue(now)},
-                            {"created_by", login},
-                            {"updated_by", login},
-                        });
+        upsertPostedRow(
+            statements, "ibt_confirm", "ibt_no", number,
+            {
+                {"ibt_no", number},
+                {"branch_id", static_cast<long long>(terminal.branchId)},
+                {"ibt_header_id", headerId ? sqlite::Value(static_cast<long long>(*headerId)) : sqlite::Value()},
+                {"terminal", static_cast<long long>(terminal.terminalNo)},
+                {"shift_no", textValue(shift.shiftNo)},
+                {"date", textValue(now)},
+                {"updated_at", textValue(now)},
+                {"created_by", login},
+                {"updated_by", login},
+            });
     });
 }
 
@@ -345,15 +348,15 @@ IbtRecord SqliteLocalIbtRepository::storeDownloaded(const IbtRecord& record, con
 
         Columns header = common;
         header.insert(header.end(), {
-            {"ibt_no", textValue(number)},
-            {"type", "IBT"},
-            {"lines", static_cast<long long>(record.lineCount)},
-            {"confirmed", record.confirmed},
-            {"total_bt", decimalValue(record.totalBt)},
-            {"vat", decimalValue(record.vat)},
-            {"total_at", decimalValue(record.totalAt)},
-            {"reference", textValue(record.reference)},
-        });
+                                        {"ibt_no", textValue(number)},
+                                        {"type", "IBT"},
+                                        {"lines", static_cast<long long>(record.lineCount)},
+                                        {"confirmed", record.confirmed},
+                                        {"total_bt", decimalValue(record.totalBt)},
+                                        {"vat", decimalValue(record.vat)},
+                                        {"total_at", decimalValue(record.totalAt)},
+                                        {"reference", textValue(record.reference)},
+                                    });
         const qint64 id = upsertPostedRow(statements, "ibt_header", "ibt_no", textValue(number), std::move(header));
 
         connection().execute("UPDATE ibt_detail SET deleted_at = ?, sync_status = 'SYNCED', "
@@ -364,21 +367,21 @@ IbtRecord SqliteLocalIbtRepository::storeDownloaded(const IbtRecord& record, con
             const QString detailNo = number + QLatin1Char('-') + QString::number(line.line);
             Columns columns = common;
             columns.insert(columns.end(), {
-                {"ibt_header_id", static_cast<long long>(id)},
-                {"ibt_no", textValue(number)},
-                {"ibt_detail_no", textValue(detailNo)},
-                {"line", static_cast<long long>(line.line)},
-                {"product_id", static_cast<long long>(line.productId)},
-                {"ean", textValue(line.ean)},
-                {"description", textValue(line.description)},
-                {"quantity", decimalValue(line.quantity)},
-                {"cost", decimalValue(line.cost)},
-                {"price", decimalValue(line.price)},
-                {"total_bt", decimalValue(line.totalBt)},
-                {"vat", decimalValue(line.vat)},
-                {"total_at", decimalValue(line.totalAt)},
-                {"confirmed", line.confirmed},
-            });
+                                              {"ibt_header_id", static_cast<long long>(id)},
+                                              {"ibt_no", textValue(number)},
+                                              {"ibt_detail_no", textValue(detailNo)},
+                                              {"line", static_cast<long long>(line.line)},
+                                              {"product_id", static_cast<long long>(line.productId)},
+                                              {"ean", textValue(line.ean)},
+                                              {"description", textValue(line.description)},
+                                              {"quantity", decimalValue(line.quantity)},
+                                              {"cost", decimalValue(line.cost)},
+                                              {"price", decimalValue(line.price)},
+                                              {"total_bt", decimalValue(line.totalBt)},
+                                              {"vat", decimalValue(line.vat)},
+                                              {"total_at", decimalValue(line.totalAt)},
+                                              {"confirmed", line.confirmed},
+                                          });
             if (line.rfidTagId) columns.emplace_back("rfidtag_id", static_cast<long long>(*line.rfidTagId));
             upsertPostedRow(statements, "ibt_detail", "ibt_detail_no", textValue(detailNo), std::move(columns));
         }
@@ -425,7 +428,8 @@ QList<IbtLine> SqliteLocalIbtRepository::queryLines(qint64 headerId)
 
 std::optional<IbtRecord> SqliteLocalIbtRepository::readById(qint64 id)
 {
-    QList<IbtRecord> found = queryHeaders("WHERE h.id = ? AND h.deleted_at IS NULL LIMIT 1", {static_cast<long long>(id)});
+    QList<IbtRecord> found =
+        queryHeaders("WHERE h.id = ? AND h.deleted_at IS NULL LIMIT 1", {static_cast<long long>(id)});
     if (found.isEmpty()) return std::nullopt;
     IbtRecord record = found.takeFirst();
     record.lines = queryLines(record.id);
@@ -467,7 +471,8 @@ QList<IbtBranch> SqliteLocalIbtRepository::readDestinationBranches(const LocalEm
                                                                    const TerminalRegistration& terminal)
 {
     QList<IbtBranch> branches;
-    for (const sqlite::Row& row : connection().query(R"sql(
+    for (const sqlite::Row& row :
+         connection().query(R"sql(
 SELECT DISTINCT b.id, b.branch_code, b.branch_name
   FROM employee_branch eb
   JOIN branch_group bg ON bg.id = eb.branch_group_id AND bg.deleted_at IS NULL
@@ -476,18 +481,18 @@ SELECT DISTINCT b.id, b.branch_code, b.branch_name
  WHERE eb.deleted_at IS NULL AND eb.employee_id = ? AND b.id <> ?
  ORDER BY b.branch_name, b.branch_code, b.id
 )sql",
-                                                     {static_cast<long long>(employee.id),
-                                                      static_cast<long long>(terminal.branchId)}))
+                            {static_cast<long long>(employee.id), static_cast<long long>(terminal.branchId)}))
         branches.append(IbtBranch{integer(row["id"]), text(row["branch_code"]), text(row["branch_name"])});
     return branches;
 }
 
 std::optional<QString> SqliteLocalIbtRepository::loadSlipPrinter(const TerminalRegistration& terminal)
 {
-    const auto rows = connection().query("SELECT slip_printer FROM branch_terminal WHERE id = ? AND branch_id = ? "
-                                         "AND terminal_no = ? AND deleted_at IS NULL",
-                                         {static_cast<long long>(terminal.id), static_cast<long long>(terminal.branchId),
-                                          static_cast<long long>(terminal.terminalNo)});
+    const auto rows =
+        connection().query("SELECT slip_printer FROM branch_terminal WHERE id = ? AND branch_id = ? "
+                           "AND terminal_no = ? AND deleted_at IS NULL",
+                           {static_cast<long long>(terminal.id), static_cast<long long>(terminal.branchId),
+                            static_cast<long long>(terminal.terminalNo)});
     if (rows.empty()) return std::nullopt;
     const QString name = text(rows.front()["slip_printer"]);
     if (name.isEmpty()) return std::nullopt;

@@ -14,8 +14,8 @@ namespace valtora {
 
 // A product as the ERP resolves it for a transfer at one branch.
 struct IbtProduct {
-    qint64 id = 0;   // always positive
-    QString ean;     // the product's EAN, else its internal EAN; never empty
+    qint64 id = 0; // always positive
+    QString ean;   // the product's EAN, else its internal EAN; never empty
     QString description;
     Decimal cost;    // the last cost, else the price
     Decimal price;   // the price, else the last cost
@@ -26,10 +26,10 @@ struct IbtProduct {
 
 // An RFID tag as the ERP resolves it.
 struct IbtRfidTag {
-    qint64 id = 0;   // the ERP's tag row id, always positive
-    QString tagId;   // 24 characters, upper case
+    qint64 id = 0; // the ERP's tag row id, always positive
+    QString tagId; // 24 characters, upper case
     qint64 productId = 0;
-    QString ean;     // may be empty
+    QString ean; // may be empty
 };
 
 struct IbtScanResult {

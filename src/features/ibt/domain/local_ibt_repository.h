@@ -25,9 +25,8 @@ public:
     virtual QCoro::Task<IbtScanResult> resolveScan(QString code, qint64 destinationBranchId,
                                                    TerminalRegistration terminal) = 0;
     virtual QCoro::Task<CreatedIbt> createIbt(CreateIbtCommand command) = 0;
-    virtual QCoro::Task<IbtConfirmationResult> confirmIbt(QString authoriserCode, LocalEmployee employee,
-                                                          QString ibtNo, LocalShift shift,
-                                                          TerminalRegistration terminal) = 0;
+    virtual QCoro::Task<IbtConfirmationResult> confirmIbt(QString authoriserCode, LocalEmployee employee, QString ibtNo,
+                                                          LocalShift shift, TerminalRegistration terminal) = 0;
     // The transfers the terminal's branch sent, without lines.
     virtual QCoro::Task<QList<IbtRecord>> loadHistory(TerminalRegistration terminal) = 0;
     virtual QCoro::Task<std::optional<IbtRecord>> findById(qint64 id) = 0;

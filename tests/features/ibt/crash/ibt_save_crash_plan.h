@@ -6,10 +6,10 @@
 // downloaded transfer "D-r" of downloadedLines lines, and the confirmation of "D-(r-1)". A save is
 // whole or absent, so the rounds done can be counted from the file.
 
+#include "../ibt_fixtures.h"
 #include "features/access/access_database.h"
 #include "features/ibt/domain/ibt_commands.h"
 #include "features/ibt/domain/ibt_record.h"
-#include "../ibt_fixtures.h"
 
 #include "core/database/sqlite.h"
 

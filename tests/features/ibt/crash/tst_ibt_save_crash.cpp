@@ -138,8 +138,8 @@ void TstIbtSaveCrash::killedSavesAreWholeOrAbsent()
     int advanced = 0;
     for (int kill = 1; kill <= kills; ++kill) {
         QProcess child;
-        const CrashKill killed = runAndKillCrashChild(child, QStringLiteral(VALTORA_IBT_SAVE_CRASH_CHILD), {file},
-                                                      pacer.next());
+        const CrashKill killed =
+            runAndKillCrashChild(child, QStringLiteral(VALTORA_IBT_SAVE_CRASH_CHILD), {file}, pacer.next());
         QVERIFY2(killed.problem.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
         int now = 0;
