@@ -198,8 +198,8 @@ QCoro::Task<IbtScanResult> HttpOnlineIbtRepository::resolveScan(QString code, qi
         tag.ean = text(read(tagObject, "ean"));
         if (tag.id < 1 || tag.tagId != tagId) throw IbtRfidTagNotAvailableException();
 
-        const QString code = productCode(productObject);
-        result.product = co_await product(terminal.branchId, code.isEmpty() ? tag.ean : code);
+        const QString tagProductCode = productCode(productObject);
+        result.product = co_await product(terminal.branchId, tagProductCode.isEmpty() ? tag.ean : tagProductCode);
         if (tag.productId != result.product.id) throw IbtRfidTagNotAvailableException();
 
         // Sending the tag deletes its row here; a change of that row not yet uploaded would go with it.
