@@ -546,6 +546,28 @@ private slots:
         QCOMPARE(wire.count(Method::Get, erpsim::routes::ibtHistory), 0);
     }
 
+    void destinationsComeFromTheDatabaseOnceTheErpPlacesTheDevice()
+    {
+        IbtWire wire;
+        wire.db.exec(R"sql(
+INSERT INTO branch (id, branch_code, branch_name) VALUES (11, 'ORT01', 'Airport');
+INSERT INTO branch_group (id, code) VALUES (1, 'ALL');
+INSERT INTO branch_set (id, branch_group_id, branch_id) VALUES (1, 1, 10), (2, 1, 11);
+INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
+)sql");
+        wire.ibt().setDeviceBranch(std::nullopt);
+        wire.answerNext(Method::Get, erpsim::routes::ibtBranchCapabilities, QByteArray(R"({"Branch_Id":"10"})"));
+
+        const QList<IbtBranch> branches =
+            await(wire.repository->loadDestinationBranches(ibtEmployee(), AccessDatabase::registration()));
+
+        QCOMPARE(branches.size(), 1);
+        QCOMPARE(branches.front().name, QStringLiteral("Airport"));
+        // Without a device branch of its own, erp-sim places no registered device anywhere.
+        QCOMPARE(outcomeOf(wire.repository->loadDestinationBranches(ibtEmployee(), AccessDatabase::registration())),
+                 QStringLiteral("destinationNotAllowed"));
+    }
+
     void sendingIsNotAvailableYet()
     {
         IbtWire wire;
