@@ -26,4 +26,13 @@ inline constexpr QLatin1StringView syncInvoiceHistory{"/api/v1/sync/invoice-hist
 inline constexpr QLatin1StringView syncCustomers{"/api/v1/sync/customers"};
 inline constexpr QLatin1StringView syncTerminalBootstrap{"/api/v1/sync/terminal-bootstrap"};
 
+// Transfers between branches and the supervisor check (device session).
+inline constexpr QLatin1StringView ibtBranchCapabilities{"/api/ibt/branch-capabilities"};
+inline constexpr QLatin1StringView ibtOwnerBranches{"/api/ibt/owner-branches/{id}"};
+inline constexpr QLatin1StringView ibtScanTag{"/api/ibt/scan/tag"};
+inline constexpr QLatin1StringView ibtScanProduct{"/api/ibt/scan/product"};
+inline constexpr QLatin1StringView ibtHistory{"/api/ibt/history"};
+inline constexpr QLatin1StringView ibtTransfer{"/api/ibt/{id}"};
+inline constexpr QLatin1StringView validateAuthorizer{"/api/sales/validate-authorizer"};
+
 } // namespace valtora::erpsim::routes

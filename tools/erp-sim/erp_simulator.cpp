@@ -1,6 +1,8 @@
 #include "erp_simulator.h"
 
 #include "endpoints/endpoints.h"
+#include "endpoints/ibt_endpoints.h"
+#include "endpoints/ibt_state.h"
 #include "endpoints/sync_endpoints.h"
 #include "endpoints/sync_state.h"
 
@@ -80,6 +82,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addTestEndpoints(*this);
     sync_ = std::make_unique<ErpSimSync>([this] { return state_.nowUtc(); });
     addSyncEndpoints(*this, *sync_);
+    ibt_ = std::make_unique<ErpSimIbt>(*sync_);
+    addIbtEndpoints(*this, *ibt_);
 }
 
 ErpSimulator::~ErpSimulator() = default;

@@ -272,6 +272,16 @@ std::optional<ErpSimSyncDevice> ErpSimSync::device(const QString& deviceId) cons
     return found == devices_.cend() ? std::nullopt : std::optional<ErpSimSyncDevice>(*found);
 }
 
+std::optional<ErpSimSyncDevice> ErpSimSync::latestDevice() const
+{
+    QMutexLocker lock(&mutex_);
+    std::optional<ErpSimSyncDevice> latest;
+    for (const ErpSimSyncDevice& candidate : devices_) {
+        if (!latest || candidate.lastSeenAt > latest->lastSeenAt) latest = candidate;
+    }
+    return latest;
+}
+
 QList<ErpSimSyncDocument> ErpSimSync::documents() const
 {
     QMutexLocker lock(&mutex_);

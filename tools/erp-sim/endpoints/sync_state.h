@@ -113,6 +113,8 @@ public:
     QList<ErpSimSyncRow> rows(const QString& table) const;
     qint64 head(const QString& table) const;
     std::optional<ErpSimSyncDevice> device(const QString& deviceId) const;
+    // The device seen last (by registration time), or none before any registered.
+    std::optional<ErpSimSyncDevice> latestDevice() const;
     // The ledger, in decision order.
     QList<ErpSimSyncDocument> documents() const;
     std::optional<ErpSimSyncDocument> document(const QString& idempotencyKey) const;

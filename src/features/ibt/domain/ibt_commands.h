@@ -1,0 +1,46 @@
+#pragma once
+
+// The branches a transfer may go to, the request to send one and what sending and confirming answer.
+
+#include "features/access/domain/local_employee.h"
+#include "features/access/domain/terminal_registration.h"
+#include "features/ibt/domain/ibt_record.h"
+#include "features/ibt/domain/ibt_scan.h"
+#include "features/shift/domain/local_shift.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace valtora {
+
+struct IbtBranch {
+    qint64 id = 0;
+    QString code;
+    QString name;
+};
+
+struct CreateIbtCommand {
+    TerminalRegistration terminal; // row id, branch (the source) and terminal number are used
+    LocalEmployee employee;        // id and login name are used
+    LocalShift shift;
+    qint64 destinationBranchId = 0;
+    QString authoriserCode; // as entered
+    QList<IbtDraftLine> lines;
+    QString reference; // trimmed before use
+    QString remarks;   // trimmed before use
+    std::optional<qint64> ownerBranchId;
+};
+
+struct CreatedIbt {
+    IbtRecord record; // as read back from the local copy
+    std::optional<QString> printerName;
+};
+
+struct IbtConfirmationResult {
+    QString ibtNo;
+};
+
+} // namespace valtora
