@@ -4,6 +4,7 @@
 #include "core/support/logging.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
+#include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_top_bar.h"
 
@@ -40,6 +41,7 @@ SqlitePosApp::SqlitePosApp(OperationalDatabaseGateEnvironment environment, QWidg
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!application) throw std::logic_error("The root view needs a QApplication.");
     applyCompanyTheme(*application, buildCompanyTheme());
+    installKeyboardActivation(*application);
     installStartUpLocalization();
 
     setObjectName(QStringLiteral("sqlite_pos_app"));

@@ -167,6 +167,7 @@ QPushButton[companyVariant="outlined"]:disabled { color: @espressoDisabled; bord
 
 QToolButton[companyVariant="icon"], QPushButton[companyVariant="icon"] {
     background-color: @iconGround; color: @ink; border: 1px solid @outline; border-radius: 12px; padding: 8px;
+    min-height: 26px; min-width: 26px;
 }
 QToolButton[companyVariant="icon"]:hover, QPushButton[companyVariant="icon"]:hover { background-color: @surface; }
 QToolButton[companyVariant="icon"]:pressed, QPushButton[companyVariant="icon"]:pressed { background-color: @ivory; }
