@@ -21,6 +21,7 @@ constexpr const char* markerName = "VALTORA_DEMO_TEST_MARK";
 struct Found {
     qint64 pid;
     QString command;
+    QString program; // the executable's path
 };
 
 QString commandOf(const QString& pid)
@@ -53,7 +54,7 @@ QList<Found> marked(const QByteArray& marker)
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!environ.open(QIODevice::ReadOnly)) continue;
         if (!environ.readAll().split('\0').contains(entry) || isZombie(pid)) continue;
-        found.append({id, commandOf(pid)});
+        found.append({id, commandOf(pid), QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))});
     }
     return found;
 }
@@ -106,6 +107,16 @@ private slots:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
 
+        // Whatever a failure leaves behind is ended when the test ends, by process id.
+        struct Sweep {
+            QByteArray marker;
+            ~Sweep()
+            {
+                for (const Found& process : marked(marker))
+                    ::kill(pid_t(process.pid), SIGKILL);
+            }
+        } sweep{marker};
+
         QProcess demo;
         demo.setProcessEnvironment(environment);
         demo.setProcessChannelMode(QProcess::MergedChannels);
@@ -115,7 +126,7 @@ private slots:
         // Everything is up once the terminal itself runs.
         const auto terminalRuns = [&marker] {
             for (const Found& process : marked(marker))
-                if (process.command.contains(QLatin1String("/src/app/valtora_pos"))) return true;
+                if (process.program.endsWith(QLatin1String("/src/app/valtora_pos"))) return true;
             return false;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(terminalRuns() || demo.state() == QProcess::NotRunning,
@@ -129,9 +140,6 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(marked(marker).isEmpty(),
                                   qPrintable(QStringLiteral("left running:\n") + describe(marked(marker))), 10000);
 
-        // Whatever a failure left behind is ended here, by process id.
-        for (const Found& process : marked(marker))
-            ::kill(pid_t(process.pid), SIGKILL);
     }
 };
 

@@ -118,10 +118,15 @@ private slots:
         QTRY_VERIFY(signIn.isNull() || !signIn->isVisible());
         const QList<NavigationItem*> entries = dashboard->rail()->pane()->findChildren<NavigationItem*>();
         QCOMPARE(entries.size(), 16); // Rosebank's first terminal offers every section
+        // The terminal's window kept the keyboard through the sign-in.
+        QVERIFY(app.isActiveWindow());
         for (NavigationItem* entry : entries) {
             const QByteArray name = entry->objectName().toUtf8();
+            QTRY_VERIFY2(entry->isVisible(), name);
             entry->setFocus(Qt::TabFocusReason);
-            QVERIFY2(QApplication::focusWidget() == entry, name);
+            QVERIFY2(QApplication::focusWidget() == entry,
+                     name + " not focused; the focus is on " +
+                         (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toUtf8() : "nothing"));
             test::press(app, Qt::Key_Return);
             QTRY_VERIFY2(dashboard->state().selectedSection == entry->section(), name + " did not open");
             QTRY_VERIFY(entry->isSelected());
