@@ -1,6 +1,6 @@
 #include "app/app_state_observer.h"
 
-#include "app/stack_trace.h"
+#include "core/support/stack_trace.h"
 
 #include <QDebug>
 
