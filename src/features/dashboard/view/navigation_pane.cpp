@@ -220,8 +220,9 @@ NavigationPane::NavigationPane(const QList<DashboardSection>& sections, QWidget*
                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     // When the window is short, the list says that more sections lie above or below, and where the
     // selected one is; pressing the sign scrolls there.
-    CompanyScrollCue::attach(list_, QStringLiteral("navigation"), tokens.espresso, withAlpha(tokens.surface, 0.84),
-                             tokens.gold);
+    // The fade is a shade rather than the panel's colour, which changes down the panel's gradient.
+    CompanyScrollCue::attach(list_, QStringLiteral("navigation"), QColor(0, 0, 0, 150),
+                             withAlpha(tokens.surface, 0.9), tokens.gold);
 
     // Local mode: a panel with the dot and the words, or the dot alone.
     statusPanel_->setObjectName(QStringLiteral("navigation_rail_status"));
