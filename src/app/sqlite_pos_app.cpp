@@ -6,6 +6,7 @@
 #include "l10n/app_translations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
+#include "ui/theme/company_theme_transition.h"
 #include "ui/widgets/company_top_bar.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ SqlitePosApp::SqlitePosApp(OperationalDatabaseGateEnvironment environment, QWidg
     if (!application) throw std::logic_error("The root view needs a QApplication.");
     applyCompanyTheme(*application, buildCompanyTheme());
     installKeyboardActivation(*application);
+    themeTransition_ = new CompanyThemeTransition(*application, this);
     installStartUpLocalization();
 
     setObjectName(QStringLiteral("sqlite_pos_app"));
@@ -52,6 +54,11 @@ SqlitePosApp::SqlitePosApp(OperationalDatabaseGateEnvironment environment, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gate_);
+}
+
+void SqlitePosApp::setTheme(const CompanyTheme& theme)
+{
+    themeTransition_->start(theme);
 }
 
 } // namespace valtora

@@ -245,6 +245,12 @@ void applyCompanyTheme(QApplication& application, const CompanyTheme& theme)
     application.setPalette(theme.palette());
     application.setFont(theme.defaultFont());
     application.setStyleSheet(theme.styleSheet());
+    showCompanyThemeColours(application, theme);
+}
+
+void showCompanyThemeColours(QApplication& application, const CompanyTheme& theme)
+{
+    application.setPalette(theme.palette());
     static CompanyTheme current;
     current = theme;
     appliedTheme() = &current;
