@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,6 +224,45 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         QVERIFY(!button->isDown());
         QCOMPARE(clicked.size(), 0);
+    }
+
+    // In a dialog, Enter in a field presses the default button and Escape cancels; Enter on a
+    // focused button presses that one, once.
+    void dialogsAnswerEnterAndEscape_data()
+    {
+        QTest::addColumn<QString>("focus"); // "field" or "cancel"
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the field") << "field" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Escape in the field") << "field" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+        QTest::newRow("Enter on Cancel") << "cancel" << int(Qt::Key_Return) << int(QDialog::Rejected);
+    }
+
+    void dialogsAnswerEnterAndEscape()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QDialog dialog;
+        auto* field = new QLineEdit;
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        auto* column = new QVBoxLayout(&dialog);
+        column->addWidget(field);
+        column->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        if (focus == QLatin1String("field")) {
+            field->setFocus();
+        } else {
+            buttons->button(QDialogButtonBox::Cancel)->setFocus();
+        }
+        test::press(dialog, Qt::Key(key));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), result);
+        QVERIFY(!dialog.isVisible());
     }
 
     void cuesShowWhereMoreOfTheListLies()

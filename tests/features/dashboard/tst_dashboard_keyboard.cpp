@@ -159,6 +159,32 @@ private slots:
         }
     }
 
+    // Moving through the rail with Tab grows it, so that the labels can be read; leaving it with
+    // the keyboard shrinks it back.
+    void theRailGrowsWhileTheKeyboardIsInIt()
+    {
+        DashboardPage page(test::signedInDashboardState(QStringLiteral("thandi"), true, true, true), quietServices());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        HoverNavigationRail* rail = page.rail();
+        QVERIFY(!rail->pane()->isExpanded());
+
+        entriesOf(rail->pane()).first()->setFocus(Qt::TabFocusReason);
+        QVERIFY(rail->hasKeyboardFocusInside());
+        QVERIFY(rail->pane()->isExpanded());
+        QTRY_COMPARE(rail->width(), HoverNavigationRail::expandedWidth);
+        QVERIFY(rail->pane()->labelsShown());
+        test::press(page, Qt::Key_Tab);
+        QVERIFY(rail->pane()->isExpanded());
+
+        entriesOf(rail->pane()).last()->setFocus(Qt::TabFocusReason);
+        test::press(page, Qt::Key_Tab); // out of the rail
+        QVERIFY(!rail->hasKeyboardFocusInside());
+        QVERIFY(!rail->pane()->isExpanded());
+        QTRY_COMPARE(rail->width(), HoverNavigationRail::collapsedWidth);
+    }
+
     // Sixteen sections do not fit beside an 800 px window: the rail says more lie below; once the
     // last is selected, it stays in sight however short the window gets, and the sign points up.
     void theRailShowsWhatLiesOutOfSight()
