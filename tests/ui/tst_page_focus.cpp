@@ -110,9 +110,10 @@ private slots:
         QVERIFY(fixture.open());
 
         QTRY_COMPARE(QApplication::focusWidget(), fixture.field(focused));
-        // Keys typed now land there, replacing what it held (its text is selected).
+        // Keys typed now land there, after what it held: nothing typed before is lost.
+        const QString before = fixture.field(focused)->text();
         test::type(fixture.window, QStringLiteral("42"));
-        QCOMPARE(fixture.field(focused)->text(), QStringLiteral("42"));
+        QCOMPARE(fixture.field(focused)->text(), before + QStringLiteral("42"));
     }
 
     void thePagesChoiceComesFirst()

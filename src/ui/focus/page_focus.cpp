@@ -78,17 +78,31 @@ QLineEdit* PageFocus::firstEmptyField(const QWidget* page)
     return first;
 }
 
+namespace {
+
+// Focuses `control` (selecting a line edit's text when asked) and brings it into sight when it lies
+// below the fold of a short window; false when it cannot take the focus now.
+bool giveFocus(QWidget* page, QWidget* control, bool selectText)
+{
+    if (control == nullptr || !control->isEnabled() || !control->isVisibleTo(page->window())) return false;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (selectText) {
+            edit->selectAll();
+        } else {
+            edit->end(false);
+        }
+    }
+    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) area->ensureWidgetVisible(control, 0, 24);
+    return true;
+}
+
+} // namespace
+
 void PageFocus::focusToFix(QWidget* page, QWidget* field)
 {
-    if (field != nullptr && field->isEnabled() && field->isVisibleTo(page->window())) {
-        field->setFocus(Qt::OtherFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
-        // A field below the fold of a short window is brought into sight.
-        for (QWidget* parent = field->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(parent)) area->ensureWidgetVisible(field, 0, 24);
-        return;
-    }
-    page->setFocus(Qt::OtherFocusReason);
+    if (!giveFocus(page, field, true)) page->setFocus(Qt::OtherFocusReason);
 }
 
 void PageFocus::holdWhileBusy(QWidget* page)
@@ -103,9 +117,12 @@ void PageFocus::focusOpeningField()
     if (auto* current = qobject_cast<QLineEdit*>(page_->window()->focusWidget());
         current != nullptr && page_->isAncestorOf(current))
         return;
-    QWidget* target = preferred_ ? preferred_() : nullptr;
-    if (target == nullptr) target = firstEmptyField(page_);
-    if (target != nullptr) focusToFix(page_, target);
+    if (QWidget* preferred = preferred_ ? preferred_() : nullptr) {
+        focusToFix(page_, preferred);
+        return;
+    }
+    // A page opened again keeps what was typed into it: the cursor goes after it, nothing is selected.
+    giveFocus(page_, firstEmptyField(page_), false);
 }
 
 bool PageFocus::eventFilter(QObject* watched, QEvent* event)

@@ -2,7 +2,8 @@
 
 // The focus rules every page and dialog of the terminal follows, so that a cashier who starts typing
 // never loses keys and never types into the wrong place:
-// - when a page opens, its first empty field takes the focus (or what the page names instead);
+// - when a page opens, its first empty field takes the focus (or what the page names instead; when
+//   every field holds text, the first one, with the cursor after its text);
 // - while a page works, the focus waits on the page itself, never on the next control that happens
 //   to be enabled (a show-password button, where Space would reveal the password);
 // - after a failure, the field to fix takes the focus with its text selected, so typing replaces it;
