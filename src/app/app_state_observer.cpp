@@ -1,6 +1,6 @@
 #include "app/app_state_observer.h"
 
-#include "app/stack_trace.h"
+#include "core/support/stack_trace.h"
 
 #include <QDebug>
 
@@ -50,8 +50,9 @@ QString withoutNamespaces(const QString& name)
 void AppStateObserver::onChange(const QString& holderType, const QString& previousStateType,
                                 const QString& nextStateType)
 {
-    // No logger name: the developer log's default category.
-    qInfo().noquote() << changeText(holderType, previousStateType, nextStateType);
+    // No logger name: the developer log's default category, at debug level (one line per change is
+    // a trace for a developer, off in the terminal unless QT_LOGGING_RULES turns it on).
+    qDebug().noquote() << changeText(holderType, previousStateType, nextStateType);
 }
 
 void AppStateObserver::onError(const QString& holderType, const QString& errorType, const QString& stackTrace)

@@ -1,6 +1,6 @@
 #include "app/framework_error_hook.h"
 
-#include "app/stack_trace.h"
+#include "core/support/stack_trace.h"
 
 #include <QtGlobal>
 

@@ -2,6 +2,7 @@
 #include "core/support/logging.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <memory>
 
@@ -22,6 +23,9 @@ QCoro::Task<> start(std::unique_ptr<QWidget>* root)
 
 int main(int argc, char** argv)
 {
+    // Debug lines (one per state change, among others) are for a developer who asks for them with
+    // QT_LOGGING_RULES, whose rules override this one.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QApplication application(argc, argv);
     // The identity decides the per-user folders, so it is set before anything looks one up.
     QApplication::setOrganizationName(QStringLiteral("Valtora"));

@@ -4,7 +4,9 @@
 #include "core/support/logging.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
+#include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
+#include "ui/theme/company_theme_transition.h"
 #include "ui/widgets/company_top_bar.h"
 
 #include <QApplication>
@@ -40,6 +42,8 @@ SqlitePosApp::SqlitePosApp(OperationalDatabaseGateEnvironment environment, QWidg
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!application) throw std::logic_error("The root view needs a QApplication.");
     applyCompanyTheme(*application, buildCompanyTheme());
+    installKeyboardActivation(*application);
+    themeTransition_ = new CompanyThemeTransition(*application, this);
     installStartUpLocalization();
 
     setObjectName(QStringLiteral("sqlite_pos_app"));
@@ -50,6 +54,11 @@ SqlitePosApp::SqlitePosApp(OperationalDatabaseGateEnvironment environment, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gate_);
+}
+
+void SqlitePosApp::setTheme(const CompanyTheme& theme)
+{
+    themeTransition_->start(theme);
 }
 
 } // namespace valtora

@@ -12,6 +12,8 @@
 
 namespace valtora {
 
+class CompanyThemeTransition;
+struct CompanyTheme;
 class OperationalDatabaseGate;
 
 // The language VALTORA_LANGUAGE asks for ("en" or "es", any case, blanks ignored), or none when
@@ -34,8 +36,13 @@ public:
 
     OperationalDatabaseGate* gate() const { return gate_; }
 
+    // Changes the application's theme, animated over 200 ms.
+    void setTheme(const CompanyTheme& theme);
+    CompanyThemeTransition* themeTransition() const { return themeTransition_; }
+
 private:
     OperationalDatabaseGate* gate_ = nullptr;
+    CompanyThemeTransition* themeTransition_ = nullptr;
 };
 
 } // namespace valtora

@@ -31,6 +31,17 @@
     </message>
 </context>
 <context>
+    <name>valtora::CompanyScrollCue</name>
+    <message>
+        <source>More above</source>
+        <translation>Más arriba</translation>
+    </message>
+    <message>
+        <source>More below</source>
+        <translation>Más abajo</translation>
+    </message>
+</context>
+<context>
     <name>valtora::CompanyTopBar</name>
     <message>
         <source>Sign out</source>
@@ -203,8 +214,8 @@
         <translation>Todavía no disponible</translation>
     </message>
     <message>
-        <source>It arrives with a later update of the terminal. The other sections work as usual.</source>
-        <translation>Llegará con una próxima actualización del terminal. Las demás secciones funcionan con normalidad.</translation>
+        <source>This section is not part of this version of the terminal.</source>
+        <translation>Esta sección no forma parte de esta versión del terminal.</translation>
     </message>
 </context>
 <context>

@@ -74,6 +74,10 @@ std::optional<GlyphCode> codeOf(Glyph glyph)
         return GlyphCode{0xead5, GlyphStyle::round};
     case Glyph::upcomingOutlined:
         return GlyphCode{0xf07e, GlyphStyle::outlined};
+    case Glyph::expandLessRounded:
+        return GlyphCode{0xe5ce, GlyphStyle::round};
+    case Glyph::expandMoreRounded:
+        return GlyphCode{0xe5cf, GlyphStyle::round};
     default:
         return std::nullopt; // a drawn glyph
     }

@@ -68,6 +68,8 @@ enum class Glyph {
     chevronRightRounded,
     diamondRounded,
     upcomingOutlined,
+    expandLessRounded,
+    expandMoreRounded,
 };
 
 // Registers the two icon fonts once per process; false (logged) when one could not be loaded, and

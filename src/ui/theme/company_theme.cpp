@@ -150,9 +150,10 @@ QString CompanyTheme::styleSheet() const
 QToolTip { color: @ink; background-color: @surface; border: 1px solid @outline; border-radius: 6px; padding: 6px 8px; }
 
 QPushButton[companyVariant="filled"] {
-    background-color: @gold; color: @ink; border: none; border-radius: 14px;
-    padding: 0px 22px; min-height: 48px;
+    background-color: @gold; color: @ink; border: 2px solid transparent; border-radius: 14px;
+    padding: 0px 20px; min-height: 44px;
 }
+QPushButton[companyVariant="filled"]:focus { border-color: @espresso; }
 QPushButton[companyVariant="filled"]:hover { background-color: @goldHover; }
 QPushButton[companyVariant="filled"]:pressed { background-color: @goldPressed; }
 QPushButton[companyVariant="filled"]:disabled { background-color: @goldDisabled; color: @inkDisabled; }
@@ -162,13 +163,16 @@ QPushButton[companyVariant="outlined"] {
     padding: 0px 20px; min-height: 46px; min-width: 46px;
 }
 QPushButton[companyVariant="outlined"]:hover { background-color: @espressoHover; }
+QPushButton[companyVariant="outlined"]:focus { background-color: @espressoHover; border-color: @gold; }
 QPushButton[companyVariant="outlined"]:pressed { background-color: @espressoPressed; }
 QPushButton[companyVariant="outlined"]:disabled { color: @espressoDisabled; border-color: @espressoDisabledBorder; }
 
 QToolButton[companyVariant="icon"], QPushButton[companyVariant="icon"] {
     background-color: @iconGround; color: @ink; border: 1px solid @outline; border-radius: 12px; padding: 8px;
+    min-height: 26px; min-width: 26px;
 }
 QToolButton[companyVariant="icon"]:hover, QPushButton[companyVariant="icon"]:hover { background-color: @surface; }
+QToolButton[companyVariant="icon"]:focus, QPushButton[companyVariant="icon"]:focus { border-color: @gold; }
 QToolButton[companyVariant="icon"]:pressed, QPushButton[companyVariant="icon"]:pressed { background-color: @ivory; }
 
 QPushButton[companyVariant="outlinedOnDark"] {
@@ -179,6 +183,8 @@ QPushButton[companyVariant="iconOnDark"], QToolButton[companyVariant="iconOnDark
     background-color: @onDarkGround; color: @surface; border: 1px solid @onDarkBorder; border-radius: 12px;
     padding: 0px; min-height: 42px; min-width: 42px;
 }
+QPushButton[companyVariant="outlinedOnDark"]:focus, QPushButton[companyVariant="iconOnDark"]:focus,
+QToolButton[companyVariant="iconOnDark"]:focus { border-color: @gold; }
 QPushButton[companyVariant="outlinedOnDark"]:hover, QPushButton[companyVariant="iconOnDark"]:hover,
 QToolButton[companyVariant="iconOnDark"]:hover { background-color: @onDarkHover; }
 QPushButton[companyVariant="outlinedOnDark"]:disabled, QPushButton[companyVariant="iconOnDark"]:disabled,
@@ -239,6 +245,12 @@ void applyCompanyTheme(QApplication& application, const CompanyTheme& theme)
     application.setPalette(theme.palette());
     application.setFont(theme.defaultFont());
     application.setStyleSheet(theme.styleSheet());
+    showCompanyThemeColours(application, theme);
+}
+
+void showCompanyThemeColours(QApplication& application, const CompanyTheme& theme)
+{
+    application.setPalette(theme.palette());
     static CompanyTheme current;
     current = theme;
     appliedTheme() = &current;

@@ -80,6 +80,10 @@ CompanyTheme buildCompanyTheme();
 // terminal looks the same on every desktop). The theme becomes the current one.
 void applyCompanyTheme(QApplication& application, const CompanyTheme& theme);
 
+// Makes `theme` the current one and gives the application its palette, leaving the style sheet as
+// it is: one frame of a theme transition (see CompanyThemeTransition), which views paint from.
+void showCompanyThemeColours(QApplication& application, const CompanyTheme& theme);
+
 // The current theme: the one applied last, else the company theme.
 const CompanyTheme& currentCompanyTheme();
 

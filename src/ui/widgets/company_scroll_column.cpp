@@ -41,6 +41,8 @@ CompanyScrollColumn::CompanyScrollColumn(QWidget* child, int maxWidth, QWidget* 
     : QScrollArea(parent), holder_(new WidestBox(maxWidth, nullptr)), maxWidth_(maxWidth)
 {
     setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control; the column itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);

@@ -43,7 +43,10 @@ int setupFailureRecords(const std::vector<AccessLogRecord>& records)
 {
     int count = 0;
     for (const auto& record : records) {
-        if (record.type == QtCriticalMsg && record.message.startsWith(QLatin1String("Initial setup synchronization failed.")))
+        // With the error and the stack of the place that reports it, frame by frame.
+        if (record.type == QtCriticalMsg &&
+            record.message.startsWith(QLatin1String("Initial setup synchronization failed.")) &&
+            record.message.contains(QLatin1String("\n#0 ")))
             ++count;
     }
     return count;

@@ -5,6 +5,7 @@
 #include "core/config/config_repository.h"
 #include "core/support/clock.h"
 #include "core/support/logging.h"
+#include "core/support/stack_trace.h"
 #include "features/access/domain/local_access_exceptions.h"
 #include "features/access/domain/local_access_repository.h"
 #include "features/access/domain/local_access_sync.h"
@@ -108,7 +109,8 @@ void LocalAccessController::emitDownloadFailure(LocalAccessFailure failure,
         // log and to show.
         const QString text = errorText(error);
         qCCritical(logging::localAccess).noquote()
-            << "Initial setup synchronization failed." << errorTypeName(error) + QStringLiteral(":") << text;
+            << "Initial setup synchronization failed." << errorTypeName(error) + QStringLiteral(":") << text
+            << QStringLiteral("\n") + captureStackTrace();
         next.failureDetail = text;
     }
     emitState(std::move(next));

@@ -3,6 +3,7 @@
 #include "features/access/view/access_submit_button.h"
 #include "features/access/view/access_text_field.h"
 #include "features/access/view/failure_banner.h"
+#include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_auth_frame.h"
 #include "ui/widgets/company_glass_card.h"
@@ -30,6 +31,17 @@ AccessForm::AccessForm(AccessFormDesign design, QWidget* parent)
 {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
+    // Typing starts in the first empty field, or, while a failure shows, where it is fixed.
+    PageFocus::install(this, [this]() -> QWidget* {
+        const std::optional<LocalAccessFailure> failure = shownFailure();
+        return failure ? controlToFix(*failure) : nullptr;
+    });
+}
+
+QWidget* AccessForm::controlToFix(LocalAccessFailure /*failure*/) const
+{
+    if (firstField_->lineEdit()->text().isEmpty()) return firstField_->lineEdit();
+    return secondField_->lineEdit();
 }
 
 QWidget* AccessForm::collapsingHolder(QWidget* control, const QMargins& margins)
@@ -80,6 +92,11 @@ void AccessForm::placeCard()
 
 void AccessForm::showBusy(bool busy, bool submitAllowed)
 {
+    submissionEnded_ = busyShown_ && !busy;
+    busyShown_ = busy;
+    // The fields are disabled below: the focus waits on the form instead of moving on to the next
+    // enabled control (the show-password button, where Space would reveal the password).
+    if (busy) PageFocus::holdWhileBusy(this);
     firstField_->lineEdit()->setEnabled(!busy);
     secondField_->lineEdit()->setEnabled(!busy);
     submit_->setBusy(busy);
@@ -90,6 +107,8 @@ void AccessForm::showFailure(const std::optional<LocalAccessFailure>& failure, c
 {
     if (failure) banner_->setFailure(FailureBanner::failureMessage(*failure), detail);
     banner_->parentWidget()->setVisible(failure.has_value());
+    if (failure && submissionEnded_) PageFocus::focusToFix(this, controlToFix(*failure));
+    submissionEnded_ = false;
 }
 
 } // namespace valtora

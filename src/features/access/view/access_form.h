@@ -61,8 +61,15 @@ protected:
     // The fields take no input and the button turns while busy; the button also waits while a
     // submission is not allowed.
     void showBusy(bool busy, bool submitAllowed = true);
-    // The failure's text in the banner (with the detail, when given), or no banner.
+    // The failure's text in the banner (with the detail, when given), or no banner. When the failure
+    // ends a submission (showBusy(true) came before), the control to fix it takes the focus.
     void showFailure(const std::optional<LocalAccessFailure>& failure, const std::optional<QString>& detail);
+
+    // The control that fixes `failure`: by default the first empty field, else the second field.
+    // The page takes it as its opening focus too while a failure is shown.
+    virtual QWidget* controlToFix(LocalAccessFailure failure) const;
+    // The failure shown now, if any (for the opening focus).
+    virtual std::optional<LocalAccessFailure> shownFailure() const = 0;
 
     QLabel* eyebrow_;
     QLabel* heading_;
@@ -76,6 +83,8 @@ protected:
 private:
     AccessFormDesign design_;
     QWidget* content_;
+    bool busyShown_ = false;
+    bool submissionEnded_ = false;
     QVBoxLayout* column_;
 };
 

@@ -51,7 +51,9 @@ LocalEmployeeLoginPage::LocalEmployeeLoginPage(const LocalAccessState& state, QW
     visibility_->setAutoRaise(true);
     visibility_->setCursor(Qt::PointingHandCursor);
     visibility_->setIconSize(QSize(20, 20));
+    // Reached by Tab after the password, never given the focus by the page (see AccessForm).
     visibility_->setFocusPolicy(Qt::TabFocus);
+    visibility_->setMinimumSize(44, 44);
     connect(visibility_, &QToolButton::clicked, this, &LocalEmployeeLoginPage::togglePasswordVisibility);
     secondField_->setTrailingButton(visibility_);
 

@@ -45,6 +45,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    std::optional<LocalAccessFailure> shownFailure() const override { return state_.failure; }
 
 private:
     void retranslate();

@@ -110,6 +110,19 @@ void TerminalRegistrationPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+QWidget* TerminalRegistrationPage::controlToFix(LocalAccessFailure failure) const
+{
+    switch (failure) {
+    case LocalAccessFailure::terminalSetupUnavailable:
+        // Nothing typed can help; the one thing to do is to retry the download.
+        return retry_;
+    case LocalAccessFailure::branchNotAvailable:
+        return firstField_->lineEdit();
+    default:
+        return AccessForm::controlToFix(failure);
+    }
+}
+
 void TerminalRegistrationPage::retranslate()
 {
     frame_->setHeadline(tr("Retail operations, beautifully controlled."));

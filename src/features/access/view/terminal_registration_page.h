@@ -44,6 +44,8 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    QWidget* controlToFix(LocalAccessFailure failure) const override;
+    std::optional<LocalAccessFailure> shownFailure() const override { return state_.failure; }
 
 private:
     void retranslate();

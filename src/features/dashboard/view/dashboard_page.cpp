@@ -104,8 +104,10 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
         });
         if (statusStrip_) stripRow->addWidget(statusStrip_);
     }
-    stripSlot->setVisible(statusStrip_ != nullptr);
     rows->addWidget(stripSlot);
+    // Only once it has a parent: shown without one, the slot would open as a window of its own for
+    // a moment and take the keyboard focus away from the terminal's window.
+    stripSlot->setVisible(statusStrip_ != nullptr);
     rows->addSpacing(page_metrics::margin);
 
     auto* body = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "features/dashboard/view/dashboard_page_area.h"
 
+#include "ui/focus/page_focus.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -8,6 +10,12 @@
 namespace valtora {
 
 namespace {
+
+// Every section page follows the focus rules: when it opens, its first empty field takes the focus.
+void giveFocusRules(QWidget* page)
+{
+    if (page->findChild<PageFocus*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) PageFocus::install(page);
+}
 
 // Kept pages lie above the ordinary page in this order.
 constexpr DashboardSection keptOrder[] = {DashboardSection::laybyPayments, DashboardSection::debtorPayments,
@@ -39,6 +47,7 @@ void DashboardPageArea::present(QWidget* page, std::optional<DashboardSection> k
         delete current_;
         current_ = page;
         if (page) {
+            giveFocusRules(page);
             page->setParent(this);
             page->setGeometry(rect());
             page->lower();
@@ -56,6 +65,7 @@ void DashboardPageArea::present(QWidget* page, std::optional<DashboardSection> k
 void DashboardPageArea::addKeptPage(DashboardSection section, QWidget* page)
 {
     Q_ASSERT(isKeptDashboardSection(section) && !kept_.contains(section));
+    giveFocusRules(page);
     page->setParent(this);
     page->setGeometry(rect());
     page->hide();

@@ -12,7 +12,7 @@ FeatureNotAvailablePage::FeatureNotAvailablePage(DashboardSection section, QWidg
       section_(section),
       notice_(new OperationsEmptyState(
           glyphIcon(Glyph::upcomingOutlined, currentCompanyTheme().tokens.bronze), tr("Not available yet"),
-          tr("It arrives with a later update of the terminal. The other sections work as usual.")))
+          tr("This section is not part of this version of the terminal.")))
 {
     notice_->setObjectName(QStringLiteral("not_available_notice"));
     setChild(notice_);

@@ -2,6 +2,7 @@
 
 #include "features/dashboard/view/navigation_pane.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -20,6 +21,23 @@ HoverNavigationRail::HoverNavigationRail(const QList<DashboardSection>& sections
     column->addWidget(pane_);
     animation_->setDuration(animationMs);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) { followFocus(now); });
+}
+
+void HoverNavigationRail::followFocus(QWidget* now)
+{
+    const bool inside = now != nullptr && isAncestorOf(now);
+    if (inside == focused_) return;
+    focused_ = inside;
+    refreshExpansion();
+}
+
+void HoverNavigationRail::refreshExpansion()
+{
+    const bool expanded = hovered_ || focused_;
+    if (expanded == pane_->isExpanded()) return;
+    pane_->setExpanded(expanded);
+    animateTo(expanded ? expandedWidth : collapsedWidth);
 }
 
 void HoverNavigationRail::setRailWidth(int width)
@@ -38,16 +56,14 @@ void HoverNavigationRail::animateTo(int target)
 void HoverNavigationRail::enterEvent(QEnterEvent* event)
 {
     hovered_ = true;
-    pane_->setExpanded(true);
-    animateTo(expandedWidth);
+    refreshExpansion();
     QWidget::enterEvent(event);
 }
 
 void HoverNavigationRail::leaveEvent(QEvent* event)
 {
     hovered_ = false;
-    pane_->setExpanded(false);
-    animateTo(collapsedWidth);
+    refreshExpansion();
     QWidget::leaveEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_panel.h"
+#include "ui/widgets/company_scroll_cue.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -200,6 +202,8 @@ NavigationPane::NavigationPane(const QList<DashboardSection>& sections, QWidget*
     }
     entryColumn->addStretch(1);
     list_->setObjectName(QStringLiteral("navigation_list"));
+    // Tab goes from entry to entry; the list itself is no stop of its own.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -214,6 +218,11 @@ NavigationPane::NavigationPane(const QList<DashboardSection>& sections, QWidget*
                                         " border-radius: 2px; min-height: 24px; }"
                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    // When the window is short, the list says that more sections lie above or below, and where the
+    // selected one is; pressing the sign scrolls there.
+    // The fade is a shade rather than the panel's colour, which changes down the panel's gradient.
+    CompanyScrollCue::attach(list_, QStringLiteral("navigation"), QColor(0, 0, 0, 150),
+                             withAlpha(tokens.surface, 0.9), tokens.gold);
 
     // Local mode: a panel with the dot and the words, or the dot alone.
     statusPanel_->setObjectName(QStringLiteral("navigation_rail_status"));
@@ -258,6 +267,7 @@ void NavigationPane::setSelected(DashboardSection section)
     for (auto it = items_.cbegin(); it != items_.cend(); ++it)
         it.value()->setSelected(it.key() == section);
     selected_ = section;
+    CompanyScrollCue::setMarked(list_, items_.value(section));
     revealSelected();
 }
 
@@ -265,7 +275,7 @@ void NavigationPane::revealSelected()
 {
     // Once the list has been laid out, so that the entry's place is known.
     QTimer::singleShot(0, this, [this] {
-        if (NavigationItem* selected = items_.value(selected_)) list_->ensureWidgetVisible(selected, 0, 0);
+        if (NavigationItem* selected = items_.value(selected_)) CompanyScrollCue::keepClear(list_, selected);
     });
 }
 
@@ -295,6 +305,8 @@ void NavigationPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     refreshLabels();
+    // A shorter window must not hide the selected entry.
+    if (event->size().height() != event->oldSize().height()) revealSelected();
 }
 
 void NavigationPane::paintEvent(QPaintEvent* /*event*/)

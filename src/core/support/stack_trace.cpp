@@ -1,4 +1,4 @@
-#include "app/stack_trace.h"
+#include "core/support/stack_trace.h"
 
 #include <execinfo.h>
 

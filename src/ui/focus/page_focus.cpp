@@ -1,0 +1,145 @@
+#include "ui/focus/page_focus.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace valtora {
+
+namespace {
+
+bool takesInput(const QLineEdit* field, const QWidget* page)
+{
+    return field->isVisibleTo(page) && field->isEnabled() && !field->isReadOnly() &&
+           (field->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+bool focusIsInside(const QWidget* page)
+{
+    const QWidget* focus = page->window()->focusWidget();
+    return focus != nullptr && (focus == page || page->isAncestorOf(focus));
+}
+
+// Presses the focused button on Enter or Return.
+class KeyboardActivation final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // Only the focused button itself, not one an unhandled key climbs to from a child.
+        if (button == nullptr || button != QApplication::focusWidget()) return false;
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
+        if (!button->isEnabled() || !button->isVisible()) return false;
+        button->animateClick();
+        return true;
+    }
+};
+
+} // namespace
+
+PageFocus::PageFocus(QWidget* page, Preferred preferred) : QObject(page), page_(page), preferred_(std::move(preferred))
+{
+    page->installEventFilter(this);
+}
+
+PageFocus* PageFocus::install(QWidget* page, Preferred preferred)
+{
+    return new PageFocus(page, std::move(preferred));
+}
+
+QLineEdit* PageFocus::firstEmptyField(const QWidget* page)
+{
+    QLineEdit* first = nullptr;
+    // The focus chain is the window's Tab order; it comes back round to the page.
+    for (QWidget* widget = page->nextInFocusChain(); widget != nullptr && widget != page;
+         widget = widget->nextInFocusChain()) {
+        if (!page->isAncestorOf(widget)) continue;
+        auto* field = qobject_cast<QLineEdit*>(widget);
+        if (field == nullptr || !takesInput(field, page)) continue;
+        if (field->text().isEmpty()) return field;
+        if (first == nullptr) first = field;
+    }
+    return first;
+}
+
+namespace {
+
+// Focuses `control` (selecting a line edit's text when asked) and brings it into sight when it lies
+// below the fold of a short window; false when it cannot take the focus now.
+bool giveFocus(QWidget* page, QWidget* control, bool selectText)
+{
+    if (control == nullptr || !control->isEnabled() || !control->isVisibleTo(page->window())) return false;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (selectText) {
+            edit->selectAll();
+        } else {
+            edit->end(false);
+        }
+    }
+    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) area->ensureWidgetVisible(control, 0, 24);
+    return true;
+}
+
+} // namespace
+
+void PageFocus::focusToFix(QWidget* page, QWidget* field)
+{
+    if (!giveFocus(page, field, true)) page->setFocus(Qt::OtherFocusReason);
+}
+
+void PageFocus::holdWhileBusy(QWidget* page)
+{
+    if (focusIsInside(page)) page->setFocus(Qt::OtherFocusReason);
+}
+
+void PageFocus::focusOpeningField()
+{
+    if (!page_ || !page_->isVisible()) return;
+    // A field the person already typed into or clicked keeps the focus.
+    if (auto* current = qobject_cast<QLineEdit*>(page_->window()->focusWidget());
+        current != nullptr && page_->isAncestorOf(current))
+        return;
+    if (QWidget* preferred = preferred_ ? preferred_() : nullptr) {
+        focusToFix(page_, preferred);
+        return;
+    }
+    // A page opened again keeps what was typed into it: the cursor goes after it, nothing is selected.
+    giveFocus(page_, firstEmptyField(page_), false);
+}
+
+bool PageFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the page and its children are laid out and shown, so that what is hidden is known.
+    if (watched == page_ && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &PageFocus::focusOpeningField);
+    return QObject::eventFilter(watched, event);
+}
+
+void installKeyboardActivation(QApplication& application)
+{
+    static const QString name = QStringLiteral("valtora_keyboard_activation");
+    if (application.findChild<QObject*>(name, Qt::FindDirectChildrenOnly) != nullptr) return;
+    auto* activation = new KeyboardActivation(&application);
+    activation->setObjectName(name);
+    application.installEventFilter(activation);
+}
+
+} // namespace valtora
