@@ -26,4 +26,8 @@ inline constexpr QLatin1StringView syncInvoiceHistory{"/api/v1/sync/invoice-hist
 inline constexpr QLatin1StringView syncCustomers{"/api/v1/sync/customers"};
 inline constexpr QLatin1StringView syncTerminalBootstrap{"/api/v1/sync/terminal-bootstrap"};
 
+// What a sale asks the ERP directly (device session).
+inline constexpr QLatin1StringView creditNote{"/api/invoice/credit-note"};
+inline constexpr QLatin1StringView nativePosCustomers{"/api/native-pos/customers"};
+
 } // namespace valtora::erpsim::routes

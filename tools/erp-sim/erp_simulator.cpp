@@ -1,5 +1,7 @@
 #include "erp_simulator.h"
 
+#include "endpoints/sales_state.h"
+
 #include "endpoints/endpoints.h"
 #include "endpoints/sync_endpoints.h"
 #include "endpoints/sync_state.h"
@@ -80,6 +82,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addTestEndpoints(*this);
     sync_ = std::make_unique<ErpSimSync>([this] { return state_.nowUtc(); });
     addSyncEndpoints(*this, *sync_);
+    sales_ = std::make_unique<ErpSimSales>(*sync_);
+    addSalesEndpoints(*this, *sales_);
 }
 
 ErpSimulator::~ErpSimulator() = default;

@@ -28,6 +28,14 @@ SqliteLocalSalesRepository::SqliteLocalSalesRepository(OperationalDatabase& data
 
 SqliteLocalSalesRepository::~SqliteLocalSalesRepository() = default;
 
+std::unique_ptr<SqliteLocalSalesRepository>
+SqliteLocalSalesRepository::withOnlineCustomerCreation(OnlineCustomerHooks hooks) const
+{
+    auto copy = std::make_unique<SqliteLocalSalesRepository>(database_, clock_, newUuid_);
+    copy->hooks_ = std::move(hooks);
+    return copy;
+}
+
 sqlite::Connection& SqliteLocalSalesRepository::connection()
 {
     // Throws once the start-up gate has closed the database, before a kept statement is touched.
