@@ -8,8 +8,17 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <stdexcept>
 
 namespace valtora {
+
+// A stored draft that cannot be read: not JSON, not an object, an unsupported version, or a
+// member missing, null where it is required, of another type, or of an unknown value. The text
+// names what was wrong (never a value), so it may be logged.
+class LocalSalesDraftFormatException final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Where the sale in progress is kept between restarts: one draft per terminal and shift. The store
 // only writes, reads and deletes what it is given; when to do which is the sale controller's.

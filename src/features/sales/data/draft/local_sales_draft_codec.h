@@ -4,6 +4,7 @@
 // quantities and percentages as strings holding the exact decimal, identifiers as integers.
 
 #include "features/sales/domain/local_sales_draft.h"
+#include "features/sales/domain/local_sales_draft_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace valtora {
-
-// A stored draft that cannot be read: not JSON, not an object, an unsupported version, or a
-// member missing, null where it is required, of another type, or of an unknown value. The text
-// names what was wrong (never a value), so it may be logged.
-class LocalSalesDraftFormatException final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 namespace draft_codec {
 
