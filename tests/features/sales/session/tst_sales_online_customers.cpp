@@ -52,7 +52,7 @@ QCoro::Task<> afterCreation(FakeErp* erp, TerminalRegistration, CreatedCustomerI
 
 QCoro::Task<std::vector<sqlite::Row>> search(FakeErp* erp, QString)
 {
-    co_return erp->searchRows;
+    co_return std::vector<sqlite::Row>(erp->searchRows);
 }
 
 QCoro::Task<> afterSelection(FakeErp* erp, TerminalRegistration, qint64 customerId)
