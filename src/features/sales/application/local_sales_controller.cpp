@@ -25,7 +25,10 @@ namespace {
 const Decimal hundred = Decimal::fromInt(100);
 const Decimal maxBoeLine = Decimal::fromInt(std::numeric_limits<qint32>::max());
 
-bool validBoeLine(qint64 line) { return line >= 0 && line <= std::numeric_limits<qint32>::max(); }
+bool validBoeLine(qint64 line)
+{
+    return line >= 0 && line <= std::numeric_limits<qint32>::max();
+}
 
 // Plain text without trailing zeros after a point: 1.500 -> 1.5, 1000 -> 1000.
 QString compact(const Decimal& value)
@@ -35,7 +38,10 @@ QString compact(const Decimal& value)
     return text;
 }
 
-QString noteKey(const QString& reference) { return reference.trimmed().toUpper(); }
+QString noteKey(const QString& reference)
+{
+    return reference.trimmed().toUpper();
+}
 
 bool isApprovedTerminalCard(const LocalSalePayment& payment)
 {
@@ -59,8 +65,7 @@ MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& me
     }
     MeasuredSale sale;
     sale.quantity = measure.divideExactOrCut(base, 6).roundedHalfAwayFromZero(6);
-    sale.temporaryBarcode =
-        QStringLiteral("TMP-%1-%2-%3").arg(productId).arg(compact(measure), compact(base));
+    sale.temporaryBarcode = QStringLiteral("TMP-%1-%2-%3").arg(productId).arg(compact(measure), compact(base));
     return sale;
 }
 
@@ -75,7 +80,10 @@ LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObj
 
 LocalSalesController::~LocalSalesController() = default;
 
-QDateTime LocalSalesController::now() const { return parts_.clock.nowUtc().toLocalTime(); }
+QDateTime LocalSalesController::now() const
+{
+    return parts_.clock.nowUtc().toLocalTime();
+}
 
 // ---- State and draft --------------------------------------------------------------------------
 
@@ -111,7 +119,8 @@ void LocalSalesController::queueDraftSave()
     const QString shiftNo = parts_.shift.shiftNo;
     const qint64 terminalId = parts_.registration.id;
     const QDateTime time = now();
-    draftQueue_.enqueue([store, draft, shiftNo, terminalId, time] { return store->save(draft, shiftNo, terminalId, time); });
+    draftQueue_.enqueue(
+        [store, draft, shiftNo, terminalId, time] { return store->save(draft, shiftNo, terminalId, time); });
 }
 
 void LocalSalesController::queueDraftDelete()
@@ -261,9 +270,9 @@ void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::
             lineQuantity = *scan.quantity;
             temporaryBarcode = scan.temporaryBarcode;
         } else if (product.weighted) {
-            const MeasuredSale measured = MeasuredSale::calculate(
-                unitPrice.value_or(product.basePrice), measure.value_or(Decimal()), base.value_or(Decimal()),
-                product.id, tag ? tag->tagId : product.ean);
+            const MeasuredSale measured =
+                MeasuredSale::calculate(unitPrice.value_or(product.basePrice), measure.value_or(Decimal()),
+                                        base.value_or(Decimal()), product.id, tag ? tag->tagId : product.ean);
             lineQuantity = measured.quantity;
             temporaryBarcode = measured.temporaryBarcode;
         } else {
@@ -391,7 +400,7 @@ QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
 }
 
 Decimal LocalSalesController::eligibleUnitPrice(const LocalSaleLine& line,
-                                                 const std::optional<LocalCustomer>& customer) const
+                                                const std::optional<LocalCustomer>& customer) const
 {
     Decimal price = line.product.weighted ? line.product.basePrice : line.product.price;
     if (customer && customer->discountPercentage.signum() > 0) {
@@ -480,9 +489,10 @@ QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, De
     if (!cartMayChange(true)) co_return;
     LocalSalesState next = state_;
     for (LocalSaleLine& line : next.lines) {
-        line = line.copyWith({.unitPrice = LinePricing::percentageOff(eligibleUnitPrice(line, next.customer), percentage),
-                              .discountPercentage = percentage,
-                              .authorisationCode = supervisorCode});
+        line =
+            line.copyWith({.unitPrice = LinePricing::percentageOff(eligibleUnitPrice(line, next.customer), percentage),
+                           .discountPercentage = percentage,
+                           .authorisationCode = supervisorCode});
     }
     next.payments.clear();
     next.failure.reset();
@@ -843,8 +853,8 @@ QCoro::Task<> LocalSalesController::postQuotation(QString supervisorCode, Receip
     co_await post(LocalTransactionKind::quotation, std::move(labels), std::move(supervisorCode));
 }
 
-QCoro::Task<LocalSalesController::CreditNotePlan> LocalSalesController::refreshCreditNotes(
-    QList<LocalSalePayment> payments, ReceiptLabels labels)
+QCoro::Task<LocalSalesController::CreditNotePlan>
+LocalSalesController::refreshCreditNotes(QList<LocalSalePayment> payments, ReceiptLabels labels)
 {
     struct Group {
         QString key;
@@ -857,7 +867,8 @@ QCoro::Task<LocalSalesController::CreditNotePlan> LocalSalesController::refreshC
         if (!p.payType.isCreditNote()) continue;
         const QString number = p.reference.trimmed();
         if (number.isEmpty()) throw InvalidCreditNoteException();
-        const auto at = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(number); });
+        const auto at =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(number); });
         if (at == groups.end()) {
             groups.append(Group{noteKey(number), number, p.amount, {}});
         } else {
@@ -874,17 +885,17 @@ QCoro::Task<LocalSalesController::CreditNotePlan> LocalSalesController::refreshC
         group.note = co_await parts_.creditNotes.lookup(group.number);
         if (group.note.used || group.amount > group.note.balance) throw InvalidCreditNoteException();
         if (!state_.configuration) throw SalesConfigurationException();
-        plan.creditNoteSlips.append(CreditNotePrintDocument{group.note, group.amount,
-                                                            (group.note.balance - group.amount).roundedHalfAwayFromZero(2),
-                                                            *state_.configuration, labels, now()});
+        plan.creditNoteSlips.append(CreditNotePrintDocument{
+            group.note, group.amount, (group.note.balance - group.amount).roundedHalfAwayFromZero(2),
+            *state_.configuration, labels, now()});
     }
     for (const LocalSalePayment& p : payments) {
         if (!p.payType.isCreditNote()) {
             plan.payments.append(p);
             continue;
         }
-        const auto group = std::find_if(groups.begin(), groups.end(),
-                                        [&](const Group& g) { return g.key == noteKey(p.reference); });
+        const auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(p.reference); });
         LocalSalePayment confirmed;
         confirmed.payType = p.payType;
         confirmed.amount = p.amount;
@@ -951,9 +962,8 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
         ReceiptDocument receipt;
         receipt.transaction = posted;
         receipt.configuration = *state_.configuration;
-        receipt.loginName = state_.configuration->useSalesperson && state_.salesperson
-                                ? state_.salesperson->displayName
-                                : parts_.employee.displayName;
+        receipt.loginName = state_.configuration->useSalesperson && state_.salesperson ? state_.salesperson->displayName
+                                                                                       : parts_.employee.displayName;
         receipt.customer = state_.customer;
         receipt.lines = state_.lines;
         receipt.payments = withTenders ? plan.payments : QList<LocalSalePayment>();

@@ -105,8 +105,7 @@ QString localSalesFailureMessage(LocalSalesFailure failure)
     static const char* const texts[] = {
         QT_TRANSLATE_NOOP("LocalSalesFailure", "This terminal is missing required sales or currency configuration."),
         QT_TRANSLATE_NOOP("LocalSalesFailure", "No local product matches that scanned code."),
-        QT_TRANSLATE_NOOP("LocalSalesFailure",
-                          "That product is not allocated to this branch and cannot be sold here."),
+        QT_TRANSLATE_NOOP("LocalSalesFailure", "That product is not allocated to this branch and cannot be sold here."),
         QT_TRANSLATE_NOOP("LocalSalesFailure", "That product is obsolete and cannot be sold."),
         QT_TRANSLATE_NOOP("LocalSalesFailure",
                           "The RFID tag is unavailable, already used, or belongs to another branch."),
@@ -122,7 +121,8 @@ QString localSalesFailureMessage(LocalSalesFailure failure)
         QT_TRANSLATE_NOOP("LocalSalesFailure",
                           "Debtor sales are unavailable or the selected customer is not a debtor."),
         QT_TRANSLATE_NOOP("LocalSalesFailure", "The sale exceeds the debtor's available credit."),
-        QT_TRANSLATE_NOOP("LocalSalesFailure", "Check the cart and payments. The transaction is incomplete or invalid."),
+        QT_TRANSLATE_NOOP("LocalSalesFailure",
+                          "Check the cart and payments. The transaction is incomplete or invalid."),
         QT_TRANSLATE_NOOP("LocalSalesFailure",
                           "Every duty-free item requires a bill of entry reference and line. Scan a barcode or RFID "
                           "tag with both details before proceeding."),
@@ -148,7 +148,8 @@ QString localSalesFailureMessage(LocalSalesFailure failure)
     };
     const int index = static_cast<int>(failure);
     const int count = static_cast<int>(sizeof(texts) / sizeof(texts[0]));
-    const char* text = index >= 0 && index < count ? texts[index] : texts[static_cast<int>(LocalSalesFailure::database)];
+    const char* text =
+        index >= 0 && index < count ? texts[index] : texts[static_cast<int>(LocalSalesFailure::database)];
     return QCoreApplication::translate("LocalSalesFailure", text);
 }
 

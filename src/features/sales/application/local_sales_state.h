@@ -52,13 +52,15 @@ struct LocalSalesState {
     Decimal total() const
     {
         Decimal sum;
-        for (const auto& line : lines) sum = sum + line.totalAt();
+        for (const auto& line : lines)
+            sum = sum + line.totalAt();
         return sum.roundedHalfAwayFromZero(2);
     }
     Decimal tendered() const
     {
         Decimal sum;
-        for (const auto& payment : payments) sum = sum + payment.amount;
+        for (const auto& payment : payments)
+            sum = sum + payment.amount;
         return sum.roundedHalfAwayFromZero(2);
     }
     // What is still to be tendered, 0 to total.

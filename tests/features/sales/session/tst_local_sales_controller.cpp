@@ -12,7 +12,10 @@ using test::SessionFixture;
 
 namespace {
 
-Decimal money(const char* text) { return *Decimal::parse(text); }
+Decimal money(const char* text)
+{
+    return *Decimal::parse(text);
+}
 
 const LocalPayType cash{1, QStringLiteral("CASH"), QStringLiteral("Cash"), true};
 const LocalPayType card{2, QStringLiteral("CC"), QStringLiteral("Credit card"), false};
@@ -94,8 +97,8 @@ private slots:
         QVERIFY(!c->state().failure);
         QVERIFY(c->state().configuration);
         QVERIFY(c->state().lines.isEmpty());
-        const auto aside = await(f.recovery->query(
-            "SELECT session_json FROM sale_session_draft_entries WHERE transaction_uuid LIKE 'local-sales:20:S-0007:unreadable:%'"));
+        const auto aside = await(f.recovery->query("SELECT session_json FROM sale_session_draft_entries WHERE "
+                                                   "transaction_uuid LIKE 'local-sales:20:S-0007:unreadable:%'"));
         QCOMPARE(aside.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(aside[0]["session_json"].text()), text); // nothing is lost
         addLine(*c);
@@ -160,10 +163,14 @@ private slots:
     {
         QTest::addColumn<QString>("percentage");
         QTest::addColumn<QString>("price"); // empty: invalidCheckout
-        QTest::newRow("0") << "0" << "";
-        QTest::newRow("100.01") << "100.01" << "";
-        QTest::newRow("100") << "100" << "0";
-        QTest::newRow("12.5") << "12.5" << "87.5";
+        QTest::newRow("0") << "0"
+                           << "";
+        QTest::newRow("100.01") << "100.01"
+                                << "";
+        QTest::newRow("100") << "100"
+                             << "0";
+        QTest::newRow("12.5") << "12.5"
+                              << "87.5";
     }
 
     void lineDiscountBounds()
@@ -299,7 +306,8 @@ private slots:
         QCOMPARE(f.terminalSim.requests().size(), 1);
         const auto request = f.terminalSim.requests()[0];
         QCOMPARE(request.transactionType, QStringLiteral("PURCHASE"));
-        QCOMPARE(request.transactionId, QStringLiteral("0f8fad5bd9cb469fa165000000000001").left(28) + QStringLiteral("P1"));
+        QCOMPARE(request.transactionId,
+                 QStringLiteral("0f8fad5bd9cb469fa165000000000001").left(28) + QStringLiteral("P1"));
         const LocalSalePayment& payment = c->state().payments.at(0);
         QCOMPARE(payment.cardCaptureMode, std::optional(CardCaptureMode::terminal));
         QVERIFY(payment.cardEvidence && payment.cardEvidence->approved());
@@ -410,6 +418,7 @@ private slots:
         QVERIFY(c->state().isPosting);
         addLine(*c, "7", 2); // locked while posting
         QCOMPARE(c->state().lines.size(), 1);
+        f.repository.postGate.closed = false;
         f.repository.postGate.open();
         await(std::move(posting));
         QVERIFY(c->state().posted);
