@@ -141,6 +141,7 @@ QCoro::Task<void> RecordingCreditNotePrinter::printCreditNote(CreditNotePrintDoc
 QCoro::Task<> SwitchableDraftStore::save(LocalSalesDraft draft, QString shiftNo, qint64 terminalId, QDateTime now)
 {
     ++saves;
+    co_await waitFor(&saveGate);
     if (fails) throw std::runtime_error("database is locked");
     co_await store.save(std::move(draft), std::move(shiftNo), terminalId, now);
 }

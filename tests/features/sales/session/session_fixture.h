@@ -90,6 +90,7 @@ public:
     explicit SwitchableDraftStore(AppDatabase& db) : store(db) {}
     RecoveryLocalSalesDraftStore store;
     bool fails = false;
+    Gate saveGate; // when closed, saves wait for it to open
     int saves = 0;
     int removes = 0;
     QCoro::Task<> save(LocalSalesDraft draft, QString shiftNo, qint64 terminalId, QDateTime now) override;

@@ -142,6 +142,25 @@ private slots:
         QCOMPARE(stored(f)->lines.size(), 2);
     }
 
+    void closeWaitsForTheLastSave()
+    {
+        SessionFixture f;
+        auto c = f.start();
+        f.drafts->saveGate.closed = true;
+        addLine(*c);         // its save waits
+        addLine(*c, "5", 2); // queued behind it
+        bool closed = false;
+        auto closing = [](LocalSalesController* controller, bool* done) -> QCoro::Task<> {
+            co_await controller->close();
+            *done = true;
+        }(c.get(), &closed);
+        QVERIFY(!closed); // nothing has been written yet, so nothing can have closed
+        f.drafts->saveGate.closed = false;
+        f.drafts->saveGate.open();
+        QTRY_VERIFY(closed);
+        QCOMPARE(stored(f)->lines.size(), 2);
+    }
+
     // ---- cart ----
 
     void customerDiscountThenLineDiscountReprices()
