@@ -13,7 +13,6 @@
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sync/application/external_sync_status.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <limits>
@@ -23,7 +22,6 @@ namespace valtora {
 namespace {
 
 const Decimal hundred = Decimal::fromInt(100);
-const Decimal maxBoeLine = Decimal::fromInt(std::numeric_limits<qint32>::max());
 
 bool validBoeLine(qint64 line)
 {
