@@ -10,6 +10,7 @@
 #include "core/support/clock.h"
 #include "core/support/logging.h"
 #include "features/access/data/sqlite_local_access_repository.h"
+#include "features/sales/data/draft/recovery_local_sales_draft_store.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "ui/pages/database_loading_page.h"
 #include "ui/pages/database_unavailable_page.h"
@@ -247,6 +248,15 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
             opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalShiftRepository {
                 return SqliteLocalShiftRepository(database);
             });
+        auto salesRepository = makeBorrowing<SqliteLocalSalesRepository, SqliteLocalSalesRepository>(
+            opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalSalesRepository {
+                database.connection(); // a closed handle fails here, as for every repository
+                return SqliteLocalSalesRepository(database);
+            });
+        auto saleDraftStore = makeBorrowing<LocalSalesDraftStore, RecoveryLocalSalesDraftStore>(
+            opened.recoveryDatabase, [](AppDatabase& database) -> RecoveryLocalSalesDraftStore {
+                return RecoveryLocalSalesDraftStore(database);
+            });
         auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);
 
         // 15. Everything the wiring is given, as one value.
@@ -255,6 +265,8 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
             .recoveryDatabase = opened.recoveryDatabase,
             .accessRepository = std::move(accessRepository),
             .shiftRepository = std::move(shiftRepository),
+            .salesRepository = std::move(salesRepository),
+            .saleDraftStore = std::move(saleDraftStore),
             .syncStore = std::move(syncStore),
             .syncApi = std::move(syncApi),
             .syncRuntimeConfig = std::move(runtime),

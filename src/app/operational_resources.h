@@ -12,6 +12,8 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/recovery/app_database.h"
 #include "features/access/domain/local_access_repository.h"
+#include "features/sales/data/sqlite_local_sales_repository.h"
+#include "features/sales/domain/local_sales_draft_store.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
@@ -32,6 +34,11 @@ struct OperationalResources {
     // connections above, in one fixed order.
     std::shared_ptr<LocalAccessRepository> accessRepository;
     std::shared_ptr<LocalShiftRepository> shiftRepository;
+    // The sales engine on the operational connection, without the ERP's customer hooks: the
+    // wiring hands out the copy that has them (withOnlineCustomerCreation).
+    std::shared_ptr<SqliteLocalSalesRepository> salesRepository;
+    // The sale draft store on the sales-recovery database.
+    std::shared_ptr<LocalSalesDraftStore> saleDraftStore;
     // The synchronisation bookkeeping on the operational connection, and the ERP's synchronisation
     // API on the shared ERP client; the wiring makes the one engine over both.
     std::shared_ptr<SqliteSyncStorage> syncStore;

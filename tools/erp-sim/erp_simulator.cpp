@@ -1,5 +1,7 @@
 #include "erp_simulator.h"
 
+#include "endpoints/sales_state.h"
+
 #include "endpoints/endpoints.h"
 #include "endpoints/ibt_endpoints.h"
 #include "endpoints/ibt_state.h"
@@ -84,6 +86,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addSyncEndpoints(*this, *sync_);
     ibt_ = std::make_unique<ErpSimIbt>(*sync_);
     addIbtEndpoints(*this, *ibt_);
+    sales_ = std::make_unique<ErpSimSales>(*sync_);
+    addSalesEndpoints(*this, *sales_);
 }
 
 ErpSimulator::~ErpSimulator() = default;

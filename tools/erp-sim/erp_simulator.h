@@ -22,6 +22,7 @@ namespace valtora::erpsim {
 
 class ErpSimSync;
 class ErpSimIbt;
+class ErpSimSales;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -60,6 +61,8 @@ public:
     ErpSimSync& sync() { return *sync_; }
     // The transfer side: the ledger, owner branches and supervisor codes (endpoints/ibt_state.h).
     ErpSimIbt& ibt() { return *ibt_; }
+    // Credit notes and customer creation, what a sale asks the ERP directly (endpoints/sales_state.h).
+    ErpSimSales& sales() { return *sales_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -86,6 +89,7 @@ private:
     ErpSimFaultScript faults_;
     std::unique_ptr<ErpSimSync> sync_;
     std::unique_ptr<ErpSimIbt> ibt_;
+    std::unique_ptr<ErpSimSales> sales_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

@@ -2,6 +2,125 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>LocalSalesFailure</name>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+    </message>
+    <message>
+        <source>No local product matches that scanned code.</source>
+        <translation>Ningún producto local coincide con el código.</translation>
+    </message>
+    <message>
+        <source>That product is not allocated to this branch and cannot be sold here.</source>
+        <translation>El producto no está asignado a esta sucursal.</translation>
+    </message>
+    <message>
+        <source>That product is obsolete and cannot be sold.</source>
+        <translation>El producto está obsoleto y no puede venderse.</translation>
+    </message>
+    <message>
+        <source>The RFID tag is unavailable, already used, or belongs to another branch.</source>
+        <translation>La etiqueta RFID no está disponible, ya fue usada o pertenece a otra sucursal.</translation>
+    </message>
+    <message>
+        <source>That RFID tag is already in this sale and cannot be scanned twice.</source>
+        <translation>Esa etiqueta RFID ya está en la venta y no puede escanearse dos veces.</translation>
+    </message>
+    <message>
+        <source>Enter valid positive measurement values.</source>
+        <translation>Ingrese valores de medición positivos válidos.</translation>
+    </message>
+    <message>
+        <source>Enter a valid quantity. RFID items must remain quantity one.</source>
+        <translation>Ingrese una cantidad válida. RFID debe permanecer en uno.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or is not linked to the required POS function.</source>
+        <translation>El código no es válido o no tiene la función POS requerida.</translation>
+    </message>
+    <message>
+        <source>Select a valid salesperson before completing the transaction.</source>
+        <translation>Seleccione un vendedor válido antes de completar la transacción.</translation>
+    </message>
+    <message>
+        <source>No enabled salesperson with that login name exists at this branch.</source>
+        <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
+    </message>
+    <message>
+        <source>The discount exceeds the authorising employee&apos;s allowed discount percentage.</source>
+        <translation>El descuento supera el porcentaje permitido para el empleado que autoriza.</translation>
+    </message>
+    <message>
+        <source>Lay-by is unavailable on this terminal or no customer is selected.</source>
+        <translation>La venta a plazo no está disponible o no hay cliente seleccionado.</translation>
+    </message>
+    <message>
+        <source>Debtor sales are unavailable or the selected customer is not a debtor.</source>
+        <translation>La venta a deudor no está disponible o el cliente no es deudor.</translation>
+    </message>
+    <message>
+        <source>The sale exceeds the debtor&apos;s available credit.</source>
+        <translation>La venta supera el crédito disponible del deudor.</translation>
+    </message>
+    <message>
+        <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
+        <translation>Revise el carrito y los pagos; la transacción está incompleta.</translation>
+    </message>
+    <message>
+        <source>Every duty-free item requires a bill of entry reference and line. Scan a barcode or RFID tag with both details before proceeding.</source>
+        <translation>Cada artículo libre de impuestos requiere una referencia y una línea de declaración de importación. Escanee un código de barras o una etiqueta RFID con ambos datos antes de continuar.</translation>
+    </message>
+    <message>
+        <source>Connect to the ERP to create a customer. Customers cannot be created offline.</source>
+        <translation>Conéctese al ERP para crear un cliente. No se pueden crear clientes sin conexión.</translation>
+    </message>
+    <message>
+        <source>The ERP could not confirm customer creation. Check the details and retry.</source>
+        <translation>El ERP no pudo confirmar la creación del cliente. Revise los datos y vuelva a intentarlo.</translation>
+    </message>
+    <message>
+        <source>Could not load the customer from the ERP. Check the connection and try again.</source>
+        <translation>No se pudo cargar el cliente desde el ERP. Compruebe la conexión e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The customer was created in the ERP. Retry customer sync to make it available on this terminal.</source>
+        <translation>El cliente se creó en el ERP. Vuelva a sincronizarlo para poder usarlo en este terminal.</translation>
+    </message>
+    <message>
+        <source>Credit note payment is unavailable. Please try again.</source>
+        <translation>El pago con nota de crédito no está disponible. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The credit note is invalid, used, or has insufficient balance.</source>
+        <translation>La nota de crédito no es válida, fue usada o no tiene saldo.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
+    </message>
+    <message>
+        <source>Manual card payment requires exactly four numeric digits.</source>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
+    </message>
+    <message>
+        <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
+        <translation>El efectivo no puede superar el saldo pendiente por más de R 200.00.</translation>
+    </message>
+    <message>
+        <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
+        <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
+    </message>
+    <message>
+        <source>The local sales operation could not be completed.</source>
+        <translation>No se pudo completar la operación de ventas local.</translation>
+    </message>
+    <message>
+        <source>The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
+        <translation>El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::AccessLoadingPage</name>
     <message>
         <source>Opening local database…</source>

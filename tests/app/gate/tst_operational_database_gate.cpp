@@ -113,6 +113,15 @@ private slots:
             QCOMPARE(resources.deviceSession, owned.deviceSession);
             QVERIFY(resources.erpApiClient && &resources.erpApiClient->client() == owned.erpClient.get());
             QVERIFY(owned.plainClient && resources.configRepository && resources.sessionService);
+            QVERIFY(resources.salesRepository && resources.saleDraftStore);
+            // The draft store writes into the recovery database the gate owns.
+            LocalSalesDraft draft;
+            draft.transactionUuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+            draft.salesperson = LocalSalesperson{4, QStringLiteral("pieter"), QStringLiteral("Pieter"), Decimal()};
+            test::await(
+                resources.saleDraftStore->save(draft, QStringLiteral("S1"), 20, QDateTime::currentDateTimeUtc()));
+            QVERIFY(
+                test::await(resources.recoveryDatabase->readSaleSessionDraftJson(QStringLiteral("local-sales:20:S1"))));
             QVERIFY(!resources.operationalDatabase->isClosed());
             QVERIFY(resources.recoveryDatabase->isConnected());
             QCOMPARE(resources.syncRuntimeConfig.baseUri, QUrl(QStringLiteral("https://127.0.0.1:9")));
@@ -143,6 +152,9 @@ private slots:
         QCOMPARE(fixture.secrets->writeCount(), keyWrites);
         QCOMPARE(*fixture.secrets->peek(keyEntry), key);
         QCOMPARE(filesIn(fixture.supportFolder()).filter(QStringLiteral("unreadable")), QStringList());
+        // The sale in progress of the first start is there for the second.
+        const auto restored = test::await(gate.resources()->saleDraftStore->load(QStringLiteral("S1"), 20));
+        QVERIFY(restored && restored->salesperson);
     }
 
     void readyContentIsTheAccessFlow_data()

@@ -5,6 +5,8 @@
 #include "core/database/sqlite.h"
 #include "features/sales/domain/local_customer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace valtora::sales_row {
 
 // The row's columns by their `customer` names (id, customer_no, first_name, surname, company, email,
@@ -13,5 +15,9 @@ namespace valtora::sales_row {
 // are masked, the display name is the company or the masked names, the type "CASH" when empty, and
 // the receipt passport number empty.
 LocalCustomer customer(const sqlite::Row& row);
+
+// A customer payload of the ERP (its members named as the `customer` columns above) as a row that
+// customer() reads: numbers and texts as they are, flags as 0 or 1, anything missing as null.
+sqlite::Row customerRowFromJson(const nlohmann::ordered_json& payload);
 
 } // namespace valtora::sales_row

@@ -20,6 +20,7 @@ public:
     // The connection, checked to be open (it throws once the start-up gate has closed the database,
     // before a kept statement is touched).
     sqlite::Connection& connection() { return database_.connection(); }
+    OperationalDatabase& database() const { return database_; }
     // The prepared statement for `sql`, prepared on first use.
     sqlite::Statement& statement(const std::string& sql);
 

@@ -32,6 +32,14 @@ SqliteLocalSalesRepository::SqliteLocalSalesRepository(OperationalDatabase& data
 
 SqliteLocalSalesRepository::~SqliteLocalSalesRepository() = default;
 
+std::unique_ptr<SqliteLocalSalesRepository>
+SqliteLocalSalesRepository::withOnlineCustomerCreation(OnlineCustomerHooks hooks) const
+{
+    auto copy = std::make_unique<SqliteLocalSalesRepository>(sql_.database(), clock_, newUuid_);
+    copy->hooks_ = std::move(hooks);
+    return copy;
+}
+
 // ---- Scans ----
 
 QCoro::Task<LocalScanResult> SqliteLocalSalesRepository::resolveScan(QString code, TerminalRegistration registration)

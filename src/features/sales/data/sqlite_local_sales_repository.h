@@ -2,11 +2,12 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
-#include "features/sales/data/sales_scan_reader.h"
-#include "features/sales/data/sales_statements.h"
 #include "core/support/clock.h"
 #include "core/support/decimal.h"
 #include "features/access/domain/terminal_registration.h"
+#include "features/sales/data/sales_scan_reader.h"
+#include "features/sales/data/sales_statements.h"
+#include "features/sales/data/online_customer_hooks.h"
 #include "features/sales/domain/line_pricing.h"
 #include "features/sales/domain/local_checkout_command.h"
 #include "features/sales/domain/local_customer.h"
@@ -67,6 +68,10 @@ public:
     // repository; an empty `newUuid` means random UUIDs.
     SqliteLocalSalesRepository(OperationalDatabase& database, const Clock& clock, UuidSource newUuid);
     ~SqliteLocalSalesRepository() override;
+
+    // A new repository on the same database, clock and UUID source with the ERP's customer hooks
+    // set, and its own empty map of pending creation requests.
+    std::unique_ptr<SqliteLocalSalesRepository> withOnlineCustomerCreation(OnlineCustomerHooks hooks) const;
 
     SqliteLocalSalesRepository(const SqliteLocalSalesRepository&) = delete;
     SqliteLocalSalesRepository& operator=(const SqliteLocalSalesRepository&) = delete;
@@ -161,11 +166,23 @@ private:
     void checkSalesperson(const LocalCheckoutCommand& command, const TerminalSalesConfiguration& configuration);
     void readCounters(PostingDocument& document);
 
+    // The wait for a created customer: the after-creation hook, then the customer read back.
+    // Any failure becomes CustomerCreationRefreshException, whose retry runs this step again.
+    QCoro::Task<LocalCustomer> finishCustomerCreation(CreatedCustomerIdentity identity,
+                                                      TerminalRegistration registration, LocalCustomerDraft draft,
+                                                      QString pendingKey);
+    QCoro::Task<LocalCustomer> awaitCreatedCustomer(CreatedCustomerIdentity identity, TerminalRegistration registration,
+                                                    LocalCustomerDraft draft, QString pendingKey);
+
     const Clock& clock_;
     UuidSource newUuid_;
     SalesStatements sql_;
     SalesScanReader scans_;
     std::unique_ptr<SalesPostingRows> rows_;
+    OnlineCustomerHooks hooks_;
+    // The request id sent for each draft (by terminal and trimmed fields) until its customer is
+    // read back, so that a repeated submission cannot create the customer twice.
+    std::unordered_map<QString, QString> pendingRequests_;
 };
 
 } // namespace valtora

@@ -6,6 +6,10 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 
+#include "core/support/logging.h"
+
+#include <QStringList>
+
 namespace valtora {
 
 namespace {
@@ -34,23 +38,18 @@ const std::string synchronisedCustomerSql =
 const std::string createdCustomerSql =
     customerColumns + "WHERE guid_customer = ?1 AND sync_status = 'SYNCED' AND deleted_at IS NULL LIMIT 2";
 
-// The plain repository's answers to what needs the ERP. The ERP's customer search, refresh and
-// creation are wired in with the sale session.
-QList<LocalCustomer> searchWithoutErp()
+// The terminal and the trimmed draft: equal keys are the same customer to be created.
+QString pendingKey(const LocalCustomerDraft& d, const TerminalRegistration& registration)
 {
-    throw CustomerLookupException::searchUnavailable();
-}
-
-LocalCustomer refreshWithoutErp()
-{
-    // Selling to an ERP customer needs its current row, which only the ERP's refresh brings down.
-    throw CustomerLookupException::synchronizationUnavailable();
-}
-
-LocalCustomer createWithoutErp()
-{
-    // Customers are created in the ERP only, never locally first.
-    throw OnlineCustomerCreationException(OnlineCustomerCreationFailure::unavailable);
+    QStringList parts{QString::number(registration.id)};
+    for (const QString* field : {&d.firstName, &d.surname, &d.company, &d.email, &d.cell, &d.address, &d.city, &d.state,
+                                 &d.country, &d.postalCode, &d.phone, &d.vatNo, &d.crn}) {
+        // Length-prefixed, so that no text can make two drafts' keys equal.
+        const QString trimmed = field->trimmed();
+        parts.append(QString::number(trimmed.size()) + u':' + trimmed);
+    }
+    parts.append(d.withoutVat ? QStringLiteral("1") : QStringLiteral("0"));
+    return parts.join(u'|');
 }
 
 } // namespace
@@ -99,24 +98,79 @@ QCoro::Task<LocalSalesperson> SqliteLocalSalesRepository::findSalesperson(QStrin
 QCoro::Task<QList<LocalCustomer>> SqliteLocalSalesRepository::searchCustomers(QString query)
 {
     // An empty query asks nobody, so the picker may clear its list while offline.
-    if (query.trimmed().isEmpty()) co_return QList<LocalCustomer>();
-    co_return searchWithoutErp();
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) co_return QList<LocalCustomer>();
+    if (!hooks_.onlineCustomerSearch) throw CustomerLookupException::searchUnavailable();
+    const std::vector<sqlite::Row> rows = co_await hooks_.onlineCustomerSearch(trimmed);
+    QList<LocalCustomer> customers;
+    customers.reserve(static_cast<qsizetype>(rows.size()));
+    for (const sqlite::Row& row : rows)
+        customers.append(sales_row::customer(row));
+    co_return customers;
 }
 
 QCoro::Task<LocalCustomer> SqliteLocalSalesRepository::prepareCustomerForSale(LocalCustomer customer,
                                                                               TerminalRegistration registration)
 {
-    Q_UNUSED(customer);
-    Q_UNUSED(registration);
-    co_return refreshWithoutErp();
+    // Selling to an ERP customer needs its current row, which only the ERP's refresh brings down.
+    if (!hooks_.afterCustomerSelection) throw CustomerLookupException::synchronizationUnavailable();
+    co_await hooks_.afterCustomerSelection(registration, customer.id);
+    const auto stored = readSynchronisedCustomer(customer.id, customer.customerNo);
+    if (!stored) throw CustomerLookupException::selectedNotSynchronized();
+    co_return *stored;
 }
 
 QCoro::Task<LocalCustomer> SqliteLocalSalesRepository::createCustomer(LocalCustomerDraft draft,
                                                                       TerminalRegistration registration)
 {
-    Q_UNUSED(registration);
     checkCustomerDraft(draft);
-    co_return createWithoutErp();
+    // Customers are created in the ERP only, never locally first.
+    if (!hooks_.onlineCustomerCreation || !hooks_.afterOnlineCustomerCreation) {
+        throw OnlineCustomerCreationException(OnlineCustomerCreationFailure::unavailable);
+    }
+    co_await loadConfiguration(registration);
+    const QString key = pendingKey(draft, registration);
+    auto pending = pendingRequests_.find(key);
+    if (pending == pendingRequests_.end()) pending = pendingRequests_.emplace(key, newUuid_()).first;
+    const QString requestId = pending->second;
+    const CreatedCustomerIdentity identity = co_await hooks_.onlineCustomerCreation(draft, requestId);
+    co_return co_await finishCustomerCreation(identity, registration, std::move(draft), key);
+}
+
+QCoro::Task<LocalCustomer> SqliteLocalSalesRepository::finishCustomerCreation(CreatedCustomerIdentity identity,
+                                                                              TerminalRegistration registration,
+                                                                              LocalCustomerDraft draft,
+                                                                              QString pendingKey)
+{
+    bool arrived = false;
+    LocalCustomer customer;
+    try {
+        customer = co_await awaitCreatedCustomer(identity, registration, draft, pendingKey);
+        arrived = true;
+    } catch (const std::exception& e) {
+        qCWarning(logging::localSales) << "The created customer has not reached the terminal yet:" << e.what();
+    }
+    if (!arrived) {
+        // The retry repeats only this wait, never the creation request. The repository outlives
+        // the sale controller that holds the retry (both belong to the session's resources).
+        throw CustomerCreationRefreshException([this, identity, registration, draft, pendingKey] {
+            return finishCustomerCreation(identity, registration, draft, pendingKey);
+        });
+    }
+    co_return customer;
+}
+
+QCoro::Task<LocalCustomer> SqliteLocalSalesRepository::awaitCreatedCustomer(CreatedCustomerIdentity identity,
+                                                                            TerminalRegistration registration,
+                                                                            LocalCustomerDraft draft,
+                                                                            QString pendingKey)
+{
+    co_await hooks_.afterOnlineCustomerCreation(registration, identity);
+    auto customer = readCreatedCustomer(identity);
+    if (!customer) throw CustomerLookupException::createdNotSynchronized();
+    pendingRequests_.erase(pendingKey);
+    customer->receiptPassportNumber = draft.receiptPassportNumber.trimmed();
+    co_return *customer;
 }
 
 } // namespace valtora

@@ -1,0 +1,1022 @@
+#include "features/sales/application/local_sales_controller.h"
+
+#include "core/support/logging.h"
+#include "features/sales/domain/card_payment_terminal.h"
+#include "features/sales/domain/card_terminal_exception.h"
+#include "features/sales/domain/credit_note_service.h"
+#include "features/sales/domain/line_pricing.h"
+#include "features/sales/domain/local_sales_authoriser.h"
+#include "features/sales/domain/local_sales_draft_store.h"
+#include "features/sales/domain/local_sales_exception.h"
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/sales/domain/payment_plan.h"
+#include "features/sales/domain/receipts/credit_note_printer.h"
+#include "features/sync/application/external_sync_status.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace valtora {
+
+namespace {
+
+const Decimal hundred = Decimal::fromInt(100);
+
+bool validBoeLine(qint64 line)
+{
+    return line >= 0 && line <= std::numeric_limits<qint32>::max();
+}
+
+// Plain text without trailing zeros after a point: 1.500 -> 1.5, 1000 -> 1000.
+QString compact(const Decimal& value)
+{
+    QString text = QString::fromStdString(value.toString());
+    if (text.contains(u'.')) text.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return text;
+}
+
+QString noteKey(const QString& reference)
+{
+    return reference.trimmed().toUpper();
+}
+
+bool isApprovedTerminalCard(const LocalSalePayment& payment)
+{
+    return payment.cardCaptureMode == CardCaptureMode::terminal && payment.cardEvidence &&
+           payment.cardEvidence->approved();
+}
+
+} // namespace
+
+struct LocalSalesController::CreditNotePlan {
+    QList<LocalSalePayment> payments;
+    QList<CreditNotePrintDocument> creditNoteSlips;
+};
+
+MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& measure, const Decimal& base,
+                                     qint64 productId, const QString& code)
+{
+    if (productId <= 0 || code.trimmed().isEmpty() || basePrice.signum() < 0 || measure.signum() <= 0 ||
+        base.signum() <= 0) {
+        throw InvalidMeasurementException();
+    }
+    MeasuredSale sale;
+    sale.quantity = measure.divideExactOrCut(base, 6).roundedHalfAwayFromZero(6);
+    sale.temporaryBarcode = QStringLiteral("TMP-%1-%2-%3").arg(productId).arg(compact(measure), compact(base));
+    return sale;
+}
+
+LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), state_(LocalSalesState::initial(parts_.newUuid()))
+{
+    connect(&draftQueue_, &LocalSalesDraftQueue::failed, this, [this](const QString& error) {
+        qCCritical(logging::localSales).noquote() << "Unable to persist the active local sale." << error;
+        if (!closed_) emitFailure(LocalSalesFailure::database);
+    });
+}
+
+LocalSalesController::~LocalSalesController() = default;
+
+QDateTime LocalSalesController::now() const
+{
+    return parts_.clock.nowUtc().toLocalTime();
+}
+
+// ---- State and draft --------------------------------------------------------------------------
+
+void LocalSalesController::emitState(LocalSalesState state)
+{
+    if (closed_) return;
+    state_ = std::move(state);
+    emit stateChanged(state_);
+}
+
+void LocalSalesController::emitAndPersist(LocalSalesState state)
+{
+    if (closed_) return;
+    emitState(std::move(state));
+    queueDraftSave();
+}
+
+void LocalSalesController::emitFailure(LocalSalesFailure failure)
+{
+    LocalSalesState next = state_;
+    next.failure = failure;
+    emitState(std::move(next));
+}
+
+void LocalSalesController::queueDraftSave()
+{
+    const LocalSalesDraft draft = state_.draft();
+    if (draft.isEmpty()) {
+        queueDraftDelete();
+        return;
+    }
+    LocalSalesDraftStore* store = &parts_.draftStore;
+    const QString shiftNo = parts_.shift.shiftNo;
+    const qint64 terminalId = parts_.registration.id;
+    const QDateTime time = now();
+    draftQueue_.enqueue(
+        [store, draft, shiftNo, terminalId, time] { return store->save(draft, shiftNo, terminalId, time); });
+}
+
+void LocalSalesController::queueDraftDelete()
+{
+    LocalSalesDraftStore* store = &parts_.draftStore;
+    const QString shiftNo = parts_.shift.shiftNo;
+    const qint64 terminalId = parts_.registration.id;
+    draftQueue_.enqueue([store, shiftNo, terminalId] { return store->remove(shiftNo, terminalId); });
+}
+
+bool LocalSalesController::holdsApprovedTerminalCard() const
+{
+    return std::any_of(state_.payments.begin(), state_.payments.end(), isApprovedTerminalCard);
+}
+
+void LocalSalesController::leavePostedSale()
+{
+    if (!state_.posted) return;
+    // The posted sale's UUID is the document's identity: new lines under it would be answered with
+    // the posted document and never written.
+    LocalSalesState next = LocalSalesState::initial(parts_.newUuid());
+    next.isLoading = false;
+    next.configuration = state_.configuration;
+    next.syncState = state_.syncState;
+    next.payTypes = state_.payTypes;
+    state_ = std::move(next);
+}
+
+bool LocalSalesController::cartMayChange(bool emptiesTenders)
+{
+    if (postingRuns_) return false; // the cart is locked while it is posted
+    if (state_.posted) return true; // a new sale begins; the posted tenders went with the document
+    if (emptiesTenders && holdsApprovedTerminalCard()) {
+        emitFailure(LocalSalesFailure::cardPaymentHeld);
+        return false;
+    }
+    return true;
+}
+
+// ---- Start --------------------------------------------------------------------------------------
+
+QCoro::Task<> LocalSalesController::initialize()
+{
+    {
+        LocalSalesState loading = state_;
+        loading.isLoading = true;
+        loading.failure.reset();
+        emitState(std::move(loading));
+    }
+    std::optional<LocalSalesFailure> failure;
+    TerminalSalesConfiguration configuration;
+    QList<LocalPayType> payTypes;
+    ExternalSyncState syncState = ExternalSyncState::notConfigured;
+    std::optional<LocalSalesDraft> draft;
+    bool unreadableDraft = false;
+    try {
+        configuration = co_await parts_.repository.loadConfiguration(parts_.registration);
+        payTypes = co_await parts_.repository.loadPaymentTypes(parts_.registration);
+        syncState = co_await parts_.syncStatus.currentState();
+        try {
+            draft = co_await parts_.draftStore.load(parts_.shift.shiftNo, parts_.registration.id);
+        } catch (const LocalSalesDraftFormatException& e) {
+            qCCritical(logging::localSales).noquote()
+                << "The stored sale cannot be read; it is set aside and the sale starts empty." << e.what();
+            unreadableDraft = true;
+        }
+        if (unreadableDraft) {
+            const auto aside = co_await parts_.draftStore.setAside(parts_.shift.shiftNo, parts_.registration.id, now());
+            if (aside) qCWarning(logging::localSales).noquote() << "The unreadable sale is kept under" << *aside;
+        }
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        LocalSalesState next = state_;
+        next.isLoading = false;
+        next.failure = failure;
+        emitState(std::move(next));
+        co_return;
+    }
+    LocalSalesState next = state_;
+    next.isLoading = false;
+    next.configuration = configuration;
+    next.payTypes = payTypes;
+    next.syncState = syncState;
+    next.failure.reset();
+    next.payments.clear();
+    if (draft) {
+        for (const LocalSalePayment& payment : draft->payments) {
+            const auto type = std::find_if(payTypes.begin(), payTypes.end(),
+                                           [&](const LocalPayType& t) { return t.id == payment.payType.id; });
+            if (type == payTypes.end()) continue;
+            LocalSalePayment kept = payment;
+            kept.payType = *type;
+            next.payments.append(kept);
+        }
+        next.lines = draft->lines;
+        next.customer = draft->customer;
+        next.salesperson = draft->salesperson;
+        next.transactionUuid = draft->transactionUuid;
+        next.dutyFree = configuration.vatBranch ? std::nullopt : draft->dutyFree;
+        next.taxDetails = configuration.vatBranch ? draft->taxDetails : std::nullopt;
+    }
+    emitState(std::move(next));
+}
+
+// ---- Cart -------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<LocalScanResult>> LocalSalesController::resolveScan(QString text)
+{
+    {
+        LocalSalesState next = state_;
+        next.failure.reset();
+        emitState(std::move(next));
+    }
+    std::optional<LocalScanResult> result;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        result = co_await parts_.repository.resolveScan(text, parts_.registration);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) emitFailure(*failure);
+    co_return result;
+}
+
+void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::optional<Decimal> unitPrice,
+                                           std::optional<Decimal> base, std::optional<Decimal> quantity,
+                                           const LocalScanResult& scan, std::optional<LocalRfidTag> chosenTag)
+{
+    if (!cartMayChange(true)) return;
+    try {
+        if (scan.requiresRfidSelection() && !chosenTag) throw RfidTagNotSaleableException();
+        const std::optional<LocalRfidTag> tag = scan.rfidTag ? scan.rfidTag : chosenTag;
+        const QList<LocalSaleLine> current = state_.posted ? QList<LocalSaleLine>() : state_.lines;
+        if (tag) {
+            for (const auto& line : current) {
+                if (line.rfidTag && (line.rfidTag->id == tag->id || line.rfidTag->tagId == tag->tagId)) {
+                    throw RfidTagAlreadyScannedException();
+                }
+            }
+        }
+        const LocalSaleProduct& product = scan.product;
+        Decimal lineQuantity;
+        std::optional<QString> temporaryBarcode;
+        if (scan.quantity) {
+            lineQuantity = *scan.quantity;
+            temporaryBarcode = scan.temporaryBarcode;
+        } else if (product.weighted) {
+            const MeasuredSale measured =
+                MeasuredSale::calculate(unitPrice.value_or(product.basePrice), measure.value_or(Decimal()),
+                                        base.value_or(Decimal()), product.id, tag ? tag->tagId : product.ean);
+            lineQuantity = measured.quantity;
+            temporaryBarcode = measured.temporaryBarcode;
+        } else {
+            lineQuantity = quantity.value_or(Decimal());
+        }
+        if (lineQuantity.signum() <= 0) throw InvalidCheckoutException();
+        if (tag && !product.weighted && lineQuantity != Decimal::fromInt(1)) throw InvalidCheckoutException();
+        if (!product.decimalQuantity && !lineQuantity.toInt64()) throw InvalidCheckoutException();
+
+        Decimal price;
+        if (!product.manualPricing) {
+            price = product.weighted ? product.basePrice : product.price;
+        } else {
+            if (!unitPrice) throw InvalidCheckoutException();
+            price = *unitPrice;
+        }
+        const std::optional<LocalCustomer> customer = state_.posted ? std::nullopt : state_.customer;
+        if (customer && customer->discountPercentage.signum() > 0) {
+            price = LinePricing::percentageOff(price, customer->discountPercentage);
+        }
+
+        LocalSaleLine line;
+        line.product = product;
+        line.quantity = lineQuantity;
+        line.unitPrice = price;
+        line.discountPercentage = Decimal();
+        line.rfidTag = tag;
+        line.temporaryBarcode = temporaryBarcode;
+        if (state_.configuration && !state_.configuration->vatBranch) {
+            const bool fromTag = tag && tag->boeRef;
+            const std::optional<QString> boeRef = fromTag ? tag->boeRef : scan.boeRef;
+            const std::optional<qint64> boeLine = fromTag ? tag->boeLine : scan.boeLine;
+            if (!boeRef || boeRef->trimmed().isEmpty() || !boeLine) throw BillOfEntryRequiredException();
+            if (!validBoeLine(*boeLine)) throw InvalidCheckoutException();
+            line.boeRef = boeRef;
+            line.boeLine = boeLine;
+        }
+        leavePostedSale();
+        LocalSalesState next = state_;
+        next.lines.append(line);
+        next.payments.clear();
+        next.failure.reset();
+        next.posted.reset();
+        emitAndPersist(std::move(next));
+    } catch (...) {
+        emitFailure(failureOf(std::current_exception()));
+    }
+}
+
+QCoro::Task<QList<LocalSaleProduct>> LocalSalesController::searchBarcodes(QString query)
+{
+    co_return co_await parts_.repository.searchBarcodes(query, parts_.registration);
+}
+
+QCoro::Task<> LocalSalesController::setQuantity(int index, Decimal quantity, QString supervisorCode)
+{
+    if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
+    const LocalSaleLine line = state_.lines[index];
+    if (quantity.signum() <= 0 || line.product.weighted || (line.rfidTag && quantity != Decimal::fromInt(1)) ||
+        (!line.product.decimalQuantity && !quantity.toInt64())) {
+        emitFailure(LocalSalesFailure::invalidQuantity);
+        co_return;
+    }
+    if (!cartMayChange(true)) co_return;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authorise(PosFunction::changeCart, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return;
+    }
+    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
+    LocalSalesState next = state_;
+    next.lines[index] = next.lines[index].copyWith({.quantity = quantity});
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::removeLine(int index, QString supervisorCode)
+{
+    if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
+    if (!cartMayChange(true)) co_return;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authorise(PosFunction::changeCart, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return;
+    }
+    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
+    LocalSalesState next = state_;
+    next.lines.removeAt(index);
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
+{
+    if (state_.posted || state_.lines.isEmpty()) co_return;
+    if (!cartMayChange(true)) co_return;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authorise(PosFunction::changeCart, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return;
+    }
+    if (!cartMayChange(true)) co_return;
+    LocalSalesState next = state_;
+    next.lines.clear();
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+Decimal LocalSalesController::eligibleUnitPrice(const LocalSaleLine& line,
+                                                const std::optional<LocalCustomer>& customer) const
+{
+    Decimal price = line.product.weighted ? line.product.basePrice : line.product.price;
+    if (customer && customer->discountPercentage.signum() > 0) {
+        price = LinePricing::percentageOff(price, customer->discountPercentage);
+    }
+    return price;
+}
+
+QCoro::Task<> LocalSalesController::restoreLinePrice(QString supervisorCode, int index)
+{
+    if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
+    if (!cartMayChange(true)) co_return;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authorise(PosFunction::restorePrice, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return;
+    }
+    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
+    LocalSalesState next = state_;
+    LocalSaleLine& line = next.lines[index];
+    Decimal price = line.product.price;
+    if (next.customer && next.customer->discountPercentage.signum() > 0) {
+        price = LinePricing::percentageOff(price, next.customer->discountPercentage);
+    }
+    line = line.copyWith({.unitPrice = price, .discountPercentage = Decimal(), .authorisationCode = QString()});
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, int index, Decimal percentage)
+{
+    if (state_.posted || index < 0 || index >= state_.lines.size() || percentage.signum() <= 0 ||
+        percentage > hundred) {
+        emitFailure(LocalSalesFailure::invalidCheckout);
+        co_return;
+    }
+    if (!cartMayChange(true)) co_return;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return;
+    }
+    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
+    LocalSalesState next = state_;
+    LocalSaleLine& line = next.lines[index];
+    Decimal base = line.product.price;
+    if (next.customer && next.customer->discountPercentage.signum() > 0) {
+        base = LinePricing::percentageOff(base, next.customer->discountPercentage);
+    }
+    line = line.copyWith({.unitPrice = LinePricing::percentageOff(base, percentage),
+                          .discountPercentage = percentage,
+                          .authorisationCode = supervisorCode});
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, Decimal percentage)
+{
+    if (state_.posted || state_.lines.isEmpty() || percentage.signum() <= 0 || percentage > hundred) {
+        emitFailure(LocalSalesFailure::invalidCheckout);
+        co_return;
+    }
+    if (!cartMayChange(true)) co_return;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return;
+    }
+    if (!cartMayChange(true)) co_return;
+    LocalSalesState next = state_;
+    for (LocalSaleLine& line : next.lines) {
+        line =
+            line.copyWith({.unitPrice = LinePricing::percentageOff(eligibleUnitPrice(line, next.customer), percentage),
+                           .discountPercentage = percentage,
+                           .authorisationCode = supervisorCode});
+    }
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+// ---- Customer and salesperson -----------------------------------------------------------------
+
+void LocalSalesController::selectCustomer(std::optional<LocalCustomer> customer)
+{
+    if (!cartMayChange(true)) return;
+    leavePostedSale();
+    LocalSalesState next = state_;
+    next.customer = customer;
+    for (LocalSaleLine& line : next.lines) {
+        Decimal price = eligibleUnitPrice(line, customer);
+        if (line.discountPercentage.signum() > 0) price = LinePricing::percentageOff(price, line.discountPercentage);
+        line = line.copyWith({.unitPrice = price});
+    }
+    next.payments.clear();
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+QCoro::Task<QList<LocalCustomer>> LocalSalesController::searchCustomers(QString query)
+{
+    QList<LocalCustomer> found;
+    bool ok = true;
+    try {
+        found = co_await parts_.repository.searchCustomers(query);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        emitFailure(LocalSalesFailure::customerLookupFailed);
+        co_return QList<LocalCustomer>();
+    }
+    LocalSalesState next = state_;
+    next.failure.reset();
+    emitState(std::move(next));
+    co_return found;
+}
+
+QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::prepareCustomerForSale(LocalCustomer customer)
+{
+    std::optional<LocalCustomer> prepared;
+    try {
+        prepared = co_await parts_.repository.prepareCustomerForSale(customer, parts_.registration);
+    } catch (...) {
+        prepared.reset();
+    }
+    if (!prepared) {
+        emitFailure(LocalSalesFailure::customerLookupFailed);
+        co_return std::nullopt;
+    }
+    LocalSalesState next = state_;
+    next.failure.reset();
+    emitState(std::move(next));
+    co_return prepared;
+}
+
+QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::createCustomer(LocalCustomerDraft draft)
+{
+    LocalSalesRepository* repository = &parts_.repository;
+    const TerminalRegistration registration = parts_.registration;
+    co_return co_await completeCustomerCreation(
+        [repository, draft, registration] { return repository->createCustomer(draft, registration); });
+}
+
+QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::retryCustomerSync()
+{
+    if (!pendingCustomerCreation_) co_return std::nullopt;
+    co_return co_await completeCustomerCreation(*pendingCustomerCreation_);
+}
+
+QCoro::Task<std::optional<LocalCustomer>>
+LocalSalesController::completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action)
+{
+    ExternalSyncState syncState = ExternalSyncState::offline;
+    try {
+        syncState = co_await parts_.syncStatus.currentState();
+    } catch (...) {
+        syncState = ExternalSyncState::offline;
+    }
+    {
+        LocalSalesState next = state_;
+        next.syncState = syncState;
+        emitState(std::move(next));
+    }
+    if (syncState != ExternalSyncState::online) {
+        emitFailure(LocalSalesFailure::customerRequiresOnline);
+        co_return std::nullopt;
+    }
+    // A held retry finishes the customer the ERP already created, whatever was asked now.
+    const auto run = pendingCustomerCreation_ ? *pendingCustomerCreation_ : action;
+    std::optional<LocalCustomer> created;
+    std::optional<CustomerCreationRefreshException::Retry> retry;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        created = co_await run();
+    } catch (const CustomerCreationRefreshException& e) {
+        retry = e.retry();
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (retry) {
+        pendingCustomerCreation_ = retry;
+        emitFailure(LocalSalesFailure::customerSyncPending);
+        co_return std::nullopt;
+    }
+    if (failure) {
+        emitFailure(*failure);
+        co_return std::nullopt;
+    }
+    pendingCustomerCreation_.reset();
+    LocalSalesState next = state_;
+    next.failure.reset();
+    emitState(std::move(next));
+    co_return created;
+}
+
+QCoro::Task<std::optional<LocalSalesperson>> LocalSalesController::selectSalesperson(QString loginName)
+{
+    std::optional<LocalSalesperson> found;
+    try {
+        found = co_await parts_.repository.findSalesperson(loginName, parts_.registration);
+    } catch (...) {
+        found.reset();
+    }
+    if (!cartMayChange(false)) co_return std::nullopt;
+    leavePostedSale();
+    LocalSalesState next = state_;
+    next.salesperson = found;
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+    co_return found;
+}
+
+void LocalSalesController::setDutyFreeDetails(const ReceiptDutyFreeDetails& details)
+{
+    if (!state_.configuration || state_.configuration->vatBranch || !details.isComplete()) {
+        emitFailure(LocalSalesFailure::invalidCheckout);
+        return;
+    }
+    if (!cartMayChange(false)) return;
+    leavePostedSale();
+    LocalSalesState next = state_;
+    next.dutyFree = details;
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+void LocalSalesController::setTaxDetails(std::optional<ReceiptTaxDetails> details)
+{
+    if (!state_.configuration || !state_.configuration->vatBranch) {
+        emitFailure(LocalSalesFailure::invalidCheckout);
+        return;
+    }
+    if (!cartMayChange(false)) return;
+    leavePostedSale();
+    LocalSalesState next = state_;
+    if (details) {
+        details->passportNumber = details->passportNumber.trimmed();
+        details->address = details->address.trimmed();
+    }
+    if (!details || (details->passportNumber.isEmpty() && details->address.isEmpty())) {
+        next.taxDetails.reset();
+    } else {
+        next.taxDetails = details;
+    }
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+bool LocalSalesController::validateDutyFreeBillOfEntry()
+{
+    if (!state_.configuration || state_.configuration->vatBranch) return true;
+    for (const LocalSaleLine& line : state_.lines) {
+        if (!line.boeRef || line.boeRef->trimmed().isEmpty() || !line.boeLine) {
+            emitFailure(LocalSalesFailure::billOfEntryRequired);
+            return false;
+        }
+        if (!validBoeLine(*line.boeLine)) {
+            emitFailure(LocalSalesFailure::invalidCheckout);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Tenders ----------------------------------------------------------------------------------
+
+QCoro::Task<ValidatedCreditNote> LocalSalesController::validateCreditNote(QString number)
+{
+    co_return co_await parts_.creditNotes.lookup(number);
+}
+
+QString LocalSalesController::paymentTransactionId(const QString& transactionUuid, int capturedTenders)
+{
+    QString cleaned;
+    for (const QChar c : transactionUuid) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) cleaned.append(c);
+    }
+    const QString suffix = QStringLiteral("P") + QString::number(capturedTenders + 1);
+    const qsizetype room = 30 - suffix.size();
+    if (cleaned.size() > room) cleaned.truncate(room);
+    return cleaned + suffix;
+}
+
+QString LocalSalesController::terminalReference(const CardPaymentEvidence& evidence)
+{
+    QStringList parts;
+    if (!evidence.rrn.isEmpty()) parts.append(QStringLiteral("RRN:") + evidence.rrn);
+    if (!evidence.authorizationCode.isEmpty()) parts.append(QStringLiteral("AUTH:") + evidence.authorizationCode);
+    if (!evidence.uti.isEmpty()) parts.append(QStringLiteral("UTI:") + evidence.uti);
+    if (!evidence.transactionId.isEmpty()) parts.append(QStringLiteral("TXN:") + evidence.transactionId);
+    return parts.join(u' ');
+}
+
+QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<CardCaptureMode> mode,
+                                               LocalPayType payType, QString reference)
+{
+    if (postingRuns_ || state_.posted) co_return;
+    if (!validateDutyFreeBillOfEntry()) co_return;
+    if (amount.signum() <= 0) {
+        emitFailure(LocalSalesFailure::invalidCheckout);
+        co_return;
+    }
+    const bool card = payType.isCard();
+    const std::optional<CardCaptureMode> captureMode =
+        card ? std::optional(mode.value_or(CardCaptureMode::terminal)) : std::nullopt;
+    const bool onTerminal = captureMode == CardCaptureMode::terminal;
+    {
+        LocalSalesState next = state_;
+        next.isPosting = onTerminal;
+        next.failure.reset();
+        emitState(std::move(next));
+    }
+    std::optional<LocalSalesFailure> failure;
+    LocalSalePayment payment;
+    try {
+        const Decimal due = state_.due();
+        if (state_.lines.isEmpty() || due.signum() <= 0) throw InvalidCheckoutException();
+        if (payType.isCash) {
+            if (amount > due + PaymentRules::maxCashChange) throw CashOverTenderLimitException();
+        } else if (amount > due) {
+            throw InvalidCheckoutException();
+        }
+        std::optional<ValidatedCreditNote> note;
+        const QString trimmed = reference.trimmed();
+        if (payType.isCreditNote()) {
+            if (trimmed.isEmpty()) throw InvalidCreditNoteException();
+            const ValidatedCreditNote found = co_await parts_.creditNotes.lookup(trimmed);
+            Decimal already;
+            for (const LocalSalePayment& p : state_.payments) {
+                if (p.payType.isCreditNote() && noteKey(p.reference) == noteKey(trimmed)) already = already + p.amount;
+            }
+            if (found.used || found.balance < already + amount) throw InvalidCreditNoteException();
+            note = found;
+        }
+        payment.payType = payType;
+        payment.amount = amount;
+        payment.reference = trimmed;
+        payment.cardCaptureMode = captureMode;
+        payment.creditNote = note;
+        if (captureMode == CardCaptureMode::manual) {
+            static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+            if (!fourDigits.match(trimmed).hasMatch()) throw InvalidManualCardReferenceException();
+        } else if (onTerminal) {
+            if (!state_.configuration || !state_.configuration->paymentTerminalHost ||
+                state_.configuration->paymentTerminalHost->trimmed().isEmpty()) {
+                throw CardTerminalException();
+            }
+            const CardPaymentEvidence evidence = co_await parts_.cardTerminal.purchase(
+                amount, *state_.configuration->paymentTerminalHost,
+                paymentTransactionId(state_.transactionUuid, static_cast<int>(state_.payments.size())));
+            if (!evidence.approved()) throw CardTerminalException();
+            payment.cardEvidence = evidence;
+            payment.reference = terminalReference(evidence);
+        }
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    LocalSalesState next = state_;
+    next.isPosting = false;
+    if (failure) {
+        next.failure = failure;
+        emitState(std::move(next));
+        co_return;
+    }
+    next.payments.append(payment);
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::removePayment(int index)
+{
+    if (postingRuns_ || state_.posted || index < 0 || index >= state_.payments.size()) co_return;
+    const LocalSalePayment payment = state_.payments[index];
+    if (isApprovedTerminalCard(payment)) {
+        // The money was taken on the card: it goes back on the card before the tender goes.
+        {
+            LocalSalesState next = state_;
+            next.isPosting = true;
+            next.failure.reset();
+            emitState(std::move(next));
+        }
+        bool refunded = false;
+        try {
+            const std::optional<QString> host =
+                state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+            if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
+            QString refundId = paymentTransactionId(state_.transactionUuid, index);
+            refundId.replace(refundId.lastIndexOf(u'P'), 1, u'R');
+            const CardPaymentEvidence evidence = co_await parts_.cardTerminal.refund(payment.amount, *host, refundId);
+            refunded = evidence.approved();
+        } catch (...) {
+            refunded = false;
+        }
+        LocalSalesState next = state_;
+        next.isPosting = false;
+        if (!refunded) {
+            next.failure = LocalSalesFailure::cardTerminal;
+            emitState(std::move(next));
+            co_return;
+        }
+        const auto at = std::find(next.payments.begin(), next.payments.end(), payment);
+        if (at != next.payments.end()) next.payments.erase(at);
+        next.failure.reset();
+        emitAndPersist(std::move(next));
+        co_return;
+    }
+    LocalSalesState next = state_;
+    next.payments.removeAt(index);
+    next.failure.reset();
+    emitAndPersist(std::move(next));
+}
+
+// ---- Posting ----------------------------------------------------------------------------------
+
+QCoro::Task<> LocalSalesController::postInvoice(ReceiptLabels labels)
+{
+    co_await post(LocalTransactionKind::invoice, std::move(labels), std::nullopt);
+}
+
+QCoro::Task<> LocalSalesController::postLayby(ReceiptLabels labels)
+{
+    co_await post(LocalTransactionKind::layby, std::move(labels), std::nullopt);
+}
+
+QCoro::Task<> LocalSalesController::postDebtor(ReceiptLabels labels)
+{
+    co_await post(LocalTransactionKind::debtor, std::move(labels), std::nullopt);
+}
+
+QCoro::Task<> LocalSalesController::postQuotation(QString supervisorCode, ReceiptLabels labels)
+{
+    co_await post(LocalTransactionKind::quotation, std::move(labels), std::move(supervisorCode));
+}
+
+QCoro::Task<LocalSalesController::CreditNotePlan>
+LocalSalesController::refreshCreditNotes(QList<LocalSalePayment> payments, ReceiptLabels labels)
+{
+    struct Group {
+        QString key;
+        QString number;
+        Decimal amount;
+        ValidatedCreditNote note;
+    };
+    QList<Group> groups;
+    for (const LocalSalePayment& p : payments) {
+        if (!p.payType.isCreditNote()) continue;
+        const QString number = p.reference.trimmed();
+        if (number.isEmpty()) throw InvalidCreditNoteException();
+        const auto at =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(number); });
+        if (at == groups.end()) {
+            groups.append(Group{noteKey(number), number, p.amount, {}});
+        } else {
+            at->amount = at->amount + p.amount;
+            at->number = number;
+        }
+    }
+    CreditNotePlan plan;
+    if (groups.isEmpty()) {
+        plan.payments = payments;
+        co_return plan;
+    }
+    for (Group& group : groups) {
+        group.note = co_await parts_.creditNotes.lookup(group.number);
+        if (group.note.used || group.amount > group.note.balance) throw InvalidCreditNoteException();
+        if (!state_.configuration) throw SalesConfigurationException();
+        plan.creditNoteSlips.append(CreditNotePrintDocument{
+            group.note, group.amount, (group.note.balance - group.amount).roundedHalfAwayFromZero(2),
+            *state_.configuration, labels, now()});
+    }
+    for (const LocalSalePayment& p : payments) {
+        if (!p.payType.isCreditNote()) {
+            plan.payments.append(p);
+            continue;
+        }
+        const auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(p.reference); });
+        LocalSalePayment confirmed;
+        confirmed.payType = p.payType;
+        confirmed.amount = p.amount;
+        confirmed.reference = p.reference;
+        confirmed.creditNote = group->note;
+        plan.payments.append(confirmed);
+    }
+    co_return plan;
+}
+
+QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabels labels,
+                                         std::optional<QString> quotationCode)
+{
+    if (postingRuns_ || state_.posted) co_return;
+    if (!validateDutyFreeBillOfEntry()) co_return;
+    postingRuns_ = true;
+    {
+        LocalSalesState next = state_;
+        next.isPosting = true;
+        next.failure.reset();
+        next.receiptPrintFailed = false;
+        emitState(std::move(next));
+    }
+    const bool withTenders = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::layby;
+    std::optional<LocalSalesFailure> failure;
+    CreditNotePlan plan;
+    LocalPostedTransaction posted;
+    try {
+        // Debtor sales and quotations carry no tenders, so their notes are neither checked nor
+        // given slips.
+        if (withTenders) plan = co_await refreshCreditNotes(state_.payments, labels);
+        LocalCheckoutCommand command;
+        command.kind = kind;
+        command.transactionUuid = state_.transactionUuid;
+        command.registration = parts_.registration;
+        command.employee = parts_.employee;
+        command.shift = parts_.shift;
+        command.lines = state_.lines;
+        command.customer = state_.customer;
+        command.payments = withTenders ? plan.payments : QList<LocalSalePayment>();
+        command.quotationAuthorisationCode = quotationCode;
+        command.salesperson = state_.salesperson;
+        command.dutyFree = state_.dutyFree;
+        command.taxDetails = state_.taxDetails;
+        posted = co_await parts_.repository.post(command);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) {
+        postingRuns_ = false;
+        LocalSalesState next = state_;
+        next.isPosting = false;
+        next.failure = failure;
+        emitState(std::move(next));
+        co_return;
+    }
+    // The document is written: from here nothing undoes it, and its draft goes.
+    queueDraftDelete();
+    co_await draftQueue_.drain();
+
+    bool printFailed = false;
+    try {
+        if (!state_.configuration) throw SalesConfigurationException();
+        ReceiptDocument receipt;
+        receipt.transaction = posted;
+        receipt.configuration = *state_.configuration;
+        receipt.loginName = state_.configuration->useSalesperson && state_.salesperson ? state_.salesperson->displayName
+                                                                                       : parts_.employee.displayName;
+        receipt.customer = state_.customer;
+        receipt.lines = state_.lines;
+        receipt.payments = withTenders ? plan.payments : QList<LocalSalePayment>();
+        receipt.date = now();
+        receipt.labels = labels;
+        receipt.dutyFree = state_.dutyFree;
+        receipt.taxDetails = state_.taxDetails;
+        co_await parts_.receiptPrinter.printReceipt(receipt, parts_.confirmNextReceipt);
+    } catch (const std::exception& e) {
+        qCWarning(logging::localSales).noquote() << "The receipt of a posted sale was not printed:" << e.what();
+        printFailed = true;
+    }
+    for (const CreditNotePrintDocument& slip : plan.creditNoteSlips) {
+        try {
+            co_await parts_.creditNotePrinter.printCreditNote(slip);
+        } catch (const std::exception& e) {
+            qCWarning(logging::localSales).noquote() << "A credit note slip was not printed:" << e.what();
+            printFailed = true;
+        }
+    }
+    postingRuns_ = false;
+    LocalSalesState next = state_;
+    next.isPosting = false;
+    next.posted = posted;
+    next.receiptPrintFailed = printFailed;
+    next.failure.reset();
+    emitState(std::move(next));
+}
+
+void LocalSalesController::startNewSale()
+{
+    if (postingRuns_) return;
+    if (!state_.posted && holdsApprovedTerminalCard()) {
+        emitFailure(LocalSalesFailure::cardPaymentHeld);
+        return;
+    }
+    LocalSalesState next = state_;
+    next.transactionUuid = parts_.newUuid();
+    next.lines.clear();
+    next.payments.clear();
+    next.customer.reset();
+    next.salesperson.reset();
+    next.dutyFree.reset();
+    next.taxDetails.reset();
+    next.failure.reset();
+    next.posted.reset();
+    next.receiptPrintFailed = false;
+    emitState(std::move(next));
+    queueDraftDelete();
+}
+
+QCoro::Task<> LocalSalesController::close()
+{
+    co_await draftQueue_.drain();
+    closed_ = true;
+}
+
+} // namespace valtora

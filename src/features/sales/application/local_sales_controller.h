@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/support/clock.h"
+#include "features/access/domain/local_employee.h"
+#include "features/access/domain/terminal_registration.h"
+#include "features/sales/application/local_sales_draft_queue.h"
+#include "features/sales/application/local_sales_state.h"
+#include "features/sales/domain/card_capture_mode.h"
+#include "features/sales/domain/local_customer_draft.h"
+#include "features/sales/domain/local_rfid_tag.h"
+#include "features/sales/domain/local_scan_result.h"
+#include "features/sales/domain/local_transaction_kind.h"
+#include "features/sales/domain/online_customer_creation.h"
+#include "features/sales/domain/receipts/native_receipt_printer.h"
+#include "features/sales/domain/receipts/receipt_document.h"
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/domain/validated_credit_note.h"
+#include "features/shift/domain/local_shift.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace valtora {
+
+class CardPaymentTerminal;
+class CreditNotePrinter;
+class CreditNoteService;
+class ExternalSyncStatusPort;
+class LocalSalesDraftStore;
+class LocalSalesRepository;
+
+// The collaborators of a sale controller; all borrowed, all outliving it.
+struct LocalSalesControllerParts {
+    LocalSalesRepository& repository;
+    ExternalSyncStatusPort& syncStatus;
+    const CardPaymentTerminal& cardTerminal;
+    NativeReceiptPrinter& receiptPrinter;
+    CreditNoteService& creditNotes;
+    CreditNotePrinter& creditNotePrinter;
+    ConfirmNextReceipt confirmNextReceipt; // may be empty
+    TerminalRegistration registration;
+    LocalEmployee employee;
+    LocalShift shift;
+    std::function<QString()> newUuid; // a new version 4 UUID text
+    LocalSalesDraftStore& draftStore;
+    const Clock& clock;
+};
+
+// The weighed or measured quantity of a line and the code it is sold under.
+struct MeasuredSale {
+    Decimal quantity;         // 6 places
+    QString temporaryBarcode; // "TMP-<product id>-<measure>-<base>"
+
+    // InvalidMeasurementException unless the product id is above 0, the code is not blank, the
+    // base price is not negative and measure and base are above 0.
+    static MeasuredSale calculate(const Decimal& basePrice, const Decimal& measure, const Decimal& base,
+                                  qint64 productId, const QString& code);
+};
+
+// The state holder of the sale in progress. Every operation replaces the state whole and emits it;
+// every change of the sale is also saved as the sale's draft through one strictly serial queue, so
+// a restart within the shift resumes it. Operations never throw: failures become the state's
+// failure. Operations marked as tasks are awaited by their callers (the sale screen, tests).
+class LocalSalesController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LocalSalesController(LocalSalesControllerParts parts, QObject* parent = nullptr);
+    ~LocalSalesController() override;
+
+    const LocalSalesState& state() const { return state_; }
+
+    QCoro::Task<> initialize();
+
+    QCoro::Task<std::optional<LocalScanResult>> resolveScan(QString text);
+    void addResolvedScan(std::optional<Decimal> measure, std::optional<Decimal> unitPrice, std::optional<Decimal> base,
+                         std::optional<Decimal> quantity, const LocalScanResult& scan,
+                         std::optional<LocalRfidTag> chosenTag = std::nullopt);
+    QCoro::Task<QList<LocalSaleProduct>> searchBarcodes(QString query);
+    QCoro::Task<> setQuantity(int index, Decimal quantity, QString supervisorCode);
+    QCoro::Task<> removeLine(int index, QString supervisorCode);
+    QCoro::Task<> clearCart(QString supervisorCode);
+    QCoro::Task<> restoreLinePrice(QString supervisorCode, int index);
+    QCoro::Task<> applyLineDiscount(QString supervisorCode, int index, Decimal percentage);
+    QCoro::Task<> applySaleDiscount(QString supervisorCode, Decimal percentage);
+
+    void selectCustomer(std::optional<LocalCustomer> customer);
+    QCoro::Task<QList<LocalCustomer>> searchCustomers(QString query);
+    QCoro::Task<std::optional<LocalCustomer>> prepareCustomerForSale(LocalCustomer customer);
+    QCoro::Task<std::optional<LocalCustomer>> createCustomer(LocalCustomerDraft draft);
+    QCoro::Task<std::optional<LocalCustomer>> retryCustomerSync();
+    bool hasPendingCustomerCreation() const { return static_cast<bool>(pendingCustomerCreation_); }
+    QCoro::Task<std::optional<LocalSalesperson>> selectSalesperson(QString loginName);
+
+    void setDutyFreeDetails(const ReceiptDutyFreeDetails& details);
+    void setTaxDetails(std::optional<ReceiptTaxDetails> details);
+    bool validateDutyFreeBillOfEntry();
+
+    // The note as the ERP confirms it; its failures pass to the caller; the state is unchanged.
+    QCoro::Task<ValidatedCreditNote> validateCreditNote(QString number);
+    QCoro::Task<> addPayment(Decimal amount, std::optional<CardCaptureMode> mode, LocalPayType payType,
+                             QString reference);
+    // Removes a tender. A card payment the terminal approved is first refunded on the terminal and
+    // removed only when the refund is approved.
+    QCoro::Task<> removePayment(int index);
+
+    QCoro::Task<> postInvoice(ReceiptLabels labels);
+    QCoro::Task<> postLayby(ReceiptLabels labels);
+    QCoro::Task<> postDebtor(ReceiptLabels labels);
+    QCoro::Task<> postQuotation(QString supervisorCode, ReceiptLabels labels);
+
+    void startNewSale();
+    // Waits until every queued draft save and delete has finished; the controller emits nothing
+    // afterwards.
+    QCoro::Task<> close();
+    bool isClosed() const { return closed_; }
+
+    // The terminal's id of a tender: the sale's UUID without separators, cut so that "P" and the
+    // tender's number fit in 30 characters.
+    static QString paymentTransactionId(const QString& transactionUuid, int capturedTenders);
+    // "RRN:… AUTH:… UTI:… TXN:…", the parts with a value.
+    static QString terminalReference(const CardPaymentEvidence& evidence);
+
+signals:
+    void stateChanged(const valtora::LocalSalesState& state);
+
+private:
+    struct CreditNotePlan;
+
+    void emitState(LocalSalesState state);
+    void emitAndPersist(LocalSalesState state);
+    void emitFailure(LocalSalesFailure failure);
+    void queueDraftSave();
+    void queueDraftDelete();
+    // False, with the failure set, when the cart cannot change now: a posting is running, or the
+    // change would drop a card payment the terminal approved.
+    bool cartMayChange(bool emptiesTenders);
+    // After a posted sale, the next change starts a new sale with a new UUID.
+    void leavePostedSale();
+    bool holdsApprovedTerminalCard() const;
+    Decimal eligibleUnitPrice(const LocalSaleLine& line, const std::optional<LocalCustomer>& customer) const;
+    QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
+    QCoro::Task<CreditNotePlan> refreshCreditNotes(QList<LocalSalePayment> payments, ReceiptLabels labels);
+    QCoro::Task<std::optional<LocalCustomer>>
+    completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action);
+    QDateTime now() const;
+
+    LocalSalesControllerParts parts_;
+    LocalSalesDraftQueue draftQueue_;
+    std::optional<CustomerCreationRefreshException::Retry> pendingCustomerCreation_;
+    LocalSalesState state_;
+    bool postingRuns_ = false;
+    bool closed_ = false;
+};
+
+} // namespace valtora

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace valtora {
+
+// What the sale screen tells the cashier when a sale operation fails.
+enum class LocalSalesFailure {
+    configuration,
+    productNotFound,
+    productNotAllocated,
+    productObsolete,
+    rfidUnavailable,
+    rfidAlreadyScanned,
+    invalidMeasurement,
+    invalidQuantity,
+    invalidAuthoriser,
+    salespersonRequired,
+    invalidSalesperson,
+    salespersonDiscountExceeded,
+    laybyNotAllowed,
+    debtorNotAllowed,
+    insufficientDebtorCredit,
+    invalidCheckout,
+    billOfEntryRequired,
+    customerRequiresOnline,
+    customerCreationFailed,
+    customerLookupFailed,
+    customerSyncPending,
+    offlineCreditNote,
+    invalidCreditNote,
+    cardTerminal,
+    invalidCardReference,
+    cashOverTenderLimit,
+    printing,
+    database,
+    // A change would drop a card payment the terminal approved: it must be removed (and so
+    // refunded on the terminal) first.
+    cardPaymentHeld,
+};
+
+// "LocalSalesFailure." followed by the value's name.
+QString toText(LocalSalesFailure failure);
+
+// The failure an exception of a sale operation stands for; anything unknown is `database`.
+LocalSalesFailure failureOf(const std::exception_ptr& error);
+
+// The cashier's text of the failure, in the application's language.
+QString localSalesFailureMessage(LocalSalesFailure failure);
+
+} // namespace valtora
