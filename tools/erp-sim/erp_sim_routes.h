@@ -26,4 +26,8 @@ inline constexpr QLatin1StringView syncInvoiceHistory{"/api/v1/sync/invoice-hist
 inline constexpr QLatin1StringView syncCustomers{"/api/v1/sync/customers"};
 inline constexpr QLatin1StringView syncTerminalBootstrap{"/api/v1/sync/terminal-bootstrap"};
 
+// The shift close and its slip data (device session).
+inline constexpr QLatin1StringView shiftClose{"/api/shift/close"};
+inline constexpr QLatin1StringView shiftCloseSlip{"/api/slip-print/print-shift-close"};
+
 } // namespace valtora::erpsim::routes

@@ -1,6 +1,7 @@
 #include "erp_simulator.h"
 
 #include "endpoints/endpoints.h"
+#include "endpoints/shift_state.h"
 #include "endpoints/sync_endpoints.h"
 #include "endpoints/sync_state.h"
 
@@ -80,6 +81,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addTestEndpoints(*this);
     sync_ = std::make_unique<ErpSimSync>([this] { return state_.nowUtc(); });
     addSyncEndpoints(*this, *sync_);
+    shifts_ = std::make_unique<ErpSimShifts>(*sync_, [this] { return state_.nowUtc(); });
+    addShiftEndpoints(*this, *shifts_);
 }
 
 ErpSimulator::~ErpSimulator() = default;
