@@ -140,6 +140,9 @@ QString noticeText(ShiftManagementNotice notice)
 
 class LocalShiftManagementPage::OverviewSection : public QWidget {
 public:
+    // The page's texts: QWidget's own tr() would look them up under another context.
+    static QString tr(const char* text) { return LocalShiftManagementPage::tr(text); }
+
     explicit OverviewSection(LocalShiftManagementPage& page) : page_(page)
     {
         setObjectName(QStringLiteral("shift_overview"));
@@ -212,6 +215,9 @@ private:
 
 class LocalShiftManagementPage::PayoutSection : public QWidget {
 public:
+    // The page's texts: QWidget's own tr() would look them up under another context.
+    static QString tr(const char* text) { return LocalShiftManagementPage::tr(text); }
+
     explicit PayoutSection(LocalShiftManagementPage& page) : page_(page)
     {
         setObjectName(QStringLiteral("shift_payout"));
@@ -296,6 +302,9 @@ private:
 
 class LocalShiftManagementPage::ReconciliationSection : public QWidget {
 public:
+    // The page's texts: QWidget's own tr() would look them up under another context.
+    static QString tr(const char* text) { return LocalShiftManagementPage::tr(text); }
+
     explicit ReconciliationSection(LocalShiftManagementPage& page) : page_(page)
     {
         setObjectName(QStringLiteral("shift_reconciliation"));
@@ -453,6 +462,9 @@ private:
 
 class LocalShiftManagementPage::CloseSection : public QWidget {
 public:
+    // The page's texts: QWidget's own tr() would look them up under another context.
+    static QString tr(const char* text) { return LocalShiftManagementPage::tr(text); }
+
     explicit CloseSection(LocalShiftManagementPage& page) : page_(page)
     {
         setObjectName(QStringLiteral("shift_close"));

@@ -5,6 +5,7 @@
 
 #include "core/database/sqlite.h"
 #include "features/shift/view/local_shift_management_page.h"
+#include "l10n/app_translations.h"
 
 #include "ui/theme/company_theme.h"
 
@@ -222,6 +223,21 @@ private slots:
         QVERIFY(!f.world.gateway.sent);
         QVERIFY(!f.page->findChild<QDialog*>(QStringLiteral("close_shift_progress")));
         QCOMPARE(f.world.signOuts, 0);
+    }
+
+    void speaksSpanishInsideEverySection()
+    {
+        installAppLocalization(QLocale(QStringLiteral("es")));
+        PageFixture f;
+        f.open();
+        QCOMPARE(f.find<QPushButton>("shift_close_chip")->text(), QStringLiteral("Cerrar turno"));
+        QCOMPARE(f.find<QPushButton>("refresh_totals")->text(), QStringLiteral("Actualizar totales"));
+        f.page->showSection(ShiftSection::payout);
+        QCOMPARE(f.find<QPushButton>("save_payout")->text(), QStringLiteral("Guardar pago"));
+        f.click("save_payout");
+        QTRY_COMPARE(f.message(), QStringLiteral("Ingrese un importe mayor que cero, una referencia, un proveedor o "
+                                                 "motivo y un código de autorización."));
+        installAppLocalization(QLocale(QStringLiteral("en")));
     }
 
     void anOfflineCloseKeepsTheEmployeeSignedIn()
