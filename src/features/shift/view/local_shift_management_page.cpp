@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int maxPageWidth = 1180;
 constexpr int messageMilliseconds = 6000;
+constexpr int sectionFadeMilliseconds = 260;
 
 QString moneyText(const Decimal& amount)
 {
@@ -634,6 +637,7 @@ Decimal LocalShiftManagementPage::parseAmount(const QString& text)
 
 void LocalShiftManagementPage::showSection(ShiftSection section)
 {
+    const bool fade = current_ != nullptr;
     section_ = section;
     chips_[int(section)]->setChecked(true);
     delete current_;
@@ -654,6 +658,19 @@ void LocalShiftManagementPage::showSection(ShiftSection section)
     sectionHost_->addWidget(current_);
     current_->show();
     render(controller_->state());
+    if (fade) {
+        // The chosen section fades in over the one it replaces.
+        auto* effect = new QGraphicsOpacityEffect(current_);
+        effect->setOpacity(0);
+        current_->setGraphicsEffect(effect);
+        auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+        animation->setDuration(sectionFadeMilliseconds);
+        animation->setEndValue(1.0);
+        connect(animation, &QPropertyAnimation::finished, current_, [section = current_] {
+            if (section) section->setGraphicsEffect(nullptr);
+        });
+        animation->start();
+    }
 }
 
 void LocalShiftManagementPage::render(const ShiftManagementState& state)
