@@ -196,6 +196,8 @@ struct ShiftManagementWorld {
     FakeShiftSlipPrinter printer;
     MemoryPendingShiftCloses pending;
     bool online = true;
+    // Closed: the upload-first run waits (a close in progress).
+    Gate onlineGate;
     std::optional<bool> batchCloses; // none: no card terminal configured
     int signOuts = 0;
     ShiftCloseWorkflow workflow{ShiftCloseWorkflow::Dependencies{
@@ -204,14 +206,16 @@ struct ShiftManagementWorld {
         .slipPrinter = printer,
         .pendingCloses = pending,
         .runOnline = [this](TerminalRegistration, ShiftCloseWorkflow::OnlineAction action) {
-            return runOnline(online, std::move(action));
+            return runOnline(online, onlineGate, std::move(action));
         },
         .canCloseOnline = {},
         .paymentTerminalHost = [this](TerminalRegistration) { return host(batchCloses.has_value()); },
         .closeBatch = [this](QString) { return settle(batchCloses.value_or(false)); }}};
 
-    static QCoro::Task<std::optional<ShiftCloseResult>> runOnline(bool online, ShiftCloseWorkflow::OnlineAction action)
+    static QCoro::Task<std::optional<ShiftCloseResult>> runOnline(bool online, Gate& gate,
+                                                                  ShiftCloseWorkflow::OnlineAction action)
     {
+        co_await gate.pass();
         if (!online) co_return std::nullopt;
         co_return co_await action();
     }
