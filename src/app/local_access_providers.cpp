@@ -1,6 +1,7 @@
 #include "app/local_access_providers.h"
 
 #include "app/app_state_observer.h"
+#include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/data/sync_engine_local_access_sync.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -25,6 +26,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
                                                             sync.inbound(), sync.customers(), sync.terminalSetup()},
                                            *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
+    shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -83,6 +85,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 if (sync) bindSyncStatusStrip(*strip, *sync);
                 return strip;
             };
+            services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

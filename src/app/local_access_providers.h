@@ -19,6 +19,7 @@
 namespace valtora {
 
 class LocalAccessController;
+class ShiftManagementServicesHolder;
 class LocalAccessSync;
 class SyncController;
 class SyncEngine;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<LocalAccessSync> accessSync_;
     std::unique_ptr<LocalAccessController> controller_;
     std::unique_ptr<SyncController> syncController_;
+    std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 

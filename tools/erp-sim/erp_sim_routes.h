@@ -37,5 +37,8 @@ inline constexpr QLatin1StringView validateAuthorizer{"/api/sales/validate-autho
 // What a sale asks the ERP directly (device session).
 inline constexpr QLatin1StringView creditNote{"/api/invoice/credit-note"};
 inline constexpr QLatin1StringView nativePosCustomers{"/api/native-pos/customers"};
+// The shift close and its slip data (device session).
+inline constexpr QLatin1StringView shiftClose{"/api/shift/close"};
+inline constexpr QLatin1StringView shiftCloseSlip{"/api/slip-print/print-shift-close"};
 
 } // namespace valtora::erpsim::routes

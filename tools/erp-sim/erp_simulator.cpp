@@ -1,10 +1,10 @@
 #include "erp_simulator.h"
 
-#include "endpoints/sales_state.h"
-
 #include "endpoints/endpoints.h"
 #include "endpoints/ibt_endpoints.h"
 #include "endpoints/ibt_state.h"
+#include "endpoints/sales_state.h"
+#include "endpoints/shift_state.h"
 #include "endpoints/sync_endpoints.h"
 #include "endpoints/sync_state.h"
 
@@ -88,6 +88,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addIbtEndpoints(*this, *ibt_);
     sales_ = std::make_unique<ErpSimSales>(*sync_);
     addSalesEndpoints(*this, *sales_);
+    shifts_ = std::make_unique<ErpSimShifts>(*sync_, [this] { return state_.nowUtc(); });
+    addShiftEndpoints(*this, *shifts_);
 }
 
 ErpSimulator::~ErpSimulator() = default;

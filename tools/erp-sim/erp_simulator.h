@@ -20,6 +20,7 @@ QT_END_NAMESPACE
 
 namespace valtora::erpsim {
 
+class ErpSimShifts;
 class ErpSimSync;
 class ErpSimIbt;
 class ErpSimSales;
@@ -63,6 +64,8 @@ public:
     ErpSimIbt& ibt() { return *ibt_; }
     // Credit notes and customer creation, what a sale asks the ERP directly (endpoints/sales_state.h).
     ErpSimSales& sales() { return *sales_; }
+    // The shift closes the ERP made (endpoints/shift_state.h).
+    ErpSimShifts& shifts() { return *shifts_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<ErpSimSync> sync_;
     std::unique_ptr<ErpSimIbt> ibt_;
     std::unique_ptr<ErpSimSales> sales_;
+    std::unique_ptr<ErpSimShifts> shifts_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

@@ -390,6 +390,325 @@
     </message>
 </context>
 <context>
+    <name>valtora::LocalShiftManagementPage</name>
+    <message>
+        <source> payout(s) · </source>
+        <translation> pago(s) · </translation>
+    </message>
+    <message>
+        <source>Enter an amount greater than zero, a reference, a supplier or reason, and an authoriser code.</source>
+        <translation>Ingrese un importe mayor que cero, una referencia, un proveedor o motivo y un código de autorización.</translation>
+    </message>
+    <message>
+        <source>The authoriser code is invalid or does not have the required level.</source>
+        <translation>El código de autorización no es válido o no tiene el nivel requerido.</translation>
+    </message>
+    <message>
+        <source>This shift is no longer open.</source>
+        <translation>Este turno ya no está abierto.</translation>
+    </message>
+    <message>
+        <source>The shift operation could not be completed in the local database.</source>
+        <translation>No se pudo completar la operación del turno en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>The ERP could not close the shift. The shift remains open. Check the connection and try again.</source>
+        <translation>El ERP no pudo cerrar el turno. El turno sigue abierto. Revise la conexión e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Connect to the server and sync all transactions before closing the shift. The shift is still open.</source>
+        <translation>Conéctese al servidor y sincronice todas las transacciones antes de cerrar el turno. El turno sigue abierto.</translation>
+    </message>
+    <message>
+        <source>Payout saved to the local database and marked for synchronisation.</source>
+        <translation>El pago se guardó en la base de datos local y se marcó para sincronización.</translation>
+    </message>
+    <message>
+        <source>The payout was saved, but its slip could not be printed. Check the configured slip printer.</source>
+        <translation>El pago se guardó, pero no se pudo imprimir el comprobante. Revise la impresora de comprobantes configurada.</translation>
+    </message>
+    <message>
+        <source>The shift was closed, but server slip data was unavailable, so no slip was printed.</source>
+        <translation>El turno se cerró, pero los datos del comprobante del servidor no estaban disponibles, por lo que no se imprimió.</translation>
+    </message>
+    <message>
+        <source>The shift was closed, but its slip could not be printed. Check the configured slip printer.</source>
+        <translation>El turno se cerró, pero no se pudo imprimir el comprobante. Revise la impresora de comprobantes configurada.</translation>
+    </message>
+    <message>
+        <source>Interim report</source>
+        <translation>Informe provisional</translation>
+    </message>
+    <message>
+        <source>Live system-calculated totals for the current open shift.</source>
+        <translation>Totales calculados por el sistema para el turno abierto actual.</translation>
+    </message>
+    <message>
+        <source>Refresh totals</source>
+        <translation>Actualizar totales</translation>
+    </message>
+    <message>
+        <source>Sales summary</source>
+        <translation>Resumen de ventas</translation>
+    </message>
+    <message>
+        <source>Total sales</source>
+        <translation>Ventas totales</translation>
+    </message>
+    <message>
+        <source>VAT received</source>
+        <translation>IVA recibido</translation>
+    </message>
+    <message>
+        <source>Discounts</source>
+        <translation>Descuentos</translation>
+    </message>
+    <message>
+        <source>Returns</source>
+        <translation>Devoluciones</translation>
+    </message>
+    <message>
+        <source>Debtor sales</source>
+        <translation>Ventas a deudores</translation>
+    </message>
+    <message>
+        <source>Transactions</source>
+        <translation>Transacciones</translation>
+    </message>
+    <message>
+        <source>Payment breakdown</source>
+        <translation>Desglose de pagos</translation>
+    </message>
+    <message>
+        <source>Cash</source>
+        <translation>Efectivo</translation>
+    </message>
+    <message>
+        <source>Card</source>
+        <translation>Tarjeta</translation>
+    </message>
+    <message>
+        <source>Cheque</source>
+        <translation>Cheque</translation>
+    </message>
+    <message>
+        <source>Voucher</source>
+        <translation>Vale</translation>
+    </message>
+    <message>
+        <source>Credit note</source>
+        <translation>Nota de crédito</translation>
+    </message>
+    <message>
+        <source>EFT</source>
+        <translation>EFT</translation>
+    </message>
+    <message>
+        <source>Other activity</source>
+        <translation>Otra actividad</translation>
+    </message>
+    <message>
+        <source>Payout</source>
+        <translation>Pago</translation>
+    </message>
+    <message>
+        <source>Lay-by</source>
+        <translation>Apartado</translation>
+    </message>
+    <message>
+        <source>Banking total (cash - payouts)</source>
+        <translation>Total bancario (efectivo - pagos)</translation>
+    </message>
+    <message>
+        <source>Payouts for this shift</source>
+        <translation>Pagos de este turno</translation>
+    </message>
+    <message>
+        <source>Capture a petty-cash expense or supplier purchase against the active shift.</source>
+        <translation>Registre un gasto de caja menor o una compra a proveedor en el turno activo.</translation>
+    </message>
+    <message>
+        <source>Expense</source>
+        <translation>Gasto</translation>
+    </message>
+    <message>
+        <source>Purchase</source>
+        <translation>Compra</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Supplier / reason</source>
+        <translation>Proveedor / motivo</translation>
+    </message>
+    <message>
+        <source>A supervisor or manager at level 16 or above must authorise this action.</source>
+        <translation>Un supervisor o gerente de nivel 16 o superior debe autorizar esta acción.</translation>
+    </message>
+    <message>
+        <source>Save payout</source>
+        <translation>Guardar pago</translation>
+    </message>
+    <message>
+        <source>Closed-shift reconciliation</source>
+        <translation>Conciliación de turnos cerrados</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation is required before closed shifts and tender differences are shown.</source>
+        <translation>Se requiere autorización del supervisor antes de mostrar los turnos cerrados y las diferencias de pago.</translation>
+    </message>
+    <message>
+        <source>Load closed shifts</source>
+        <translation>Cargar turnos cerrados</translation>
+    </message>
+    <message>
+        <source>Closed shift</source>
+        <translation>Turno cerrado</translation>
+    </message>
+    <message>
+        <source>Generate reconciliation</source>
+        <translation>Generar conciliación</translation>
+    </message>
+    <message>
+        <source>No closed shifts are available for this branch and terminal.</source>
+        <translation>No hay turnos cerrados disponibles para esta sucursal y terminal.</translation>
+    </message>
+    <message>
+        <source>Shift details</source>
+        <translation>Detalles del turno</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
+    </message>
+    <message>
+        <source>Cashier</source>
+        <translation>Cajero</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Fin</translation>
+    </message>
+    <message>
+        <source>Expected</source>
+        <translation>Esperado</translation>
+    </message>
+    <message>
+        <source>Actual</source>
+        <translation>Real</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Diferencia</translation>
+    </message>
+    <message>
+        <source>Close the active shift</source>
+        <translation>Cerrar el turno activo</translation>
+    </message>
+    <message>
+        <source>An online connection is required to close the shift. Enter the counted actual tender values; blank fields are submitted as zero.</source>
+        <translation>Se requiere conexión al servidor para cerrar el turno. Ingrese los valores reales contados; los campos vacíos se envían como cero.</translation>
+    </message>
+    <message>
+        <source>Actual cash</source>
+        <translation>Efectivo real</translation>
+    </message>
+    <message>
+        <source>Actual card</source>
+        <translation>Tarjeta real</translation>
+    </message>
+    <message>
+        <source>Actual cheque</source>
+        <translation>Cheque real</translation>
+    </message>
+    <message>
+        <source>Actual voucher</source>
+        <translation>Vale real</translation>
+    </message>
+    <message>
+        <source>Actual credit note</source>
+        <translation>Nota de crédito real</translation>
+    </message>
+    <message>
+        <source>Actual EFT</source>
+        <translation>EFT real</translation>
+    </message>
+    <message>
+        <source>Actual payout</source>
+        <translation>Pago real</translation>
+    </message>
+    <message>
+        <source>Close shift</source>
+        <translation>Cerrar turno</translation>
+    </message>
+    <message>
+        <source>Shift management</source>
+        <translation>Gestión de turnos</translation>
+    </message>
+    <message>
+        <source>Manage the active shift, payouts, reconciliation, and shift close.</source>
+        <translation>Administre el turno activo, los pagos, la conciliación y el cierre del turno.</translation>
+    </message>
+    <message>
+        <source>OPEN SHIFT</source>
+        <translation>TURNO ABIERTO</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Terminal</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Resumen</translation>
+    </message>
+    <message>
+        <source>Reconciliation</source>
+        <translation>Conciliación</translation>
+    </message>
+    <message>
+        <source>The shift was closed, but the bank terminal batch closure could not be confirmed. Check the bank terminal before closing its batch manually.</source>
+        <translation>El turno se cerró, pero no se pudo confirmar el cierre del lote del terminal bancario. Revise el terminal bancario antes de cerrar su lote manualmente.</translation>
+    </message>
+    <message>
+        <source>Close this shift?</source>
+        <translation>¿Cerrar este turno?</translation>
+    </message>
+    <message>
+        <source>The shift must close successfully in the ERP before it can close locally. A slip will print using server data and you will be signed out. If the server is unavailable, the shift will stay open and you will stay signed in.</source>
+        <translation>El turno debe cerrarse correctamente en el ERP antes de cerrarse localmente. Se imprimirá un comprobante con datos del servidor y se cerrará su sesión. Si el servidor no está disponible, el turno y su sesión permanecerán abiertos.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Close and sign out</source>
+        <translation>Cerrar y salir</translation>
+    </message>
+</context>
+<context>
     <name>valtora::NavigationPane</name>
     <message>
         <source>LOCAL MODE</source>

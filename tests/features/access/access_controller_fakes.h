@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace valtora::test {
@@ -90,6 +91,33 @@ public:
     std::exception_ptr error;
 
     QCoro::Task<LocalShift> ensureOpenShift(LocalEmployee employee, TerminalRegistration terminal) override;
+
+    // The sign-in only opens shifts; the rest of the shift work is never asked for here.
+    QCoro::Task<LocalPayout> createPayout(TerminalRegistration, LocalEmployee, LocalShift, PayoutType, Decimal,
+                                          QString, QString, QString) override
+    {
+        throw std::logic_error("Payouts are not part of the access tests.");
+    }
+    QCoro::Task<PayoutSummary> loadPayoutSummary(QString) override
+    {
+        throw std::logic_error("Payouts are not part of the access tests.");
+    }
+    QCoro::Task<ShiftTotals> loadShiftTotals(LocalShift) override
+    {
+        throw std::logic_error("Shift totals are not part of the access tests.");
+    }
+    QCoro::Task<QList<ClosedShiftSummary>> loadClosedShifts(QString, TerminalRegistration) override
+    {
+        throw std::logic_error("Shift totals are not part of the access tests.");
+    }
+    QCoro::Task<ShiftReconciliation> reconcileShift(QString, TerminalRegistration) override
+    {
+        throw std::logic_error("Shift totals are not part of the access tests.");
+    }
+    QCoro::Task<ShiftCloseResult> closeShift(ShiftActuals, LocalEmployee, ServerShiftClosure, LocalShift) override
+    {
+        throw std::logic_error("The shift close is not part of the access tests.");
+    }
 
 private:
     CallLog& calls_;

@@ -27,6 +27,10 @@ public:
     AccessDatabase();
 
     OperationalDatabase& database() { return *database_; }
+    // The database file, for a second process to open.
+    QString filePath() const { return folder_.filePath(QStringLiteral("valtora_pos.sqlite3")); }
+    // The temporary folder the file lives in (removed with the fixture).
+    QString folderPath() const { return folder_.path(); }
     sqlite::Connection& connection() { return database_->connection(); }
 
     // Runs seeding SQL (one or more statements without parameters).

@@ -61,6 +61,22 @@ std::optional<QDateTime> time(const sqlite::Value& value)
     return parsed;
 }
 
+Decimal amount(const sqlite::Value& value)
+{
+    switch (value.type()) {
+    case sqlite::Value::Type::integer:
+        return Decimal::fromInt(value.integer());
+    case sqlite::Value::Type::real:
+        return std::isfinite(value.real()) ? Decimal::fromDouble(value.real()) : Decimal();
+    case sqlite::Value::Type::text: {
+        const std::string text = QString::fromStdString(value.text()).trimmed().toStdString();
+        return Decimal::parseLenient(text).value_or(Decimal());
+    }
+    default:
+        return Decimal();
+    }
+}
+
 QString localTimestamp(const QDateTime& instant)
 {
     return QLocale::c().toString(instant.toLocalTime(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));

@@ -35,6 +35,16 @@ public:
     SqliteLocalShiftRepository& operator=(const SqliteLocalShiftRepository&) = delete;
 
     QCoro::Task<LocalShift> ensureOpenShift(LocalEmployee employee, TerminalRegistration terminal) override;
+    QCoro::Task<LocalPayout> createPayout(TerminalRegistration terminal, LocalEmployee employee, LocalShift shift,
+                                          PayoutType type, Decimal amount, QString reference, QString supplier,
+                                          QString authoriserCode) override;
+    QCoro::Task<PayoutSummary> loadPayoutSummary(QString shiftNo) override;
+    QCoro::Task<ShiftTotals> loadShiftTotals(LocalShift shift) override;
+    QCoro::Task<QList<ClosedShiftSummary>> loadClosedShifts(QString authoriserCode,
+                                                            TerminalRegistration terminal) override;
+    QCoro::Task<ShiftReconciliation> reconcileShift(QString shiftNo, TerminalRegistration terminal) override;
+    QCoro::Task<ShiftCloseResult> closeShift(ShiftActuals actuals, LocalEmployee employee, ServerShiftClosure closure,
+                                             LocalShift shift) override;
 
     // ---- Synchronous steps (they never yield) ----
 
@@ -50,6 +60,25 @@ public:
     // The terminal's undeleted closed shifts, the latest end first (then the highest id).
     QList<LocalShift> readClosedShifts(const TerminalRegistration& terminal);
 
+    // createPayout's whole work: the checks before the transaction, then one BEGIN IMMEDIATE
+    // transaction.
+    LocalPayout recordPayout(const TerminalRegistration& terminal, const LocalEmployee& employee,
+                             const LocalShift& shift, PayoutType type, const Decimal& amount, QString reference,
+                             QString supplier, QString authoriserCode);
+    PayoutSummary payoutSummary(const QString& shiftNo);
+
+    // The totals of a shift number; ShiftNotOpenException when no live shift row has it.
+    ShiftTotals shiftTotals(const QString& shiftNo);
+    QList<ClosedShiftSummary> closedShifts(const QString& authoriserCode, const TerminalRegistration& terminal);
+    ShiftReconciliation reconciliation(const QString& shiftNo, const TerminalRegistration& terminal);
+
+    // The local close in one BEGIN IMMEDIATE transaction.
+    ShiftCloseResult recordClose(const ShiftActuals& actuals, const LocalEmployee& employee,
+                                 const ServerShiftClosure& closure, const LocalShift& shift);
+
+    // Whether the shift row and all its documents are synchronised, so the ERP can close it.
+    bool canCloseOnline(const LocalShift& shift);
+
     // The slip printer named on the terminal's row, as stored (untrimmed); none without a row or
     // when the column is NULL. The slip printer decides what a blank name means.
     std::optional<QString> loadSlipPrinter(const TerminalRegistration& terminal);
@@ -64,6 +93,12 @@ private:
                                   const sqlite::Params& params);
 
     sqlite::Connection& connection();
+
+    // The one undeleted, enabled employee whose authoriser code is `code` and who holds the POS
+    // function with permission; InvalidShiftAuthoriserException otherwise. Answers the login name.
+    QString authoriserLogin(const QString& code, int posFunction);
+    // Whether the shift row is still open on its branch and terminal number.
+    bool isStillOpen(const LocalShift& shift);
 
     OperationalDatabase& database_;
     const Clock& clock_;

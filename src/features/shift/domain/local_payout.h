@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/decimal.h"
+
 #include <QString>
 
 namespace valtora {
@@ -13,10 +15,18 @@ enum class PayoutType {
 // A recorded payout, as createPayout answers it.
 struct LocalPayout {
     QString payoutNo;
-    double amount = 0; // as given
+    Decimal amount; // as given
     PayoutType type = PayoutType::expense;
 
     friend bool operator==(const LocalPayout&, const LocalPayout&) = default;
+};
+
+// The live payouts of one shift.
+struct PayoutSummary {
+    qint64 payoutCount = 0;
+    Decimal total;
+
+    friend bool operator==(const PayoutSummary&, const PayoutSummary&) = default;
 };
 
 } // namespace valtora

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace valtora {
 
+// The failures of the shift operations. None carries a text meant for anyone but the log: the
+// screens show fixed texts of their own.
 class LocalShiftException : public std::runtime_error {
 protected:
     using std::runtime_error::runtime_error;
@@ -22,6 +25,41 @@ public:
 class ShiftRecordException final : public LocalShiftException {
 public:
     ShiftRecordException() : LocalShiftException("A stored shift row could not be read.") {}
+};
+
+// A payout without an amount above zero, a reference, a supplier or reason, or an authoriser code.
+class InvalidPayoutException final : public LocalShiftException {
+public:
+    InvalidPayoutException() : LocalShiftException("The payout is incomplete.") {}
+};
+
+// The shift is not open (any more) on this terminal, or an entered amount cannot be accepted.
+class ShiftNotOpenException final : public LocalShiftException {
+public:
+    ShiftNotOpenException() : LocalShiftException("The shift is not open.") {}
+};
+
+// The authoriser code matches no employee, or more than one, holding the required function.
+class InvalidShiftAuthoriserException final : public LocalShiftException {
+public:
+    InvalidShiftAuthoriserException() : LocalShiftException("The authoriser code was not accepted.") {}
+};
+
+// The shift cannot close now: no connection, the upload failed, or the shift's documents are not
+// all synchronised, or the ERP could not be reached. Nothing changed.
+class ShiftCloseOnlineRequiredException final : public LocalShiftException {
+public:
+    ShiftCloseOnlineRequiredException() : LocalShiftException("The shift close needs the ERP.") {}
+};
+
+// The ERP refused the close or did not confirm it.
+class OnlineShiftCloseException final : public LocalShiftException {
+public:
+    explicit OnlineShiftCloseException(
+        const std::string& detail = "The server did not confirm that the shift was closed.")
+        : LocalShiftException(detail)
+    {
+    }
 };
 
 } // namespace valtora

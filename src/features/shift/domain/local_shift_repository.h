@@ -2,9 +2,14 @@
 
 #include "features/access/domain/local_employee.h"
 #include "features/access/domain/terminal_registration.h"
+#include "features/shift/domain/local_payout.h"
 #include "features/shift/domain/local_shift.h"
+#include "features/shift/domain/shift_close.h"
+#include "features/shift/domain/shift_totals.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
 
 namespace valtora {
 
@@ -19,6 +24,27 @@ public:
     // when the branch or the activated terminal row is missing or the branch code is blank; any
     // failure leaves nothing written.
     virtual QCoro::Task<LocalShift> ensureOpenShift(LocalEmployee employee, TerminalRegistration terminal) = 0;
+
+    // Records a payout against the open shift, authorised by a holder of POS function 16, numbered
+    // from the terminal's payout counter. InvalidPayoutException, ShiftNotOpenException,
+    // InvalidShiftAuthoriserException or ShiftConfigurationException; nothing is written then.
+    virtual QCoro::Task<LocalPayout> createPayout(TerminalRegistration terminal, LocalEmployee employee,
+                                                  LocalShift shift, PayoutType type, Decimal amount,
+                                                  QString reference, QString supplier, QString authoriserCode) = 0;
+    virtual QCoro::Task<PayoutSummary> loadPayoutSummary(QString shiftNo) = 0;
+
+    // The totals of the shift's number; ShiftNotOpenException when no live shift row has it.
+    virtual QCoro::Task<ShiftTotals> loadShiftTotals(LocalShift shift) = 0;
+    // The terminal's closed shifts, newest first, for a holder of POS function 17.
+    virtual QCoro::Task<QList<ClosedShiftSummary>> loadClosedShifts(QString authoriserCode,
+                                                                    TerminalRegistration terminal) = 0;
+    // A closed shift of the terminal with its totals; ShiftNotOpenException when there is none.
+    virtual QCoro::Task<ShiftReconciliation> reconcileShift(QString shiftNo, TerminalRegistration terminal) = 0;
+
+    // The local close after the ERP closed the shift: the ERP's figures on the shift row, which is
+    // then synchronised. ShiftNotOpenException when the row is no longer open.
+    virtual QCoro::Task<ShiftCloseResult> closeShift(ShiftActuals actuals, LocalEmployee employee,
+                                                     ServerShiftClosure closure, LocalShift shift) = 0;
 };
 
 } // namespace valtora

@@ -31,7 +31,7 @@ ShiftSlipLabels spanish()
 PayoutSlipDocument payoutSlip(const ShiftSlipLabels& labels)
 {
     PayoutSlipDocument document;
-    document.payout = LocalPayout{QStringLiteral("POTHM2Z-000007"), 150, PayoutType::purchase};
+    document.payout = LocalPayout{QStringLiteral("POTHM2Z-000007"), Decimal::fromInt(150), PayoutType::purchase};
     document.shift.shiftNo = QStringLiteral("SFTHM2Z-000031");
     document.shift.branchName = QStringLiteral("Harbour Mall");
     document.terminal.terminalNo = 2;

@@ -241,7 +241,7 @@ ShiftSlipPdf ShiftSlipPdfBuilder::buildPayout(const PayoutSlipDocument& document
         const bool purchase = document.payout.type == PayoutType::purchase;
         slip.pair(QStringLiteral("type"),
                   labels.text(purchase ? QStringLiteral("purchase") : QStringLiteral("expense")));
-        slip.pair(QStringLiteral("amount"), amountText(QJsonValue(document.payout.amount)));
+        slip.pair(QStringLiteral("amount"), amountText(QJsonValue(document.payout.amount.toDouble())));
         slip.pair(QStringLiteral("reference"), document.reference.trimmed());
         slip.pair(QStringLiteral("supplier"), document.supplier.trimmed());
         return ShiftSlipPdf{slip.finish(), payoutFormat()};

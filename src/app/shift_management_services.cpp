@@ -1,0 +1,114 @@
+#include "app/shift_management_services.h"
+
+#include "core/connectivity/platform_connectivity_status.h"
+#include "core/printing/qt_print_service.h"
+#include "core/printing/slip_print_job.h"
+#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "features/sales/data/sqlite_local_sales_repository.h"
+#include "features/sales/domain/local_sales_exception.h"
+#include "features/shift/application/shift_close_workflow.h"
+#include "features/shift/data/online/file_pending_shift_closes.h"
+#include "features/shift/data/online/http_online_shift_gateway.h"
+#include "features/shift/data/slips/native_pdf_shift_slip_printer.h"
+#include "features/shift/data/sqlite_local_shift_repository.h"
+#include "features/shift/view/local_shift_management_page.h"
+#include "features/sync/application/sync_engine.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace valtora {
+
+namespace {
+
+// Without a connection nothing is tried; otherwise the terminal's pending work is uploaded first,
+// holding the engine, and the action runs inside the same exclusive run.
+QCoro::Task<std::optional<ShiftCloseResult>> runOnline(std::shared_ptr<OperationalDatabase> database,
+                                                       std::shared_ptr<SqliteSyncStorage> store,
+                                                       QPointer<SyncEngine> engine, TerminalRegistration terminal,
+                                                       ShiftCloseWorkflow::OnlineAction action)
+{
+    PlatformConnectivityStatus connectivity;
+    if (!co_await connectivity.isOnline()) co_return std::nullopt;
+    if (!engine || !database) co_return std::nullopt;
+    const SyncDeviceIdentity identity = store->device().prepareIdentity(terminal.branchId, terminal.id);
+    co_return co_await engine->afterSynchronized(identity, std::move(action));
+}
+
+QCoro::Task<std::optional<QString>> paymentTerminalHost(std::shared_ptr<OperationalDatabase> database,
+                                                        TerminalRegistration terminal)
+{
+    try {
+        SqliteLocalSalesRepository sales(*database);
+        co_return sales.readConfiguration(terminal).paymentTerminalHost;
+    } catch (const SalesConfigurationException&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> closeBatch(QString host)
+{
+    const KavoCardPaymentTerminal terminal;
+    co_return co_await terminal.closeBatch(std::move(host));
+}
+
+QCoro::Task<std::optional<QString>> slipPrinterOf(std::shared_ptr<LocalShiftRepository> repository,
+                                                  TerminalRegistration terminal)
+{
+    auto* sqlite = dynamic_cast<SqliteLocalShiftRepository*>(repository.get());
+    co_return sqlite ? sqlite->loadSlipPrinter(terminal) : std::nullopt;
+}
+
+} // namespace
+
+ShiftManagementServicesHolder::ShiftManagementServicesHolder(const OperationalResources& resources, SyncEngine& engine)
+    : resources_(resources), engine_(engine)
+{
+}
+
+ShiftManagementServicesHolder::~ShiftManagementServicesHolder() = default;
+
+void ShiftManagementServicesHolder::ensureMade()
+{
+    if (workflow_) return;
+    gateway_ = std::make_unique<HttpOnlineShiftGateway>(resources_.erpApiClient->client());
+    const std::shared_ptr<LocalShiftRepository> repository = resources_.shiftRepository;
+    slipPrinter_ = std::make_unique<NativePdfShiftSlipPrinter>(
+        makeSlipPrintJob(std::make_shared<QtPrintService>()),
+        [repository](TerminalRegistration terminal) { return slipPrinterOf(repository, terminal); });
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    pendingCloses_ =
+        std::make_unique<FilePendingShiftCloses>(QDir(folder).filePath(FilePendingShiftCloses::fileName));
+
+    ShiftCloseWorkflow::ReadinessTest readiness;
+    if (auto* sqlite = dynamic_cast<SqliteLocalShiftRepository*>(repository.get())) {
+        readiness = [sqlite](const LocalShift& shift) { return sqlite->canCloseOnline(shift); };
+    }
+    const std::shared_ptr<OperationalDatabase> database = resources_.operationalDatabase;
+    const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
+    QPointer<SyncEngine> engine(&engine_);
+    workflow_ = std::make_unique<ShiftCloseWorkflow>(ShiftCloseWorkflow::Dependencies{
+        .repository = *repository,
+        .gateway = *gateway_,
+        .slipPrinter = *slipPrinter_,
+        .pendingCloses = *pendingCloses_,
+        .runOnline =
+            [database, store, engine](TerminalRegistration terminal, ShiftCloseWorkflow::OnlineAction action) {
+                return runOnline(database, store, engine, terminal, std::move(action));
+            },
+        .canCloseOnline = std::move(readiness),
+        .paymentTerminalHost = [database](TerminalRegistration terminal) { return paymentTerminalHost(database, terminal); },
+        .closeBatch = [](QString host) { return closeBatch(std::move(host)); }});
+}
+
+DashboardPageFactory ShiftManagementServicesHolder::pageFactory()
+{
+    return [this](const DashboardPageContext& context) -> QWidget* {
+        ensureMade();
+        return new LocalShiftManagementPage(
+            context.accessState, context.logout,
+            ShiftManagementServices{*resources_.shiftRepository, *workflow_, *slipPrinter_});
+    };
+}
+
+} // namespace valtora

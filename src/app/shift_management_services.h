@@ -1,0 +1,40 @@
+#pragma once
+
+// The shift management's share of the wiring: the close workflow with its ERP gateway, slip printer,
+// pending ERP closes and card terminal, made once when the shift management page is first opened
+// and kept as long as the wiring, and the page factory of the dashboard's section.
+
+#include "app/operational_resources.h"
+#include "features/dashboard/view/dashboard_services.h"
+
+#include <memory>
+
+namespace valtora {
+
+class NativePdfShiftSlipPrinter;
+class OnlineShiftGateway;
+class PendingShiftCloses;
+class ShiftCloseWorkflow;
+class SyncEngine;
+
+class ShiftManagementServicesHolder {
+public:
+    // Borrows the resources and the engine, which outlive the holder.
+    ShiftManagementServicesHolder(const OperationalResources& resources, SyncEngine& engine);
+    ~ShiftManagementServicesHolder();
+
+    // The page of the dashboard's shift management section.
+    DashboardPageFactory pageFactory();
+
+private:
+    void ensureMade();
+
+    const OperationalResources& resources_;
+    SyncEngine& engine_;
+    std::unique_ptr<OnlineShiftGateway> gateway_;
+    std::unique_ptr<NativePdfShiftSlipPrinter> slipPrinter_;
+    std::unique_ptr<PendingShiftCloses> pendingCloses_;
+    std::unique_ptr<ShiftCloseWorkflow> workflow_;
+};
+
+} // namespace valtora

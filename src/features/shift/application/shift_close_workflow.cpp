@@ -1,0 +1,100 @@
+#include "features/shift/application/shift_close_workflow.h"
+
+#include "core/support/logging.h"
+#include "features/shift/domain/local_shift_exceptions.h"
+
+#include <exception>
+
+namespace valtora {
+
+ShiftCloseWorkflow::ShiftCloseWorkflow(Dependencies dependencies) : d_(std::move(dependencies)) {}
+
+QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actuals, LocalEmployee employee,
+                                                              ShiftSlipLabels labels, LocalShift shift,
+                                                              TerminalRegistration terminal)
+{
+    if (shift.endTime || !actuals.allValid()) throw ShiftNotOpenException();
+
+    std::optional<ShiftCloseResult> result;
+    if (const std::optional<ServerShiftClosure> pending = d_.pendingCloses.find(shift.shiftNo)) {
+        // The ERP closed this shift on an earlier attempt: only the local close is left, with the
+        // ERP's own counted amounts.
+        result = co_await d_.repository.closeShift(pending->totals.actuals, employee, *pending, shift);
+    } else {
+        auto erpCalled = std::make_shared<bool>(false);
+        std::exception_ptr failure;
+        try {
+            result = co_await d_.runOnline(terminal, [this, erpCalled, actuals, employee, shift]() {
+                return closeOnline(erpCalled, actuals, employee, shift);
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (*erpCalled) std::rethrow_exception(failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                qCWarning(logging::app) << "The shift close could not reach the ERP:" << error.what();
+            } catch (...) {
+                qCWarning(logging::app) << "The shift close could not reach the ERP.";
+            }
+            throw ShiftCloseOnlineRequiredException();
+        }
+    }
+    if (!result) throw ShiftCloseOnlineRequiredException();
+    d_.pendingCloses.remove(shift.shiftNo);
+
+    const ShiftCloseBankBatchStatus bankBatch = co_await closeBankBatch(terminal);
+    const ShiftCloseSlipStatus slip = co_await printSlip(shift.shiftNo, std::move(labels));
+    co_return ShiftCloseOutcome{.result = std::move(*result), .slipStatus = slip, .bankBatchStatus = bankBatch};
+}
+
+QCoro::Task<std::optional<ShiftCloseResult>> ShiftCloseWorkflow::closeOnline(std::shared_ptr<bool> erpCalled,
+                                                                             ShiftActuals actuals,
+                                                                             LocalEmployee employee, LocalShift shift)
+{
+    if (d_.canCloseOnline && !d_.canCloseOnline(shift)) co_return std::nullopt;
+    *erpCalled = true;
+    const std::optional<ServerShiftClosure> closure = co_await d_.gateway.closeShift(actuals, shift);
+    if (!closure) co_return std::nullopt;
+    // Kept before the local close, so that neither a failure nor a restart loses the ERP's close.
+    d_.pendingCloses.put(shift.shiftNo, *closure);
+    co_return co_await d_.repository.closeShift(actuals, employee, *closure, shift);
+}
+
+QCoro::Task<ShiftCloseBankBatchStatus> ShiftCloseWorkflow::closeBankBatch(TerminalRegistration terminal)
+{
+    try {
+        std::optional<QString> host;
+        if (d_.paymentTerminalHost) host = co_await d_.paymentTerminalHost(terminal);
+        const QString trimmed = host.value_or(QString()).trimmed();
+        if (trimmed.isEmpty() || !d_.closeBatch) co_return ShiftCloseBankBatchStatus::notConfigured;
+        if (co_await d_.closeBatch(trimmed)) co_return ShiftCloseBankBatchStatus::closed;
+    } catch (const std::exception& error) {
+        qCWarning(logging::app) << "The bank batch was not closed:" << error.what();
+    }
+    co_return ShiftCloseBankBatchStatus::failed;
+}
+
+QCoro::Task<ShiftCloseSlipStatus> ShiftCloseWorkflow::printSlip(QString shiftNo, ShiftSlipLabels labels)
+{
+    std::optional<ServerShiftSlip> slip;
+    try {
+        slip = co_await d_.gateway.loadCloseSlip(shiftNo);
+    } catch (const std::exception& error) {
+        qCWarning(logging::app) << "The shift-close slip data could not be read:" << error.what();
+    }
+    if (!slip) co_return ShiftCloseSlipStatus::unavailable;
+    bool printed = false;
+    try {
+        co_await d_.slipPrinter.printShiftClose(
+            ShiftCloseSlipDocument{.payload = slip->payload, .labels = std::move(labels), .copies = slip->copies});
+        printed = true;
+    } catch (const std::exception& error) {
+        qCWarning(logging::app) << "The shift-close slip was not printed:" << error.what();
+    }
+    co_return printed ? ShiftCloseSlipStatus::printed : ShiftCloseSlipStatus::failed;
+}
+
+} // namespace valtora

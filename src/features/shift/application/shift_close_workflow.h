@@ -1,0 +1,68 @@
+#pragma once
+
+#include "features/access/domain/local_employee.h"
+#include "features/access/domain/terminal_registration.h"
+#include "features/shift/domain/local_shift_repository.h"
+#include "features/shift/domain/online_shift_gateway.h"
+#include "features/shift/domain/pending_shift_closes.h"
+#include "features/shift/domain/slips/shift_slip_printer.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace valtora {
+
+// The shift close: the ERP first, then the terminal. An upload-first run sends the shift's pending
+// work, the readiness test checks that everything of the shift reached the ERP, the ERP closes the
+// shift with the counted amounts and the terminal records the ERP's figures. Then the card
+// terminal's bank batch is settled and the ERP's slip printed; neither changes the close.
+//
+// The ERP's result is put into the pending closes before the local close and removed after it: a
+// repeated close of a shift the ERP has already closed repeats only the local close, with the ERP's
+// figures, and asks the ERP nothing.
+class ShiftCloseWorkflow {
+public:
+    // The work run after the upload; none when the shift cannot close now.
+    using OnlineAction = std::function<QCoro::Task<std::optional<ShiftCloseResult>>()>;
+    // Without a connection: none, nothing run. Otherwise the upload-first run, then the action's
+    // answer; a failed upload fails the call and the action does not run.
+    using RunOnline = std::function<QCoro::Task<std::optional<ShiftCloseResult>>(TerminalRegistration, OnlineAction)>;
+    using ReadinessTest = std::function<bool(const LocalShift&)>;
+    using PaymentTerminalHost = std::function<QCoro::Task<std::optional<QString>>(TerminalRegistration)>;
+    // Settles the card terminal's bank batch at the host; true when the terminal confirmed it.
+    using BankTerminalBatchCloser = std::function<QCoro::Task<bool>(QString host)>;
+
+    struct Dependencies {
+        LocalShiftRepository& repository;
+        OnlineShiftGateway& gateway;
+        ShiftSlipPrinter& slipPrinter;
+        PendingShiftCloses& pendingCloses;
+        RunOnline runOnline;
+        ReadinessTest canCloseOnline; // optional
+        PaymentTerminalHost paymentTerminalHost;
+        BankTerminalBatchCloser closeBatch;
+    };
+
+    // Everything borrowed must outlive the workflow.
+    explicit ShiftCloseWorkflow(Dependencies dependencies);
+
+    // ShiftNotOpenException for an ended shift or a negative amount; ShiftCloseOnlineRequiredException
+    // when the ERP could not be asked or the shift is not ready; OnlineShiftCloseException when the
+    // ERP refused; a failure of the local close after the ERP's close is passed on unchanged.
+    QCoro::Task<ShiftCloseOutcome> closeShift(ShiftActuals actuals, LocalEmployee employee, ShiftSlipLabels labels,
+                                              LocalShift shift, TerminalRegistration terminal);
+
+private:
+    QCoro::Task<std::optional<ShiftCloseResult>> closeOnline(std::shared_ptr<bool> erpCalled, ShiftActuals actuals,
+                                                             LocalEmployee employee, LocalShift shift);
+    QCoro::Task<ShiftCloseBankBatchStatus> closeBankBatch(TerminalRegistration terminal);
+    QCoro::Task<ShiftCloseSlipStatus> printSlip(QString shiftNo, ShiftSlipLabels labels);
+
+    Dependencies d_;
+};
+
+} // namespace valtora

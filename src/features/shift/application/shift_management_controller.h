@@ -1,0 +1,71 @@
+#pragma once
+
+#include "features/access/domain/local_employee.h"
+#include "features/access/domain/terminal_registration.h"
+#include "features/shift/application/shift_close_workflow.h"
+#include "features/shift/application/shift_management_state.h"
+#include "features/shift/domain/local_shift_repository.h"
+#include "features/shift/domain/slips/shift_slip_labels.h"
+#include "features/shift/domain/slips/shift_slip_printer.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace valtora {
+
+// The state holder of the shift management screen: the open shift's live totals and payouts, the
+// payout itself with its slip, the supervisor-guarded list and reconciliation of closed shifts, and
+// the shift close, after which the employee is signed out.
+//
+// The operations never throw: every failure becomes a failure value in the state. Results that
+// arrive after close() (or after the controller is gone) are dropped.
+class ShiftManagementController : public QObject {
+    Q_OBJECT
+
+public:
+    // Borrows the repository, the close workflow and the slip printer, which outlive the controller.
+    ShiftManagementController(LocalShiftRepository& repository, TerminalRegistration terminal, LocalEmployee employee,
+                              ShiftCloseWorkflow& closeWorkflow, std::function<void()> signOut, LocalShift shift,
+                              ShiftSlipLabels labels, ShiftSlipPrinter& slipPrinter, QObject* parent = nullptr);
+    ~ShiftManagementController() override;
+
+    const ShiftManagementState& state() const { return state_; }
+
+    QCoro::Task<> refresh();
+    // True when the payout was saved, whether or not its slip printed.
+    QCoro::Task<bool> createPayout(QString authoriserCode, QString reference, QString supplier, PayoutType type,
+                                   Decimal amount);
+    QCoro::Task<> authoriseReconciliation(QString authoriserCode);
+    QCoro::Task<> reconcile(QString shiftNo);
+    // The closed shift, or none when the close did not happen.
+    QCoro::Task<std::optional<ShiftCloseResult>> closeShift(ShiftActuals actuals);
+    void clearFeedback();
+
+    // Nothing is emitted after this.
+    void close();
+    bool isClosed() const { return closed_; }
+
+signals:
+    void stateChanged(const valtora::ShiftManagementState& state);
+
+private:
+    void emitChanges(const ShiftManagementState::Changes& changes);
+    void publishFailure(ShiftManagementFailure failure);
+    static bool isLive(const QPointer<ShiftManagementController>& self) { return self && !self->closed_; }
+
+    LocalShiftRepository& repository_;
+    TerminalRegistration terminal_;
+    LocalEmployee employee_;
+    ShiftCloseWorkflow& closeWorkflow_;
+    std::function<void()> signOut_;
+    ShiftSlipLabels labels_;
+    ShiftSlipPrinter& slipPrinter_;
+    ShiftManagementState state_;
+    bool closed_ = false;
+};
+
+} // namespace valtora

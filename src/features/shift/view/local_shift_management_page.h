@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/access/domain/local_access_state.h"
+#include "features/shift/application/shift_close_workflow.h"
+#include "features/shift/application/shift_management_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace valtora {
+
+// What the page borrows from the application's services.
+struct ShiftManagementServices {
+    LocalShiftRepository& repository;
+    ShiftCloseWorkflow& closeWorkflow;
+    ShiftSlipPrinter& slipPrinter;
+};
+
+enum class ShiftSection { overview, payout, reconciliation, close };
+
+// The dashboard's shift management section: the open shift, its live totals, payouts, the
+// supervisor-guarded reconciliation of closed shifts and the shift close. A view over its own
+// ShiftManagementController; it keeps only what is typed and which section and closed shift are
+// selected. A section's texts live as long as the section is shown.
+class LocalShiftManagementPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The access state must carry the terminal, the employee and the shift (the dashboard stage).
+    LocalShiftManagementPage(const LocalAccessState& access, std::function<void()> signOut,
+                             ShiftManagementServices services, QWidget* parent = nullptr);
+    ~LocalShiftManagementPage() override;
+
+    ShiftManagementController& controller() const { return *controller_; }
+    ShiftSection section() const { return section_; }
+    void showSection(ShiftSection section);
+
+    // An amount as typed: trimmed, "," read as ".", a text that does not parse or a negative number
+    // gives 0.
+    static Decimal parseAmount(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class OverviewSection;
+    class PayoutSection;
+    class ReconciliationSection;
+    class CloseSection;
+
+    void render(const ShiftManagementState& state);
+    void showFeedback(const ShiftManagementState& state);
+    void placeMessage();
+    void confirmClose();
+    void runClose(ShiftActuals actuals);
+
+    std::unique_ptr<ShiftManagementController> controller_;
+    ShiftSection section_ = ShiftSection::overview;
+    QProgressBar* busy_ = nullptr;
+    QList<QLabel*> identity_;
+    QList<QPushButton*> chips_;
+    QVBoxLayout* sectionHost_ = nullptr;
+    QPointer<QWidget> current_;
+    QLabel* message_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
+};
+
+} // namespace valtora
