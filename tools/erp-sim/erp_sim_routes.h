@@ -26,4 +26,12 @@ inline constexpr QLatin1StringView syncInvoiceHistory{"/api/v1/sync/invoice-hist
 inline constexpr QLatin1StringView syncCustomers{"/api/v1/sync/customers"};
 inline constexpr QLatin1StringView syncTerminalBootstrap{"/api/v1/sync/terminal-bootstrap"};
 
+// Returns (device session): finding the original invoice, the supervisor check for POS function 5,
+// posting the return and reading back what was posted.
+inline constexpr QLatin1StringView invoiceSearch{"/api/native-pos/invoice/search"};
+inline constexpr QLatin1StringView invoiceByNumber{"/api/native-pos/invoice/by-number"};
+inline constexpr QLatin1StringView returnsValidateAuthorizer{"/api/sales/validate-authorizer"};
+inline constexpr QLatin1StringView invoiceCompleteSale{"/api/native-pos/invoice/complete-sale"};
+inline constexpr QLatin1StringView invoicePostedByNumber{"/api/native-pos/invoice/posted-by-number"};
+
 } // namespace valtora::erpsim::routes

@@ -1,5 +1,7 @@
 #include "erp_simulator.h"
 
+#include "endpoints/returns_state.h"
+
 #include "endpoints/endpoints.h"
 #include "endpoints/sync_endpoints.h"
 #include "endpoints/sync_state.h"
@@ -80,6 +82,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addTestEndpoints(*this);
     sync_ = std::make_unique<ErpSimSync>([this] { return state_.nowUtc(); });
     addSyncEndpoints(*this, *sync_);
+    returns_ = std::make_unique<ErpSimReturns>();
+    addReturnEndpoints(*this, *returns_);
 }
 
 ErpSimulator::~ErpSimulator() = default;

@@ -21,6 +21,7 @@ QT_END_NAMESPACE
 namespace valtora::erpsim {
 
 class ErpSimSync;
+class ErpSimReturns;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -57,6 +58,8 @@ public:
     ErpSimFaultScript& faults() { return faults_; }
     // The synchronisation side: devices, tables, the upload ledger (endpoints/sync_state.h).
     ErpSimSync& sync() { return *sync_; }
+    // Returnable invoices, supervisors and posted returns (endpoints/returns_state.h).
+    ErpSimReturns& returns() { return *returns_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -82,6 +85,7 @@ private:
     ErpSimJournal journal_;
     ErpSimFaultScript faults_;
     std::unique_ptr<ErpSimSync> sync_;
+    std::unique_ptr<ErpSimReturns> returns_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;
