@@ -3,6 +3,8 @@
 // --provision-out it writes what a terminal's installation needs to reach it as the demo device.
 
 #include "demo_catalogue.h"
+#include "endpoints/returns_demo.h"
+#include "endpoints/returns_state.h"
 #include "endpoints/sync_state.h"
 #include "erp_simulator.h"
 
@@ -168,6 +170,7 @@ int main(int argc, char* argv[])
             QElapsedTimer seeding;
             seeding.start();
             const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
+            valtora::erpsim::seedDemoReturns(simulator.returns());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
         }
