@@ -143,6 +143,14 @@ void ErpSimulator::dispatch(ErpSimRequest request, QTcpSocket* socket)
         answer(sequence, connection, refusal.value_or(fault->response));
         return;
     }
+    case ErpSimFault::Kind::commitThenRespond:
+        handle(std::move(request));
+        answer(sequence, connection, fault->response);
+        return;
+    case ErpSimFault::Kind::delayThenRespond:
+        QTimer::singleShot(fault->delay, this,
+                           [this, sequence, connection, response = fault->response]() { answer(sequence, connection, response); });
+        return;
     }
 }
 

@@ -58,7 +58,7 @@ struct Wire {
     std::shared_ptr<HttpClient> client;
     std::unique_ptr<HttpOnlineReturnGateway> gateway;
 
-    Wire()
+    explicit Wire(HttpTimeouts timeouts = {})
     {
         if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
         const QString refresh = QStringLiteral("rt-returns-device");
@@ -66,7 +66,7 @@ struct Wire {
         const auto issued = erp.state().issueAccessToken(refresh);
         client = test::fixedSessionApiClient(erp.baseUrl(), issued->token,
                                              TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432},
-                                             {}, {erp.caCertificate()});
+                                             timeouts, {erp.caCertificate()});
         gateway = std::make_unique<HttpOnlineReturnGateway>(client);
 
         erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
@@ -393,6 +393,39 @@ private slots:
             [&] { test::await(wire.gateway->processReturn(refund(), invoice)); });
         QVERIFY(unknown);
         QVERIFY2(wire.erp.returns().posted(uuid), "the dropped answer's post was not committed");
+    }
+
+    // The ERP's faults after the post has started: whether the work was done or not, the outcome
+    // is unknown, and the ERP holds the return at most once.
+    void faultsAfterThePostStarted_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("answer lost after commit") << 0 << true;
+        QTest::newRow("5xx before commit") << 1 << false;
+        QTest::newRow("5xx after commit") << 2 << true;
+        QTest::newRow("slower than the client, work done") << 3 << true;
+        QTest::newRow("slower than the client, nothing done") << 4 << false;
+    }
+
+    void faultsAfterThePostStarted()
+    {
+        QFETCH(int, fault);
+        HttpTimeouts timeouts;
+        timeouts.receive = std::chrono::milliseconds(300);
+        Wire wire(timeouts);
+        const ReturnInvoice invoice = foundInvoice(wire);
+        const ErpSimFault faults[] = {ErpSimFault::commitThenDrop(), ErpSimFault::respond(503),
+                                      ErpSimFault::commitThenRespond(500),
+                                      ErpSimFault::delayBy(std::chrono::milliseconds(1500)),
+                                      ErpSimFault::delayThenRespond(std::chrono::milliseconds(1500), 200)};
+        wire.erp.faults().push(Method::Post, QString(routes::invoiceCompleteSale), faults[fault]);
+        QVERIFY(failureOf<OnlineReturnOutcomeUnknownException>(
+            [&] { test::await(wire.gateway->processReturn(refund(), invoice)); }));
+        QTRY_VERIFY(wire.erp.journal().entries(Method::Post, QString(routes::invoiceCompleteSale)).last().outcome !=
+                    ErpSimJournalEntry::Outcome::pending);
+        QTEST(wire.erp.returns().posted(uuid).has_value(), "posted");
+        QCOMPARE(wire.count(Method::Post, routes::invoiceCompleteSale), 1);
     }
 
     void supervisorRefusedOrUnreachable()
