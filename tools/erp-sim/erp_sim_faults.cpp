@@ -35,6 +35,21 @@ ErpSimFault ErpSimFault::duplicateSuccess(const QJsonObject& extra, int status)
     return {Kind::duplicateSuccess, ErpSimResponse::duplicateSuccess(extra, status), {}};
 }
 
+ErpSimFault ErpSimFault::commitThenRespond(int status)
+{
+    ErpSimFault fault = respond(status);
+    fault.kind = Kind::commitThenRespond;
+    return fault;
+}
+
+ErpSimFault ErpSimFault::delayThenRespond(std::chrono::milliseconds delay, int status)
+{
+    ErpSimFault fault = respond(status);
+    fault.kind = Kind::delayThenRespond;
+    fault.delay = delay;
+    return fault;
+}
+
 void ErpSimFaultScript::push(Method method, const QString& path, ErpSimFault fault)
 {
     QMutexLocker lock(&mutex_);

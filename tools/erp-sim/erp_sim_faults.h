@@ -24,6 +24,10 @@ struct ErpSimFault {
                             // then abort the connection instead of answering
         duplicateSuccess,   // the guard of a device-session endpoint runs, the handler does not; answer
                             // `response`, a duplicate-success body
+        commitThenRespond,  // handle the request as usual (the work is done), then answer `response` instead
+                            // (a server error after the commit)
+        delayThenRespond,   // wait `delay`, then answer `response`; neither guard nor handler runs (a slow
+                            // server that did nothing)
     };
 
     Kind kind = Kind::respond;
@@ -37,6 +41,10 @@ struct ErpSimFault {
     static ErpSimFault closeWithoutAnswer();
     static ErpSimFault commitThenDrop();
     static ErpSimFault duplicateSuccess(const QJsonObject& extra = {}, int status = 409);
+    // The work is done, the answer is an error body of that status.
+    static ErpSimFault commitThenRespond(int status);
+    // Nothing is done; after `delay` the answer is an error body of that status.
+    static ErpSimFault delayThenRespond(std::chrono::milliseconds delay, int status);
 };
 
 // The faults a test has queued, per endpoint, first in first out. Safe to use from any thread.

@@ -40,5 +40,11 @@ inline constexpr QLatin1StringView nativePosCustomers{"/api/native-pos/customers
 // The shift close and its slip data (device session).
 inline constexpr QLatin1StringView shiftClose{"/api/shift/close"};
 inline constexpr QLatin1StringView shiftCloseSlip{"/api/slip-print/print-shift-close"};
+// Returns (device session): finding the original invoice, posting the return and reading back what
+// was posted (the supervisor check is validateAuthorizer above).
+inline constexpr QLatin1StringView invoiceSearch{"/api/native-pos/invoice/search"};
+inline constexpr QLatin1StringView invoiceByNumber{"/api/native-pos/invoice/by-number"};
+inline constexpr QLatin1StringView invoiceCompleteSale{"/api/native-pos/invoice/complete-sale"};
+inline constexpr QLatin1StringView invoicePostedByNumber{"/api/native-pos/invoice/posted-by-number"};
 
 } // namespace valtora::erpsim::routes

@@ -3,6 +3,8 @@
 #include "endpoints/endpoints.h"
 #include "endpoints/ibt_endpoints.h"
 #include "endpoints/ibt_state.h"
+#include "endpoints/returns_state.h"
+#include "erp_sim_routes.h"
 #include "endpoints/sales_state.h"
 #include "endpoints/shift_state.h"
 #include "endpoints/sync_endpoints.h"
@@ -90,9 +92,31 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addSalesEndpoints(*this, *sales_);
     shifts_ = std::make_unique<ErpSimShifts>(*sync_, [this] { return state_.nowUtc(); });
     addShiftEndpoints(*this, *shifts_);
+    returns_ = std::make_unique<ErpSimReturns>();
+    addReturnEndpoints(*this, *returns_);
+    addSupervisorCheck();
 }
 
 ErpSimulator::~ErpSimulator() = default;
+
+// The ERP has one supervisor check for every POS function. Returns know their supervisors by
+// employee (the answer names who authorised), transfers by code alone: a code either side knows for
+// the function is accepted; otherwise it is refused with 403.
+void ErpSimulator::addSupervisorCheck()
+{
+    route(Method::Post, routes::validateAuthorizer, Access::deviceSession, [this](const ErpSimRequest& request) {
+        const auto body = request.jsonObject();
+        if (!body) return ErpSimResponse::error(400, QString(), QStringLiteral("The body is not a JSON object."));
+        ErpSimReturnsAnswer answer = returns_->validateAuthoriser(*body);
+        if (answer.status == 200) {
+            answer.body.insert(QStringLiteral("status"), QStringLiteral("OK"));
+            return ErpSimResponse::json(200, answer.body);
+        }
+        const QJsonObject transfer = ibt_->validateAuthorizer(*body);
+        if (transfer.value(QStringLiteral("success")).toBool()) return ErpSimResponse::json(200, transfer);
+        return ErpSimResponse::json(answer.status, answer.body);
+    });
+}
 
 bool ErpSimulator::listen(quint16 port)
 {
@@ -149,6 +173,14 @@ void ErpSimulator::dispatch(ErpSimRequest request, QTcpSocket* socket)
         answer(sequence, connection, refusal.value_or(fault->response));
         return;
     }
+    case ErpSimFault::Kind::commitThenRespond:
+        handle(std::move(request));
+        answer(sequence, connection, fault->response);
+        return;
+    case ErpSimFault::Kind::delayThenRespond:
+        QTimer::singleShot(fault->delay, this,
+                           [this, sequence, connection, response = fault->response]() { answer(sequence, connection, response); });
+        return;
     }
 }
 

@@ -24,6 +24,7 @@ class ErpSimShifts;
 class ErpSimSync;
 class ErpSimIbt;
 class ErpSimSales;
+class ErpSimReturns;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -66,6 +67,8 @@ public:
     ErpSimSales& sales() { return *sales_; }
     // The shift closes the ERP made (endpoints/shift_state.h).
     ErpSimShifts& shifts() { return *shifts_; }
+    // Returnable invoices, supervisors and posted returns (endpoints/returns_state.h).
+    ErpSimReturns& returns() { return *returns_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -79,6 +82,7 @@ private:
     class FrontEnd;
 
     void dispatch(ErpSimRequest request, QTcpSocket* socket);
+    void addSupervisorCheck();
     ErpSimResponse handle(ErpSimRequest request) const;
     std::optional<ErpSimResponse> refuseUnauthorised(ErpSimRequest& request) const;
     int recordArrival(const ErpSimRequest& request, const std::optional<ErpSimFault>& fault);
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<ErpSimIbt> ibt_;
     std::unique_ptr<ErpSimSales> sales_;
     std::unique_ptr<ErpSimShifts> shifts_;
+    std::unique_ptr<ErpSimReturns> returns_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

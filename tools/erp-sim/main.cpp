@@ -4,6 +4,8 @@
 
 #include "demo_catalogue.h"
 #include "demo_transfers.h"
+#include "endpoints/returns_demo.h"
+#include "endpoints/returns_state.h"
 #include "endpoints/sync_state.h"
 #include "erp_simulator.h"
 
@@ -170,6 +172,7 @@ int main(int argc, char* argv[])
             seeding.start();
             const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
+            valtora::erpsim::seedDemoReturns(simulator.returns());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
         }

@@ -926,6 +926,105 @@
     </message>
 </context>
 <context>
+    <name>valtora::ReturnErrorMessage</name>
+    <message>
+        <source>The ERP response could not be confirmed. Keep this return open and select Process return to check the same request. Do not create another return or issue another refund.</source>
+        <translation>No se pudo confirmar la respuesta del ERP. Mantenga esta devolucion abierta y seleccione Procesar devolucion para comprobar la misma solicitud. No cree otra devolucion ni emita otro reembolso.</translation>
+    </message>
+    <message>
+        <source>Return invoice: %1</source>
+        <translation>Factura de devolucion: %1</translation>
+    </message>
+    <message>
+        <source>Original invoice: %1
+Transaction: %2</source>
+        <translation>Factura original: %1
+Transaccion: %2</translation>
+    </message>
+    <message>
+        <source>Offline, returns not available.</source>
+        <translation>Sin conexion, devoluciones no disponibles.</translation>
+    </message>
+    <message>
+        <source>ERP accepted return %1, but %2 failed.
+%3
+Select Process return to retry saving it without posting another return.</source>
+        <translation>El ERP acepto la devolucion %1, pero %2 fallo.
+%3
+Seleccione Procesar devolucion para reintentar el guardado sin registrar otra devolucion.</translation>
+    </message>
+    <message>
+        <source>%1 failed.
+%2</source>
+        <translation>%1 fallo.
+%2</translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>La consulta de la factura</translation>
+    </message>
+    <message>
+        <source>Return authorisation</source>
+        <translation>La autorizacion de la devolucion</translation>
+    </message>
+    <message>
+        <source>Local invoice number reservation</source>
+        <translation>La reserva local del numero de factura</translation>
+    </message>
+    <message>
+        <source>ERP return posting</source>
+        <translation>El registro de la devolucion en el ERP</translation>
+    </message>
+    <message>
+        <source>Downloading the posted return</source>
+        <translation>La descarga de la devolucion registrada</translation>
+    </message>
+    <message>
+        <source>Saving the return to SQLite</source>
+        <translation>El guardado de la devolucion en SQLite</translation>
+    </message>
+    <message>
+        <source>Refresh invoice and customer</source>
+        <translation>Actualizar factura y cliente</translation>
+    </message>
+    <message>
+        <source>SQLite error %1: %2</source>
+        <translation>Error SQLite %1: %2</translation>
+    </message>
+    <message>
+        <source>Invalid return data: %1. Expected %2; received %3.</source>
+        <translation>Datos de devolucion invalidos: %1. Se esperaba %2; se recibio %3.</translation>
+    </message>
+    <message>
+        <source>ERP did not provide an error message.</source>
+        <translation>El ERP no proporciono un mensaje de error.</translation>
+    </message>
+    <message>
+        <source>no response</source>
+        <translation>sin respuesta</translation>
+    </message>
+    <message>
+        <source>Manual card payment requires exactly four numeric digits.</source>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobo el pago. No se registro la venta.</translation>
+    </message>
+    <message>
+        <source>No matching open shift was found for this terminal. Check the active shift and terminal setup.</source>
+        <translation>No se encontro un turno abierto correspondiente a este terminal. Compruebe el turno activo y la configuracion del terminal.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or is not linked to the required POS function.</source>
+        <translation>El codigo no es valido o no tiene la funcion POS requerida.</translation>
+    </message>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuracion de ventas o moneda en este terminal.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::ShiftSlipLabels</name>
     <message>
         <source>PAYOUT SLIP</source>

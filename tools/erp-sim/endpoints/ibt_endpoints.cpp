@@ -72,13 +72,6 @@ void addIbtEndpoints(ErpSimulator& simulator, ErpSimIbt& ibt)
         if (!ok) return badRequest(QStringLiteral("The transfer id is not a number."));
         return ErpSimResponse::json(200, ibt.transferAnswer(id));
     });
-
-    simulator.route(Method::Post, routes::validateAuthorizer, Access::deviceSession,
-                    [&ibt](const ErpSimRequest& request) {
-                        const auto body = request.jsonObject();
-                        if (!body) return badRequest(QStringLiteral("The body is not a JSON object."));
-                        return ErpSimResponse::json(200, ibt.validateAuthorizer(*body));
-                    });
 }
 
 } // namespace valtora::erpsim

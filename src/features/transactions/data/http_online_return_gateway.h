@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/api/http_client.h"
+#include "features/transactions/domain/return_types.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace valtora {
+
+// The ERP side of a normal return over the shared ERP client: finds an "INV" invoice for
+// returning, checks a supervisor code for POS function 5, posts the return as a refund ("RFD") or
+// a credit note ("CNT") under the number the terminal reserved, and downloads the posted return to
+// check it. It keeps no state. Failures: OnlineReturnUnavailableException (no answer),
+// OnlineReturnRejectedException (a refusal or a failed data check) and, once the post has started,
+// OnlineReturnOutcomeUnknownException.
+class HttpOnlineReturnGateway {
+public:
+    explicit HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client);
+
+    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo);
+    QCoro::Task<void> authoriseReturn(QString supervisorCode);
+    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice);
+    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result);
+
+    struct Authoriser {
+        qint64 employeeId = 0;
+        QString name;
+    };
+    // The supervisor the ERP confirmed for the code (the text before its first comma, trimmed).
+    QCoro::Task<Authoriser> authorise(QString supervisorCode);
+
+    // The reference a refund tender is posted with.
+    static QString paymentReference(const LocalSalePayment& payment);
+
+private:
+    std::shared_ptr<HttpClient> client_;
+};
+
+} // namespace valtora

@@ -1,0 +1,218 @@
+// What the cashier reads for each failure of a return, in English and in Spanish.
+
+#include "features/sales/domain/card_terminal_exception.h"
+#include "features/sales/domain/local_sales_exception.h"
+#include "features/transactions/domain/return_failures.h"
+#include "features/transactions/view/return_error_message.h"
+#include "l10n/app_localizations.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace valtora;
+
+namespace {
+
+const QString original = QStringLiteral("INVJHB1Z000041");
+const QString uuid = QStringLiteral("0d6f1e8a-4b8c-4f0e-9d1a-2c3b4a5d6e7f");
+
+using ErrorMaker = std::function<std::exception_ptr()>;
+
+template <typename Failure>
+ErrorMaker make(Failure failure)
+{
+    return [failure] { return std::make_exception_ptr(failure); };
+}
+
+InvalidReturnException invalidType()
+{
+    return InvalidReturnException(QStringLiteral("snapshot.header.type"), QStringLiteral("RFD"), QStringLiteral("CNT"));
+}
+
+OnlineReturnUnavailableException unavailable()
+{
+    return OnlineReturnUnavailableException(QStringLiteral("/api/native-pos/invoice/complete-sale"),
+                                            QStringLiteral("receiveTimeout"));
+}
+
+ReturnResult accepted()
+{
+    ReturnResult result;
+    result.invoiceNo = QStringLiteral("INVJHB1Z-000042");
+    return result;
+}
+
+class NotAReturnFailure : public std::runtime_error {
+public:
+    NotAReturnFailure() : std::runtime_error("the printer queue is full") {}
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ErrorMaker)
+Q_DECLARE_METATYPE(ReturnFailureStage)
+
+class TestReturnErrorMessage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void message_data()
+    {
+        QTest::addColumn<bool>("spanish");
+        QTest::addColumn<ErrorMaker>("error");
+        QTest::addColumn<ReturnFailureStage>("stage");
+        QTest::addColumn<QString>("expected");
+
+        const QString lastEn = "Original invoice: " + original + "\nTransaction: " + uuid;
+        const QString lastEs = "Factura original: " + original + "\nTransaccion: " + uuid;
+        const QString refusedPath = QStringLiteral("/api/native-pos/invoice/complete-sale");
+
+        QTest::newRow("en offline") << false << make(unavailable()) << ReturnFailureStage::lookup
+                                    << "Offline, returns not available.";
+        QTest::newRow("es offline") << true << make(unavailable()) << ReturnFailureStage::lookup
+                                    << "Sin conexion, devoluciones no disponibles.";
+        QTest::newRow("en offline inside an operation")
+            << false
+            << make(ReturnOperationException(ReturnFailureStage::onlinePost, std::make_exception_ptr(unavailable()),
+                                             QStringLiteral("INVJHB1Z-000042")))
+            << ReturnFailureStage::lookup << "Offline, returns not available.";
+
+        QTest::newRow("en accepted but not saved")
+            << false
+            << make(OnlineReturnPersistenceException(accepted(), std::make_exception_ptr(unavailable()),
+                                                     ReturnFailureStage::postedSnapshot))
+            << ReturnFailureStage::onlinePost
+            << "ERP accepted return INVJHB1Z-000042, but Downloading the posted return failed.\n"
+               "HTTP no response - " + refusedPath + "\nreceiveTimeout\n"
+               "Select Process return to retry saving it without posting another return.\n" + lastEn;
+        QTest::newRow("es accepted but not saved")
+            << true
+            << make(OnlineReturnPersistenceException(
+                   accepted(), std::make_exception_ptr(ReturnStorageException(5, QStringLiteral("database is locked"))),
+                   ReturnFailureStage::localSave))
+            << ReturnFailureStage::onlinePost
+            << "El ERP acepto la devolucion INVJHB1Z-000042, pero El guardado de la devolucion en SQLite fallo.\n"
+               "Error SQLite 5: database is locked\n"
+               "Seleccione Procesar devolucion para reintentar el guardado sin registrar otra devolucion.\n" + lastEs;
+
+        const ErrorMaker outcomeUnknown = make(OnlineReturnOutcomeUnknownException(
+            std::make_exception_ptr(OnlineReturnRejectedException(std::nullopt, QString(), 503, refusedPath)),
+            QStringLiteral("INVJHB1Z-000042")));
+        QTest::newRow("en outcome unknown, missing message")
+            << false << outcomeUnknown << ReturnFailureStage::onlinePost
+            << "The ERP response could not be confirmed. Keep this return open and select Process return to check "
+               "the same request. Do not create another return or issue another refund.\n"
+               "Return invoice: INVJHB1Z-000042\nHTTP 503 - " + refusedPath + "\nERP did not provide an error message.\n" + lastEn;
+        QTest::newRow("es outcome unknown, missing message")
+            << true << outcomeUnknown << ReturnFailureStage::onlinePost
+            << "No se pudo confirmar la respuesta del ERP. Mantenga esta devolucion abierta y seleccione Procesar "
+               "devolucion para comprobar la misma solicitud. No cree otra devolucion ni emita otro reembolso.\n"
+               "Factura de devolucion: INVJHB1Z-000042\nHTTP 503 - " + refusedPath +
+               "\nEl ERP no proporciono un mensaje de error.\n" + lastEs;
+
+        QTest::newRow("en refusal without status shows -")
+            << false << make(OnlineReturnRejectedException(std::nullopt, QStringLiteral("Invoice locked"), std::nullopt,
+                                                           QStringLiteral("/api/sales/validate-authorizer")))
+            << ReturnFailureStage::authorisation
+            << "Return authorisation failed.\nHTTP - - /api/sales/validate-authorizer\nInvoice locked\n" + lastEn;
+        QTest::newRow("en check wrapped as refusal")
+            << false << make(OnlineReturnRejectedException::invalid(invalidType())) << ReturnFailureStage::lookup
+            << "Invoice lookup failed.\nInvalid return data: snapshot.header.type. Expected RFD; received CNT.\n" + lastEn;
+        QTest::newRow("es check")
+            << true << make(invalidType()) << ReturnFailureStage::lookup
+            << "La consulta de la factura fallo.\nDatos de devolucion invalidos: snapshot.header.type. Se esperaba RFD; "
+               "se recibio CNT.\n" + lastEs;
+
+        QTest::newRow("en reservation before numbering has no return invoice line")
+            << false
+            << make(ReturnOperationException(ReturnFailureStage::reserveNumber,
+                                             std::make_exception_ptr(SalesConfigurationException()), std::nullopt))
+            << ReturnFailureStage::onlinePost
+            << "Local invoice number reservation failed.\nThis terminal is missing required sales or currency "
+               "configuration.\n" + lastEn;
+        QTest::newRow("es posting with its return invoice")
+            << true
+            << make(ReturnOperationException(ReturnFailureStage::onlinePost, std::make_exception_ptr(invalidType()),
+                                             QStringLiteral("INVJHB1Z-000042")))
+            << ReturnFailureStage::lookup
+            << "El registro de la devolucion en el ERP fallo.\nDatos de devolucion invalidos: snapshot.header.type. "
+               "Se esperaba RFD; se recibio CNT.\nFactura de devolucion: INVJHB1Z-000042\n" + lastEs;
+
+        struct Other {
+            const char* name;
+            ErrorMaker error;
+            const char* english;
+            const char* spanish;
+        };
+        const Other others[] = {
+            {"manual card", make(InvalidManualCardReferenceException()),
+             "Manual card payment requires exactly four numeric digits.",
+             "El pago manual con tarjeta requiere exactamente cuatro digitos numericos."},
+            {"card terminal", make(CardTerminalException()),
+             "The card terminal did not approve the payment. No sale was posted.",
+             "El terminal de tarjeta no aprobo el pago. No se registro la venta."},
+            {"closed shift", make(InvalidCheckoutException()),
+             "No matching open shift was found for this terminal. Check the active shift and terminal setup.",
+             "No se encontro un turno abierto correspondiente a este terminal. Compruebe el turno activo y la "
+             "configuracion del terminal."},
+            {"supervisor code", make(InvalidSalesAuthoriserException()),
+             "The code is invalid or is not linked to the required POS function.",
+             "El codigo no es valido o no tiene la funcion POS requerida."},
+            {"terminal configuration", make(SalesConfigurationException()),
+             "This terminal is missing required sales or currency configuration.",
+             "Falta configuracion de ventas o moneda en este terminal."},
+            {"any other failure", make(NotAReturnFailure()), "NotAReturnFailure: the printer queue is full",
+             "NotAReturnFailure: the printer queue is full"},
+        };
+        for (const Other& other : others) {
+            QTest::addRow("en %s", other.name) << false << other.error << ReturnFailureStage::localSave
+                                               << "Saving the return to SQLite failed.\n" + QString::fromUtf8(other.english) +
+                                                      "\n" + lastEn;
+            QTest::addRow("es %s", other.name) << true << other.error << ReturnFailureStage::localSave
+                                               << "El guardado de la devolucion en SQLite fallo.\n" +
+                                                      QString::fromUtf8(other.spanish) + "\n" + lastEs;
+        }
+
+        struct Stage {
+            ReturnFailureStage stage;
+            const char* english;
+            const char* spanish;
+        };
+        const Stage stages[] = {
+            {ReturnFailureStage::lookup, "Invoice lookup", "La consulta de la factura"},
+            {ReturnFailureStage::authorisation, "Return authorisation", "La autorizacion de la devolucion"},
+            {ReturnFailureStage::reserveNumber, "Local invoice number reservation",
+             "La reserva local del numero de factura"},
+            {ReturnFailureStage::onlinePost, "ERP return posting", "El registro de la devolucion en el ERP"},
+            {ReturnFailureStage::postedSnapshot, "Downloading the posted return",
+             "La descarga de la devolucion registrada"},
+            {ReturnFailureStage::localSave, "Saving the return to SQLite", "El guardado de la devolucion en SQLite"},
+            {ReturnFailureStage::refresh, "Refresh invoice and customer", "Actualizar factura y cliente"},
+        };
+        const ErrorMaker storage = make(ReturnStorageException(19, QStringLiteral("UNIQUE constraint failed")));
+        for (const Stage& stage : stages) {
+            QTest::addRow("en stage %s", stage.english)
+                << false << storage << stage.stage
+                << QString::fromUtf8(stage.english) + " failed.\nSQLite error 19: UNIQUE constraint failed\n" + lastEn;
+            QTest::addRow("es stage %s", stage.english)
+                << true << storage << stage.stage
+                << QString::fromUtf8(stage.spanish) + " fallo.\nError SQLite 19: UNIQUE constraint failed\n" + lastEs;
+        }
+    }
+
+    void message()
+    {
+        QFETCH(bool, spanish);
+        QFETCH(ErrorMaker, error);
+        QFETCH(ReturnFailureStage, stage);
+        const AppLocalizationsEn english;
+        const AppLocalizationsEs castilian;
+        const AppLocalizations& localizations = spanish ? static_cast<const AppLocalizations&>(castilian) : english;
+        QTEST(returnErrorMessage(localizations, error(), original, stage, uuid), "expected");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReturnErrorMessage)
+#include "tst_return_error_message.moc"

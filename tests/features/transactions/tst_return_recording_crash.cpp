@@ -1,0 +1,139 @@
+// Crash safety of return recording: a child process reserves numbers for refunds and records them
+// on a database file, and is killed with SIGKILL at random points of its work, paced by the returns
+// it reports recorded. Every restart records the last recorded return again with the same snapshot.
+// After every kill the file must be intact and hold each recorded return once, with its goods
+// restocked exactly once and its original line marked.
+//
+// Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
+// of kills (default 200 with CI=true, 40 otherwise).
+
+#include "crash_return_plan.h"
+#include "support/crash_run.h"
+
+#include "core/database/operational/operational_database.h"
+#include "core/database/operational/schema_fixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <random>
+
+using namespace valtora;
+using namespace valtora::test::returncrash;
+
+namespace {
+
+int killsForThisRun()
+{
+    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
+    return qEnvironmentVariable("CI") == QLatin1String("true") ? 200 : 40;
+}
+
+qint64 integer(sqlite::Connection& db, const std::string& sql)
+{
+    return db.query(sql).front().at(0).toInt64().value_or(-1);
+}
+
+// What the file holds after a kill; "" when all holds. `recorded` answers the number of returns.
+QString verify(const QString& file, qint64& recorded)
+{
+    auto database = OperationalDatabaseFactory(file).open();
+    sqlite::Connection& db = database->connection();
+    const QString integrity = QString::fromStdString(db.query("PRAGMA integrity_check").front().at(0).text());
+    if (integrity != QLatin1String("ok")) return QStringLiteral("integrity check: ") + integrity;
+
+    recorded = integer(db, "SELECT count(*) FROM invoice_header WHERE type = 'RFD'");
+    for (qint64 index = 0; index < recorded; ++index) {
+        const auto rows = db.query("SELECT invoice_no, sync_status FROM invoice_header WHERE transaction_uuid = ?1",
+                                   {transactionUuid(index).toStdString()});
+        if (rows.size() != 1) return QStringLiteral("return %1 is recorded %2 times").arg(index).arg(rows.size());
+        const std::string number = rows.front()["invoice_no"].text();
+        if (rows.front()["sync_status"].text() != "SYNCED") return QStringLiteral("return %1 is not SYNCED").arg(index);
+        const qint64 details = integer(db, "SELECT count(*) FROM invoice_detail WHERE invoice_no = '" + number + "'");
+        const qint64 payments = integer(db, "SELECT count(*) FROM invoice_payment WHERE invoice_no = '" + number + "'");
+        if (details != 1 || payments != 1) {
+            return QStringLiteral("return %1 (%2) has %3 lines and %4 payments")
+                .arg(index)
+                .arg(QString::fromStdString(number))
+                .arg(details)
+                .arg(payments);
+        }
+    }
+    const qint64 numbers = integer(db, "SELECT count(DISTINCT invoice_no) FROM invoice_header WHERE type = 'RFD'");
+    if (numbers != recorded) return QStringLiteral("%1 returns share %2 numbers").arg(recorded).arg(numbers);
+
+    qint64 expectedStock = 0;
+    for (qint64 index = 0; index < recorded; ++index) expectedStock += returnedQuantity(index);
+    const qint64 onHand = integer(db, "SELECT on_hand FROM stock WHERE product_id = 601");
+    if (onHand != expectedStock) {
+        return QStringLiteral("stock is %1 after %2 returns, expected %3: goods restocked %4")
+            .arg(onHand)
+            .arg(recorded)
+            .arg(expectedStock)
+            .arg(onHand > expectedStock ? QStringLiteral("twice") : QStringLiteral("not at all"));
+    }
+    const qint64 marked =
+        integer(db, "SELECT count(*) FROM invoice_detail WHERE guid_invoice_detail LIKE 'orig-%' AND credit_note_ref_used = 1");
+    if (marked != recorded) return QStringLiteral("%1 original lines marked for %2 returns").arg(marked).arg(recorded);
+    if (recorded > 0 &&
+        integer(db, "SELECT credit_note_ref_used FROM invoice_detail WHERE guid_invoice_detail = 'orig-" +
+                        std::to_string(recorded - 1) + "'") != 1) {
+        return QStringLiteral("the original line of return %1 is not marked").arg(recorded - 1);
+    }
+    database->close();
+    return QString();
+}
+
+} // namespace
+
+class TestReturnRecordingCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyRecordingSurvivesAKillOnceAndRestockedOnce()
+    {
+        const quint64 seed = test::crashSeedFromEnvironment();
+        const int kills = killsForThisRun();
+        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
+        std::mt19937_64 random(seed);
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        {
+            auto database = OperationalDatabaseFactory(file).open();
+            valtora::test::returncrash::seed(database->connection());
+            database->close();
+        }
+
+        test::CrashPacer pacer(random, {.minReports = 2,
+                                        .maxReports = 8,
+                                        .maxDelay = std::chrono::milliseconds(3),
+                                        .earlyKillsBeforeReady = true,
+                                        .maxStartDelay = std::chrono::milliseconds(25)});
+        qint64 recorded = 0;
+        for (int kill = 1; kill <= kills; ++kill) {
+            QProcess child;
+            const test::CrashKill killed =
+                test::runAndKillCrashChild(child, QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
+            QVERIFY2(killed.problem.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+
+            const QString problem = test::checkAfterKill([&file, &recorded] { return verify(file, recorded); });
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(!killed.lastMark || recorded > *killed.lastMark,
+                     qPrintable(QStringLiteral("seed %1, after kill %2: the child recorded return %3, the file holds %4")
+                                    .arg(seed)
+                                    .arg(kill)
+                                    .arg(killed.lastMark.value_or(0))
+                                    .arg(recorded)));
+        }
+        qInfo("%lld returns recorded across %d kills", static_cast<long long>(recorded), kills);
+        QVERIFY2(recorded >= kills, qPrintable(QStringLiteral("seed %1: only %2 returns recorded").arg(seed).arg(recorded)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReturnRecordingCrash)
+#include "tst_return_recording_crash.moc"
