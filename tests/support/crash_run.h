@@ -13,19 +13,20 @@
 // of kills is VALTORA_CRASH_KILLS, 200 by default. After each kill the test checks the file the
 // child left.
 //
-// Only Qt Core is used here, so that the children include it as well.
+// Only Qt Core is used here, so that the children include it as well. The children start through
+// posix_spawn (spawned_child.h), not QProcess, so that the parents run under ThreadSanitizer too.
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QtGlobal>
+
+#include "support/spawned_child.h"
 
 #include <chrono>
 #include <cstdio>
@@ -146,7 +147,7 @@ struct CrashChildLines {
     std::optional<long long> lastMark;
     QString strange;
 
-    void read(QProcess& child)
+    void read(SpawnedChild& child)
     {
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
@@ -167,19 +168,19 @@ struct CrashChildLines {
 
 // Runs the event loop (a test may serve the child meanwhile) until `done` holds, the child ends,
 // or the deadline passes; answers whether `done` held.
-inline bool serveUntil(QProcess& child, CrashChildLines& lines, const std::function<bool()>& done,
+inline bool serveUntil(SpawnedChild& child, CrashChildLines& lines, const std::function<bool()>& done,
                        QDeadlineTimer deadline)
 {
     QEventLoop loop;
-    QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+    // Connected after the child's own reading, so the loop ends with what came already read in.
+    QObject::connect(child.outputNotifier(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (;;) {
         lines.read(child);
         if (done()) return true;
-        if (child.state() != QProcess::Running || deadline.hasExpired()) return false;
+        if (!child.running() || deadline.hasExpired()) return false;
         timeout.start(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
         loop.exec();
     }
@@ -202,22 +203,14 @@ inline void serveFor(std::chrono::microseconds delay)
 // Starts the child, waits as the pace says and kills it with SIGKILL. The child never reaches a
 // leak check (it is killed), so it keeps ASan's fast unwinder whatever the test runs with. The
 // waits run the event loop, so a test may serve the child meanwhile.
-inline CrashKill runAndKillCrashChild(QProcess& child, const QString& program, const QStringList& arguments,
-                                      const CrashPace& pace)
+inline CrashKill runAndKillCrashChild(const QString& program, const QStringList& arguments, const CrashPace& pace)
 {
     // However loaded the machine, a child that reports nothing for this long is stuck.
     constexpr std::chrono::seconds stuck{60};
     CrashKill result;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ASAN_OPTIONS"));
-    child.setProcessEnvironment(environment);
-    child.setProgram(program);
-    child.setArguments(arguments);
-    child.start();
-    if (!child.waitForStarted(10'000)) {
-        result.problem = child.errorString();
-        return result;
-    }
+    SpawnedChild child;
+    result.problem = child.start(program, arguments, {QByteArrayLiteral("ASAN_OPTIONS")});
+    if (!result.problem.isEmpty()) return result;
 
     detail::CrashChildLines lines;
     const auto waitFor = [&](const std::function<bool()>& done) {
@@ -231,15 +224,14 @@ inline CrashKill runAndKillCrashChild(QProcess& child, const QString& program, c
     }
     if (paced) detail::serveFor(pace.delay);
 
-    const bool stillRunning = child.state() == QProcess::Running;
-    child.kill();
-    child.waitForFinished(10'000);
+    const bool stillRunning = child.running();
+    child.killAndWait();
     lines.read(child);
     result.reports = lines.reports;
     result.lastMark = lines.lastMark;
     if (!lines.strange.isEmpty()) {
         result.problem = QStringLiteral("the child said \"%1\"").arg(lines.strange);
-    } else if (!stillRunning || child.exitStatus() != QProcess::CrashExit) {
+    } else if (!stillRunning || !child.crashed()) {
         result.problem = QStringLiteral("the child ended by itself (code %1): %2")
                              .arg(child.exitCode())
                              .arg(QString::fromLocal8Bit(child.readAllStandardError()));

@@ -7,16 +7,15 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200).
 
-#include "support/crash_run.h"
 #include "crash_posting_plan.h"
 #include "posting_fixture.h"
+#include "support/crash_run.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/schema_fixture.h"
 #include "core/support/decimal.h"
 
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -234,9 +233,8 @@ private slots:
                                         .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 documents = 0;
         for (int kill = 1; kill <= kills; ++kill) {
-            QProcess child;
             const test::CrashKill killed =
-                test::runAndKillCrashChild(child, QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
+                test::runAndKillCrashChild(QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
             QVERIFY2(killed.problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
 

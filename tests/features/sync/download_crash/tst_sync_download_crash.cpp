@@ -15,7 +15,6 @@
 #include "../sync_store_fixture.h"
 #include "core/database/operational/operational_database.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -163,9 +162,8 @@ void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
     std::int64_t cursor = 0;
     int advanced = 0;
     for (int kill = 1; kill <= kills; ++kill) {
-        QProcess child;
-        const valtora::test::CrashKill killed = valtora::test::runAndKillCrashChild(
-            child, QStringLiteral(VALTORA_DOWNLOAD_CRASH_CHILD), {file}, pacer.next());
+        const valtora::test::CrashKill killed =
+            valtora::test::runAndKillCrashChild(QStringLiteral(VALTORA_DOWNLOAD_CRASH_CHILD), {file}, pacer.next());
         QVERIFY2(killed.problem.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
         std::int64_t now = 0;

@@ -13,17 +13,16 @@
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
-#include "upload_run_readers.h"
 #include "core/database/operational/operational_database.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
+#include "upload_run_readers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -132,12 +131,11 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     for (int kill = 1; kill <= kills; ++kill) {
         for (int f = 0; f < 2; ++f)
             scriptFault(wire, faultKind(random));
-        QProcess child;
         // Each child's clock starts 30 days after the last one's: back-off set by an earlier child
         // is always over, and a child runs far fewer than 720 hourly rounds. The parent serves
         // erp-sim meanwhile: the helper's waits run the event loop.
         const test::CrashKill killed =
-            test::runAndKillCrashChild(child, QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
+            test::runAndKillCrashChild(QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
                                        {file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
                                         QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)},
                                        pacer.next());
