@@ -13,7 +13,6 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/schema_fixture.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -114,9 +113,8 @@ private slots:
                                         .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 recorded = 0;
         for (int kill = 1; kill <= kills; ++kill) {
-            QProcess child;
             const test::CrashKill killed =
-                test::runAndKillCrashChild(child, QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
+                test::runAndKillCrashChild(QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
             QVERIFY2(killed.problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
 

@@ -12,7 +12,6 @@
 #include "core/database/operational/operational_database.h"
 #include "support/crash_run.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -137,9 +136,8 @@ void TstIbtSaveCrash::killedSavesAreWholeOrAbsent()
     int done = 0;
     int advanced = 0;
     for (int kill = 1; kill <= kills; ++kill) {
-        QProcess child;
         const CrashKill killed =
-            runAndKillCrashChild(child, QStringLiteral(VALTORA_IBT_SAVE_CRASH_CHILD), {file}, pacer.next());
+            runAndKillCrashChild(QStringLiteral(VALTORA_IBT_SAVE_CRASH_CHILD), {file}, pacer.next());
         QVERIFY2(killed.problem.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
         int now = 0;

@@ -13,7 +13,6 @@
 #include "core/database/recovery/app_database.h"
 #include "features/sales/data/draft/recovery_local_sales_draft_store.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,9 +68,8 @@ private slots:
         qint64 known = 0; // the state the file held after the last kill
         qint64 highest = 0;
         for (int kill = 1; kill <= kills; ++kill) {
-            QProcess child;
-            const test::CrashKill killed = test::runAndKillCrashChild(
-                child, QStringLiteral(VALTORA_SESSION_CRASH_CHILD), {folder.path()}, pacer.next());
+            const test::CrashKill killed =
+                test::runAndKillCrashChild(QStringLiteral(VALTORA_SESSION_CRASH_CHILD), {folder.path()}, pacer.next());
             QVERIFY2(killed.problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
             const qint64 reported = killed.lastMark.value_or(known);

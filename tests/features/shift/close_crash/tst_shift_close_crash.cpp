@@ -110,9 +110,8 @@ private slots:
         int reports = 0;
         int keptAtKill = 0;
         for (int kill = 0; kill < kills; ++kill) {
-            QProcess child;
             const CrashKill result = runAndKillCrashChild(
-                child, QStringLiteral(VALTORA_SHIFT_CLOSE_CRASH_CHILD),
+                QStringLiteral(VALTORA_SHIFT_CLOSE_CRASH_CHILD),
                 {db.filePath(), pendingPath, erp.baseUrl().toString(), token, caFile,
                  QString::number(seed + quint64(kill))},
                 pacer.next());
