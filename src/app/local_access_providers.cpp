@@ -1,6 +1,7 @@
 #include "app/local_access_providers.h"
 
 #include "app/app_state_observer.h"
+#include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/data/sync_engine_local_access_sync.h"
@@ -27,6 +28,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
                                            *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
+    salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -64,6 +66,11 @@ SyncController& LocalAccessProviders::syncController()
             resources_.syncStore->device(), resources_.syncStore->dashboard());
     }
     return *syncController_;
+}
+
+LocalSalesRepository& LocalAccessProviders::salesRepository()
+{
+    return salesServices_->salesRepository();
 }
 
 AccessDashboardFactory LocalAccessProviders::dashboardFactory()

@@ -19,6 +19,8 @@
 namespace valtora {
 
 class LocalAccessController;
+class LocalSalesRepository;
+class SalesServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
 class SyncController;
@@ -46,6 +48,9 @@ public:
     // The application's one synchronisation controller, made on first use (the dashboard asks for it
     // when it first opens): the engine, the runtime configuration's interval and the store.
     SyncController& syncController();
+    // The sales repository the sale session uses: the gate's, with the ERP's customer hooks (the
+    // customer search, selection and creation), made on first use.
+    LocalSalesRepository& salesRepository();
     // The dashboard of the signed-in employee: the synchronisation controller behind its status
     // strip and its configure and resume calls, the access controller's logout, and the feature
     // pages present in this build.
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<LocalAccessController> controller_;
     std::unique_ptr<SyncController> syncController_;
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
+    std::unique_ptr<SalesServicesHolder> salesServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 
