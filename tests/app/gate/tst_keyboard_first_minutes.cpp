@@ -11,6 +11,7 @@
 #include "core/database/sqlite.h"
 #include "features/access/view/local_employee_login_page.h"
 #include "features/access/view/terminal_registration_page.h"
+#include "features/dashboard/view/dashboard_navigation.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/hover_navigation_rail.h"
 #include "features/dashboard/view/navigation_pane.h"
@@ -116,7 +117,7 @@ private slots:
         DashboardPage* dashboard = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(app)) != nullptr, erpTimeoutMs);
         QTRY_VERIFY(signIn.isNull() || !signIn->isVisible());
-        const QList<NavigationItem*> entries = dashboard->rail()->pane()->findChildren<NavigationItem*>();
+        const QList<NavigationItem*> entries = dashboard->navigation()->rail()->pane()->findChildren<NavigationItem*>();
         QCOMPARE(entries.size(), 16); // Rosebank's first terminal offers every section
         // The terminal's window kept the keyboard through the sign-in.
         QVERIFY(app.isActiveWindow());

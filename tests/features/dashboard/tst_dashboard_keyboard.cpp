@@ -6,6 +6,7 @@
 #include "support/keyboard.h"
 
 #include "core/fonts/company_fonts.h"
+#include "features/dashboard/view/dashboard_navigation.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/dashboard_tile.h"
 #include "features/dashboard/view/hover_navigation_rail.h"
@@ -97,8 +98,8 @@ private slots:
         page.resize(size);
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
-        QVERIFY(!page.isCompact());
-        NavigationPane* pane = page.rail()->pane();
+        QVERIFY(!page.navigation()->isCompact());
+        NavigationPane* pane = page.navigation()->rail()->pane();
         const QList<NavigationItem*> entries = entriesOf(pane);
         QCOMPARE(entries.size(), 16);
 
@@ -120,14 +121,14 @@ private slots:
         page.resize(700, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
-        QVERIFY(page.isCompact());
-        NavigationPane* pane = page.drawer()->pane();
+        QVERIFY(page.navigation()->isCompact());
+        NavigationPane* pane = page.navigation()->drawer()->pane();
         const QList<NavigationItem*> entries = entriesOf(pane);
         for (int index = 0; index < entries.size(); ++index) {
             NavigationItem* entry = entries.at(index);
             const QByteArray name = entry->objectName().toUtf8();
-            page.openNavigation();
-            QVERIFY(page.drawer()->isVisible());
+            page.navigation()->openDrawer();
+            QVERIFY(page.navigation()->drawer()->isVisible());
             // From the drawer's own focus, Tab walks the entries in order.
             for (int step = 0; step <= index; ++step)
                 test::press(page, Qt::Key_Tab);
@@ -135,7 +136,7 @@ private slots:
             QVERIFY2(inSight(pane, entry), name + " is out of sight when focused");
             test::press(page, Qt::Key_Return);
             QTRY_VERIFY2(page.state().selectedSection == entry->section(), name + " did not open");
-            QTRY_VERIFY(!page.drawer()->isVisible());
+            QTRY_VERIFY(!page.navigation()->drawer()->isVisible());
         }
     }
 
@@ -167,7 +168,7 @@ private slots:
         page.resize(1280, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
-        HoverNavigationRail* rail = page.rail();
+        HoverNavigationRail* rail = page.navigation()->rail();
         QVERIFY(!rail->pane()->isExpanded());
 
         entriesOf(rail->pane()).first()->setFocus(Qt::TabFocusReason);
@@ -193,7 +194,7 @@ private slots:
         page.resize(1280, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        NavigationPane* pane = page.rail()->pane();
+        NavigationPane* pane = page.navigation()->rail()->pane();
         QScrollArea* list = listOf(pane);
         QTRY_VERIFY(CompanyScrollCue::below(list)->isVisible());
         QVERIFY(!CompanyScrollCue::above(list)->isVisible());

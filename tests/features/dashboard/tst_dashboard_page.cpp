@@ -1,4 +1,5 @@
 #include "core/fonts/company_fonts.h"
+#include "features/dashboard/view/dashboard_navigation.h"
 #include "features/dashboard/view/dashboard_overview.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/dashboard_page_area.h"
@@ -134,13 +135,13 @@ private slots:
         auto calls = std::make_shared<Calls>();
         DashboardPage page(dashboardStage(useDebtor, useLayBuy, useRefund), standInServices(calls));
 
-        const auto entries = page.rail()->pane()->findChildren<NavigationItem*>();
+        const auto entries = page.navigation()->rail()->pane()->findChildren<NavigationItem*>();
         QCOMPARE(entries.size(), sections);
-        QCOMPARE(page.drawer()->pane()->findChildren<NavigationItem*>().size(), sections);
-        QCOMPARE(page.rail()->pane()->item(DashboardSection::returns) != nullptr, useRefund);
-        QCOMPARE(page.rail()->pane()->item(DashboardSection::debtorReturns) != nullptr, useDebtor);
-        QCOMPARE(page.rail()->pane()->item(DashboardSection::debtorPayments) != nullptr, useDebtor);
-        QCOMPARE(page.rail()->pane()->item(DashboardSection::laybyPayments) != nullptr, useLayBuy);
+        QCOMPARE(page.navigation()->drawer()->pane()->findChildren<NavigationItem*>().size(), sections);
+        QCOMPARE(page.navigation()->rail()->pane()->item(DashboardSection::returns) != nullptr, useRefund);
+        QCOMPARE(page.navigation()->rail()->pane()->item(DashboardSection::debtorReturns) != nullptr, useDebtor);
+        QCOMPARE(page.navigation()->rail()->pane()->item(DashboardSection::debtorPayments) != nullptr, useDebtor);
+        QCOMPARE(page.navigation()->rail()->pane()->item(DashboardSection::laybyPayments) != nullptr, useLayBuy);
         QCOMPARE(page.findChildren<DashboardTile*>().size(), tiles);
         QCOMPARE(page.findChild<DashboardTile*>(QStringLiteral("quick_action_debtor_returns")) != nullptr, useDebtor);
 
@@ -175,36 +176,36 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
-        QCOMPARE(page.isCompact(), compact);
-        QCOMPARE(page.rail()->isVisible(), !compact);
+        QCOMPARE(page.navigation()->isCompact(), compact);
+        QCOMPARE(page.navigation()->rail()->isVisible(), !compact);
         auto* menu = page.topBar()->findChild<QToolButton*>(QStringLiteral("app_top_bar_menu"));
         QVERIFY(menu);
         QCOMPARE(menu->isVisible(), compact);
-        QVERIFY(!page.drawer()->isOpen());
+        QVERIFY(!page.navigation()->drawer()->isOpen());
         if (!compact) {
-            QCOMPARE(page.rail()->width(), HoverNavigationRail::collapsedWidth);
-            QVERIFY(!page.rail()->pane()->labelsShown());
+            QCOMPARE(page.navigation()->rail()->width(), HoverNavigationRail::collapsedWidth);
+            QVERIFY(!page.navigation()->rail()->pane()->labelsShown());
             return;
         }
 
         QTest::mouseClick(menu, Qt::LeftButton);
-        QVERIFY(page.drawer()->isOpen());
-        QVERIFY(page.drawer()->pane()->labelsShown());
-        QCOMPARE(page.drawer()->pane()->width(), NavigationDrawer::drawerWidth - 24);
+        QVERIFY(page.navigation()->drawer()->isOpen());
+        QVERIFY(page.navigation()->drawer()->pane()->labelsShown());
+        QCOMPARE(page.navigation()->drawer()->pane()->width(), NavigationDrawer::drawerWidth - 24);
 
         // Choosing a section in the drawer opens it and closes the drawer.
-        QTest::mouseClick(page.drawer()->pane()->item(DashboardSection::stockLookup), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->drawer()->pane()->item(DashboardSection::stockLookup), Qt::LeftButton);
         QCOMPARE(page.state().selectedSection, DashboardSection::stockLookup);
-        QVERIFY(!page.drawer()->isOpen());
+        QVERIFY(!page.navigation()->drawer()->isOpen());
         QCOMPARE(shownPage(page)->objectName(), QStringLiteral("stock_lookup"));
 
         // Growing past the threshold puts the rail back and takes the menu button away.
         QTest::mouseClick(menu, Qt::LeftButton);
-        QVERIFY(page.drawer()->isOpen());
+        QVERIFY(page.navigation()->drawer()->isOpen());
         page.resize(1280, 800);
-        QVERIFY(!page.isCompact());
-        QVERIFY(!page.drawer()->isOpen());
-        QVERIFY(page.rail()->isVisible());
+        QVERIFY(!page.navigation()->isCompact());
+        QVERIFY(!page.navigation()->drawer()->isOpen());
+        QVERIFY(page.navigation()->rail()->isVisible());
         QVERIFY(!menu->isVisible());
     }
 
@@ -215,7 +216,7 @@ private slots:
         page.resize(1280, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        HoverNavigationRail* rail = page.rail();
+        HoverNavigationRail* rail = page.navigation()->rail();
         const QRect pageArea = page.pageArea()->geometry();
 
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
@@ -244,7 +245,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(!page.pageArea()->keptPage(DashboardSection::laybyPayments)); // not before its first opening
 
-        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
         QCOMPARE(page.pageArea()->currentPage()->objectName(), QStringLiteral("layby_placeholder"));
         QPointer<QWidget> layby = page.pageArea()->keptPage(DashboardSection::laybyPayments);
         QVERIFY(layby);
@@ -252,14 +253,14 @@ private slots:
         QVERIFY(layby->isVisible());
         layby->findChild<QLineEdit*>()->setText(QStringLiteral("LB000123"));
 
-        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
         QVERIFY(layby);
         QVERIFY(!layby->isVisible());
         QPointer<QWidget> returns = page.pageArea()->currentPage();
         QCOMPARE(returns->objectName(), QStringLiteral("returns"));
         returns->findChild<QLineEdit*>()->setText(QStringLiteral("INV0001"));
 
-        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
         QVERIFY2(returns.isNull(), "the returns page outlived a change of section");
         QCOMPARE(page.pageArea()->keptPage(DashboardSection::laybyPayments), layby.data());
         QVERIFY(layby->isVisible());
@@ -267,7 +268,7 @@ private slots:
         QCOMPARE(calls->made[DashboardSection::laybyPayments], 1);
         QVERIFY(page.state().laybyPaymentsOpened);
 
-        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
         QVERIFY(page.pageArea()->currentPage()->findChild<QLineEdit*>()->text().isEmpty());
         QCOMPARE(calls->made[DashboardSection::returns], 2);
     }
@@ -304,7 +305,7 @@ private slots:
 
         // From the navigation.
         page.select(DashboardSection::dashboard);
-        QTest::mouseClick(page.rail()->pane()->item(DashboardSection::shiftManagement), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::shiftManagement), Qt::LeftButton);
         QCOMPARE(page.state().selectedSection, opened);
         QCOMPARE(shownPage(page)->objectName(), dashboardSectionPageId(opened));
 

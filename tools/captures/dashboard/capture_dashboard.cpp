@@ -5,6 +5,7 @@
 #include "captures/capture_session.h"
 #include "features/dashboard/signed_in_state.h"
 
+#include "features/dashboard/view/dashboard_navigation.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/hover_navigation_rail.h"
 #include "features/dashboard/view/navigation_drawer.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
             DashboardPage page(signedIn(true), services());
             stage(page, wide);
             QEnterEvent enter(QPointF(20, 200), QPointF(20, 200), QPointF(20, 200));
-            QCoreApplication::sendEvent(page.rail(), &enter);
+            QCoreApplication::sendEvent(page.navigation()->rail(), &enter);
             wait(HoverNavigationRail::animationMs + 200);
             session.save(page, wide, QStringLiteral("dashboard_rail_hovered_1280x800"));
         }
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
         {
             DashboardPage page(signedIn(true), services());
             stage(page, compact);
-            page.openNavigation();
+            page.navigation()->openDrawer();
             session.save(page, compact, QStringLiteral("dashboard_drawer_700x900"));
         }
         {

@@ -1,11 +1,9 @@
 #include "features/dashboard/view/dashboard_page.h"
 
+#include "features/dashboard/view/dashboard_navigation.h"
 #include "features/dashboard/view/dashboard_overview.h"
 #include "features/dashboard/view/dashboard_page_area.h"
 #include "features/dashboard/view/feature_not_available_page.h"
-#include "features/dashboard/view/hover_navigation_rail.h"
-#include "features/dashboard/view/navigation_drawer.h"
-#include "features/dashboard/view/navigation_pane.h"
 #include "ui/theme/page_metrics.h"
 #include "ui/widgets/company_page_surface.h"
 #include "ui/widgets/company_top_bar.h"
@@ -80,9 +78,8 @@ private:
 DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services, QWidget* parent)
     : QWidget(parent), access_(std::move(state)), terminal_(access_.terminal.value_or(TerminalRegistration{})),
       services_(std::move(services)), session_(std::make_unique<Session>()), surface_(new CompanyPageSurface),
-      topBar_(new CompanyTopBar), railSlot_(new QWidget),
-      rail_(new HoverNavigationRail(dashboardSectionsFor(terminal_))), pageArea_(new DashboardPageArea),
-      drawer_(nullptr)
+      topBar_(new CompanyTopBar), pageArea_(new DashboardPageArea),
+      navigation_(new DashboardNavigation(dashboardSectionsFor(terminal_), this))
 {
     setObjectName(QStringLiteral("dashboard_page"));
 
@@ -113,24 +110,19 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(railGap);
-    railSlot_->setObjectName(QStringLiteral("app_navigation_rail_slot"));
-    railSlot_->setFixedWidth(HoverNavigationRail::collapsedWidth);
-    body->addWidget(railSlot_);
+    body->addWidget(navigation_->railSlot());
     body->addWidget(pageArea_, 1);
     rows->addLayout(body, 1);
-    // The rail lies over the slot and, while it grows, over the page beside it.
-    rail_->setParent(column);
-    railSlot_->installEventFilter(this);
+    navigation_->placeRailOver(column);
 
     surface_->setChild(column);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(surface_);
 
-    drawer_ = new NavigationDrawer(dashboardSectionsFor(terminal_), this);
-
-    connect(rail_->pane(), &NavigationPane::sectionChosen, this, &DashboardPage::select);
-    connect(drawer_->pane(), &NavigationPane::sectionChosen, this, &DashboardPage::select);
+    navigation_->placeDrawerOver(this);
+    connect(navigation_, &DashboardNavigation::sectionChosen, this, &DashboardPage::select);
+    connect(navigation_, &DashboardNavigation::layoutModeChanged, this, &DashboardPage::refreshTopBar);
 
     // The first frame: the synchronisation is configured once it has been drawn.
     surface_->installEventFilter(this);
@@ -140,8 +132,7 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
                 &DashboardPage::handleApplicationStateChanged);
     }
 
-    compact_ = width() < compactBelowWidth;
-    updateLayoutMode();
+    navigation_->layOut(width());
     showSelected();
 }
 
@@ -161,7 +152,7 @@ void DashboardPage::select(DashboardSection section)
 {
     if (!state_.resolve(section, terminal_)) return; // a section this terminal does not offer
     const DashboardPageState next = state_.selecting(section, terminal_);
-    if (drawer_->isOpen()) drawer_->close();
+    navigation_->closeDrawer();
     apply(next);
 }
 
@@ -194,11 +185,6 @@ void DashboardPage::apply(const DashboardPageState& next)
     if (sectionChanged) showSelected();
     refreshTopBar();
     emit stateChanged(state_);
-}
-
-void DashboardPage::openNavigation()
-{
-    if (compact_) drawer_->open();
 }
 
 void DashboardPage::ensureKeptPage(DashboardSection section)
@@ -256,8 +242,7 @@ void DashboardPage::showSelected()
     } else {
         pageArea_->present(makePage(section), std::nullopt);
     }
-    rail_->pane()->setSelected(section);
-    drawer_->pane()->setSelected(section);
+    navigation_->setSelected(section);
 }
 
 void DashboardPage::signOut()
@@ -271,38 +256,20 @@ void DashboardPage::refreshTopBar()
     CompanyTopBarOptions options;
     options.userName = access_.employee ? access_.employee->loginName : QString();
     options.subtitle = terminal_.branchName + QStringLiteral(" · Terminal ") + QString::number(terminal_.terminalNo);
-    if (compact_) options.onOpenNavigation = [this] { openNavigation(); };
+    if (navigation_->isCompact()) options.onOpenNavigation = [this] { navigation_->openDrawer(); };
     options.onSignOut = [this] { signOut(); };
     options.canSignOut = state_.canSignOut();
     topBar_->setOptions(std::move(options));
 }
 
-void DashboardPage::placeRail()
-{
-    rail_->setGeometry(railSlot_->x(), railSlot_->y(), rail_->railWidth(), railSlot_->height());
-    rail_->raise();
-}
-
-void DashboardPage::updateLayoutMode()
-{
-    railSlot_->setVisible(!compact_);
-    rail_->setVisible(!compact_);
-    if (!compact_ && drawer_->isOpen()) drawer_->close();
-    refreshTopBar();
-}
-
 void DashboardPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = event->size().width() < compactBelowWidth;
-    if (compact == compact_) return;
-    compact_ = compact;
-    updateLayoutMode();
+    navigation_->fitWidth(event->size().width());
 }
 
 bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == railSlot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeRail();
     if (watched == surface_ && event->type() == QEvent::Paint && !firstFrameSeen_) {
         firstFrameSeen_ = true;
         surface_->removeEventFilter(this);

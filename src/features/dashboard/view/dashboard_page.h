@@ -12,10 +12,8 @@ namespace valtora {
 
 class CompanyPageSurface;
 class CompanyTopBar;
+class DashboardNavigation;
 class DashboardPageArea;
-class HoverNavigationRail;
-class NavigationDrawer;
-class NavigationPane;
 
 // The signed-in shell ("dashboard_page"): the top bar, the synchronisation status strip, the
 // navigation (a hover rail when the dashboard is at least 720 px wide, a drawer opened from the top
@@ -31,15 +29,12 @@ class DashboardPage : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int compactBelowWidth = 720;
-
     // `state` is the access state of the dashboard stage: terminal, employee and shift are present.
     DashboardPage(LocalAccessState state, DashboardServices services, QWidget* parent = nullptr);
     ~DashboardPage() override;
 
     const DashboardPageState& state() const { return state_; }
     const LocalAccessState& accessState() const { return access_; }
-    bool isCompact() const { return compact_; }
 
     // The only way the selection changes (navigation entries, quick actions, the status strip): a
     // section the terminal does not offer is ignored; Shift management is redirected while a kept
@@ -51,11 +46,8 @@ public:
     void setDebtorRecoveryPending(bool pending);
     void setDebtorReturnRecoveryPending(bool pending);
 
-    void openNavigation();
-
     CompanyTopBar* topBar() const { return topBar_; }
-    HoverNavigationRail* rail() const { return rail_; }
-    NavigationDrawer* drawer() const { return drawer_; }
+    DashboardNavigation* navigation() const { return navigation_; }
     DashboardPageArea* pageArea() const { return pageArea_; }
     QWidget* statusStrip() const { return statusStrip_; }
     DashboardSession& session();
@@ -79,8 +71,6 @@ private:
     QWidget* makePage(DashboardSection section);
     void ensureKeptPage(DashboardSection section);
     void refreshTopBar();
-    void updateLayoutMode();
-    void placeRail();
     void firstFrameShown();
     void signOut();
 
@@ -89,7 +79,6 @@ private:
     DashboardServices services_;
     DashboardPageState state_;
     std::unique_ptr<Session> session_;
-    bool compact_ = false;
     bool firstFrameSeen_ = false;
     bool syncConfigured_ = false;
     Qt::ApplicationState applicationState_ = Qt::ApplicationActive;
@@ -97,10 +86,8 @@ private:
     CompanyPageSurface* surface_;
     CompanyTopBar* topBar_;
     QWidget* statusStrip_ = nullptr;
-    QWidget* railSlot_;
-    HoverNavigationRail* rail_;
     DashboardPageArea* pageArea_;
-    NavigationDrawer* drawer_;
+    DashboardNavigation* navigation_;
 };
 
 } // namespace valtora
