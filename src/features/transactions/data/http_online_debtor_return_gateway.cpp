@@ -12,31 +12,6 @@ using namespace returnanswers;
 
 namespace {
 
-const QString searchPath = QStringLiteral("/api/native-pos/invoice/search");
-const QString byNumberPath = QStringLiteral("/api/native-pos/invoice/by-number");
-const QString authoriserPath = QStringLiteral("/api/sales/validate-authorizer");
-const QString completeSalePath = QStringLiteral("/api/native-pos/invoice/complete-sale");
-const QString postedPath = QStringLiteral("/api/native-pos/invoice/posted-by-number");
-
-[[noreturn]] void refuse(const QString& field, const QString& expected, const QString& actual)
-{
-    throw OnlineReturnRejectedException::invalid(InvalidReturnException(field, expected, actual));
-}
-
-QString decimalText(const Decimal& value)
-{
-    return QString::fromStdString(value.isTerminating() ? value.toString() : value.truncated(12).toString());
-}
-
-HttpRequest getWith(const QString& path, QList<QPair<QString, QString>> items)
-{
-    HttpRequest request = HttpRequest::get(path);
-    QUrlQuery query;
-    for (const auto& [key, value] : items) query.addQueryItem(key, value);
-    request.query = query;
-    return request;
-}
-
 // What is returned of one selected line.
 struct DebtorReturnLine {
     ReturnInvoiceLine line;
@@ -64,52 +39,22 @@ QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineDebtorReturnGateway::findRet
     const QString typed = invoiceNo.trimmed();
     if (typed.isEmpty()) co_return std::nullopt;
 
-    std::optional<HttpResponse> search;
-    bool notFound = false;
-    try {
-        search = co_await client_->send(
-            getWith(searchPath, {{QStringLiteral("q"), typed}, {QStringLiteral("type"), QStringLiteral("DRS")}}));
-    } catch (const HttpFailure& failure) {
-        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
-        notFound = true;
-    }
-    if (notFound) co_return std::nullopt;
-    std::optional<json> item;
-    for (const json& candidate : objects(exact(bodyOf(*search), "items"))) {
-        if (text(read(candidate, {"invoiceNo", "invoice_no"})).compare(typed, Qt::CaseInsensitive) == 0 &&
-            text(read(candidate, {"type"})).compare(QLatin1String("DRS"), Qt::CaseInsensitive) == 0) {
-            item = candidate;
-            break;
-        }
-    }
-    if (!item) co_return std::nullopt;
-    const qint64 invoiceId = integer(read(*item, {"id"}));
-    if (invoiceId <= 0) refuse(QStringLiteral("lookup.invoiceId"), QStringLiteral("> 0"), QString::number(invoiceId));
-
-    std::optional<HttpResponse> found;
-    try {
-        found = co_await client_->send(getWith(byNumberPath, {{QStringLiteral("invoiceNo"), text(read(*item, {"invoiceNo", "invoice_no"}))},
-                                                              {QStringLiteral("returnableOnly"), QStringLiteral("true")}}));
-    } catch (const HttpFailure& failure) {
-        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
-        notFound = true;
-    }
-    if (notFound) co_return std::nullopt;
-
-    const json answer = bodyOf(*found);
+    const auto found =
+        co_await findReturnableInvoice(*client_, typed, QStringLiteral("DRS"),
+                                       {{QStringLiteral("q"), typed}, {QStringLiteral("type"), QStringLiteral("DRS")}});
+    if (!found) co_return std::nullopt;
+    const json& item = found->item;
+    const json& answer = found->answer;
     const json* header = exact(answer, "header");
-    if (!header || !header->is_object()) {
-        refuse(QStringLiteral("lookup.header"), QStringLiteral("object"),
-               header ? QString::fromLatin1(header->type_name()) : QStringLiteral("null"));
-    }
+    const qint64 invoiceId = integer(read(item, {"id"}));
     const QString headerNo = text(read(*header, {"invoiceNo", "invoice_no"}));
-    if (headerNo.compare(typed, Qt::CaseInsensitive) != 0) refuse(QStringLiteral("lookup.invoiceNo"), typed, headerNo);
     const QString headerType = text(read(*header, {"type"}));
     if (headerType.compare(QLatin1String("DRS"), Qt::CaseInsensitive) != 0) {
         refuse(QStringLiteral("lookup.type"), QStringLiteral("DRS"), headerType);
     }
     const qint64 customerId = integer(read(*header, {"customerId", "customer_id"}));
-    if (customerId <= 0) refuse(QStringLiteral("lookup.customerId"), QStringLiteral("> 0"), QString::number(customerId));
+    if (customerId <= 0)
+        refuse(QStringLiteral("lookup.customerId"), QStringLiteral("> 0"), QString::number(customerId));
 
     ReturnInvoice invoice;
     invoice.invoiceId = invoiceId;
@@ -146,7 +91,8 @@ QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineDebtorReturnGateway::findRet
         line.rfidTagId = integer(read(object, {"rfidTagId", "rfidtag_id"}));
         invoice.lines.append(line);
     }
-    if (invoice.lines.isEmpty()) refuse(QStringLiteral("lookup.lines.count"), QStringLiteral("> 0"), QStringLiteral("0"));
+    if (invoice.lines.isEmpty())
+        refuse(QStringLiteral("lookup.lines.count"), QStringLiteral("> 0"), QStringLiteral("0"));
     co_return invoice;
 }
 
@@ -169,10 +115,12 @@ QCoro::Task<HttpOnlineDebtorReturnGateway::Authoriser> HttpOnlineDebtorReturnGat
     Authoriser authoriser;
     authoriser.employeeId = integer(read(*employee, {"employeeId", "id"}));
     if (authoriser.employeeId <= 0) {
-        refuse(QStringLiteral("authorisation.employee.id"), QStringLiteral("> 0"), QString::number(authoriser.employeeId));
+        refuse(QStringLiteral("authorisation.employee.id"), QStringLiteral("> 0"),
+               QString::number(authoriser.employeeId));
     }
     authoriser.name = text(read(*employee, {"fullName", "displayName", "loginName"}));
-    if (authoriser.name.isEmpty()) refuse(QStringLiteral("authorisation.employee.name"), QStringLiteral("> 0"), QStringLiteral("0"));
+    if (authoriser.name.isEmpty())
+        refuse(QStringLiteral("authorisation.employee.name"), QStringLiteral("> 0"), QStringLiteral("0"));
     co_return authoriser;
 }
 
@@ -183,15 +131,20 @@ QCoro::Task<void> HttpOnlineDebtorReturnGateway::authoriseReturn(QString supervi
 
 QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCommand command, ReturnInvoice invoice)
 {
-    if (invoice.invoiceType != QLatin1String("DRS")) refuse(QStringLiteral("invoice.type"), QStringLiteral("DRS"), invoice.invoiceType);
+    if (invoice.invoiceType != QLatin1String("DRS"))
+        refuse(QStringLiteral("invoice.type"), QStringLiteral("DRS"), invoice.invoiceType);
     if (invoice.invoiceId != command.originalInvoiceId) {
-        refuse(QStringLiteral("invoice.id"), QString::number(invoice.invoiceId), QString::number(command.originalInvoiceId));
+        refuse(QStringLiteral("invoice.id"), QString::number(invoice.invoiceId),
+               QString::number(command.originalInvoiceId));
     }
     if (command.disposition != ReturnDisposition::debtorReturn) {
-        refuse(QStringLiteral("return.disposition"), toText(ReturnDisposition::debtorReturn), toText(command.disposition));
+        refuse(QStringLiteral("return.disposition"), toText(ReturnDisposition::debtorReturn),
+               toText(command.disposition));
     }
-    if (invoice.customerId <= 0) refuse(QStringLiteral("customerId"), QStringLiteral("> 0"), QString::number(invoice.customerId));
-    if (invoice.employeeId <= 0) refuse(QStringLiteral("employeeId"), QStringLiteral("> 0"), QString::number(invoice.employeeId));
+    if (invoice.customerId <= 0)
+        refuse(QStringLiteral("customerId"), QStringLiteral("> 0"), QString::number(invoice.customerId));
+    if (invoice.employeeId <= 0)
+        refuse(QStringLiteral("employeeId"), QStringLiteral("> 0"), QString::number(invoice.employeeId));
     const QString returnNo = command.returnInvoiceNo.value_or(QString());
     if (returnNo.trimmed().isEmpty()) {
         refuse(QStringLiteral("invoiceNo.length"), QStringLiteral("> 0"), QString::number(returnNo.size()));
@@ -217,12 +170,14 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
                    QStringLiteral("> 0, <= %1, with at most two decimal places").arg(decimalText(line.quantity)),
                    decimalText(q));
         }
-        if (detNo.isEmpty()) refuse(QStringLiteral("line.originalInvoiceDetNo.length"), QStringLiteral("> 0"), QStringLiteral("0"));
+        if (detNo.isEmpty())
+            refuse(QStringLiteral("line.originalInvoiceDetNo.length"), QStringLiteral("> 0"), QStringLiteral("0"));
         if (line.rfidTagId > 0 && q != Decimal::fromInt(1)) {
             refuse(QStringLiteral("line.%1.rfid_quantity").arg(detNo), QStringLiteral("1"), decimalText(q));
         }
         if (line.lineTotalAt <= Decimal() || line.lineTotalBt < Decimal() || line.vatAmount < Decimal()) {
-            refuse(QStringLiteral("line.%1.amount").arg(detNo), QStringLiteral("positive sale line"), decimalText(line.lineTotalAt));
+            refuse(QStringLiteral("line.%1.amount").arg(detNo), QStringLiteral("positive sale line"),
+                   decimalText(line.lineTotalAt));
         }
         DebtorReturnLine returned;
         returned.line = line;
@@ -327,7 +282,8 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
 
     const json answer = response->data.is_object() ? response->data : json();
     const json* success = exact(answer, "success");
-    if (success && ((success->is_string() && QString::fromStdString(success->get<std::string>()).toLower() == QLatin1String("false")) ||
+    if (success && ((success->is_string() &&
+                     QString::fromStdString(success->get<std::string>()).toLower() == QLatin1String("false")) ||
                     (success->is_number() && success->get<double>() == 0))) {
         throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, completeSalePath);
     }
@@ -353,8 +309,9 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
 {
     std::optional<HttpResponse> response;
     try {
-        response = co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
-                                                               {QStringLiteral("transactionUuid"), command.transactionUuid}}));
+        response =
+            co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
+                                                        {QStringLiteral("transactionUuid"), command.transactionUuid}}));
     } catch (const HttpFailure& failure) {
         std::rethrow_exception(translated(failure));
     }
@@ -367,7 +324,8 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
     const QString returnNo = command.returnInvoiceNo.value_or(QString());
 
     if (command.disposition != ReturnDisposition::debtorReturn) {
-        refuse(QStringLiteral("snapshot.disposition"), toText(ReturnDisposition::debtorReturn), toText(command.disposition));
+        refuse(QStringLiteral("snapshot.disposition"), toText(ReturnDisposition::debtorReturn),
+               toText(command.disposition));
     }
     if (!header || !header->is_object()) {
         refuse(QStringLiteral("snapshot.header"), QStringLiteral("object"),
@@ -381,13 +339,16 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
         refuse(QStringLiteral("snapshot.header.transaction_uuid"), command.transactionUuid, headerUuid);
     }
     const QString headerType = text(exact(*header, "type"));
-    if (headerType.toUpper() != QLatin1String("DRS")) refuse(QStringLiteral("snapshot.header.type"), QStringLiteral("DRS"), headerType);
+    if (headerType.toUpper() != QLatin1String("DRS"))
+        refuse(QStringLiteral("snapshot.header.type"), QStringLiteral("DRS"), headerType);
     const qint64 branchId = integer(exact(*header, "branch_id"));
     if (branchId != command.terminal.branchId) {
-        refuse(QStringLiteral("snapshot.header.branch_id"), QString::number(command.terminal.branchId), QString::number(branchId));
+        refuse(QStringLiteral("snapshot.header.branch_id"), QString::number(command.terminal.branchId),
+               QString::number(branchId));
     }
     const qint64 customerId = integer(exact(*header, "customer_id"));
-    if (customerId <= 0) refuse(QStringLiteral("snapshot.header.customer_id"), QStringLiteral("> 0"), QString::number(customerId));
+    if (customerId <= 0)
+        refuse(QStringLiteral("snapshot.header.customer_id"), QStringLiteral("> 0"), QString::number(customerId));
     const QList<json> details = objects(detailsValue);
     const std::size_t detailCount = detailsValue && detailsValue->is_array() ? detailsValue->size() : 0;
     if (details.isEmpty() || static_cast<std::size_t>(details.size()) != command.selectedLineIds.size() ||
@@ -405,7 +366,8 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
     }
     const Decimal headerTotal = decimal(exact(*header, "total_at"));
     if (result.totalAt <= Decimal() || headerTotal != -result.totalAt) {
-        refuse(QStringLiteral("snapshot.header.total_at"), decimalText(-result.totalAt), text(exact(*header, "total_at")));
+        refuse(QStringLiteral("snapshot.header.total_at"), decimalText(-result.totalAt),
+               text(exact(*header, "total_at")));
     }
     Decimal sum;
     for (const json& detail : details) {
@@ -414,13 +376,15 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
         const Decimal quantity = decimal(exact(detail, "quantity"));
         if (quantity >= Decimal() || (command.returnQuantity && quantity != -*command.returnQuantity)) {
             refuse(QStringLiteral("snapshot.details.quantity"),
-                   command.returnQuantity ? decimalText(-*command.returnQuantity) : QStringLiteral("< 0"), decimalText(quantity));
+                   command.returnQuantity ? decimalText(-*command.returnQuantity) : QStringLiteral("< 0"),
+                   decimalText(quantity));
         }
         const Decimal detailTotal = decimal(exact(detail, "total_at"));
-        if (detailTotal >= Decimal()) refuse(QStringLiteral("snapshot.details.total_at"), QStringLiteral("< 0"), decimalText(detailTotal));
+        if (detailTotal >= Decimal())
+            refuse(QStringLiteral("snapshot.details.total_at"), QStringLiteral("< 0"), decimalText(detailTotal));
         if (text(exact(detail, "original_invoice_detail_no")).isEmpty()) {
-            refuse(QStringLiteral("snapshot.details.original_invoice_detail_no"), QStringLiteral("original invoice detail number"),
-                   QString());
+            refuse(QStringLiteral("snapshot.details.original_invoice_detail_no"),
+                   QStringLiteral("original invoice detail number"), QString());
         }
         sum = sum + detailTotal;
     }
@@ -431,7 +395,8 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
     json snapshot = json::object();
     snapshot["header"] = *header;
     snapshot["details"] = json::array();
-    for (const json& detail : details) snapshot["details"].push_back(detail);
+    for (const json& detail : details)
+        snapshot["details"].push_back(detail);
     snapshot["payments"] = json::array();
     snapshot["creditNote"] = nullptr;
     co_return result.copyWith(std::move(snapshot));

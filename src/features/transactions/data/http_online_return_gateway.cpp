@@ -13,31 +13,6 @@ using namespace returnanswers;
 
 namespace {
 
-const QString searchPath = QStringLiteral("/api/native-pos/invoice/search");
-const QString byNumberPath = QStringLiteral("/api/native-pos/invoice/by-number");
-const QString authoriserPath = QStringLiteral("/api/sales/validate-authorizer");
-const QString completeSalePath = QStringLiteral("/api/native-pos/invoice/complete-sale");
-const QString postedPath = QStringLiteral("/api/native-pos/invoice/posted-by-number");
-
-[[noreturn]] void refuse(const QString& field, const QString& expected, const QString& actual)
-{
-    throw OnlineReturnRejectedException::invalid(InvalidReturnException(field, expected, actual));
-}
-
-QString decimalText(const Decimal& value)
-{
-    return QString::fromStdString(value.isTerminating() ? value.toString() : value.truncated(12).toString());
-}
-
-HttpRequest getWith(const QString& path, QList<QPair<QString, QString>> items)
-{
-    HttpRequest request = HttpRequest::get(path);
-    QUrlQuery query;
-    for (const auto& [key, value] : items) query.addQueryItem(key, value);
-    request.query = query;
-    return request;
-}
-
 ReturnInvoiceLine readLine(const json& object)
 {
     ReturnInvoiceLine line;
@@ -67,50 +42,18 @@ QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineReturnGateway::findReturnInv
     const QString typed = invoiceNo.trimmed();
     if (typed.isEmpty()) co_return std::nullopt;
 
-    std::optional<HttpResponse> search;
-    bool notFound = false;
-    try {
-        search = co_await client_->send(getWith(searchPath, {{QStringLiteral("q"), typed}}));
-    } catch (const HttpFailure& failure) {
-        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
-        notFound = true;
-    }
-    if (notFound) co_return std::nullopt;
-
-    std::optional<json> item;
-    for (const json& candidate : objects(exact(bodyOf(*search), "items"))) {
-        if (text(read(candidate, {"invoiceNo", "invoice_no"})).compare(typed, Qt::CaseInsensitive) == 0 &&
-            text(read(candidate, {"type"})).compare(QLatin1String("INV"), Qt::CaseInsensitive) == 0) {
-            item = candidate;
-            break;
-        }
-    }
-    if (!item) co_return std::nullopt;
-    const qint64 invoiceId = integer(read(*item, {"id"}));
-    if (invoiceId <= 0) refuse(QStringLiteral("lookup.invoiceId"), QStringLiteral("> 0"), QString::number(invoiceId));
-
-    std::optional<HttpResponse> found;
-    try {
-        found = co_await client_->send(getWith(byNumberPath, {{QStringLiteral("invoiceNo"), text(read(*item, {"invoiceNo", "invoice_no"}))},
-                                                              {QStringLiteral("returnableOnly"), QStringLiteral("true")}}));
-    } catch (const HttpFailure& failure) {
-        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
-        notFound = true;
-    }
-    if (notFound) co_return std::nullopt;
-
-    const json answer = bodyOf(*found);
+    const auto found =
+        co_await findReturnableInvoice(*client_, typed, QStringLiteral("INV"), {{QStringLiteral("q"), typed}});
+    if (!found) co_return std::nullopt;
+    const json& item = found->item;
+    const json& answer = found->answer;
     const json* header = exact(answer, "header");
-    if (!header || !header->is_object()) {
-        refuse(QStringLiteral("lookup.header"), QStringLiteral("object"),
-               header ? QString::fromLatin1(header->type_name()) : QStringLiteral("null"));
-    }
+    const qint64 invoiceId = integer(read(item, {"id"}));
     const QString headerNo = text(read(*header, {"invoiceNo", "invoice_no"}));
-    if (headerNo.compare(typed, Qt::CaseInsensitive) != 0) refuse(QStringLiteral("lookup.invoiceNo"), typed, headerNo);
 
     const auto fromHeaderOrItem = [&](std::initializer_list<const char*> keys) {
         const json* value = read(*header, keys);
-        return value ? value : read(*item, keys);
+        return value ? value : read(item, keys);
     };
     ReturnInvoice invoice;
     invoice.invoiceId = invoiceId;
@@ -130,7 +73,8 @@ QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineReturnGateway::findReturnInv
     invoice.employeeId = integer(read(*header, {"employeeId", "employee_id"}));
     invoice.branchId = integer(read(*header, {"branchId", "branch_id"}));
     for (const json& line : objects(exact(answer, "lines"))) {
-        if (!flag(read(line, {"inventory"})) || flag(read(line, {"creditNoteRefUsed", "credit_note_ref_used"}))) continue;
+        if (!flag(read(line, {"inventory"})) || flag(read(line, {"creditNoteRefUsed", "credit_note_ref_used"})))
+            continue;
         invoice.lines.append(readLine(line));
     }
     co_return invoice;
@@ -155,7 +99,8 @@ QCoro::Task<HttpOnlineReturnGateway::Authoriser> HttpOnlineReturnGateway::author
     Authoriser authoriser;
     authoriser.employeeId = integer(read(*employee, {"employeeId", "id"}));
     if (authoriser.employeeId <= 0) {
-        refuse(QStringLiteral("authorisation.employee.id"), QStringLiteral("> 0"), QString::number(authoriser.employeeId));
+        refuse(QStringLiteral("authorisation.employee.id"), QStringLiteral("> 0"),
+               QString::number(authoriser.employeeId));
     }
     authoriser.name = text(read(*employee, {"fullName", "displayName", "loginName"}));
     if (authoriser.name.isEmpty()) {
@@ -201,7 +146,8 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
     if (returnNo.trimmed().isEmpty()) {
         refuse(QStringLiteral("invoiceNo.length"), QStringLiteral("> 0"), QString::number(returnNo.size()));
     }
-    if (invoice.employeeId <= 0) refuse(QStringLiteral("employeeId"), QStringLiteral("> 0"), QString::number(invoice.employeeId));
+    if (invoice.employeeId <= 0)
+        refuse(QStringLiteral("employeeId"), QStringLiteral("> 0"), QString::number(invoice.employeeId));
     for (const ReturnInvoiceLine& line : lines) {
         if (line.quantity <= Decimal()) {
             refuse(QStringLiteral("line.%1.quantity").arg(line.originalInvoiceDetNo), QStringLiteral("> 0"),
@@ -211,36 +157,44 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
     const bool refund = command.disposition == ReturnDisposition::refund;
     if (command.disposition == ReturnDisposition::creditNote &&
         (!command.customerDetails || !command.customerDetails->isComplete())) {
-        refuse(QStringLiteral("credit_note.customer_details.complete"), QStringLiteral("true"), QStringLiteral("false"));
+        refuse(QStringLiteral("credit_note.customer_details.complete"), QStringLiteral("true"),
+               QStringLiteral("false"));
     }
     Decimal total;
-    for (const ReturnInvoiceLine& line : lines) total = total + line.lineTotalAt;
+    for (const ReturnInvoiceLine& line : lines)
+        total = total + line.lineTotalAt;
     total = total.roundedHalfAwayFromZero(2);
     QString reference;
     if (refund) {
-        if (!command.refundPayment) refuse(QStringLiteral("refund.payment"), QStringLiteral("object"), QStringLiteral("null"));
+        if (!command.refundPayment)
+            refuse(QStringLiteral("refund.payment"), QStringLiteral("object"), QStringLiteral("null"));
         const LocalSalePayment& payment = *command.refundPayment;
         const QString code = payment.payType.code.trimmed().toUpper();
         if (code != QLatin1String("CA") && code != QLatin1String("CC")) {
             refuse(QStringLiteral("refund.pay_type"), QStringLiteral("CA / CC"), code);
         }
-        if (payment.amount != total) refuse(QStringLiteral("refund.amount"), decimalText(total), decimalText(payment.amount));
+        if (payment.amount != total)
+            refuse(QStringLiteral("refund.amount"), decimalText(total), decimalText(payment.amount));
         reference = paymentReference(payment);
         if (payment.payType.isCard()) {
             if (!payment.cardCaptureMode) {
-                refuse(QStringLiteral("refund.card_capture_mode"), QStringLiteral("manual / terminal"), QStringLiteral("null"));
+                refuse(QStringLiteral("refund.card_capture_mode"), QStringLiteral("manual / terminal"),
+                       QStringLiteral("null"));
             }
             if (*payment.cardCaptureMode == CardCaptureMode::manual) {
                 static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
                 if (payment.cardEvidence || !fourDigits.match(payment.reference.trimmed()).hasMatch()) {
-                    refuse(QStringLiteral("refund.manual_card_reference.valid"), QStringLiteral("true"), QStringLiteral("false"));
+                    refuse(QStringLiteral("refund.manual_card_reference.valid"), QStringLiteral("true"),
+                           QStringLiteral("false"));
                 }
             } else {
                 if (!payment.cardEvidence || !payment.cardEvidence->approved()) {
-                    refuse(QStringLiteral("refund.card_terminal.approved"), QStringLiteral("true"), QStringLiteral("false"));
+                    refuse(QStringLiteral("refund.card_terminal.approved"), QStringLiteral("true"),
+                           QStringLiteral("false"));
                 }
                 if (reference.isEmpty()) {
-                    refuse(QStringLiteral("refund.card_terminal.reference.length"), QStringLiteral("> 0"), QStringLiteral("0"));
+                    refuse(QStringLiteral("refund.card_terminal.reference.length"), QStringLiteral("> 0"),
+                           QStringLiteral("0"));
                 }
             }
         }
@@ -367,16 +321,17 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
 
     const json answer = bodyOf(*response);
     const json* success = read(answer, {"success"});
-    if (success && ((success->is_boolean() && !success->get<bool>()) ||
-                    (success->is_number() && success->get<double>() == 0) ||
-                    (success->is_string() && QString::fromStdString(success->get<std::string>()) == QLatin1String("false")))) {
+    if (success &&
+        ((success->is_boolean() && !success->get<bool>()) || (success->is_number() && success->get<double>() == 0) ||
+         (success->is_string() && QString::fromStdString(success->get<std::string>()) == QLatin1String("false")))) {
         throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, completeSalePath);
     }
     const QString answeredNo = text(read(answer, {"invoiceNo", "invoice_no"}));
     if (!flag(success) || answeredNo != returnNo) {
         throw OnlineReturnOutcomeUnknownException(
             std::make_exception_ptr(InvalidReturnException(
-                QStringLiteral("response"), QStringLiteral("accepted return acknowledgement with reserved number"), QString())),
+                QStringLiteral("response"), QStringLiteral("accepted return acknowledgement with reserved number"),
+                QString())),
             returnNo);
     }
     ReturnResult result;
@@ -394,8 +349,9 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
 {
     std::optional<HttpResponse> response;
     try {
-        response = co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
-                                                               {QStringLiteral("transactionUuid"), command.transactionUuid}}));
+        response =
+            co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
+                                                        {QStringLiteral("transactionUuid"), command.transactionUuid}}));
     } catch (const HttpFailure& failure) {
         std::rethrow_exception(translated(failure));
     }
@@ -406,7 +362,8 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
     const json* creditNoteValue = exact(answer, "creditNote");
     const json* creditNote = creditNoteValue && creditNoteValue->is_object() ? creditNoteValue : nullptr;
     const QString n = result.invoiceNo.trimmed().toUpper();
-    const QString type = command.disposition == ReturnDisposition::refund ? QStringLiteral("RFD") : QStringLiteral("CNT");
+    const QString type =
+        command.disposition == ReturnDisposition::refund ? QStringLiteral("RFD") : QStringLiteral("CNT");
 
     if (!header || !header->is_object()) {
         refuse(QStringLiteral("snapshot.header"), QStringLiteral("object"),
@@ -425,7 +382,8 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
     if (headerType.toUpper() != type) refuse(QStringLiteral("snapshot.header.type"), type, headerType);
     const qint64 branchId = integer(exact(*header, "branch_id"));
     if (branchId != command.terminal.branchId) {
-        refuse(QStringLiteral("snapshot.header.branch_id"), QString::number(command.terminal.branchId), QString::number(branchId));
+        refuse(QStringLiteral("snapshot.header.branch_id"), QString::number(command.terminal.branchId),
+               QString::number(branchId));
     }
     if (details.isEmpty()) refuse(QStringLiteral("snapshot.details.count"), QStringLiteral("> 0"), QStringLiteral("0"));
     for (const json& detail : details) {
@@ -442,11 +400,13 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
     std::optional<ValidatedCreditNote> issued;
     std::optional<QString> creditNoteNo;
     if (command.disposition == ReturnDisposition::creditNote) {
-        if (!creditNote) refuse(QStringLiteral("snapshot.creditNote"), QStringLiteral("object"), QStringLiteral("null"));
+        if (!creditNote)
+            refuse(QStringLiteral("snapshot.creditNote"), QStringLiteral("object"), QStringLiteral("null"));
         const QString no = text(exact(*creditNote, "invoice_no"));
         if (no.toUpper() != n) refuse(QStringLiteral("snapshot.creditNote.invoice_no"), n, no);
         if (text(exact(*creditNote, "cred_note_number")).isEmpty()) {
-            refuse(QStringLiteral("snapshot.creditNote.cred_note_number.length"), QStringLiteral("> 0"), QStringLiteral("0"));
+            refuse(QStringLiteral("snapshot.creditNote.cred_note_number.length"), QStringLiteral("> 0"),
+                   QStringLiteral("0"));
         }
     }
     if (creditNote) {
@@ -462,9 +422,11 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
     json snapshot = json::object();
     snapshot["header"] = *header;
     snapshot["details"] = json::array();
-    for (const json& detail : details) snapshot["details"].push_back(detail);
+    for (const json& detail : details)
+        snapshot["details"].push_back(detail);
     snapshot["payments"] = json::array();
-    for (const json& payment : payments) snapshot["payments"].push_back(payment);
+    for (const json& payment : payments)
+        snapshot["payments"].push_back(payment);
     snapshot["creditNote"] = creditNote ? *creditNote : json(nullptr);
     co_return result.copyWith(std::move(snapshot), creditNoteNo, issued);
 }

@@ -3,6 +3,7 @@
 #include "features/transactions/domain/return_failures.h"
 
 #include <QStringList>
+#include <QUrlQuery>
 
 #include <cmath>
 
@@ -107,7 +108,8 @@ QString errorMessage(const json& body)
 {
     if (!body.is_object()) {
         if (body.is_null()) return QString();
-        const QString raw = body.is_string() ? QString::fromStdString(body.get<std::string>()) : QString::fromStdString(body.dump());
+        const QString raw =
+            body.is_string() ? QString::fromStdString(body.get<std::string>()) : QString::fromStdString(body.dump());
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(QLatin1Char('<'))) return QString();
         if (trimmed.startsWith(QLatin1Char('{'))) {
@@ -126,7 +128,8 @@ QString errorMessage(const json& body)
             QString entry;
             if (value.is_array()) {
                 QStringList parts;
-                for (const json& part : value) parts.append(text(&part));
+                for (const json& part : value)
+                    parts.append(text(&part));
                 entry = parts.join(QStringLiteral("; "));
             } else {
                 entry = text(&value);
@@ -179,6 +182,73 @@ std::exception_ptr translated(const HttpFailure& failure)
     const HttpResponse& response = *failure.response();
     return std::make_exception_ptr(
         OnlineReturnRejectedException(std::nullopt, errorMessage(bodyOf(response)), response.statusCode, path));
+}
+
+void refuse(const QString& field, const QString& expected, const QString& actual)
+{
+    throw OnlineReturnRejectedException::invalid(InvalidReturnException(field, expected, actual));
+}
+
+QString decimalText(const Decimal& value)
+{
+    return QString::fromStdString(value.isTerminating() ? value.toString() : value.truncated(12).toString());
+}
+
+HttpRequest getWith(const QString& path, QList<QPair<QString, QString>> items)
+{
+    HttpRequest request = HttpRequest::get(path);
+    QUrlQuery query;
+    for (const auto& [key, value] : items)
+        query.addQueryItem(key, value);
+    request.query = query;
+    return request;
+}
+
+QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient& client, QString typed, QString type,
+                                                                     QList<QPair<QString, QString>> searchQuery)
+{
+    std::optional<HttpResponse> search;
+    bool notFound = false;
+    try {
+        search = co_await client.send(getWith(searchPath, std::move(searchQuery)));
+    } catch (const HttpFailure& failure) {
+        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
+        notFound = true;
+    }
+    if (notFound) co_return std::nullopt;
+
+    std::optional<json> item;
+    for (const json& candidate : objects(exact(bodyOf(*search), "items"))) {
+        if (text(read(candidate, {"invoiceNo", "invoice_no"})).compare(typed, Qt::CaseInsensitive) == 0 &&
+            text(read(candidate, {"type"})).compare(type, Qt::CaseInsensitive) == 0) {
+            item = candidate;
+            break;
+        }
+    }
+    if (!item) co_return std::nullopt;
+    const qint64 invoiceId = integer(read(*item, {"id"}));
+    if (invoiceId <= 0) refuse(QStringLiteral("lookup.invoiceId"), QStringLiteral("> 0"), QString::number(invoiceId));
+
+    std::optional<HttpResponse> found;
+    try {
+        found = co_await client.send(
+            getWith(byNumberPath, {{QStringLiteral("invoiceNo"), text(read(*item, {"invoiceNo", "invoice_no"}))},
+                                   {QStringLiteral("returnableOnly"), QStringLiteral("true")}}));
+    } catch (const HttpFailure& failure) {
+        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
+        notFound = true;
+    }
+    if (notFound) co_return std::nullopt;
+
+    json answer = bodyOf(*found);
+    const json* header = exact(answer, "header");
+    if (!header || !header->is_object()) {
+        refuse(QStringLiteral("lookup.header"), QStringLiteral("object"),
+               header ? QString::fromLatin1(header->type_name()) : QStringLiteral("null"));
+    }
+    const QString headerNo = text(read(*header, {"invoiceNo", "invoice_no"}));
+    if (headerNo.compare(typed, Qt::CaseInsensitive) != 0) refuse(QStringLiteral("lookup.invoiceNo"), typed, headerNo);
+    co_return FoundReturnInvoice{std::move(*item), std::move(answer)};
 }
 
 } // namespace valtora::returnanswers

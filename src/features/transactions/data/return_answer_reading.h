@@ -3,11 +3,14 @@
 // The lenient reading of the ERP's return answers, shared by both return gateways, and the
 // translation of transport failures into return failures.
 
+#include "core/api/http_client.h"
 #include "core/api/http_types.h"
 #include "core/support/decimal.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -53,5 +56,31 @@ QString failureKindName(HttpFailureKind kind);
 bool withoutResponse(const HttpFailure& failure);
 // The unavailable or refused failure a transport failure stands for.
 std::exception_ptr translated(const HttpFailure& failure);
+
+// The ERP's return operations.
+inline const QString searchPath = QStringLiteral("/api/native-pos/invoice/search");
+inline const QString byNumberPath = QStringLiteral("/api/native-pos/invoice/by-number");
+inline const QString authoriserPath = QStringLiteral("/api/sales/validate-authorizer");
+inline const QString completeSalePath = QStringLiteral("/api/native-pos/invoice/complete-sale");
+inline const QString postedPath = QStringLiteral("/api/native-pos/invoice/posted-by-number");
+
+// An answer that breaks a rule: OnlineReturnRejectedException of the InvalidReturnException.
+[[noreturn]] void refuse(const QString& field, const QString& expected, const QString& actual);
+// The decimal as the ERP takes it: exact when it terminates, else cut at 12 places.
+QString decimalText(const Decimal& value);
+// A GET of the path with the query items in the given order.
+HttpRequest getWith(const QString& path, QList<QPair<QString, QString>> items);
+
+// The invoice a return starts from: the search item whose number and type match, and the
+// by-number answer of its returnable lines, whose "header" is an object with the typed number.
+struct FoundReturnInvoice {
+    json item;
+    json answer;
+};
+// Searches with the query items for the typed number (trimmed, not blank) among invoices of
+// `type`, then reads it by number with only its returnable lines. None when nothing matches or
+// either answer is 404; a transport failure becomes a return failure (translated).
+QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient& client, QString typed, QString type,
+                                                                     QList<QPair<QString, QString>> searchQuery);
 
 } // namespace valtora::returnanswers
