@@ -106,6 +106,19 @@ void LocalSalesController::emitFailure(LocalSalesFailure failure)
     emitState(std::move(next));
 }
 
+QCoro::Task<bool> LocalSalesController::authorised(int posFunction, QString supervisorCode)
+{
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authorise(posFunction, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (!failure) co_return true;
+    emitFailure(*failure);
+    co_return false;
+}
+
 void LocalSalesController::queueDraftSave()
 {
     const LocalSalesDraft draft = state_.draft();
@@ -335,16 +348,7 @@ QCoro::Task<> LocalSalesController::setQuantity(int index, Decimal quantity, QSt
         co_return;
     }
     if (!cartMayChange(true)) co_return;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authorise(PosFunction::changeCart, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
+    if (!co_await authorised(PosFunction::changeCart, supervisorCode)) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     next.lines[index] = next.lines[index].copyWith({.quantity = quantity});
@@ -357,16 +361,7 @@ QCoro::Task<> LocalSalesController::removeLine(int index, QString supervisorCode
 {
     if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
     if (!cartMayChange(true)) co_return;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authorise(PosFunction::changeCart, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
+    if (!co_await authorised(PosFunction::changeCart, supervisorCode)) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     next.lines.removeAt(index);
@@ -379,16 +374,7 @@ QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
 {
     if (state_.posted || state_.lines.isEmpty()) co_return;
     if (!cartMayChange(true)) co_return;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authorise(PosFunction::changeCart, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
+    if (!co_await authorised(PosFunction::changeCart, supervisorCode)) co_return;
     if (!cartMayChange(true)) co_return;
     LocalSalesState next = state_;
     next.lines.clear();
@@ -411,16 +397,7 @@ QCoro::Task<> LocalSalesController::restoreLinePrice(QString supervisorCode, int
 {
     if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
     if (!cartMayChange(true)) co_return;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authorise(PosFunction::restorePrice, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
+    if (!co_await authorised(PosFunction::restorePrice, supervisorCode)) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     LocalSaleLine& line = next.lines[index];

@@ -134,6 +134,8 @@ private:
     void emitState(LocalSalesState state);
     void emitAndPersist(LocalSalesState state);
     void emitFailure(LocalSalesFailure failure);
+    // Whether the supervisor code authorises the POS function; when not, the failure is emitted.
+    QCoro::Task<bool> authorised(int posFunction, QString supervisorCode);
     void queueDraftSave();
     void queueDraftDelete();
     // False, with the failure set, when the cart cannot change now: a posting is running, or the
