@@ -82,31 +82,9 @@ QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineReturnGateway::findReturnInv
 
 QCoro::Task<HttpOnlineReturnGateway::Authoriser> HttpOnlineReturnGateway::authorise(QString supervisorCode)
 {
-    const QString code = supervisorCode.trimmed().section(QLatin1Char(','), 0, 0).trimmed();
-    if (code.isEmpty()) refuse(QStringLiteral("authorisation.code.length"), QStringLiteral("> 0"), QStringLiteral("0"));
-    std::optional<HttpResponse> response;
-    try {
-        response = co_await client_->send(
-            HttpRequest::post(authoriserPath, json{{"authCode", (code + QStringLiteral(",5")).toStdString()}}));
-    } catch (const HttpFailure& failure) {
-        std::rethrow_exception(translated(failure));
-    }
-    const json answer = bodyOf(*response);
-    const json* employee = exact(answer, "employee");
-    if (!employee || !employee->is_object() || !flag(exact(answer, "success"))) {
-        throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, authoriserPath);
-    }
-    Authoriser authoriser;
-    authoriser.employeeId = integer(read(*employee, {"employeeId", "id"}));
-    if (authoriser.employeeId <= 0) {
-        refuse(QStringLiteral("authorisation.employee.id"), QStringLiteral("> 0"),
-               QString::number(authoriser.employeeId));
-    }
-    authoriser.name = text(read(*employee, {"fullName", "displayName", "loginName"}));
-    if (authoriser.name.isEmpty()) {
-        refuse(QStringLiteral("authorisation.employee.name.length"), QStringLiteral("> 0"), QStringLiteral("0"));
-    }
-    co_return authoriser;
+    const ConfirmedAuthoriser confirmed = co_await confirmReturnAuthoriser(
+        *client_, std::move(supervisorCode), QStringLiteral("authorisation.employee.name.length"));
+    co_return Authoriser{confirmed.employeeId, confirmed.name};
 }
 
 QCoro::Task<void> HttpOnlineReturnGateway::authoriseReturn(QString supervisorCode)

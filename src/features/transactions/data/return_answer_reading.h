@@ -83,4 +83,12 @@ struct FoundReturnInvoice {
 QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient& client, QString typed, QString type,
                                                                      QList<QPair<QString, QString>> searchQuery);
 
+// The supervisor the ERP confirmed for the code (the text before its first comma, trimmed) and
+// POS function 5. `nameField` names the employee's name in the failure of an answer without one.
+struct ConfirmedAuthoriser {
+    qint64 employeeId = 0;
+    QString name;
+};
+QCoro::Task<ConfirmedAuthoriser> confirmReturnAuthoriser(HttpClient& client, QString supervisorCode, QString nameField);
+
 } // namespace valtora::returnanswers
