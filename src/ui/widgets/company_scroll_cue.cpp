@@ -39,7 +39,8 @@ CompanyScrollCue::CompanyScrollCue(QAbstractScrollArea* area, Edge edge, const Q
     setAttribute(Qt::WA_NoSystemBackground);
     hide();
     area->installEventFilter(this);
-    area->viewport()->installEventFilter(this);
+    viewport_ = area->viewport();
+    viewport_->installEventFilter(this);
     QScrollBar* bar = area->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &CompanyScrollCue::refresh);
     connect(bar, &QScrollBar::rangeChanged, this, &CompanyScrollCue::refresh);
@@ -128,7 +129,10 @@ void CompanyScrollCue::refresh()
 
 bool CompanyScrollCue::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == area_ || watched == area_->viewport()) &&
+    // While the area is being destroyed it is a plain QWidget already (its scroll-area part is gone):
+    // nothing of it may be asked then, and there is nothing left to show.
+    const bool areaAlive = qobject_cast<QAbstractScrollArea*>(area_) != nullptr;
+    if (areaAlive && (watched == area_ || watched == viewport_) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         refresh();
     return QAbstractButton::eventFilter(watched, event);

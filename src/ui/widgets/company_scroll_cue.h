@@ -47,6 +47,8 @@ private:
     void refresh();
 
     QAbstractScrollArea* area_;
+    // The area's viewport as it was when the cue was made, compared without asking the area.
+    QPointer<QWidget> viewport_;
     Edge edge_;
     QColor fade_;
     QColor glyph_;

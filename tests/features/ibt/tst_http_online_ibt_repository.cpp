@@ -248,13 +248,17 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, expected);
         SilentServer silent;
-        IbtWire wire(HttpTimeouts{300ms, 2s, 300ms}, fault == QLatin1String("silent") ? silent.url() : QUrl());
+        // Only the time-out a case is about is short, so a loaded machine cannot turn a prompt
+        // answer into a time-out.
+        const HttpTimeouts timeouts{fault == QLatin1String("silent") ? 300ms : 10s, 10s,
+                                    fault == QLatin1String("slow") ? 500ms : 10s};
+        IbtWire wire(timeouts, fault == QLatin1String("silent") ? silent.url() : QUrl());
         const Method method = purpose == QLatin1String("read") ? Method::Get : Method::Post;
         const QString path = purpose == QLatin1String("read")         ? QStringLiteral("/api/ibt/7")
                              : purpose == QLatin1String("supervisor") ? QString(erpsim::routes::validateAuthorizer)
                                                                       : sendPath;
         if (fault == QLatin1String("slow")) {
-            wire.erp.faults().push(method, path, ErpSimFault::delayBy(1500ms));
+            wire.erp.faults().push(method, path, ErpSimFault::delayBy(3s));
         } else if (fault == QLatin1String("drop")) {
             // The network stack sends an idempotent GET again on a dropped connection (twice in Qt
             // 6.4): every attempt is dropped.

@@ -411,14 +411,16 @@ private slots:
     void faultsAfterThePostStarted()
     {
         QFETCH(int, fault);
+        // Short enough for the slow answers below to outlast it, long enough that a loaded machine's
+        // prompt answers do not.
         HttpTimeouts timeouts;
-        timeouts.receive = std::chrono::milliseconds(300);
+        timeouts.receive = std::chrono::milliseconds(1000);
         Wire wire(timeouts);
         const ReturnInvoice invoice = foundInvoice(wire);
         const ErpSimFault faults[] = {ErpSimFault::commitThenDrop(), ErpSimFault::respond(503),
                                       ErpSimFault::commitThenRespond(500),
-                                      ErpSimFault::delayBy(std::chrono::milliseconds(1500)),
-                                      ErpSimFault::delayThenRespond(std::chrono::milliseconds(1500), 200)};
+                                      ErpSimFault::delayBy(std::chrono::milliseconds(3000)),
+                                      ErpSimFault::delayThenRespond(std::chrono::milliseconds(3000), 200)};
         wire.erp.faults().push(Method::Post, QString(routes::invoiceCompleteSale), faults[fault]);
         QVERIFY(failureOf<OnlineReturnOutcomeUnknownException>(
             [&] { test::await(wire.gateway->processReturn(refund(), invoice)); }));
