@@ -119,6 +119,19 @@ QCoro::Task<bool> LocalSalesController::authorised(int posFunction, QString supe
     co_return false;
 }
 
+QCoro::Task<bool> LocalSalesController::discountAuthorised(Decimal percentage, QString supervisorCode)
+{
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (!failure) co_return true;
+    emitFailure(*failure);
+    co_return false;
+}
+
 void LocalSalesController::queueDraftSave()
 {
     const LocalSalesDraft draft = state_.draft();
@@ -419,16 +432,7 @@ QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, in
         co_return;
     }
     if (!cartMayChange(true)) co_return;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
+    if (!co_await discountAuthorised(percentage, supervisorCode)) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     LocalSaleLine& line = next.lines[index];
@@ -451,16 +455,7 @@ QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, De
         co_return;
     }
     if (!cartMayChange(true)) co_return;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
+    if (!co_await discountAuthorised(percentage, supervisorCode)) co_return;
     if (!cartMayChange(true)) co_return;
     LocalSalesState next = state_;
     for (LocalSaleLine& line : next.lines) {

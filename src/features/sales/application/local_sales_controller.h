@@ -136,6 +136,8 @@ private:
     void emitFailure(LocalSalesFailure failure);
     // Whether the supervisor code authorises the POS function; when not, the failure is emitted.
     QCoro::Task<bool> authorised(int posFunction, QString supervisorCode);
+    // The same for `percentage` off.
+    QCoro::Task<bool> discountAuthorised(Decimal percentage, QString supervisorCode);
     void queueDraftSave();
     void queueDraftDelete();
     // False, with the failure set, when the cart cannot change now: a posting is running, or the
