@@ -68,9 +68,11 @@ QJsonObject ErpSimShifts::close(const QJsonObject& body)
                 number(row.payload.value(QStringLiteral("amount")));
         }
         double payOut = 0;
+        int payOutCount = 0;
         for (const auto& row : sync_.rows(QStringLiteral("pay_out"))) {
             if (row.deleted || row.payload.value(QStringLiteral("shift_no")).toString() != shiftNo) continue;
             payOut += number(row.payload.value(QStringLiteral("amount")));
+            ++payOutCount;
         }
         const auto actual = [&body](const char* key) { return number(body.value(QLatin1String(key))); };
         const double counted = actual("actualCash") + actual("actualCard") + actual("actualCreditNote") +
@@ -80,6 +82,7 @@ QJsonObject ErpSimShifts::close(const QJsonObject& body)
 
         Close close;
         close.endUtc = clock_();
+        close.payOutCount = payOutCount;
         close.summary = QJsonObject{
             {QStringLiteral("sales"), cents(sales)},
             {QStringLiteral("vat"), cents(vat)},
@@ -149,7 +152,11 @@ QJsonObject ErpSimShifts::closeSlip(const QJsonObject& body) const
                      {QStringLiteral("discount"), s.value(QStringLiteral("discount"))},
                      {QStringLiteral("returns"), s.value(QStringLiteral("returns"))}}},
         {QStringLiteral("generalInfo"),
-         QJsonObject{{QStringLiteral("transactionCount"), s.value(QStringLiteral("invoiceCount"))}}},
+         QJsonObject{{QStringLiteral("totalDiscounts"), s.value(QStringLiteral("discount"))},
+                     {QStringLiteral("totalPayouts"), s.value(QStringLiteral("payOut"))},
+                     {QStringLiteral("totalPayoutCount"), kept->second.payOutCount},
+                     {QStringLiteral("laybyPayments"), s.value(QStringLiteral("layBuy"))},
+                     {QStringLiteral("transactionCount"), s.value(QStringLiteral("invoiceCount"))}}},
         {QStringLiteral("reconciliation"), reconciliation}};
     return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("copies"), 1},
                        {QStringLiteral("payload"), payload}};

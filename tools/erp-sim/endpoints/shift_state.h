@@ -51,6 +51,7 @@ private:
     struct Close {
         QJsonObject summary;
         QDateTime endUtc;
+        int payOutCount = 0;
         int answers = 0;
     };
 
