@@ -149,6 +149,26 @@ QString CompanyTheme::styleSheet() const
     QString sheet = QStringLiteral(R"(
 QToolTip { color: @ink; background-color: @surface; border: 1px solid @outline; border-radius: 6px; padding: 6px 8px; }
 
+QPushButton {
+    background-color: @surface; color: @espresso; border: 1px solid @outline; border-radius: 14px;
+    padding: 0px 18px; min-height: 44px; min-width: 44px;
+}
+QPushButton:hover { background-color: @ivory; }
+QPushButton:focus { border-color: @gold; }
+QPushButton:pressed { background-color: @espressoPressed; }
+QPushButton:disabled { color: @espressoDisabled; border-color: @espressoDisabledBorder; }
+
+QPushButton[companyVariant="chip"] {
+    background-color: @surface; color: @espresso; border: 1px solid @outline; border-radius: 22px;
+    padding: 0px 18px; min-height: 44px;
+}
+QPushButton[companyVariant="chip"]:hover { background-color: @ivory; }
+QPushButton[companyVariant="chip"]:focus { border-color: @gold; }
+QPushButton[companyVariant="chip"]:checked { background-color: @espresso; color: @surface; border-color: @espresso; }
+QPushButton[companyVariant="chip"]:disabled { color: @espressoDisabled; border-color: @espressoDisabledBorder; }
+
+QComboBox { min-height: 44px; }
+
 QPushButton[companyVariant="filled"] {
     background-color: @gold; color: @ink; border: 2px solid transparent; border-radius: 14px;
     padding: 0px 20px; min-height: 44px;

@@ -254,6 +254,7 @@ public:
                                     CompanyTextStyle::bodyMedium));
         auto* actions = new QHBoxLayout;
         save_ = new QPushButton(tr("Save payout"));
+        save_->setProperty("companyVariant", QStringLiteral("filled"));
         save_->setObjectName(QStringLiteral("save_payout"));
         summary_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
         summary_->setObjectName(QStringLiteral("payout_summary"));
@@ -332,6 +333,7 @@ public:
         selector_ = new QComboBox;
         selector_->setObjectName(QStringLiteral("closed_shift_selector"));
         generate_ = new QPushButton(tr("Generate reconciliation"));
+        generate_->setProperty("companyVariant", QStringLiteral("filled"));
         generate_->setObjectName(QStringLiteral("generate_reconciliation"));
         selectorLayout->addWidget(selector_, 1);
         selectorLayout->addWidget(generate_);
@@ -494,6 +496,7 @@ public:
         }
         layout->addLayout(grid);
         close_ = new QPushButton(tr("Close shift"));
+        close_->setProperty("companyVariant", QStringLiteral("filled"));
         close_->setObjectName(QStringLiteral("close_shift"));
         layout->addWidget(close_, 0, Qt::AlignLeft);
         connect(close_, &QPushButton::clicked, &page_, [page = &page_] { page->confirmClose(); });
@@ -588,6 +591,7 @@ LocalShiftManagementPage::LocalShiftManagementPage(const LocalAccessState& acces
         auto* chip = new QPushButton(sections[i].second);
         chip->setObjectName(sections[i].first);
         chip->setCheckable(true);
+        chip->setProperty("companyVariant", QStringLiteral("chip"));
         group->addButton(chip, i);
         chips->addWidget(chip);
         chips_.append(chip);
@@ -746,6 +750,7 @@ void LocalShiftManagementPage::confirmClose()
     cancel->setObjectName(QStringLiteral("cancel_close_shift"));
     auto* confirm = new QPushButton(tr("Close and sign out"));
     confirm->setObjectName(QStringLiteral("confirm_close_shift"));
+    confirm->setProperty("companyVariant", QStringLiteral("filled"));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
