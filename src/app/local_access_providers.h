@@ -44,6 +44,7 @@ public:
     const OperationalResources& resources() const { return resources_; }
     SyncEngine& syncEngine() const { return *engine_; }
     LocalAccessController& accessController() const { return *controller_; }
+    ShiftManagementServicesHolder& shiftManagement() const { return *shiftServices_; }
     LocalAccessFlow* accessFlow() const { return flow_; }
     // The application's one synchronisation controller, made on first use (the dashboard asks for it
     // when it first opens): the engine, the runtime configuration's interval and the store.

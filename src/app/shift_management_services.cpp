@@ -101,6 +101,12 @@ void ShiftManagementServicesHolder::ensureMade()
         .closeBatch = [](QString host) { return closeBatch(std::move(host)); }});
 }
 
+ShiftCloseWorkflow& ShiftManagementServicesHolder::closeWorkflow()
+{
+    ensureMade();
+    return *workflow_;
+}
+
 DashboardPageFactory ShiftManagementServicesHolder::pageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {

@@ -26,6 +26,12 @@ public:
     // The page of the dashboard's shift management section.
     DashboardPageFactory pageFactory();
 
+    // The close workflow, made with its gateway, printer and pending closes on the first ask and
+    // the same one on every later ask.
+    ShiftCloseWorkflow& closeWorkflow();
+    // Whether the first ask (a page or closeWorkflow) has made it.
+    bool isMade() const { return workflow_ != nullptr; }
+
 private:
     void ensureMade();
 

@@ -142,7 +142,7 @@ QJsonObject ErpSimShifts::closeSlip(const QJsonObject& body) const
                                           {QStringLiteral("actual"), actual},
                                           {QStringLiteral("difference"), cents(actual - expected)}});
     }
-    const QJsonObject payload{
+    QJsonObject payload{
         {QStringLiteral("header"),
          QJsonObject{{QStringLiteral("shiftNo"), shiftNo},
                      {QStringLiteral("endDateTime"), kept->second.endUtc.toString(Qt::ISODateWithMs)}}},
@@ -158,6 +158,7 @@ QJsonObject ErpSimShifts::closeSlip(const QJsonObject& body) const
                      {QStringLiteral("laybyPayments"), s.value(QStringLiteral("layBuy"))},
                      {QStringLiteral("transactionCount"), s.value(QStringLiteral("invoiceCount"))}}},
         {QStringLiteral("reconciliation"), reconciliation}};
+    if (!slipPrinter_.isEmpty()) payload.insert(QStringLiteral("printerNameContains"), slipPrinter_);
     return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("copies"), 1},
                        {QStringLiteral("payload"), payload}};
 }
@@ -175,6 +176,12 @@ int ErpSimShifts::closeAnswers(const QString& shiftNo) const
     QMutexLocker lock(&mutex_);
     const auto kept = closes_.find(shiftNo);
     return kept == closes_.end() ? 0 : kept->second.answers;
+}
+
+void ErpSimShifts::setSlipPrinter(const QString& name)
+{
+    QMutexLocker lock(&mutex_);
+    slipPrinter_ = name;
 }
 
 int ErpSimShifts::closedShiftCount() const

@@ -46,6 +46,8 @@ public:
     int closeAnswers(const QString& shiftNo) const;
     // How many distinct shifts the ERP closed.
     int closedShiftCount() const;
+    // The printer the close slips name (their "printerNameContains"); none by default.
+    void setSlipPrinter(const QString& name);
 
 private:
     struct Close {
@@ -61,6 +63,7 @@ private:
     Clock clock_;
     mutable QMutex mutex_;
     std::map<QString, Close> closes_;
+    QString slipPrinter_;
 };
 
 } // namespace valtora::erpsim
