@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -46,6 +47,11 @@ public:
     int closeAnswers(const QString& shiftNo) const;
     // How many distinct shifts the ERP closed.
     int closedShiftCount() const;
+
+    // Reprints: a close kept as if the ERP had made it (demo and tests), and every kept close's
+    // number with its end time, by number.
+    void keepClose(const QString& shiftNo, const QJsonObject& summary, const QDateTime& endUtc);
+    QList<std::pair<QString, QDateTime>> closedShifts() const;
 
 private:
     struct Close {
