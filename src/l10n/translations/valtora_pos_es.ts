@@ -926,6 +926,33 @@
     </message>
 </context>
 <context>
+    <name>valtora::ReprintAuthorisationDialog</name>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorizacion del supervisor</translation>
+    </message>
+    <message>
+        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
+        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un codigo valido de autorizacion.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::ReprintLabels</name>
     <message>
         <source>COPY</source>
@@ -1334,6 +1361,177 @@
     <message>
         <source>Total quantity</source>
         <translation>Cantidad total</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ReprintsPage</name>
+    <message>
+        <source>Invoices and lay-by slips</source>
+        <translation>Facturas y comprobantes de apartado</translation>
+    </message>
+    <message>
+        <source>GIFT INVOICE</source>
+        <translation>FACTURA DE REGALO</translation>
+    </message>
+    <message>
+        <source>SHIFT CLOSE</source>
+        <translation>CIERRE DE TURNO</translation>
+    </message>
+    <message>
+        <source>PAYOUT SLIP</source>
+        <translation>COMPROBANTE DE PAGO</translation>
+    </message>
+    <message>
+        <source>IBT slip</source>
+        <translation>Comprobante IBT</translation>
+    </message>
+    <message>
+        <source>Debtor payment receipt</source>
+        <translation>Recibo de pago de deudor</translation>
+    </message>
+    <message>
+        <source>Lay-by payment receipt</source>
+        <translation>Recibo de pago de apartado</translation>
+    </message>
+    <message>
+        <source>Available for the last 7 days, including today.</source>
+        <translation>Disponible durante los últimos 7 días, incluido hoy.</translation>
+    </message>
+    <message>
+        <source>Available for the last 30 days, including today.</source>
+        <translation>Disponible durante los últimos 30 días, incluido hoy.</translation>
+    </message>
+    <message>
+        <source>Enter the IBT number to reprint its slip.</source>
+        <translation>Introduzca el número de IBT para reimprimir su comprobante.</translation>
+    </message>
+    <message>
+        <source>Debtor receipts require a connection to the server. Enter the customer account and receipt numbers.</source>
+        <translation>Los recibos de deudores requieren conexión al servidor. Introduzca los números de cuenta del cliente y de recibo.</translation>
+    </message>
+    <message>
+        <source>Payment receipts are available for today. Enter the payment number.</source>
+        <translation>Los recibos de pago están disponibles para hoy. Introduzca el número de pago.</translation>
+    </message>
+    <message>
+        <source>Debtor receipt reprints require a connection to the server. Connect and try again.</source>
+        <translation>La reimpresión de recibos de deudores requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Shift-close reprints require a connection to the server. Connect and try again.</source>
+        <translation>Las reimpresiones de cierre de turno requieren conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>This slip cannot be reprinted right now: the terminal is not registered or the server could not be reached. Connect and try again.</source>
+        <translation>Este comprobante no se puede reimprimir ahora: el terminal no está registrado o no se pudo conectar con el servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The authoriser code does not have permission to reprint this slip.</source>
+        <translation>El código de autorización no tiene permiso para reimprimir este comprobante.</translation>
+    </message>
+    <message>
+        <source>This slip is outside the permitted reprint date range.</source>
+        <translation>Este comprobante está fuera del plazo permitido para reimpresión.</translation>
+    </message>
+    <message>
+        <source>The requested slip was not found.</source>
+        <translation>No se encontró el comprobante solicitado.</translation>
+    </message>
+    <message>
+        <source>Printing was cancelled or failed. Check the printer. A new attempt requires authorisation again.</source>
+        <translation>La impresión se canceló o falló. Revise la impresora. Un nuevo intento requiere otra autorización.</translation>
+    </message>
+    <message>
+        <source>The slip could not be loaded for reprinting. Please try again.</source>
+        <translation>No se pudo cargar el comprobante para reimprimirlo. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Reprints</source>
+        <translation>Reimpresiones</translation>
+    </message>
+    <message>
+        <source>Reprint saved slips with supervisor authorisation. Only shift-close slips require an online connection. Credit notes cannot be reprinted.</source>
+        <translation>Reimprima comprobantes guardados con autorización de un supervisor. Solo los comprobantes de cierre de turno requieren conexión al servidor. Las notas de crédito no se pueden reimprimir.</translation>
+    </message>
+    <message>
+        <source>Slip type</source>
+        <translation>Tipo de comprobante</translation>
+    </message>
+    <message>
+        <source>Customer account number</source>
+        <translation>Número de cuenta del cliente</translation>
+    </message>
+    <message>
+        <source>Receipt format</source>
+        <translation>Formato del recibo</translation>
+    </message>
+    <message>
+        <source>Slip</source>
+        <translation>Tique</translation>
+    </message>
+    <message>
+        <source>A4 page</source>
+        <translation>Página A4</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
+    </message>
+    <message>
+        <source>Document number</source>
+        <translation>Número de documento</translation>
+    </message>
+    <message>
+        <source>Copies</source>
+        <translation>Copias</translation>
+    </message>
+    <message>
+        <source>Reprint</source>
+        <translation>Reimprimir</translation>
+    </message>
+    <message>
+        <source>Load recent slips</source>
+        <translation>Cargar comprobantes recientes</translation>
+    </message>
+    <message>
+        <source>Enter a shift number to load its payout slips.</source>
+        <translation>Introduzca un número de turno para cargar sus salidas de caja.</translation>
+    </message>
+    <message>
+        <source>Enter a document number or choose a slip below.</source>
+        <translation>Introduzca un número de documento o seleccione un comprobante.</translation>
+    </message>
+    <message>
+        <source>Enter the customer account number.</source>
+        <translation>Introduzca el número de cuenta del cliente.</translation>
+    </message>
+    <message>
+        <source>The receipt was sent to the printer.</source>
+        <translation>El recibo se envió a la impresora.</translation>
+    </message>
+    <message>
+        <source>The slip was sent to the printer.</source>
+        <translation>El comprobante se envió a la impresora.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No eligible slips were found. For payouts, enter a shift number and load its slips.</source>
+        <translation>No se encontraron comprobantes disponibles. Para salidas de caja, introduzca un número de turno y cargue sus comprobantes.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Importe</translation>
     </message>
 </context>
 <context>
