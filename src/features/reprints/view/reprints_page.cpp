@@ -102,8 +102,9 @@ ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices s
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* card = new CompanyGlassCard;
+    auto* card = new QWidget;
     auto* form = new QVBoxLayout(card);
+    form->setContentsMargins(0, 0, 0, 0);
     const auto field = [card, form](QLabel*& caption, QWidget* control) {
         caption = new QLabel(card);
         caption->setBuddy(control);
@@ -142,7 +143,7 @@ ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices s
     buttons->addWidget(load_);
     buttons->addStretch();
     form->addLayout(buttons);
-    column->addWidget(card);
+    column->addWidget(new CompanyGlassCard(card));
 
     progress_ = new QProgressBar(body);
     progress_->setObjectName(QStringLiteral("reprint_progress"));
