@@ -14,7 +14,9 @@
 #include "features/reprints/view/reprints_page.h"
 #include "l10n/app_translations.h"
 
+#include <QCoro/QCoroSignal>
 #include <QComboBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +43,9 @@ public:
         ReprintEntry{QStringLiteral("INV2"), QDateTime(QDate(2027, 3, 3), QTime(9, 5)), QStringLiteral("<b>Ana</b>"), 95.0},
         ReprintEntry{QStringLiteral("INV1"), QDateTime(QDate(2027, 2, 25), QTime(8, 0)), QString(), std::nullopt}};
     std::optional<ReprintFailure> failure;
+    // When set, a reprint waits for the timer before it answers.
+    QTimer* gate = nullptr;
+    bool answered = false;
     QList<ReprintKind> listed;
     QList<std::pair<ReprintRequest, QString>> prepared;
 
@@ -53,6 +58,8 @@ public:
     QCoro::Task<QList<ReprintJob>> prepare(ReprintRequest request, QString code) override
     {
         prepared.append({request, code});
+        if (gate != nullptr) co_await qCoro(gate, &QTimer::timeout);
+        answered = true;
         if (failure) failReprint(*failure);
         co_return QList<ReprintJob>{ReprintJob{request.kind, ReprintPayload::object(), request.copies,
                                                ReprintFormat::slip, true}};
@@ -318,6 +325,21 @@ private slots:
         QTRY_VERIFY(!page->busy());
         QCOMPARE(local->prepared.size(), 2);
         QCOMPARE(successShown(), QStringLiteral("The slip was sent to the printer."));
+    }
+
+    void closedPageDoesNotPrint()
+    {
+        QTimer gate;
+        gate.setSingleShot(true);
+        local->gate = &gate;
+        child<QLineEdit>("reprint_document_number")->setText(QStringLiteral("INV2"));
+        child<QPushButton>("reprint_submit")->click();
+        authorise(QStringLiteral("5150"));
+        QTRY_COMPARE(local->prepared.size(), 1);
+        page.reset();
+        gate.start(0);
+        QTRY_VERIFY(local->answered);
+        QVERIFY(printer.calls.isEmpty());
     }
 
     void failureShownAfterTheDialog()
