@@ -26,15 +26,13 @@ QCoro::Task<QList<ReprintEntry>> RoutedReprintsGateway::list(ReprintKind kind, Q
 QCoro::Task<QList<ReprintJob>> RoutedReprintsGateway::prepare(ReprintRequest request, QString supervisorCode)
 {
     if (onlineOnly(request.kind)) co_return co_await online_->prepare(std::move(request), std::move(supervisorCode));
-    bool askOnline = false;
     try {
         co_return co_await local_->prepare(request, supervisorCode);
     } catch (const ReprintException& e) {
         const bool invoiceLike = request.kind == ReprintKind::invoice || request.kind == ReprintKind::giftInvoice;
         if (e.failure() != ReprintFailure::notFound || !invoiceLike) throw;
-        askOnline = true;
     }
-    Q_ASSERT(askOnline);
+    // Not on file here: the ERP may hold it.
     co_return co_await online_->prepare(std::move(request), std::move(supervisorCode));
 }
 
