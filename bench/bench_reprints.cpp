@@ -100,6 +100,23 @@ void BM_ListQueryStepOnly(benchmark::State& state)
     }
 }
 
+// The list's query with every row read into memory as the list reads it, before any date is parsed.
+void BM_ListRowsRead(benchmark::State& state)
+{
+    Setup& s = setup();
+    auto& db = s.database->connection();
+    for (auto _ : state) {
+        const auto rows = db.query(
+            "SELECT invoice_no AS number, date, total_at AS amount, shift_no,\n"
+            "TRIM(COALESCE(first_name, '') || ' ' || COALESCE(surname, ''))\nAS description\nFROM invoice_header\n"
+            "WHERE branch_id = ? AND deleted_at IS NULL\nAND COALESCE(void, 0) = 0 AND COALESCE(hold, 0) = 0\n"
+            "AND (status = 'I' OR (type = 'LBY' AND status IN ('E', 'L')))\nAND type IN ('INV', 'DRS', 'LBY', 'RFD')\n"
+            "ORDER BY datetime(date) DESC, id DESC",
+            {10});
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 // The same week's rows through the (branch_id, date) index, newest first.
 void BM_BareIndexedWeek(benchmark::State& state)
 {
@@ -118,6 +135,7 @@ void BM_BareIndexedWeek(benchmark::State& state)
 
 BENCHMARK(BM_RecentInvoiceList)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ListQueryStepOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ListRowsRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BareIndexedWeek)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
