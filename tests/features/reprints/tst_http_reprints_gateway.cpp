@@ -309,6 +309,26 @@ private slots:
                  QStringLiteral("invalidPayload"));
     }
 
+    void demoReprints()
+    {
+        erpsim::seedDemoReprints(wire->erp.reprints(), wire->erp.shifts(), now.toUTC());
+        const auto ok = [this](ReprintKind kind, const char* number, std::optional<QString> account = std::nullopt) {
+            return outcome(reprintRequest(kind, QString::fromLatin1(number), 1, ReprintFormat::slip, account));
+        };
+        QCOMPARE(ok(ReprintKind::invoice, "INVRB0000201"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::giftInvoice, "INVRB0000201"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::invoice, "INVRB0000202"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::invoice, "INVRB0000203"), QStringLiteral("outsideWindow"));
+        QCOMPARE(ok(ReprintKind::payout, "PORB000031"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::shiftClose, "7"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::ibt, "IBTRB000012"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::laybyPayment, "LBPRB000005"), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::debtorPayment, "DPRB000009", QStringLiteral("C0002")), QStringLiteral("ok"));
+        QCOMPARE(await(wire->gateway->list(ReprintKind::invoice, QString())).size(), 2);
+        QCOMPARE(await(wire->gateway->list(ReprintKind::payout, QStringLiteral("7"))).size(), 1);
+        QCOMPARE(await(wire->gateway->list(ReprintKind::shiftClose, QString())).size(), 1);
+    }
+
     void recentLists()
     {
         wire->erp.reprints().putInvoice(invoice(QStringLiteral("INV1"), QStringLiteral("2027-03-01T10:00:00")));
