@@ -1,5 +1,7 @@
 #include "erp_sim_router.h"
 
+#include <QUrl>
+
 #include <stdexcept>
 
 namespace valtora::erpsim {
@@ -24,7 +26,8 @@ int fit(const QStringList& segments, const QStringList& path, QHash<QString, QSt
     for (qsizetype i = 0; i < segments.size(); ++i) {
         if (isParameter(segments[i])) {
             if (path[i].isEmpty()) return -1;
-            if (parameters != nullptr) parameters->insert(segments[i].mid(1, segments[i].size() - 2), path[i]);
+            if (parameters != nullptr) parameters->insert(segments[i].mid(1, segments[i].size() - 2),
+                                                      QUrl::fromPercentEncoding(path[i].toUtf8()));
         } else if (segments[i] == path[i]) {
             ++literals;
         } else {

@@ -46,5 +46,18 @@ inline constexpr QLatin1StringView invoiceSearch{"/api/native-pos/invoice/search
 inline constexpr QLatin1StringView invoiceByNumber{"/api/native-pos/invoice/by-number"};
 inline constexpr QLatin1StringView invoiceCompleteSale{"/api/native-pos/invoice/complete-sale"};
 inline constexpr QLatin1StringView invoicePostedByNumber{"/api/native-pos/invoice/posted-by-number"};
+// Reprints (device session): the ERP's slip payloads, the recent lists and the debtor receipts (the
+// shift-close payload is shiftCloseSlip above, the supervisor check validateAuthorizer).
+inline constexpr QLatin1StringView reprintInvoiceByNo{"/api/reprints/invoices/by-no"};
+inline constexpr QLatin1StringView reprintInvoiceJobs{"/api/slip-print/build-invoice-jobs-no-cn"};
+inline constexpr QLatin1StringView reprintPayoutPayload{"/api/slip-print/print-pay-out"};
+inline constexpr QLatin1StringView reprintIbtPayload{"/api/slip-print/ibt-payload"};
+inline constexpr QLatin1StringView reprintLaybyPaymentPayload{"/api/reprints/layby-payment/payload"};
+inline constexpr QLatin1StringView reprintCustomerSearch{"/api/office/debtor-payments/customers/search"};
+inline constexpr QLatin1StringView reprintDebtorReceipt{
+    "/api/office/debtor-payments/customers/{id}/payments/{receiptNo}/receipt"};
+inline constexpr QLatin1StringView reprintRecentInvoices{"/api/reprints/invoices/day"};
+inline constexpr QLatin1StringView reprintRecentShifts{"/api/reprints/shifts/recent"};
+inline constexpr QLatin1StringView reprintShiftPayouts{"/api/reprints/payouts/shift"};
 
 } // namespace valtora::erpsim::routes

@@ -2,6 +2,7 @@
 
 #include "endpoints/endpoints.h"
 #include "endpoints/ibt_endpoints.h"
+#include "erp_sim_reprints.h"
 #include "endpoints/ibt_state.h"
 #include "endpoints/returns_state.h"
 #include "erp_sim_routes.h"
@@ -59,7 +60,8 @@ protected:
     {
         ErpSimRequest copy;
         copy.method = request.method();
-        copy.path = request.url().path();
+        // As sent: an encoded "/" inside a segment stays inside it (the router decodes parameters).
+        copy.path = request.url().path(QUrl::FullyEncoded);
         copy.query = request.query();
         copy.headers = request.headers();
         copy.body = request.body();
@@ -94,6 +96,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addShiftEndpoints(*this, *shifts_);
     returns_ = std::make_unique<ErpSimReturns>();
     addReturnEndpoints(*this, *returns_);
+    reprints_ = std::make_unique<ErpSimReprints>(*shifts_);
+    addReprintEndpoints(*this, *reprints_);
     addSupervisorCheck();
 }
 

@@ -80,7 +80,8 @@ QUrl resolveUrl(const QUrl& base, const HttpRequest& request)
     QString path = request.path;
     if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
     QUrl url = base;
-    url.setPath(basePath + path);
+    // The path comes percent-encoded where a segment needs it: an encoded "/" stays inside its segment.
+    url.setPath(basePath + path, QUrl::TolerantMode);
     url.setQuery(request.query);
     return url;
 }

@@ -190,4 +190,18 @@ int ErpSimShifts::closedShiftCount() const
     return int(closes_.size());
 }
 
+void ErpSimShifts::keepClose(const QString& shiftNo, const QJsonObject& summary, const QDateTime& endUtc)
+{
+    QMutexLocker lock(&mutex_);
+    closes_[shiftNo] = Close{summary, endUtc.toUTC(), 0};
+}
+
+QList<std::pair<QString, QDateTime>> ErpSimShifts::closedShifts() const
+{
+    QMutexLocker lock(&mutex_);
+    QList<std::pair<QString, QDateTime>> closed;
+    for (const auto& [shiftNo, close] : closes_) closed.append({shiftNo, close.endUtc});
+    return closed;
+}
+
 } // namespace valtora::erpsim

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -48,6 +49,11 @@ public:
     int closedShiftCount() const;
     // The printer the close slips name (their "printerNameContains"); none by default.
     void setSlipPrinter(const QString& name);
+
+    // Reprints: a close kept as if the ERP had made it (demo and tests), and every kept close's
+    // number with its end time, by number.
+    void keepClose(const QString& shiftNo, const QJsonObject& summary, const QDateTime& endUtc);
+    QList<std::pair<QString, QDateTime>> closedShifts() const;
 
 private:
     struct Close {

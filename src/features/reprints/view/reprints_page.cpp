@@ -1,0 +1,463 @@
+#include "features/reprints/view/reprints_page.h"
+
+#include "features/operations/view/operations_empty_state.h"
+#include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_table.h"
+#include "features/operations/view/pos_formatters.h"
+#include "features/reprints/domain/reprint_labels.h"
+#include "l10n/app_localizations.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+
+namespace valtora {
+
+namespace {
+
+QIcon icon(Glyph glyph)
+{
+    return glyphIcon(glyph, currentCompanyTheme().tokens.bronze);
+}
+
+bool hasList(ReprintKind kind)
+{
+    return kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose ||
+           kind == ReprintKind::payout;
+}
+
+} // namespace
+
+// ---- ReprintAuthorisationDialog ----
+
+ReprintAuthorisationDialog::ReprintAuthorisationDialog(QWidget* parent)
+    : QDialog(parent), field_(new QLineEdit(this)), error_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("reprint_authorisation_dialog"));
+    setWindowTitle(tr("Supervisor authorisation"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(
+        tr("Authorisation is required for each reprint. Use a code with permission for this slip type."), this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* caption = new QLabel(tr("Authoriser code"), this);
+    layout->addWidget(caption);
+    field_->setObjectName(QStringLiteral("reprint_authorisation_code"));
+    field_->setEchoMode(QLineEdit::Password);
+    caption->setBuddy(field_);
+    layout->addWidget(field_);
+    error_->setObjectName(QStringLiteral("reprint_authorisation_error"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->hide();
+    layout->addWidget(error_);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("reprint_authorisation_cancel"));
+    auto* confirm = new QPushButton(tr("Authorise and print"), this);
+    confirm->setObjectName(QStringLiteral("reprint_authorisation_submit"));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &ReprintAuthorisationDialog::submit);
+    connect(field_, &QLineEdit::returnPressed, this, &ReprintAuthorisationDialog::submit);
+    field_->setFocus();
+}
+
+void ReprintAuthorisationDialog::submit()
+{
+    const QString trimmed = field_->text().trimmed();
+    if (trimmed.isEmpty()) {
+        error_->setText(tr("Enter a valid supervisor authorisation code."));
+        error_->show();
+        return;
+    }
+    code_ = trimmed;
+    accept();
+}
+
+// ---- ReprintsPage ----
+
+ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices services, QWidget* parent)
+    : OperationsWorkspace(QString(), QString(), icon(Glyph::printOutlined), nullptr, parent),
+      terminal_(std::move(terminal)), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("reprints"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* card = new QWidget;
+    auto* form = new QVBoxLayout(card);
+    form->setContentsMargins(0, 0, 0, 0);
+    const auto field = [card, form](QLabel*& caption, QWidget* control) {
+        caption = new QLabel(card);
+        caption->setBuddy(control);
+        form->addWidget(caption);
+        form->addWidget(control);
+    };
+    kindChoice_ = new QComboBox(card);
+    kindChoice_->setObjectName(QStringLiteral("reprint_kind"));
+    field(kindCaption_, kindChoice_);
+    help_ = new QLabel(card);
+    help_->setObjectName(QStringLiteral("reprint_help"));
+    help_->setWordWrap(true);
+    form->addWidget(help_);
+    customerField_ = new QLineEdit(card);
+    customerField_->setObjectName(QStringLiteral("reprint_customer_number"));
+    field(customerCaption_, customerField_);
+    formatChoice_ = new QComboBox(card);
+    formatChoice_->setObjectName(QStringLiteral("reprint_format"));
+    field(formatCaption_, formatChoice_);
+    shiftField_ = new QLineEdit(card);
+    shiftField_->setObjectName(QStringLiteral("reprint_shift_number"));
+    field(shiftCaption_, shiftField_);
+    numberField_ = new QLineEdit(card);
+    numberField_->setObjectName(QStringLiteral("reprint_document_number"));
+    field(numberCaption_, numberField_);
+    copiesChoice_ = new QComboBox(card);
+    copiesChoice_->setObjectName(QStringLiteral("reprint_copies"));
+    for (int copies = 1; copies <= 5; ++copies) copiesChoice_->addItem(QString::number(copies), copies);
+    field(copiesCaption_, copiesChoice_);
+    auto* buttons = new QHBoxLayout;
+    submit_ = new QPushButton(icon(Glyph::printOutlined), QString(), card);
+    submit_->setObjectName(QStringLiteral("reprint_submit"));
+    load_ = new QPushButton(icon(Glyph::refresh), QString(), card);
+    load_->setObjectName(QStringLiteral("reprint_load_recent"));
+    buttons->addWidget(submit_);
+    buttons->addWidget(load_);
+    buttons->addStretch();
+    form->addLayout(buttons);
+    column->addWidget(new CompanyGlassCard(card));
+
+    progress_ = new QProgressBar(body);
+    progress_->setObjectName(QStringLiteral("reprint_progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    column->addWidget(progress_);
+    error_ = new OperationsNotice(QString(), true, body);
+    error_->setObjectName(QStringLiteral("reprint_error"));
+    column->addWidget(error_);
+    success_ = new OperationsNotice(QString(), false, body);
+    success_->setObjectName(QStringLiteral("reprint_success"));
+    column->addWidget(success_);
+    listHost_ = new QVBoxLayout;
+    column->addLayout(listHost_);
+    column->addStretch();
+    setChild(body);
+
+    retranslate();
+    connect(kindChoice_, &QComboBox::activated, this,
+            [this](int index) { chooseKind(kindChoice_->itemData(index).value<ReprintKind>()); });
+    connect(formatChoice_, &QComboBox::activated, this,
+            [this](int index) { format_ = formatChoice_->itemData(index).value<ReprintFormat>(); });
+    connect(copiesChoice_, &QComboBox::activated, this,
+            [this](int index) { copies_ = copiesChoice_->itemData(index).toInt(); });
+    connect(shiftField_, &QLineEdit::returnPressed, this, &ReprintsPage::loadRecent);
+    connect(numberField_, &QLineEdit::returnPressed, this, [this] { reprint(numberField_->text()); });
+    connect(submit_, &QPushButton::clicked, this, [this] { reprint(numberField_->text()); });
+    connect(load_, &QPushButton::clicked, this, &ReprintsPage::loadRecent);
+    render();
+}
+
+QString ReprintsPage::kindLabel(ReprintKind kind)
+{
+    switch (kind) {
+    case ReprintKind::invoice: return tr("Invoices and lay-by slips");
+    case ReprintKind::giftInvoice: return tr("GIFT INVOICE");
+    case ReprintKind::shiftClose: return tr("SHIFT CLOSE");
+    case ReprintKind::payout: return tr("PAYOUT SLIP");
+    case ReprintKind::ibt: return tr("IBT slip");
+    case ReprintKind::debtorPayment: return tr("Debtor payment receipt");
+    case ReprintKind::laybyPayment: return tr("Lay-by payment receipt");
+    }
+    return {};
+}
+
+QString ReprintsPage::kindHelp(ReprintKind kind)
+{
+    switch (kind) {
+    case ReprintKind::invoice:
+    case ReprintKind::giftInvoice: return tr("Available for the last 7 days, including today.");
+    case ReprintKind::shiftClose:
+    case ReprintKind::payout: return tr("Available for the last 30 days, including today.");
+    case ReprintKind::ibt: return tr("Enter the IBT number to reprint its slip.");
+    case ReprintKind::debtorPayment:
+        return tr("Debtor receipts require a connection to the server. Enter the customer account and receipt "
+                  "numbers.");
+    case ReprintKind::laybyPayment: return tr("Payment receipts are available for today. Enter the payment number.");
+    }
+    return {};
+}
+
+QString ReprintsPage::failureText(ReprintFailure failure, ReprintKind kind)
+{
+    switch (failure) {
+    case ReprintFailure::unavailable:
+        if (kind == ReprintKind::debtorPayment)
+            return tr("Debtor receipt reprints require a connection to the server. Connect and try again.");
+        if (kind == ReprintKind::shiftClose)
+            return tr("Shift-close reprints require a connection to the server. Connect and try again.");
+        return tr("This slip cannot be reprinted right now: the terminal is not registered or the server could not "
+                  "be reached. Connect and try again.");
+    case ReprintFailure::unauthorised: return tr("The authoriser code does not have permission to reprint this slip.");
+    case ReprintFailure::outsideWindow: return tr("This slip is outside the permitted reprint date range.");
+    case ReprintFailure::notFound: return tr("The requested slip was not found.");
+    case ReprintFailure::printing:
+        return tr("Printing was cancelled or failed. Check the printer. A new attempt requires authorisation again.");
+    case ReprintFailure::invalidPayload: break;
+    }
+    return tr("The slip could not be loaded for reprinting. Please try again.");
+}
+
+void ReprintsPage::retranslate()
+{
+    setTitle(tr("Reprints"));
+    setSubtitle(tr("Reprint saved slips with supervisor authorisation. Only shift-close slips require an online "
+                   "connection. Credit notes cannot be reprinted."));
+    kindCaption_->setText(tr("Slip type"));
+    kindChoice_->clear();
+    for (ReprintKind kind : allReprintKinds()) kindChoice_->addItem(kindLabel(kind), QVariant::fromValue(kind));
+    kindChoice_->setCurrentIndex(allReprintKinds().indexOf(kind_));
+    customerCaption_->setText(tr("Customer account number"));
+    formatCaption_->setText(tr("Receipt format"));
+    formatChoice_->clear();
+    formatChoice_->addItem(tr("Slip"), QVariant::fromValue(ReprintFormat::slip));
+    formatChoice_->addItem(tr("A4 page"), QVariant::fromValue(ReprintFormat::a4));
+    formatChoice_->setCurrentIndex(format_ == ReprintFormat::a4 ? 1 : 0);
+    shiftCaption_->setText(tr("Shift number"));
+    numberCaption_->setText(tr("Document number"));
+    copiesCaption_->setText(tr("Copies"));
+    submit_->setText(tr("Reprint"));
+    load_->setText(tr("Load recent slips"));
+    help_->setText(kindHelp(kind_));
+}
+
+void ReprintsPage::changeEvent(QEvent* event)
+{
+    OperationsWorkspace::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        render();
+    }
+}
+
+void ReprintsPage::showEvent(QShowEvent* event)
+{
+    OperationsWorkspace::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // After the first frame.
+    QTimer::singleShot(0, this, &ReprintsPage::loadRecent);
+}
+
+void ReprintsPage::chooseKind(ReprintKind kind)
+{
+    if (busy_) return;
+    kind_ = kind;
+    entries_.clear();
+    numberField_->clear();
+    customerField_->clear();
+    errorText_.reset();
+    successText_.reset();
+    help_->setText(kindHelp(kind));
+    kindChoice_->setCurrentIndex(allReprintKinds().indexOf(kind));
+    render();
+    if (kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose)
+        loadRecent();
+}
+
+void ReprintsPage::loadRecent()
+{
+    if (busy_) return;
+    if (kind_ == ReprintKind::payout && shiftField_->text().trimmed().isEmpty()) {
+        errorText_ = tr("Enter a shift number to load its payout slips.");
+        render();
+        return;
+    }
+    QCoro::connect(runLoad(), this, [] {});
+}
+
+QCoro::Task<> ReprintsPage::runLoad()
+{
+    busy_ = true;
+    entries_.clear();
+    errorText_.reset();
+    successText_.reset();
+    render();
+    const QPointer<ReprintsPage> self(this);
+    const ReprintKind kind = kind_;
+    ReprintsGateway& gateway = services_.gateway;
+    std::optional<QString> failed;
+    QList<ReprintEntry> found;
+    try {
+        found = co_await gateway.list(kind, shiftField_->text().trimmed());
+    } catch (const ReprintException& e) {
+        failed = failureText(e.failure(), kind);
+    } catch (const std::exception&) {
+        failed = failureText(ReprintFailure::invalidPayload, kind);
+    }
+    if (!self) co_return;
+    entries_ = found;
+    errorText_ = failed;
+    busy_ = false;
+    render();
+}
+
+void ReprintsPage::reprint(const QString& number)
+{
+    if (busy_) return;
+    const QString trimmed = number.trimmed();
+    if (trimmed.isEmpty()) {
+        errorText_ = tr("Enter a document number or choose a slip below.");
+        render();
+        return;
+    }
+    if (kind_ == ReprintKind::debtorPayment && customerField_->text().trimmed().isEmpty()) {
+        errorText_ = tr("Enter the customer account number.");
+        render();
+        return;
+    }
+    askForCode(trimmed);
+}
+
+void ReprintsPage::askForCode(const QString& number)
+{
+    busy_ = true;
+    authorising_ = true;
+    errorText_.reset();
+    successText_.reset();
+    render();
+    auto* dialog = new ReprintAuthorisationDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog, number](int result) {
+        const QString code = result == QDialog::Accepted ? dialog->code() : QString();
+        authorising_ = false;
+        if (code.isEmpty()) {
+            busy_ = false;
+            render();
+            return;
+        }
+        render();
+        QCoro::connect(runReprint(number, code), this, [] {});
+    });
+    dialog->open();
+}
+
+QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)
+{
+    const QPointer<ReprintsPage> self(this);
+    const ReprintKind kind = kind_;
+
+    ReprintRequest request;
+    request.kind = kind;
+    request.number = number;
+    request.copies = copies_;
+    request.format = kind == ReprintKind::debtorPayment ? format_ : ReprintFormat::slip;
+    if (kind == ReprintKind::debtorPayment) request.customerNo = customerField_->text().trimmed();
+    const bool a4 = kind == ReprintKind::debtorPayment && format_ == ReprintFormat::a4;
+    ReprintsPageServices& services = services_;
+    const TerminalRegistration terminal = terminal_;
+    std::optional<QString> failed;
+    try {
+        std::optional<QString> printerName;
+        if (!a4) printerName = co_await services.slipPrinter(terminal);
+        if (!self) co_return;
+        QList<ReprintJob> jobs = co_await services.gateway.prepare(request, code);
+        if (!self) co_return;
+        co_await services.printer.printJobs(std::move(jobs), reprintLabels(AppLocalizations::of(this)), printerName);
+    } catch (const ReprintException& e) {
+        failed = failureText(e.failure(), kind);
+    } catch (const std::exception&) {
+        failed = failureText(ReprintFailure::invalidPayload, kind);
+    }
+    if (!self) co_return;
+    if (failed) {
+        errorText_ = failed;
+    } else {
+        successText_ = kind == ReprintKind::debtorPayment ? tr("The receipt was sent to the printer.")
+                                                          : tr("The slip was sent to the printer.");
+    }
+    busy_ = false;
+    render();
+}
+
+void ReprintsPage::render()
+{
+    const bool debtor = kind_ == ReprintKind::debtorPayment;
+    const bool payout = kind_ == ReprintKind::payout;
+    customerCaption_->setVisible(debtor);
+    customerField_->setVisible(debtor);
+    formatCaption_->setVisible(debtor);
+    formatChoice_->setVisible(debtor);
+    shiftCaption_->setVisible(payout);
+    shiftField_->setVisible(payout);
+    load_->setVisible(hasList(kind_));
+    for (QWidget* control : std::initializer_list<QWidget*>{kindChoice_, customerField_, formatChoice_, shiftField_,
+                                                            numberField_, copiesChoice_, submit_, load_})
+        control->setEnabled(!busy_);
+    progress_->setVisible(busy_ && !authorising_);
+    error_->setVisible(errorText_.has_value());
+    if (errorText_) error_->setMessage(*errorText_);
+    success_->setVisible(successText_.has_value());
+    if (successText_) success_->setMessage(*successText_);
+    renderList();
+}
+
+void ReprintsPage::renderList()
+{
+    if (list_) {
+        // A row's button may be the sender: the old list goes once control is back in the event loop.
+        list_->hide();
+        list_->setObjectName(QString());
+        list_->deleteLater();
+    }
+    list_ = nullptr;
+    if (!hasList(kind_) || busy_ || errorText_) return;
+    if (entries_.isEmpty()) {
+        list_ = new OperationsEmptyState(
+            icon(Glyph::assignmentReturnOutlined), tr("No results found"),
+            tr("No eligible slips were found. For payouts, enter a shift number and load its slips."));
+        list_->setObjectName(QStringLiteral("reprint_empty"));
+    } else {
+        QList<OperationsTableRow> rows;
+        for (const ReprintEntry& entry : entries_) {
+            auto* button = new QToolButton;
+            button->setObjectName(QStringLiteral("reprint_row_") + entry.number);
+            button->setIcon(icon(Glyph::printOutlined));
+            button->setToolTip(tr("Reprint"));
+            const QString number = entry.number;
+            connect(button, &QToolButton::clicked, this, [this, number] { reprint(number); });
+            // Texts from the ERP or the database are shown as they are, never as markup.
+            rows.append(OperationsTableRow{{entry.number, formatPosDate(entry.date), entry.description,
+                                            entry.amount ? formatPosMoney(*entry.amount) : QString(), button},
+                                           false,
+                                           {}});
+        }
+        list_ = new OperationsTable({{tr("Document number")},
+                                     {tr("Date")},
+                                     {tr("Description")},
+                                     {tr("Amount"), true},
+                                     {tr("Reprint")}},
+                                    rows, 1050);
+        list_->setObjectName(QStringLiteral("reprint_list"));
+    }
+    listHost_->addWidget(list_);
+}
+
+} // namespace valtora

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "features/access/domain/terminal_registration.h"
+#include "features/operations/view/operations_workspace.h"
+#include "features/reprints/domain/reprints.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace valtora {
+
+class OperationsNotice;
+
+// What the page borrows from the application's wiring. `slipPrinter` answers the terminal's slip
+// printer from its sales configuration (none when it has none).
+struct ReprintsPageServices {
+    ReprintsGateway& gateway;
+    ReprintSlipPrinter& printer;
+    std::function<QCoro::Task<std::optional<QString>>(TerminalRegistration)> slipPrinter;
+};
+
+// The supervisor's code for one reprint: answers the trimmed code, or nothing when cancelled.
+class ReprintAuthorisationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ReprintAuthorisationDialog(QWidget* parent = nullptr);
+    // The trimmed code once accepted.
+    QString code() const { return code_; }
+
+private:
+    void submit();
+
+    QLineEdit* field_;
+    QLabel* error_;
+    QString code_;
+};
+
+// The dashboard page on which a cashier reprints a past document: the kind, its number (typed or
+// chosen from the recent slips), the copies, and a supervisor's code for every reprint.
+class ReprintsPage : public OperationsWorkspace {
+    Q_OBJECT
+
+public:
+    ReprintsPage(TerminalRegistration terminal, ReprintsPageServices services, QWidget* parent = nullptr);
+
+    ReprintKind kind() const { return kind_; }
+    bool busy() const { return busy_; }
+    const QList<ReprintEntry>& entries() const { return entries_; }
+    std::optional<QString> errorText() const { return errorText_; }
+    std::optional<QString> successText() const { return successText_; }
+
+    void chooseKind(ReprintKind kind);
+    void loadRecent();
+    void reprint(const QString& number);
+
+    // The label and help text of a kind, and the failure text shown for a kind.
+    static QString kindLabel(ReprintKind kind);
+    static QString kindHelp(ReprintKind kind);
+    static QString failureText(ReprintFailure failure, ReprintKind kind);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QCoro::Task<> runLoad();
+    void askForCode(const QString& number);
+    QCoro::Task<> runReprint(QString number, QString code);
+    void render();
+    void renderList();
+    void retranslate();
+
+    TerminalRegistration terminal_;
+    ReprintsPageServices services_;
+
+    ReprintKind kind_ = ReprintKind::invoice;
+    ReprintFormat format_ = ReprintFormat::slip;
+    QList<ReprintEntry> entries_;
+    int copies_ = 1;
+    bool busy_ = false;
+    bool authorising_ = false;
+    bool shown_ = false;
+    std::optional<QString> errorText_;
+    std::optional<QString> successText_;
+
+    QLabel* kindCaption_;
+    QComboBox* kindChoice_;
+    QLabel* help_;
+    QLabel* customerCaption_;
+    QLineEdit* customerField_;
+    QLabel* formatCaption_;
+    QComboBox* formatChoice_;
+    QLabel* shiftCaption_;
+    QLineEdit* shiftField_;
+    QLabel* numberCaption_;
+    QLineEdit* numberField_;
+    QLabel* copiesCaption_;
+    QComboBox* copiesChoice_;
+    QPushButton* submit_;
+    QPushButton* load_;
+    QProgressBar* progress_;
+    OperationsNotice* error_;
+    OperationsNotice* success_;
+    QVBoxLayout* listHost_;
+    QPointer<QWidget> list_;
+};
+
+} // namespace valtora

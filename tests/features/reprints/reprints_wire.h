@@ -1,0 +1,37 @@
+#pragma once
+
+// The online reprint source over the real shared ERP client against erp-sim on loopback TLS, with
+// supervisor 4826 holding the reprint rights (7 and 8) and 7000 holding none of them.
+
+#include "core/api/erp_api_client.h"
+#include "core/support/clock.h"
+#include "features/reprints/data/http_reprints_gateway.h"
+
+#include "erp-sim/erp_simulator.h"
+
+#include <QJsonObject>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace valtora::test {
+
+class ReprintsWire {
+public:
+    // `now` is the clock of the reprint window (local time).
+    explicit ReprintsWire(const QDateTime& now);
+
+    erpsim::ErpSimulator erp;
+    FixedClock clock;
+    std::unique_ptr<ErpApiClient> api;
+    std::unique_ptr<HttpReprintsGateway> gateway;
+
+    // A canned answer for the next request to the path.
+    void answerNext(erpsim::Method method, const QString& path, const QJsonObject& body, int status = 200);
+    void answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status);
+    int count(erpsim::Method method, const QString& path) const;
+    nlohmann::ordered_json lastBody(erpsim::Method method, const QString& path) const;
+};
+
+} // namespace valtora::test
