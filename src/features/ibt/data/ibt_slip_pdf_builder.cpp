@@ -150,6 +150,44 @@ private:
     qreal cursor_ = 0;
 };
 
+// Qt keeps page sizes in whole points and writes 215 x 842 for the 76 x 297 mm roll. The slip's
+// pages are given their exact size, and the cross-reference table follows the objects that moved.
+QByteArray withExactMediaBoxes(QByteArray pdf, const QSizeF& points)
+{
+    const QByteArray exact = "/MediaBox [0 0 " + QByteArray::number(points.width(), 'f', 5) + ' ' +
+                             QByteArray::number(points.height(), 'f', 5) + ']';
+    bool moved = false;
+    for (qsizetype at = pdf.indexOf("/MediaBox ["); at >= 0; at = pdf.indexOf("/MediaBox [", at + exact.size())) {
+        const qsizetype end = pdf.indexOf(']', at);
+        if (end < 0) break;
+        pdf.replace(at, end + 1 - at, exact);
+        moved = true;
+    }
+    if (!moved) return pdf;
+
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n") + 1;
+    if (xref <= 0) throw std::runtime_error("The PDF document has no cross-reference table.");
+    // "xref\n0 N\n" then N entries of 20 bytes: "oooooooooo ggggg n\r\n".
+    qsizetype line = pdf.indexOf('\n', xref) + 1;
+    const qsizetype header = pdf.indexOf('\n', line);
+    const QList<QByteArray> range = pdf.mid(line, header - line).trimmed().split(' ');
+    const qsizetype count = range.size() == 2 ? range.at(1).toLongLong() : 0;
+    qsizetype entry = header + 1;
+    for (qsizetype object = 0; object < count; ++object, entry += 20) {
+        if (pdf.at(entry + 17) != 'n') continue;
+        const QByteArray marker = '\n' + QByteArray::number(object) + " 0 obj";
+        const qsizetype found = pdf.lastIndexOf(marker, xref);
+        if (found < 0) throw std::runtime_error("The PDF document lost an object.");
+        pdf.replace(entry, 10, QByteArray::number(found + 1).rightJustified(10, '0'));
+    }
+    const qsizetype start = pdf.lastIndexOf("startxref\n");
+    if (start < 0) throw std::runtime_error("The PDF document has no cross-reference offset.");
+    const qsizetype numberAt = start + qsizetype(qstrlen("startxref\n"));
+    const qsizetype numberEnd = pdf.indexOf('\n', numberAt);
+    pdf.replace(numberAt, numberEnd - numberAt, QByteArray::number(xref));
+    return pdf;
+}
+
 void labelledRow(SlipCanvas& canvas, const QString& label, const QString& value)
 {
     const Style style{8, false};
@@ -239,7 +277,7 @@ IbtSlipPdf IbtSlipPdfBuilder::render(const IbtSlipDocument& document, int copies
         if (copy > 0) canvas.newPage();
         drawCopy(canvas, document);
     }
-    return IbtSlipPdf{canvas.finish(), format};
+    return IbtSlipPdf{withExactMediaBoxes(canvas.finish(), format.sizePoints()), format};
 }
 
 QCoro::Task<IbtSlipPdf> IbtSlipPdfBuilder::build(IbtSlipDocument document, int copies)
