@@ -438,7 +438,7 @@ private slots:
         if (outcome == QLatin1String("rejected"))
             wire.answerNext(Method::Post, sendPath, R"({"success":false,"message":"<b>x</b>"})", 422);
         if (outcome == QLatin1String("offline"))
-            wire.erp.faults().push(Method::Get, erpsim::routes::ibtBranchCapabilities, ErpSimFault::closeWithoutAnswer());
+            wire.erp.faults().push(Method::Post, erpsim::routes::validateAuthorizer, ErpSimFault::closeWithoutAnswer());
 
         wire.sendWith(outcome == QLatin1String("cancel") ? std::nullopt : std::optional(QStringLiteral("4826")));
 
@@ -471,7 +471,7 @@ private slots:
         LocalIbtPage& page = wire.open();
         wire.loaded();
         page.selectTab(2);
-        QTRY_VERIFY(wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
+        QTRY_VERIFY(!page.state().pendingLoading && wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
 
         // A blank number opens nothing.
         wire.find<QLineEdit>(QStringLiteral("ibt_manual_confirm"))->setText(QStringLiteral("  "));
@@ -492,16 +492,14 @@ private slots:
     void aFailedPendingLoadShowsItsTextAndLoadsAgain()
     {
         PageWire wire;
-        wire.erp.faults().push(Method::Get, erpsim::routes::ibtBranchCapabilities, ErpSimFault::closeWithoutAnswer());
         LocalIbtPage& page = wire.open();
         wire.loaded();
-        page.selectTab(2);
-        QTRY_VERIFY(!page.state().pendingLoading);
-        // Either the first load or the tab's own load met the dropped answer; make sure of one failure.
-        wire.erp.faults().push(Method::Get, erpsim::routes::ibtBranchCapabilities, ErpSimFault::closeWithoutAnswer());
-        page.selectTab(0);
+        wire.erp.faults().push(Method::Get, erpsim::routes::ibtBranchCapabilities,
+                               ErpSimFault::respond(erpsim::ErpSimResponse::error(500, QString(), QStringLiteral("Down"))));
         page.selectTab(2);
         QTRY_VERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_error")));
+        QVERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_error"))->findChild<QLabel*>()->text() ==
+                QStringLiteral("ERP rejected the IBT: Down"));
         page.selectTab(0);
         page.selectTab(2);
         QTRY_VERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));

@@ -77,6 +77,17 @@ QWidget* centredProgress()
     return box;
 }
 
+// Takes shown content out of the page at once; it is deleted once control returns to the event
+// loop (a button of it may be the one whose click is being handled).
+void retire(QPointer<QWidget>& content)
+{
+    if (!content) return;
+    content->hide();
+    content->setParent(nullptr);
+    content->deleteLater();
+    content.clear();
+}
+
 QString branchEntry(const IbtBranch& branch)
 {
     return branch.name + QStringLiteral(" (") + branch.code + QLatin1Char(')');
@@ -678,7 +689,7 @@ QWidget* LocalIbtPage::recordTable(const QList<IbtRecord>& records, bool downloa
 
 void LocalIbtPage::renderHistory()
 {
-    if (historyContent_) historyContent_->deleteLater();
+    retire(historyContent_);
     const QList<IbtRecord> kept = local_ibt_page::filterHistory(
         state_.history, search_->text(), state_.destinationFilter, state_.statusFilter, state_.fromDate, state_.toDate);
     QWidget* content = kept.isEmpty()
@@ -696,7 +707,7 @@ void LocalIbtPage::renderDraft()
         total = total + line.quantity;
     totalQuantity_->setText(tr("Total quantity") + QStringLiteral(": ") + quantityText(total));
 
-    if (linesContent_) linesContent_->deleteLater();
+    retire(linesContent_);
     QWidget* content = nullptr;
     if (state_.draftLines.isEmpty()) {
         content = plainLabel(tr("Select a destination and scan a product to start the IBT."));
@@ -747,7 +758,7 @@ void LocalIbtPage::renderDraft()
 
 void LocalIbtPage::renderPending()
 {
-    if (pendingContent_) pendingContent_->deleteLater();
+    retire(pendingContent_);
     QWidget* content = nullptr;
     if (state_.pendingLoading) {
         content = centredProgress();
