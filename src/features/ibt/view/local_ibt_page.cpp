@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -363,14 +362,16 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
     tabCard->setLayout(top);
     column->addWidget(new CompanyGlassCard(tabCard, QMargins(16, 12, 16, 12)));
 
-    pages_ = new QStackedWidget;
-    pages_->setObjectName(QStringLiteral("ibt_tab_pages"));
-    for (int i = 0; i < 3; ++i)
-        pages_->addWidget(new QWidget);
-    buildHistoryTab(pages_->widget(0));
-    buildCreateTab(pages_->widget(1));
-    buildConfirmTab(pages_->widget(2));
-    column->addWidget(pages_);
+    // The tabs' contents stay in the page's column, only the selected one shown, so that each keeps
+    // the height its content asks for as it changes.
+    for (int i = 0; i < 3; ++i) {
+        pages_.append(new QWidget);
+        column->addWidget(pages_.back());
+        pages_.back()->setVisible(i == 0);
+    }
+    buildHistoryTab(pages_.at(0));
+    buildCreateTab(pages_.at(1));
+    buildConfirmTab(pages_.at(2));
 
     message_ = new OperationsNotice(QString(), false);
     message_->setObjectName(QStringLiteral("ibt_message"));
@@ -414,9 +415,8 @@ void LocalIbtPage::buildHistoryTab(QWidget* tab)
 {
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
-    historyStack_ = new QStackedWidget;
-    layout->addWidget(historyStack_);
-    historyStack_->addWidget(centredProgress());
+    historyProgress_ = centredProgress();
+    layout->addWidget(historyProgress_);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -448,7 +448,8 @@ void LocalIbtPage::buildHistoryTab(QWidget* tab)
     column->addWidget(new CompanyGlassCard(filters, QMargins(16, 16, 16, 16)));
     historyList_ = new QVBoxLayout;
     column->addLayout(historyList_);
-    historyStack_->addWidget(content);
+    historyBody_ = content;
+    layout->addWidget(content);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { renderHistory(); });
     connect(destinationFilter_, &QComboBox::activated, this, [this](int index) {
@@ -469,9 +470,8 @@ void LocalIbtPage::buildCreateTab(QWidget* tab)
 {
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
-    createStack_ = new QStackedWidget;
-    layout->addWidget(createStack_);
-    createStack_->addWidget(centredProgress());
+    createProgress_ = centredProgress();
+    layout->addWidget(createProgress_);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -540,7 +540,8 @@ void LocalIbtPage::buildCreateTab(QWidget* tab)
     sendRow->addWidget(send_);
     linesColumn->addLayout(sendRow);
     column->addWidget(new CompanyGlassCard(linesCard, QMargins(16, 16, 16, 16)));
-    createStack_->addWidget(content);
+    createBody_ = content;
+    layout->addWidget(content);
 
     connect(destination_, &QComboBox::activated, this, [this](int index) {
         start(chooseDestination(destination_->itemData(index).toLongLong()));
@@ -602,8 +603,10 @@ void LocalIbtPage::renderControls()
 {
     const bool busy = state_.busy;
     refresh_->setEnabled(!state_.loading && !busy);
-    historyStack_->setCurrentIndex(state_.loading ? 0 : 1);
-    createStack_->setCurrentIndex(state_.loading ? 0 : 1);
+    historyProgress_->setVisible(state_.loading);
+    historyBody_->setVisible(!state_.loading);
+    createProgress_->setVisible(state_.loading);
+    createBody_->setVisible(!state_.loading);
 
     fromButton_->setText(tr("From ") + (state_.fromDate ? formatPosDay(*state_.fromDate) : QStringLiteral("-")));
     toButton_->setText(tr("To ") + (state_.toDate ? formatPosDay(*state_.toDate) : QStringLiteral("-")));
@@ -735,8 +738,7 @@ void LocalIbtPage::renderDraft()
             stepper->addWidget(value);
             stepper->addWidget(plus);
             auto* remove = new QToolButton;
-            remove->setText(QStringLiteral("x"));
-            remove->setIcon(glyphIcon(Glyph::error, currentCompanyTheme().tokens.bronze));
+            remove->setText(QStringLiteral("\u2715"));
             remove->setObjectName(QStringLiteral("ibt_line_remove_%1").arg(i));
             remove->setToolTip(tr("Remove line"));
             remove->setEnabled(!state_.busy);
@@ -792,7 +794,8 @@ void LocalIbtPage::selectTab(int index)
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(index);
     }
-    pages_->setCurrentIndex(index);
+    for (int i = 0; i < pages_.size(); ++i)
+        pages_.at(i)->setVisible(i == index);
     if (index == 1) scan_->setFocus();
     if (index == 2 && !state_.busy) start(reloadPending());
 }

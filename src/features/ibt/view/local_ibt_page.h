@@ -24,7 +24,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
 
@@ -149,10 +148,11 @@ private:
 
     QPushButton* refresh_ = nullptr;
     QTabBar* tabs_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
+    QList<QWidget*> pages_;
     OperationsNotice* message_ = nullptr;
     // History.
-    QStackedWidget* historyStack_ = nullptr;
+    QWidget* historyProgress_ = nullptr;
+    QWidget* historyBody_ = nullptr;
     QLineEdit* search_ = nullptr;
     QComboBox* destinationFilter_ = nullptr;
     QComboBox* statusFilter_ = nullptr;
@@ -161,7 +161,8 @@ private:
     QVBoxLayout* historyList_ = nullptr;
     QPointer<QWidget> historyContent_;
     // Create IBT.
-    QStackedWidget* createStack_ = nullptr;
+    QWidget* createProgress_ = nullptr;
+    QWidget* createBody_ = nullptr;
     QComboBox* destination_ = nullptr;
     QLabel* ownerLabel_ = nullptr;
     QComboBox* owner_ = nullptr;
