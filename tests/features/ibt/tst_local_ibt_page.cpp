@@ -448,6 +448,9 @@ private slots:
                  draftKept ? QStringLiteral("REF-9") : QString());
         if (!message.isEmpty()) {
             QCOMPARE(wire.message(), message);
+            // The ERP's text is shown as it came, markup and all.
+            for (QLabel* label : wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->findChildren<QLabel*>())
+                QVERIFY(label->text().isEmpty() || label->textFormat() == Qt::PlainText);
             QCOMPARE(wire.messageIsError(), outcome != QLatin1String("success"));
         }
         // Nothing is sent again after any outcome.

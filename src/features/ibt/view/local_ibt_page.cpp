@@ -401,8 +401,8 @@ LocalIbtPage::~LocalIbtPage()
 {
     // Steps still running find the page closing and change nothing; open dialogs let them go on.
     closing_ = true;
-    for (const QPointer<QDialog>& dialog : dialogs_) {
-        if (dialog) dialog->reject();
+    for (QDialog* dialog : findChildren<QDialog*>()) {
+        if (dialog->isVisible()) dialog->reject();
     }
 }
 
@@ -819,7 +819,6 @@ void LocalIbtPage::pickDate(bool from)
     const std::optional<QDate> current = from ? state_.fromDate : state_.toDate;
     auto* picker = new IbtDatePicker(current.value_or(QDate::currentDate()), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
-    dialogs_.append(picker);
     connect(picker, &QDialog::accepted, this, [this, picker, from] {
         if (from)
             setFromDate(picker->date());
@@ -987,7 +986,6 @@ QCoro::Task<> LocalIbtPage::view(IbtRecord record, bool downloaded)
         showMessage(tr("The requested transaction was not found or is no longer eligible."), true);
     } else {
         auto* dialog = new IbtDetailsDialog(*found, this);
-        dialogs_.append(dialog);
         dialog->open();
         co_await qCoro(dialog, &QDialog::finished);
         if (!alive(self, closing)) co_return;

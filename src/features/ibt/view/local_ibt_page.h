@@ -144,7 +144,6 @@ private:
     LocalIbtPageServices services_;
     LocalIbtPageState state_;
     bool closing_ = false;
-    QList<QPointer<QDialog>> dialogs_;
 
     QPushButton* refresh_ = nullptr;
     QTabBar* tabs_ = nullptr;
