@@ -765,7 +765,7 @@ void LocalIbtPage::renderPending()
     if (state_.pendingLoading) {
         content = centredProgress();
     } else if (state_.pendingError) {
-        content = emptyCard(errorText(state_.pendingError), QStringLiteral("ibt_pending_error"));
+        content = emptyCard(*state_.pendingError, QStringLiteral("ibt_pending_error"));
     } else if (state_.pending.isEmpty()) {
         content = emptyCard(tr("There are no IBTs awaiting confirmation for this branch."),
                             QStringLiteral("ibt_pending_empty"));
@@ -902,21 +902,21 @@ QCoro::Task<> LocalIbtPage::reload()
     QCoro::Task<QList<IbtRecord>> historyTask = repository.loadHistory(terminal_);
     std::optional<QList<IbtBranch>> destinations;
     std::optional<QList<IbtRecord>> history;
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         destinations = co_await std::move(destinationsTask);
     } catch (...) {
-        failure = std::current_exception();
+        failure = errorText(std::current_exception());
     }
     try {
         history = co_await std::move(historyTask);
     } catch (...) {
-        if (!failure) failure = std::current_exception();
+        if (!failure) failure = errorText(std::current_exception());
     }
     if (!self) co_return;
     if (alive(self, closing)) {
         if (failure) {
-            showMessage(errorText(failure), true);
+            showMessage(*failure, true);
         } else {
             state_.destinations = *destinations;
             state_.history = *history;
@@ -942,15 +942,15 @@ QCoro::Task<> LocalIbtPage::reloadPending()
     const bool& closing = closing_;
     LocalIbtRepository& repository = services_.repository;
     state_.pendingLoading = true;
-    state_.pendingError = nullptr;
+    state_.pendingError.reset();
     renderPending();
     renderControls();
     std::optional<QList<IbtRecord>> pending;
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         pending = co_await repository.loadPendingReceipts(terminal_);
     } catch (...) {
-        failure = std::current_exception();
+        failure = errorText(std::current_exception());
     }
     if (!alive(self, closing)) co_return;
     state_.pending = pending.value_or(QList<IbtRecord>());
@@ -969,19 +969,19 @@ QCoro::Task<> LocalIbtPage::view(IbtRecord record, bool downloaded)
     state_.busy = true;
     render();
     std::optional<IbtRecord> found;
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     if (downloaded) {
         found = record;
     } else {
         try {
             found = co_await repository.findById(record.id);
         } catch (...) {
-            failure = std::current_exception();
+            failure = errorText(std::current_exception());
         }
     }
     if (!alive(self, closing)) co_return;
     if (failure) {
-        showMessage(errorText(failure), true);
+        showMessage(*failure, true);
     } else if (!found) {
         showMessage(tr("The requested transaction was not found or is no longer eligible."), true);
     } else {
@@ -1012,33 +1012,26 @@ QCoro::Task<> LocalIbtPage::confirm(QString number)
         render();
         co_return;
     }
-    std::optional<IbtConfirmationResult> result;
-    std::exception_ptr failure;
+    // A confirmation the ERP recorded empties the field, even when the local copy failed.
+    bool recordedAtErp = false;
+    QString text;
+    bool isError = true;
     try {
-        result = co_await repository.confirmIbt(*code, employee_, trimmed, shift_, terminal_);
+        const IbtConfirmationResult result =
+            co_await repository.confirmIbt(*code, employee_, trimmed, shift_, terminal_);
+        recordedAtErp = true;
+        text = tr("IBT %1 was confirmed.").arg(result.ibtNo);
+        isError = false;
+    } catch (const IbtLocalSaveException&) {
+        recordedAtErp = true;
+        text = errorText(std::current_exception());
     } catch (...) {
-        failure = std::current_exception();
+        text = errorText(std::current_exception());
     }
     if (!alive(self, closing)) co_return;
-    bool reloadAfter = false;
-    if (result) {
-        confirmNumber_->clear();
-        showMessage(tr("IBT %1 was confirmed.").arg(result->ibtNo), false);
-        reloadAfter = true;
-    } else {
-        bool localSave = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const IbtLocalSaveException&) {
-            localSave = true;
-        } catch (...) {
-        }
-        if (localSave) {
-            confirmNumber_->clear();
-            reloadAfter = true;
-        }
-        showMessage(errorText(failure), true);
-    }
+    if (recordedAtErp) confirmNumber_->clear();
+    showMessage(text, isError);
+    const bool reloadAfter = recordedAtErp;
     if (reloadAfter) {
         co_await reloadPending();
         if (!alive(self, closing)) co_return;
@@ -1065,18 +1058,18 @@ QCoro::Task<> LocalIbtPage::chooseDestination(qint64 id)
     render();
     if (found) {
         std::optional<QList<IbtBranch>> owners;
-        std::exception_ptr failure;
+        std::optional<QString> failure;
         try {
             owners = co_await repository.loadOwnerBranches(found->id);
         } catch (...) {
-            failure = std::current_exception();
+            failure = errorText(std::current_exception());
         }
         if (!alive(self, closing)) co_return;
         if (owners) {
             state_.ownerBranches = *owners;
         } else {
             state_.destination.reset();
-            showMessage(errorText(failure), true);
+            showMessage(*failure, true);
         }
     }
     state_.busy = false;
@@ -1093,11 +1086,11 @@ QCoro::Task<> LocalIbtPage::scan()
     state_.busy = true;
     render();
     std::optional<IbtScanResult> result;
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         result = co_await repository.resolveScan(code, state_.destination->id, terminal_);
     } catch (...) {
-        failure = std::current_exception();
+        failure = errorText(std::current_exception());
     }
     if (!alive(self, closing)) co_return;
     state_.busy = false;
@@ -1105,7 +1098,7 @@ QCoro::Task<> LocalIbtPage::scan()
         addLine(result->product, result->tag);
         scan_->clear();
     } else {
-        showMessage(errorText(failure), true);
+        showMessage(*failure, true);
     }
     render();
     if (result) scan_->setFocus();
@@ -1139,42 +1132,43 @@ QCoro::Task<> LocalIbtPage::send()
     command.remarks = remarks_->text();
     command.ownerBranchId = state_.ownerBranchId;
 
-    std::optional<CreatedIbt> created;
-    std::exception_ptr failure;
+    // What the send came to, decided where its failure is caught.
+    enum class Outcome { sentAndPrinted, sentNotPrinted, reachedErp, keptDraft };
+    Outcome outcome = Outcome::keptDraft;
+    QString number;
+    QString failureText;
     try {
-        created = co_await workflow.createAndPrint(std::move(command), ibtSlipLabels());
+        const CreatedIbt created = co_await workflow.createAndPrint(std::move(command), ibtSlipLabels());
+        outcome = Outcome::sentAndPrinted;
+        number = created.record.ibtNo;
+    } catch (const IbtPrintingException& e) {
+        outcome = Outcome::sentNotPrinted;
+        number = e.created().record.ibtNo;
+    } catch (const IbtLocalSaveException&) {
+        outcome = Outcome::reachedErp;
+        failureText = errorText(std::current_exception());
+    } catch (const IbtOutcomeUnknownException&) {
+        outcome = Outcome::reachedErp;
+        failureText = errorText(std::current_exception());
     } catch (...) {
-        failure = std::current_exception();
+        failureText = errorText(std::current_exception());
     }
     if (!alive(self, closing)) co_return;
 
-    bool reloadAfter = false;
-    if (created) {
-        resetDraft();
-        showMessage(tr("IBT %1 was sent and printed twice.").arg(created->record.ibtNo), false);
-        reloadAfter = true;
-    } else {
-        enum class After { keep, reset, resetAndReload } after = After::keep;
-        QString printedNumber;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const IbtPrintingException& e) {
-            after = After::resetAndReload;
-            printedNumber = e.created().record.ibtNo;
-        } catch (const IbtLocalSaveException&) {
-            after = After::reset;
-        } catch (const IbtOutcomeUnknownException&) {
-            after = After::reset;
-        } catch (...) {
-        }
-        if (after != After::keep) resetDraft();
-        if (after == After::resetAndReload) {
-            showMessage(tr("IBT %1 was sent, but its two slips could not be printed.").arg(printedNumber), true);
-            reloadAfter = true;
-        } else {
-            showMessage(errorText(failure), true);
-        }
+    if (outcome != Outcome::keptDraft) resetDraft();
+    switch (outcome) {
+    case Outcome::sentAndPrinted:
+        showMessage(tr("IBT %1 was sent and printed twice.").arg(number), false);
+        break;
+    case Outcome::sentNotPrinted:
+        showMessage(tr("IBT %1 was sent, but its two slips could not be printed.").arg(number), true);
+        break;
+    case Outcome::reachedErp:
+    case Outcome::keptDraft:
+        showMessage(failureText, true);
+        break;
     }
+    const bool reloadAfter = outcome == Outcome::sentAndPrinted || outcome == Outcome::sentNotPrinted;
     render();
     if (reloadAfter) {
         co_await reload();

@@ -51,7 +51,7 @@ struct LocalIbtPageState {
     std::optional<QDate> toDate;
     bool loading = true;
     bool pendingLoading = false;
-    std::exception_ptr pendingError;
+    std::optional<QString> pendingError; // the text of the last pending load's failure
     bool busy = false;
 };
 
