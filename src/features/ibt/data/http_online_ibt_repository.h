@@ -32,7 +32,12 @@ public:
 
     QCoro::Task<IbtScanResult> resolveScan(QString code, qint64 destinationBranchId,
                                            TerminalRegistration terminal) override;
+    // Checks the shift, the lines, the destination and its owner branch, the supervisor code (POS
+    // function 12) and every line again at the ERP before anything is posted; then posts once, reads
+    // the transfer back and stores it. From the post on, a failure says whether the ERP may hold the
+    // transfer (IbtOutcomeUnknownException, IbtLocalSaveException); nothing is ever posted twice.
     QCoro::Task<CreatedIbt> createIbt(CreateIbtCommand command) override;
+    // Confirms a receipt with a supervisor code for POS function 2 and records it locally.
     QCoro::Task<IbtConfirmationResult> confirmIbt(QString authoriserCode, LocalEmployee employee, QString ibtNo,
                                                   LocalShift shift, TerminalRegistration terminal) override;
     QCoro::Task<QList<IbtRecord>> loadHistory(TerminalRegistration terminal) override;
