@@ -83,6 +83,9 @@ private slots:
         const auto stored = wire.ibt().transfer(answer.body.value(QStringLiteral("ibtHeaderId")).toInteger());
         QVERIFY(stored);
         QCOMPARE(stored->header.value(QStringLiteral("branchToName")).toString(), QStringLiteral("O.R. Tambo Duty Free"));
+        // The tag sent is in transit: scanned again, it is refused.
+        QVERIFY_THROWS_EXCEPTION(IbtRfidTagNotAvailableException,
+                                 await(erp.resolveScan(QStringLiteral("E28011700000000000000001"), 2, rosebankTill())));
     }
 };
 

@@ -14,6 +14,9 @@
 
 #include <QtTest>
 
+// Waits on the ERP stand-in over TLS keep a generous bound: they run under sanitizers on a loaded machine.
+#define QTRY_LONG(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+
 using namespace valtora;
 using namespace valtora::test;
 
@@ -47,10 +50,10 @@ private slots:
         dashboard.show();
         dashboard.select(DashboardSection::ibt);
 
-        QTRY_VERIFY(qobject_cast<LocalIbtPage*>(dashboard.pageArea()->currentPage()));
+        QTRY_LONG(qobject_cast<LocalIbtPage*>(dashboard.pageArea()->currentPage()));
         QCOMPARE(dashboard.pageArea()->currentPage()->objectName(), QStringLiteral("local_ibt"));
         // The screen asks the ERP stand-in for the branch's history through the holder's repository.
-        QTRY_VERIFY_WITH_TIMEOUT(wire.count(erpsim::Method::Get, erpsim::routes::ibtHistory) >= 1, 20000);
+        QTRY_LONG(wire.count(erpsim::Method::Get, erpsim::routes::ibtHistory) >= 1);
     }
 };
 

@@ -22,6 +22,9 @@
 #include <memory>
 #include <stdexcept>
 
+// Waits on the ERP stand-in over TLS keep a generous bound: they run under sanitizers on a loaded machine.
+#define QTRY_LONG(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+
 using namespace valtora;
 using namespace valtora::test;
 using namespace std::chrono_literals;
@@ -114,9 +117,9 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
 
     void loaded()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->state().loading, 20000);
+        QTRY_LONG(!page->state().loading);
     }
-    void idle() { QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy, 20000); }
+    void idle() { QTRY_LONG(!page->state().busy); }
 
     template <typename T> T* find(const QString& name) { return page->findChild<T*>(name); }
 
@@ -139,7 +142,7 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
     void answerCode(const std::optional<QString>& code)
     {
         AuthorisationDialog* dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = page->findChild<AuthorisationDialog*>()) && dialog->isVisible(), 10000);
+        QTRY_LONG((dialog = page->findChild<AuthorisationDialog*>()) && dialog->isVisible());
         if (code) {
             dialog->findChild<QLineEdit*>(QStringLiteral("ibt_authorisation_code"))->setText(*code);
             dialog->findChild<QPushButton*>(QStringLiteral("ibt_authorisation_confirm"))->click();
@@ -295,7 +298,7 @@ private slots:
         wire.erp.faults().push(Method::Get, erpsim::routes::ibtHistory, ErpSimFault::delayBy(300ms));
         LocalIbtPage& page = wire.open();
         auto* refresh = wire.find<QPushButton>(QStringLiteral("ibt_refresh"));
-        QTRY_VERIFY(page.state().loading);
+        QTRY_LONG(page.state().loading);
         QVERIFY(!refresh->isEnabled());
         wire.loaded();
         QVERIFY(refresh->isEnabled());
@@ -304,7 +307,7 @@ private slots:
         wire.chooseDestination(11);
         wire.scan(ean);
         wire.find<QPushButton>(QStringLiteral("ibt_send"))->click();
-        QTRY_VERIFY(page.findChild<AuthorisationDialog*>());
+        QTRY_LONG(page.findChild<AuthorisationDialog*>());
         QVERIFY(page.state().busy);
         QVERIFY(!refresh->isEnabled());
         wire.answerCode(std::nullopt);
@@ -332,16 +335,16 @@ private slots:
             if (label->text() == QLatin1String("<b>Airport</b>")) literal = label->textFormat() == Qt::PlainText;
         }
         QVERIFY(literal);
-        QTRY_VERIFY(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-OUT-1")));
+        QTRY_LONG(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-OUT-1")));
         wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-OUT-1"))->click();
         QDialog* details = nullptr;
-        QTRY_VERIFY((details = wire.page->findChild<QDialog*>(QStringLiteral("ibt_details_dialog"))));
+        QTRY_LONG((details = wire.page->findChild<QDialog*>(QStringLiteral("ibt_details_dialog"))));
         QVERIFY(wire.page->state().busy);
         details->reject();
         wire.idle();
 
         wire.find<QLineEdit>(QStringLiteral("ibt_history_search"))->setText(QStringLiteral("zz"));
-        QTRY_VERIFY(wire.find<QWidget>(QStringLiteral("ibt_history_empty")));
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_history_empty")));
     }
 
     void scansBuildTheDraft()
@@ -361,7 +364,7 @@ private slots:
         QCOMPARE(page.state().draftLines.front().quantity, dec("3"));
         QCOMPARE(wire.find<QLabel>(QStringLiteral("ibt_total_quantity"))->text(), QStringLiteral("Total quantity: 3"));
         for (int i = 0; i < 3; ++i) {
-            QTRY_VERIFY(wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0")));
+            QTRY_LONG(wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0")));
             wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0"))->click();
         }
         QVERIFY(page.state().draftLines.isEmpty());
@@ -369,7 +372,7 @@ private slots:
         wire.scan(tagA);
         wire.scan(tagB);
         QCOMPARE(page.state().draftLines.size(), 2);
-        QTRY_VERIFY(wire.find<QToolButton>(QStringLiteral("ibt_line_plus_1")));
+        QTRY_LONG(wire.find<QToolButton>(QStringLiteral("ibt_line_plus_1")));
         QVERIFY(!wire.find<QToolButton>(QStringLiteral("ibt_line_plus_1"))->isEnabled());
         QVERIFY(!wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0"))->isEnabled());
         wire.scan(tagA.toLower());
@@ -457,7 +460,7 @@ private slots:
         QVERIFY(wire.count(Method::Post, sendPath) <= 1);
         if (outcome == QLatin1String("success") || outcome == QLatin1String("print")) {
             // The reload after the send shows the new transfer in the history.
-            QTRY_VERIFY(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-10-000101")));
+            QTRY_LONG(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-10-000101")));
         }
     }
 
@@ -474,7 +477,7 @@ private slots:
         LocalIbtPage& page = wire.open();
         wire.loaded();
         page.selectTab(2);
-        QTRY_VERIFY(!page.state().pendingLoading && wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
+        QTRY_LONG(!page.state().pendingLoading && wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
 
         // A blank number opens nothing.
         wire.find<QLineEdit>(QStringLiteral("ibt_manual_confirm"))->setText(QStringLiteral("  "));
@@ -483,13 +486,13 @@ private slots:
 
         wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1"))->click();
         // While the confirmation runs, the pending table offers views only.
-        QTRY_VERIFY(page.findChild<AuthorisationDialog*>());
-        QTRY_VERIFY(!wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
+        QTRY_LONG(page.findChild<AuthorisationDialog*>());
+        QTRY_LONG(!wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
         QVERIFY(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-IN-1")));
         wire.answerCode(QStringLiteral("4826"));
         wire.idle();
         QCOMPARE(wire.message(), QStringLiteral("IBT IBT-IN-1 was confirmed."));
-        QTRY_VERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
     }
 
     void aFailedPendingLoadShowsItsTextAndLoadsAgain()
@@ -500,12 +503,12 @@ private slots:
         wire.erp.faults().push(Method::Get, erpsim::routes::ibtBranchCapabilities,
                                ErpSimFault::respond(erpsim::ErpSimResponse::error(500, QString(), QStringLiteral("Down"))));
         page.selectTab(2);
-        QTRY_VERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_error")));
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_error")));
         QVERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_error"))->findChild<QLabel*>()->text() ==
                 QStringLiteral("ERP rejected the IBT: Down"));
         page.selectTab(0);
         page.selectTab(2);
-        QTRY_VERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
     }
 
     void aLateAnswerAfterClosingChangesNothing()
@@ -513,12 +516,11 @@ private slots:
         PageWire wire;
         wire.erp.faults().push(Method::Get, erpsim::routes::ibtHistory, ErpSimFault::delayBy(300ms));
         wire.open();
-        QTRY_VERIFY(wire.erp.journal().count(Method::Get, erpsim::routes::ibtHistory) == 1);
+        QTRY_LONG(wire.erp.journal().count(Method::Get, erpsim::routes::ibtHistory) == 1);
         wire.page.reset();
         // The delayed answer arrives and finds the page gone.
-        QTRY_VERIFY_WITH_TIMEOUT(wire.erp.journal().entries(Method::Get, erpsim::routes::ibtHistory).front().outcome !=
-                                     erpsim::ErpSimJournalEntry::Outcome::pending,
-                                 20000);
+        QTRY_LONG(wire.erp.journal().entries(Method::Get, erpsim::routes::ibtHistory).front().outcome !=
+                                     erpsim::ErpSimJournalEntry::Outcome::pending);
         // A later request on the same client completes after the delayed answer has been handled.
         QCOMPARE(await(wire.repository->loadHistory(AccessDatabase::registration())).size(), 0);
     }

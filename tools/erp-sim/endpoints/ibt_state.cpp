@@ -166,6 +166,11 @@ QJsonObject ErpSimIbt::scanTag(qint64 branchId, const QString& tagId) const
             continue;
         if (t.contains(QStringLiteral("sold_date")) || t.value(QStringLiteral("disabled")).toInteger() == 1)
             return refusal(QStringLiteral("The tag is not available."));
+        {
+            QMutexLocker lock(&mutex_);
+            if (inTransit_.contains(t.value(QStringLiteral("id")).toInteger()))
+                return refusal(QStringLiteral("The tag is already in transit."));
+        }
         QJsonObject product;
         for (const ErpSimSyncRow& candidate : sync_.rows(QStringLiteral("product"))) {
             if (!candidate.deleted &&
@@ -303,6 +308,11 @@ ErpSimIbt::Answer ErpSimIbt::send(const QJsonObject& body)
         const auto source = productAt(from, ean);
         if (!source || !productAt(to, ean)) return refused(QStringLiteral("Product %1 cannot be transferred.").arg(ean));
         if (quantity <= 0) return refused(QStringLiteral("Quantities must be above zero."));
+        if (line.contains(QStringLiteral("rfidTagId"))) {
+            QMutexLocker lock(&mutex_);
+            if (inTransit_.contains(line.value(QStringLiteral("rfidTagId")).toInteger()))
+                return refused(QStringLiteral("Tag %1 is already in transit.").arg(line.value(QStringLiteral("rfidTagId")).toInteger()));
+        }
         const double cost = source->value(QStringLiteral("last_cost")).toVariant().toDouble();
         const double percent = source->value(QStringLiteral("vat_perc")).toVariant().toDouble();
         const double lineBt = cost * quantity;
@@ -348,6 +358,14 @@ ErpSimIbt::Answer ErpSimIbt::send(const QJsonObject& body)
                              {QStringLiteral("reference"), body.value(QStringLiteral("reference"))},
                              {QStringLiteral("remarks"), body.value(QStringLiteral("remarks"))}};
     putTransfer(header, details);
+    {
+        QMutexLocker lock(&mutex_);
+        for (const QJsonValue& value : lines) {
+            const QJsonObject line = value.toObject();
+            if (line.contains(QStringLiteral("rfidTagId")))
+                inTransit_.insert(line.value(QStringLiteral("rfidTagId")).toInteger());
+        }
+    }
     return {200,
             {{QStringLiteral("status"), QStringLiteral("OK")},
              {QStringLiteral("success"), true},
