@@ -20,6 +20,7 @@ namespace valtora {
 
 class LocalAccessController;
 class LocalSalesRepository;
+class IbtServicesHolder;
 class SalesServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<SyncController> syncController_;
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     std::unique_ptr<SalesServicesHolder> salesServices_;
+    std::unique_ptr<IbtServicesHolder> ibtServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 

@@ -470,7 +470,8 @@ void seedOrganisation(Writer& out)
     out.put(QStringLiteral("branch"), 2, airport);
 
     const QString branchSet = QStringLiteral("branch_set");
-    const std::array<std::pair<qint64, qint64>, 4> sets{{{1, 1}, {1, 2}, {2, 1}, {3, 2}}};
+    // The duty-free group holds Rosebank too, so that the airport's supervisor has a branch to send to.
+    const std::array<std::pair<qint64, qint64>, 5> sets{{{1, 1}, {1, 2}, {2, 1}, {3, 2}, {3, 1}}};
     qint64 setId = 0;
     for (const auto& [group, branch] : sets) {
         out.put(branchSet, ++setId,

@@ -103,6 +103,10 @@ DemoTransfers seedDemoTransfers(ErpSimIbt& ibt, const ErpSimSync& sync, const De
         }
     }
 
+    // Stock sent to the airport goes to one of its two stores.
+    ibt.setOwnerBranches(airport, {{21, QStringLiteral("ORT01A"), QStringLiteral("Duty Free Pier A")},
+                                   {22, QStringLiteral("ORT01B"), QStringLiteral("Duty Free Pier B")}});
+
     DemoTransfers out;
     out.sentFromRosebank = {QStringLiteral("IBT-JHB01-000101"), QStringLiteral("IBT-JHB01-000102")};
     out.pendingAtAirport = {QStringLiteral("IBT-JHB01-000102")};

@@ -33,6 +33,8 @@ inline constexpr QLatin1StringView ibtScanTag{"/api/ibt/scan/tag"};
 inline constexpr QLatin1StringView ibtScanProduct{"/api/ibt/scan/product"};
 inline constexpr QLatin1StringView ibtHistory{"/api/ibt/history"};
 inline constexpr QLatin1StringView ibtTransfer{"/api/ibt/{id}"};
+inline constexpr QLatin1StringView ibtSend{"/api/ibt/send"};
+inline constexpr QLatin1StringView ibtConfirm{"/api/ibt/confirm"};
 inline constexpr QLatin1StringView validateAuthorizer{"/api/sales/validate-authorizer"};
 // What a sale asks the ERP directly (device session).
 inline constexpr QLatin1StringView creditNote{"/api/invoice/credit-note"};

@@ -338,6 +338,57 @@
     </message>
 </context>
 <context>
+    <name>valtora::IbtSlipLabels</name>
+    <message>
+        <source>INTER-BRANCH TRANSFER</source>
+        <translation>TRANSFERENCIA ENTRE SUCURSALES</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>De</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Turno</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Qty</source>
+        <translation>Cant.</translation>
+    </message>
+    <message>
+        <source>RFID</source>
+        <translation>RFID</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Lineas</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Sent by</source>
+        <translation>Enviado por</translation>
+    </message>
+    <message>
+        <source>Received by</source>
+        <translation>Recibido por</translation>
+    </message>
+</context>
+<context>
     <name>valtora::LocalEmployeeLoginPage</name>
     <message>
         <source> · Terminal %1</source>
@@ -387,6 +438,277 @@
     <message>
         <source>Hide password</source>
         <translation>Ocultar contraseña</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LocalIbtPage</name>
+    <message>
+        <source>IBT details</source>
+        <translation>Detalles del IBT</translation>
+    </message>
+    <message>
+        <source>Confirmed</source>
+        <translation>Confirmado</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Pendiente</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Desde</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>Hacia</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Linea</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Line total</source>
+        <translation>Total de linea</translation>
+    </message>
+    <message>
+        <source>Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not queued.</source>
+        <translation>Conectese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexion no se ponen en cola.</translation>
+    </message>
+    <message>
+        <source>The ERP response was lost. Check IBT history before sending or confirming again; the operation may already have completed.</source>
+        <translation>Se perdio la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la operacion podria haberse completado.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was confirmed in ERP, but its local copy could not be updated. Do not confirm it again.</source>
+        <translation>El IBT %1 se confirmo en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was sent in ERP, but its local copy could not be saved. Do not send it again.</source>
+        <translation>El IBT %1 se envio en ERP, pero no se pudo guardar la copia local. No lo envie de nuevo.</translation>
+    </message>
+    <message>
+        <source>ERP rejected the IBT: %1</source>
+        <translation>El ERP rechazo el IBT: %1</translation>
+    </message>
+    <message>
+        <source>The authoriser code does not have the required POS function.</source>
+        <translation>El codigo no tiene la funcion POS requerida.</translation>
+    </message>
+    <message>
+        <source>Enter a valid quantity. RFID items must remain quantity one.</source>
+        <translation>Ingrese una cantidad valida. RFID debe permanecer en uno.</translation>
+    </message>
+    <message>
+        <source>The RFID tag is unavailable, belongs to another product or branch, or is already in transit.</source>
+        <translation>La etiqueta RFID no esta disponible, pertenece a otro producto o ya esta en transito.</translation>
+    </message>
+    <message>
+        <source>This RFID tag has a change not yet synchronised. Synchronise, then scan it again.</source>
+        <translation>Esta etiqueta RFID tiene un cambio aún no sincronizado. Sincronice y vuelva a escanearla.</translation>
+    </message>
+    <message>
+        <source>An IBT is already being sent. Wait for it to finish.</source>
+        <translation>Ya se está enviando un IBT. Espere a que termine.</translation>
+    </message>
+    <message>
+        <source>The product must be an active inventory item whose brand is allocated to both branches.</source>
+        <translation>El producto debe estar activo y su marca asignada a ambas sucursales.</translation>
+    </message>
+    <message>
+        <source>That destination is not assigned to this employee or matches the source branch.</source>
+        <translation>Ese destino no esta asignado al empleado o coincide con el origen.</translation>
+    </message>
+    <message>
+        <source>The IBT operation could not be completed.</source>
+        <translation>No se pudo completar la operacion IBT.</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Historial</translation>
+    </message>
+    <message>
+        <source>Create IBT</source>
+        <translation>Crear IBT</translation>
+    </message>
+    <message>
+        <source>Confirm IBT</source>
+        <translation>Confirmar IBT</translation>
+    </message>
+    <message>
+        <source>Refresh totals</source>
+        <translation>Actualizar totales</translation>
+    </message>
+    <message>
+        <source>Inter-branch transfers</source>
+        <translation>Transferencias entre sucursales</translation>
+    </message>
+    <message>
+        <source>View transfers. Creating, scanning, sending and confirming IBTs require an online ERP connection.</source>
+        <translation>Consulte transferencias. Crear, escanear, enviar y confirmar IBT requiere conexion al ERP.</translation>
+    </message>
+    <message>
+        <source>IBT number, destination, or reference</source>
+        <translation>Numero IBT, destino o referencia</translation>
+    </message>
+    <message>
+        <source>Destination branch</source>
+        <translation>Sucursal de destino</translation>
+    </message>
+    <message>
+        <source>All statuses</source>
+        <translation>Todos los estados</translation>
+    </message>
+    <message>
+        <source>Source branch</source>
+        <translation>Sucursal de origen</translation>
+    </message>
+    <message>
+        <source>Owner / sub-branch</source>
+        <translation>Sucursal propietaria / subsucursal</translation>
+    </message>
+    <message>
+        <source>No destination branches are assigned to your branch groups.</source>
+        <translation>No hay sucursales de destino asignadas a sus grupos.</translation>
+    </message>
+    <message>
+        <source>Scan RFID tag or EAN</source>
+        <translation>Escanear etiqueta RFID o EAN</translation>
+    </message>
+    <message>
+        <source>A 24-character code is treated as RFID. Other codes are treated as EAN.</source>
+        <translation>Un codigo de 24 caracteres se trata como RFID; los demas como EAN.</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Remarks</source>
+        <translation>Observaciones</translation>
+    </message>
+    <message>
+        <source>Transfer lines</source>
+        <translation>Lineas de transferencia</translation>
+    </message>
+    <message>
+        <source>Authorise and send IBT</source>
+        <translation>Autorizar y enviar IBT</translation>
+    </message>
+    <message>
+        <source>IBT number</source>
+        <translation>Numero IBT</translation>
+    </message>
+    <message>
+        <source>Confirm receipt</source>
+        <translation>Confirmar recepcion</translation>
+    </message>
+    <message>
+        <source>Enter or scan an IBT number to confirm it online with the ERP.</source>
+        <translation>Ingrese o escanee un numero IBT para confirmarlo en linea con el ERP.</translation>
+    </message>
+    <message>
+        <source>IBTs awaiting receipt</source>
+        <translation>IBT pendientes de recepcion</translation>
+    </message>
+    <message>
+        <source>From </source>
+        <translation>Desde </translation>
+    </message>
+    <message>
+        <source>To </source>
+        <translation>Hasta </translation>
+    </message>
+    <message>
+        <source>All destinations</source>
+        <translation>Todos los destinos</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ver</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Lineas</translation>
+    </message>
+    <message>
+        <source>Sale total</source>
+        <translation>Total de venta</translation>
+    </message>
+    <message>
+        <source>No outgoing IBTs match the selected filters.</source>
+        <translation>Ningun IBT saliente coincide con los filtros.</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Select a destination and scan a product to start the IBT.</source>
+        <translation>Seleccione un destino y escanee un producto para iniciar el IBT.</translation>
+    </message>
+    <message>
+        <source>Remove line</source>
+        <translation>Eliminar linea</translation>
+    </message>
+    <message>
+        <source>There are no IBTs awaiting confirmation for this branch.</source>
+        <translation>No hay IBT pendientes de confirmacion para esta sucursal.</translation>
+    </message>
+    <message>
+        <source>The requested transaction was not found or is no longer eligible.</source>
+        <translation>La transaccion no existe o ya no es elegible.</translation>
+    </message>
+    <message>
+        <source>Authorise IBT confirmation</source>
+        <translation>Autorizar confirmacion de IBT</translation>
+    </message>
+    <message>
+        <source>Confirming an IBT requires POS function 2.</source>
+        <translation>Confirmar un IBT requiere la funcion POS 2.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was confirmed.</source>
+        <translation>El IBT %1 fue confirmado.</translation>
+    </message>
+    <message>
+        <source>Authorise IBT send</source>
+        <translation>Autorizar envio de IBT</translation>
+    </message>
+    <message>
+        <source>Sending an IBT requires POS function 12.</source>
+        <translation>Enviar un IBT requiere la funcion POS 12.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was sent and printed twice.</source>
+        <translation>El IBT %1 se envio e imprimio dos veces.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was sent, but its two slips could not be printed.</source>
+        <translation>El IBT %1 se envio, pero no se pudieron imprimir sus dos copias.</translation>
     </message>
 </context>
 <context>
@@ -1988,6 +2310,21 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     <message>
         <source>Shift number</source>
         <translation>Número de turno</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::local_ibt_page::AuthorisationDialog</name>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,8 @@ public:
     std::unique_ptr<HttpOnlineIbtRepository> repository;
 
     erpsim::ErpSimIbt& ibt() { return erp.ibt(); }
+    // The shared ERP client the repository talks through.
+    ErpApiClient erpClient() const { return ErpApiClient(client_); }
     // A product row of the ERP's catalogue, stocked everywhere unless told otherwise.
     void putProduct(qint64 id, const QString& ean, const QString& intEan = {}, bool inventory = true);
     void putTag(qint64 id, const QString& tagId, qint64 productId, qint64 branchId);

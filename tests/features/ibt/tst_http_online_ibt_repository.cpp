@@ -571,17 +571,6 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
         QCOMPARE(outcomeOf(wire.repository->loadDestinationBranches(ibtEmployee(), AccessDatabase::registration())),
                  QStringLiteral("destinationNotAllowed"));
     }
-
-    void sendingIsNotAvailableYet()
-    {
-        IbtWire wire;
-        QCOMPARE(outcomeOf(wire.repository->createIbt(ibtCommand({}))),
-                 QStringLiteral("other:Sending a transfer is not available yet."));
-        QCOMPARE(outcomeOf(wire.repository->confirmIbt(QStringLiteral("4826"), ibtEmployee(), QStringLiteral("IBT-A"),
-                                                       ibtShift(), AccessDatabase::registration())),
-                 QStringLiteral("other:Confirming a transfer is not available yet."));
-        QCOMPARE(wire.requests(), 0);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpOnlineIbtRepository)

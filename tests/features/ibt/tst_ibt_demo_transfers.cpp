@@ -10,6 +10,8 @@
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/demo_transfers.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace valtora;
@@ -62,6 +64,28 @@ private slots:
         QCOMPARE(pending.front().ibtNo, transfers.pendingAtRosebank.front());
         QCOMPARE(pending.front().lines.size(), 2);
         QCOMPARE(pending.front().totalAt, pending.front().lines.at(0).totalAt + pending.front().lines.at(1).totalAt);
+
+        // The airport takes stock into one of its two stores; a send there names one and is numbered
+        // after the demo's own transfers.
+        const QList<IbtBranch> owners = await(erp.loadOwnerBranches(2));
+        QCOMPARE(owners.size(), 2);
+        const auto answer = wire.ibt().send(QJsonObject{
+            {QStringLiteral("sourceBranchId"), 1},
+            {QStringLiteral("destinationBranchId"), 2},
+            {QStringLiteral("subBranchId"), owners.front().id},
+            {QStringLiteral("authoriserCode"), QStringLiteral("4826")},
+            {QStringLiteral("shiftNo"), QStringLiteral("SFTJHB011-000013")},
+            {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("ean"), QStringLiteral("6009012424860")},
+                                                             {QStringLiteral("qty"), 1},
+                                                             {QStringLiteral("rfidTagId"), 1}}}}});
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body.value(QStringLiteral("ibtNo")).toString(), QStringLiteral("IBT-JHB01-000104"));
+        const auto stored = wire.ibt().transfer(answer.body.value(QStringLiteral("ibtHeaderId")).toInteger());
+        QVERIFY(stored);
+        QCOMPARE(stored->header.value(QStringLiteral("branchToName")).toString(), QStringLiteral("O.R. Tambo Duty Free"));
+        // The tag sent is in transit: scanned again, it is refused.
+        QVERIFY_THROWS_EXCEPTION(IbtRfidTagNotAvailableException,
+                                 await(erp.resolveScan(QStringLiteral("E28011700000000000000001"), 2, rosebankTill())));
     }
 };
 

@@ -72,6 +72,19 @@ void addIbtEndpoints(ErpSimulator& simulator, ErpSimIbt& ibt)
         if (!ok) return badRequest(QStringLiteral("The transfer id is not a number."));
         return ErpSimResponse::json(200, ibt.transferAnswer(id));
     });
+
+    // The two mutations; faults scripted for their paths (a dropped answer after the commit, a
+    // duplicate-success answer, a delay) apply as for every route.
+    const auto mutation = [&ibt](ErpSimIbt::Answer (ErpSimIbt::*work)(const QJsonObject&)) {
+        return [&ibt, work](const ErpSimRequest& request) {
+            const auto body = request.jsonObject();
+            if (!body) return badRequest(QStringLiteral("The body is not a JSON object."));
+            const ErpSimIbt::Answer answer = (ibt.*work)(*body);
+            return ErpSimResponse::json(answer.status, answer.body);
+        };
+    };
+    simulator.route(Method::Post, routes::ibtSend, Access::deviceSession, mutation(&ErpSimIbt::send));
+    simulator.route(Method::Post, routes::ibtConfirm, Access::deviceSession, mutation(&ErpSimIbt::confirm));
 }
 
 } // namespace valtora::erpsim

@@ -4,7 +4,10 @@
 
 #include <QMutexLocker>
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <cmath>
 
 namespace valtora::erpsim {
 
@@ -163,6 +166,11 @@ QJsonObject ErpSimIbt::scanTag(qint64 branchId, const QString& tagId) const
             continue;
         if (t.contains(QStringLiteral("sold_date")) || t.value(QStringLiteral("disabled")).toInteger() == 1)
             return refusal(QStringLiteral("The tag is not available."));
+        {
+            QMutexLocker lock(&mutex_);
+            if (inTransit_.contains(t.value(QStringLiteral("id")).toInteger()))
+                return refusal(QStringLiteral("The tag is already in transit."));
+        }
         QJsonObject product;
         for (const ErpSimSyncRow& candidate : sync_.rows(QStringLiteral("product"))) {
             if (!candidate.deleted &&
@@ -228,6 +236,168 @@ QJsonObject ErpSimIbt::validateAuthorizer(const QJsonObject& body) const
                 {QStringLiteral("message"), QStringLiteral("Invalid authoriser for this function.")}};
     }
     return {{QStringLiteral("success"), true}, {QStringLiteral("status"), QStringLiteral("OK")}};
+}
+
+namespace {
+
+ErpSimIbt::Answer refused(const QString& message)
+{
+    return {422, {{QStringLiteral("success"), false}, {QStringLiteral("message"), message}}};
+}
+
+QString money2(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+bool ErpSimIbt::authorises(const QString& code, int posFunction) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto found = authorisers_.constFind(code);
+    return found != authorisers_.cend() && found->contains(posFunction);
+}
+
+QString ErpSimIbt::branchName(qint64 branchId) const
+{
+    for (const ErpSimSyncRow& row : sync_.rows(QStringLiteral("branch"))) {
+        if (!row.deleted && row.payload.value(QStringLiteral("id")).toInteger() == branchId)
+            return row.payload.value(QStringLiteral("branch_name")).toString();
+    }
+    return {};
+}
+
+QString ErpSimIbt::branchCode(qint64 branchId) const
+{
+    for (const ErpSimSyncRow& row : sync_.rows(QStringLiteral("branch"))) {
+        if (!row.deleted && row.payload.value(QStringLiteral("id")).toInteger() == branchId)
+            return row.payload.value(QStringLiteral("branch_code")).toString();
+    }
+    return QString::number(branchId);
+}
+
+ErpSimIbt::Answer ErpSimIbt::send(const QJsonObject& body)
+{
+    const qint64 from = body.value(QStringLiteral("sourceBranchId")).toInteger();
+    const qint64 to = body.value(QStringLiteral("destinationBranchId")).toInteger();
+    if (!authorises(body.value(QStringLiteral("authoriserCode")).toString(), 12))
+        return refused(QStringLiteral("Invalid authoriser for this function."));
+    if (from <= 0 || from != branchCapabilities().value(QStringLiteral("branchId")).toInteger())
+        return refused(QStringLiteral("The device does not belong to the source branch."));
+    if (to <= 0 || to == from) return refused(QStringLiteral("The destination branch is not allowed."));
+    const QJsonArray owners = ownerBranches(to);
+    if (!owners.isEmpty() || body.contains(QStringLiteral("subBranchId"))) {
+        const qint64 owner = body.value(QStringLiteral("subBranchId")).toInteger();
+        const bool known = std::any_of(owners.begin(), owners.end(), [owner](const QJsonValue& value) {
+            return value.toObject().value(QStringLiteral("id")).toInteger() == owner;
+        });
+        if (!known) return refused(QStringLiteral("Choose one of the destination's owner branches."));
+    }
+    const QJsonArray lines = body.value(QStringLiteral("lines")).toArray();
+    if (lines.isEmpty()) return refused(QStringLiteral("The transfer has no lines."));
+
+    QJsonArray details;
+    double totalBt = 0;
+    double vat = 0;
+    int number = 0;
+    for (const QJsonValue& value : lines) {
+        const QJsonObject line = value.toObject();
+        const QString ean = line.value(QStringLiteral("ean")).toString();
+        const double quantity = line.value(QStringLiteral("qty")).toDouble();
+        const auto source = productAt(from, ean);
+        if (!source || !productAt(to, ean)) return refused(QStringLiteral("Product %1 cannot be transferred.").arg(ean));
+        if (quantity <= 0) return refused(QStringLiteral("Quantities must be above zero."));
+        if (line.contains(QStringLiteral("rfidTagId"))) {
+            QMutexLocker lock(&mutex_);
+            if (inTransit_.contains(line.value(QStringLiteral("rfidTagId")).toInteger()))
+                return refused(QStringLiteral("Tag %1 is already in transit.").arg(line.value(QStringLiteral("rfidTagId")).toInteger()));
+        }
+        const double cost = source->value(QStringLiteral("last_cost")).toVariant().toDouble();
+        const double percent = source->value(QStringLiteral("vat_perc")).toVariant().toDouble();
+        const double lineBt = cost * quantity;
+        const double lineVat = std::round(lineBt * percent) / 100.0;
+        totalBt += lineBt;
+        vat += lineVat;
+        QJsonObject detail{{QStringLiteral("line"), ++number},
+                           {QStringLiteral("productId"), source->value(QStringLiteral("id"))},
+                           {QStringLiteral("ean"), ean},
+                           {QStringLiteral("description"), source->value(QStringLiteral("description"))},
+                           {QStringLiteral("quantity"), line.value(QStringLiteral("qty"))},
+                           {QStringLiteral("cost"), money2(cost)},
+                           {QStringLiteral("price"), source->value(QStringLiteral("price"))},
+                           {QStringLiteral("totalBt"), money2(lineBt)},
+                           {QStringLiteral("vat"), money2(lineVat)},
+                           {QStringLiteral("totalAt"), money2(lineBt + lineVat)},
+                           {QStringLiteral("confirmed"), false}};
+        if (line.contains(QStringLiteral("rfidTagId")))
+            detail.insert(QStringLiteral("rfidTagId"), line.value(QStringLiteral("rfidTagId")));
+        details.append(detail);
+    }
+
+    qint64 id = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        id = lastId_ + 1;
+    }
+    const QString ibtNo =
+        QStringLiteral("IBT-%1-%2").arg(branchCode(from)).arg(100 + id, 6, 10, QLatin1Char('0'));
+    const QJsonObject header{{QStringLiteral("id"), id},
+                             {QStringLiteral("ibtNo"), ibtNo},
+                             {QStringLiteral("shiftNo"), body.value(QStringLiteral("shiftNo"))},
+                             {QStringLiteral("branchFromId"), from},
+                             {QStringLiteral("branchFromName"), branchName(from)},
+                             {QStringLiteral("branchToId"), to},
+                             {QStringLiteral("branchToName"), branchName(to)},
+                             {QStringLiteral("date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                             {QStringLiteral("lines"), number},
+                             {QStringLiteral("confirmed"), false},
+                             {QStringLiteral("totalBt"), money2(totalBt)},
+                             {QStringLiteral("vat"), money2(vat)},
+                             {QStringLiteral("totalAt"), money2(totalBt + vat)},
+                             {QStringLiteral("reference"), body.value(QStringLiteral("reference"))},
+                             {QStringLiteral("remarks"), body.value(QStringLiteral("remarks"))}};
+    putTransfer(header, details);
+    {
+        QMutexLocker lock(&mutex_);
+        for (const QJsonValue& value : lines) {
+            const QJsonObject line = value.toObject();
+            if (line.contains(QStringLiteral("rfidTagId")))
+                inTransit_.insert(line.value(QStringLiteral("rfidTagId")).toInteger());
+        }
+    }
+    return {200,
+            {{QStringLiteral("status"), QStringLiteral("OK")},
+             {QStringLiteral("success"), true},
+             {QStringLiteral("ibtNo"), ibtNo},
+             {QStringLiteral("ibtHeaderId"), id}}};
+}
+
+ErpSimIbt::Answer ErpSimIbt::confirm(const QJsonObject& body)
+{
+    const QString ibtNo = body.value(QStringLiteral("ibtNo")).toString();
+    const qint64 branch = body.value(QStringLiteral("destinationBranchId")).toInteger();
+    if (!authorises(body.value(QStringLiteral("authoriserCode")).toString(), 2))
+        return refused(QStringLiteral("Invalid authoriser for this function."));
+    QMutexLocker lock(&mutex_);
+    for (auto& [id, transfer] : transfers_) {
+        if (transfer.header.value(QStringLiteral("ibtNo")).toString() != ibtNo) continue;
+        if (transfer.header.value(QStringLiteral("branchToId")).toInteger() != branch)
+            return refused(QStringLiteral("IBT %1 is not addressed to this branch.").arg(ibtNo));
+        if (transfer.header.value(QStringLiteral("confirmed")).toBool())
+            return refused(QStringLiteral("IBT %1 is already confirmed.").arg(ibtNo));
+        transfer.header.insert(QStringLiteral("confirmed"), true);
+        for (qsizetype i = 0; i < transfer.details.size(); ++i) {
+            QJsonObject detail = transfer.details.at(i).toObject();
+            detail.insert(QStringLiteral("confirmed"), true);
+            transfer.details.replace(i, detail);
+        }
+        return {200,
+                {{QStringLiteral("status"), QStringLiteral("OK")},
+                 {QStringLiteral("success"), true},
+                 {QStringLiteral("ibtNo"), ibtNo}}};
+    }
+    return refused(QStringLiteral("IBT %1 was not found.").arg(ibtNo));
 }
 
 } // namespace valtora::erpsim

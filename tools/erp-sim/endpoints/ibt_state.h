@@ -65,8 +65,24 @@ public:
     // {"authCode": "<code>,<function>"}: accepted when the code authorises the function.
     QJsonObject validateAuthorizer(const QJsonObject& body) const;
 
+    // An answer of the two mutations: the HTTP status and the body.
+    struct Answer {
+        int status = 200;
+        QJsonObject body;
+    };
+    // POST /api/ibt/send: checks the code (function 12), the device's branch, the destination and
+    // its owner branch, and every line against the catalogue; records the transfer and answers
+    // "ibtNo" and "ibtHeaderId". Its tags are in transit from then on: scans and sends refuse them.
+    // A refusal is 422 with a "message".
+    Answer send(const QJsonObject& body);
+    // POST /api/ibt/confirm: the code (function 2) confirms an unconfirmed transfer to the branch.
+    Answer confirm(const QJsonObject& body);
+
 private:
     std::optional<QJsonObject> productAt(qint64 branchId, const QString& code) const;
+    bool authorises(const QString& code, int posFunction) const;
+    QString branchName(qint64 branchId) const;
+    QString branchCode(qint64 branchId) const;
 
     ErpSimSync& sync_;
     mutable QMutex mutex_;
@@ -76,6 +92,7 @@ private:
     QHash<qint64, QList<ErpSimIbtBranch>> owners_;
     QHash<QString, QSet<int>> authorisers_;
     QHash<qint64, QSet<qint64>> notCarried_;
+    QSet<qint64> inTransit_; // tag row ids sent on a transfer
     std::optional<qint64> deviceBranch_;
     qint64 lastId_ = 0;
 };

@@ -3,7 +3,10 @@
 #include "features/ibt/data/ibt_erp_answer.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
 
-#include <stdexcept>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace valtora {
 
@@ -19,6 +22,8 @@ const QString scanProductPath = QStringLiteral("/api/ibt/scan/product");
 const QString historyPath = QStringLiteral("/api/ibt/history");
 const QString transferPath = QStringLiteral("/api/ibt/");
 const QString validateAuthorizerPath = QStringLiteral("/api/sales/validate-authorizer");
+const QString sendPath = QStringLiteral("/api/ibt/send");
+const QString confirmPath = QStringLiteral("/api/ibt/confirm");
 
 constexpr int historyPageSize = 1000;
 constexpr qsizetype tagLength = 24;
@@ -268,17 +273,134 @@ QCoro::Task<QList<IbtRecord>> HttpOnlineIbtRepository::loadPendingReceipts(Termi
 
 // ---- Sending and confirming -----------------------------------------------------------------------
 
-QCoro::Task<CreatedIbt> HttpOnlineIbtRepository::createIbt(CreateIbtCommand)
+void HttpOnlineIbtRepository::requireShift(const LocalShift& shift, const TerminalRegistration& terminal)
 {
-    throw std::logic_error("Sending a transfer is not available yet.");
-    co_return CreatedIbt{};
+    if (shift.endTime.has_value() || shift.shiftNo.trimmed().isEmpty() || shift.branchId != terminal.branchId ||
+        shift.terminalNo != terminal.terminalNo)
+        throw IbtCreationException();
 }
 
-QCoro::Task<IbtConfirmationResult> HttpOnlineIbtRepository::confirmIbt(QString, LocalEmployee, QString, LocalShift,
-                                                                       TerminalRegistration)
+Json HttpOnlineIbtRepository::sendBody(const CreateIbtCommand& command, const QString& authoriserCode)
 {
-    throw std::logic_error("Confirming a transfer is not available yet.");
-    co_return IbtConfirmationResult{};
+    Json body = Json::object();
+    body["sourceBranchId"] = command.terminal.branchId;
+    body["destinationBranchId"] = command.destinationBranchId;
+    if (command.ownerBranchId) body["subBranchId"] = *command.ownerBranchId;
+    body["authoriserCode"] = authoriserCode.toStdString();
+    body["shiftNo"] = command.shift.shiftNo.toStdString();
+    body["reference"] = command.reference.trimmed().toStdString();
+    body["remarks"] = command.remarks.trimmed().toStdString();
+    Json lines = Json::array();
+    for (const IbtDraftLine& line : command.lines) {
+        Json item = Json::object();
+        item["ean"] = line.product.ean.toStdString();
+        if (const auto whole = line.quantity.toInt64())
+            item["qty"] = *whole;
+        else
+            item["qty"] = std::strtod(line.quantity.toString().c_str(), nullptr);
+        if (line.tag) item["rfidTagId"] = line.tag->id;
+        lines.push_back(std::move(item));
+    }
+    body["lines"] = std::move(lines);
+    return body;
+}
+
+QCoro::Task<CreatedIbt> HttpOnlineIbtRepository::createIbt(CreateIbtCommand command)
+{
+    requireShift(command.shift, command.terminal);
+    if (command.lines.isEmpty()) throw IbtCreationException();
+
+    const QList<IbtBranch> destinations = co_await loadDestinationBranches(command.employee, command.terminal);
+    if (std::none_of(destinations.cbegin(), destinations.cend(),
+                     [&](const IbtBranch& branch) { return branch.id == command.destinationBranchId; }))
+        throw IbtDestinationNotAllowedException();
+
+    const QList<IbtBranch> owners = co_await loadOwnerBranches(command.destinationBranchId);
+    if (!owners.isEmpty() || command.ownerBranchId) {
+        if (!command.ownerBranchId ||
+            std::none_of(owners.cbegin(), owners.cend(),
+                         [&](const IbtBranch& owner) { return owner.id == *command.ownerBranchId; }))
+            throw IbtDestinationNotAllowedException();
+    }
+
+    const QString authoriserCode = co_await authorise(command.authoriserCode, sendFunction);
+
+    QList<IbtDraftLine> resolved;
+    QSet<qint64> takenTags;
+    for (const IbtDraftLine& line : command.lines) {
+        const QString code = line.tag ? line.tag->tagId : line.product.ean;
+        const IbtScanResult scan = co_await resolveScan(code, command.destinationBranchId, command.terminal);
+        if (scan.product.id != line.product.id) throw IbtProductNotAllowedException();
+        if (line.quantity.signum() <= 0 || (!line.quantity.toInt64() && !scan.product.decimalQuantity))
+            throw IbtInvalidQuantityException();
+        if (line.tag) {
+            if (!scan.tag || scan.tag->id != line.tag->id || line.quantity != Decimal::fromInt(1) ||
+                takenTags.contains(line.tag->id))
+                throw IbtRfidTagNotAvailableException();
+            takenTags.insert(line.tag->id);
+        }
+        resolved.append(IbtDraftLine{scan.product, line.quantity, scan.tag});
+    }
+
+    const std::optional<QString> printerName = slipPrinter_ ? slipPrinter_(command.terminal) : std::nullopt;
+
+    CreateIbtCommand authorised = command;
+    authorised.authoriserCode = authoriserCode;
+    authorised.lines = resolved;
+    const Json answer = co_await post(sendPath, sendBody(authorised, authoriserCode), true);
+
+    const QString ibtNo = text(read(answer, "ibtNo"));
+    if (ibtNo.isEmpty()) throw IbtOutcomeUnknownException();
+
+    std::optional<IbtRecord> readBack;
+    const std::int64_t headerId = integer(read(answer, "ibtHeaderId"));
+    if (headerId >= 1) {
+        try {
+            std::optional<IbtRecord> found = co_await findById(headerId);
+            if (found && found->ibtNo == ibtNo && found->branchFromId == command.terminal.branchId &&
+                found->branchToId == command.destinationBranchId && found->lines.size() == resolved.size())
+                readBack = std::move(found);
+        } catch (...) {
+            // The transfer is posted: a read-back that fails only means the copy is built locally.
+        }
+    }
+
+    IbtRecord stored;
+    try {
+        stored = co_await store_.saveSentIbt(std::move(authorised), ibtNo, std::move(readBack));
+    } catch (...) {
+        throw IbtLocalSaveException(ibtNo, false);
+    }
+    co_return CreatedIbt{std::move(stored), printerName};
+}
+
+QCoro::Task<IbtConfirmationResult> HttpOnlineIbtRepository::confirmIbt(QString authoriserCode, LocalEmployee employee,
+                                                                       QString ibtNo, LocalShift shift,
+                                                                       TerminalRegistration terminal)
+{
+    requireShift(shift, terminal);
+    const QString number = ibtNo.trimmed();
+    if (number.isEmpty()) throw IbtCreationException();
+    co_await requireOnlineTerminal(terminal);
+    const QString code = co_await authorise(std::move(authoriserCode), confirmFunction);
+
+    Json body = Json::object();
+    body["ibtNo"] = number.toStdString();
+    body["destinationBranchId"] = terminal.branchId;
+    body["authoriserCode"] = code.toStdString();
+    body["shiftNo"] = shift.shiftNo.toStdString();
+    const Json answer = co_await post(confirmPath, std::move(body), true);
+
+    QString answered = text(read(answer, "ibtNo"));
+    if (answered.isEmpty()) answered = number;
+    if (answered != number) throw IbtOutcomeUnknownException();
+
+    try {
+        co_await store_.saveConfirmedIbt(std::move(employee), number, std::move(shift), std::move(terminal));
+    } catch (...) {
+        throw IbtLocalSaveException(number, true);
+    }
+    co_return IbtConfirmationResult{number};
 }
 
 } // namespace valtora

@@ -32,8 +32,12 @@ public:
 
     QCoro::Task<IbtScanResult> resolveScan(QString code, qint64 destinationBranchId,
                                            TerminalRegistration terminal) override;
-    // Sending and confirming are not available yet: both fail without reaching the ERP.
+    // Checks the shift, the lines, the destination and its owner branch, the supervisor code (POS
+    // function 12) and every line again at the ERP before anything is posted; then posts once, reads
+    // the transfer back and stores it. From the post on, a failure says whether the ERP may hold the
+    // transfer (IbtOutcomeUnknownException, IbtLocalSaveException); nothing is ever posted twice.
     QCoro::Task<CreatedIbt> createIbt(CreateIbtCommand command) override;
+    // Confirms a receipt with a supervisor code for POS function 2 and records it locally.
     QCoro::Task<IbtConfirmationResult> confirmIbt(QString authoriserCode, LocalEmployee employee, QString ibtNo,
                                                   LocalShift shift, TerminalRegistration terminal) override;
     QCoro::Task<QList<IbtRecord>> loadHistory(TerminalRegistration terminal) override;
@@ -53,6 +57,11 @@ public:
     QCoro::Task<QString> authorise(QString code, int posFunction);
     // Unless the ERP places the device in the terminal's branch: IbtDestinationNotAllowedException.
     QCoro::Task<> requireOnlineTerminal(TerminalRegistration terminal);
+    // Unless the shift is open, numbered and the terminal's own: IbtCreationException.
+    static void requireShift(const LocalShift& shift, const TerminalRegistration& terminal);
+    // The send body: members in the ERP's order, "subBranchId" only with an owner branch, "qty" a
+    // JSON integer when whole and a floating-point number otherwise, "rfidTagId" only on tagged lines.
+    static nlohmann::ordered_json sendBody(const CreateIbtCommand& command, const QString& authoriserCode);
     // The product as the ERP resolves the code at the branch.
     QCoro::Task<IbtProduct> product(qint64 branchId, QString code);
     // The accepted answer object of a POST (see acceptAnswer).

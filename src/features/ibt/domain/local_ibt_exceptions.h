@@ -37,6 +37,8 @@ class IbtInvalidAuthoriserException final : public LocalIbtException {};
 class IbtOnlineRequiredException final : public LocalIbtException {};
 // A send or confirmation reached the ERP but its outcome cannot be read.
 class IbtOutcomeUnknownException final : public LocalIbtException {};
+// A send was asked for while another send of the same workflow is still in flight; nothing was sent.
+class IbtSendInProgressException final : public LocalIbtException {};
 
 // The ERP refused the request; the message is the answer's "message", possibly empty.
 class IbtRejectedException final : public LocalIbtException {

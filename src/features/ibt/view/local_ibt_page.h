@@ -1,0 +1,184 @@
+#pragma once
+
+// The screen of inter-branch transfers: the branch's outgoing history with its filters and details,
+// the creation of a transfer (destination, owner branch, scanned lines, supervisor code, send and
+// print) and the confirmation of incoming transfers. Every operation asks the ERP now through the
+// transfer port; nothing is queued. Texts from the ERP (messages, branch names, descriptions,
+// references) are always shown as plain text.
+
+#include "core/support/decimal.h"
+#include "features/access/domain/local_access_state.h"
+#include "features/ibt/application/local_ibt_workflow.h"
+#include "features/ibt/domain/local_ibt_repository.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class QVBoxLayout;
+
+namespace valtora {
+
+class OperationsNotice;
+
+enum class IbtStatusFilter { all, confirmed, pending };
+
+// What the page holds while it is shown. The five editable texts live in their fields.
+struct LocalIbtPageState {
+    int selectedTab = 0; // 0 History, 1 Create IBT, 2 Confirm IBT
+    QList<IbtBranch> destinations;
+    QList<IbtRecord> history;
+    QList<IbtRecord> pending;
+    // The draft of the Create IBT tab.
+    QList<IbtDraftLine> draftLines;
+    QList<IbtBranch> ownerBranches;
+    std::optional<qint64> ownerBranchId;
+    std::optional<IbtBranch> destination;
+    // The history filters.
+    IbtStatusFilter statusFilter = IbtStatusFilter::all;
+    std::optional<qint64> destinationFilter;
+    std::optional<QDate> fromDate;
+    std::optional<QDate> toDate;
+    bool loading = true;
+    bool pendingLoading = false;
+    std::optional<QString> pendingError; // the text of the last pending load's failure
+    bool busy = false;
+};
+
+// What the page borrows from the wiring.
+struct LocalIbtPageServices {
+    LocalIbtRepository& repository;
+    LocalIbtWorkflow& workflow;
+};
+
+namespace local_ibt_page {
+
+// Rounded to cents half away from zero, written with exactly two decimals: 12.50, -3.50, 0.00.
+QString money(const Decimal& value);
+
+// The supervisor code dialog: a title, a message and an obscured code field. Confirm closes it with
+// the trimmed code when that is not empty; Cancel, Escape or closing it gives no code.
+class AuthorisationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    AuthorisationDialog(const QString& title, const QString& message, QWidget* parent);
+
+    const std::optional<QString>& code() const { return code_; }
+
+    // Opens the dialog over `parent` and answers the code, or none.
+    static QCoro::Task<std::optional<QString>> ask(QWidget* parent, QString title, QString message);
+
+private:
+    void confirm();
+
+    QLineEdit* field_;
+    std::optional<QString> code_;
+};
+
+// The history as the filters keep it, in the loaded order.
+QList<IbtRecord> filterHistory(const QList<IbtRecord>& history, const QString& search,
+                               std::optional<qint64> destination, IbtStatusFilter status,
+                               std::optional<QDate> from, std::optional<QDate> to);
+
+} // namespace local_ibt_page
+
+class LocalIbtPage : public QWidget {
+    Q_OBJECT
+
+public:
+    LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices services, QWidget* parent = nullptr);
+    ~LocalIbtPage() override;
+
+    const LocalIbtPageState& state() const { return state_; }
+
+    // The text shown for a failure, in the active language.
+    static QString errorText(std::exception_ptr failure);
+
+    // Reloads destinations, history and pending receipts (the refresh button does the same).
+    QCoro::Task<> reload();
+    QCoro::Task<> reloadPending();
+    void selectTab(int index);
+    // The history filters, as the date buttons and the selectors set them.
+    void setFromDate(QDate date);
+    void setToDate(QDate date);
+
+private:
+    void buildHistoryTab(QWidget* tab);
+    void buildCreateTab(QWidget* tab);
+    void buildConfirmTab(QWidget* tab);
+    void render();
+    void renderHistory();
+    void renderDraft();
+    void renderPending();
+    void renderControls();
+    void showMessage(const QString& text, bool isError);
+    QWidget* recordTable(const QList<IbtRecord>& records, bool downloaded, bool withConfirm);
+    void pickDate(bool from);
+    void addLine(const IbtProduct& product, const std::optional<IbtRfidTag>& tag);
+    void changeQuantity(int index, int step);
+    void removeLine(int index);
+    void resetDraft();
+    bool canSend() const;
+    void start(QCoro::Task<> task);
+
+    QCoro::Task<> view(IbtRecord record, bool downloaded);
+    QCoro::Task<> confirm(QString number);
+    QCoro::Task<> chooseDestination(qint64 id);
+    QCoro::Task<> scan();
+    QCoro::Task<> send();
+
+    TerminalRegistration terminal_;
+    LocalEmployee employee_;
+    LocalShift shift_;
+    LocalIbtPageServices services_;
+    LocalIbtPageState state_;
+    bool closing_ = false;
+
+    QPushButton* refresh_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QList<QWidget*> pages_;
+    OperationsNotice* message_ = nullptr;
+    // History.
+    QWidget* historyProgress_ = nullptr;
+    QWidget* historyBody_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* destinationFilter_ = nullptr;
+    QComboBox* statusFilter_ = nullptr;
+    QPushButton* fromButton_ = nullptr;
+    QPushButton* toButton_ = nullptr;
+    QVBoxLayout* historyList_ = nullptr;
+    QPointer<QWidget> historyContent_;
+    // Create IBT.
+    QWidget* createProgress_ = nullptr;
+    QWidget* createBody_ = nullptr;
+    QComboBox* destination_ = nullptr;
+    QLabel* ownerLabel_ = nullptr;
+    QComboBox* owner_ = nullptr;
+    QLabel* noDestinations_ = nullptr;
+    QLineEdit* scan_ = nullptr;
+    QPushButton* scanButton_ = nullptr;
+    QLineEdit* reference_ = nullptr;
+    QLineEdit* remarks_ = nullptr;
+    QLabel* totalQuantity_ = nullptr;
+    QVBoxLayout* linesHost_ = nullptr;
+    QPointer<QWidget> linesContent_;
+    QPushButton* send_ = nullptr;
+    // Confirm IBT.
+    QLineEdit* confirmNumber_ = nullptr;
+    QPushButton* confirmButton_ = nullptr;
+    QVBoxLayout* pendingHost_ = nullptr;
+    QPointer<QWidget> pendingContent_;
+};
+
+} // namespace valtora

@@ -1,0 +1,530 @@
+// The transfer screen driven offscreen through its widgets, over the online transfer repository
+// against erp-sim on loopback TLS: loading and refresh, the history filters, failure texts in both
+// languages, the creation tab's draft and what each send outcome does to it, and confirmations.
+
+#include "ibt_wire.h"
+
+#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/erp_sim_routes.h"
+#include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/local_ibt_page.h"
+#include "features/operations/view/operations_notice.h"
+#include "l10n/app_translations.h"
+#include "support/await.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+// Waits on the ERP stand-in over TLS keep a generous bound: they run under sanitizers on a loaded machine.
+#define QTRY_LONG(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+
+using namespace valtora;
+using namespace valtora::test;
+using namespace std::chrono_literals;
+using Method = erpsim::Method;
+using erpsim::ErpSimFault;
+using local_ibt_page::AuthorisationDialog;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace {
+
+const QString sendPath = QStringLiteral("/api/ibt/send");
+const QString confirmPath = QStringLiteral("/api/ibt/confirm");
+const QString ean = QStringLiteral("6009014800563");
+const QString tagA = QStringLiteral("E28011700000000000000001");
+const QString tagB = QStringLiteral("E28011700000000000000002");
+
+class RecordingSlipPrinter final : public IbtSlipPrinter {
+public:
+    QCoro::Task<> printSlip(IbtSlipDocument document, int) override
+    {
+        printed.append(document.record.ibtNo);
+        if (fail) throw std::runtime_error("IBT slip was not printed");
+        co_return;
+    }
+    bool fail = false;
+    QStringList printed;
+};
+
+IbtRecord record(const char* number, const char* to, const char* reference, QDateTime date, bool confirmed = false)
+{
+    IbtRecord out;
+    out.ibtNo = QString::fromLatin1(number);
+    out.branchToName = QString::fromLatin1(to);
+    out.reference = QString::fromLatin1(reference);
+    out.date = std::move(date);
+    out.confirmed = confirmed;
+    return out;
+}
+
+QStringList numbers(const QList<IbtRecord>& records)
+{
+    QStringList out;
+    for (const IbtRecord& r : records)
+        out.append(r.ibtNo);
+    return out;
+}
+
+// erp-sim with the airport (11) as the employee's one destination, products 31 and 34 (tags 501
+// and 502 at the terminal's branch), one transfer sent and one awaiting receipt here.
+struct PageWire : IbtWire {
+    RecordingSlipPrinter printer;
+    LocalIbtWorkflow workflow{*repository, printer};
+    std::unique_ptr<LocalIbtPage> page;
+
+    PageWire()
+    {
+        db.exec(R"sql(
+INSERT INTO branch (id, branch_code, branch_name) VALUES (11, 'ORT01', 'Airport'), (12, 'CPT01', 'Bellville');
+INSERT INTO branch_group (id, code) VALUES (1, 'AIR');
+INSERT INTO branch_set (id, branch_group_id, branch_id) VALUES (1, 1, 10), (2, 1, 11), (3, 1, 12);
+INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
+)sql");
+        putProduct(31, ean);
+        putProduct(34, QStringLiteral("6009012424860"));
+        putTag(501, tagA, 34, AccessDatabase::branchId);
+        putTag(502, tagB, 34, AccessDatabase::branchId);
+        ibt().setAuthoriser(QStringLiteral("4826"), {12, 2});
+        ibt().setOwnerBranches(12, {{61, QStringLiteral("CPT01A"), QStringLiteral("Bellville North")},
+                                    {62, QStringLiteral("CPT01B"), QStringLiteral("Bellville South")}});
+    }
+
+    LocalAccessState access() const
+    {
+        LocalAccessState state;
+        state.stage = LocalAccessStage::dashboard;
+        state.terminal = AccessDatabase::registration();
+        state.employee = ibtEmployee();
+        state.shift = ibtShift();
+        return state;
+    }
+
+    LocalIbtPage& open()
+    {
+        page = std::make_unique<LocalIbtPage>(access(), LocalIbtPageServices{*repository, workflow});
+        page->resize(1280, 900);
+        page->show();
+        return *page;
+    }
+
+    void loaded()
+    {
+        QTRY_LONG(!page->state().loading);
+    }
+    void idle() { QTRY_LONG(!page->state().busy); }
+
+    template <typename T> T* find(const QString& name) { return page->findChild<T*>(name); }
+
+    void chooseDestination(qint64 id)
+    {
+        auto* combo = find<QComboBox>(QStringLiteral("ibt_destination"));
+        const int index = combo->findData(id);
+        QVERIFY(index >= 0);
+        emit combo->activated(index);
+        idle();
+    }
+    void scan(const QString& code)
+    {
+        auto* field = find<QLineEdit>(QStringLiteral("ibt_scan_input"));
+        field->setText(code);
+        QTest::keyClick(field, Qt::Key_Return);
+        idle();
+    }
+    // Answers the open supervisor code dialog with `code`, or cancels it.
+    void answerCode(const std::optional<QString>& code)
+    {
+        AuthorisationDialog* dialog = nullptr;
+        QTRY_LONG((dialog = page->findChild<AuthorisationDialog*>()) && dialog->isVisible());
+        if (code) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("ibt_authorisation_code"))->setText(*code);
+            dialog->findChild<QPushButton*>(QStringLiteral("ibt_authorisation_confirm"))->click();
+        } else {
+            dialog->findChild<QPushButton*>(QStringLiteral("ibt_authorisation_cancel"))->click();
+        }
+    }
+    void sendWith(const std::optional<QString>& code)
+    {
+        find<QPushButton>(QStringLiteral("ibt_send"))->click();
+        answerCode(code);
+        idle();
+    }
+    QString message() { return find<OperationsNotice>(QStringLiteral("ibt_message"))->message(); }
+    bool messageIsError() { return find<OperationsNotice>(QStringLiteral("ibt_message"))->isError(); }
+    // A draft of two lines for the airport, with a reference.
+    void draft()
+    {
+        page->selectTab(1);
+        chooseDestination(11);
+        scan(ean);
+        scan(tagA);
+        find<QLineEdit>(QStringLiteral("ibt_reference"))->setText(QStringLiteral("REF-9"));
+    }
+};
+
+} // namespace
+
+class TestLocalIbtPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { installAppLocalization(QLocale(QLocale::English)); }
+
+    void writesMoney_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        for (const auto& [value, expected] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"12", "12.00"}, {"12.5", "12.50"},
+                                                                         {"12.345", "12.35"}, {"-3.5", "-3.50"},
+                                                                         {"-0.004", "0.00"}, {"0", "0.00"},
+                                                                         {"0.005", "0.01"}, {"-0.005", "-0.01"}})
+            QTest::newRow(value) << QString::fromLatin1(value) << QString::fromLatin1(expected);
+    }
+
+    void writesMoney()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(local_ibt_page::money(dec(value.toLatin1().constData())), expected);
+    }
+
+    void filtersTheHistory()
+    {
+        const QList<IbtRecord> history{
+            record("IBT-1", "Airport", "LAB-7", QDateTime(QDate(2026, 3, 5), QTime(23, 59))),
+            record("IBT-2", "Bellville", "", QDateTime(QDate(2026, 3, 6), QTime(0, 0)), true),
+            record("IBT-3", "Airport", "", QDateTime(QDate(2026, 3, 4), QTime(23, 59)))};
+        using local_ibt_page::filterHistory;
+        QCOMPARE(numbers(filterHistory(history, QStringLiteral(" aB "), std::nullopt, IbtStatusFilter::all,
+                                       std::nullopt, std::nullopt)),
+                 QStringList{QStringLiteral("IBT-1")});
+        QCOMPARE(numbers(filterHistory(history, {}, std::nullopt, IbtStatusFilter::all, std::nullopt,
+                                       QDate(2026, 3, 5))),
+                 (QStringList{QStringLiteral("IBT-1"), QStringLiteral("IBT-3")}));
+        QCOMPARE(numbers(filterHistory(history, {}, std::nullopt, IbtStatusFilter::all, QDate(2026, 3, 5),
+                                       std::nullopt)),
+                 (QStringList{QStringLiteral("IBT-1"), QStringLiteral("IBT-2")}));
+        QCOMPARE(numbers(filterHistory(history, {}, std::nullopt, IbtStatusFilter::pending, std::nullopt,
+                                       std::nullopt)),
+                 (QStringList{QStringLiteral("IBT-1"), QStringLiteral("IBT-3")}));
+    }
+
+    void wordsEveryFailure_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("spanish");
+        QTest::newRow("online required")
+            << std::make_exception_ptr(IbtOnlineRequiredException())
+            << "Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not queued."
+            << "Conectese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexion no se ponen "
+               "en cola.";
+        QTest::newRow("outcome unknown")
+            << std::make_exception_ptr(IbtOutcomeUnknownException())
+            << "The ERP response was lost. Check IBT history before sending or confirming again; the operation may "
+               "already have completed."
+            << "Se perdio la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la "
+               "operacion podria haberse completado.";
+        QTest::newRow("confirmed, local copy failed")
+            << std::make_exception_ptr(IbtLocalSaveException(QStringLiteral("IBT-7"), true))
+            << "IBT IBT-7 was confirmed in ERP, but its local copy could not be updated. Do not confirm it again."
+            << "El IBT IBT-7 se confirmo en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.";
+        QTest::newRow("sent, local copy failed")
+            << std::make_exception_ptr(IbtLocalSaveException(QStringLiteral("IBT-7"), false))
+            << "IBT IBT-7 was sent in ERP, but its local copy could not be saved. Do not send it again."
+            << "El IBT IBT-7 se envio en ERP, pero no se pudo guardar la copia local. No lo envie de nuevo.";
+        QTest::newRow("rejected with a message")
+            << std::make_exception_ptr(IbtRejectedException(QStringLiteral("<b>x</b>")))
+            << "ERP rejected the IBT: <b>x</b>" << "El ERP rechazo el IBT: <b>x</b>";
+        QTest::newRow("invalid authoriser") << std::make_exception_ptr(IbtInvalidAuthoriserException())
+                                            << "The authoriser code does not have the required POS function."
+                                            << "El codigo no tiene la funcion POS requerida.";
+        QTest::newRow("invalid quantity") << std::make_exception_ptr(IbtInvalidQuantityException())
+                                          << "Enter a valid quantity. RFID items must remain quantity one."
+                                          << "Ingrese una cantidad valida. RFID debe permanecer en uno.";
+        QTest::newRow("tag not available")
+            << std::make_exception_ptr(IbtRfidTagNotAvailableException())
+            << "The RFID tag is unavailable, belongs to another product or branch, or is already in transit."
+            << "La etiqueta RFID no esta disponible, pertenece a otro producto o ya esta en transito.";
+        QTest::newRow("tag pending synchronisation")
+            << std::make_exception_ptr(IbtRfidTagPendingSyncException())
+            << "This RFID tag has a change not yet synchronised. Synchronise, then scan it again."
+            << "Esta etiqueta RFID tiene un cambio aún no sincronizado. Sincronice y vuelva a escanearla.";
+        QTest::newRow("send in progress") << std::make_exception_ptr(IbtSendInProgressException())
+                                          << "An IBT is already being sent. Wait for it to finish."
+                                          << "Ya se está enviando un IBT. Espere a que termine.";
+        QTest::newRow("product not allowed")
+            << std::make_exception_ptr(IbtProductNotAllowedException())
+            << "The product must be an active inventory item whose brand is allocated to both branches."
+            << "El producto debe estar activo y su marca asignada a ambas sucursales.";
+        QTest::newRow("product not found")
+            << std::make_exception_ptr(IbtProductNotFoundException())
+            << "The product must be an active inventory item whose brand is allocated to both branches."
+            << "El producto debe estar activo y su marca asignada a ambas sucursales.";
+        QTest::newRow("destination not allowed")
+            << std::make_exception_ptr(IbtDestinationNotAllowedException())
+            << "That destination is not assigned to this employee or matches the source branch."
+            << "Ese destino no esta asignado al empleado o coincide con el origen.";
+        for (const auto& [name, failure] :
+             {std::pair{"creation", std::make_exception_ptr(IbtCreationException())},
+              std::pair{"printing", std::make_exception_ptr(IbtPrintingException(CreatedIbt{}))},
+              std::pair{"rejected without a message", std::make_exception_ptr(IbtRejectedException(QString()))},
+              std::pair{"any other error", std::make_exception_ptr(std::runtime_error("disk I/O error"))}})
+            QTest::newRow(name) << failure << "The IBT operation could not be completed."
+                                << "No se pudo completar la operacion IBT.";
+    }
+
+    void wordsEveryFailure()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(QString, english);
+        QFETCH(QString, spanish);
+        QCOMPARE(LocalIbtPage::errorText(failure), english);
+        installAppLocalization(QLocale(QLocale::Spanish));
+        QCOMPARE(LocalIbtPage::errorText(failure), spanish);
+    }
+
+    void refreshIsOffWhileLoadingOrBusy()
+    {
+        PageWire wire;
+        wire.erp.faults().push(Method::Get, erpsim::routes::ibtHistory, ErpSimFault::delayBy(300ms));
+        LocalIbtPage& page = wire.open();
+        auto* refresh = wire.find<QPushButton>(QStringLiteral("ibt_refresh"));
+        QTRY_LONG(page.state().loading);
+        QVERIFY(!refresh->isEnabled());
+        wire.loaded();
+        QVERIFY(refresh->isEnabled());
+
+        page.selectTab(1);
+        wire.chooseDestination(11);
+        wire.scan(ean);
+        wire.find<QPushButton>(QStringLiteral("ibt_send"))->click();
+        QTRY_LONG(page.findChild<AuthorisationDialog*>());
+        QVERIFY(page.state().busy);
+        QVERIFY(!refresh->isEnabled());
+        wire.answerCode(std::nullopt);
+        wire.idle();
+        QVERIFY(refresh->isEnabled());
+    }
+
+    void showsTheHistoryAndItsDetails()
+    {
+        PageWire wire;
+        wire.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-OUT-1")},
+                                           {QStringLiteral("branchFromId"), 10},
+                                           {QStringLiteral("branchToId"), 11},
+                                           {QStringLiteral("branchToName"), QStringLiteral("<b>Airport</b>")},
+                                           {QStringLiteral("lines"), 1},
+                                           {QStringLiteral("totalAt"), QStringLiteral("119.6")}},
+                               QJsonArray{QJsonObject{{QStringLiteral("line"), 1},
+                                                      {QStringLiteral("productId"), 31},
+                                                      {QStringLiteral("quantity"), 2}}});
+        wire.open();
+        wire.loaded();
+        QVERIFY(wire.find<QWidget>(QStringLiteral("ibt_history_table")));
+        bool literal = false;
+        for (QLabel* label : wire.page->findChildren<QLabel*>()) {
+            if (label->text() == QLatin1String("<b>Airport</b>")) literal = label->textFormat() == Qt::PlainText;
+        }
+        QVERIFY(literal);
+        QTRY_LONG(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-OUT-1")));
+        wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-OUT-1"))->click();
+        QDialog* details = nullptr;
+        QTRY_LONG((details = wire.page->findChild<QDialog*>(QStringLiteral("ibt_details_dialog"))));
+        QVERIFY(wire.page->state().busy);
+        details->reject();
+        wire.idle();
+
+        wire.find<QLineEdit>(QStringLiteral("ibt_history_search"))->setText(QStringLiteral("zz"));
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_history_empty")));
+    }
+
+    void scansBuildTheDraft()
+    {
+        PageWire wire;
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        page.selectTab(1);
+        auto* scan = wire.find<QLineEdit>(QStringLiteral("ibt_scan_input"));
+        QVERIFY(!scan->isEnabled());
+        wire.chooseDestination(11);
+        QVERIFY(scan->isEnabled());
+
+        for (int i = 0; i < 3; ++i)
+            wire.scan(ean);
+        QCOMPARE(page.state().draftLines.size(), 1);
+        QCOMPARE(page.state().draftLines.front().quantity, dec("3"));
+        QCOMPARE(wire.find<QLabel>(QStringLiteral("ibt_total_quantity"))->text(), QStringLiteral("Total quantity: 3"));
+        for (int i = 0; i < 3; ++i) {
+            QTRY_LONG(wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0")));
+            wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0"))->click();
+        }
+        QVERIFY(page.state().draftLines.isEmpty());
+
+        wire.scan(tagA);
+        wire.scan(tagB);
+        QCOMPARE(page.state().draftLines.size(), 2);
+        QTRY_LONG(wire.find<QToolButton>(QStringLiteral("ibt_line_plus_1")));
+        QVERIFY(!wire.find<QToolButton>(QStringLiteral("ibt_line_plus_1"))->isEnabled());
+        QVERIFY(!wire.find<QToolButton>(QStringLiteral("ibt_line_minus_0"))->isEnabled());
+        wire.scan(tagA.toLower());
+        QCOMPARE(page.state().draftLines.size(), 2);
+        QCOMPARE(wire.message(),
+                 QStringLiteral("The RFID tag is unavailable, belongs to another product or branch, or is already in "
+                                "transit."));
+        QVERIFY(wire.messageIsError());
+
+        // A blank code does nothing and asks nothing.
+        const int before = wire.requests();
+        wire.scan(QStringLiteral("   "));
+        QCOMPARE(wire.requests(), before);
+
+        // Another destination empties the lines; one with owner branches needs one chosen.
+        wire.chooseDestination(12);
+        QVERIFY(page.state().draftLines.isEmpty());
+        QCOMPARE(page.state().ownerBranches.size(), 2);
+        wire.scan(ean);
+        auto* send = wire.find<QPushButton>(QStringLiteral("ibt_send"));
+        QVERIFY(!send->isEnabled());
+        auto* owner = wire.find<QComboBox>(QStringLiteral("ibt_owner_12"));
+        QVERIFY(owner && owner->currentIndex() == -1);
+        emit owner->activated(1);
+        QVERIFY(send->isEnabled());
+    }
+
+    void sendOutcomes_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("draftKept");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sent and printed") << "success" << false << "IBT IBT-10-000101 was sent and printed twice.";
+        QTest::newRow("print failure") << "print" << false
+                                       << "IBT IBT-10-000101 was sent, but its two slips could not be printed.";
+        QTest::newRow("save failure") << "save" << false
+                                      << "IBT IBT-5 was sent in ERP, but its local copy could not be saved. Do not send "
+                                         "it again.";
+        QTest::newRow("unknown outcome")
+            << "unknown" << false
+            << "The ERP response was lost. Check IBT history before sending or confirming again; the operation may "
+               "already have completed.";
+        QTest::newRow("rejection") << "rejected" << true << "ERP rejected the IBT: <b>x</b>";
+        QTest::newRow("offline") << "offline" << true
+                                 << "Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not "
+                                    "queued.";
+        QTest::newRow("cancelled") << "cancel" << true << "";
+    }
+
+    void sendOutcomes()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, draftKept);
+        QFETCH(QString, message);
+        PageWire wire;
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        wire.draft();
+        if (outcome == QLatin1String("print")) wire.printer.fail = true;
+        if (outcome == QLatin1String("save")) {
+            wire.db.exec("INSERT INTO ibt_header (id, ibt_no) VALUES (1, 'IBT-5'), (2, 'IBT-5')");
+            wire.answerNext(Method::Post, sendPath, R"({"success":true,"ibtNo":"IBT-5"})");
+        }
+        if (outcome == QLatin1String("unknown"))
+            wire.erp.faults().push(Method::Post, sendPath, ErpSimFault::commitThenDrop());
+        if (outcome == QLatin1String("rejected"))
+            wire.answerNext(Method::Post, sendPath, R"({"success":false,"message":"<b>x</b>"})", 422);
+        if (outcome == QLatin1String("offline"))
+            wire.erp.faults().push(Method::Post, erpsim::routes::validateAuthorizer, ErpSimFault::closeWithoutAnswer());
+
+        wire.sendWith(outcome == QLatin1String("cancel") ? std::nullopt : std::optional(QStringLiteral("4826")));
+
+        QCOMPARE(page.state().draftLines.size(), draftKept ? 2 : 0);
+        QCOMPARE(page.state().destination.has_value(), draftKept);
+        QCOMPARE(wire.find<QLineEdit>(QStringLiteral("ibt_reference"))->text(),
+                 draftKept ? QStringLiteral("REF-9") : QString());
+        if (!message.isEmpty()) {
+            QCOMPARE(wire.message(), message);
+            // The ERP's text is shown as it came, markup and all.
+            for (QLabel* label : wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->findChildren<QLabel*>())
+                QVERIFY(label->text().isEmpty() || label->textFormat() == Qt::PlainText);
+            QCOMPARE(wire.messageIsError(), outcome != QLatin1String("success"));
+        }
+        // Nothing is sent again after any outcome.
+        QVERIFY(wire.count(Method::Post, sendPath) <= 1);
+        if (outcome == QLatin1String("success") || outcome == QLatin1String("print")) {
+            // The reload after the send shows the new transfer in the history.
+            QTRY_LONG(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-10-000101")));
+        }
+    }
+
+    void confirmsAPendingTransfer()
+    {
+        PageWire wire;
+        wire.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-IN-1")},
+                                           {QStringLiteral("branchFromId"), 11},
+                                           {QStringLiteral("branchToId"), 10},
+                                           {QStringLiteral("lines"), 1}},
+                               QJsonArray{QJsonObject{{QStringLiteral("line"), 1},
+                                                      {QStringLiteral("productId"), 31},
+                                                      {QStringLiteral("quantity"), 1}}});
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        page.selectTab(2);
+        QTRY_LONG(!page.state().pendingLoading && wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
+
+        // A blank number opens nothing.
+        wire.find<QLineEdit>(QStringLiteral("ibt_manual_confirm"))->setText(QStringLiteral("  "));
+        wire.find<QPushButton>(QStringLiteral("ibt_confirm_receipt"))->click();
+        QVERIFY(!page.state().busy);
+
+        wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1"))->click();
+        // While the confirmation runs, the pending table offers views only.
+        QTRY_LONG(page.findChild<AuthorisationDialog*>());
+        QTRY_LONG(!wire.find<QPushButton>(QStringLiteral("ibt_confirm_IBT-IN-1")));
+        QVERIFY(wire.find<QPushButton>(QStringLiteral("ibt_view_IBT-IN-1")));
+        wire.answerCode(QStringLiteral("4826"));
+        wire.idle();
+        QCOMPARE(wire.message(), QStringLiteral("IBT IBT-IN-1 was confirmed."));
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
+    }
+
+    void aFailedPendingLoadShowsItsTextAndLoadsAgain()
+    {
+        PageWire wire;
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        wire.erp.faults().push(Method::Get, erpsim::routes::ibtBranchCapabilities,
+                               ErpSimFault::respond(erpsim::ErpSimResponse::error(500, QString(), QStringLiteral("Down"))));
+        page.selectTab(2);
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_error")));
+        QVERIFY(wire.find<QWidget>(QStringLiteral("ibt_pending_error"))->findChild<QLabel*>()->text() ==
+                QStringLiteral("ERP rejected the IBT: Down"));
+        page.selectTab(0);
+        page.selectTab(2);
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
+    }
+
+    void aLateAnswerAfterClosingChangesNothing()
+    {
+        PageWire wire;
+        wire.erp.faults().push(Method::Get, erpsim::routes::ibtHistory, ErpSimFault::delayBy(300ms));
+        wire.open();
+        QTRY_LONG(wire.erp.journal().count(Method::Get, erpsim::routes::ibtHistory) == 1);
+        wire.page.reset();
+        // The delayed answer arrives and finds the page gone.
+        QTRY_LONG(wire.erp.journal().entries(Method::Get, erpsim::routes::ibtHistory).front().outcome !=
+                                     erpsim::ErpSimJournalEntry::Outcome::pending);
+        // A later request on the same client completes after the delayed answer has been handled.
+        QCOMPARE(await(wire.repository->loadHistory(AccessDatabase::registration())).size(), 0);
+    }
+};
+
+QTEST_MAIN(TestLocalIbtPage)
+#include "tst_local_ibt_page.moc"
