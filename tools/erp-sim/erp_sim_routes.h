@@ -47,4 +47,13 @@ inline constexpr QLatin1StringView invoiceByNumber{"/api/native-pos/invoice/by-n
 inline constexpr QLatin1StringView invoiceCompleteSale{"/api/native-pos/invoice/complete-sale"};
 inline constexpr QLatin1StringView invoicePostedByNumber{"/api/native-pos/invoice/posted-by-number"};
 
+// Reports and the stock lookup (device session): the filter lists, the sales reports, the customer
+// sales report and the inventory search over every branch.
+inline constexpr QLatin1StringView reportCategories{"/api/reports/icategories"};
+inline constexpr QLatin1StringView reportGroups{"/api/reports/igroups"};
+inline constexpr QLatin1StringView salesReport{"/api/pos/reports/sales"};
+inline constexpr QLatin1StringView salespersonReport{"/api/pos/reports/sales/salespersons"};
+inline constexpr QLatin1StringView customerSalesReport{"/api/pos/reports/customer-sales"};
+inline constexpr QLatin1StringView inventorySearch{"/api/inventory-lookup/search"};
+
 } // namespace valtora::erpsim::routes

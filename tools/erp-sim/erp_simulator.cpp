@@ -4,6 +4,7 @@
 #include "endpoints/ibt_endpoints.h"
 #include "endpoints/ibt_state.h"
 #include "endpoints/returns_state.h"
+#include "erp_sim_reports.h"
 #include "erp_sim_routes.h"
 #include "endpoints/sales_state.h"
 #include "endpoints/shift_state.h"
@@ -94,6 +95,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addShiftEndpoints(*this, *shifts_);
     returns_ = std::make_unique<ErpSimReturns>();
     addReturnEndpoints(*this, *returns_);
+    reports_ = std::make_unique<ErpSimReports>();
+    addReportEndpoints(*this, *reports_);
     addSupervisorCheck();
 }
 
