@@ -288,9 +288,8 @@ private slots:
         QTest::addColumn<Script>("script");
         QTest::addColumn<SalesReportsFailure>("failure");
         QTest::newRow("groups unanswered") << Script([](test::ReportWire& wire) {
-            // The network stack sends a GET once more after a lost connection.
-            wire.dropNext(Method::Get, routes::reportGroups);
-            wire.dropNext(Method::Get, routes::reportGroups);
+            // The network stack resends an idempotent GET after a hang-up: every attempt hangs up.
+            for (int attempt = 0; attempt < 10; ++attempt) wire.dropNext(Method::Get, routes::reportGroups);
         }) << SalesReportsFailure::unavailable;
         QTest::newRow("categories refused") << Script([](test::ReportWire& wire) {
             wire.erp.faults().push(Method::Get, QString(routes::reportCategories), ErpSimFault::respond(500));
