@@ -217,8 +217,10 @@ ErpSimReportsAnswer ErpSimReports::inventorySearch(const QJsonObject& body) cons
     const bool bySupplierRef = supplierRef.isString() && !supplierRef.toString().isEmpty() && barcode.isNull();
     const bool byBarcode = barcode.isString() && !barcode.toString().isEmpty() && supplierRef.isNull();
     if (bySupplierRef == byBarcode) {
-        return {200, {{QStringLiteral("retval"), 0}, {QStringLiteral("retst"), QJsonArray()},
-                      {QStringLiteral("message"), QStringLiteral("Give a supplier reference or a barcode.")}}};
+        return {200,
+                {{QStringLiteral("retval"), 0},
+                 {QStringLiteral("retst"), QJsonArray()},
+                 {QStringLiteral("message"), QStringLiteral("Give a supplier reference or a barcode.")}}};
     }
     QMutexLocker lock(&mutex_);
     QJsonArray rows;
@@ -244,7 +246,9 @@ ErpSimReportsAnswer ErpSimReports::inventorySearch(const QJsonObject& body) cons
 
 void addReportEndpoints(ErpSimulator& simulator, ErpSimReports& reports)
 {
-    const auto respond = [](const ErpSimReportsAnswer& answer) { return ErpSimResponse::json(answer.status, answer.body); };
+    const auto respond = [](const ErpSimReportsAnswer& answer) {
+        return ErpSimResponse::json(answer.status, answer.body);
+    };
     simulator.route(Method::Get, routes::reportCategories, Access::deviceSession,
                     [&reports, respond](const ErpSimRequest&) { return respond(reports.categories()); });
     simulator.route(Method::Get, routes::reportGroups, Access::deviceSession,

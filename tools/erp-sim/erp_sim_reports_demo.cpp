@@ -36,7 +36,8 @@ void seedDemoReports(ErpSimReports& reports, const ErpSimSync& sync, const QDate
     QList<qint64> categoryIds = categories.keys();
     std::sort(categoryIds.begin(), categoryIds.end());
     for (const qint64 id : categoryIds) {
-        reports.addCategory({id, categories[id].value(QStringLiteral("code")).toString(), descriptionOf(categories, id)});
+        reports.addCategory(
+            {id, categories[id].value(QStringLiteral("code")).toString(), descriptionOf(categories, id)});
     }
     QList<qint64> groupIds = groups.keys();
     std::sort(groupIds.begin(), groupIds.end());

@@ -23,3 +23,19 @@ add_library(valtora_operations_reports_api STATIC
   "${operations_reports_dir}/data/report_answer_reading.h")
 target_link_libraries(valtora_operations_reports_api PUBLIC valtora_operations_reports_domain valtora_erp)
 valtora_warnings(valtora_operations_reports_api)
+
+set(operations_reports_view_sources
+  "${operations_reports_dir}/view/customer_sales_report_page.cpp"
+  "${operations_reports_dir}/view/customer_sales_report_page.h"
+  "${operations_reports_dir}/view/report_page_parts.cpp"
+  "${operations_reports_dir}/view/report_page_parts.h"
+  "${operations_reports_dir}/view/sales_reports_page.cpp"
+  "${operations_reports_dir}/view/sales_reports_page.h"
+  "${operations_reports_dir}/view/stock_lookup_page.cpp"
+  "${operations_reports_dir}/view/stock_lookup_page.h")
+add_library(valtora_operations_reports_view STATIC ${operations_reports_view_sources})
+target_link_libraries(valtora_operations_reports_view
+  PUBLIC valtora_operations_reports_domain valtora_operations_components valtora_access_domain valtora_l10n
+         QCoro6::Core)
+valtora_warnings(valtora_operations_reports_view)
+valtora_translatable_sources(${operations_reports_view_sources})

@@ -27,9 +27,10 @@ struct ReportWire {
         erp.state().addDevice(refresh,
                               erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432});
         const auto issued = erp.state().issueAccessToken(refresh);
-        client = fixedSessionApiClient(erp.baseUrl(), issued->token,
-                                       TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432},
-                                       {}, {erp.caCertificate()});
+        client =
+            fixedSessionApiClient(erp.baseUrl(), issued->token,
+                                  TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432},
+                                  {}, {erp.caCertificate()});
     }
 
     int count(erpsim::Method method, QLatin1StringView path) { return erp.journal().count(method, QString(path)); }

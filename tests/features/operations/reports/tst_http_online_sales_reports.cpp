@@ -24,8 +24,7 @@ SalesReportRequest march(std::set<qint64> categories = {}, std::set<qint64> grou
     return SalesReportRequest{QDate(2024, 3, 1), QDate(2024, 3, 31), std::move(categories), std::move(groups)};
 }
 
-template <typename Failure, typename Exception>
-std::optional<Failure> failureOf(const std::function<void()>& action)
+template <typename Failure, typename Exception> std::optional<Failure> failureOf(const std::function<void()>& action)
 {
     try {
         action();
@@ -74,8 +73,9 @@ private slots:
         QTest::newRow("nothing selected: null, never []")
             << std::set<qint64>{} << std::set<qint64>{} << QDate(2024, 3, 1)
             << R"({"categoryIds":null,"groupIds":null,"branchIds":null,"startDate":"2024-03-01","endDate":"2024-03-31"})";
-        QTest::newRow("ids sorted") << std::set<qint64>{9, 2, 5} << std::set<qint64>{4} << QDate(2024, 3, 31)
-                                    << R"({"categoryIds":[2,5,9],"groupIds":[4],"branchIds":null,"startDate":"2024-03-31","endDate":"2024-03-31"})";
+        QTest::newRow("ids sorted")
+            << std::set<qint64>{9, 2, 5} << std::set<qint64>{4} << QDate(2024, 3, 31)
+            << R"({"categoryIds":[2,5,9],"groupIds":[4],"branchIds":null,"startDate":"2024-03-31","endDate":"2024-03-31"})";
         QTest::newRow("year 999 written with four digits")
             << std::set<qint64>{} << std::set<qint64>{7, 1} << QDate(999, 3, 5)
             << R"({"categoryIds":null,"groupIds":[1,7],"branchIds":null,"startDate":"0999-03-05","endDate":"2024-03-31"})";
@@ -117,8 +117,10 @@ private slots:
         HttpOnlineSalesReports reports(wire.client);
         for (const bool salesperson : {false, true}) {
             const auto run = [&] {
-                if (salesperson) test::await(reports.loadSalespersonReport(request));
-                else test::await(reports.loadSalesReport(request));
+                if (salesperson)
+                    test::await(reports.loadSalespersonReport(request));
+                else
+                    test::await(reports.loadSalesReport(request));
             };
             if (dateRange) {
                 QVERIFY_THROWS_EXCEPTION(InvalidReportDateRangeException, run());
@@ -133,8 +135,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<SalesReportsFailure>("failure");
-        const QByteArray row = R"({"category":"Apparel","pgroup":"Men","qty":1,"totalbt":10,"vat":1.5,"totalat":11.5,"discount":0})";
-        QTest::newRow("success \"true\"") << R"({"success":"true","data":[]})"_ba << SalesReportsFailure::invalidResponse;
+        const QByteArray row =
+            R"({"category":"Apparel","pgroup":"Men","qty":1,"totalbt":10,"vat":1.5,"totalat":11.5,"discount":0})";
+        QTest::newRow("success \"true\"")
+            << R"({"success":"true","data":[]})"_ba << SalesReportsFailure::invalidResponse;
         QTest::newRow("success 1") << R"({"success":1,"data":[]})"_ba << SalesReportsFailure::invalidResponse;
         QTest::newRow("success missing") << R"({"data":[]})"_ba << SalesReportsFailure::invalidResponse;
         QTest::newRow("success false, rows present")
@@ -172,12 +176,14 @@ private slots:
     {
         test::ReportWire wire;
         HttpOnlineSalesReports reports(wire.client);
-        wire.answerNext(Method::Post, routes::salesReport,
-                        R"({"Success":true,"DATA":[{"Category":"Apparel","PGroup":"Men","QTY":"2","TotalBT":" 100.5 ","VAT":15.08,"TOTALAT":115.58,"Discount":4},)"
-                        R"({"pgroup":"Kids","qty":0.5,"totalbt":10,"vat":1.5,"totalat":11.5,"discount":0}]})");
+        wire.answerNext(
+            Method::Post, routes::salesReport,
+            R"({"Success":true,"DATA":[{"Category":"Apparel","PGroup":"Men","QTY":"2","TotalBT":" 100.5 ","VAT":15.08,"TOTALAT":115.58,"Discount":4},)"
+            R"({"pgroup":"Kids","qty":0.5,"totalbt":10,"vat":1.5,"totalat":11.5,"discount":0}]})");
         const SalesReportResult result = test::await(reports.loadSalesReport(march()));
         QCOMPARE(result.rows.size(), 2);
-        QCOMPARE(result.rows[0], (SalesReportRow{QStringLiteral("Apparel"), QStringLiteral("Men"), 2.0, 100.5, 15.08, 115.58, 4}));
+        QCOMPARE(result.rows[0],
+                 (SalesReportRow{QStringLiteral("Apparel"), QStringLiteral("Men"), 2.0, 100.5, 15.08, 115.58, 4}));
         QCOMPARE(result.rows[1].category, QString()); // missing: empty, not a failure
         QCOMPARE(result.quantity(), 2.5);
         QCOMPARE(result.totalAt(), 115.58 + 11.5);
@@ -207,9 +213,10 @@ private slots:
         test::ReportWire wire;
         HttpOnlineSalesReports reports(wire.client);
         const QByteArray member = count.isEmpty() ? QByteArray() : ",\"TranCount\":" + count;
-        wire.answerNext(Method::Post, routes::salespersonReport,
-                        R"({"success":true,"data":[{"LoginName":"thandi","quantity":4,"totalBt":40,"vat":6,"totalAt":46,"discount":1)" +
-                            member + "}]}");
+        wire.answerNext(
+            Method::Post, routes::salespersonReport,
+            R"({"success":true,"data":[{"LoginName":"thandi","quantity":4,"totalBt":40,"vat":6,"totalAt":46,"discount":1)" +
+                member + "}]}");
         if (read < 0) {
             QCOMPARE((failureOf<SalesReportsFailure, SalesReportsException>(
                          [&] { test::await(reports.loadSalespersonReport(march())); })),
@@ -274,11 +281,13 @@ private slots:
         wire.erp.reports().addGroup({10, QStringLiteral("MEN"), QStringLiteral("Men")});
         HttpOnlineSalesReports reports(wire.client);
         const SalesReportFilters filters = test::await(reports.loadSalesReportFilters());
-        QCOMPARE(filters.categories, (QList<ReportFilterOption>{{5, QStringLiteral("Footwear")}, {1, QStringLiteral("Apparel")}}));
+        QCOMPARE(filters.categories,
+                 (QList<ReportFilterOption>{{5, QStringLiteral("Footwear")}, {1, QStringLiteral("Apparel")}}));
         QCOMPARE(filters.groups, (QList<ReportFilterOption>{{10, QStringLiteral("Men")}}));
 
         // A "success" member is not looked at; keys are read without case.
-        wire.answerNext(Method::Get, routes::reportCategories, R"({"success":false,"ITEMS":[{"ID":"3","Code":7,"Description":"Bags"}]})");
+        wire.answerNext(Method::Get, routes::reportCategories,
+                        R"({"success":false,"ITEMS":[{"ID":"3","Code":7,"Description":"Bags"}]})");
         const SalesReportFilters again = test::await(reports.loadSalesReportFilters());
         QCOMPARE(again.categories, (QList<ReportFilterOption>{{3, QStringLiteral("Bags")}}));
     }
@@ -289,13 +298,15 @@ private slots:
         QTest::addColumn<SalesReportsFailure>("failure");
         QTest::newRow("groups unanswered") << Script([](test::ReportWire& wire) {
             // The network stack resends an idempotent GET after a hang-up: every attempt hangs up.
-            for (int attempt = 0; attempt < 10; ++attempt) wire.dropNext(Method::Get, routes::reportGroups);
+            for (int attempt = 0; attempt < 10; ++attempt)
+                wire.dropNext(Method::Get, routes::reportGroups);
         }) << SalesReportsFailure::unavailable;
         QTest::newRow("categories refused") << Script([](test::ReportWire& wire) {
             wire.erp.faults().push(Method::Get, QString(routes::reportCategories), ErpSimFault::respond(500));
         }) << SalesReportsFailure::rejected;
         QTest::newRow("an item with id 0") << Script([](test::ReportWire& wire) {
-            wire.answerNext(Method::Get, routes::reportGroups, R"({"items":[{"id":0,"code":"X","description":"None"}]})");
+            wire.answerNext(Method::Get, routes::reportGroups,
+                            R"({"items":[{"id":0,"code":"X","description":"None"}]})");
         }) << SalesReportsFailure::invalidResponse;
         QTest::newRow("no items") << Script([](test::ReportWire& wire) {
             wire.answerNext(Method::Get, routes::reportCategories, R"({"success":true})");
@@ -366,9 +377,10 @@ private slots:
                    R"(,"ean":"1","description":"d","colour":"Navy","size":"M","quantity":1,"totalAt":10})";
         };
         const std::optional<CustomerSalesReportFailure> invalid = CustomerSalesReportFailure::invalidResponse;
-        QTest::newRow("ISO date-time") << with("\"2024-03-01T10:15:00\"", "31") << std::optional<CustomerSalesReportFailure>();
-        QTest::newRow("date with zone and blank") << with("\"2024-03-01 08:00:00Z\"", "\"31\"")
-                                                  << std::optional<CustomerSalesReportFailure>();
+        QTest::newRow("ISO date-time") << with("\"2024-03-01T10:15:00\"", "31")
+                                       << std::optional<CustomerSalesReportFailure>();
+        QTest::newRow("date with zone and blank")
+            << with("\"2024-03-01 08:00:00Z\"", "\"31\"") << std::optional<CustomerSalesReportFailure>();
         QTest::newRow("day/month/year") << with("\"01/03/2024\"", "31") << invalid;
         QTest::newRow("date missing") << with("null", "31") << invalid;
         QTest::newRow("product id 0") << with("\"2024-03-01\"", "0") << invalid;
@@ -405,7 +417,6 @@ private slots:
         QCOMPARE(run(), CustomerSalesReportFailure::rejected);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestHttpOnlineSalesReports)
 #include "tst_http_online_sales_reports.moc"
