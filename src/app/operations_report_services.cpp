@@ -26,8 +26,7 @@ HttpOnlineSalesReports& OperationsReportServicesHolder::salesReports()
 HttpOnlineCustomerSalesReport& OperationsReportServicesHolder::customerSalesReport()
 {
     if (!customerSalesReport_) {
-        customerSalesReport_ =
-            std::make_unique<HttpOnlineCustomerSalesReport>(resources_.erpApiClient->sharedClient());
+        customerSalesReport_ = std::make_unique<HttpOnlineCustomerSalesReport>(resources_.erpApiClient->sharedClient());
     }
     return *customerSalesReport_;
 }

@@ -85,8 +85,9 @@ public:
 class FakeStockLookup final : public OnlineStockLookup {
 public:
     ReportGate gate;
-    std::function<QList<StockLookupRow>(StockLookupMode, const QString&)> answer =
-        [](StockLookupMode, const QString&) { return QList<StockLookupRow>{}; };
+    std::function<QList<StockLookupRow>(StockLookupMode, const QString&)> answer = [](StockLookupMode, const QString&) {
+        return QList<StockLookupRow>{};
+    };
     QList<std::pair<StockLookupMode, QString>> requests;
 
     QCoro::Task<QList<StockLookupRow>> search(StockLookupMode mode, QString value) override

@@ -56,7 +56,8 @@ struct Page {
     QMap<QString, QString> metrics() const
     {
         QMap<QString, QString> values;
-        for (auto* metric : page->findChildren<OperationsMetric*>()) values.insert(metric->label(), metric->value());
+        for (auto* metric : page->findChildren<OperationsMetric*>())
+            values.insert(metric->label(), metric->value());
         return values;
     }
 };
@@ -91,7 +92,9 @@ private slots:
             if (label->text() == QStringLiteral("<b>Linen</b> shirt")) QCOMPARE(label->textFormat(), Qt::PlainText);
         }
         QVERIFY(cells.contains(QStringLiteral("<b>Linen</b> shirt")));
-        QVERIFY(cells.contains(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        QVERIFY(cells.contains(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC)
+                                   .toLocalTime()
+                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     }
 
     void aBlankNumberSendsNothingAndRemovesTheReport()
@@ -121,8 +124,9 @@ private slots:
     {
         QTest::addColumn<CustomerSalesReportFailure>("failure");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ERP down") << CustomerSalesReportFailure::unavailable
-                                  << "Customer sales reports require a connection to the server. Connect and try again.";
+        QTest::newRow("ERP down")
+            << CustomerSalesReportFailure::unavailable
+            << "Customer sales reports require a connection to the server. Connect and try again.";
         QTest::newRow("refused") << CustomerSalesReportFailure::rejected
                                  << "The customer sales report could not be loaded. Please try again.";
         QTest::newRow("unreadable") << CustomerSalesReportFailure::invalidResponse
@@ -156,7 +160,6 @@ private slots:
         QTRY_VERIFY(page.field()->isEnabled());
     }
 };
-
 
 QTEST_MAIN(TestCustomerSalesReportPage)
 #include "tst_customer_sales_report_page.moc"

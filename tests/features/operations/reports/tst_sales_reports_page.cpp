@@ -59,11 +59,7 @@ struct Page {
         page->show();
     }
 
-    template <typename T>
-    T* find(const char* key) const
-    {
-        return page->findChild<T*>(QString::fromLatin1(key));
-    }
+    template <typename T> T* find(const char* key) const { return page->findChild<T*>(QString::fromLatin1(key)); }
     QPushButton* button(const char* key) const { return find<QPushButton>(key); }
     QString notice(const char* key) const
     {
@@ -81,7 +77,8 @@ struct Page {
     QStringList metricLabels() const
     {
         QStringList labels;
-        for (auto* metric : page->findChildren<OperationsMetric*>()) labels.append(metric->label());
+        for (auto* metric : page->findChildren<OperationsMetric*>())
+            labels.append(metric->label());
         return labels;
     }
 };
@@ -113,7 +110,8 @@ private slots:
 
     void runsTheReportWithTheSelections()
     {
-        Page page([](FakeSalesReports& reports) { reports.sales = [](const SalesReportRequest&) { return oneRow(); }; });
+        Page page(
+            [](FakeSalesReports& reports) { reports.sales = [](const SalesReportRequest&) { return oneRow(); }; });
         QTRY_VERIFY(page.chip(QStringLiteral("Men")));
         QTest::mouseClick(page.chip(QStringLiteral("Men")), Qt::LeftButton);
         QTest::mouseClick(page.chip(QStringLiteral("Footwear")), Qt::LeftButton);
@@ -133,7 +131,8 @@ private slots:
 
     void aChipClearsTheResultButKeepsAnError()
     {
-        Page page([](FakeSalesReports& reports) { reports.sales = [](const SalesReportRequest&) { return oneRow(); }; });
+        Page page(
+            [](FakeSalesReports& reports) { reports.sales = [](const SalesReportRequest&) { return oneRow(); }; });
         QTRY_VERIFY(page.chip(QStringLiteral("Women")));
         page.run();
         QTRY_VERIFY(page.find<QWidget>("sales_reports_result"));
@@ -198,17 +197,20 @@ private slots:
         QTest::mouseClick(page.button("sales_reports_start"), Qt::LeftButton);
         QCOMPARE(offered, (QList<std::pair<QDate, QDate>>{{QDate(2000, 1, 1), today}}));
         QCOMPARE(page.button("sales_reports_start")->text(), QStringLiteral("From 2024-03-10"));
-        page.page->setDatePicker([](QWidget*, QDate, QDate, QDate) -> std::optional<QDate> { return QDate(2024, 3, 5); });
+        page.page->setDatePicker(
+            [](QWidget*, QDate, QDate, QDate) -> std::optional<QDate> { return QDate(2024, 3, 5); });
         QTest::mouseClick(page.button("sales_reports_end"), Qt::LeftButton);
         page.run();
-        QCOMPARE(page.notice("sales_reports_error"), QStringLiteral("The start date must be on or before the end date."));
+        QCOMPARE(page.notice("sales_reports_error"),
+                 QStringLiteral("The start date must be on or before the end date."));
         QCOMPARE(page.reports.salesRequests.size(), 0);
 
         // A cancelled picker changes nothing; the same day for both runs a one-day report.
         page.page->setDatePicker([](QWidget*, QDate, QDate, QDate) -> std::optional<QDate> { return std::nullopt; });
         QTest::mouseClick(page.button("sales_reports_end"), Qt::LeftButton);
         QCOMPARE(page.page->state().endDate, QDate(2024, 3, 5));
-        page.page->setDatePicker([](QWidget*, QDate, QDate, QDate) -> std::optional<QDate> { return QDate(2024, 3, 5); });
+        page.page->setDatePicker(
+            [](QWidget*, QDate, QDate, QDate) -> std::optional<QDate> { return QDate(2024, 3, 5); });
         QTest::mouseClick(page.button("sales_reports_start"), Qt::LeftButton);
         QVERIFY(page.notice("sales_reports_error").isEmpty());
         page.run();
@@ -223,8 +225,8 @@ private slots:
             reports.filters = [down]() -> SalesReportFilters { throw down(); };
             reports.sales = [down](const SalesReportRequest&) -> SalesReportResult { throw down(); };
         });
-        const QString connection = QStringLiteral(
-            "Sales and salesperson reports require a connection to the server. Connect and try again.");
+        const QString connection =
+            QStringLiteral("Sales and salesperson reports require a connection to the server. Connect and try again.");
         QTRY_COMPARE(page.notice("sales_reports_filter_error"), connection);
         QVERIFY(page.button("sales_reports_retry"));
         page.run();
@@ -243,8 +245,12 @@ private slots:
     void otherFailuresShowTheirTexts()
     {
         Page page([](FakeSalesReports& reports) {
-            reports.filters = []() -> SalesReportFilters { throw SalesReportsException(SalesReportsFailure::invalidResponse); };
-            reports.sales = [](const SalesReportRequest&) -> SalesReportResult { throw InvalidReportDateRangeException(); };
+            reports.filters = []() -> SalesReportFilters {
+                throw SalesReportsException(SalesReportsFailure::invalidResponse);
+            };
+            reports.sales = [](const SalesReportRequest&) -> SalesReportResult {
+                throw InvalidReportDateRangeException();
+            };
         });
         QTRY_COMPARE(page.notice("sales_reports_filter_error"),
                      QStringLiteral("The report filters could not be loaded. Retry to load categories and groups."));
@@ -255,12 +261,14 @@ private slots:
 
     void controlsWaitWhileAReportRuns()
     {
-        Page page([](FakeSalesReports& reports) { reports.sales = [](const SalesReportRequest&) { return oneRow(); }; });
+        Page page(
+            [](FakeSalesReports& reports) { reports.sales = [](const SalesReportRequest&) { return oneRow(); }; });
         QTRY_VERIFY(page.chip(QStringLiteral("Men")));
         page.reports.gate.held = true;
         page.run();
         QVERIFY(page.page->state().reportRunning);
-        for (const char* key : {"sales_reports_run", "sales_reports_start", "sales_reports_end", "sales_reports_type_salesperson"})
+        for (const char* key :
+             {"sales_reports_run", "sales_reports_start", "sales_reports_end", "sales_reports_type_salesperson"})
             QVERIFY2(!page.button(key)->isEnabled(), key);
         QVERIFY(!page.chip(QStringLiteral("Men"))->isEnabled());
         page.page->runReport();
