@@ -4,9 +4,13 @@
 
 #include "features/operations/data/http_online_customer_sales_report.h"
 #include "features/operations/data/http_online_sales_reports.h"
+#include "features/operations/data/http_online_stock_lookup.h"
 #include "features/operations/domain/local_operations_exception.h"
 #include "features/operations/reports/report_wire.h"
 #include "support/await.h"
+
+#include "erp-sim/demo_catalogue.h"
+#include "erp-sim/erp_sim_reports_demo.h"
 
 #include <QtTest>
 
@@ -397,6 +401,40 @@ private slots:
         QCOMPARE((failureOf<CustomerSalesReportFailure, CustomerSalesReportException>(
                      [&] { test::await(report.loadCustomerSales(QStringLiteral("C1"))); })),
                  failure);
+    }
+
+    // What the README promises to try by hand.
+    void theDemoServesThisMonthAndThreeBranches()
+    {
+        test::ReportWire wire;
+        seedDemoCatalogue(wire.erp.sync());
+        const QDate today(2026, 12, 15);
+        seedDemoReports(wire.erp.reports(), wire.erp.sync(), today);
+        HttpOnlineSalesReports reports(wire.client);
+        const SalesReportFilters filters = test::await(reports.loadSalesReportFilters());
+        QVERIFY(!filters.categories.isEmpty());
+        QVERIFY(!filters.groups.isEmpty());
+        const SalesReportRequest month{QDate(2026, 12, 1), today, {}, {}};
+        QVERIFY(!test::await(reports.loadSalesReport(month)).rows.isEmpty());
+        const SalespersonReportResult people = test::await(reports.loadSalespersonReport(month));
+        QCOMPARE(people.rows.size(), 2);
+        QCOMPARE(people.transactionCount(), 45); // three sales a day, 1 to 15 December
+        HttpOnlineCustomerSalesReport customers(wire.client);
+        QVERIFY(!test::await(customers.loadCustomerSales(QStringLiteral("D000001"))).rows.isEmpty());
+        QVERIFY(!test::await(customers.loadCustomerSales(QStringLiteral("C000001"))).rows.isEmpty());
+
+        HttpOnlineStockLookup lookup(wire.client);
+        const QList<StockLookupRow> stock =
+            test::await(lookup.search(StockLookupMode::supplierReference, QStringLiteral("SR-000031")));
+        QSet<qint64> branches;
+        bool overReserved = false;
+        for (const StockLookupRow& row : stock) {
+            branches.insert(row.branchId);
+            overReserved = overReserved || row.available() < 0;
+        }
+        QCOMPARE(branches.size(), 3);
+        QVERIFY(overReserved);
+        QCOMPARE(test::await(lookup.search(StockLookupMode::ean, QStringLiteral("6009014800563"))).size(), 3);
     }
 
     void mapsCustomerFailures()
