@@ -90,6 +90,7 @@ ReportSegments::ReportSegments(const QString& first, const QString& firstKey, co
         button->setObjectName(key);
         button->setCheckable(true);
         setButtonVariant(button, CompanyButtonVariant::outlined);
+        showCheckedAsChosen(button);
         group_->addButton(button, index++);
         layout->addWidget(button);
     }
@@ -134,6 +135,15 @@ void ReportRunButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
     spinner_->move(12, (height() - spinner_->height()) / 2);
+}
+
+void showCheckedAsChosen(QPushButton* button)
+{
+    const CompanyThemeTokens& tokens = currentCompanyTheme().tokens;
+    QColor fill = tokens.gold;
+    fill.setAlphaF(0.28);
+    button->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; border: 2px solid %2; }")
+                              .arg(fill.name(QColor::HexArgb), tokens.gold.name()));
 }
 
 QLabel* reportLabel(const QString& text, CompanyTextStyle style, QWidget* parent)

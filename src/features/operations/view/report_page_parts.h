@@ -85,6 +85,9 @@ private:
     bool busy_ = false;
 };
 
+// Gives a checkable button (a segment, a filter chip) the gold fill and border of a chosen option.
+void showCheckedAsChosen(QPushButton* button);
+
 // A label in a text style that wraps and is shown as plain text: ERP texts are never markup.
 QLabel* reportLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr);
 

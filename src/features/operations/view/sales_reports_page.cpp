@@ -467,6 +467,7 @@ void SalesReportsPage::renderFilters()
             chip->setProperty("optionId", option.id);
             chip->setProperty("category", category);
             setButtonVariant(chip, CompanyButtonVariant::outlined);
+            showCheckedAsChosen(chip);
             const qint64 id = option.id;
             connect(chip, &QPushButton::clicked, this, [this, id, category] {
                 if (category)
