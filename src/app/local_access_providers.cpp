@@ -2,6 +2,7 @@
 
 #include "app/app_state_observer.h"
 #include "app/ibt_services.h"
+#include "app/operations_report_services.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
@@ -31,6 +32,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
     salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_);
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
+    operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -96,6 +98,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             };
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
             services.pages[DashboardSection::ibt] = self->ibtServices_->pageFactory();
+            self->operationsReportServices_->addPages(services.pages);
         }
         return new DashboardPage(state, std::move(services));
     };

@@ -21,6 +21,7 @@ namespace valtora {
 class LocalAccessController;
 class LocalSalesRepository;
 class IbtServicesHolder;
+class OperationsReportServicesHolder;
 class SalesServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     std::unique_ptr<SalesServicesHolder> salesServices_;
     std::unique_ptr<IbtServicesHolder> ibtServices_;
+    std::unique_ptr<OperationsReportServicesHolder> operationsReportServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 

@@ -62,4 +62,13 @@ inline constexpr QLatin1StringView reprintRecentInvoices{"/api/reprints/invoices
 inline constexpr QLatin1StringView reprintRecentShifts{"/api/reprints/shifts/recent"};
 inline constexpr QLatin1StringView reprintShiftPayouts{"/api/reprints/payouts/shift"};
 
+// Reports and the stock lookup (device session): the filter lists, the sales reports, the customer
+// sales report and the inventory search over every branch.
+inline constexpr QLatin1StringView reportCategories{"/api/reports/icategories"};
+inline constexpr QLatin1StringView reportGroups{"/api/reports/igroups"};
+inline constexpr QLatin1StringView salesReport{"/api/pos/reports/sales"};
+inline constexpr QLatin1StringView salespersonReport{"/api/pos/reports/sales/salespersons"};
+inline constexpr QLatin1StringView customerSalesReport{"/api/pos/reports/customer-sales"};
+inline constexpr QLatin1StringView inventorySearch{"/api/inventory-lookup/search"};
+
 } // namespace valtora::erpsim::routes

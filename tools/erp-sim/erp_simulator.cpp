@@ -5,6 +5,7 @@
 #include "erp_sim_reprints.h"
 #include "endpoints/ibt_state.h"
 #include "endpoints/returns_state.h"
+#include "erp_sim_reports.h"
 #include "erp_sim_routes.h"
 #include "endpoints/sales_state.h"
 #include "endpoints/shift_state.h"
@@ -98,6 +99,8 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addReturnEndpoints(*this, *returns_);
     reprints_ = std::make_unique<ErpSimReprints>(*shifts_);
     addReprintEndpoints(*this, *reprints_);
+    reports_ = std::make_unique<ErpSimReports>();
+    addReportEndpoints(*this, *reports_);
     addSupervisorCheck();
 }
 

@@ -26,6 +26,7 @@ class ErpSimIbt;
 class ErpSimSales;
 class ErpSimReturns;
 class ErpSimReprints;
+class ErpSimReports;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -72,6 +73,8 @@ public:
     ErpSimReturns& returns() { return *returns_; }
     // Reprint payloads, recent lists and debtor receipts (erp_sim_reprints.h).
     ErpSimReprints& reprints() { return *reprints_; }
+    // The report data and the stock of every branch (erp_sim_reports.h).
+    ErpSimReports& reports() { return *reports_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<ErpSimShifts> shifts_;
     std::unique_ptr<ErpSimReturns> returns_;
     std::unique_ptr<ErpSimReprints> reprints_;
+    std::unique_ptr<ErpSimReports> reports_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

@@ -8,6 +8,7 @@
 #include "endpoints/returns_state.h"
 #include "erp_sim_reprints.h"
 #include "endpoints/sync_state.h"
+#include "erp_sim_reports_demo.h"
 #include "erp_simulator.h"
 
 #include <QCommandLineParser>
@@ -175,6 +176,7 @@ int main(int argc, char* argv[])
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
             valtora::erpsim::seedDemoReturns(simulator.returns());
             valtora::erpsim::seedDemoReprints(simulator.reprints(), simulator.shifts(), simulator.state().nowUtc());
+            valtora::erpsim::seedDemoReports(simulator.reports(), simulator.sync(), QDate::currentDate());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
         }

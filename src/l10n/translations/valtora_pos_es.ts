@@ -177,6 +177,97 @@
     </message>
 </context>
 <context>
+    <name>valtora::CustomerSalesReportPage</name>
+    <message>
+        <source>The customer sales report could not be loaded. Please try again.</source>
+        <translation>No se pudo cargar el informe de ventas por cliente. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Customer sales reports require a connection to the server. Connect and try again.</source>
+        <translation>Los informes de ventas por cliente requieren conexión con el servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No completed sales were found for this customer number.</source>
+        <translation>No se encontraron ventas completadas para este número de cliente.</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Registros</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Product ID</source>
+        <translation>ID del producto</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Talla</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Customer number</source>
+        <translation>Número de cliente</translation>
+    </message>
+    <message>
+        <source>Run report</source>
+        <translation>Ejecutar informe</translation>
+    </message>
+    <message>
+        <source>Customer sales report</source>
+        <translation>Informe de ventas por cliente</translation>
+    </message>
+    <message>
+        <source>Review invoiced product history for an exact customer number from the ERP. This report requires an online connection.</source>
+        <translation>Revise el historial de productos facturados para un número de cliente exacto desde el ERP. Este informe requiere conexión en línea.</translation>
+    </message>
+    <message>
+        <source>Enter a customer number.</source>
+        <translation>Ingrese un número de cliente.</translation>
+    </message>
+    <message>
+        <source>Review customer purchases</source>
+        <translation>Revisar compras del cliente</translation>
+    </message>
+    <message>
+        <source>Enter a customer number to load completed, non-void invoice lines.</source>
+        <translation>Ingrese un número de cliente para cargar líneas facturadas completadas y no anuladas.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::DashboardHero</name>
     <message>
         <source>Terminal %1</source>
@@ -1956,6 +2047,121 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
 </context>
 <context>
+    <name>valtora::SalesReportsPage</name>
+    <message>
+        <source>Sales and salesperson reports require a connection to the server. Connect and try again.</source>
+        <translation>Los informes de ventas y vendedores requieren conexión con el servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The report filters could not be loaded. Retry to load categories and groups.</source>
+        <translation>No se pudieron cargar los filtros del informe. Reintente para cargar las categorías y los grupos.</translation>
+    </message>
+    <message>
+        <source>The sales report could not be loaded. Please try again.</source>
+        <translation>No se pudo cargar el informe de ventas. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The start date must be on or before the end date.</source>
+        <translation>La fecha inicial debe ser anterior o igual a la fecha final.</translation>
+    </message>
+    <message>
+        <source>Transactions</source>
+        <translation>Transacciones</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Total excl. tax</source>
+        <translation>Total sin impuesto</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>IVA</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>Discount</source>
+        <translation>Descuento</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No sales matched the selected branch, dates, and filters.</source>
+        <translation>Ninguna venta coincide con la sucursal, fechas y filtros seleccionados.</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Categoría</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Grupo</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Salesperson</source>
+        <translation>Vendedor</translation>
+    </message>
+    <message>
+        <source>Sales by category</source>
+        <translation>Ventas por categoría</translation>
+    </message>
+    <message>
+        <source>Run report</source>
+        <translation>Ejecutar informe</translation>
+    </message>
+    <message>
+        <source>Current branch: </source>
+        <translation>Sucursal actual: </translation>
+    </message>
+    <message>
+        <source>Sales reports</source>
+        <translation>Informes de ventas</translation>
+    </message>
+    <message>
+        <source>Analyse current-branch sales from the ERP by category and group or by salesperson. These reports require an online connection.</source>
+        <translation>Analice las ventas de la sucursal actual desde el ERP por categoría y grupo o por vendedor. Estos informes requieren conexión en línea.</translation>
+    </message>
+    <message>
+        <source>From </source>
+        <translation>Desde </translation>
+    </message>
+    <message>
+        <source>To </source>
+        <translation>Hasta </translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Categories</source>
+        <translation>Categorías</translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation>Grupos</translation>
+    </message>
+    <message>
+        <source>Report criteria ready</source>
+        <translation>Criterios del informe listos</translation>
+    </message>
+    <message>
+        <source>Choose dates and optional filters, then run the report.</source>
+        <translation>Elija fechas y filtros opcionales y ejecute el informe.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::ShiftSlipLabels</name>
     <message>
         <source>PAYOUT SLIP</source>
@@ -2144,6 +2350,109 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     <message>
         <source>Banking total (cash + cheque - payouts)</source>
         <translation>Total bancario (efectivo + cheque - pagos)</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::StockLookupPage</name>
+    <message>
+        <source>Unable to load stock from the server. Please try again.</source>
+        <translation>No se pudieron cargar las existencias del servidor. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Stock lookup requires a connection to the server. Connect and try again.</source>
+        <translation>La consulta de existencias requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Supplier reference</source>
+        <translation>Referencia de proveedor</translation>
+    </message>
+    <message>
+        <source>On hand</source>
+        <translation>En existencia</translation>
+    </message>
+    <message>
+        <source>Lay-by reserved</source>
+        <translation>Reservado en apartado</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>Disponible</translation>
+    </message>
+    <message>
+        <source>On order</source>
+        <translation>Pedido</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Talla</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Promo price</source>
+        <translation>Precio promocional</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Stock lookup</source>
+        <translation>Consulta de existencias</translation>
+    </message>
+    <message>
+        <source>Check live stock, lay-by reserves, pricing, and orders across branches. An online connection is required.</source>
+        <translation>Consulte existencias en tiempo real, reservas, precios y pedidos entre sucursales. Se requiere conexión al servidor.</translation>
+    </message>
+    <message>
+        <source>Enter a value to search.</source>
+        <translation>Ingrese un valor para buscar.</translation>
+    </message>
+    <message>
+        <source>Search live stock</source>
+        <translation>Buscar existencias en tiempo real</translation>
+    </message>
+    <message>
+        <source>Search by an exact supplier reference or EAN.</source>
+        <translation>Busque por referencia de proveedor o EAN exactos.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No inventory product matched the exact search value.</source>
+        <translation>Ningún producto de inventario coincide con el valor exacto.</translation>
+    </message>
+    <message>
+        <source>Branch stock summary</source>
+        <translation>Resumen de existencias por sucursal</translation>
+    </message>
+    <message>
+        <source>Select a branch to see its matching product detail.</source>
+        <translation>Seleccione una sucursal para ver el detalle de los productos coincidentes.</translation>
+    </message>
+    <message>
+        <source>Back to branch summary</source>
+        <translation>Volver al resumen por sucursal</translation>
     </message>
 </context>
 <context>

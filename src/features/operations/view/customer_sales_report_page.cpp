@@ -1,0 +1,203 @@
+#include "features/operations/view/customer_sales_report_page.h"
+
+#include "features/operations/view/operations_empty_state.h"
+#include "features/operations/view/operations_metric.h"
+#include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_table.h"
+#include "features/operations/view/operations_workspace.h"
+#include "features/operations/view/pos_formatters.h"
+#include "features/operations/view/report_page_parts.h"
+#include "ui/focus/page_focus.h"
+#include "ui/widgets/company_glass_card.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace valtora {
+
+namespace {
+
+QString failureText()
+{
+    return CustomerSalesReportPage::tr("The customer sales report could not be loaded. Please try again.");
+}
+
+struct CustomerOutcome {
+    std::optional<CustomerSalesReport> report;
+    QString error;
+};
+
+QCoro::Task<CustomerOutcome> fetchCustomerSales(OnlineCustomerSalesReport* port, QString customerNo)
+{
+    try {
+        co_return CustomerOutcome{co_await port->loadCustomerSales(std::move(customerNo)), {}};
+    } catch (const CustomerSalesReportException& failure) {
+        co_return CustomerOutcome{
+            std::nullopt, failure.failure() == CustomerSalesReportFailure::unavailable
+                              ? CustomerSalesReportPage::tr(
+                                    "Customer sales reports require a connection to the server. Connect and try again.")
+                              : failureText()};
+    } catch (const std::exception&) {
+        co_return CustomerOutcome{std::nullopt, failureText()};
+    }
+}
+
+QWidget* reportView(const CustomerSalesReport& report)
+{
+    if (report.rows.isEmpty()) {
+        auto* empty = new OperationsEmptyState(
+            reportIcon(Glyph::manageSearchRounded), CustomerSalesReportPage::tr("No results found"),
+            CustomerSalesReportPage::tr("No completed sales were found for this customer number."));
+        empty->setObjectName(QStringLiteral("customer_sales_no_results"));
+        return empty;
+    }
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("customer_sales_result"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* metrics = new QWidget;
+    metrics->setObjectName(QStringLiteral("customer_sales_metrics"));
+    auto* flow = new ReportFlowLayout(metrics);
+    flow->addWidget(new OperationsMetric(CustomerSalesReportPage::tr("Records"), QString::number(report.rows.size()),
+                                         reportIcon(Glyph::badgeOutlined)));
+    flow->addWidget(new OperationsMetric(CustomerSalesReportPage::tr("Total quantity"),
+                                         formatPosNumber(report.totalQuantity()), reportIcon(Glyph::storeOutlined)));
+    flow->addWidget(new OperationsMetric(CustomerSalesReportPage::tr("Total incl. tax"),
+                                         formatPosMoney(report.totalAt()),
+                                         reportIcon(Glyph::accountBalanceWalletOutlined)));
+    layout->addWidget(metrics);
+    QList<OperationsTableRow> rows;
+    for (const CustomerSalesRow& row : report.rows) {
+        rows.append(reportTableRow({row.invoiceNo, formatPosDate(row.date), QString::number(row.productId), row.ean,
+                                    row.description, row.colour, row.size, formatPosNumber(row.quantity),
+                                    formatPosMoney(row.totalAt)}));
+    }
+    auto* table = new OperationsTable({{CustomerSalesReportPage::tr("Invoice no.")},
+                                       {CustomerSalesReportPage::tr("Date")},
+                                       {CustomerSalesReportPage::tr("Product ID"), true},
+                                       {CustomerSalesReportPage::tr("EAN")},
+                                       {CustomerSalesReportPage::tr("Description")},
+                                       {CustomerSalesReportPage::tr("Colour")},
+                                       {CustomerSalesReportPage::tr("Size")},
+                                       {CustomerSalesReportPage::tr("Quantity"), true},
+                                       {CustomerSalesReportPage::tr("Total incl. tax"), true}},
+                                      rows, 1050);
+    table->setObjectName(QStringLiteral("customer_sales_table"));
+    layout->addWidget(table);
+    return view;
+}
+
+} // namespace
+
+CustomerSalesReportPage::CustomerSalesReportPage(OnlineCustomerSalesReport& report, QWidget* parent)
+    : QWidget(parent), report_(report)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* search = new QWidget;
+    auto* flow = new ReportFlowLayout(search);
+    auto* fieldBox = new QWidget;
+    auto* fieldLayout = new QVBoxLayout(fieldBox);
+    fieldLayout->setContentsMargins(0, 0, 0, 0);
+    fieldLayout->setSpacing(4);
+    fieldLayout->addWidget(reportLabel(tr("Customer number"), CompanyTextStyle::labelLarge));
+    field_ = new QLineEdit;
+    field_->setObjectName(QStringLiteral("customer_sales_search"));
+    field_->setFixedWidth(420);
+    field_->setPlaceholderText(tr("Customer number"));
+    connect(field_, &QLineEdit::returnPressed, this, &CustomerSalesReportPage::runReport);
+    fieldLayout->addWidget(field_);
+    flow->addWidget(fieldBox);
+    run_ = new ReportRunButton(tr("Run report"), Glyph::personSearchRounded, QStringLiteral("customer_sales_run"));
+    connect(run_, &QPushButton::clicked, this, &CustomerSalesReportPage::runReport);
+    flow->addWidget(run_);
+    column->addWidget(new CompanyGlassCard(search, QMargins(20, 20, 20, 20)));
+
+    errorArea_ = new QVBoxLayout;
+    errorArea_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(errorArea_);
+    resultArea_ = new QVBoxLayout;
+    resultArea_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(resultArea_);
+    column->addStretch(1);
+
+    auto* workspace = new OperationsWorkspace(
+        tr("Customer sales report"),
+        tr("Review invoiced product history for an exact customer number from the ERP. This report requires an online "
+           "connection."),
+        reportIcon(Glyph::personSearchRounded), body);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(workspace);
+    PageFocus::install(this);
+    render();
+}
+
+CustomerSalesReportPage::~CustomerSalesReportPage() = default;
+
+void CustomerSalesReportPage::update(CustomerSalesReportPageState next)
+{
+    if (next == state_) return;
+    state_ = std::move(next);
+    render();
+}
+
+void CustomerSalesReportPage::runReport()
+{
+    if (state_.loading) return;
+    const QString customerNo = field_->text().trimmed();
+    CustomerSalesReportPageState next = state_;
+    next.report.reset();
+    if (customerNo.isEmpty()) {
+        next.error = tr("Enter a customer number.");
+        update(std::move(next));
+        return;
+    }
+    next.loading = true;
+    next.error.reset();
+    update(std::move(next));
+    QCoro::connect(fetchCustomerSales(&report_, customerNo), this, [this](CustomerOutcome outcome) {
+        CustomerSalesReportPageState done = state_;
+        done.report = std::move(outcome.report);
+        if (!outcome.error.isEmpty()) done.error = outcome.error;
+        done.loading = false;
+        update(std::move(done));
+    });
+}
+
+void CustomerSalesReportPage::render()
+{
+    field_->setEnabled(!state_.loading);
+    run_->setEnabled(!state_.loading);
+    run_->setBusy(state_.loading);
+    if (!drawn_ || drawn_->error != state_.error) {
+        clearReportLayout(errorArea_);
+        if (state_.error) {
+            auto* notice = new OperationsNotice(*state_.error, true);
+            notice->setObjectName(QStringLiteral("customer_sales_error"));
+            errorArea_->addWidget(notice);
+        }
+    }
+    if (!drawn_ || drawn_->report != state_.report) {
+        clearReportLayout(resultArea_);
+        if (state_.report) {
+            resultArea_->addWidget(reportView(*state_.report));
+        } else {
+            auto* empty =
+                new OperationsEmptyState(reportIcon(Glyph::personSearchRounded), tr("Review customer purchases"),
+                                         tr("Enter a customer number to load completed, non-void invoice lines."));
+            empty->setObjectName(QStringLiteral("customer_sales_ready"));
+            resultArea_->addWidget(empty);
+        }
+    }
+    drawn_ = state_;
+}
+
+} // namespace valtora

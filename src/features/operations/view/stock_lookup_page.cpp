@@ -1,0 +1,328 @@
+#include "features/operations/view/stock_lookup_page.h"
+
+#include "features/operations/view/operations_empty_state.h"
+#include "features/operations/view/operations_metric.h"
+#include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_table.h"
+#include "features/operations/view/operations_workspace.h"
+#include "features/operations/view/pos_formatters.h"
+#include "features/operations/view/report_page_parts.h"
+#include "ui/focus/page_focus.h"
+#include "ui/widgets/company_glass_card.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace valtora {
+
+namespace {
+
+QString failureText()
+{
+    return StockLookupPage::tr("Unable to load stock from the server. Please try again.");
+}
+
+struct StockOutcome {
+    std::optional<QList<StockLookupRow>> rows;
+    QString error;
+};
+
+QCoro::Task<StockOutcome> fetchStock(OnlineStockLookup* lookup, StockLookupMode mode, QString value)
+{
+    try {
+        co_return StockOutcome{co_await lookup->search(mode, std::move(value)), {}};
+    } catch (const StockLookupException& failure) {
+        co_return StockOutcome{
+            std::nullopt,
+            failure.failure() == StockLookupFailure::unavailable
+                ? StockLookupPage::tr("Stock lookup requires a connection to the server. Connect and try again.")
+                : failureText()};
+    } catch (const std::exception&) {
+        co_return StockOutcome{std::nullopt, failureText()};
+    }
+}
+
+QString fieldLabel(StockLookupMode mode)
+{
+    return mode == StockLookupMode::ean ? StockLookupPage::tr("EAN") : StockLookupPage::tr("Supplier reference");
+}
+
+QString optionalMoney(const std::optional<double>& amount)
+{
+    return amount ? formatPosMoney(*amount) : QString();
+}
+
+QWidget* stockDetails(const QList<StockLookupRow>& rows)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("stock_lookup_details"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    double onHand = 0;
+    double reserved = 0;
+    double onOrder = 0;
+    for (const StockLookupRow& row : rows) {
+        onHand += row.onHand;
+        reserved += row.reserved;
+        onOrder += row.onOrder;
+    }
+    auto* metrics = new QWidget;
+    metrics->setObjectName(QStringLiteral("stock_lookup_metrics"));
+    auto* flow = new ReportFlowLayout(metrics);
+    flow->addWidget(new OperationsMetric(StockLookupPage::tr("On hand"), formatPosNumber(onHand)));
+    flow->addWidget(new OperationsMetric(StockLookupPage::tr("Lay-by reserved"), formatPosNumber(reserved)));
+    flow->addWidget(new OperationsMetric(StockLookupPage::tr("Available"), formatPosNumber(onHand - reserved)));
+    flow->addWidget(new OperationsMetric(StockLookupPage::tr("On order"), formatPosNumber(onOrder)));
+    layout->addWidget(metrics);
+    QList<OperationsTableRow> lines;
+    for (const StockLookupRow& row : rows) {
+        lines.append(reportTableRow({row.branchName, row.ean, row.suppRef, row.description, row.colour, row.size,
+                                     optionalMoney(row.price), optionalMoney(row.promoPrice),
+                                     formatPosNumber(row.onHand), formatPosNumber(row.reserved),
+                                     formatPosNumber(row.available()), formatPosNumber(row.onOrder)}));
+    }
+    auto* table = new OperationsTable({{StockLookupPage::tr("Branch")},
+                                       {StockLookupPage::tr("EAN")},
+                                       {StockLookupPage::tr("Supplier reference")},
+                                       {StockLookupPage::tr("Description")},
+                                       {StockLookupPage::tr("Colour")},
+                                       {StockLookupPage::tr("Size")},
+                                       {StockLookupPage::tr("Price"), true},
+                                       {StockLookupPage::tr("Promo price"), true},
+                                       {StockLookupPage::tr("On hand"), true},
+                                       {StockLookupPage::tr("Lay-by reserved"), true},
+                                       {StockLookupPage::tr("Available"), true},
+                                       {StockLookupPage::tr("On order"), true}},
+                                      lines, 1050);
+    table->setObjectName(QStringLiteral("stock_lookup_details_table"));
+    layout->addWidget(table);
+    return view;
+}
+
+} // namespace
+
+StockTotals StockTotals::fromRow(const StockLookupRow& row)
+{
+    return StockTotals{row.branchName, row.onHand, row.reserved, row.onOrder};
+}
+
+StockTotals StockTotals::add(const StockLookupRow& row) const
+{
+    return StockTotals{branchName, onHand + row.onHand, reserved + row.reserved, onOrder + row.onOrder};
+}
+
+QList<std::pair<qint64, StockTotals>> branchStockSummary(const QList<StockLookupRow>& rows)
+{
+    QList<std::pair<qint64, StockTotals>> branches;
+    for (const StockLookupRow& row : rows) {
+        auto found = std::find_if(branches.begin(), branches.end(),
+                                  [&row](const auto& branch) { return branch.first == row.branchId; });
+        if (found == branches.end())
+            branches.append({row.branchId, StockTotals::fromRow(row)});
+        else
+            found->second = found->second.add(row);
+    }
+    return branches;
+}
+
+StockLookupPage::StockLookupPage(OnlineStockLookup& lookup, QWidget* parent) : QWidget(parent), lookup_(lookup)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* search = new QWidget;
+    auto* flow = new ReportFlowLayout(search);
+    mode_ = new ReportSegments(tr("Supplier reference"), QStringLiteral("stock_lookup_mode_supplier_reference"),
+                               tr("EAN"), QStringLiteral("stock_lookup_mode_ean"));
+    connect(mode_, &ReportSegments::chosen, this,
+            [this](int index) { chooseMode(index == 0 ? StockLookupMode::supplierReference : StockLookupMode::ean); });
+    flow->addWidget(mode_);
+    auto* fieldBox = new QWidget;
+    auto* fieldLayout = new QVBoxLayout(fieldBox);
+    fieldLayout->setContentsMargins(0, 0, 0, 0);
+    fieldLayout->setSpacing(4);
+    fieldLabel_ = reportLabel(QString(), CompanyTextStyle::labelLarge);
+    fieldLabel_->setObjectName(QStringLiteral("stock_lookup_search_label"));
+    fieldLayout->addWidget(fieldLabel_);
+    field_ = new QLineEdit;
+    field_->setObjectName(QStringLiteral("stock_lookup_search"));
+    field_->setFixedWidth(420);
+    connect(field_, &QLineEdit::returnPressed, this, &StockLookupPage::search);
+    fieldLayout->addWidget(field_);
+    flow->addWidget(fieldBox);
+    run_ = new ReportRunButton(tr("Search"), Glyph::manageSearchRounded, QStringLiteral("stock_lookup_run"));
+    connect(run_, &QPushButton::clicked, this, &StockLookupPage::search);
+    flow->addWidget(run_);
+    column->addWidget(new CompanyGlassCard(search, QMargins(20, 20, 20, 20)));
+
+    errorArea_ = new QVBoxLayout;
+    errorArea_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(errorArea_);
+    resultArea_ = new QVBoxLayout;
+    resultArea_->setContentsMargins(0, 0, 0, 0);
+    resultArea_->setSpacing(12);
+    column->addLayout(resultArea_);
+    column->addStretch(1);
+
+    auto* workspace = new OperationsWorkspace(
+        tr("Stock lookup"),
+        tr("Check live stock, lay-by reserves, pricing, and orders across branches. An online connection is "
+           "required."),
+        reportIcon(Glyph::warehouseOutlined), body);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(workspace);
+    PageFocus::install(this, [this] { return field_; });
+    render();
+}
+
+StockLookupPage::~StockLookupPage() = default;
+
+void StockLookupPage::update(StockLookupPageState next)
+{
+    if (next == state_) return;
+    state_ = std::move(next);
+    render();
+}
+
+void StockLookupPage::search()
+{
+    if (state_.loading) return;
+    const QString value = field_->text().trimmed();
+    StockLookupPageState next = state_;
+    if (value.isEmpty()) {
+        next.error = tr("Enter a value to search.");
+        update(std::move(next));
+        return;
+    }
+    next.loading = true;
+    next.error.reset();
+    next.rows.reset();
+    next.selectedBranchId.reset();
+    update(std::move(next));
+    QCoro::connect(fetchStock(&lookup_, state_.mode, value), this, [this](StockOutcome outcome) {
+        StockLookupPageState done = state_;
+        done.rows = std::move(outcome.rows);
+        done.selectedBranchId.reset();
+        if (!outcome.error.isEmpty()) done.error = outcome.error;
+        done.loading = false;
+        update(std::move(done));
+    });
+}
+
+void StockLookupPage::chooseMode(StockLookupMode mode)
+{
+    if (state_.loading) {
+        render();
+        return;
+    }
+    StockLookupPageState next = state_;
+    next.mode = mode;
+    next.rows.reset();
+    next.selectedBranchId.reset();
+    update(std::move(next));
+}
+
+void StockLookupPage::selectBranch(std::optional<qint64> branchId)
+{
+    StockLookupPageState next = state_;
+    next.selectedBranchId = branchId;
+    update(std::move(next));
+}
+
+void StockLookupPage::render()
+{
+    const bool idle = !state_.loading;
+    mode_->setCurrent(state_.mode == StockLookupMode::supplierReference ? 0 : 1);
+    mode_->setEnabled(idle);
+    fieldLabel_->setText(fieldLabel(state_.mode));
+    field_->setPlaceholderText(fieldLabel(state_.mode));
+    field_->setEnabled(idle);
+    run_->setEnabled(idle);
+    run_->setBusy(state_.loading);
+    if (!drawn_ || drawn_->error != state_.error) {
+        clearReportLayout(errorArea_);
+        if (state_.error) {
+            auto* notice = new OperationsNotice(*state_.error, true);
+            notice->setObjectName(QStringLiteral("stock_lookup_error"));
+            errorArea_->addWidget(notice);
+        }
+    }
+    if (!drawn_ || drawn_->rows != state_.rows || drawn_->selectedBranchId != state_.selectedBranchId ||
+        drawn_->mode != state_.mode || drawn_->loading != state_.loading) {
+        renderResult();
+    }
+    drawn_ = state_;
+}
+
+void StockLookupPage::renderResult()
+{
+    clearReportLayout(resultArea_);
+    if (state_.loading) return;
+    if (!state_.rows) {
+        auto* empty = new OperationsEmptyState(reportIcon(Glyph::warehouseOutlined), tr("Search live stock"),
+                                               tr("Search by an exact supplier reference or EAN."));
+        empty->setObjectName(QStringLiteral("stock_lookup_ready"));
+        resultArea_->addWidget(empty);
+        return;
+    }
+    const QList<StockLookupRow>& rows = *state_.rows;
+    if (rows.isEmpty()) {
+        auto* empty = new OperationsEmptyState(reportIcon(Glyph::manageSearchRounded), tr("No results found"),
+                                               tr("No inventory product matched the exact search value."));
+        empty->setObjectName(QStringLiteral("stock_lookup_no_results"));
+        resultArea_->addWidget(empty);
+        return;
+    }
+    if (state_.mode == StockLookupMode::supplierReference && !state_.selectedBranchId) {
+        auto* summary = new QWidget;
+        summary->setObjectName(QStringLiteral("stock_lookup_summary"));
+        auto* layout = new QVBoxLayout(summary);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(reportLabel(tr("Branch stock summary"), CompanyTextStyle::titleLarge));
+        layout->addWidget(
+            reportLabel(tr("Select a branch to see its matching product detail."), CompanyTextStyle::bodyMedium));
+        QList<OperationsTableRow> lines;
+        for (const auto& [branchId, totals] : branchStockSummary(rows)) {
+            const qint64 id = branchId;
+            lines.append(
+                reportTableRow({totals.branchName, formatPosNumber(totals.onHand), formatPosNumber(totals.reserved),
+                                formatPosNumber(totals.available()), formatPosNumber(totals.onOrder)},
+                               [this, id] { selectBranch(id); }));
+        }
+        auto* table = new OperationsTable({{tr("Branch")},
+                                           {tr("On hand"), true},
+                                           {tr("Lay-by reserved"), true},
+                                           {tr("Available"), true},
+                                           {tr("On order"), true}},
+                                          lines, 760);
+        table->setObjectName(QStringLiteral("stock_lookup_summary_table"));
+        layout->addWidget(table);
+        resultArea_->addWidget(summary);
+        return;
+    }
+    QList<StockLookupRow> shown;
+    if (state_.selectedBranchId) {
+        auto* back = new QPushButton(tr("Back to branch summary"));
+        back->setObjectName(QStringLiteral("stock_lookup_back"));
+        setButtonVariant(back, CompanyButtonVariant::outlined);
+        connect(back, &QPushButton::clicked, this, [this] { selectBranch(std::nullopt); });
+        resultArea_->addWidget(back, 0, Qt::AlignLeft);
+        for (const StockLookupRow& row : rows) {
+            if (row.branchId == *state_.selectedBranchId) shown.append(row);
+        }
+    } else {
+        shown = rows;
+    }
+    resultArea_->addWidget(stockDetails(shown));
+}
+
+} // namespace valtora

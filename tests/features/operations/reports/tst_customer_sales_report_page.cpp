@@ -1,0 +1,165 @@
+// The customer sales report page driven through its controls offscreen, over a scripted port.
+
+#include "features/operations/reports/report_fakes.h"
+#include "features/operations/view/customer_sales_report_page.h"
+#include "features/operations/view/operations_empty_state.h"
+#include "features/operations/view/operations_metric.h"
+#include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_table.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace valtora;
+using namespace valtora::test;
+
+namespace {
+
+CustomerSalesRow line(double quantity, double totalAt)
+{
+    CustomerSalesRow row;
+    row.invoiceNo = QStringLiteral("INVJHB1Z000201");
+    row.productId = 31;
+    row.ean = QStringLiteral("6009014800563");
+    row.description = QStringLiteral("<b>Linen</b> shirt");
+    row.date = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+    row.quantity = quantity;
+    row.totalAt = totalAt;
+    return row;
+}
+
+struct Page {
+    FakeCustomerSalesReport report;
+    std::unique_ptr<CustomerSalesReportPage> page;
+
+    Page()
+    {
+        page = std::make_unique<CustomerSalesReportPage>(report);
+        page->resize(1280, 900);
+        page->show();
+    }
+    QLineEdit* field() const { return page->findChild<QLineEdit*>(QStringLiteral("customer_sales_search")); }
+    QString notice() const
+    {
+        auto* notice = page->findChild<OperationsNotice*>(QStringLiteral("customer_sales_error"));
+        return notice ? notice->message() : QString();
+    }
+    void enter(const QString& text) const
+    {
+        field()->setText(text);
+        QTest::keyClick(field(), Qt::Key_Return);
+    }
+    QMap<QString, QString> metrics() const
+    {
+        QMap<QString, QString> values;
+        for (auto* metric : page->findChildren<OperationsMetric*>())
+            values.insert(metric->label(), metric->value());
+        return values;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CustomerSalesReportFailure)
+
+class TestCustomerSalesReportPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendsTheTrimmedNumberAndShowsTheLines()
+    {
+        Page page;
+        QVERIFY(page.page->findChild<OperationsEmptyState*>(QStringLiteral("customer_sales_ready")));
+        page.report.answer = [](const QString&) {
+            return CustomerSalesReport{{line(1, 100), line(2, 200), line(0.5, 50)}};
+        };
+        page.enter(QStringLiteral("  D000001 "));
+        QCOMPARE(page.report.requests, QStringList{QStringLiteral("D000001")});
+        QCOMPARE(page.field()->text(), QStringLiteral("  D000001 ")); // the field keeps what was typed
+        QTRY_VERIFY(page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table")));
+        const auto metrics = page.metrics();
+        QCOMPARE(metrics.value(QStringLiteral("Records")), QStringLiteral("3"));
+        QCOMPARE(metrics.value(QStringLiteral("Total quantity")), QStringLiteral("3.5"));
+        QCOMPARE(metrics.value(QStringLiteral("Total incl. tax")), QStringLiteral("R 350.00"));
+        // ERP texts are plain text, and the date is shown in the terminal's local time.
+        QStringList cells;
+        for (auto* label : page.page->findChild<OperationsTable*>()->table()->findChildren<QLabel*>()) {
+            cells.append(label->text());
+            if (label->text() == QStringLiteral("<b>Linen</b> shirt")) QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QVERIFY(cells.contains(QStringLiteral("<b>Linen</b> shirt")));
+        QVERIFY(cells.contains(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC)
+                                   .toLocalTime()
+                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    }
+
+    void aBlankNumberSendsNothingAndRemovesTheReport()
+    {
+        Page page;
+        page.report.answer = [](const QString&) { return CustomerSalesReport{{line(1, 10)}}; };
+        page.enter(QStringLiteral("C000001"));
+        QTRY_VERIFY(page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table")));
+        page.enter(QStringLiteral("   "));
+        QCOMPARE(page.notice(), QStringLiteral("Enter a customer number."));
+        QVERIFY(!page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table")));
+        QCOMPARE(page.report.requests.size(), 1);
+    }
+
+    void anEmptyAnswerShowsNoResults()
+    {
+        Page page;
+        QTest::mouseClick(page.page->findChild<QPushButton*>(QStringLiteral("customer_sales_run")), Qt::LeftButton);
+        QCOMPARE(page.notice(), QStringLiteral("Enter a customer number."));
+        page.enter(QStringLiteral("C9"));
+        QTRY_VERIFY(page.page->findChild<OperationsEmptyState*>(QStringLiteral("customer_sales_no_results")));
+        QVERIFY(page.notice().isEmpty());
+        QVERIFY(page.metrics().isEmpty());
+    }
+
+    void failuresShowTheirTexts_data()
+    {
+        QTest::addColumn<CustomerSalesReportFailure>("failure");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ERP down")
+            << CustomerSalesReportFailure::unavailable
+            << "Customer sales reports require a connection to the server. Connect and try again.";
+        QTest::newRow("refused") << CustomerSalesReportFailure::rejected
+                                 << "The customer sales report could not be loaded. Please try again.";
+        QTest::newRow("unreadable") << CustomerSalesReportFailure::invalidResponse
+                                    << "The customer sales report could not be loaded. Please try again.";
+    }
+
+    void failuresShowTheirTexts()
+    {
+        QFETCH(CustomerSalesReportFailure, failure);
+        QFETCH(QString, text);
+        Page page;
+        page.report.answer = [failure](const QString&) -> CustomerSalesReport {
+            throw CustomerSalesReportException(failure);
+        };
+        page.enter(QStringLiteral("C1"));
+        QTRY_COMPARE(page.notice(), text);
+        QVERIFY(page.field()->isEnabled());
+        QCOMPARE(page.field()->text(), QStringLiteral("C1"));
+    }
+
+    void oneRequestAtATime()
+    {
+        Page page;
+        page.report.gate.held = true;
+        page.enter(QStringLiteral("C1"));
+        QVERIFY(!page.field()->isEnabled());
+        QVERIFY(!page.page->findChild<QPushButton*>(QStringLiteral("customer_sales_run"))->isEnabled());
+        page.page->runReport();
+        QCOMPARE(page.report.requests.size(), 1);
+        page.report.gate.release();
+        QTRY_VERIFY(page.field()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestCustomerSalesReportPage)
+#include "tst_customer_sales_report_page.moc"
