@@ -59,6 +59,31 @@ QString labelFontFamily()
     return family;
 }
 
+// Qt 6.4 writes every page's MediaBox in whole points ("156.000000 85.000000" for 55 x 30 mm), so a
+// label printer would be asked for paper a tenth of a millimetre off. The exact sizes are written
+// over them in place, padded to the same length, so that no offset of the cross-reference table
+// moves. (A whole number never has fewer integer digits than the exact size it was rounded from.)
+void writeExactMediaBoxes(QByteArray& pdf, const QSizeF& points)
+{
+    static const QByteArray key = "/MediaBox [0 0 ";
+    const auto exact = [](double value, qsizetype length) -> std::optional<QByteArray> {
+        QByteArray text = QByteArray::number(value, 'f', 6);
+        if (text.size() > length) return std::nullopt;
+        return QByteArray(length - text.size(), ' ') + text;
+    };
+    for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at + 1)) {
+        const qsizetype widthStart = at + key.size();
+        const qsizetype widthEnd = pdf.indexOf(' ', widthStart);
+        const qsizetype heightEnd = widthEnd < 0 ? -1 : pdf.indexOf(']', widthEnd + 1);
+        if (heightEnd < 0) return;
+        const auto width = exact(points.width(), widthEnd - widthStart);
+        const auto height = exact(points.height(), heightEnd - widthEnd - 1);
+        if (!width || !height) return;
+        pdf.replace(widthStart, width->size(), *width);
+        pdf.replace(widthEnd + 1, height->size(), *height);
+    }
+}
+
 // One text line of a label, sized to fit its band.
 struct FittedLine {
     QString text;
@@ -168,6 +193,7 @@ public:
     {
         if (!painter_.end()) failPrinting();
         buffer_.close();
+        writeExactMediaBoxes(bytes_, BarcodeLabelPdfBuilder::pageFormat(settings_).sizePoints());
         return bytes_;
     }
 
