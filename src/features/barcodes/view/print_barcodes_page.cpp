@@ -113,9 +113,9 @@ BarcodeQueueRow::BarcodeQueueRow(const BarcodeQueueEntry& entry, bool enabled, s
     copies_->setMaximumWidth(140);
     layout->addWidget(labelledField(PrintBarcodesPage::tr("Copies (1–500)"), copies_));
 
-    remove_ = new QPushButton;
+    remove_ = new QPushButton(QString(QChar(0x00D7))); // a multiplication sign: the usual "remove" cross
     remove_->setObjectName(QStringLiteral("barcode_remove_") + id);
-    remove_->setIcon(glyphIcon(Glyph::error, currentCompanyTheme().tokens.espresso));
+    setButtonVariant(remove_, CompanyButtonVariant::icon);
     remove_->setToolTip(PrintBarcodesPage::tr("Remove label"));
     remove_->setAccessibleName(remove_->toolTip());
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
