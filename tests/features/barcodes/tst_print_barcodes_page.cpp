@@ -332,6 +332,49 @@ private slots:
         QCOMPARE((*line)->textFormat(), Qt::PlainText);
     }
 
+    void theQueueHoldsAThousandProducts()
+    {
+        PageFixture f;
+        for (int id = 100; id <= 1100; ++id) {
+            const QString ean = QString::number(id);
+            f.repository.products.insert(ean, sampleProduct(id, ean, QStringLiteral("Product %1").arg(id)));
+        }
+        f.open();
+        for (int id = 100; id < 1100; ++id)
+            f.scan(QString::number(id));
+        QCOMPARE(f.page->queue().size(), 1000);
+        QCOMPARE(f.error(), QString());
+
+        f.scan(QStringLiteral("1100"));
+        QCOMPARE(f.error(), QStringLiteral("Use 1–500 whole copies per product, up to 1,000 products and 10,000 "
+                                           "labels per job."));
+        QCOMPARE(f.field(QStringLiteral("barcode_ean"))->text(), QStringLiteral("1100"));
+        QCOMPARE(f.page->queue().size(), 1000);
+
+        // A product already queued still counts a copy.
+        f.scan(QStringLiteral("100"));
+        QCOMPARE(f.error(), QString());
+        QCOMPARE(f.page->queue().first().copies, 2);
+    }
+
+    void closingThePageMidwayChangesNothing()
+    {
+        PageFixture loading;
+        loading.repository.holdSettings = true;
+        loading.open(false);
+        loading.page.reset();
+        emit loading.repository.gate.opened(); // the settings arrive after the page has gone
+
+        PageFixture authorising;
+        authorising.open();
+        authorising.scan(linenEan);
+        authorising.click(QStringLiteral("barcode_print"));
+        QTRY_VERIFY(authorising.dialog() && authorising.dialog()->isVisible());
+        authorising.page.reset();
+        QVERIFY(authorising.repository.prepared.isEmpty());
+        QVERIFY(authorising.printer.printed.isEmpty());
+    }
+
     void theSpanishJobName()
     {
         installAppLocalization(QLocale(QStringLiteral("es")));

@@ -10,6 +10,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <optional>
@@ -253,16 +256,14 @@ PageFormat BarcodeLabelPdfBuilder::pageFormat(const BarcodeLabelSettings& settin
     return PageFormat::millimetres(settings.rollWidthMm(), settings.heightMm);
 }
 
-QCoro::Task<BarcodeLabelSheet> BarcodeLabelPdfBuilder::build(BarcodePrintJob job) const
-{
-    co_return buildNow(job);
-}
+namespace {
 
-BarcodeLabelSheet BarcodeLabelPdfBuilder::buildNow(const BarcodePrintJob& job) const
+// Lays out and serialises the sheet of a checked job; none when the writer failed (logged). Runs on
+// a worker thread: it touches nothing but its arguments, and the typeface is registered beforehand.
+std::optional<QByteArray> writeSheet(BarcodePrintJob job, QString family)
 {
-    job.validate();
     try {
-        SheetWriter sheet(job.settings, labelFontFamily());
+        SheetWriter sheet(job.settings, family);
         const int columns = job.settings.columns;
         int column = columns; // the first label starts the first page
         for (const BarcodeQueueEntry& entry : job.entries) {
@@ -275,13 +276,33 @@ BarcodeLabelSheet BarcodeLabelPdfBuilder::buildNow(const BarcodePrintJob& job) c
                 sheet.draw(label, column++);
             }
         }
-        return BarcodeLabelSheet{sheet.finish(), pageFormat(job.settings)};
-    } catch (const BarcodeException&) {
-        throw;
+        return sheet.finish();
     } catch (const std::exception& error) {
         qCWarning(logging::app) << "The label sheet could not be built:" << error.what();
-        failPrinting();
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+QCoro::Task<BarcodeLabelSheet> BarcodeLabelPdfBuilder::build(BarcodePrintJob job) const
+{
+    job.validate();
+    // The font database is the UI thread's: the typeface is registered here, before the worker.
+    QString family = labelFontFamily();
+    const PageFormat format = pageFormat(job.settings);
+    // A job of 10,000 labels takes a while to lay out; the screen stays responsive meanwhile.
+    std::optional<QByteArray> bytes = co_await QtConcurrent::run(writeSheet, std::move(job), std::move(family));
+    if (!bytes) failPrinting();
+    co_return BarcodeLabelSheet{std::move(*bytes), format};
+}
+
+BarcodeLabelSheet BarcodeLabelPdfBuilder::buildNow(const BarcodePrintJob& job) const
+{
+    job.validate();
+    std::optional<QByteArray> bytes = writeSheet(job, labelFontFamily());
+    if (!bytes) failPrinting();
+    return BarcodeLabelSheet{std::move(*bytes), pageFormat(job.settings)};
 }
 
 // ---- Printing -------------------------------------------------------------------------------------

@@ -35,9 +35,10 @@ public:
     // The page of a job: the roll width by the label height, no margins.
     static PageFormat pageFormat(const BarcodeLabelSettings& settings);
 
-    // Validates the job (its own failure), then lays out and serialises the sheet. Any failure of
-    // the font or the PDF writer is thrown as BarcodeException(printing).
+    // Validates the job (its own failure), then lays out and serialises the sheet on a worker
+    // thread. Any failure of the font or the PDF writer is thrown as BarcodeException(printing).
     QCoro::Task<BarcodeLabelSheet> build(BarcodePrintJob job) const;
+    // The same, on the calling thread (which must be the UI thread).
     BarcodeLabelSheet buildNow(const BarcodePrintJob& job) const;
 };
 

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -300,7 +301,14 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     QCoro::connect(loadSettings(QPointer<PrintBarcodesPage>(this), &services_.repository, terminal_), this, [] {});
 }
 
-PrintBarcodesPage::~PrintBarcodesPage() = default;
+PrintBarcodesPage::~PrintBarcodesPage()
+{
+    // A supervisor dialog still open goes first, without answering a page that is going away.
+    if (dialog_) {
+        dialog_->disconnect(this);
+        delete dialog_.data();
+    }
+}
 
 QString PrintBarcodesPage::messageFor(std::exception_ptr error)
 {
@@ -474,6 +482,7 @@ void PrintBarcodesPage::print()
     authorising_ = true;
     renderControls();
     auto* dialog = new BarcodeAuthorisationDialog(this);
+    dialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog, settings](int result) {
         authorising_ = false;
@@ -555,10 +564,11 @@ void PrintBarcodesPage::renderQueue()
 {
     emptyHint_->setVisible(queue_.isEmpty());
     // Rows of products no longer queued go; the others keep their fields (and the focus in them).
+    QSet<qint64> queued;
+    for (const BarcodeQueueEntry& entry : queue_)
+        queued.insert(entry.product.id);
     for (auto it = rows_.begin(); it != rows_.end();) {
-        const bool queued = std::any_of(queue_.begin(), queue_.end(),
-                                        [&](const BarcodeQueueEntry& entry) { return entry.product.id == it->first; });
-        if (!queued) {
+        if (!queued.contains(it->first)) {
             delete it->second.data();
             it = rows_.erase(it);
         } else {

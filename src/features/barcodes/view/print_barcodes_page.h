@@ -139,6 +139,7 @@ private:
     QLabel* emptyHint_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
+    QPointer<BarcodeAuthorisationDialog> dialog_;
 };
 
 } // namespace valtora
