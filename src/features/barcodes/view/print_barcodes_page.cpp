@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -213,7 +214,7 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     settingsLayout->addWidget(labelledField(
         tr("Label printer name"), printer_,
         tr("Uses the terminal barcode printer. Leave blank to choose a printer when printing.")));
-    auto* geometry = new QGridLayout;
+    geometry_ = new QGridLayout;
     width_ = lineField(QStringLiteral("barcode_width"), Qt::ImhFormattedNumbersOnly);
     width_->setText(QStringLiteral("55"));
     height_ = lineField(QStringLiteral("barcode_height"), Qt::ImhFormattedNumbersOnly);
@@ -224,13 +225,10 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
         columns_->addItem(QString::number(count), count);
     gap_ = lineField(QStringLiteral("barcode_gap"), Qt::ImhFormattedNumbersOnly);
     gap_->setText(QStringLiteral("2"));
-    geometry->addWidget(labelledField(tr("Label width (mm)"), width_), 0, 0);
-    geometry->addWidget(labelledField(tr("Label height (mm)"), height_), 0, 1);
-    geometry->addWidget(labelledField(tr("Columns"), columns_), 0, 2);
-    geometry->addWidget(labelledField(tr("Column gap (mm)"), gap_), 0, 3);
-    for (int i = 0; i < 4; ++i)
-        geometry->setColumnStretch(i, 1);
-    settingsLayout->addLayout(geometry);
+    geometryBoxes_ = {labelledField(tr("Label width (mm)"), width_), labelledField(tr("Label height (mm)"), height_),
+                      labelledField(tr("Columns"), columns_), labelledField(tr("Column gap (mm)"), gap_)};
+    placeGeometry();
+    settingsLayout->addLayout(geometry_);
     column->addWidget(settingsCard);
 
     // Scanning and printing.
@@ -358,6 +356,26 @@ double PrintBarcodesPage::parseMillimetres(const QString& text)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+void PrintBarcodesPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeGeometry();
+}
+
+void PrintBarcodesPage::placeGeometry()
+{
+    constexpr int narrowWidth = 720;
+    const int perRow = width() < narrowWidth ? 2 : 4;
+    if (perRow == geometryPerRow_) return;
+    geometryPerRow_ = perRow;
+    for (QWidget* box : geometryBoxes_)
+        geometry_->removeWidget(box);
+    for (int i = 0; i < geometryBoxes_.size(); ++i)
+        geometry_->addWidget(geometryBoxes_.at(i), i / perRow, i % perRow);
+    for (int column = 0; column < 4; ++column)
+        geometry_->setColumnStretch(column, column < perRow ? 1 : 0);
 }
 
 // ---- Steps ----------------------------------------------------------------------------------------

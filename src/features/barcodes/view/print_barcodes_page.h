@@ -21,6 +21,7 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -91,7 +92,13 @@ public:
     // A field's number: white space around it allowed; anything that is no number gives NaN.
     static double parseMillimetres(const QString& text);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The four geometry controls share a row, or two rows of two when the page is narrow.
+    void placeGeometry();
+
     static QCoro::Task<void> loadSettings(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
                                           TerminalRegistration terminal);
     static QCoro::Task<void> addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
@@ -138,6 +145,9 @@ private:
     OperationsNotice* success_ = nullptr;
     QLabel* emptyHint_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
+    QGridLayout* geometry_ = nullptr;
+    QList<QWidget*> geometryBoxes_;
+    int geometryPerRow_ = 0;
     std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
     QPointer<BarcodeAuthorisationDialog> dialog_;
 };
