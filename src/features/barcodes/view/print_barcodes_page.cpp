@@ -455,13 +455,13 @@ void PrintBarcodesPage::setCopies(qint64 productId, int copies)
     for (BarcodeQueueEntry& entry : queue_) {
         if (entry.product.id == productId) entry.copies = copies;
     }
-    setNotices(error_->isVisible() ? error_->message() : QString(), {});
+    setNotices(errorText_, {});
 }
 
 void PrintBarcodesPage::remove(qint64 productId)
 {
     queue_.removeIf([productId](const BarcodeQueueEntry& entry) { return entry.product.id == productId; });
-    setNotices(error_->isVisible() ? error_->message() : QString(), {});
+    setNotices(errorText_, {});
     renderQueue();
     renderControls();
 }
@@ -504,6 +504,7 @@ void PrintBarcodesPage::print()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog, settings](int result) {
         authorising_ = false;
+        renderControls();
         if (result != QDialog::Accepted) {
             authorised(std::nullopt);
             return;
@@ -559,6 +560,7 @@ void PrintBarcodesPage::setBusy(bool busy)
 
 void PrintBarcodesPage::setNotices(const QString& error, const QString& success)
 {
+    errorText_ = error;
     error_->setMessage(error);
     error_->setVisible(!error.isEmpty());
     success_->setMessage(success);

@@ -129,6 +129,7 @@ private:
     bool busy_ = true;
     bool authorising_ = false;
     QList<BarcodeQueueEntry> queue_;
+    QString errorText_; // the error notice's text; empty when there is none
 
     QLineEdit* printer_ = nullptr;
     QLineEdit* width_ = nullptr;
