@@ -3,6 +3,8 @@
 #include "app/app_state_observer.h"
 #include "app/ibt_services.h"
 #include "app/operations_report_services.h"
+
+#include "app/barcode_services.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
@@ -33,6 +35,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_);
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
+    barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -99,6 +102,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
             services.pages[DashboardSection::ibt] = self->ibtServices_->pageFactory();
             self->operationsReportServices_->addPages(services.pages);
+            services.pages[DashboardSection::printBarcodes] = self->barcodeServices_->pageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

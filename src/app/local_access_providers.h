@@ -22,6 +22,7 @@ class LocalAccessController;
 class LocalSalesRepository;
 class IbtServicesHolder;
 class OperationsReportServicesHolder;
+class BarcodeServicesHolder;
 class SalesServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<SalesServicesHolder> salesServices_;
     std::unique_ptr<IbtServicesHolder> ibtServices_;
     std::unique_ptr<OperationsReportServicesHolder> operationsReportServices_;
+    std::unique_ptr<BarcodeServicesHolder> barcodeServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 

@@ -49,6 +49,7 @@ constexpr qint64 promoted = 45;
 constexpr qint64 vatExempt = 46;
 constexpr qint64 kitA = 47;
 constexpr qint64 kitB = 48;
+constexpr qint64 longDescription = 49; // barcode labels scale it to one line
 } // namespace special
 
 // SplitMix64: a good spread of bits from any input, so product n's values depend on n and the seed
@@ -525,6 +526,8 @@ void seedOrganisation(Writer& out)
                  {QStringLiteral("print_invoice"), 1},
                  {QStringLiteral("invoice_copies"), 1},
                  {QStringLiteral("price_field"), QLatin1String(row.priceField)},
+                 // Labels print on the CUPS PDF queue of scripts/start-cups-pdf at Rosebank's till 1.
+                 {QStringLiteral("bar_code_printer"), terminal.id == 1 ? QJsonValue(QStringLiteral("ValtoraPDF")) : QJsonValue()},
                  {QStringLiteral("curr_code_id"), 1}});
     }
     const QString terminalDevice = QStringLiteral("terminal_device");
@@ -805,6 +808,9 @@ QJsonObject productRow(qint64 id, std::uint64_t seed)
     case special::kitB:
         description = QStringLiteral("Office starter kit (3 items)");
         priceCents = 149999;
+        break;
+    case special::longDescription:
+        description = QStringLiteral("Relaxed-fit linen-blend short-sleeve camp-collar shirt with coconut buttons, washed sand");
         break;
     default:
         break;

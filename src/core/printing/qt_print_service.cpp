@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -34,6 +35,19 @@ void prepare(QPrinter& printer, const QString& jobName, const PageFormat& format
         qCWarning(logging::app) << "The printer refused a page of" << format.widthMm << "x" << format.heightMm
                                 << "mm; it prints on its own paper size.";
     }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt hands CUPS the paper as "media", which CUPS turns into whole points: a 55 x 30 mm label
+    // would come out 155 x 85 pt instead of 155.91 x 85.04. The PPD's custom page size, given in
+    // points with their fractions, takes precedence and keeps the exact paper. (The key is the one
+    // under which Qt's CUPS engine keeps the job's extra options, a flat list of names and values.)
+    if (QPrintEngine* engine = printer.printEngine()) {
+        const QSizeF points = paper.sizePoints();
+        engine->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                            QStringList{QStringLiteral("PageSize"), QStringLiteral("Custom.%1x%2")
+                                                                        .arg(points.width(), 0, 'f', 3)
+                                                                        .arg(points.height(), 0, 'f', 3)});
+    }
+#endif
 }
 
 } // namespace

@@ -1129,6 +1129,181 @@
     </message>
 </context>
 <context>
+    <name>valtora::PrintBarcodesPage</name>
+    <message>
+        <source>Local barcode data is unavailable. Sync products and terminal settings, then try again.</source>
+        <translation>Los datos locales no están disponibles. Sincronice los productos y la configuración del terminal e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Product not found locally or no longer available. Check the EAN or sync products.</source>
+        <translation>Producto no encontrado localmente o no disponible. Compruebe el EAN o sincronice los productos.</translation>
+    </message>
+    <message>
+        <source>The authoriser code does not have barcode printing permission (PF34).</source>
+        <translation>El código de autorización no tiene permiso para imprimir códigos de barras (PF34).</translation>
+    </message>
+    <message>
+        <source>Enter a valid Code 128 barcode: 1–80 printable ASCII characters.</source>
+        <translation>Introduzca un código Code 128 válido: de 1 a 80 caracteres ASCII imprimibles.</translation>
+    </message>
+    <message>
+        <source>Use width 20–110 mm, height 15–150 mm, 1–4 columns and gap 0–10 mm. Total roll width must not exceed 300 mm.</source>
+        <translation>Use ancho de 20–110 mm, alto de 15–150 mm, 1–4 columnas y espacio de 0–10 mm. El ancho total no debe superar 300 mm.</translation>
+    </message>
+    <message>
+        <source>Use 1–500 whole copies per product, up to 1,000 products and 10,000 labels per job.</source>
+        <translation>Use de 1 a 500 copias enteras por producto, hasta 1.000 productos y 10.000 etiquetas por impresión.</translation>
+    </message>
+    <message>
+        <source>The labels could not be printed. Check the printer name, label paper and connection, then try again.</source>
+        <translation>No se pudieron imprimir las etiquetas. Compruebe el nombre de impresora, el papel y la conexión e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Could not prepare barcode labels. Try again.</source>
+        <translation>No se pudieron preparar las etiquetas. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Copies (1–500)</source>
+        <translation>Copias (1–500)</translation>
+    </message>
+    <message>
+        <source>Remove label</source>
+        <translation>Quitar etiqueta</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorizacion del supervisor</translation>
+    </message>
+    <message>
+        <source>Enter an authoriser code with barcode printing permission (PF34).</source>
+        <translation>Introduzca un código de autorización con permiso para imprimir códigos de barras (PF34).</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un codigo valido de autorizacion.</translation>
+    </message>
+    <message>
+        <source>Label printer settings</source>
+        <translation>Configuración de impresora de etiquetas</translation>
+    </message>
+    <message>
+        <source>Label printer name</source>
+        <translation>Nombre de impresora de etiquetas</translation>
+    </message>
+    <message>
+        <source>Uses the terminal barcode printer. Leave blank to choose a printer when printing.</source>
+        <translation>Usa la impresora de códigos de barras del terminal. Déjelo vacío para elegir una impresora al imprimir.</translation>
+    </message>
+    <message>
+        <source>Label width (mm)</source>
+        <translation>Ancho de etiqueta (mm)</translation>
+    </message>
+    <message>
+        <source>Label height (mm)</source>
+        <translation>Alto de etiqueta (mm)</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Columnas</translation>
+    </message>
+    <message>
+        <source>Column gap (mm)</source>
+        <translation>Espacio entre columnas (mm)</translation>
+    </message>
+    <message>
+        <source>Enter / scan EAN</source>
+        <translation>Introducir / escanear EAN</translation>
+    </message>
+    <message>
+        <source>Press Enter to add. Scan again to add another copy.</source>
+        <translation>Pulse Intro para añadir. Escanee de nuevo para añadir otra copia.</translation>
+    </message>
+    <message>
+        <source>Price mode</source>
+        <translation>Modo de precio</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Añadir</translation>
+    </message>
+    <message>
+        <source>Print labels</source>
+        <translation>Imprimir etiquetas</translation>
+    </message>
+    <message>
+        <source>Clear all</source>
+        <translation>Borrar todo</translation>
+    </message>
+    <message>
+        <source>Print queue</source>
+        <translation>Cola de impresión</translation>
+    </message>
+    <message>
+        <source>Scan an EAN, press Enter, repeat. Then print labels.</source>
+        <translation>Escanee un EAN, pulse Intro y repita. Después imprima las etiquetas.</translation>
+    </message>
+    <message>
+        <source>Print barcodes</source>
+        <translation>Imprimir códigos de barras</translation>
+    </message>
+    <message>
+        <source>Print labels using products and permissions already synced to this device. Works offline.</source>
+        <translation>Imprima etiquetas con los productos y permisos sincronizados en este dispositivo. Funciona sin conexión.</translation>
+    </message>
+    <message>
+        <source>Promo (if active) else price</source>
+        <translation>Promoción activa o precio normal</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Promo price</source>
+        <translation>Precio promocional</translation>
+    </message>
+    <message>
+        <source>Price level 1</source>
+        <translation>Nivel de precio 1</translation>
+    </message>
+    <message>
+        <source>Price level 2</source>
+        <translation>Nivel de precio 2</translation>
+    </message>
+    <message>
+        <source>Price level 3</source>
+        <translation>Nivel de precio 3</translation>
+    </message>
+    <message>
+        <source>Price level 4</source>
+        <translation>Nivel de precio 4</translation>
+    </message>
+    <message>
+        <source>Price level 5</source>
+        <translation>Nivel de precio 5</translation>
+    </message>
+    <message>
+        <source>DF price</source>
+        <translation>Precio DF</translation>
+    </message>
+    <message>
+        <source>The labels were sent to the printer.</source>
+        <translation>Las etiquetas se enviaron a la impresora.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::QuickActionsPanel</name>
     <message>
         <source>New sale</source>

@@ -1,0 +1,613 @@
+#include "features/barcodes/view/print_barcodes_page.h"
+
+#include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_workspace.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+#include <limits>
+
+namespace valtora {
+
+namespace {
+
+QLabel* textLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(currentCompanyTheme().font(style));
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame* card(QWidget* parent = nullptr)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+// A field with its label above it and, when given, its help below it.
+QWidget* labelledField(const QString& label, QWidget* field, const QString& help = {})
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* caption = textLabel(label, CompanyTextStyle::labelLarge);
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    if (!help.isEmpty()) layout->addWidget(textLabel(help, CompanyTextStyle::bodyMedium));
+    return box;
+}
+
+QLineEdit* lineField(const QString& key, Qt::InputMethodHints hints = Qt::ImhNone)
+{
+    auto* field = new QLineEdit;
+    field->setObjectName(key);
+    field->setInputMethodHints(hints);
+    return field;
+}
+
+QString failureText(BarcodeFailure failure)
+{
+    switch (failure) {
+    case BarcodeFailure::unavailable:
+        return PrintBarcodesPage::tr(
+            "Local barcode data is unavailable. Sync products and terminal settings, then try again.");
+    case BarcodeFailure::notFound:
+        return PrintBarcodesPage::tr(
+            "Product not found locally or no longer available. Check the EAN or sync products.");
+    case BarcodeFailure::unauthorised:
+        return PrintBarcodesPage::tr("The authoriser code does not have barcode printing permission (PF34).");
+    case BarcodeFailure::invalidBarcode:
+        return PrintBarcodesPage::tr("Enter a valid Code 128 barcode: 1–80 printable ASCII characters.");
+    case BarcodeFailure::invalidSettings:
+        return PrintBarcodesPage::tr("Use width 20–110 mm, height 15–150 mm, 1–4 columns and gap 0–10 mm. Total "
+                                     "roll width must not exceed 300 mm.");
+    case BarcodeFailure::invalidQueue:
+        return PrintBarcodesPage::tr(
+            "Use 1–500 whole copies per product, up to 1,000 products and 10,000 labels per job.");
+    case BarcodeFailure::printing:
+        return PrintBarcodesPage::tr("The labels could not be printed. Check the printer name, label paper and "
+                                     "connection, then try again.");
+    }
+    return PrintBarcodesPage::tr("Could not prepare barcode labels. Try again.");
+}
+
+} // namespace
+
+// ---- A queue row ----------------------------------------------------------------------------------
+
+BarcodeQueueRow::BarcodeQueueRow(const BarcodeQueueEntry& entry, bool enabled, std::function<void(int)> copiesChanged,
+                                 std::function<void()> removed, QWidget* parent)
+    : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    const QString id = QString::number(entry.product.id);
+    setObjectName(QStringLiteral("barcode_row_") + id);
+    auto* layout = new QHBoxLayout(this);
+    // Descriptions come from the database: always shown as plain text, never as markup.
+    line_ = textLabel(QString(), CompanyTextStyle::titleMedium);
+    layout->addWidget(line_, 1);
+
+    copies_ = new QLineEdit;
+    copies_->setObjectName(QStringLiteral("barcode_copies_") + id);
+    copies_->setInputMethodHints(Qt::ImhDigitsOnly);
+    copies_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), copies_));
+    copies_->setMaximumWidth(140);
+    layout->addWidget(labelledField(PrintBarcodesPage::tr("Copies (1–500)"), copies_));
+
+    remove_ = new QPushButton(QString(QChar(0x00D7))); // a multiplication sign: the usual "remove" cross
+    remove_->setObjectName(QStringLiteral("barcode_remove_") + id);
+    setButtonVariant(remove_, CompanyButtonVariant::icon);
+    remove_->setToolTip(PrintBarcodesPage::tr("Remove label"));
+    remove_->setAccessibleName(remove_->toolTip());
+    layout->addWidget(remove_, 0, Qt::AlignVCenter);
+
+    setEntry(entry);
+    setRowEnabled(enabled);
+    connect(copies_, &QLineEdit::textEdited, this,
+            [copiesChanged = std::move(copiesChanged)](const QString& text) { copiesChanged(text.toInt()); });
+    connect(remove_, &QPushButton::clicked, this, [removed = std::move(removed)] { removed(); });
+}
+
+void BarcodeQueueRow::setEntry(const BarcodeQueueEntry& entry)
+{
+    line_->setText(entry.product.ean + QStringLiteral(" — ") + entry.product.description);
+    const bool sameNumber = copies_->text().toInt() == entry.copies && !copies_->text().isEmpty();
+    if (!sameNumber && !(copies_->text().isEmpty() && entry.copies == 0)) {
+        copies_->setText(QString::number(entry.copies));
+    }
+}
+
+void BarcodeQueueRow::setRowEnabled(bool enabled)
+{
+    copies_->setEnabled(enabled);
+    remove_->setEnabled(enabled);
+}
+
+// ---- The supervisor dialog ------------------------------------------------------------------------
+
+BarcodeAuthorisationDialog::BarcodeAuthorisationDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("barcode_authorisation"));
+    setWindowTitle(PrintBarcodesPage::tr("Supervisor authorisation"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(textLabel(PrintBarcodesPage::tr("Supervisor authorisation"), CompanyTextStyle::titleLarge));
+    layout->addWidget(textLabel(
+        PrintBarcodesPage::tr("Enter an authoriser code with barcode printing permission (PF34)."),
+        CompanyTextStyle::bodyMedium));
+    field_ = lineField(QStringLiteral("barcode_authorisation_code"),
+                       Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
+    field_->setEchoMode(QLineEdit::Password);
+    layout->addWidget(labelledField(PrintBarcodesPage::tr("Authoriser code"), field_));
+    error_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
+    error_->setObjectName(QStringLiteral("barcode_authorisation_error"));
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(currentCompanyTheme().scheme.error.name()));
+    error_->hide();
+    layout->addWidget(error_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(PrintBarcodesPage::tr("Cancel"));
+    cancel->setObjectName(QStringLiteral("barcode_authorisation_cancel"));
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(PrintBarcodesPage::tr("Authorise and print"));
+    confirm->setObjectName(QStringLiteral("barcode_authorisation_confirm"));
+    confirm->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &BarcodeAuthorisationDialog::confirm);
+    connect(field_, &QLineEdit::returnPressed, this, &BarcodeAuthorisationDialog::confirm);
+    field_->setFocus();
+}
+
+void BarcodeAuthorisationDialog::confirm()
+{
+    const QString code = field_->text().trimmed();
+    if (code.isEmpty()) {
+        error_->setText(PrintBarcodesPage::tr("Enter a valid supervisor authorisation code."));
+        error_->show();
+        return;
+    }
+    code_ = code;
+    accept();
+}
+
+// ---- The page -------------------------------------------------------------------------------------
+
+PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrintingServices services, QWidget* parent)
+    : QWidget(parent), terminal_(std::move(terminal)), services_(services)
+{
+    setObjectName(QStringLiteral("print_barcodes_page"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // Label printer settings.
+    auto* settingsCard = card();
+    auto* settingsLayout = new QVBoxLayout(settingsCard);
+    settingsLayout->addWidget(textLabel(tr("Label printer settings"), CompanyTextStyle::titleMedium));
+    printer_ = lineField(QStringLiteral("barcode_printer"));
+    settingsLayout->addWidget(labelledField(
+        tr("Label printer name"), printer_,
+        tr("Uses the terminal barcode printer. Leave blank to choose a printer when printing.")));
+    geometry_ = new QGridLayout;
+    width_ = lineField(QStringLiteral("barcode_width"), Qt::ImhFormattedNumbersOnly);
+    width_->setText(QStringLiteral("55"));
+    height_ = lineField(QStringLiteral("barcode_height"), Qt::ImhFormattedNumbersOnly);
+    height_->setText(QStringLiteral("30"));
+    columns_ = new QComboBox;
+    columns_->setObjectName(QStringLiteral("barcode_columns"));
+    for (int count = barcode_limits::minColumns; count <= barcode_limits::maxColumns; ++count)
+        columns_->addItem(QString::number(count), count);
+    gap_ = lineField(QStringLiteral("barcode_gap"), Qt::ImhFormattedNumbersOnly);
+    gap_->setText(QStringLiteral("2"));
+    geometryBoxes_ = {labelledField(tr("Label width (mm)"), width_), labelledField(tr("Label height (mm)"), height_),
+                      labelledField(tr("Columns"), columns_), labelledField(tr("Column gap (mm)"), gap_)};
+    placeGeometry();
+    settingsLayout->addLayout(geometry_);
+    column->addWidget(settingsCard);
+
+    // Scanning and printing.
+    auto* scanCard = card();
+    auto* scanLayout = new QVBoxLayout(scanCard);
+    ean_ = lineField(QStringLiteral("barcode_ean"), Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    scanLayout->addWidget(labelledField(tr("Enter / scan EAN"), ean_,
+                                        tr("Press Enter to add. Scan again to add another copy.")));
+    priceMode_ = new QComboBox;
+    priceMode_->setObjectName(QStringLiteral("barcode_price_mode"));
+    for (const BarcodePriceMode mode : allBarcodePriceModes)
+        priceMode_->addItem(priceModeText(mode), static_cast<int>(mode));
+    priceMode_->setCurrentIndex(static_cast<int>(BarcodePriceMode::price));
+    scanLayout->addWidget(labelledField(tr("Price mode"), priceMode_));
+    auto* buttons = new QHBoxLayout;
+    add_ = new QPushButton(tr("Add"));
+    add_->setObjectName(QStringLiteral("barcode_add"));
+    print_ = new QPushButton(tr("Print labels"));
+    print_->setObjectName(QStringLiteral("barcode_print"));
+    setButtonVariant(print_, CompanyButtonVariant::filled);
+    clear_ = new QPushButton(tr("Clear all"));
+    clear_->setObjectName(QStringLiteral("barcode_clear"));
+    for (QPushButton* button : {add_, print_, clear_}) {
+        setButtonVariant(button, button == print_ ? CompanyButtonVariant::filled : CompanyButtonVariant::outlined);
+        buttons->addWidget(button, 1);
+    }
+    scanLayout->addLayout(buttons);
+    column->addWidget(scanCard);
+
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("barcode_progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    column->addWidget(progress_);
+    error_ = new OperationsNotice(QString(), true);
+    error_->setObjectName(QStringLiteral("barcode_error"));
+    success_ = new OperationsNotice(QString(), false);
+    success_->setObjectName(QStringLiteral("barcode_success"));
+    column->addWidget(error_);
+    column->addWidget(success_);
+
+    column->addWidget(textLabel(tr("Print queue"), CompanyTextStyle::titleLarge));
+    emptyHint_ = textLabel(tr("Scan an EAN, press Enter, repeat. Then print labels."), CompanyTextStyle::bodyMedium);
+    emptyHint_->setObjectName(QStringLiteral("barcode_queue_hint"));
+    column->addWidget(emptyHint_);
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setSpacing(8);
+    column->addLayout(rowsLayout_);
+    column->addStretch(1);
+
+    auto* workspace =
+        new OperationsWorkspace(tr("Print barcodes"),
+                                tr("Print labels using products and permissions already synced to this device. "
+                                   "Works offline."),
+                                glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze), body);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(workspace);
+
+    connect(ean_, &QLineEdit::returnPressed, this, &PrintBarcodesPage::add);
+    connect(add_, &QPushButton::clicked, this, &PrintBarcodesPage::add);
+    connect(print_, &QPushButton::clicked, this, &PrintBarcodesPage::print);
+    connect(clear_, &QPushButton::clicked, this, &PrintBarcodesPage::clearAll);
+
+    setNotices({}, {});
+    renderQueue();
+    renderControls();
+    QCoro::connect(loadSettings(QPointer<PrintBarcodesPage>(this), &services_.repository, terminal_), this, [] {});
+}
+
+PrintBarcodesPage::~PrintBarcodesPage()
+{
+    // A supervisor dialog still open goes first, without answering a page that is going away.
+    if (dialog_) {
+        dialog_->disconnect(this);
+        delete dialog_.data();
+    }
+}
+
+QString PrintBarcodesPage::messageFor(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const BarcodeException& refused) {
+        return failureText(refused.failure());
+    } catch (...) {
+        return tr("Could not prepare barcode labels. Try again.");
+    }
+}
+
+QString PrintBarcodesPage::priceModeText(BarcodePriceMode mode)
+{
+    switch (mode) {
+    case BarcodePriceMode::promoOrPrice:
+        return tr("Promo (if active) else price");
+    case BarcodePriceMode::price:
+        return tr("Price");
+    case BarcodePriceMode::promoPrice:
+        return tr("Promo price");
+    case BarcodePriceMode::priceL1:
+        return tr("Price level 1");
+    case BarcodePriceMode::priceL2:
+        return tr("Price level 2");
+    case BarcodePriceMode::priceL3:
+        return tr("Price level 3");
+    case BarcodePriceMode::priceL4:
+        return tr("Price level 4");
+    case BarcodePriceMode::priceL5:
+        return tr("Price level 5");
+    case BarcodePriceMode::dfprice:
+        return tr("DF price");
+    }
+    return {};
+}
+
+QString PrintBarcodesPage::millimetreText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    return text;
+}
+
+double PrintBarcodesPage::parseMillimetres(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+void PrintBarcodesPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeGeometry();
+}
+
+void PrintBarcodesPage::placeGeometry()
+{
+    constexpr int narrowWidth = 720;
+    const int perRow = width() < narrowWidth ? 2 : 4;
+    if (perRow == geometryPerRow_) return;
+    geometryPerRow_ = perRow;
+    for (QWidget* box : geometryBoxes_)
+        geometry_->removeWidget(box);
+    for (int i = 0; i < geometryBoxes_.size(); ++i)
+        geometry_->addWidget(geometryBoxes_.at(i), i / perRow, i % perRow);
+    for (int column = 0; column < 4; ++column)
+        geometry_->setColumnStretch(column, column < perRow ? 1 : 0);
+}
+
+// ---- Steps ----------------------------------------------------------------------------------------
+
+QCoro::Task<void> PrintBarcodesPage::loadSettings(QPointer<PrintBarcodesPage> page,
+                                                  BarcodePrintingRepository* repository, TerminalRegistration terminal)
+{
+    std::optional<BarcodeLabelSettings> settings;
+    QString error;
+    try {
+        settings = co_await repository->loadSettings(terminal);
+    } catch (...) {
+        error = messageFor(std::current_exception());
+    }
+    if (page) page->settingsLoaded(settings, error);
+}
+
+void PrintBarcodesPage::settingsLoaded(const std::optional<BarcodeLabelSettings>& settings, const QString& error)
+{
+    if (settings) {
+        printer_->setText(settings->printerName);
+        width_->setText(millimetreText(settings->widthMm));
+        height_->setText(millimetreText(settings->heightMm));
+        gap_->setText(millimetreText(settings->gapMm));
+        columns_->setCurrentIndex(std::clamp(settings->columns, 1, barcode_limits::maxColumns) - 1);
+    }
+    setNotices(error, {});
+    setBusy(false);
+}
+
+void PrintBarcodesPage::add()
+{
+    if (busy_) return;
+    setNotices({}, {});
+    setBusy(true);
+    QCoro::connect(addProduct(QPointer<PrintBarcodesPage>(this), &services_.repository, ean_->text()), this, [] {});
+}
+
+QCoro::Task<void> PrintBarcodesPage::addProduct(QPointer<PrintBarcodesPage> page,
+                                                BarcodePrintingRepository* repository, QString ean)
+{
+    std::optional<BarcodeProduct> product;
+    QString error;
+    try {
+        product = co_await repository->findByEan(ean);
+        product->validate();
+    } catch (...) {
+        product.reset();
+        error = messageFor(std::current_exception());
+    }
+    if (page) page->productFound(product, error);
+}
+
+void PrintBarcodesPage::productFound(const std::optional<BarcodeProduct>& product, const QString& error)
+{
+    QString failure = error;
+    if (product) {
+        const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                         [&](const BarcodeQueueEntry& entry) { return entry.product.id == product->id; });
+        if (queued != queue_.end()) {
+            *queued = BarcodeQueueEntry{*product, std::clamp(queued->copies + 1, 1, barcode_limits::maxCopies)};
+        } else if (queue_.size() >= barcode_limits::maxEntries) {
+            failure = failureText(BarcodeFailure::invalidQueue);
+        } else {
+            queue_.append(BarcodeQueueEntry{*product, 1});
+        }
+    }
+    if (failure.isEmpty()) ean_->clear();
+    setNotices(failure, {});
+    renderQueue();
+    setBusy(false);
+    ean_->setFocus();
+}
+
+void PrintBarcodesPage::setCopies(qint64 productId, int copies)
+{
+    for (BarcodeQueueEntry& entry : queue_) {
+        if (entry.product.id == productId) entry.copies = copies;
+    }
+    setNotices(errorText_, {});
+}
+
+void PrintBarcodesPage::remove(qint64 productId)
+{
+    queue_.removeIf([productId](const BarcodeQueueEntry& entry) { return entry.product.id == productId; });
+    setNotices(errorText_, {});
+    renderQueue();
+    renderControls();
+}
+
+void PrintBarcodesPage::clearAll()
+{
+    if (busy_) return;
+    queue_.clear();
+    ean_->clear();
+    setNotices({}, {});
+    renderQueue();
+    renderControls();
+}
+
+void PrintBarcodesPage::print()
+{
+    if (busy_ || queue_.isEmpty()) return;
+    setNotices({}, {});
+    setBusy(true);
+
+    BarcodeLabelSettings settings;
+    settings.printerName = printer_->text().trimmed();
+    settings.widthMm = parseMillimetres(width_->text());
+    settings.heightMm = parseMillimetres(height_->text());
+    settings.gapMm = parseMillimetres(gap_->text());
+    settings.columns = columns_->currentData().toInt();
+    try {
+        settings.validate();
+        validateBarcodeQueue(queue_);
+    } catch (...) {
+        setNotices(messageFor(std::current_exception()), {});
+        setBusy(false);
+        return;
+    }
+
+    authorising_ = true;
+    renderControls();
+    auto* dialog = new BarcodeAuthorisationDialog(this);
+    dialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog, settings](int result) {
+        authorising_ = false;
+        renderControls();
+        if (result != QDialog::Accepted) {
+            authorised(std::nullopt);
+            return;
+        }
+        // The typed settings are the ones checked before the dialog opened.
+        const QString code = dialog->code();
+        QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, code, queue_,
+                                  static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()), settings,
+                                  terminal_, tr("Print barcodes")),
+                       this, [] {});
+    });
+    dialog->open();
+}
+
+void PrintBarcodesPage::authorised(const std::optional<QString>& code)
+{
+    if (!code) {
+        // Cancelled: nothing is said and everything is kept.
+        setBusy(false);
+    }
+}
+
+QCoro::Task<void> PrintBarcodesPage::printQueue(QPointer<PrintBarcodesPage> page, BarcodePrintingServices services,
+                                                QString code, QList<BarcodeQueueEntry> queue, BarcodePriceMode mode,
+                                                BarcodeLabelSettings settings, TerminalRegistration terminal,
+                                                QString jobName)
+{
+    QString error;
+    try {
+        BarcodePrintJob job =
+            co_await services.repository.prepare(std::move(code), std::move(queue), mode, std::move(settings), terminal);
+        if (!page) co_return;
+        co_await services.printer.printLabels(std::move(job), std::move(jobName));
+    } catch (...) {
+        error = messageFor(std::current_exception());
+    }
+    if (page) page->printFinished(error);
+}
+
+void PrintBarcodesPage::printFinished(const QString& error)
+{
+    setNotices(error, error.isEmpty() ? tr("The labels were sent to the printer.") : QString());
+    setBusy(false);
+}
+
+// ---- Rendering ------------------------------------------------------------------------------------
+
+void PrintBarcodesPage::setBusy(bool busy)
+{
+    busy_ = busy;
+    renderControls();
+}
+
+void PrintBarcodesPage::setNotices(const QString& error, const QString& success)
+{
+    errorText_ = error;
+    error_->setMessage(error);
+    error_->setVisible(!error.isEmpty());
+    success_->setMessage(success);
+    success_->setVisible(!success.isEmpty());
+}
+
+void PrintBarcodesPage::renderControls()
+{
+    const bool enabled = !busy_;
+    for (QWidget* control : std::initializer_list<QWidget*>{printer_, width_, height_, columns_, gap_, ean_, priceMode_, add_})
+        control->setEnabled(enabled);
+    print_->setEnabled(enabled && !queue_.isEmpty());
+    clear_->setEnabled(enabled && !queue_.isEmpty());
+    progress_->setVisible(busy_ && !authorising_);
+    for (auto& [id, row] : rows_) {
+        if (row) row->setRowEnabled(enabled);
+    }
+}
+
+void PrintBarcodesPage::renderQueue()
+{
+    emptyHint_->setVisible(queue_.isEmpty());
+    // Rows of products no longer queued go; the others keep their fields (and the focus in them).
+    QSet<qint64> queued;
+    for (const BarcodeQueueEntry& entry : queue_)
+        queued.insert(entry.product.id);
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (!queued.contains(it->first)) {
+            delete it->second.data();
+            it = rows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int index = 0; index < queue_.size(); ++index) {
+        const BarcodeQueueEntry& entry = queue_.at(index);
+        const qint64 id = entry.product.id;
+        auto found = rows_.find(id);
+        if (found == rows_.end() || !found->second) {
+            auto* row = new BarcodeQueueRow(
+                entry, !busy_, [this, id](int copies) { setCopies(id, copies); }, [this, id] { remove(id); });
+            rowsLayout_->insertWidget(index, row);
+            rows_[id] = row;
+        } else {
+            found->second->setEntry(entry);
+        }
+    }
+}
+
+} // namespace valtora

@@ -1,0 +1,156 @@
+#pragma once
+
+// The print barcodes page: a cashier queues products by scanning or typing their EANs, sets the
+// copies of each, chooses the price the labels show and how they lie on the roll, and prints the
+// labels once a supervisor has given a code with barcode printing permission. Everything works
+// from the operational database, offline. The page keeps its queue and typed settings only as long
+// as it is open.
+
+#include "features/access/domain/terminal_registration.h"
+#include "features/barcodes/application/barcode_printing_ports.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace valtora {
+
+class OperationsNotice;
+
+// What the page borrows from the application's services.
+struct BarcodePrintingServices {
+    BarcodePrintingRepository& repository;
+    BarcodeLabelPrinter& printer;
+};
+
+// One queued product: its line, its copies field and its remove button.
+class BarcodeQueueRow : public QFrame {
+    Q_OBJECT
+
+public:
+    BarcodeQueueRow(const BarcodeQueueEntry& entry, bool enabled, std::function<void(int)> copiesChanged,
+                    std::function<void()> removed, QWidget* parent = nullptr);
+
+    // Shows the entry; the copies field is rewritten only when it does not already read the number.
+    void setEntry(const BarcodeQueueEntry& entry);
+    void setRowEnabled(bool enabled);
+
+private:
+    QLabel* line_;
+    QLineEdit* copies_;
+    QPushButton* remove_;
+};
+
+// Asks for the supervisor's code. Accepted with the trimmed code; a blank code is refused in place.
+class BarcodeAuthorisationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit BarcodeAuthorisationDialog(QWidget* parent = nullptr);
+
+    // The trimmed code once accepted.
+    QString code() const { return code_; }
+
+private:
+    void confirm();
+
+    QLineEdit* field_;
+    QLabel* error_;
+    QString code_;
+};
+
+class PrintBarcodesPage : public QWidget {
+    Q_OBJECT
+
+public:
+    PrintBarcodesPage(TerminalRegistration terminal, BarcodePrintingServices services, QWidget* parent = nullptr);
+    ~PrintBarcodesPage() override;
+
+    bool isBusy() const { return busy_; }
+    const QList<BarcodeQueueEntry>& queue() const { return queue_; }
+
+    // The text of a failure as the page shows it.
+    static QString messageFor(std::exception_ptr error);
+    static QString priceModeText(BarcodePriceMode mode);
+    // A number as the settings fields show it: at least one decimal ("55.0", "2.5").
+    static QString millimetreText(double value);
+    // A field's number: white space around it allowed; anything that is no number gives NaN.
+    static double parseMillimetres(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The four geometry controls share a row, or two rows of two when the page is narrow.
+    void placeGeometry();
+
+    static QCoro::Task<void> loadSettings(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
+                                          TerminalRegistration terminal);
+    static QCoro::Task<void> addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
+                                        QString ean);
+    static QCoro::Task<void> printQueue(QPointer<PrintBarcodesPage> page, BarcodePrintingServices services,
+                                        QString code, QList<BarcodeQueueEntry> queue, BarcodePriceMode mode,
+                                        BarcodeLabelSettings settings, TerminalRegistration terminal,
+                                        QString jobName);
+
+    void settingsLoaded(const std::optional<BarcodeLabelSettings>& settings, const QString& error);
+    void productFound(const std::optional<BarcodeProduct>& product, const QString& error);
+    void printFinished(const QString& error);
+
+    void add();
+    void print();
+    void clearAll();
+    void authorised(const std::optional<QString>& code);
+    void setCopies(qint64 productId, int copies);
+    void remove(qint64 productId);
+
+    void setBusy(bool busy);
+    void setNotices(const QString& error, const QString& success);
+    void renderControls();
+    void renderQueue();
+
+    TerminalRegistration terminal_;
+    BarcodePrintingServices services_;
+    bool busy_ = true;
+    bool authorising_ = false;
+    QList<BarcodeQueueEntry> queue_;
+    QString errorText_; // the error notice's text; empty when there is none
+
+    QLineEdit* printer_ = nullptr;
+    QLineEdit* width_ = nullptr;
+    QLineEdit* height_ = nullptr;
+    QComboBox* columns_ = nullptr;
+    QLineEdit* gap_ = nullptr;
+    QLineEdit* ean_ = nullptr;
+    QComboBox* priceMode_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* print_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    OperationsNotice* error_ = nullptr;
+    OperationsNotice* success_ = nullptr;
+    QLabel* emptyHint_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QGridLayout* geometry_ = nullptr;
+    QList<QWidget*> geometryBoxes_;
+    int geometryPerRow_ = 0;
+    std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
+    QPointer<BarcodeAuthorisationDialog> dialog_;
+};
+
+} // namespace valtora
