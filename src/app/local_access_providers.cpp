@@ -1,10 +1,9 @@
 #include "app/local_access_providers.h"
 
 #include "app/app_state_observer.h"
+#include "app/barcode_services.h"
 #include "app/ibt_services.h"
 #include "app/operations_report_services.h"
-
-#include "app/barcode_services.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
