@@ -46,5 +46,7 @@ inline constexpr QLatin1StringView invoiceSearch{"/api/native-pos/invoice/search
 inline constexpr QLatin1StringView invoiceByNumber{"/api/native-pos/invoice/by-number"};
 inline constexpr QLatin1StringView invoiceCompleteSale{"/api/native-pos/invoice/complete-sale"};
 inline constexpr QLatin1StringView invoicePostedByNumber{"/api/native-pos/invoice/posted-by-number"};
+// RFID tag rehabilitation of a tag the terminal does not know (device session).
+inline constexpr QLatin1StringView rfidRehab{"/api/rfid-rehab/rehab"};
 
 } // namespace valtora::erpsim::routes

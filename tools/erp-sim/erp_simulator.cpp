@@ -4,6 +4,7 @@
 #include "endpoints/ibt_endpoints.h"
 #include "endpoints/ibt_state.h"
 #include "endpoints/returns_state.h"
+#include "erp_sim_rfid_rehab.h"
 #include "erp_sim_routes.h"
 #include "endpoints/sales_state.h"
 #include "endpoints/shift_state.h"
@@ -94,6 +95,12 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addShiftEndpoints(*this, *shifts_);
     returns_ = std::make_unique<ErpSimReturns>();
     addReturnEndpoints(*this, *returns_);
+    // A rehabilitated tag moves to the branch of the device seen last.
+    rfidRehab_ = std::make_unique<ErpSimRfidRehab>(*sync_, [this] {
+        const auto device = sync_->latestDevice();
+        return device ? device->identity.branchId : qint64{0};
+    });
+    addRfidRehabEndpoints(*this, *rfidRehab_);
     addSupervisorCheck();
 }
 

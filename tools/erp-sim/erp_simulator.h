@@ -25,6 +25,7 @@ class ErpSimSync;
 class ErpSimIbt;
 class ErpSimSales;
 class ErpSimReturns;
+class ErpSimRfidRehab;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -69,6 +70,8 @@ public:
     ErpSimShifts& shifts() { return *shifts_; }
     // Returnable invoices, supervisors and posted returns (endpoints/returns_state.h).
     ErpSimReturns& returns() { return *returns_; }
+    // The rehabilitation of tags the terminal does not know (erp_sim_rfid_rehab.h).
+    ErpSimRfidRehab& rfidRehab() { return *rfidRehab_; }
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<ErpSimSales> sales_;
     std::unique_ptr<ErpSimShifts> shifts_;
     std::unique_ptr<ErpSimReturns> returns_;
+    std::unique_ptr<ErpSimRfidRehab> rfidRehab_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;
