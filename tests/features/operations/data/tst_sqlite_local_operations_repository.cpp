@@ -453,7 +453,7 @@ INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41,
                 ++refreshes;
                 transactionDuringRefresh = transactionDuringRefresh || connection->inTransaction();
                 // The download brings the tag, but its upload of a local change is still pending.
-                connection->execute("INSERT OR REPLACE INTO rfid_tag (id, tag_id, branch_id, enabled, disabled,"
+                connection->execute("INSERT OR IGNORE INTO rfid_tag (id, tag_id, branch_id, enabled, disabled,"
                                     " sync_status) VALUES (90, 'ERP-ONLY-1', ?, 1, 0, 'PENDING')",
                                     {terminal.branchId});
                 co_return;
