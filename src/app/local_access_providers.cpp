@@ -1,6 +1,7 @@
 #include "app/local_access_providers.h"
 
 #include "app/app_state_observer.h"
+#include "app/operations_services.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
@@ -29,6 +30,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
     salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_);
+    operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, *engine_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -93,6 +95,8 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 return strip;
             };
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
+            services.pages[DashboardSection::invoiceLookup] = self->operationsServices_->invoiceLookupPageFactory();
+            services.pages[DashboardSection::rfidRehab] = self->operationsServices_->rfidRehabPageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

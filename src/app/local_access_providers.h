@@ -20,6 +20,7 @@ namespace valtora {
 
 class LocalAccessController;
 class LocalSalesRepository;
+class OperationsServicesHolder;
 class SalesServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<SyncController> syncController_;
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     std::unique_ptr<SalesServicesHolder> salesServices_;
+    std::unique_ptr<OperationsServicesHolder> operationsServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 
