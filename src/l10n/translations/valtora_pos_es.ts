@@ -338,6 +338,164 @@
     </message>
 </context>
 <context>
+    <name>valtora::InvoiceDetailsDialog</name>
+    <message>
+        <source>Invoice details</source>
+        <translation>Detalles de la factura</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Walk-in customer</source>
+        <translation>Cliente ocasional</translation>
+    </message>
+    <message>
+        <source>Total excl. tax</source>
+        <translation>Total sin impuesto</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>IVA</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Linea</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Discount</source>
+        <translation>Descuento</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::InvoiceLookupPage</name>
+    <message>
+        <source>The invoice is no longer available for this branch.</source>
+        <translation>La factura ya no esta disponible para esta sucursal.</translation>
+    </message>
+    <message>
+        <source>The local database operation could not be completed.</source>
+        <translation>No se pudo completar la operacion en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>EAN or supplier reference</source>
+        <translation>EAN o referencia de proveedor</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Current branch: </source>
+        <translation>Sucursal actual: </translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>Consulta de facturas</translation>
+    </message>
+    <message>
+        <source>Find completed invoices from this branch by exact EAN or supplier reference.</source>
+        <translation>Busque facturas completadas de esta sucursal por EAN o referencia de proveedor exactos.</translation>
+    </message>
+    <message>
+        <source>Enter a value to search.</source>
+        <translation>Ingrese un valor para buscar.</translation>
+    </message>
+    <message>
+        <source>Search invoice history</source>
+        <translation>Buscar historial de facturas</translation>
+    </message>
+    <message>
+        <source>Enter an exact EAN or supplier reference to review invoice lines from the last two years.</source>
+        <translation>Ingrese un EAN o referencia de proveedor exactos para revisar lineas de los ultimos dos anos.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No completed invoice lines matched this branch and search value.</source>
+        <translation>Ninguna linea de factura completada coincide con la sucursal y el valor buscado.</translation>
+    </message>
+    <message>
+        <source> record(s) found</source>
+        <translation> registro(s) encontrado(s)</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Pagina anterior</translation>
+    </message>
+    <message>
+        <source> of </source>
+        <translation> de </translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Pagina siguiente</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Supplier reference</source>
+        <translation>Referencia de proveedor</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+</context>
+<context>
     <name>valtora::LocalEmployeeLoginPage</name>
     <message>
         <source> · Terminal %1</source>
@@ -1022,6 +1180,141 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     <message>
         <source>This terminal is missing required sales or currency configuration.</source>
         <translation>Falta configuracion de ventas o moneda en este terminal.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::RfidRehabPage</name>
+    <message>
+        <source>The local database operation could not be completed.</source>
+        <translation>No se pudo completar la operacion en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>The tag was rehabilitated online, but RFID synchronization has not finished. Retry synchronization to make the tag available locally.</source>
+        <translation>La etiqueta se rehabilito en linea, pero la sincronizacion RFID no ha terminado. Reintente la sincronizacion para que la etiqueta este disponible localmente.</translation>
+    </message>
+    <message>
+        <source>Tags whose branch is TRN (in transit) cannot be rehabilitated.</source>
+        <translation>Las etiquetas cuya sucursal es TRN (en tránsito) no pueden rehabilitarse.</translation>
+    </message>
+    <message>
+        <source>The RFID tag was not found.</source>
+        <translation>No se encontro la etiqueta RFID.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or does not have RFID rehab permission.</source>
+        <translation>El codigo no es valido o no tiene permiso de rehabilitacion RFID.</translation>
+    </message>
+    <message>
+        <source>Enter the RFID tag ID and authoriser code.</source>
+        <translation>Ingrese el ID de etiqueta RFID y el codigo de autorizacion.</translation>
+    </message>
+    <message>
+        <source>This tag was not found locally and requires an online connection to rehabilitate. Connect and try again.</source>
+        <translation>Esta etiqueta no se encontro localmente y requiere una conexion en linea para rehabilitarla. Conectese e intentelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The ERP refused to rehabilitate this tag.</source>
+        <translation>El ERP se negó a rehabilitar esta etiqueta.</translation>
+    </message>
+    <message>
+        <source>The ERP&apos;s answer could not be read. Try again.</source>
+        <translation>No se pudo leer la respuesta del ERP. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Rehabilitated</source>
+        <translation>Rehabilitada</translation>
+    </message>
+    <message>
+        <source>Already active</source>
+        <translation>Ya activa</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Deshabilitada</translation>
+    </message>
+    <message>
+        <source>Already disabled</source>
+        <translation>Ya deshabilitada</translation>
+    </message>
+    <message>
+        <source>Tag %1: %2. Authorised by %3.</source>
+        <translation>Etiqueta %1: %2. Autorizada por %3.</translation>
+    </message>
+    <message>
+        <source>Tag action</source>
+        <translation>Accion de etiqueta</translation>
+    </message>
+    <message>
+        <source>Rehabilitate tag</source>
+        <translation>Rehabilitar etiqueta</translation>
+    </message>
+    <message>
+        <source>Disable tag</source>
+        <translation>Deshabilitar etiqueta</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Accion</translation>
+    </message>
+    <message>
+        <source>RFID tag ID</source>
+        <translation>ID de etiqueta RFID</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Requires a user with RFID rehab permission.</source>
+        <translation>Requiere un usuario con permiso de rehabilitacion RFID.</translation>
+    </message>
+    <message>
+        <source>Optional; the standard reason is used when blank</source>
+        <translation>Opcional; se usa el motivo estandar si queda vacio</translation>
+    </message>
+    <message>
+        <source>Disable reason</source>
+        <translation>Motivo de deshabilitacion</translation>
+    </message>
+    <message>
+        <source>Session history</source>
+        <translation>Historial de la sesion</translation>
+    </message>
+    <message>
+        <source>RFID tag control</source>
+        <translation>Control de etiquetas RFID</translation>
+    </message>
+    <message>
+        <source>Rehabilitate or disable RFID tags with POS function 33 authorisation. Rehabilitation tries locally first, then online if the tag is not found.</source>
+        <translation>Rehabilite o deshabilite etiquetas RFID con autorizacion de la funcion POS 33. La rehabilitacion se intenta primero localmente y luego en linea si no se encuentra la etiqueta.</translation>
+    </message>
+    <message>
+        <source>Retry RFID sync</source>
+        <translation>Reintentar sincronizacion RFID</translation>
+    </message>
+    <message>
+        <source>No tag activity yet</source>
+        <translation>Aun no hay actividad de etiquetas</translation>
+    </message>
+    <message>
+        <source>RFID actions completed in this session will appear here.</source>
+        <translation>Las acciones RFID de esta sesion apareceran aqui.</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Authorised by</source>
+        <translation>Autorizado por</translation>
     </message>
 </context>
 <context>
