@@ -106,7 +106,7 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
     const bool wasDisabled = tag.value(QStringLiteral("disabled")).toInteger() == 1 ||
                              tag.value(QStringLiteral("enabled")).toInteger(1) != 1 ||
                              !orNull(tag, "date_disabled").isNull() || !orNull(tag, "sold_date").isNull();
-    tag.insert(QStringLiteral("branch_id"), branch_());
+    if (const qint64 branch = branch_(); branch > 0) tag.insert(QStringLiteral("branch_id"), branch);
     tag.insert(QStringLiteral("enabled"), 1);
     tag.insert(QStringLiteral("disabled"), 0);
     for (const char* cleared : {"disabled_reason", "date_disabled", "sold_date", "client_id"})

@@ -95,7 +95,7 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addShiftEndpoints(*this, *shifts_);
     returns_ = std::make_unique<ErpSimReturns>();
     addReturnEndpoints(*this, *returns_);
-    // A rehabilitated tag moves to the branch of the device seen last.
+    // A rehabilitated tag moves to the branch of the device seen last (none yet: it stays where it is).
     rfidRehab_ = std::make_unique<ErpSimRfidRehab>(*sync_, [this] {
         const auto device = sync_->latestDevice();
         return device ? device->identity.branchId : qint64{0};
