@@ -218,13 +218,19 @@ void InvoiceLookupPage::render()
     if (!shown_) {
         shown_ = resultsView();
         results_->addWidget(shown_);
+        shown_->show();
     }
 }
 
 QWidget* InvoiceLookupPage::resultsView()
 {
+    // The old view may hold the button whose click got here: it leaves the page now and goes later.
     while (QLayoutItem* item = results_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     const QIcon icon = glyphIcon(Glyph::manageSearchRounded, currentCompanyTheme().ink);

@@ -276,8 +276,13 @@ void RfidRehabPage::render()
     success_->setVisible(state_.lastResult.has_value());
     if (state_.lastResult) success_->setMessage(rfidOutcomeMessage(*state_.lastResult));
 
+    // The old view may hold the button whose click got here: it leaves the page now and goes later.
     while (QLayoutItem* item = history_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     if (state_.history.isEmpty()) {
@@ -285,6 +290,7 @@ void RfidRehabPage::render()
                                                tr("RFID actions completed in this session will appear here."));
         empty->setObjectName(QStringLiteral("rfid_history_empty"));
         history_->addWidget(empty);
+        empty->show();
         return;
     }
     QList<OperationsTableRow> rows;
@@ -300,6 +306,7 @@ void RfidRehabPage::render()
         {{tr("RFID tag ID")}, {tr("EAN")}, {tr("Status")}, {tr("Branch")}, {tr("Authorised by")}}, rows, 760);
     table->setObjectName(QStringLiteral("rfid_history"));
     history_->addWidget(table);
+    table->show();
 }
 
 } // namespace valtora
