@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,27 +134,29 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(12);
     formColumn->addWidget(plainLabel(tr("Tag action"), CompanyTextStyle::titleLarge));
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(16);
+    // Two controls a row, so that the row wraps on a terminal screen instead of running off it.
+    auto* controls = new QGridLayout;
+    controls->setHorizontalSpacing(16);
+    controls->setVerticalSpacing(12);
     action_ = new QComboBox;
     action_->setObjectName(QStringLiteral("rfid_action"));
     action_->addItem(tr("Rehabilitate tag"));
     action_->addItem(tr("Disable tag"));
-    controls->addWidget(labelled(tr("Action"), action_), 0, Qt::AlignTop);
+    controls->addWidget(labelled(tr("Action"), action_), 0, 0, Qt::AlignTop);
     tagId_ = new QLineEdit;
     tagId_->setObjectName(QStringLiteral("rfid_tag_input"));
-    controls->addWidget(labelled(tr("RFID tag ID"), tagId_), 0, Qt::AlignTop);
+    controls->addWidget(labelled(tr("RFID tag ID"), tagId_), 0, 1, Qt::AlignTop);
     code_ = new QLineEdit;
     code_->setObjectName(QStringLiteral("rfid_auth_input"));
     code_->setEchoMode(QLineEdit::Password);
     code_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    controls->addWidget(labelled(tr("Authoriser code"), code_, tr("Requires a user with RFID rehab permission.")), 0,
-                        Qt::AlignTop);
+    controls->addWidget(labelled(tr("Authoriser code"), code_, tr("Requires a user with RFID rehab permission.")), 1,
+                        0, Qt::AlignTop);
     reason_ = new QLineEdit;
     reason_->setObjectName(QStringLiteral("rfid_reason_input"));
     reason_->setPlaceholderText(tr("Optional; the standard reason is used when blank"));
     reasonBox_ = labelled(tr("Disable reason"), reason_);
-    controls->addWidget(reasonBox_, 0, Qt::AlignTop);
+    controls->addWidget(reasonBox_, 1, 1, Qt::AlignTop);
     auto* buttonRow = new QHBoxLayout;
     submit_ = new QPushButton;
     submit_->setObjectName(QStringLiteral("rfid_submit"));
@@ -162,8 +165,9 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     spinner_ = new CompanyProgressIndicator(20);
     spinner_->setObjectName(QStringLiteral("rfid_progress"));
     buttonRow->addWidget(spinner_);
-    controls->addLayout(buttonRow);
-    controls->addStretch(1);
+    buttonRow->addStretch(1);
+    controls->addLayout(buttonRow, 2, 0, 1, 2);
+    controls->setColumnStretch(2, 1);
     formColumn->addLayout(controls);
     column->addWidget(new CompanyGlassCard(form, QMargins(24, 24, 24, 24)));
 
