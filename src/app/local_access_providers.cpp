@@ -2,6 +2,7 @@
 
 #include "app/app_state_observer.h"
 #include "app/operations_services.h"
+#include "features/operations/data/sqlite_local_operations_repository.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
@@ -73,6 +74,11 @@ SyncController& LocalAccessProviders::syncController()
 LocalSalesRepository& LocalAccessProviders::salesRepository()
 {
     return salesServices_->salesRepository();
+}
+
+LocalOperationsRepository& LocalAccessProviders::operationsStore()
+{
+    return operationsServices_->operationsStore();
 }
 
 AccessDashboardFactory LocalAccessProviders::dashboardFactory()

@@ -20,6 +20,7 @@ namespace valtora {
 
 class LocalAccessController;
 class LocalSalesRepository;
+class LocalOperationsRepository;
 class OperationsServicesHolder;
 class SalesServicesHolder;
 class ShiftManagementServicesHolder;
@@ -52,6 +53,8 @@ public:
     // The sales repository the sale session uses: the gate's, with the ERP's customer hooks (the
     // customer search, selection and creation), made on first use.
     LocalSalesRepository& salesRepository();
+    // The operations store the back-office screens use, with the RFID refresh.
+    LocalOperationsRepository& operationsStore();
     // The dashboard of the signed-in employee: the synchronisation controller behind its status
     // strip and its configure and resume calls, the access controller's logout, and the feature
     // pages present in this build.

@@ -73,6 +73,19 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
         if (!row.deleted && row.payload.value(QStringLiteral("tag_id")).toString().toUpper() == tagId) found = row;
     }
     if (!found) {
+        QMutexLocker lock(&mutex_);
+        for (auto it = heldBack_.begin(); it != heldBack_.end(); ++it) {
+            if (it->second.value(QStringLiteral("tag_id")).toString().toUpper() != tagId) continue;
+            ErpSimSyncRow held;
+            held.table = tags;
+            held.guid = it->first;
+            held.payload = it->second;
+            found = held;
+            heldBack_.erase(it);
+            break;
+        }
+    }
+    if (!found) {
         return {404, {{QStringLiteral("success"), false},
                       {QStringLiteral("message"), QStringLiteral("The tag is not known.")},
                       {QStringLiteral("authoriser"), *authoriser}}};
@@ -117,6 +130,40 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
                   {QStringLiteral("rehabbed"), wasDisabled},
                   {QStringLiteral("tag"), answerTag(tag)},
                   {QStringLiteral("authoriser"), *authoriser}}};
+}
+
+void ErpSimRfidRehab::holdBackTag(const QString& guid, const QJsonObject& payload)
+{
+    QMutexLocker lock(&mutex_);
+    heldBack_[guid] = payload;
+}
+
+void seedDemoRfidRehab(ErpSimRfidRehab& rehab, ErpSimSync& sync)
+{
+    sync.putRow(QStringLiteral("branch"), QStringLiteral("demo-branch-trn"),
+                {{QStringLiteral("id"), 9},
+                 {QStringLiteral("branch_code"), QStringLiteral("TRN")},
+                 {QStringLiteral("branch_name"), QStringLiteral("In transit")},
+                 {QStringLiteral("company_id"), 1},
+                 {QStringLiteral("is_warehouse"), 1}});
+    sync.putRow(tags, QStringLiteral("demo-tag-9001"),
+                {{QStringLiteral("id"), 9001},
+                 {QStringLiteral("tag_id"), QStringLiteral("E28011700000000000009001")},
+                 {QStringLiteral("product_id"), 1},
+                 {QStringLiteral("branch_id"), 9},
+                 {QStringLiteral("enabled"), 0},
+                 {QStringLiteral("disabled"), 1},
+                 {QStringLiteral("disabled_reason"), QStringLiteral("In transit")},
+                 {QStringLiteral("date_disabled"), QStringLiteral("2026-11-25 08:00:00")}});
+    rehab.holdBackTag(QStringLiteral("demo-tag-9002"),
+                      {{QStringLiteral("id"), 9002},
+                       {QStringLiteral("tag_id"), QStringLiteral("E28011700000000000009002")},
+                       {QStringLiteral("product_id"), 2},
+                       {QStringLiteral("branch_id"), 2},
+                       {QStringLiteral("enabled"), 0},
+                       {QStringLiteral("disabled"), 1},
+                       {QStringLiteral("disabled_reason"), QStringLiteral("Returned to supplier")},
+                       {QStringLiteral("date_disabled"), QStringLiteral("2026-10-02 11:20:00")}});
 }
 
 void addRfidRehabEndpoints(ErpSimulator& simulator, ErpSimRfidRehab& rehab)

@@ -3,8 +3,11 @@
 // The ERP's rehabilitation of an RFID tag, asked for by a terminal that does not know the tag.
 
 #include <QJsonObject>
+#include <QMutex>
+#include <QString>
 
 #include <functional>
+#include <map>
 
 namespace valtora::erpsim {
 
@@ -33,10 +36,21 @@ public:
 
     ErpSimRfidRehabAnswer rehab(const QJsonObject& body);
 
+    // A tag the ERP knows but has not published in the rfid_tag feed: no terminal has it until it
+    // is rehabilitated, which publishes it.
+    void holdBackTag(const QString& guid, const QJsonObject& payload);
+
 private:
     ErpSimSync& sync_;
     DeviceBranch branch_;
+    QMutex mutex_;
+    std::map<QString, QJsonObject> heldBack_;
 };
+
+// The demo's tag cases beyond the catalogue's sold and disabled tags: the in-transit branch "TRN"
+// (id 9) with a tag on it, E28011700000000000009001, and a disabled tag only the ERP knows,
+// E28011700000000000009002.
+void seedDemoRfidRehab(ErpSimRfidRehab& rehab, ErpSimSync& sync);
 
 // POST /api/rfid-rehab/rehab, served from `rehab`.
 void addRfidRehabEndpoints(ErpSimulator& simulator, ErpSimRfidRehab& rehab);

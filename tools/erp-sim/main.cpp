@@ -6,6 +6,7 @@
 #include "demo_transfers.h"
 #include "endpoints/returns_demo.h"
 #include "endpoints/returns_state.h"
+#include "erp_sim_rfid_rehab.h"
 #include "endpoints/sync_state.h"
 #include "erp_simulator.h"
 
@@ -173,6 +174,7 @@ int main(int argc, char* argv[])
             const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
             valtora::erpsim::seedDemoReturns(simulator.returns());
+            valtora::erpsim::seedDemoRfidRehab(simulator.rfidRehab(), simulator.sync());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
         }
