@@ -72,10 +72,10 @@ struct Setup {
         store = std::make_unique<SqliteLocalOperationsRepository>(*database, nullptr, clock);
         const InvoiceLookupResult first = store->findInvoiceLines(10, 0, popularEan);
         if (first.total != 100'000 || first.rows.size() != 50) throw std::runtime_error("unexpected lookup result");
-        const auto ids = db.query(
-            "SELECT d.id FROM invoice_detail d JOIN product p ON p.id = d.product_id WHERE p.ean = ?"
-            " ORDER BY datetime(d.date) DESC, d.invoice_no DESC, d.line ASC LIMIT 50",
-            {popularEan.toStdString()});
+        const auto ids =
+            db.query("SELECT d.id FROM invoice_detail d JOIN product p ON p.id = d.product_id WHERE p.ean = ?"
+                     " ORDER BY datetime(d.date) DESC, d.invoice_no DESC, d.line ASC LIMIT 50",
+                     {popularEan.toStdString()});
         for (const auto& row : ids)
             firstPageIds += (firstPageIds.empty() ? "" : ",") + std::to_string(row.at(0).integer());
     }

@@ -56,16 +56,18 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
                                   g.value(QStringLiteral("permission")).toInteger() == 1);
         }
         if (!granted) continue;
-        authoriser = QJsonObject{{QStringLiteral("id"), id},
-                                 {QStringLiteral("fullName"), joined(e)},
-                                 {QStringLiteral("administrator"), e.value(QStringLiteral("administrator")).toInteger() == 1},
-                                 {QStringLiteral("level"), e.value(QStringLiteral("level")).toInteger(1)}};
+        authoriser =
+            QJsonObject{{QStringLiteral("id"), id},
+                        {QStringLiteral("fullName"), joined(e)},
+                        {QStringLiteral("administrator"), e.value(QStringLiteral("administrator")).toInteger() == 1},
+                        {QStringLiteral("level"), e.value(QStringLiteral("level")).toInteger(1)}};
         break;
     }
     if (!authoriser) {
-        return {401, {{QStringLiteral("success"), false},
-                      {QStringLiteral("message"), QStringLiteral("The authoriser code is not valid.")},
-                      {QStringLiteral("authoriser"), QJsonValue::Null}}};
+        return {401,
+                {{QStringLiteral("success"), false},
+                 {QStringLiteral("message"), QStringLiteral("The authoriser code is not valid.")},
+                 {QStringLiteral("authoriser"), QJsonValue::Null}}};
     }
 
     std::optional<ErpSimSyncRow> found;
@@ -86,9 +88,10 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
         }
     }
     if (!found) {
-        return {404, {{QStringLiteral("success"), false},
-                      {QStringLiteral("message"), QStringLiteral("The tag is not known.")},
-                      {QStringLiteral("authoriser"), *authoriser}}};
+        return {404,
+                {{QStringLiteral("success"), false},
+                 {QStringLiteral("message"), QStringLiteral("The tag is not known.")},
+                 {QStringLiteral("authoriser"), *authoriser}}};
     }
     QJsonObject tag = found->payload;
     QString branchCode;
@@ -110,10 +113,11 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
                            {QStringLiteral("soldDate"), orNull(t, "sold_date")}};
     };
     if (branchCode == QLatin1String("TRN")) {
-        return {403, {{QStringLiteral("success"), false},
-                      {QStringLiteral("message"), QStringLiteral("The tag is in transit.")},
-                      {QStringLiteral("tag"), answerTag(tag)},
-                      {QStringLiteral("authoriser"), *authoriser}}};
+        return {403,
+                {{QStringLiteral("success"), false},
+                 {QStringLiteral("message"), QStringLiteral("The tag is in transit.")},
+                 {QStringLiteral("tag"), answerTag(tag)},
+                 {QStringLiteral("authoriser"), *authoriser}}};
     }
 
     const bool wasDisabled = tag.value(QStringLiteral("disabled")).toInteger() == 1 ||
@@ -126,10 +130,11 @@ ErpSimRfidRehabAnswer ErpSimRfidRehab::rehab(const QJsonObject& body)
         tag.remove(QLatin1String(cleared));
     if (wasDisabled) tag.insert(QStringLiteral("date_enabled"), QStringLiteral("2026-12-01 09:00:00"));
     sync_.putRow(tags, found->guid, tag);
-    return {200, {{QStringLiteral("success"), true},
-                  {QStringLiteral("rehabbed"), wasDisabled},
-                  {QStringLiteral("tag"), answerTag(tag)},
-                  {QStringLiteral("authoriser"), *authoriser}}};
+    return {200,
+            {{QStringLiteral("success"), true},
+             {QStringLiteral("rehabbed"), wasDisabled},
+             {QStringLiteral("tag"), answerTag(tag)},
+             {QStringLiteral("authoriser"), *authoriser}}};
 }
 
 void ErpSimRfidRehab::holdBackTag(const QString& guid, const QJsonObject& payload)

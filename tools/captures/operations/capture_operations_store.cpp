@@ -23,8 +23,8 @@ LocalAccessState access()
 {
     LocalAccessState state;
     state.stage = LocalAccessStage::dashboard;
-    state.terminal = TerminalRegistration{.id = 20, .branchId = 1, .branchName = QStringLiteral("Rosebank"),
-                                          .terminalNo = 2};
+    state.terminal =
+        TerminalRegistration{.id = 20, .branchId = 1, .branchName = QStringLiteral("Rosebank"), .terminalNo = 2};
     state.employee = LocalEmployee{7, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")};
     return state;
 }

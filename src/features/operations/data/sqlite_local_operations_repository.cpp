@@ -18,16 +18,15 @@ constexpr int rfidControlFunction = 33;
 
 const QString defaultDisableReason = QStringLiteral("Manual disable from RFID tag control");
 
-const char* const lookupJoin =
-    " FROM invoice_detail d"
-    " JOIN invoice_header h ON h.invoice_no = d.invoice_no AND h.branch_id = d.branch_id"
-    " JOIN product p ON p.id = d.product_id"
-    " WHERE (p.ean = ? OR p.supp_ref = ?)"
-    " AND d.branch_id = ?"
-    " AND date(d.date) >= date(?)"
-    " AND d.deleted_at IS NULL AND COALESCE(d.void, 0) = 0"
-    " AND p.deleted_at IS NULL AND h.deleted_at IS NULL"
-    " AND h.status = 'I'";
+const char* const lookupJoin = " FROM invoice_detail d"
+                               " JOIN invoice_header h ON h.invoice_no = d.invoice_no AND h.branch_id = d.branch_id"
+                               " JOIN product p ON p.id = d.product_id"
+                               " WHERE (p.ean = ? OR p.supp_ref = ?)"
+                               " AND d.branch_id = ?"
+                               " AND date(d.date) >= date(?)"
+                               " AND d.deleted_at IS NULL AND COALESCE(d.void, 0) = 0"
+                               " AND p.deleted_at IS NULL AND h.deleted_at IS NULL"
+                               " AND h.status = 'I'";
 
 std::string utf8(const QString& text)
 {
@@ -121,8 +120,7 @@ QCoro::Task<RfidMutationResult> finishOnline(std::shared_ptr<Shared> shared, Rfi
         co_await shared->refresh(terminal);
         const std::optional<sqlite::Row> tag = selectTag(shared->database.connection(), erpResult.snapshot.tagId);
         const bool ready = tag && nullableInt((*tag)["branch_id"]) == terminal.branchId &&
-                           (*tag)["sync_status"].toText() == std::optional<std::string>("SYNCED") &&
-                           !isDisabled(*tag);
+                           (*tag)["sync_status"].toText() == std::optional<std::string>("SYNCED") && !isDisabled(*tag);
         if (ready) {
             RfidMutationResult result = erpResult;
             result.snapshot = snapshotOf(*tag);
@@ -132,14 +130,12 @@ QCoro::Task<RfidMutationResult> finishOnline(std::shared_ptr<Shared> shared, Rfi
     } catch (const std::exception& failure) {
         cause = failure.what();
     }
-    throw RfidRehabRefreshException(erpResult, cause, [shared, erpResult, terminal]() {
-        return finishOnline(shared, erpResult, terminal);
-    });
+    throw RfidRehabRefreshException(
+        erpResult, cause, [shared, erpResult, terminal]() { return finishOnline(shared, erpResult, terminal); });
 }
 
-QCoro::Task<RfidMutationResult> mutate(std::shared_ptr<Shared> shared,
-                                       std::optional<RfidMutationResult> local, QString authCode, QString tagId,
-                                       TerminalRegistration terminal)
+QCoro::Task<RfidMutationResult> mutate(std::shared_ptr<Shared> shared, std::optional<RfidMutationResult> local,
+                                       QString authCode, QString tagId, TerminalRegistration terminal)
 {
     if (local) co_return *local;
     // The transaction was rolled back before this point: nothing is held across the request.
@@ -195,9 +191,9 @@ QCoro::Task<InvoiceDetails> SqliteLocalOperationsRepository::loadInvoiceDetails(
     co_return readInvoiceDetails(branchId, invoiceNo);
 }
 
-QCoro::Task<RfidMutationResult> SqliteLocalOperationsRepository::mutateRfidTag(RfidTagAction action,
-                                                                               QString authCode, QString reason,
-                                                                               LocalEmployee employee, QString tagId,
+QCoro::Task<RfidMutationResult> SqliteLocalOperationsRepository::mutateRfidTag(RfidTagAction action, QString authCode,
+                                                                               QString reason, LocalEmployee employee,
+                                                                               QString tagId,
                                                                                TerminalRegistration terminal)
 {
     // Everything before the first await: the store may be gone once the request is out.
@@ -206,15 +202,15 @@ QCoro::Task<RfidMutationResult> SqliteLocalOperationsRepository::mutateRfidTag(R
     co_return co_await mutate(shared, std::move(local), std::move(authCode), std::move(tagId), std::move(terminal));
 }
 
-InvoiceLookupResult SqliteLocalOperationsRepository::findInvoiceLines(qint64 branchId, int page,
-                                                                      const QString& code)
+InvoiceLookupResult SqliteLocalOperationsRepository::findInvoiceLines(qint64 branchId, int page, const QString& code)
 {
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty()) return InvoiceLookupResult::empty();
     if (branchId < 1) throw InvalidOperationsInputException();
 
     const QDate start = invoiceLookupWindowStart(shared_->localNow().date());
-    const std::string windowStart = utf8(start.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000"));
+    const std::string windowStart =
+        utf8(start.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000"));
     const sqlite::Params filter{utf8(trimmed), utf8(trimmed), branchId, windowStart};
 
     sqlite::Connection& connection = shared_->database.connection();
@@ -296,9 +292,10 @@ InvoiceDetails SqliteLocalOperationsRepository::readInvoiceDetails(qint64 branch
     return details;
 }
 
-std::optional<RfidMutationResult> SqliteLocalOperationsRepository::mutateLocally(
-    RfidTagAction action, const QString& authCode, const QString& reason, const LocalEmployee& employee,
-    const QString& tagId, const TerminalRegistration& terminal)
+std::optional<RfidMutationResult>
+SqliteLocalOperationsRepository::mutateLocally(RfidTagAction action, const QString& authCode, const QString& reason,
+                                               const LocalEmployee& employee, const QString& tagId,
+                                               const TerminalRegistration& terminal)
 {
     const QString tag = tagId.trimmed().toUpper();
     const QString code = authCode.trimmed();

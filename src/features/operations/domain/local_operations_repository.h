@@ -21,8 +21,7 @@ public:
     // supplier reference equals the code (trimmed, compared as stored), newest first, 50 a page.
     // A blank code answers the empty result at once; otherwise a branch below 1 raises
     // InvalidOperationsInputException.
-    virtual QCoro::Task<InvoiceLookupResult> lookupInvoices(qint64 branchId, int page, int pageSize,
-                                                            QString code) = 0;
+    virtual QCoro::Task<InvoiceLookupResult> lookupInvoices(qint64 branchId, int page, int pageSize, QString code) = 0;
 
     // The live invoice of the branch with all its live lines; InvoiceNotFoundException when absent.
     virtual QCoro::Task<InvoiceDetails> loadInvoiceDetails(qint64 branchId, QString invoiceNo) = 0;

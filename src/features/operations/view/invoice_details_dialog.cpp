@@ -70,8 +70,7 @@ InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidge
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
     metrics->addWidget(new OperationsMetric(tr("Date"), formatPosDate(details.header.date)));
-    auto* customerMetric =
-        new OperationsMetric(tr("Customer"), customer.isEmpty() ? tr("Walk-in customer") : customer);
+    auto* customerMetric = new OperationsMetric(tr("Customer"), customer.isEmpty() ? tr("Walk-in customer") : customer);
     customerMetric->setObjectName(QStringLiteral("invoice_details_customer"));
     metrics->addWidget(customerMetric);
     metrics->addWidget(new OperationsMetric(tr("Total excl. tax"), formatPosMoney(details.header.totalBt)));
@@ -82,12 +81,12 @@ InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidge
 
     QList<OperationsTableRow> rows;
     for (const InvoiceDetailsLine& line : details.lines) {
-        rows.append(OperationsTableRow{{line.line ? QString::number(*line.line) : QString(),
-                                        line.ean.value_or(QString()), lineDescription(line),
-                                        formatPosNumber(line.quantity), formatPosMoney(line.price),
-                                        formatPosMoney(line.discount), formatPosMoney(line.totalAt)},
-                                       false,
-                                       {}});
+        rows.append(
+            OperationsTableRow{{line.line ? QString::number(*line.line) : QString(), line.ean.value_or(QString()),
+                                lineDescription(line), formatPosNumber(line.quantity), formatPosMoney(line.price),
+                                formatPosMoney(line.discount), formatPosMoney(line.totalAt)},
+                               false,
+                               {}});
     }
     auto* table = new OperationsTable({{tr("Line")},
                                        {tr("EAN")},

@@ -33,8 +33,7 @@ constexpr int pageRows = InvoiceLookupResult::pageSize;
 enum class LookupFailure { database, invoiceGone };
 
 // The store's answer or what went wrong, so that the screen decides after the await.
-template <typename T>
-using Outcome = std::variant<T, LookupFailure>;
+template <typename T> using Outcome = std::variant<T, LookupFailure>;
 
 QCoro::Task<Outcome<InvoiceLookupResult>> lookup(LocalOperationsRepository& store, qint64 branchId, int page,
                                                  QString code)
@@ -91,8 +90,7 @@ int InvoiceLookupPageState::last() const
     return std::clamp(page * pageRows + pageRows, 0, result->total);
 }
 
-InvoiceLookupPage::InvoiceLookupPage(const LocalAccessState& access, LocalOperationsRepository& store,
-                                     QWidget* parent)
+InvoiceLookupPage::InvoiceLookupPage(const LocalAccessState& access, LocalOperationsRepository& store, QWidget* parent)
     : QWidget(parent), access_(access), store_(store)
 {
     auto* body = new QWidget;

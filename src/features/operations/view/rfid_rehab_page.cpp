@@ -150,8 +150,8 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     code_->setObjectName(QStringLiteral("rfid_auth_input"));
     code_->setEchoMode(QLineEdit::Password);
     code_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    controls->addWidget(labelled(tr("Authoriser code"), code_, tr("Requires a user with RFID rehab permission.")), 1,
-                        0, Qt::AlignTop);
+    controls->addWidget(labelled(tr("Authoriser code"), code_, tr("Requires a user with RFID rehab permission.")), 1, 0,
+                        Qt::AlignTop);
     reason_ = new QLineEdit;
     reason_->setObjectName(QStringLiteral("rfid_reason_input"));
     reason_->setPlaceholderText(tr("Optional; the standard reason is used when blank"));
@@ -227,11 +227,10 @@ void RfidRehabPage::submit()
     state_.lastResult.reset();
     render();
     QCoro::Task<RfidMutationResult> task =
-        state_.pendingRefresh
-            ? state_.pendingRefresh->retry()
-            : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(),
-                                   access_.employee.value_or(LocalEmployee{}),
-                                   tagId_->text(), access_.terminal.value_or(TerminalRegistration{}));
+        state_.pendingRefresh ? state_.pendingRefresh->retry()
+                              : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(),
+                                                     access_.employee.value_or(LocalEmployee{}), tagId_->text(),
+                                                     access_.terminal.value_or(TerminalRegistration{}));
     QCoro::connect(attempt(std::move(task)), this, [this](const Outcome& outcome) {
         if (const auto* result = std::get_if<RfidMutationResult>(&outcome)) {
             state_.lastResult = *result;

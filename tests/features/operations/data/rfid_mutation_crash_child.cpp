@@ -35,9 +35,8 @@ int main(int argc, char** argv)
         for (;; ++changes) {
             const bool disable = changes % 2 == 0;
             const auto result = store.mutateLocally(disable ? RfidTagAction::disable : RfidTagAction::rehab,
-                                                    QStringLiteral("4455"),
-                                                    QStringLiteral("kill %1").arg(changes), employee,
-                                                    QStringLiteral("kill-tag"), terminal);
+                                                    QStringLiteral("4455"), QStringLiteral("kill %1").arg(changes),
+                                                    employee, QStringLiteral("kill-tag"), terminal);
             if (!result) {
                 std::fprintf(stderr, "the tag was not found\n");
                 return 2;

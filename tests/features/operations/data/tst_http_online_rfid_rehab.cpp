@@ -42,15 +42,27 @@ struct Wire {
 
         ErpSimSync& sync = erp.sync();
         sync.putRow(QStringLiteral("employee"), QStringLiteral("e-41"),
-                    {{"id", 41}, {"first_name", "Sam"}, {"surname", "Super"}, {"login_name", "sam"},
-                     {"auth_code", "4455"}, {"enabled", 1}, {"administrator", 0}, {"level", 2}});
+                    {{"id", 41},
+                     {"first_name", "Sam"},
+                     {"surname", "Super"},
+                     {"login_name", "sam"},
+                     {"auth_code", "4455"},
+                     {"enabled", 1},
+                     {"administrator", 0},
+                     {"level", 2}});
         sync.putRow(QStringLiteral("user_function"), QStringLiteral("uf-1"),
                     {{"employee_id", 41}, {"pos_function_id", 33}, {"permission", 1}});
         sync.putRow(QStringLiteral("branch"), QStringLiteral("b-1"), {{"id", 1}, {"branch_code", "JHB01"}});
         sync.putRow(QStringLiteral("branch"), QStringLiteral("b-9"), {{"id", 9}, {"branch_code", "trn"}});
         sync.putRow(QStringLiteral("rfid_tag"), tagGuid,
-                    {{"id", 700}, {"tag_id", "E200ABC"}, {"ean", "6009001"}, {"branch_id", 1}, {"enabled", 1},
-                     {"disabled", 1}, {"date_disabled", "2026-11-21 10:02:44"}, {"disabled_reason", "Damaged"}});
+                    {{"id", 700},
+                     {"tag_id", "E200ABC"},
+                     {"ean", "6009001"},
+                     {"branch_id", 1},
+                     {"enabled", 1},
+                     {"disabled", 1},
+                     {"date_disabled", "2026-11-21 10:02:44"},
+                     {"disabled_reason", "Damaged"}});
         sync.putRow(QStringLiteral("rfid_tag"), QStringLiteral("tag-guid-2"),
                     {{"id", 701}, {"tag_id", "E200TRN"}, {"branch_id", 9}, {"enabled", 1}, {"disabled", 0}});
     }
@@ -134,33 +146,37 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString invalid = QStringLiteral("OnlineRfidRehabFailure.invalidResponse");
         const QString rejected = QStringLiteral("OnlineRfidRehabFailure.rejected");
-        QTest::newRow("keys in any case, whole float id") << 200
-            << QByteArray(R"({"SUCCESS":true,"Rehabbed":false,"TAG":{"ID":700.0,"TAGID":"e200abc","Enabled":true,)"
-                          R"("Disabled":false,"BranchId":3},"Authoriser":{"Id":41,"FullName":"Sam","Administrator":true}})")
+        QTest::newRow("keys in any case, whole float id")
+            << 200
+            << QByteArray(
+                   R"({"SUCCESS":true,"Rehabbed":false,"TAG":{"ID":700.0,"TAGID":"e200abc","Enabled":true,)"
+                   R"("Disabled":false,"BranchId":3},"Authoriser":{"Id":41,"FullName":"Sam","Administrator":true}})")
             << "RfidMutationOutcome.alreadyActive";
-        QTest::newRow("sold date") << 200
-            << answer(R"({"id":700,"tagId":"E200ABC","enabled":true,"disabled":false,"soldDate":"2026-12-01"})")
+        QTest::newRow("sold date")
+            << 200 << answer(R"({"id":700,"tagId":"E200ABC","enabled":true,"disabled":false,"soldDate":"2026-12-01"})")
             << invalid;
-        QTest::newRow("another tag") << 200
-            << answer(R"({"id":700,"tagId":"E200XYZ","enabled":true,"disabled":false})") << invalid;
+        QTest::newRow("another tag") << 200 << answer(R"({"id":700,"tagId":"E200XYZ","enabled":true,"disabled":false})")
+                                     << invalid;
         QTest::newRow("numeric text id") << 200
-            << answer(R"({"id":"700","tagId":"E200ABC","enabled":true,"disabled":false})") << invalid;
-        QTest::newRow("boolean as 1") << 200
-            << answer(R"({"id":700,"tagId":"E200ABC","enabled":1,"disabled":false})") << invalid;
-        QTest::newRow("unreadable date") << 200
-            << answer(R"({"id":700,"tagId":"E200ABC","enabled":true,"disabled":false,"dateEnabled":"soon"})")
+                                         << answer(R"({"id":"700","tagId":"E200ABC","enabled":true,"disabled":false})")
+                                         << invalid;
+        QTest::newRow("boolean as 1") << 200 << answer(R"({"id":700,"tagId":"E200ABC","enabled":1,"disabled":false})")
+                                      << invalid;
+        QTest::newRow("unreadable date")
+            << 200 << answer(R"({"id":700,"tagId":"E200ABC","enabled":true,"disabled":false,"dateEnabled":"soon"})")
             << invalid;
-        QTest::newRow("rehabbed missing") << 200 << answer(R"({"id":700,"tagId":"E200ABC","enabled":true,"disabled":false})", R"("x":1)") << invalid;
+        QTest::newRow("rehabbed missing")
+            << 200 << answer(R"({"id":700,"tagId":"E200ABC","enabled":true,"disabled":false})", R"("x":1)") << invalid;
         QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << invalid;
         QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true"})") << rejected;
         QTest::newRow("success as 1") << 200 << QByteArray(R"({"success":1})") << rejected;
         QTest::newRow("404 without authoriser") << 404 << QByteArray(R"({"success":false})") << rejected;
         QTest::newRow("403 without tag") << 403 << QByteArray(R"({"success":false,"authoriser":{"id":1}})") << rejected;
         QTest::newRow("server error") << 500 << QByteArray(R"({"success":false,"authoriser":null})") << rejected;
-        QTest::newRow("404 with authoriser") << 404 << QByteArray(R"({"success":false,"authoriser":{"id":1}})")
-                                             << "RfidTagNotFoundException";
-        QTest::newRow("401 refused authoriser") << 401 << QByteArray(R"({"success":false,"authoriser":null})")
-                                                << "InvalidOperationsAuthoriserException";
+        QTest::newRow("404 with authoriser")
+            << 404 << QByteArray(R"({"success":false,"authoriser":{"id":1}})") << "RfidTagNotFoundException";
+        QTest::newRow("401 refused authoriser")
+            << 401 << QByteArray(R"({"success":false,"authoriser":null})") << "InvalidOperationsAuthoriserException";
     }
     void scriptedAnswers()
     {

@@ -54,15 +54,15 @@ QString verify(const QString& file, qint64& changes)
                               .arg(tag["disabled"].integer())
                               .arg(QString::fromStdString(tag["disabled_reason"].toText().value_or("NULL")))
                               .arg(QString::fromStdString(tag["date_disabled"].toText().value_or("NULL")));
-    const bool whole =
-        disabled ? tag["enabled"].integer() == 0 && tag["disabled"].integer() == 1 &&
-                       tag["disabled_reason"].toText() == std::optional<std::string>(
-                                                              "kill " + std::to_string(changes - 1)) &&
-                       !tag["date_disabled"].isNull()
-                 : tag["enabled"].integer() == 1 && tag["disabled"].integer() == 0 && tag["disabled_reason"].isNull() &&
-                       tag["date_disabled"].isNull();
+    const bool whole = disabled ? tag["enabled"].integer() == 0 && tag["disabled"].integer() == 1 &&
+                                      tag["disabled_reason"].toText() ==
+                                          std::optional<std::string>("kill " + std::to_string(changes - 1)) &&
+                                      !tag["date_disabled"].isNull()
+                                : tag["enabled"].integer() == 1 && tag["disabled"].integer() == 0 &&
+                                      tag["disabled_reason"].isNull() && tag["date_disabled"].isNull();
     if (!whole) return QStringLiteral("after %1 changes the tag reads %2").arg(changes).arg(state);
-    if (changes > 0 && (tag["sync_status"].text() != "PENDING" || tag["updated_by"].toText() != std::optional<std::string>("7")))
+    if (changes > 0 &&
+        (tag["sync_status"].text() != "PENDING" || tag["updated_by"].toText() != std::optional<std::string>("7")))
         return QStringLiteral("after %1 changes the tag is not marked for upload by employee 7").arg(changes);
     database->close();
     return QString();
@@ -104,12 +104,13 @@ private slots:
             const QString problem = test::checkAfterKill([&file, &changes] { return verify(file, changes); });
             QVERIFY2(problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
-            QVERIFY2(!killed.lastMark || changes >= *killed.lastMark,
-                     qPrintable(QStringLiteral("seed %1, after kill %2: the child reported change %3, the file holds %4")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(killed.lastMark.value_or(0))
-                                    .arg(changes)));
+            QVERIFY2(
+                !killed.lastMark || changes >= *killed.lastMark,
+                qPrintable(QStringLiteral("seed %1, after kill %2: the child reported change %3, the file holds %4")
+                               .arg(seed)
+                               .arg(kill)
+                               .arg(killed.lastMark.value_or(0))
+                               .arg(changes)));
         }
         qInfo("%lld tag changes across %d kills", static_cast<long long>(changes), kills);
         QVERIFY2(changes >= kills, qPrintable(QStringLiteral("seed %1: only %2 changes").arg(seed).arg(changes)));

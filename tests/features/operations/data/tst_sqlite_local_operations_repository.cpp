@@ -57,8 +57,7 @@ LocalEmployee employee()
     return LocalEmployee{employeeId, QStringLiteral("cashier"), QStringLiteral("Casey Cashier")};
 }
 
-template <typename Failure>
-bool raises(const std::function<void()>& action)
+template <typename Failure> bool raises(const std::function<void()>& action)
 {
     try {
         action();
@@ -350,8 +349,10 @@ INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41,
     {
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("blank reason") << "   " << "Manual disable from RFID tag control";
-        QTest::newRow("own reason") << " Damaged " << "Damaged";
+        QTest::newRow("blank reason") << "   "
+                                      << "Manual disable from RFID tag control";
+        QTest::newRow("own reason") << " Damaged "
+                                    << "Damaged";
     }
     void disable()
     {
@@ -434,7 +435,8 @@ INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41,
         QCOMPARE(online_->lastCode, supervisorCode);
         QVERIFY(!online_->transactionSeen);
 
-        QVERIFY(raises<RfidTagNotFoundException>([&] { mutate(RfidTagAction::disable, QStringLiteral("ERP-ONLY-1")); }));
+        QVERIFY(
+            raises<RfidTagNotFoundException>([&] { mutate(RfidTagAction::disable, QStringLiteral("ERP-ONLY-1")); }));
         QCOMPARE(online_->calls, 1);
     }
 

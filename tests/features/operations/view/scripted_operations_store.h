@@ -59,7 +59,8 @@ public:
         lastTerminal = terminal;
         if (mutationFailure) mutationFailure();
         RfidMutationResult result;
-        result.outcome = action == RfidTagAction::disable ? RfidMutationOutcome::disabled : RfidMutationOutcome::rehabbed;
+        result.outcome =
+            action == RfidTagAction::disable ? RfidMutationOutcome::disabled : RfidMutationOutcome::rehabbed;
         result.snapshot.tagId = tagId.trimmed().toUpper();
         result.snapshot.ean = QStringLiteral("6009001");
         result.snapshot.branchId = terminal.branchId;

@@ -25,8 +25,8 @@ LocalAccessState access()
 {
     LocalAccessState state;
     state.stage = LocalAccessStage::dashboard;
-    state.terminal = TerminalRegistration{.id = 20, .branchId = 10, .branchName = QStringLiteral("Rosebank"),
-                                          .terminalNo = 2};
+    state.terminal =
+        TerminalRegistration{.id = 20, .branchId = 10, .branchName = QStringLiteral("Rosebank"), .terminalNo = 2};
     state.employee = LocalEmployee{7, QStringLiteral("casey"), QStringLiteral("Casey")};
     return state;
 }
@@ -64,7 +64,8 @@ QStringList cellsOf(const OperationsTable& table, const QString& invoiceNo)
         if (qAbs(label->geometry().center().y() - y) < 4) same.append(label);
     }
     std::sort(same.begin(), same.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
-    for (QLabel* label : same) cells.append(label->text());
+    for (QLabel* label : same)
+        cells.append(label->text());
     return cells;
 }
 
@@ -167,8 +168,8 @@ private slots:
         store_.matches = 1;
         store_.details.header.date = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
         store_.details.header.totalAt = 115;
-        store_.details.lines.append(InvoiceDetailsLine{std::nullopt, std::nullopt, QStringLiteral("Belt"), std::nullopt,
-                                                       1, 115, 0, 115});
+        store_.details.lines.append(
+            InvoiceDetailsLine{std::nullopt, std::nullopt, QStringLiteral("Belt"), std::nullopt, 1, 115, 0, 115});
         InvoiceLookupPage page(access(), store_);
         page.show();
         type(page, QStringLiteral("6009001"));
@@ -176,10 +177,11 @@ private slots:
         QTRY_VERIFY(page.detailsDialog() && page.detailsDialog()->isVisible());
         QVERIFY(page.state().busy);
         const auto* customer = page.detailsDialog()->findChild<QLabel*>(QStringLiteral("operations_metric_value"),
-                                                                       Qt::FindChildrenRecursively);
+                                                                        Qt::FindChildrenRecursively);
         QVERIFY(customer);
         QStringList values;
-        for (const QLabel* value : page.detailsDialog()->findChildren<QLabel*>(QStringLiteral("operations_metric_value")))
+        for (const QLabel* value :
+             page.detailsDialog()->findChildren<QLabel*>(QStringLiteral("operations_metric_value")))
             values.append(value->text());
         QCOMPARE(values, QStringList({"2026-05-01 10:00", "Walk-in customer", "R 0.00", "R 0.00", "R 115.00"}));
         QTest::mouseClick(page.detailsDialog()->findChild<QToolButton*>(QStringLiteral("invoice_details_close")),

@@ -30,8 +30,8 @@ LocalAccessState access()
 {
     LocalAccessState state;
     state.stage = LocalAccessStage::dashboard;
-    state.terminal = TerminalRegistration{.id = 20, .branchId = 10, .branchName = QStringLiteral("Rosebank"),
-                                          .terminalNo = 2};
+    state.terminal =
+        TerminalRegistration{.id = 20, .branchId = 10, .branchName = QStringLiteral("Rosebank"), .terminalNo = 2};
     state.employee = LocalEmployee{7, QStringLiteral("casey"), QStringLiteral("Casey")};
     return state;
 }
@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(notice(page, "rfid_error"),
                  QStringLiteral("The tag was rehabilitated online, but RFID synchronization has not finished. Retry "
                                 "synchronization to make the tag available locally."));
-        QCOMPARE(notice(page, "rfid_success"), QStringLiteral("Tag E200ERP: Rehabilitated. Authorised by Erp Supervisor."));
+        QCOMPARE(notice(page, "rfid_success"),
+                 QStringLiteral("Tag E200ERP: Rehabilitated. Authorised by Erp Supervisor."));
         QCOMPARE(c.submit->text(), QStringLiteral("Retry RFID sync"));
         QVERIFY(c.submit->isEnabled());
         QVERIFY(!c.tag->isEnabled() && !c.code->isEnabled() && !c.action->isEnabled());
@@ -189,8 +190,9 @@ private slots:
     {
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ERP refused") << Failure([] { throw OnlineRfidRehabException(OnlineRfidRehabFailure::rejected); })
-                                     << "The ERP refused to rehabilitate this tag.";
+        QTest::newRow("ERP refused") << Failure([] {
+            throw OnlineRfidRehabException(OnlineRfidRehabFailure::rejected);
+        }) << "The ERP refused to rehabilitate this tag.";
         QTest::newRow("ERP answer unreadable")
             << Failure([] { throw OnlineRfidRehabException(OnlineRfidRehabFailure::invalidResponse); })
             << "The ERP's answer could not be read. Try again.";
@@ -200,7 +202,8 @@ private slots:
                "again.";
         QTest::newRow("transit") << Failure([] { throw RfidTransitBranchException(); })
                                  << "Tags whose branch is TRN (in transit) cannot be rehabilitated.";
-        QTest::newRow("not found") << Failure([] { throw RfidTagNotFoundException(); }) << "The RFID tag was not found.";
+        QTest::newRow("not found") << Failure([] { throw RfidTagNotFoundException(); })
+                                   << "The RFID tag was not found.";
         QTest::newRow("authoriser") << Failure([] { throw InvalidOperationsAuthoriserException(); })
                                     << "The code is invalid or does not have RFID rehab permission.";
         QTest::newRow("database") << Failure([] { throw std::runtime_error("database is locked"); })
