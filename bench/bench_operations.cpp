@@ -3,7 +3,8 @@
 // lookup counts every match, then sorts them by date to cut out its page of 50, so it is measured
 // beside its parts: the count alone and the page query alone. A bare baseline reads the same 50
 // rows of page 0 by their row ids (the primary key) with the same joins, which is what showing a
-// page costs once the matches are known.
+// page costs once the matches are known. All figures are in microseconds, so that the printed
+// ratios compare like with like.
 
 #include "bench_support.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -78,6 +80,16 @@ struct Setup {
                      {popularEan.toStdString()});
         for (const auto& row : ids)
             firstPageIds += (firstPageIds.empty() ? "" : ",") + std::to_string(row.at(0).integer());
+        // Where the lookup's time goes: the plan SQLite chose for its page query.
+        const auto plan = db.query(
+            "EXPLAIN QUERY PLAN SELECT d.invoice_no FROM invoice_detail d JOIN invoice_header h ON h.invoice_no ="
+            " d.invoice_no AND h.branch_id = d.branch_id JOIN product p ON p.id = d.product_id WHERE (p.ean = ? OR"
+            " p.supp_ref = ?) AND d.branch_id = 10 AND date(d.date) >= date('2024-12-15') AND d.deleted_at IS NULL"
+            " AND COALESCE(d.void, 0) = 0 AND p.deleted_at IS NULL AND h.deleted_at IS NULL AND h.status = 'I'"
+            " ORDER BY datetime(d.date) DESC, d.invoice_no DESC, d.line ASC LIMIT 50 OFFSET 0",
+            {popularEan.toStdString(), popularEan.toStdString()});
+        for (const auto& step : plan)
+            std::fprintf(stderr, "plan: %s\n", step["detail"].toText().value_or("").c_str());
     }
 };
 
@@ -87,15 +99,24 @@ Setup& setup()
     return instance;
 }
 
-void BM_LookupInvoices(benchmark::State& state)
+void lookup(benchmark::State& state, int page)
 {
     Setup& s = setup();
-    const int page = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const InvoiceLookupResult result = s.store->findInvoiceLines(10, page, popularEan);
         if (result.rows.size() != 50) state.SkipWithError("wrong page size");
         benchmark::DoNotOptimize(result);
     }
+}
+
+void BM_LookupInvoicesPage0(benchmark::State& state)
+{
+    lookup(state, 0);
+}
+
+void BM_LookupInvoicesPage100(benchmark::State& state)
+{
+    lookup(state, 100);
 }
 
 // The count query alone, as the lookup runs it.
@@ -132,13 +153,15 @@ void BM_BareIndexedSelect(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LookupInvoices)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CountOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LookupInvoicesPage0)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_LookupInvoicesPage100)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_CountOnly)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_BareIndexedSelect)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
     return valtora::bench::runWithRatios(argc, argv,
-                                         {{"BM_LookupInvoices/0", "BM_BareIndexedSelect", "report"},
-                                          {"BM_LookupInvoices/100", "BM_BareIndexedSelect", "report"}});
+                                         {{"BM_LookupInvoicesPage0", "BM_BareIndexedSelect", "report"},
+                                          {"BM_LookupInvoicesPage100", "BM_BareIndexedSelect", "report"},
+                                          {"BM_CountOnly", "BM_BareIndexedSelect", "report"}});
 }
