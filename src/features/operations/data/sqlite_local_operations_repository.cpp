@@ -138,6 +138,8 @@ QCoro::Task<RfidMutationResult> mutate(std::shared_ptr<Shared> shared, std::opti
                                        QString authCode, QString tagId, TerminalRegistration terminal)
 {
     if (local) co_return *local;
+    // A store made without the ERP's client cannot reach it.
+    if (!shared->onlineRehab) throw OnlineRfidRehabException(OnlineRfidRehabFailure::unavailable);
     // The transaction was rolled back before this point: nothing is held across the request.
     const RfidMutationResult erpResult =
         co_await shared->onlineRehab->rehab(authCode.trimmed(), tagId.trimmed().toUpper());
