@@ -4,6 +4,8 @@
 #include "app/barcode_services.h"
 #include "app/ibt_services.h"
 #include "app/operations_report_services.h"
+#include "app/operations_services.h"
+#include "features/operations/data/sqlite_local_operations_repository.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "features/access/application/local_access_controller.h"
@@ -35,6 +37,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
+    operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, *engine_);
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -79,6 +82,11 @@ LocalSalesRepository& LocalAccessProviders::salesRepository()
     return salesServices_->salesRepository();
 }
 
+LocalOperationsRepository& LocalAccessProviders::operationsStore()
+{
+    return operationsServices_->operationsStore();
+}
+
 AccessDashboardFactory LocalAccessProviders::dashboardFactory()
 {
     QPointer<LocalAccessProviders> self(this);
@@ -102,6 +110,8 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::ibt] = self->ibtServices_->pageFactory();
             self->operationsReportServices_->addPages(services.pages);
             services.pages[DashboardSection::printBarcodes] = self->barcodeServices_->pageFactory();
+            services.pages[DashboardSection::invoiceLookup] = self->operationsServices_->invoiceLookupPageFactory();
+            services.pages[DashboardSection::rfidRehab] = self->operationsServices_->rfidRehabPageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

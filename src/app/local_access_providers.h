@@ -23,6 +23,8 @@ class LocalSalesRepository;
 class IbtServicesHolder;
 class OperationsReportServicesHolder;
 class BarcodeServicesHolder;
+class LocalOperationsRepository;
+class OperationsServicesHolder;
 class SalesServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
@@ -55,6 +57,8 @@ public:
     // The sales repository the sale session uses: the gate's, with the ERP's customer hooks (the
     // customer search, selection and creation), made on first use.
     LocalSalesRepository& salesRepository();
+    // The operations store the back-office screens use, with the RFID refresh.
+    LocalOperationsRepository& operationsStore();
     // The dashboard of the signed-in employee: the synchronisation controller behind its status
     // strip and its configure and resume calls, the access controller's logout, and the feature
     // pages present in this build.
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<IbtServicesHolder> ibtServices_;
     std::unique_ptr<OperationsReportServicesHolder> operationsReportServices_;
     std::unique_ptr<BarcodeServicesHolder> barcodeServices_;
+    std::unique_ptr<OperationsServicesHolder> operationsServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 

@@ -71,4 +71,7 @@ inline constexpr QLatin1StringView salespersonReport{"/api/pos/reports/sales/sal
 inline constexpr QLatin1StringView customerSalesReport{"/api/pos/reports/customer-sales"};
 inline constexpr QLatin1StringView inventorySearch{"/api/inventory-lookup/search"};
 
+// RFID tag rehabilitation of a tag the terminal does not know (device session).
+inline constexpr QLatin1StringView rfidRehab{"/api/rfid-rehab/rehab"};
+
 } // namespace valtora::erpsim::routes

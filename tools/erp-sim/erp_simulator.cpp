@@ -6,6 +6,7 @@
 #include "endpoints/ibt_state.h"
 #include "endpoints/returns_state.h"
 #include "erp_sim_reports.h"
+#include "erp_sim_rfid_rehab.h"
 #include "erp_sim_routes.h"
 #include "endpoints/sales_state.h"
 #include "endpoints/shift_state.h"
@@ -101,6 +102,13 @@ ErpSimulator::ErpSimulator(QObject* parent)
     addReprintEndpoints(*this, *reprints_);
     reports_ = std::make_unique<ErpSimReports>();
     addReportEndpoints(*this, *reports_);
+
+    // A rehabilitated tag moves to the branch of the device seen last (none yet: it stays where it is).
+    rfidRehab_ = std::make_unique<ErpSimRfidRehab>(*sync_, [this] {
+        const auto device = sync_->latestDevice();
+        return device ? device->identity.branchId : qint64{0};
+    });
+    addRfidRehabEndpoints(*this, *rfidRehab_);
     addSupervisorCheck();
 }
 

@@ -27,6 +27,7 @@ class ErpSimSales;
 class ErpSimReturns;
 class ErpSimReprints;
 class ErpSimReports;
+class ErpSimRfidRehab;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -76,6 +77,9 @@ public:
     // The report data and the stock of every branch (erp_sim_reports.h).
     ErpSimReports& reports() { return *reports_; }
 
+    // The rehabilitation of tags the terminal does not know (erp_sim_rfid_rehab.h).
+    ErpSimRfidRehab& rfidRehab() { return *rfidRehab_; }
+
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
     void route(Method method, const QString& pattern, Access access, Handler handler);
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<ErpSimReturns> returns_;
     std::unique_ptr<ErpSimReprints> reprints_;
     std::unique_ptr<ErpSimReports> reports_;
+    std::unique_ptr<ErpSimRfidRehab> rfidRehab_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

@@ -7,6 +7,7 @@
 #include "endpoints/returns_demo.h"
 #include "endpoints/returns_state.h"
 #include "erp_sim_reprints.h"
+#include "erp_sim_rfid_rehab.h"
 #include "endpoints/sync_state.h"
 #include "erp_sim_reports_demo.h"
 #include "erp_simulator.h"
@@ -177,6 +178,7 @@ int main(int argc, char* argv[])
             valtora::erpsim::seedDemoReturns(simulator.returns());
             valtora::erpsim::seedDemoReprints(simulator.reprints(), simulator.shifts(), simulator.state().nowUtc());
             valtora::erpsim::seedDemoReports(simulator.reports(), simulator.sync(), QDate::currentDate());
+            valtora::erpsim::seedDemoRfidRehab(simulator.rfidRehab(), simulator.sync());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
         }

@@ -3,13 +3,12 @@
 set(operations_reports_dir "${CMAKE_CURRENT_LIST_DIR}")
 
 add_library(valtora_operations_reports_domain STATIC
-  "${operations_reports_dir}/domain/local_operations_exception.h"
   "${operations_reports_dir}/domain/sales_reports.cpp"
   "${operations_reports_dir}/domain/sales_reports.h"
   "${operations_reports_dir}/domain/stock_lookup.cpp"
   "${operations_reports_dir}/domain/stock_lookup.h")
 target_include_directories(valtora_operations_reports_domain PUBLIC "${PROJECT_SOURCE_DIR}/src")
-target_link_libraries(valtora_operations_reports_domain PUBLIC Qt6::Core QCoro6::Core)
+target_link_libraries(valtora_operations_reports_domain PUBLIC valtora_operations_store_domain Qt6::Core QCoro6::Core)
 valtora_warnings(valtora_operations_reports_domain)
 
 add_library(valtora_operations_reports_api STATIC

@@ -1,14 +1,13 @@
 // The sales reports, customer sales report and stock lookup screens with sample ERP answers, in
 // English and Spanish. The pages run over the tests' scripted ports, so no ERP is needed.
 
-#include "captures/capture_session.h"
+#include "capture_operations.h"
 
 #include "features/operations/reports/report_fakes.h"
 #include "features/operations/view/customer_sales_report_page.h"
 #include "features/operations/view/sales_reports_page.h"
 #include "features/operations/view/stock_lookup_page.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,14 +105,11 @@ QList<StockLookupRow> stock()
 
 } // namespace
 
-int main(int argc, char** argv)
+void capture::captureOperationsReportScenes(CaptureSession& session)
 {
-    QApplication application(argc, argv);
-    capture::CaptureSession session;
     const QSize wide(1280, 900);
     const QSize narrow(700, 900);
-    for (const QString& language : session.languages()) {
-        session.useLanguage(language);
+    {
         {
             FakeSalesReports reports;
             script(reports);
@@ -192,5 +188,4 @@ int main(int argc, char** argv)
             session.save(page, wide, QStringLiteral("stock_lookup_offline"));
         }
     }
-    return session.finish();
 }

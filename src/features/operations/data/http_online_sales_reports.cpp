@@ -1,7 +1,7 @@
 #include "features/operations/data/http_online_sales_reports.h"
 
 #include "features/operations/data/report_answer_reading.h"
-#include "features/operations/domain/local_operations_exception.h"
+#include "features/operations/domain/operations_exceptions.h"
 
 #include <exception>
 #include <optional>

@@ -43,6 +43,8 @@ OperationsMetric::OperationsMetric(const QString& label, const QString& value, c
     applyTextStyle(label_, CompanyTextStyle::labelSmall);
     value_->setObjectName(QStringLiteral("operations_metric_value"));
     value_->setWordWrap(true);
+    // Values can be the ERP's or a customer's texts: shown as they are, never read as markup.
+    value_->setTextFormat(Qt::PlainText);
     applyTextStyle(value_, CompanyTextStyle::titleLarge);
     column->addWidget(label_);
     column->addSpacing(4);

@@ -1,6 +1,6 @@
 #include "features/operations/view/sales_reports_page.h"
 
-#include "features/operations/domain/local_operations_exception.h"
+#include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_metric.h"
 #include "features/operations/view/operations_notice.h"

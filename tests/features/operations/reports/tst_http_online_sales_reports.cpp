@@ -5,7 +5,7 @@
 #include "features/operations/data/http_online_customer_sales_report.h"
 #include "features/operations/data/http_online_sales_reports.h"
 #include "features/operations/data/http_online_stock_lookup.h"
-#include "features/operations/domain/local_operations_exception.h"
+#include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/reports/report_wire.h"
 #include "support/await.h"
 

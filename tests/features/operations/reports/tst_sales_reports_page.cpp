@@ -2,7 +2,7 @@
 // default dates, the filter load and its retry, running both report types, what a chip, a date or
 // the report type clears, and the texts of each failure.
 
-#include "features/operations/domain/local_operations_exception.h"
+#include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/reports/report_fakes.h"
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_metric.h"

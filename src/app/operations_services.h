@@ -1,0 +1,37 @@
+#pragma once
+
+// The back-office operations' share of the wiring: the operations store on the operational
+// connection with the ERP's rehabilitation of unknown tags and the RFID refresh, made once on first
+// use and kept as long as the wiring, and the page factories of the invoice lookup and RFID tag
+// control sections.
+
+#include "app/operational_resources.h"
+#include "features/dashboard/view/dashboard_services.h"
+
+#include <memory>
+
+namespace valtora {
+
+class SqliteLocalOperationsRepository;
+class SyncEngine;
+
+class OperationsServicesHolder {
+public:
+    // Borrows the resources and the engine, which outlive the holder.
+    OperationsServicesHolder(const OperationalResources& resources, SyncEngine& engine);
+    ~OperationsServicesHolder();
+
+    // The store the screens use: after an online rehabilitation it prepares the synchronisation
+    // identity of the terminal's branch terminal, then runs SyncEngine::refreshRfidTags.
+    SqliteLocalOperationsRepository& operationsStore();
+
+    DashboardPageFactory invoiceLookupPageFactory();
+    DashboardPageFactory rfidRehabPageFactory();
+
+private:
+    const OperationalResources& resources_;
+    SyncEngine& engine_;
+    std::unique_ptr<SqliteLocalOperationsRepository> store_;
+};
+
+} // namespace valtora

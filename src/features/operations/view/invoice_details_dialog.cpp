@@ -1,0 +1,105 @@
+#include "features/operations/view/invoice_details_dialog.h"
+
+#include "features/operations/view/operations_metric.h"
+#include "features/operations/view/operations_table.h"
+#include "features/operations/view/pos_formatters.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, CompanyTextStyle style)
+{
+    auto* label = new QLabel(text);
+    // ERP and customer texts are shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    applyTextStyle(label, style);
+    return label;
+}
+
+QString lineDescription(const InvoiceDetailsLine& line)
+{
+    if (line.lineDescription && !line.lineDescription->isEmpty()) return *line.lineDescription;
+    return line.productDescription.value_or(QString());
+}
+
+} // namespace
+
+InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidget* parent)
+    : QDialog(parent), details_(details)
+{
+    setObjectName(QStringLiteral("invoice_details_dialog"));
+    setWindowTitle(tr("Invoice details"));
+    setMaximumWidth(1440);
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(16);
+    scroll->setWidget(content);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(plainLabel(tr("Invoice details"), CompanyTextStyle::labelSmall));
+    QLabel* number = plainLabel(details.header.invoiceNo, CompanyTextStyle::headlineSmall);
+    number->setObjectName(QStringLiteral("invoice_details_number"));
+    titles->addWidget(number);
+    header->addLayout(titles, 1);
+    auto* close = new QToolButton;
+    close->setObjectName(QStringLiteral("invoice_details_close"));
+    close->setToolTip(tr("Close"));
+    close->setText(QStringLiteral("×"));
+    setButtonVariant(close, CompanyButtonVariant::icon);
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    header->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    const QString customer = details.header.customerName();
+    auto* metrics = new QHBoxLayout;
+    metrics->setSpacing(12);
+    metrics->addWidget(new OperationsMetric(tr("Date"), formatPosDate(details.header.date)));
+    auto* customerMetric = new OperationsMetric(tr("Customer"), customer.isEmpty() ? tr("Walk-in customer") : customer);
+    customerMetric->setObjectName(QStringLiteral("invoice_details_customer"));
+    metrics->addWidget(customerMetric);
+    metrics->addWidget(new OperationsMetric(tr("Total excl. tax"), formatPosMoney(details.header.totalBt)));
+    metrics->addWidget(new OperationsMetric(tr("VAT"), formatPosMoney(details.header.vat)));
+    metrics->addWidget(new OperationsMetric(tr("Total incl. tax"), formatPosMoney(details.header.totalAt)));
+    metrics->addStretch(1);
+    layout->addLayout(metrics);
+
+    QList<OperationsTableRow> rows;
+    for (const InvoiceDetailsLine& line : details.lines) {
+        rows.append(
+            OperationsTableRow{{line.line ? QString::number(*line.line) : QString(), line.ean.value_or(QString()),
+                                lineDescription(line), formatPosNumber(line.quantity), formatPosMoney(line.price),
+                                formatPosMoney(line.discount), formatPosMoney(line.totalAt)},
+                               false,
+                               {}});
+    }
+    auto* table = new OperationsTable({{tr("Line")},
+                                       {tr("EAN")},
+                                       {tr("Description")},
+                                       {tr("Quantity"), true},
+                                       {tr("Price"), true},
+                                       {tr("Discount"), true},
+                                       {tr("Total incl. tax"), true}},
+                                      rows, 1050);
+    table->setObjectName(QStringLiteral("invoice_details_lines"));
+    layout->addWidget(table);
+    layout->addStretch(1);
+    resize(1100, 640);
+}
+
+} // namespace valtora
