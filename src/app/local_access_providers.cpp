@@ -24,7 +24,8 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     setObjectName(QStringLiteral("local_access_providers"));
     auto& sync = *resources_.syncStore;
     engine_ = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
-                                                            sync.inbound(), sync.customers(), sync.terminalSetup()},
+                                                            sync.inbound(), sync.customers(), sync.terminalSetup(),
+                                                            sync.history()},
                                            *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
