@@ -3,6 +3,7 @@
 #include "app/app_state_observer.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
+#include "app/sync_services.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/data/sync_engine_local_access_sync.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -30,6 +31,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
     salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_);
+    syncServices_ = std::make_unique<SyncServicesHolder>([this]() -> SyncController& { return syncController(); });
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -94,6 +96,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 return strip;
             };
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
+            services.pages[DashboardSection::synchronization] = self->syncServices_->pageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

@@ -21,6 +21,7 @@ namespace valtora {
 class LocalAccessController;
 class LocalSalesRepository;
 class SalesServicesHolder;
+class SyncServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
 class SyncController;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<SyncController> syncController_;
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     std::unique_ptr<SalesServicesHolder> salesServices_;
+    std::unique_ptr<SyncServicesHolder> syncServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 
