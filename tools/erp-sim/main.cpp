@@ -3,6 +3,7 @@
 // --provision-out it writes what a terminal's installation needs to reach it as the demo device.
 
 #include "demo_catalogue.h"
+#include "demo_histories.h"
 #include "demo_transfers.h"
 #include "endpoints/returns_demo.h"
 #include "endpoints/returns_state.h"
@@ -172,6 +173,7 @@ int main(int argc, char* argv[])
             seeding.start();
             const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
+            valtora::erpsim::seedDemoHistories(simulator.sync(), catalogue);
             valtora::erpsim::seedDemoReturns(simulator.returns());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
