@@ -127,10 +127,8 @@ std::optional<std::int64_t> integerCursor(const std::string& text)
     return number;
 }
 
-namespace HttpHistoryPath {
 // The payout and transfer history path of the synchronisation API.
-const QString branch = QStringLiteral("/api/v1/sync/branch-history");
-} // namespace HttpHistoryPath
+const QString branchHistoryPath = QStringLiteral("/api/v1/sync/branch-history");
 
 std::string describeNumbers(const std::vector<std::string>& numbers)
 {
@@ -581,7 +579,7 @@ QCoro::Task<SyncRunResult> SyncEngine::downloadHistory(SyncDeviceIdentity identi
                 SyncChangePage page =
                     mode == SyncRunMode::invoiceHistory
                         ? co_await gateway_.invoiceHistory(identity, table, cursor, invoiceNumbers)
-                        : co_await gateway_.historyPage(identity, HttpHistoryPath::branch, table, cursor);
+                        : co_await gateway_.historyPage(identity, branchHistoryPath, table, cursor);
                 ensureAlive(self);
                 const auto next = integerCursor(page.nextCursor);
                 const auto sent = integerCursor(cursor);

@@ -598,37 +598,48 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
 
 std::set<std::string> SqliteSyncHistory::pendingLaybyInvoiceRenames(const SyncDeviceIdentity& identity)
 {
+    // It runs in every synchronisation over the whole journal of acknowledged lay-bys: SQLite reads
+    // the stored acknowledgements (its JSON functions, on text the journal keeps valid), and only a
+    // procedure result held as JSON text is parsed here.
     std::set<std::string> numbers;
     auto statement = connection_.prepare(
-        "SELECT h.\"invoice_no\", l.\"response_payload\" FROM \"invoice_header\" h JOIN \"sync_log\" l "
+        "SELECT h.\"invoice_no\", json_type(l.\"response_payload\", '$.procedureResult'), "
+        "json_extract(l.\"response_payload\", '$.procedureResult.type'), "
+        "json_extract(l.\"response_payload\", '$.procedureResult.invoice_no'), "
+        "json_extract(l.\"response_payload\", '$.procedureResult') "
+        "FROM \"invoice_header\" h JOIN \"sync_log\" l "
         "ON l.\"table_name\" = 'invoice_header' AND l.\"record_guid\" = h.\"guid_invoice_header\" "
         "AND l.\"direction\" = 'OUTBOUND' AND l.\"status\" = 'SUCCESS' AND l.\"response_payload\" IS NOT NULL "
-        "WHERE h.\"branch_id\" = ? AND h.\"type\" = 'LBY' AND h.\"sync_status\" = 'SYNCED'");
+        "WHERE h.\"branch_id\" = ? AND h.\"type\" = 'LBY' AND h.\"sync_status\" = 'SYNCED' "
+        "AND json_valid(l.\"response_payload\") AND json_type(l.\"response_payload\") = 'object' "
+        "AND json_extract(l.\"response_payload\", '$.status') = 'SYNCED'");
     statement.bind(1, static_cast<long long>(identity.branchId));
     while (statement.step()) {
-        const std::string localNumber =
-            trimmedText(syncsql::textOf(statement.column(0)).value_or(std::string()));
-        ordered_json response;
-        try {
-            response = syncsql::jsonObject(statement.column(1));
-        } catch (const std::exception&) {
+        const auto kind = statement.column(1).toText();
+        sqlite::Value type;
+        sqlite::Value erpValue;
+        if (kind == std::optional<std::string>("object")) {
+            type = statement.column(2);
+            erpValue = statement.column(3);
+        } else if (kind == std::optional<std::string>("text")) {
+            // A procedure result kept as JSON text.
+            ordered_json result;
+            try {
+                result = syncsql::jsonObject(statement.column(4));
+            } catch (const std::exception&) {
+                continue;
+            }
+            const auto& sentType = jsonMember(result, "type");
+            if (sentType.is_string()) type = sentType.get<std::string>();
+            const auto& sentNumber = jsonMember(result, "invoice_no");
+            if (!sentNumber.is_null()) erpValue = jsonText(sentNumber);
+        } else {
             continue;
         }
-        const ordered_json result = [&] {
-            const auto& value = jsonMember(response, "procedureResult");
-            if (value.is_object()) return value;
-            if (value.is_string()) {
-                try {
-                    return syncsql::jsonObject(sqlite::Value(value.get<std::string>()));
-                } catch (const std::exception&) {
-                }
-            }
-            return ordered_json::object();
-        }();
-        const std::string erpNumber = payloadText(result, "invoice_no");
-        if (jsonMember(response, "status") == ordered_json("SYNCED") &&
-            jsonMember(result, "type") == ordered_json("LBY") && !erpNumber.empty() && erpNumber != localNumber)
-            numbers.insert(erpNumber);
+        if (type.toText() != std::optional<std::string>("LBY")) continue;
+        const std::string erpNumber = trimmedText(syncsql::textOf(erpValue).value_or(std::string()));
+        const std::string localNumber = trimmedText(syncsql::textOf(statement.column(0)).value_or(std::string()));
+        if (!erpNumber.empty() && erpNumber != localNumber) numbers.insert(erpNumber);
     }
     return numbers;
 }
