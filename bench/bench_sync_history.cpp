@@ -42,9 +42,9 @@ struct Setup {
             auto header = db.prepare(
                 "INSERT INTO invoice_header (invoice_no, transaction_uuid, type, branch_id, guid_invoice_header, "
                 "sync_status) VALUES (?, ?, 'LBY', ?, ?, 'SYNCED')");
-            auto entry = db.prepare(
-                "INSERT INTO sync_log (sync_run_id, direction, table_name, record_guid, status, message, "
-                "response_payload) VALUES ('run', ?, ?, ?, ?, 'entry', ?)");
+            auto entry =
+                db.prepare("INSERT INTO sync_log (sync_run_id, direction, table_name, record_guid, status, message, "
+                           "response_payload) VALUES ('run', ?, ?, ?, ?, 'entry', ?)");
             for (int i = 0; i < laybys; ++i) {
                 const std::string local = "LBY-" + std::to_string(i);
                 const std::string erp = i % 2 == 0 ? "LB-" + std::to_string(i) : local;
@@ -61,8 +61,9 @@ struct Setup {
                 const bool outbound = i % 10 == 0;
                 entry.execute({outbound ? "OUTBOUND" : "INBOUND", outbound ? "invoice_header" : "product",
                                "row-" + std::to_string(i), "SUCCESS",
-                               outbound ? sqlite::Value("{\"status\":\"SYNCED\",\"procedureResult\":{\"invoice_no\":\"X\"}}")
-                                        : sqlite::Value()});
+                               outbound
+                                   ? sqlite::Value("{\"status\":\"SYNCED\",\"procedureResult\":{\"invoice_no\":\"X\"}}")
+                                   : sqlite::Value()});
             }
         });
         db.exec("ANALYZE");

@@ -5,8 +5,7 @@
 
 namespace valtora {
 
-SyncServicesHolder::SyncServicesHolder(std::function<SyncController&()> controller)
-    : controller_(std::move(controller))
+SyncServicesHolder::SyncServicesHolder(std::function<SyncController&()> controller) : controller_(std::move(controller))
 {
 }
 

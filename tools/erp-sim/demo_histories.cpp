@@ -18,8 +18,8 @@ int seedDemoHistories(ErpSimSync& sync, const DemoCatalogue& catalogue)
             sync.putRow(QStringLiteral("pay_out"), QStringLiteral("demo-payout-%1-%2").arg(branch.id).arg(i),
                         QJsonObject{{QStringLiteral("pay_out_no"), number},
                                     {QStringLiteral("type"), QStringLiteral("EXPENSE")},
-                                    {QStringLiteral("date"), QStringLiteral("2026-11-%1 10:15:00")
-                                                                 .arg(i * 3, 2, 10, QLatin1Char('0'))},
+                                    {QStringLiteral("date"),
+                                     QStringLiteral("2026-11-%1 10:15:00").arg(i * 3, 2, 10, QLatin1Char('0'))},
                                     {QStringLiteral("shift_no"), QStringLiteral("SFT%1-H").arg(branch.code)},
                                     {QStringLiteral("branch_id"), branch.id},
                                     {QStringLiteral("terminal"), 1},

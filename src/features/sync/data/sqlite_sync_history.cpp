@@ -32,9 +32,12 @@ const char* const workInHandSql = "('PENDING', 'SYNCING', 'FAILED', 'CONFLICT')"
 std::string naturalKeyColumn(const std::string& table)
 {
     static const std::map<std::string, std::string> keys{
-        {payoutTable, "pay_out_no"},          {ibtHeaderTable, "ibt_no"},
-        {ibtDetailTable, "ibt_detail_no"},    {invoiceHeaderTable, "invoice_no"},
-        {invoiceDetailTable, "invoice_det_no"}, {invoicePaymentTable, "invoice_payment_no"},
+        {payoutTable, "pay_out_no"},
+        {ibtHeaderTable, "ibt_no"},
+        {ibtDetailTable, "ibt_detail_no"},
+        {invoiceHeaderTable, "invoice_no"},
+        {invoiceDetailTable, "invoice_det_no"},
+        {invoicePaymentTable, "invoice_payment_no"},
     };
     return keys.at(table);
 }
@@ -159,8 +162,8 @@ SyncColumnValues historyValues(const SyncTableColumns& columns, const std::strin
     SyncColumnValues values;
     for (const auto& [name, value] : change.payload.items()) {
         if (name == "id" || !columns.has(name) || isSyncColumn(name)) continue;
-        values.emplace_back(name, SqliteSyncInboundStore::sqliteValue(value, isJsonTextColumn(name),
-                                                                      columns.isBlob(name)));
+        values.emplace_back(name,
+                            SqliteSyncInboundStore::sqliteValue(value, isJsonTextColumn(name), columns.isBlob(name)));
     }
     setValue(values, guidColumn, change.recordGuid);
     return values;
@@ -230,7 +233,8 @@ bool SqliteSyncHistory::matchesDebtorReceiptMirror(const sqlite::Row& local, con
         if (!discount.is_boolean() || !discount.get<bool>()) continue;
         if (upper(payloadText(entry, "payType")) != "SD") continue;
         if (!localPayType || !localCurrency) continue;
-        if (payloadInt(entry, "payTypeId") != localPayType || payloadInt(entry, "currCodeId") != localCurrency) continue;
+        if (payloadInt(entry, "payTypeId") != localPayType || payloadInt(entry, "currCodeId") != localCurrency)
+            continue;
         if (payloadText(entry, "reference") != reference) continue;
         return true;
     }
@@ -320,8 +324,9 @@ void SqliteSyncHistory::applyBranchChange(Page& page, const ServerChange& change
         if (conflicting) throw SyncStateError("IBT history has a conflicting branch or owner.");
     } else {
         owner = key;
-        const bool sentInScope = payloadInt(change.payload, "branch_id") == page.identity.branchId ||
-                                 (table == ibtHeaderTable && payloadInt(change.payload, "branch_to") == page.identity.branchId);
+        const bool sentInScope =
+            payloadInt(change.payload, "branch_id") == page.identity.branchId ||
+            (table == ibtHeaderTable && payloadInt(change.payload, "branch_to") == page.identity.branchId);
         if (!sentInScope || (match && !branchHistoryInScope(table, *match, page.identity.branchId)))
             throw SyncStateError("Branch history belongs to another branch.");
     }
@@ -330,10 +335,9 @@ void SqliteSyncHistory::applyBranchChange(Page& page, const ServerChange& change
         journal_.recordInboundChange(change, page.identity, message, page.runId, SyncLogStatus::skipped,
                                      match ? std::optional<std::int64_t>(rowId(*match)) : std::nullopt);
     };
-    const bool isProtected = table == payoutTable
-                                 ? match && syncsql::column(*match, "sync_status").toText() !=
-                                                std::optional<std::string>("SYNCED")
-                                 : protectedNumbers.contains(owner);
+    const bool isProtected = table == payoutTable ? match && syncsql::column(*match, "sync_status").toText() !=
+                                                                 std::optional<std::string>("SYNCED")
+                                                  : protectedNumbers.contains(owner);
     if (isProtected) return journalSkip("Branch history skipped to preserve local work.");
     if (match && newerLocalCopy(*match, change))
         return journalSkip("Branch history skipped because the local cache is newer.");
@@ -419,9 +423,8 @@ void SqliteSyncHistory::renameLayby(const ServerChange& change, const SyncInvoic
         params.emplace_back(transactionUuid);
     }
     const auto headers = connection_.query(sql + " LIMIT 2", params);
-    if (headers.size() > 1 ||
-        (headers.size() == 1 &&
-         syncsql::asNullableInt(syncsql::column(headers.front(), "branch_id")) != identity.branchId))
+    if (headers.size() > 1 || (headers.size() == 1 && syncsql::asNullableInt(syncsql::column(
+                                                          headers.front(), "branch_id")) != identity.branchId))
         throw SyncStateError("The invoice snapshot has conflicting identities.");
     const std::string localNumber = headers.empty() ? std::string() : rowText(headers.front(), "invoice_no");
 
@@ -476,10 +479,10 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
               {}};
     std::set<std::string> protectedNumbers;
     const std::string work = workInHandSql;
-    for (const auto& row : connection_.query(
-             "SELECT \"invoice_no\" FROM \"invoice_header\" WHERE \"sync_status\" IN " + work +
-             " UNION SELECT \"invoice_no\" FROM \"invoice_detail\" WHERE \"sync_status\" IN " + work +
-             " UNION SELECT \"invoice_no\" FROM \"invoice_payment\" WHERE \"sync_status\" IN " + work)) {
+    for (const auto& row :
+         connection_.query("SELECT \"invoice_no\" FROM \"invoice_header\" WHERE \"sync_status\" IN " + work +
+                           " UNION SELECT \"invoice_no\" FROM \"invoice_detail\" WHERE \"sync_status\" IN " + work +
+                           " UNION SELECT \"invoice_no\" FROM \"invoice_payment\" WHERE \"sync_status\" IN " + work)) {
         const std::string number = rowText(row, "invoice_no");
         if (!number.empty()) protectedNumbers.insert(number);
     }
@@ -497,9 +500,8 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
 
         const auto headers = connection_.query(
             "SELECT \"branch_id\" FROM \"invoice_header\" WHERE \"invoice_no\" = ? LIMIT 2", {number});
-        if (headers.size() > 1 ||
-            (headers.size() == 1 &&
-             syncsql::asNullableInt(syncsql::column(headers.front(), "branch_id")) != identity.branchId))
+        if (headers.size() > 1 || (headers.size() == 1 && syncsql::asNullableInt(syncsql::column(
+                                                              headers.front(), "branch_id")) != identity.branchId))
             throw SyncStateError("The local invoice number has a conflicting branch.");
         if (table != invoiceHeaderTable && headers.size() != 1)
             throw SyncStateError("The invoice header must download before its rows.");
@@ -524,8 +526,7 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
                 }
             }
         }
-        if (matches.size() > 1 ||
-            (matches.size() == 1 && rowText(page.candidates[matches[0]], "invoice_no") != number))
+        if (matches.size() > 1 || (matches.size() == 1 && rowText(page.candidates[matches[0]], "invoice_no") != number))
             throw SyncStateError("Invoice history has conflicting local identities.");
         const sqlite::Row* match = matches.empty() ? nullptr : &page.candidates[matches[0]];
 
@@ -566,7 +567,8 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
                     for (const auto& [name, value] : erpObject.items())
                         merged[name] = value;
                 }
-                if (local.contains("debtorPaymentReceipt")) merged["debtorPaymentReceipt"] = local["debtorPaymentReceipt"];
+                if (local.contains("debtorPaymentReceipt"))
+                    merged["debtorPaymentReceipt"] = local["debtorPaymentReceipt"];
                 merged["debtorReceiptMirror"] = false;
                 setValue(values, "jparams", compactJson(merged));
             }

@@ -31,8 +31,12 @@ void putPayout(SyncApiWire& wire, const QString& number, double amount, int bran
 
 json historyChange(const std::string& table, const std::string& guid, json payload, const std::string& cursor = "1")
 {
-    return json{{"cursor", cursor},     {"tableName", table},    {"recordGuid", guid},
-                {"operation", "INSERT"}, {"payload", std::move(payload)}, {"serverVersion", 1}};
+    return json{{"cursor", cursor},
+                {"tableName", table},
+                {"recordGuid", guid},
+                {"operation", "INSERT"},
+                {"payload", std::move(payload)},
+                {"serverVersion", 1}};
 }
 
 json historyPage(const std::string& next, bool hasMore, json changes)
@@ -62,7 +66,8 @@ void acknowledgedLayby(EngineFixture& f, int n, const QString& erpNumber, bool e
     const std::string uuid = "tx-" + std::to_string(n);
     f.db.invoice(local, guid,
                  {{"type", "LBY"}, {"transaction_uuid", uuid}, {"sync_status", "SYNCED"}, {"sync_version", 0}});
-    const json response = {{"status", "SYNCED"}, {"procedureResult", {{"type", "LBY"}, {"invoice_no", erpNumber.toStdString()}}}};
+    const json response = {{"status", "SYNCED"},
+                           {"procedureResult", {{"type", "LBY"}, {"invoice_no", erpNumber.toStdString()}}}};
     f.db.insert("sync_log", {{"direction", "OUTBOUND"},
                              {"table_name", "invoice_header"},
                              {"record_guid", guid},
@@ -121,10 +126,11 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("journal");
 
-        const json ownPayout = historyChange("pay_out", "p1", {{"pay_out_no", "PO-1"}, {"branch_id", 3}, {"amount", 1}});
-        QTest::newRow("stuck cursor")
-            << int(SyncRunMode::payoutHistory) << q(historyPage("0", true, json::array({ownPayout})).dump()) << QString()
-            << "INBOUND FAILED [pay_out] The history API did not advance the pay_out cursor.";
+        const json ownPayout =
+            historyChange("pay_out", "p1", {{"pay_out_no", "PO-1"}, {"branch_id", 3}, {"amount", 1}});
+        QTest::newRow("stuck cursor") << int(SyncRunMode::payoutHistory)
+                                      << q(historyPage("0", true, json::array({ownPayout})).dump()) << QString()
+                                      << "INBOUND FAILED [pay_out] The history API did not advance the pay_out cursor.";
         QTest::newRow("more pages promised without rows")
             << int(SyncRunMode::payoutHistory) << q(historyPage("5", true, json::array()).dump()) << QString()
             << "INBOUND FAILED [pay_out] The history API did not advance the pay_out cursor.";
@@ -169,9 +175,9 @@ private slots:
         EngineFixture f;
         QCOMPARE(failureOf(f.sync().synchronize(f.identity, std::nullopt, SyncRunMode::invoiceHistory)),
                  QStringLiteral("Invoices can only be fetched by invoice number."));
-        QCOMPARE(failureOf(f.sync().runExclusive(SyncEngine::SlotPolicy::refuse, [&] {
-                     return f.sync().downloadHistory(f.identity, SyncRunMode::invoiceHistory);
-                 })),
+        QCOMPARE(failureOf(f.sync().runExclusive(
+                     SyncEngine::SlotPolicy::refuse,
+                     [&] { return f.sync().downloadHistory(f.identity, SyncRunMode::invoiceHistory); })),
                  QStringLiteral("At least one invoice number is required."));
         QCOMPARE(f.wire.count(Method::Get, routes::syncInvoiceHistory), 0);
     }
@@ -197,8 +203,7 @@ private slots:
                  QStringLiteral("The selected invoice snapshot is incomplete."));
         QCOMPARE(text(f.db.row("invoice_header", "lay-1")["invoice_no"]), QStringLiteral("LBY-1"));
         QCOMPARE(f.db.query("SELECT 1 FROM invoice_detail WHERE invoice_no = 'LBY-1'").size(), std::size_t(1));
-        QCOMPARE(f.runJournal().last(),
-                 QStringLiteral("INBOUND FAILED The selected invoice snapshot is incomplete."));
+        QCOMPARE(f.runJournal().last(), QStringLiteral("INBOUND FAILED The selected invoice snapshot is incomplete."));
     }
 
     void renamesGoFiftyNumbersAtATime()

@@ -25,8 +25,8 @@ Columns syncedWith(Columns extra)
 
 ordered_json payoutPayload(const std::string& number, double amount, std::int64_t branch = SyncStoreFixture::branchId)
 {
-    return {{"id", 9001},           {"pay_out_no", number}, {"type", "EXPENSE"}, {"date", "2024-06-01 09:00:00"},
-            {"branch_id", branch},  {"terminal", 2},        {"amount", amount},  {"supplier", "ERP copy"}};
+    return {{"id", 9001},          {"pay_out_no", number}, {"type", "EXPENSE"}, {"date", "2024-06-01 09:00:00"},
+            {"branch_id", branch}, {"terminal", 2},        {"amount", amount},  {"supplier", "ERP copy"}};
 }
 
 ordered_json headerPayload(const std::string& number, const std::string& uuid,
@@ -38,17 +38,27 @@ ordered_json headerPayload(const std::string& number, const std::string& uuid,
 
 ordered_json linePayload(const std::string& number, const std::string& detailNo)
 {
-    return {{"id", 7101},  {"invoice_no", number}, {"invoice_det_no", detailNo}, {"line", 1},     {"branch_id", 3},
-            {"product_id", 501}, {"quantity", 2}, {"price", 115},             {"total_at", 230}};
+    return {{"id", 7101},    {"invoice_no", number}, {"invoice_det_no", detailNo},
+            {"line", 1},     {"branch_id", 3},       {"product_id", 501},
+            {"quantity", 2}, {"price", 115},         {"total_at", 230}};
 }
 
 ordered_json paymentPayload(const std::string& number, const std::string& paymentNo, double amount = 115,
                             std::int64_t payTypeId = 1, const std::string& payType = "CASH",
                             const std::string& reference = "")
 {
-    return {{"id", 7201},          {"invoice_payment_no", paymentNo}, {"referrence", reference}, {"amount", amount},
-            {"invoice_no", number}, {"pay_type", payType},            {"pay_type_id", payTypeId}, {"branch_id", 3},
-            {"date", "2024-06-01"}, {"curr_code_id", 1},              {"curr_qty", amount},       {"rate", 1}};
+    return {{"id", 7201},
+            {"invoice_payment_no", paymentNo},
+            {"referrence", reference},
+            {"amount", amount},
+            {"invoice_no", number},
+            {"pay_type", payType},
+            {"pay_type_id", payTypeId},
+            {"branch_id", 3},
+            {"date", "2024-06-01"},
+            {"curr_code_id", 1},
+            {"curr_qty", amount},
+            {"rate", 1}};
 }
 
 SyncInvoiceHistory snapshot(std::vector<ServerChange> headers, std::vector<ServerChange> lines = {},
@@ -61,15 +71,18 @@ SyncInvoiceHistory snapshot(std::vector<ServerChange> headers, std::vector<Serve
 
 // A lay-by sold on this terminal under LBY-L1 with one line and one tender, uploaded and
 // acknowledged SYNCED by the ERP, which posted it as LB900.
-void uploadedLayby(SyncStoreFixture& db, const std::string& erpNumber = "LB900", const std::string& type = "LBY")
+void uploadedLayby(SyncStoreFixture& db, const std::string& erpNumber = "LB900", const std::string& type = "LBY",
+                   bool asText = false)
 {
     db.invoice("LBY-L1", "lay-h", syncedWith({{"type", "LBY"}, {"transaction_uuid", "tx-lay-1"}}));
     db.invoiceLine("LBY-L1", "LBY-L1-1", "lay-l1", synced);
     db.invoicePayment("LBY-L1", "LBY-L1-P1", "lay-p1", synced);
-    const ordered_json response = {{"idempotencyKey", "k1"},
-                                   {"status", "SYNCED"},
-                                   {"serverVersion", 1},
-                                   {"procedureResult", {{"type", type}, {"invoice_no", erpNumber}}}};
+    ordered_json response = {{"idempotencyKey", "k1"},
+                             {"status", "SYNCED"},
+                             {"serverVersion", 1},
+                             {"procedureResult", {{"type", type}, {"invoice_no", erpNumber}}}};
+    // A procedure result may be kept as JSON text.
+    if (asText) response["procedureResult"] = response["procedureResult"].dump();
     db.insert("sync_log", {{"sync_run_id", "r0"},
                            {"direction", "OUTBOUND"},
                            {"table_name", "invoice_header"},
@@ -95,7 +108,8 @@ QString J(const char* text)
 
 QString journalOf(SyncStoreFixture& db, const std::string& guid)
 {
-    const auto rows = db.query("SELECT status || ' ' || message FROM sync_log WHERE record_guid = ? ORDER BY id", {guid});
+    const auto rows =
+        db.query("SELECT status || ' ' || message FROM sync_log WHERE record_guid = ? ORDER BY id", {guid});
     QStringList entries;
     for (const auto& row : rows)
         entries << text(row.at(0));
@@ -119,16 +133,15 @@ private slots:
         QTest::addColumn<QString>("journal");
         QTest::addColumn<double>("amount");
 
-        QTest::newRow("pending local payout kept") << "PENDING" << 1 << 9 << false
-                                                   << "SKIPPED Branch history skipped to preserve local work." << 49.5;
-        QTest::newRow("version 5 against 6 kept") << "SYNCED" << 6 << 5 << false
-                                                  << "SKIPPED Branch history skipped because the local cache is newer."
-                                                  << 49.5;
-        QTest::newRow("version 6 against 6 replaced") << "SYNCED" << 6 << 6 << false
-                                                      << "SUCCESS Cached historical branch row." << 80.0;
-        QTest::newRow("delete without local row") << "" << 0 << 3 << true
-                                                  << "SKIPPED Historical delete skipped because the local row was absent."
-                                                  << -1.0;
+        QTest::newRow("pending local payout kept")
+            << "PENDING" << 1 << 9 << false << "SKIPPED Branch history skipped to preserve local work." << 49.5;
+        QTest::newRow("version 5 against 6 kept")
+            << "SYNCED" << 6 << 5 << false << "SKIPPED Branch history skipped because the local cache is newer."
+            << 49.5;
+        QTest::newRow("version 6 against 6 replaced")
+            << "SYNCED" << 6 << 6 << false << "SUCCESS Cached historical branch row." << 80.0;
+        QTest::newRow("delete without local row")
+            << "" << 0 << 3 << true << "SKIPPED Historical delete skipped because the local row was absent." << -1.0;
     }
 
     void branchRowSkipsAndWrites()
@@ -206,8 +219,7 @@ private slots:
         std::vector<ServerChange> changes;
         if (table == QLatin1String("pay_out"))
             changes.push_back(inboundChange("pay_out", "po-ok", payoutPayload("PO-OK", 3)));
-        changes.push_back(
-            inboundChange(table.toStdString(), "bad-g", ordered_json::parse(payload.toStdString())));
+        changes.push_back(inboundChange(table.toStdString(), "bad-g", ordered_json::parse(payload.toStdString())));
         QCOMPARE(failureOf([&] {
                      db.store().history().applyBranchHistoryPage(table.toStdString(), inboundPage("1", changes),
                                                                  identity);
@@ -224,14 +236,15 @@ private slots:
         // Sent by branch 4 to this branch: in scope through branch_to.
         const ordered_json header = {{"ibt_no", "IBT-40"}, {"type", "OUT"},   {"branch_id", 4},
                                      {"branch_to", 3},     {"total_at", 230}, {"confirmed", 0}};
-        db.store().history().applyBranchHistoryPage("ibt_header",
-                                                    inboundPage("1", {inboundChange("ibt_header", "ibt-h", header)}),
-                                                    identity);
-        const ordered_json line = {{"ibt_no", "IBT-40"}, {"ibt_detail_no", "IBT-40-1"}, {"product_id", 501},
-                                   {"quantity", 2},      {"created_at", nullptr}};
-        db.store().history().applyBranchHistoryPage("ibt_detail",
-                                                    inboundPage("1", {inboundChange("ibt_detail", "ibt-l", line)}),
-                                                    identity);
+        db.store().history().applyBranchHistoryPage(
+            "ibt_header", inboundPage("1", {inboundChange("ibt_header", "ibt-h", header)}), identity);
+        const ordered_json line = {{"ibt_no", "IBT-40"},
+                                   {"ibt_detail_no", "IBT-40-1"},
+                                   {"product_id", 501},
+                                   {"quantity", 2},
+                                   {"created_at", nullptr}};
+        db.store().history().applyBranchHistoryPage(
+            "ibt_detail", inboundPage("1", {inboundChange("ibt_detail", "ibt-l", line)}), identity);
         const auto cached = db.row("ibt_detail", "ibt-l");
         QCOMPARE(cached["ibt_header_id"].toInt64(), db.row("ibt_header", "ibt-h")["id"].toInt64());
         QCOMPARE(cached["branch_id"].toInt64(), std::optional<std::int64_t>(4));
@@ -245,17 +258,20 @@ private slots:
         const auto identity = db.prepare();
         const auto headerId = db.ibt("IBT-1", "ibt-h", syncedWith({{"confirmed", 1}}));
         db.ibtLine(headerId, "ibt-l",
-                   syncedWith({{"ibt_no", "IBT-1"}, {"ibt_detail_no", "IBT-1-1"}, {"confirmed", 1},
+                   syncedWith({{"ibt_no", "IBT-1"},
+                               {"ibt_detail_no", "IBT-1-1"},
+                               {"confirmed", 1},
                                {"date_confirmed", "2024-05-03 10:00:00"}}));
         const ordered_json header = {{"ibt_no", "IBT-1"}, {"branch_id", 3}, {"branch_to", 4}, {"confirmed", 0}};
-        db.store().history().applyBranchHistoryPage("ibt_header",
-                                                    inboundPage("1", {inboundChange("ibt_header", "ibt-h", header)}),
-                                                    identity);
-        const ordered_json line = {{"ibt_no", "IBT-1"}, {"ibt_detail_no", "IBT-1-1"}, {"confirmed", 0},
-                                   {"date_confirmed", nullptr}, {"quantity", 3}};
-        db.store().history().applyBranchHistoryPage("ibt_detail",
-                                                    inboundPage("1", {inboundChange("ibt_detail", "ibt-l", line)}),
-                                                    identity);
+        db.store().history().applyBranchHistoryPage(
+            "ibt_header", inboundPage("1", {inboundChange("ibt_header", "ibt-h", header)}), identity);
+        const ordered_json line = {{"ibt_no", "IBT-1"},
+                                   {"ibt_detail_no", "IBT-1-1"},
+                                   {"confirmed", 0},
+                                   {"date_confirmed", nullptr},
+                                   {"quantity", 3}};
+        db.store().history().applyBranchHistoryPage(
+            "ibt_detail", inboundPage("1", {inboundChange("ibt_detail", "ibt-l", line)}), identity);
         QCOMPARE(db.row("ibt_header", "ibt-h")["confirmed"].toInt64(), std::optional<std::int64_t>(1));
         const auto kept = db.row("ibt_detail", "ibt-l");
         QCOMPARE(kept["confirmed"].toInt64(), std::optional<std::int64_t>(1));
@@ -308,10 +324,14 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("listed");
 
-        QTest::newRow("another number") << "LB900" << "LBY" << true;
-        QTest::newRow("same number") << "LBY-L1" << "LBY" << false;
-        QTest::newRow("no number") << "" << "LBY" << false;
-        QTest::newRow("not a lay-by result") << "LB900" << "INV" << false;
+        QTest::newRow("another number") << "LB900"
+                                        << "LBY" << true;
+        QTest::newRow("same number") << "LBY-L1"
+                                     << "LBY" << false;
+        QTest::newRow("no number") << ""
+                                   << "LBY" << false;
+        QTest::newRow("not a lay-by result") << "LB900"
+                                             << "INV" << false;
     }
 
     void pendingRenamesNeedAnErpLaybyNumber()
@@ -321,8 +341,11 @@ private slots:
         QFETCH(bool, listed);
         SyncStoreFixture db;
         const auto identity = db.prepare();
-        uploadedLayby(db, erpNumber.toStdString(), type.toStdString());
-        QCOMPARE(db.store().history().pendingLaybyInvoiceRenames(identity).size(), std::size_t(listed ? 1 : 0));
+        uploadedLayby(db, erpNumber.toStdString(), type.toStdString(),
+                      QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("text")));
+        const auto renames = db.store().history().pendingLaybyInvoiceRenames(identity);
+        QCOMPARE(renames.size(), std::size_t(listed ? 1 : 0));
+        if (listed) QCOMPARE(q(*renames.begin()), QStringLiteral("LB900"));
     }
 
     void refusedSnapshotWritesNothing_data()
@@ -351,17 +374,30 @@ private slots:
         auto changes = erpLayby(variant == 0 ? "" : "tx-lay-1");
         std::set<std::string> numbers{"LB900"};
         switch (variant) {
-        case 1: changes["invoice_detail"].clear(); break;
-        case 2: changes["invoice_payment"].clear(); break;
-        case 3: db.exec("UPDATE invoice_detail SET sync_status = 'FAILED'"); break;
-        case 4: changes["invoice_detail"].push_back(inboundChange("invoice_detail", "x", linePayload("INV-9", "X-1"))); break;
-        case 5: changes["invoice_header"].front().payload["branch_id"] = 4; break;
-        case 6: changes["invoice_header"].clear(); break;
+        case 1:
+            changes["invoice_detail"].clear();
+            break;
+        case 2:
+            changes["invoice_payment"].clear();
+            break;
+        case 3:
+            db.exec("UPDATE invoice_detail SET sync_status = 'FAILED'");
+            break;
+        case 4:
+            changes["invoice_detail"].push_back(inboundChange("invoice_detail", "x", linePayload("INV-9", "X-1")));
+            break;
+        case 5:
+            changes["invoice_header"].front().payload["branch_id"] = 4;
+            break;
+        case 6:
+            changes["invoice_header"].clear();
+            break;
         case 7:
             numbers.insert("INV-NEW");
             changes["invoice_detail"].push_back(inboundChange("invoice_detail", "n1", linePayload("INV-NEW", "N-1")));
             break;
-        default: break;
+        default:
+            break;
         }
         const auto journalBefore = db.one("SELECT count(*) FROM sync_log").at(0).toInt64();
         QCOMPARE(failureOf([&] { db.store().history().applyInvoiceHistorySnapshot(changes, numbers, identity, "r"); }),
@@ -380,8 +416,8 @@ private slots:
         QTest::addColumn<int>("localVersion");
         QTest::addColumn<QString>("journal");
 
-        QTest::newRow("newer local copy") << "SYNCED" << 9
-                                          << "SKIPPED Invoice history skipped because the local cache is newer.";
+        QTest::newRow("newer local copy")
+            << "SYNCED" << 9 << "SKIPPED Invoice history skipped because the local cache is newer.";
         QTest::newRow("same version replaced") << "SYNCED" << 2 << "SUCCESS Cached historical invoice row.";
     }
 
@@ -396,8 +432,8 @@ private slots:
                    syncedWith({{"sync_status", headerStatus.toStdString()}, {"server_version", localVersion}}));
         ordered_json payload = headerPayload("INV-5", "");
         payload["type"] = "INV";
-        db.store().history().applyInvoiceHistorySnapshot(snapshot({inboundChange("invoice_header", "inv-h", payload, 2)}),
-                                                         {"INV-5"}, identity, "r");
+        db.store().history().applyInvoiceHistorySnapshot(
+            snapshot({inboundChange("invoice_header", "inv-h", payload, 2)}), {"INV-5"}, identity, "r");
         QCOMPARE(journalOf(db, "inv-h"), journal);
         // A header without a transaction UUID keeps its own.
         QCOMPARE(text(db.row("invoice_header", "inv-h")["transaction_uuid"]), QStringLiteral("inv-h-uuid"));
@@ -416,21 +452,22 @@ private slots:
         SyncStoreFixture db;
         const auto identity = db.prepare();
         const std::string payType = settlementDiscount ? "SD" : "CASH";
-        const ordered_json receipt = {
-            {"receiptNo", "RC1"},
-            {"payments",
-             {{{"settlementDiscount", settlementDiscount}, {"payType", payType}, {"payTypeId", 1}, {"currCodeId", 1},
-               {"reference", "R1"}}}}};
-        const ordered_json mirror = {{"debtorReceiptMirror", true},
-                                     {"debtorPaymentReceipt", receipt},
-                                     {"transactionUuid", "tx-rc1"}};
+        const ordered_json receipt = {{"receiptNo", "RC1"},
+                                      {"payments",
+                                       {{{"settlementDiscount", settlementDiscount},
+                                         {"payType", payType},
+                                         {"payTypeId", 1},
+                                         {"currCodeId", 1},
+                                         {"reference", "R1"}}}}};
+        const ordered_json mirror = {
+            {"debtorReceiptMirror", true}, {"debtorPaymentReceipt", receipt}, {"transactionUuid", "tx-rc1"}};
         std::vector<ServerChange> headers;
         std::vector<ServerChange> payments;
         for (const std::string number : {"INV-A", "INV-B"}) {
             db.invoice(number, number + "-h", syncedWith({{"type", "DBT"}}));
-            db.invoicePayment(number, "RC1", number + "-mirror",
-                              syncedWith({{"referrence", "R1"}, {"amount", 40}, {"pay_type", payType},
-                                          {"jparams", mirror.dump()}}));
+            db.invoicePayment(
+                number, "RC1", number + "-mirror",
+                syncedWith({{"referrence", "R1"}, {"amount", 40}, {"pay_type", payType}, {"jparams", mirror.dump()}}));
             ordered_json header = headerPayload(number, "");
             header["type"] = "DBT";
             headers.push_back(inboundChange("invoice_header", number + "-h", header, 2));
@@ -457,25 +494,31 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<bool>("matches");
 
-            const QString mirror =
-            J("{'referrence':' R1 ','amount':40,'pay_type':'CASH','pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':true}}");
-        QTest::newRow("same tender") << mirror << J("{'referrence':'R1','amount':'40.0','pay_type_id':'1','curr_code_id':1}")
+        const QString mirror = J(
+            "{'referrence':' R1 "
+            "','amount':40,'pay_type':'CASH','pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':true}}");
+        QTest::newRow("same tender") << mirror
+                                     << J("{'referrence':'R1','amount':'40.0','pay_type_id':'1','curr_code_id':1}")
                                      << true;
         QTest::newRow("other amount") << mirror << J("{'referrence':'R1','amount':41,'pay_type_id':1,'curr_code_id':1}")
                                       << false;
         QTest::newRow("unreadable amounts")
-            << J("{'referrence':'R1','amount':'x','pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':true}}")
+            << J("{'referrence':'R1','amount':'x','pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':"
+                 "true}}")
             << J("{'referrence':'R1','amount':'x','pay_type_id':1,'curr_code_id':1}") << false;
-        QTest::newRow("other reference") << mirror << J("{'referrence':'R2','amount':40,'pay_type_id':1,'curr_code_id':1}")
+        QTest::newRow("other reference") << mirror
+                                         << J("{'referrence':'R2','amount':40,'pay_type_id':1,'curr_code_id':1}")
                                          << false;
         QTest::newRow("not a mirror row")
-            << J("{'referrence':'R1','amount':40,'pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':'true'}}")
+            << J("{'referrence':'R1','amount':40,'pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':'"
+                 "true'}}")
             << J("{'referrence':'R1','amount':40,'pay_type_id':1,'curr_code_id':1}") << false;
         QTest::newRow("malformed metadata")
             << J("{'referrence':'R1','amount':40,'pay_type_id':1,'curr_code_id':1,'jparams':'{oops'}")
             << J("{'referrence':'R1','amount':40,'pay_type_id':1,'curr_code_id':1}") << false;
         QTest::newRow("settlement discount not in the receipt")
-            << J("{'referrence':'R1','amount':40,'pay_type':'SD','pay_type_id':1,'curr_code_id':1,'jparams':{'debtorReceiptMirror':true,'debtorPaymentReceipt':{'payments':[]}}}")
+            << J("{'referrence':'R1','amount':40,'pay_type':'SD','pay_type_id':1,'curr_code_id':1,'jparams':{'"
+                 "debtorReceiptMirror':true,'debtorPaymentReceipt':{'payments':[]}}}")
             << J("{'referrence':'R1','amount':40,'pay_type':'sd','pay_type_id':2,'curr_code_id':1}") << false;
     }
 
@@ -498,7 +541,8 @@ private slots:
             }
         }
         const sqlite::Row row(names, values);
-        QCOMPARE(SqliteSyncHistory::matchesDebtorReceiptMirror(row, ordered_json::parse(payload.toStdString())), matches);
+        QCOMPARE(SqliteSyncHistory::matchesDebtorReceiptMirror(row, ordered_json::parse(payload.toStdString())),
+                 matches);
     }
 
     void branchScope()

@@ -160,10 +160,9 @@ private slots:
     void buttonsStartTheirRuns()
     {
         QStringList started;
-        SyncDashboardPage page({[&] { started << QStringLiteral("normal"); },
-                                [&] { started << QStringLiteral("backfill"); },
-                                [&] { started << QStringLiteral("payouts"); },
-                                [&] { started << QStringLiteral("transfers"); }});
+        SyncDashboardPage page(
+            {[&] { started << QStringLiteral("normal"); }, [&] { started << QStringLiteral("backfill"); },
+             [&] { started << QStringLiteral("payouts"); }, [&] { started << QStringLiteral("transfers"); }});
         SyncState state;
         state.status = SyncConnectionStatus::idle;
         page.setState(state);
@@ -191,7 +190,8 @@ private slots:
         page.show();
         QCOMPARE(child<QPushButton>(page, "sync_now_button")->text(), QStringLiteral("Sincronizar ahora"));
         QCOMPARE(child<QPushButton>(page, "sync_backfill_button")->text(), QStringLiteral("Recargar desde PostgreSQL"));
-        QCOMPARE(child<QLabel>(page, "sync_last_run")->text(), QStringLiteral("Última ejecución: 1 subidos, 2 descargados"));
+        QCOMPARE(child<QLabel>(page, "sync_last_run")->text(),
+                 QStringLiteral("Última ejecución: 1 subidos, 2 descargados"));
         QCOMPARE(child<QLabel>(page, "sync_ibt_history_result")->text(),
                  QStringLiteral("Descarga de transferencias históricas completada: 3 registros descargados."));
         QCOMPARE(child<QLabel>(page, "sync_last_success")->text(), QStringLiteral("Aún no sincronizado"));

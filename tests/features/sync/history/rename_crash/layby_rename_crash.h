@@ -50,22 +50,36 @@ inline SyncInvoiceHistory erpHistory(const std::vector<int>& laybys)
     for (const int n : laybys) {
         const std::string number = erpNumber(n);
         const std::string id = std::to_string(n);
-        history["invoice_header"].push_back(inboundChange(
-            "invoice_header", "lay-" + id,
-            {{"invoice_no", number}, {"transaction_uuid", "tx-" + id}, {"type", "LBY"}, {"branch_id", 3}, {"total_at", 230}},
-            2));
+        history["invoice_header"].push_back(inboundChange("invoice_header", "lay-" + id,
+                                                          {{"invoice_no", number},
+                                                           {"transaction_uuid", "tx-" + id},
+                                                           {"type", "LBY"},
+                                                           {"branch_id", 3},
+                                                           {"total_at", 230}},
+                                                          2));
         for (const int line : {1, 2}) {
-            history["invoice_detail"].push_back(inboundChange(
-                "invoice_detail", "erp-" + id + "-l" + std::to_string(line),
-                {{"invoice_no", number}, {"invoice_det_no", number + "-" + std::to_string(line)}, {"line", line},
-                 {"branch_id", 3}, {"product_id", 501}, {"quantity", 1}, {"total_at", 115}},
-                2));
+            history["invoice_detail"].push_back(inboundChange("invoice_detail",
+                                                              "erp-" + id + "-l" + std::to_string(line),
+                                                              {{"invoice_no", number},
+                                                               {"invoice_det_no", number + "-" + std::to_string(line)},
+                                                               {"line", line},
+                                                               {"branch_id", 3},
+                                                               {"product_id", 501},
+                                                               {"quantity", 1},
+                                                               {"total_at", 115}},
+                                                              2));
         }
-        history["invoice_payment"].push_back(inboundChange(
-            "invoice_payment", "erp-" + id + "-p",
-            {{"invoice_no", number}, {"invoice_payment_no", number + "-P1"}, {"referrence", ""}, {"amount", 230},
-             {"pay_type", "CASH"}, {"pay_type_id", 1}, {"branch_id", 3}, {"date", "2024-06-01"}, {"curr_code_id", 1}},
-            2));
+        history["invoice_payment"].push_back(inboundChange("invoice_payment", "erp-" + id + "-p",
+                                                           {{"invoice_no", number},
+                                                            {"invoice_payment_no", number + "-P1"},
+                                                            {"referrence", ""},
+                                                            {"amount", 230},
+                                                            {"pay_type", "CASH"},
+                                                            {"pay_type_id", 1},
+                                                            {"branch_id", 3},
+                                                            {"date", "2024-06-01"},
+                                                            {"curr_code_id", 1}},
+                                                           2));
     }
     return history;
 }

@@ -49,9 +49,8 @@ int main(int argc, char** argv)
                 continue;
             }
             db.store().history().applyInvoiceHistorySnapshot(erpHistory(waiting), numbers, identity, "crash");
-            reportCrashProgress(*db.one("SELECT count(*) FROM invoice_header WHERE invoice_no LIKE 'LB-%'")
-                                     .at(0)
-                                     .toInt64());
+            reportCrashProgress(
+                *db.one("SELECT count(*) FROM invoice_header WHERE invoice_no LIKE 'LB-%'").at(0).toInt64());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rename child failed: %s\n", e.what());

@@ -28,9 +28,8 @@ QString guidsOf(sqlite::Connection& db, const std::string& table, const std::str
                 const std::string& number)
 {
     QStringList guids;
-    for (const auto& row : db.query("SELECT " + guidColumn + " FROM " + table + " WHERE invoice_no = ? ORDER BY " +
-                                        guidColumn,
-                                    {number}))
+    for (const auto& row :
+         db.query("SELECT " + guidColumn + " FROM " + table + " WHERE invoice_no = ? ORDER BY " + guidColumn, {number}))
         guids << text(row.at(0));
     return guids.join(QLatin1Char(','));
 }
@@ -119,8 +118,7 @@ void TstLaybyRenameCrash::killedRenamesLeaveEveryLaybyWhole()
     long long renamed = 0;
     int advanced = 0;
     for (int kill = 1; kill <= kills; ++kill) {
-        const CrashKill killed =
-            runAndKillCrashChild(QStringLiteral(VALTORA_RENAME_CRASH_CHILD), {file}, pacer.next());
+        const CrashKill killed = runAndKillCrashChild(QStringLiteral(VALTORA_RENAME_CRASH_CHILD), {file}, pacer.next());
         QVERIFY2(killed.problem.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
         long long now = 0;
