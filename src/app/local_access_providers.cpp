@@ -5,12 +5,13 @@
 #include "app/ibt_services.h"
 #include "app/operations_report_services.h"
 #include "app/operations_services.h"
-#include "features/operations/data/sqlite_local_operations_repository.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
+#include "app/sync_services.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/data/sync_engine_local_access_sync.h"
 #include "features/dashboard/view/dashboard_page.h"
+#include "features/operations/data/sqlite_local_operations_repository.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/view/sync_status_strip.h"
@@ -29,7 +30,8 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     setObjectName(QStringLiteral("local_access_providers"));
     auto& sync = *resources_.syncStore;
     engine_ = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
-                                                            sync.inbound(), sync.customers(), sync.terminalSetup()},
+                                                            sync.inbound(), sync.customers(), sync.terminalSetup(),
+                                                            sync.history()},
                                            *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
@@ -38,6 +40,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
     operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, *engine_);
+    syncServices_ = std::make_unique<SyncServicesHolder>([this]() -> SyncController& { return syncController(); });
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
                                                           *resources_.deviceSession, *accessSync_, clock_);
@@ -112,6 +115,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::printBarcodes] = self->barcodeServices_->pageFactory();
             services.pages[DashboardSection::invoiceLookup] = self->operationsServices_->invoiceLookupPageFactory();
             services.pages[DashboardSection::rfidRehab] = self->operationsServices_->rfidRehabPageFactory();
+            services.pages[DashboardSection::synchronization] = self->syncServices_->pageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

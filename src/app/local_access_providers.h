@@ -26,6 +26,7 @@ class BarcodeServicesHolder;
 class LocalOperationsRepository;
 class OperationsServicesHolder;
 class SalesServicesHolder;
+class SyncServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
 class SyncController;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<OperationsReportServicesHolder> operationsReportServices_;
     std::unique_ptr<BarcodeServicesHolder> barcodeServices_;
     std::unique_ptr<OperationsServicesHolder> operationsServices_;
+    std::unique_ptr<SyncServicesHolder> syncServices_;
     LocalAccessFlow* flow_ = nullptr;
 };
 

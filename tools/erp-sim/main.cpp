@@ -3,6 +3,7 @@
 // --provision-out it writes what a terminal's installation needs to reach it as the demo device.
 
 #include "demo_catalogue.h"
+#include "demo_histories.h"
 #include "demo_transfers.h"
 #include "endpoints/returns_demo.h"
 #include "endpoints/returns_state.h"
@@ -175,6 +176,7 @@ int main(int argc, char* argv[])
             seeding.start();
             const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
+            valtora::erpsim::seedDemoHistories(simulator.sync(), catalogue);
             valtora::erpsim::seedDemoReturns(simulator.returns());
             valtora::erpsim::seedDemoReprints(simulator.reprints(), simulator.shifts(), simulator.state().nowUtc());
             valtora::erpsim::seedDemoReports(simulator.reports(), simulator.sync(), QDate::currentDate());

@@ -3104,4 +3104,119 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
             <translation>Autorizado por</translation>
         </message>
     </context>
+    <context>
+        <name>valtora::SyncDashboardPage</name>
+        <message>
+            <source>Synchronization</source>
+            <translation>Sincronización</translation>
+        </message>
+        <message>
+            <source>Monitor and run workbook-directed synchronization with PostgreSQL as the source of truth.</source>
+            <translation>Supervise y ejecute la sincronización definida por el libro, con PostgreSQL como fuente de verdad.</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Estado</translation>
+        </message>
+        <message>
+            <source>Procedure payloads queued</source>
+            <translation>Cargas de procedimiento en cola</translation>
+        </message>
+        <message>
+            <source>SQLite rows awaiting sync</source>
+            <translation>Filas SQLite pendientes de sincronización</translation>
+        </message>
+        <message>
+            <source>Download checkpoints</source>
+            <translation>Puntos de control de descarga</translation>
+        </message>
+        <message>
+            <source>Failed</source>
+            <translation>Fallidos</translation>
+        </message>
+        <message>
+            <source>Conflicts</source>
+            <translation>Conflictos</translation>
+        </message>
+        <message>
+            <source>Last successful synchronization</source>
+            <translation>Última sincronización correcta</translation>
+        </message>
+        <message>
+            <source>Re-download every configured DOWN or BOTH table. Local pending work is protected and reported as a conflict.</source>
+            <translation>Vuelve a descargar todas las tablas configuradas como DOWN o BOTH. El trabajo local pendiente se protege y se informa como conflicto.</translation>
+        </message>
+        <message>
+            <source>Historical payouts</source>
+            <translation>Pagos históricos</translation>
+        </message>
+        <message>
+            <source>Optional: download all historical payouts for the current branch to this device. This only runs when you choose to download.</source>
+            <translation>Opcional: descargue todos los pagos históricos de la sucursal actual a este dispositivo. Solo se ejecuta cuando decide descargar.</translation>
+        </message>
+        <message>
+            <source>Download historical payouts</source>
+            <translation>Descargar pagos históricos</translation>
+        </message>
+        <message>
+            <source>Downloading historical payouts…</source>
+            <translation>Descargando pagos históricos…</translation>
+        </message>
+        <message>
+            <source>Historical payout download could not finish. Try again.</source>
+            <translation>No se pudo completar la descarga de pagos históricos. Inténtelo de nuevo.</translation>
+        </message>
+        <message>
+            <source>Historical IBTs</source>
+            <translation>Transferencias históricas</translation>
+        </message>
+        <message>
+            <source>Optional: download all historical IBTs sent from or received by the current branch to this device. This only runs when you choose to download.</source>
+            <translation>Opcional: descargue a este dispositivo todas las transferencias históricas enviadas o recibidas por la sucursal actual. Solo se ejecuta cuando decide descargar.</translation>
+        </message>
+        <message>
+            <source>Download historical IBTs</source>
+            <translation>Descargar transferencias históricas</translation>
+        </message>
+        <message>
+            <source>Downloading historical IBTs…</source>
+            <translation>Descargando transferencias históricas…</translation>
+        </message>
+        <message>
+            <source>Historical IBT download could not finish. Try again.</source>
+            <translation>No se pudo completar la descarga de transferencias históricas. Inténtelo de nuevo.</translation>
+        </message>
+        <message>
+            <source> of </source>
+            <translation> de </translation>
+        </message>
+        <message>
+            <source>Not synchronized yet</source>
+            <translation>Aún no sincronizado</translation>
+        </message>
+        <message>
+            <source>Last run: </source>
+            <translation>Última ejecución: </translation>
+        </message>
+        <message>
+            <source> up, </source>
+            <translation> subidos, </translation>
+        </message>
+        <message>
+            <source> down</source>
+            <translation> descargados</translation>
+        </message>
+        <message>
+            <source>Synchronizing…</source>
+            <translation>Sincronizando…</translation>
+        </message>
+        <message>
+            <source>Synchronize now</source>
+            <translation>Sincronizar ahora</translation>
+        </message>
+        <message>
+            <source>Backfill from PostgreSQL</source>
+            <translation>Recargar desde PostgreSQL</translation>
+        </message>
+    </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "sync_state.h"
 
+#include "sync_layby_posting.h"
+
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QSet>
@@ -190,11 +192,18 @@ void ErpSimSync::installDefaultHandlers()
     }
 
     // The ERP posts an invoice under the numbers the terminal issued and says so.
-    handlers_[QStringLiteral("POST_INVOICE")] = [](const QJsonObject& operation, const ErpSimSyncIdentity&,
-                                                   ErpSimSyncTables&) {
+    handlers_[QStringLiteral("POST_INVOICE")] = [](const QJsonObject& operation, const ErpSimSyncIdentity& identity,
+                                                   ErpSimSyncTables& tables) {
         const QJsonObject payload = operation.value(QStringLiteral("payload")).toObject();
         ErpSimSyncCommit commit;
         commit.serverVersion = wholeNumber(operation.value(QStringLiteral("baseServerVersion"))).value_or(0) + 1;
+        // A lay-by is posted under the ERP's own lay-by number, and the answer says so.
+        if (payload.value(QStringLiteral("type")).toString() == QLatin1String("LBY")) {
+            commit.procedureResult.insert(QStringLiteral("type"), QStringLiteral("LBY"));
+            commit.procedureResult.insert(QStringLiteral("invoice_no"),
+                                          postLaybyInvoice(operation, identity.branchId, tables));
+            return commit;
+        }
         commit.procedureResult.insert(QStringLiteral("invoice_no"), payload.value(QStringLiteral("invoice_no")));
         if (payload.value(QStringLiteral("type")).toString() == QLatin1String("CNT")) {
             commit.procedureResult.insert(QStringLiteral("credit_note_no"),

@@ -88,7 +88,8 @@ private:
 // write the row commands (UPDATE_BRANCH_TERMINAL, APPLY_RFID_TAG, POST_PAYOUT, UPSERT_SHIFT) into
 // the tables; branch terminal counters only ever rise, and the answer names the terminal and its
 // counters. The documents (POST_INVOICE, POST_QUOTATION, SEND_IBT) are kept in the ledger only;
-// an invoice's answer confirms its invoice number and, for a credit note return, its credit note.
+// an invoice's answer confirms its invoice number and, for a credit note return, its credit note; a
+// lay-by is posted under a number of the ERP's own (sync_layby_posting.h), which the answer names.
 class ErpSimSync {
 public:
     using Clock = std::function<QDateTime()>;

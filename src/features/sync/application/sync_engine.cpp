@@ -96,6 +96,40 @@ bool isDeletedCustomer(const ServerChange& row)
     return row.operation == SyncOperation::remove || !jsonMember(row.payload, "deleted_at").is_null();
 }
 
+const std::string& historyModeName(SyncRunMode mode)
+{
+    static const std::string payouts = "payoutHistory";
+    static const std::string transfers = "ibtHistory";
+    static const std::string invoices = "invoiceHistory";
+    if (mode == SyncRunMode::payoutHistory) return payouts;
+    if (mode == SyncRunMode::ibtHistory) return transfers;
+    return invoices;
+}
+
+// The tables of a history mode, in download order.
+const std::vector<std::string>& historyTables(SyncRunMode mode)
+{
+    static const std::vector<std::string> payouts{"pay_out"};
+    static const std::vector<std::string> transfers{"ibt_header", "ibt_detail"};
+    static const std::vector<std::string> invoices{"invoice_header", "invoice_detail", "invoice_payment"};
+    if (mode == SyncRunMode::payoutHistory) return payouts;
+    if (mode == SyncRunMode::ibtHistory) return transfers;
+    return invoices;
+}
+
+// A history cursor as an integer; none for any other text.
+std::optional<std::int64_t> integerCursor(const std::string& text)
+{
+    std::int64_t number = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
+// The payout and transfer history path of the synchronisation API.
+const QString branchHistoryPath = QStringLiteral("/api/v1/sync/branch-history");
+
 std::string describeNumbers(const std::vector<std::string>& numbers)
 {
     std::string text = "[";
@@ -320,7 +354,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     }
 
     // Lay-bys that the ERP numbered anew, in every run (also upload-only ones).
-    const auto renames = pendingLaybyInvoiceRenames();
+    const auto renames = pendingLaybyInvoiceRenames(identity);
     for (std::size_t start = 0; start < renames.size(); start += invoiceChunkSize) {
         const auto end = std::min(renames.size(), start + invoiceChunkSize);
         const auto chunk =
@@ -508,18 +542,88 @@ QCoro::Task<> SyncEngine::downloadCustomers(SyncDeviceIdentity identity, std::in
 
 // ---- History ----
 
-QCoro::Task<SyncRunResult> SyncEngine::downloadHistory(SyncDeviceIdentity, SyncRunMode, std::vector<std::string>,
-                                                       SyncProgressCallback)
+QCoro::Task<SyncRunResult> SyncEngine::downloadHistory(SyncDeviceIdentity identity, SyncRunMode mode,
+                                                       std::vector<std::string> invoiceNumbers,
+                                                       SyncProgressCallback onProgress)
 {
-    // The payout, transfer and invoice history downloads are not built yet: a history run moves
-    // nothing and an invoice refresh leaves the local invoices as they are.
-    co_return SyncRunResult{};
+    if (mode == SyncRunMode::invoiceHistory && invoiceNumbers.empty())
+        throw SyncArgumentError("At least one invoice number is required.");
+    if (!isHistoryDownload(mode)) throw SyncArgumentError("mode: A history mode is required.");
+
+    QPointer<SyncEngine> self(this);
+    const std::string runId = newRunId();
+    const std::string name = historyModeName(mode);
+    const std::vector<std::string>& tables = historyTables(mode);
+    report(onProgress, SyncRunPhase::preparing, mode, std::nullopt, 0, 0);
+    // No entry of a history download moves the last successful synchronisation.
+    stores_.journal.recordRun(SyncDirection::inbound,
+                              "Downloading " + name + " for branch " + std::to_string(identity.branchId) + ".", runId,
+                              SyncLogStatus::started, std::nullopt, false);
+
+    std::int64_t rows = 0;
+    std::optional<std::string> current;
+    std::exception_ptr failure;
+    try {
+        co_await gateway_.registerDevice(identity);
+        ensureAlive(self);
+        const SyncReadiness readiness = co_await gateway_.readiness();
+        ensureAlive(self);
+        if (!readiness.ready) throw SyncStateError("The synchronization API is not ready for this terminal.");
+
+        SyncInvoiceHistory kept;
+        for (const auto& table : tables) {
+            current = table;
+            std::string cursor = "0";
+            for (;;) {
+                report(onProgress, SyncRunPhase::downloading, mode, table, rows, pageSize);
+                SyncChangePage page =
+                    mode == SyncRunMode::invoiceHistory
+                        ? co_await gateway_.invoiceHistory(identity, table, cursor, invoiceNumbers)
+                        : co_await gateway_.historyPage(identity, branchHistoryPath, table, cursor);
+                ensureAlive(self);
+                const auto next = integerCursor(page.nextCursor);
+                const auto sent = integerCursor(cursor);
+                const bool advanced = next && sent && *next >= *sent &&
+                                      (!page.hasMore || (*next > *sent && !page.changes.empty()));
+                if (!advanced) throw SyncStateError("The history API did not advance the " + table + " cursor.");
+                const auto count = static_cast<std::int64_t>(page.changes.size());
+                if (mode == SyncRunMode::invoiceHistory) {
+                    auto& held = kept[table];
+                    for (auto& change : page.changes)
+                        held.push_back(std::move(change));
+                } else {
+                    stores_.history.applyBranchHistoryPage(table, page, identity, runId);
+                }
+                rows += count;
+                report(onProgress, SyncRunPhase::downloading, mode, table, rows, count);
+                if (!page.hasMore) break;
+                cursor = page.nextCursor;
+            }
+            // A table of the invoice history that brought nothing is still part of the snapshot.
+            if (mode == SyncRunMode::invoiceHistory) kept.try_emplace(table);
+        }
+        current.reset();
+        if (mode == SyncRunMode::invoiceHistory) {
+            const std::set<std::string> numbers(invoiceNumbers.begin(), invoiceNumbers.end());
+            stores_.history.applyInvoiceHistorySnapshot(kept, numbers, identity, runId);
+        }
+        stores_.journal.recordRun(SyncDirection::inbound,
+                                  name + " download completed: " + std::to_string(rows) + " records downloaded.",
+                                  runId, SyncLogStatus::success, std::nullopt, false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (self) journalFailure(SyncDirection::inbound, syncFailureText(failure), runId, current, false);
+        std::rethrow_exception(failure);
+    }
+    co_return SyncRunResult{0, rows, 0};
 }
 
-std::vector<std::string> SyncEngine::pendingLaybyInvoiceRenames()
+std::vector<std::string> SyncEngine::pendingLaybyInvoiceRenames(const SyncDeviceIdentity& identity)
 {
-    // Lay-by renames come with the invoice history; until then no lay-by is waiting for its ERP number.
-    return {};
+    const auto numbers = stores_.history.pendingLaybyInvoiceRenames(identity);
+    return {numbers.begin(), numbers.end()};
 }
 
 } // namespace valtora

@@ -28,6 +28,7 @@
 #include "features/sync/domain/sync_enums.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_gateway.h"
+#include "features/sync/domain/sync_history_store.h"
 #include "features/sync/domain/sync_inbound_store.h"
 #include "features/sync/domain/sync_journal.h"
 #include "features/sync/domain/sync_readiness.h"
@@ -90,6 +91,7 @@ struct SyncEngineStores {
     SyncInboundStore& inbound;
     SyncCustomerSnapshots& customers;
     SyncTerminalSetup& terminalSetup;
+    SyncHistoryStore& history;
 };
 
 class SyncEngine : public QObject {
@@ -187,8 +189,11 @@ public:
 
     // ---- History (runs inside the caller's slot) ----
 
-    // The payout, transfer and invoice history downloads. Not available yet: answers an empty
-    // result without asking the ERP.
+    // The payout, transfer and invoice history downloads: every table of the mode from cursor "0"
+    // (histories keep no checkpoint). Payout and transfer pages are applied page by page; the
+    // invoice history (which needs invoice numbers, at most 50) is kept and applied at the end in
+    // one transaction. Answers uploaded 0, the rows received, conflicts 0. Its journal entries
+    // never count as a successful synchronisation.
     QCoro::Task<SyncRunResult> downloadHistory(SyncDeviceIdentity identity, SyncRunMode mode,
                                                std::vector<std::string> invoiceNumbers = {},
                                                SyncProgressCallback onProgress = {});
@@ -230,8 +235,8 @@ private:
     void journalFailure(SyncDirection direction, const std::string& text, const std::string& runId,
                         const std::optional<std::string>& table = std::nullopt, bool updatesSyncFreshness = true);
 
-    // ERP invoice numbers of lay-bys whose local number differs; none until lay-by renames exist.
-    std::vector<std::string> pendingLaybyInvoiceRenames();
+    // ERP invoice numbers of lay-bys whose local number differs, in order.
+    std::vector<std::string> pendingLaybyInvoiceRenames(const SyncDeviceIdentity& identity);
 
     // Throws SyncStateError "The synchronization engine has shut down." when the engine is gone.
     static void ensureAlive(const QPointer<SyncEngine>& engine);

@@ -92,12 +92,12 @@ public:
     // history rows. When invoice numbers are given they are sent as repeated "invoiceNumbers"
     // keys and the answer must echo exactly that set.
     QCoro::Task<SyncChangePage> historyPage(SyncDeviceIdentity identity, QString path, std::string table,
-                                            std::string after, std::vector<std::string> invoiceNumbers = {}) const;
+                                            std::string after, std::vector<std::string> invoiceNumbers = {}) const override;
 
     // historyPage on invoiceHistoryPath; refuses (SyncArgumentError "Select between one and fifty
     // invoice numbers.") fewer than one or more than fifty numbers, or a blank one.
     QCoro::Task<SyncChangePage> invoiceHistory(SyncDeviceIdentity identity, std::string table, std::string after,
-                                               std::vector<std::string> invoiceNumbers) const;
+                                               std::vector<std::string> invoiceNumbers) const override;
 
     // GET /api/v1/sync/customers by id or by search text (exactly one of them; the text is sent
     // trimmed, 1 to 250 characters); refuses anything else with SyncArgumentError "A customer

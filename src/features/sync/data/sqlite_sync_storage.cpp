@@ -12,7 +12,8 @@ SqliteSyncStorage::SqliteSyncStorage(sqlite::Connection& connection, SyncRuntime
     : device_(connection, std::move(config), clock), journal_(connection, device_, clock),
       uploadQueue_(connection, device_, journal_, clock, std::move(newUuid)),
       inbound_(connection, device_, journal_, clock), customers_(connection, device_, inbound_),
-      terminalSetup_(connection, clock), dashboard_(connection, device_)
+      terminalSetup_(connection, clock), dashboard_(connection, device_),
+      history_(connection, journal_, inbound_, clock)
 {
 }
 

@@ -10,6 +10,7 @@
 #include "features/sync/data/sqlite_sync_customer_snapshots.h"
 #include "features/sync/data/sqlite_sync_dashboard.h"
 #include "features/sync/data/sqlite_sync_device.h"
+#include "features/sync/data/sqlite_sync_history.h"
 #include "features/sync/data/sqlite_sync_inbound_store.h"
 #include "features/sync/data/sqlite_sync_journal.h"
 #include "features/sync/data/sqlite_sync_terminal_setup.h"
@@ -36,6 +37,7 @@ public:
     SqliteSyncCustomerSnapshots& customers() { return customers_; }
     SqliteSyncTerminalSetup& terminalSetup() { return terminalSetup_; }
     SqliteSyncDashboard& dashboard() { return dashboard_; }
+    SqliteSyncHistory& history() { return history_; }
 
 private:
     SqliteSyncDevice device_;
@@ -45,6 +47,7 @@ private:
     SqliteSyncCustomerSnapshots customers_;
     SqliteSyncTerminalSetup terminalSetup_;
     SqliteSyncDashboard dashboard_;
+    SqliteSyncHistory history_;
 };
 
 } // namespace valtora

@@ -11,6 +11,7 @@
 #include "features/sync/domain/sync_readiness.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <cstdint>
 #include <map>
@@ -37,6 +38,15 @@ public:
     virtual QCoro::Task<std::vector<ServerChange>> customers(SyncDeviceIdentity identity,
                                                              std::optional<std::int64_t> customerId,
                                                              std::optional<std::string> query) const = 0;
+    // One page of history rows of the table from the path after the cursor; with invoice numbers
+    // the answer must echo them.
+    virtual QCoro::Task<SyncChangePage> historyPage(SyncDeviceIdentity identity, QString path, std::string table,
+                                                    std::string after,
+                                                    std::vector<std::string> invoiceNumbers = {}) const = 0;
+    // One page of the invoice history of one to fifty invoice numbers.
+    virtual QCoro::Task<SyncChangePage> invoiceHistory(SyncDeviceIdentity identity, std::string table,
+                                                       std::string after,
+                                                       std::vector<std::string> invoiceNumbers) const = 0;
     // The catalogue a terminal registers from.
     virtual QCoro::Task<std::vector<ServerChange>> terminalBootstrap(std::string deviceId) const = 0;
 

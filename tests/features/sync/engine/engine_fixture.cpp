@@ -43,7 +43,8 @@ EngineFixture::EngineFixture(int batchSize)
     identity = db.prepare();
     auto& sync = db.store();
     engine = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
-                                                           sync.inbound(), sync.customers(), sync.terminalSetup()},
+                                                           sync.inbound(), sync.customers(), sync.terminalSetup(),
+                                                            sync.history()},
                                           *wire.api, *wire.api, batchSize);
 }
 

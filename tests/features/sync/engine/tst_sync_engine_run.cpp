@@ -288,6 +288,11 @@ void TstSyncEngineRun::theTerminalSnapshotChecksTheInvoiceCounter()
     while (f.wire.sync().putRow(QStringLiteral("branch_terminal"), guid, payload) < 12) {
     }
     if (deleted) f.wire.sync().deleteRow(QStringLiteral("branch_terminal"), guid);
+    // The invoice the refresh fetches afterwards.
+    f.wire.sync().putRow(QStringLiteral("invoice_header"), QStringLiteral("inv-1"),
+                         QJsonObject{{QStringLiteral("invoice_no"), QStringLiteral("INV-1")},
+                                     {QStringLiteral("type"), QStringLiteral("INV")},
+                                     {QStringLiteral("branch_id"), 3}});
     // The cursor is current: only the snapshot makes the engine download the table.
     setCursor(f, "branch_terminal", std::to_string(f.wire.sync().head(QStringLiteral("branch_terminal"))));
     bool refreshed = false;

@@ -1,0 +1,143 @@
+// Crash safety of lay-by renames: a child process gives lay-bys the ERP's numbers in a loop (the
+// local lines and tender deleted, the header renamed and the ERP's lines and payment written, all in
+// one transaction) and is killed with SIGKILL at random points of its work. After every kill the
+// file must be intact and every lay-by whole: either its local number with its two local lines and
+// its tender, or the ERP's number with the ERP's two lines and payment; never a header without
+// lines, never a mixture. A rename the child reported done stays done.
+//
+// Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
+// of kills (default 200).
+
+#include "layby_rename_crash.h"
+
+#include "core/database/operational/operational_database.h"
+#include "support/crash_run.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <random>
+
+using namespace valtora;
+using namespace valtora::test;
+using namespace valtora::test::rename_crash;
+
+namespace {
+
+QString guidsOf(sqlite::Connection& db, const std::string& table, const std::string& guidColumn,
+                const std::string& number)
+{
+    QStringList guids;
+    for (const auto& row :
+         db.query("SELECT " + guidColumn + " FROM " + table + " WHERE invoice_no = ? ORDER BY " + guidColumn, {number}))
+        guids << text(row.at(0));
+    return guids.join(QLatin1Char(','));
+}
+
+// What must hold of the file at any moment; answers the first violation, or "". The number of
+// lay-bys renamed is stored in renamedOut.
+QString verifyFile(sqlite::Connection& db, long long& renamedOut)
+{
+    const auto integrity = db.query("PRAGMA integrity_check");
+    if (integrity.size() != 1 || integrity.front().at(0).toText() != std::string("ok"))
+        return QStringLiteral("integrity_check: %1").arg(text(integrity.front().at(0)));
+    long long renamed = 0;
+    long long lines = 0;
+    long long payments = 0;
+    for (const auto& header : db.query("SELECT guid_invoice_header, invoice_no FROM invoice_header")) {
+        const int n = std::stoi(text(header.at(0)).mid(4).toStdString());
+        const std::string number = header.at(1).toText().value_or("");
+        const std::string id = std::to_string(n);
+        QString expectedLines;
+        QString expectedPayments;
+        if (number == localNumber(n)) {
+            expectedLines = QString::fromStdString("lay-" + id + "-l1,lay-" + id + "-l2");
+            expectedPayments = QString::fromStdString("lay-" + id + "-p");
+        } else if (number == erpNumber(n)) {
+            ++renamed;
+            expectedLines = QString::fromStdString("erp-" + id + "-l1,erp-" + id + "-l2");
+            expectedPayments = QString::fromStdString("erp-" + id + "-p");
+        } else {
+            return QStringLiteral("lay-by %1 is numbered %2").arg(n).arg(QString::fromStdString(number));
+        }
+        const QString foundLines = guidsOf(db, "invoice_detail", "guid_invoice_detail", number);
+        const QString foundPayments = guidsOf(db, "invoice_payment", "guid_invoice_payment", number);
+        if (foundLines != expectedLines || foundPayments != expectedPayments)
+            return QStringLiteral("lay-by %1 as %2 has lines [%3] and payments [%4]")
+                .arg(n)
+                .arg(QString::fromStdString(number), foundLines, foundPayments);
+        lines += 2;
+        payments += 1;
+    }
+    // No line or payment left behind by a lay-by that moved on.
+    if (db.query("SELECT 1 FROM invoice_detail").size() != static_cast<std::size_t>(lines) ||
+        db.query("SELECT 1 FROM invoice_payment").size() != static_cast<std::size_t>(payments))
+        return QStringLiteral("lines or payments without their lay-by");
+    renamedOut = renamed;
+    return {};
+}
+
+QString verifyFile(const QString& file, long long& renamedOut)
+{
+    auto database = OperationalDatabaseFactory(file).open();
+    const QString problem = verifyFile(database->connection(), renamedOut);
+    database->close();
+    return problem;
+}
+
+} // namespace
+
+class TstLaybyRenameCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedRenamesLeaveEveryLaybyWhole();
+};
+
+void TstLaybyRenameCrash::killedRenamesLeaveEveryLaybyWhole()
+{
+    const quint64 seed = crashSeedFromEnvironment();
+    const int kills = crashKillsFromEnvironment();
+    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
+    std::mt19937_64 random(seed);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+    {
+        SyncStoreFixture template_;
+        template_.prepare();
+        template_.db().immediateTransaction([&] {
+            for (int n = 1; n <= 20; ++n)
+                sellLayby(template_, n);
+        });
+        template_.exec("VACUUM INTO '" + file.toStdString() + "'");
+    }
+
+    CrashPacer pacer(random, {.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
+    long long renamed = 0;
+    int advanced = 0;
+    for (int kill = 1; kill <= kills; ++kill) {
+        const CrashKill killed = runAndKillCrashChild(QStringLiteral(VALTORA_RENAME_CRASH_CHILD), {file}, pacer.next());
+        QVERIFY2(killed.problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        long long now = 0;
+        const QString problem = checkAfterKill([&file, &now] { return verifyFile(file, now); });
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+        QVERIFY2(!killed.lastMark || now >= *killed.lastMark,
+                 qPrintable(QStringLiteral("seed %1, after kill %2: the child renamed %3, the file holds %4")
+                                .arg(seed)
+                                .arg(kill)
+                                .arg(killed.lastMark.value_or(0))
+                                .arg(now)));
+        if (now > renamed) ++advanced;
+        renamed = now;
+    }
+    qInfo("%lld lay-bys renamed after %d kills; %d kills found more renamed", renamed, kills, advanced);
+    QVERIFY2(advanced >= kills / 4,
+             qPrintable(QStringLiteral("seed %1: only %2 children renamed a lay-by").arg(seed).arg(advanced)));
+}
+
+QTEST_GUILESS_MAIN(TstLaybyRenameCrash)
+#include "tst_layby_rename_crash.moc"
