@@ -328,6 +328,7 @@ void PaymentCaptureDialog::confirm()
         setError(tr("Manual card payment requires exactly four numeric digits."));
         return;
     }
+    setError(QString());
     input_ = PaymentCaptureInput{*method, *amount, reference,
                                  method->isCard ? std::optional<PaymentCardCaptureMode>(captureMode_) : std::nullopt};
     accept();
