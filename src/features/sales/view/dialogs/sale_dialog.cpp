@@ -67,6 +67,7 @@ void SaleDialog::done(int result)
 void SaleDialog::keepEnter(QLineEdit* field)
 {
     field->setProperty(keepsEnter, true);
+    field->installEventFilter(this);
 }
 
 void SaleDialog::enforceTouchTargets()
@@ -81,17 +82,19 @@ void SaleDialog::enforceTouchTargets()
         box->setMinimumHeight(qMax(box->minimumHeight(), touchTarget));
 }
 
-void SaleDialog::keyPressEvent(QKeyEvent* event)
+bool SaleDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The field has run its own action already (returnPressed); the default button stays put.
-        QWidget* focus = focusWidget();
-        if (focus != nullptr && focus->property(keepsEnter).toBool()) {
-            event->accept();
-            return;
+    if (event->type() == QEvent::KeyPress && watched->property(keepsEnter).toBool()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // The field's own action only: the event goes no further, so the default button stays put
+            // (the action may well have enabled it by the time the event would reach the dialog).
+            if (auto* field = qobject_cast<QLineEdit*>(watched); field != nullptr && field->isEnabled())
+                emit field->returnPressed();
+            return true;
         }
     }
-    QDialog::keyPressEvent(event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void SaleDialog::showEvent(QShowEvent* event)

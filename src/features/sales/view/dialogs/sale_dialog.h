@@ -39,12 +39,12 @@ protected:
     QVBoxLayout* body() const { return body_; }
     void setTitle(const QString& title);
     // Enter in `field` runs only the field's own returnPressed action, never the default button.
-    static void keepEnter(QLineEdit* field);
+    void keepEnter(QLineEdit* field);
     // Gives every button, field and drop-down of the dialog at least the touch-target height; call
     // again after adding controls to an open dialog.
     void enforceTouchTargets();
 
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
