@@ -12,6 +12,9 @@
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
 #include "features/sales/view/message_panel.h"
+#include "features/sales/view/dialogs/payment_capture_dialog.h"
+#include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "l10n/app_translations.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -395,6 +398,30 @@ private slots:
         click(&cancelled, QStringLiteral("rfid_cancel"));
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
         QVERIFY(!cancelled.tag());
+    }
+
+    void theDialogsSpeakSpanish()
+    {
+        installAppLocalization(QLocale(QLocale::Spanish, QLocale::Spain));
+        DiscountDialog discount(QStringLiteral("Descuento de linea"), money("10"), Decimal());
+        QCOMPARE(control<QPushButton>(&discount, QStringLiteral("discount_apply"))->text(),
+                 QStringLiteral("Aplicar descuento"));
+        QCOMPARE(control<QLabel>(&discount, QStringLiteral("discount_preview_percentage"))->text(),
+                 QStringLiteral("0% de descuento"));
+        DutyFreeDetailsDialog dutyFree(std::nullopt);
+        QCOMPARE(dutyFree.title(), QStringLiteral("Pasajero libre de impuestos"));
+        dutyFree.show();
+        click(&dutyFree, QStringLiteral("duty_free_continue"));
+        QCOMPARE(control<QLabel>(&dutyFree, QStringLiteral("duty_free_carrier_error"))->text(),
+                 QStringLiteral("Este dato es obligatorio."));
+        PaymentCaptureDialog capture({PaymentMethodOption{1, QStringLiteral("Efectivo"), false, true, false}},
+                                     money("10"), false, true, false);
+        QCOMPARE(capture.title(), QStringLiteral("Agregar pago"));
+        QCOMPARE(control<QPushButton>(&capture, QStringLiteral("payment_confirm"))->text(), QStringLiteral("Confirmar"));
+        PaymentCollectionDialog collection(PaymentCollectionParameters{});
+        QCOMPARE(control<QPushButton>(&collection, QStringLiteral("payment_complete_sale"))->text(),
+                 QStringLiteral("Completar venta"));
+        installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
     void everyControlIsATouchTarget()
