@@ -8,6 +8,7 @@
 #include "ui/theme/company_theme.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -34,7 +35,6 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     : SaleDialog(tr("Complete payment"), parent), parameters_(std::move(parameters))
 {
     setObjectName(QStringLiteral("payment_collection_dialog"));
-    body()->parentWidget()->setMinimumWidth(dialogWidth - 48);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -52,7 +52,8 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     auto* metricsPanel = new QFrame;
     metricsPanel->setObjectName(QStringLiteral("payment_amounts"));
     metricsPanel->setFrameShape(QFrame::StyledPanel);
-    auto* metrics = new QHBoxLayout(metricsPanel);
+    // Three tiles a row, so that the change wraps below on the dialog's width.
+    auto* metrics = new QGridLayout(metricsPanel);
     const QList<std::tuple<QString, QString, bool>> tiles{
         {QStringLiteral("payment_total"), tr("Sale total"), false},
         {QStringLiteral("payment_tendered"), tr("Tendered"), false},
@@ -60,13 +61,13 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     for (const auto& [key, label, emphasised] : tiles) {
         auto* metric = new AmountMetric(label, QString(), emphasised);
         metric->setObjectName(key);
-        metrics->addWidget(metric);
+        metrics->addWidget(metric, 0, int(metrics_.size()));
         metrics_.append(metric);
     }
     changeMetric_ = new AmountMetric(tr("Change"), QString(), true);
     changeMetric_->setObjectName(QStringLiteral("payment_change"));
-    metrics->addWidget(changeMetric_);
-    metrics->addStretch(1);
+    metrics->addWidget(changeMetric_, 1, 2);
+    metrics->setColumnStretch(3, 1);
     column->addWidget(metricsPanel);
 
     auto* paymentsRow = new QHBoxLayout;
