@@ -1,10 +1,13 @@
 #include "features/sales/view/dialogs/payment_capture_button.h"
 
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
+#include "core/support/logging.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QTimer>
+
+#include <exception>
 
 #include <QCoro/QCoroTimer>
 
@@ -18,7 +21,7 @@ PaymentCaptureButton::PaymentCaptureButton(PaymentCaptureButtonParameters parame
     setIcon(glyphIcon(Glyph::addCardOutlined, currentCompanyTheme().ink));
     setButtonVariant(this, CompanyButtonVariant::outlined);
     setMinimumHeight(44);
-    connect(this, &QPushButton::clicked, this, [this] { QCoro::connect(capture(), this, [] {}); });
+    connect(this, &QPushButton::clicked, this, [this] { QCoro::connect(captureFromPress(), this, [] {}); });
     render();
 }
 
@@ -37,6 +40,18 @@ void PaymentCaptureButton::render()
 {
     setText(parameters_.label);
     setEnabled(!parameters_.isBusy && !open_ && !parameters_.methods.isEmpty() && parameters_.due.signum() > 0);
+}
+
+QCoro::Task<> PaymentCaptureButton::captureFromPress()
+{
+    // A press is an event: a failure of onAdd ends here, logged, instead of leaving the event loop.
+    try {
+        co_await capture();
+    } catch (const std::exception& error) {
+        qCWarning(logging::localSales) << "Adding a tender failed:" << error.what();
+    } catch (...) {
+        qCWarning(logging::localSales) << "Adding a tender failed.";
+    }
 }
 
 QCoro::Task<> PaymentCaptureButton::capture()

@@ -41,9 +41,12 @@ public:
     // The capture dialog while it is shown.
     PaymentCaptureDialog* captureDialog() const;
 
+    // Opens the capture dialog and adds its tender; a failure of onAdd passes to the caller, after
+    // the button is free again.
     QCoro::Task<> capture();
 
 private:
+    QCoro::Task<> captureFromPress();
     void render();
 
     PaymentCaptureButtonParameters parameters_;

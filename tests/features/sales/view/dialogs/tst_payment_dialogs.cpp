@@ -397,6 +397,33 @@ private slots:
         QVERIFY(button->isEnabled());
     }
 
+    void aFailedAddFreesTheButtonAndPassesTheFailureOn()
+    {
+        QWidget window;
+        auto* button = new PaymentCaptureButton(
+            PaymentCaptureButtonParameters{false, allMethods(), money("40"), true, true, false, QStringLiteral("Add payment"),
+                                           [](PaymentCaptureInput) -> QCoro::Task<> {
+                                               throw std::runtime_error("the terminal refused");
+                                               co_return;
+                                           },
+                                           {}},
+            &window);
+        window.show();
+        bool failed = false;
+        auto run = [](PaymentCaptureButton* b, bool* f) -> QCoro::Task<> {
+            try {
+                co_await b->capture();
+            } catch (const std::runtime_error&) {
+                *f = true;
+            }
+        }(button, &failed);
+        QTRY_VERIFY(button->captureDialog() != nullptr && button->captureDialog()->isVisible());
+        click(button->captureDialog(), QStringLiteral("payment_confirm"));
+        QTRY_VERIFY(failed);
+        QVERIFY(!button->isOpen());
+        QVERIFY(button->isEnabled());
+    }
+
     void completeFollowsTheBalanceRule_data()
     {
         QTest::addColumn<QString>("tendered");
