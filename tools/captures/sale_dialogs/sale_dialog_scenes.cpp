@@ -229,8 +229,13 @@ void saveSaleDialogScenes(CaptureSession& session)
           });
 
     // ---- Discounts, passengers and the small questions ----
-    scene(session, QStringLiteral("discount"), [] {
-        return new DiscountDialog(DiscountDialog::tr("Discount percentage"), money("99.99"), Decimal::fromInt(10));
+    // The titles and prompts the sale screen passes, in the session's language.
+    const bool spanish = session.language() == QLatin1String("es");
+    const QString discountTitle = spanish ? QStringLiteral("Descuento de linea") : QStringLiteral("Line discount");
+    const QString prompt = spanish ? QStringLiteral("Eliminar esta linea requiere la funcion POS 1.")
+                                   : QStringLiteral("Removing this line requires POS function 1.");
+    scene(session, QStringLiteral("discount"), [discountTitle] {
+        return new DiscountDialog(discountTitle, money("99.99"), Decimal::fromInt(10));
     });
     scene(session, QStringLiteral("duty_free"), [] { return new DutyFreeDetailsDialog(std::nullopt); },
           [](QDialog* d) {
@@ -256,7 +261,7 @@ void saveSaleDialogScenes(CaptureSession& session)
                                      QStringLiteral("249.5"));
     });
     scene(session, QStringLiteral("authorisation"),
-          [] { return new AuthorisationDialog(QStringLiteral("POS 1")); });
+          [prompt] { return new AuthorisationDialog(prompt); });
     scene(session, QStringLiteral("rfid"), [] {
         QList<LocalRfidTag> tags;
         for (int i = 0; i < 4; ++i)
