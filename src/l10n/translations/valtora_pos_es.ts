@@ -3219,4 +3219,553 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
             <translation>Recargar desde PostgreSQL</translation>
         </message>
     </context>
+    <context>
+        <name>valtora::AuthorisationDialog</name>
+        <message>
+            <source>Supervisor authorisation</source>
+            <translation>Autorizacion del supervisor</translation>
+        </message>
+        <message>
+            <source>Authoriser code</source>
+            <translation>Código de autorización</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>Confirmar</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::CustomerCreateForm</name>
+        <message>
+            <source>Create a cash customer</source>
+            <translation>Crear cliente de contado</translation>
+        </message>
+        <message>
+            <source>An online ERP connection is required. The customer is created in the ERP and synced to this terminal before use.</source>
+            <translation>Se requiere conexión al ERP. El cliente se crea en el ERP y se sincroniza con este terminal antes de usarlo.</translation>
+        </message>
+        <message>
+            <source>First name</source>
+            <translation>Nombre</translation>
+        </message>
+        <message>
+            <source>Surname</source>
+            <translation>Apellido</translation>
+        </message>
+        <message>
+            <source>Cell</source>
+            <translation>Celular</translation>
+        </message>
+        <message>
+            <source>Email</source>
+            <translation>Correo</translation>
+        </message>
+        <message>
+            <source>Business details &amp; other options</source>
+            <translation>Datos de empresa y otras opciones</translation>
+        </message>
+        <message>
+            <source>Company</source>
+            <translation>Empresa</translation>
+        </message>
+        <message>
+            <source>VAT number</source>
+            <translation>Numero de IVA</translation>
+        </message>
+        <message>
+            <source>Company registration number</source>
+            <translation>Numero de registro de la empresa</translation>
+        </message>
+        <message>
+            <source>Phone</source>
+            <translation>Telefono</translation>
+        </message>
+        <message>
+            <source>Customer purchases without VAT</source>
+            <translation>El cliente compra sin IVA</translation>
+        </message>
+        <message>
+            <source>Enter a name, surname, or company.</source>
+            <translation>Introduce un nombre, apellido o empresa.</translation>
+        </message>
+        <message>
+            <source>Enter a valid email address.</source>
+            <translation>Introduce un correo electronico valido.</translation>
+        </message>
+        <message>
+            <source>This field is required.</source>
+            <translation>Este campo es obligatorio.</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::CustomerPickerDialog</name>
+        <message>
+            <source>Customer &amp; receipt details</source>
+            <translation>Cliente y datos del recibo</translation>
+        </message>
+        <message>
+            <source>Select a customer</source>
+            <translation>Seleccionar cliente</translation>
+        </message>
+        <message>
+            <source>Customer</source>
+            <translation>Cliente</translation>
+        </message>
+        <message>
+            <source>VAT refund details</source>
+            <translation>Devolución de IVA</translation>
+        </message>
+        <message>
+            <source>Walk-in sale</source>
+            <translation>Venta sin cliente</translation>
+        </message>
+        <message>
+            <source>Customer number, exact name, company, or cell</source>
+            <translation>Numero, nombre exacto, empresa o celular</translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation>Buscar</translation>
+        </message>
+        <message>
+            <source>Create customer</source>
+            <translation>Crear cliente</translation>
+        </message>
+        <message>
+            <source>No matching customers found.</source>
+            <translation>No se encontraron clientes.</translation>
+        </message>
+        <message>
+            <source>Back to customer search</source>
+            <translation>Volver a buscar clientes</translation>
+        </message>
+        <message>
+            <source>Optional receipt details</source>
+            <translation>Datos opcionales del recibo</translation>
+        </message>
+        <message>
+            <source>Add passport and address details for this sale's receipt, with or without a customer. You can leave either field blank. VAT charged on this sale stays the same.</source>
+            <translation>Añada el pasaporte y la dirección al recibo de esta venta, con o sin un cliente. Puede dejar cualquier campo vacío. El IVA cobrado en esta venta no cambia.</translation>
+        </message>
+        <message>
+            <source>Passport number</source>
+            <translation>Numero de pasaporte</translation>
+        </message>
+        <message>
+            <source>Street address</source>
+            <translation>Direccion</translation>
+        </message>
+        <message>
+            <source>Clear details</source>
+            <translation>Borrar datos</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Select or create a customer, or continue as a walk-in.</source>
+            <translation>Seleccione o cree un cliente, o continúe sin registrar uno.</translation>
+        </message>
+        <message>
+            <source>Retry customer sync</source>
+            <translation>Reintentar sincronización del cliente</translation>
+        </message>
+        <message>
+            <source>Create &amp; apply</source>
+            <translation>Crear y aplicar</translation>
+        </message>
+        <message>
+            <source>Apply to sale</source>
+            <translation>Aplicar a la venta</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::DiscountDialog</name>
+        <message>
+            <source>New price</source>
+            <translation>Precio nuevo</translation>
+        </message>
+        <message>
+            <source>Discount percentage</source>
+            <translation>Porcentaje de descuento</translation>
+        </message>
+        <message>
+            <source>Discount amount</source>
+            <translation>Importe del descuento</translation>
+        </message>
+        <message>
+            <source>Choose one discount method and enter the authorising employee's code. The discount cannot exceed that employee's discount limit.</source>
+            <translation>Elija un método de descuento e ingrese el código del empleado que autoriza. El descuento no puede superar el límite de descuento de ese empleado.</translation>
+        </message>
+        <message>
+            <source>How would you like to enter the discount?</source>
+            <translation>¿Cómo desea ingresar el descuento?</translation>
+        </message>
+        <message>
+            <source>Discount preview</source>
+            <translation>Vista previa del descuento</translation>
+        </message>
+        <message>
+            <source>Old price</source>
+            <translation>Precio anterior</translation>
+        </message>
+        <message>
+            <source>Authoriser code</source>
+            <translation>Código de autorización</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Apply discount</source>
+            <translation>Aplicar descuento</translation>
+        </message>
+        <message>
+            <source>% off</source>
+            <translation>% de descuento</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::DutyFreeDetailsDialog</name>
+        <message>
+            <source>Decode scan</source>
+            <translation>Decodificar</translation>
+        </message>
+        <message>
+            <source>Duty-free passenger</source>
+            <translation>Pasajero libre de impuestos</translation>
+        </message>
+        <message>
+            <source>Enter the passenger and flight details required for this duty-free transaction.</source>
+            <translation>Ingrese los datos del pasajero y del vuelo requeridos para esta transaccion libre de impuestos.</translation>
+        </message>
+        <message>
+            <source>Scan boarding pass</source>
+            <translation>Escanear tarjeta de embarque</translation>
+        </message>
+        <message>
+            <source>Scan to fill the passenger name and flight details. Check the names and complete any missing details below.</source>
+            <translation>Escanee para completar el nombre del pasajero y los datos del vuelo. Revise los nombres y complete los datos que falten abajo.</translation>
+        </message>
+        <message>
+            <source>Scan passport</source>
+            <translation>Escanear pasaporte</translation>
+        </message>
+        <message>
+            <source>Scan the two-line passport MRZ to fill in first name, surname, passport number and gender. Check the details below.</source>
+            <translation>Escanee las dos líneas MRZ del pasaporte para completar el nombre, los apellidos, el número de pasaporte y el género. Revise los datos abajo.</translation>
+        </message>
+        <message>
+            <source>Manual details</source>
+            <translation>Datos manuales</translation>
+        </message>
+        <message>
+            <source>First name</source>
+            <translation>Nombre</translation>
+        </message>
+        <message>
+            <source>Surname</source>
+            <translation>Apellido</translation>
+        </message>
+        <message>
+            <source>Passport no.</source>
+            <translation>N.º pasaporte</translation>
+        </message>
+        <message>
+            <source>Class</source>
+            <translation>Clase</translation>
+        </message>
+        <message>
+            <source>Gender</source>
+            <translation>Genero</translation>
+        </message>
+        <message>
+            <source>Seat</source>
+            <translation>Asiento</translation>
+        </message>
+        <message>
+            <source>Destination</source>
+            <translation>Destino</translation>
+        </message>
+        <message>
+            <source>Flight no.</source>
+            <translation>N.º vuelo</translation>
+        </message>
+        <message>
+            <source>Carrier</source>
+            <translation>Aerolinea</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Continue</source>
+            <translation>Continuar</translation>
+        </message>
+        <message>
+            <source>This detail is required.</source>
+            <translation>Este dato es obligatorio.</translation>
+        </message>
+        <message>
+            <source>This is not a valid IATA boarding pass scan.</source>
+            <translation>El escaneo no es una tarjeta de embarque IATA valida.</translation>
+        </message>
+        <message>
+            <source>This is not a valid passport MRZ scan.</source>
+            <translation>El escaneo no es un MRZ de pasaporte valido.</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::MeasurementDialog</name>
+        <message>
+            <source>Weighted / measured item</source>
+            <translation>Articulo pesado / medido</translation>
+        </message>
+        <message>
+            <source>The line price is the base price multiplied by the entered value, divided by the measurement base.</source>
+            <translation>El precio es el precio base multiplicado por el valor ingresado, dividido por la base.</translation>
+        </message>
+        <message>
+            <source>Entered weight or measure</source>
+            <translation>Peso o medida ingresada</translation>
+        </message>
+        <message>
+            <source>Price measurement base</source>
+            <translation>Base de medicion del precio</translation>
+        </message>
+        <message>
+            <source>Selling price</source>
+            <translation>Precio de venta</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>Confirmar</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::NumberEntryDialog</name>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>Confirmar</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::PaymentCaptureDialog</name>
+        <message>
+            <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
+            <translation>Revise el carrito y los pagos; la transaccion esta incompleta.</translation>
+        </message>
+        <message>
+            <source>The credit note could not be validated. Check the number and try again.</source>
+            <translation>No se pudo validar la nota de crédito. Compruebe el número e inténtelo de nuevo.</translation>
+        </message>
+        <message>
+            <source>Add payment</source>
+            <translation>Agregar pago</translation>
+        </message>
+        <message>
+            <source>Payment type</source>
+            <translation>Tipo de pago</translation>
+        </message>
+        <message>
+            <source>Card capture</source>
+            <translation>Captura de tarjeta</translation>
+        </message>
+        <message>
+            <source>Use card terminal</source>
+            <translation>Usar terminal de tarjeta</translation>
+        </message>
+        <message>
+            <source>Manual entry</source>
+            <translation>Entrada manual</translation>
+        </message>
+        <message>
+            <source>Tendered amount</source>
+            <translation>Importe entregado</translation>
+        </message>
+        <message>
+            <source>Enter exactly the final four digits printed on the card.</source>
+            <translation>Ingrese exactamente los ultimos cuatro digitos impresos en la tarjeta.</translation>
+        </message>
+        <message>
+            <source>Validate credit note</source>
+            <translation>Validar nota de crédito</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Available balance</source>
+            <translation>Saldo disponible</translation>
+        </message>
+        <message>
+            <source>Card last 4 digits</source>
+            <translation>Ultimos 4 digitos de la tarjeta</translation>
+        </message>
+        <message>
+            <source>Credit note number</source>
+            <translation>Número de nota de crédito</translation>
+        </message>
+        <message>
+            <source>Reference / credit note number</source>
+            <translation>Referencia / numero de nota de credito</translation>
+        </message>
+        <message>
+            <source>Maximum cash tender for this balance: </source>
+            <translation>Efectivo maximo para este saldo: </translation>
+        </message>
+        <message>
+            <source>Pay on terminal</source>
+            <translation>Pagar en terminal</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>Confirmar</translation>
+        </message>
+        <message>
+            <source>Only cash may exceed the remaining balance.</source>
+            <translation>Solo el efectivo puede superar el saldo pendiente.</translation>
+        </message>
+        <message>
+            <source>The credit note is invalid, used, or has insufficient balance.</source>
+            <translation>La nota de credito no es valida, fue usada o no tiene saldo.</translation>
+        </message>
+        <message>
+            <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
+            <translation>El efectivo no puede superar el saldo pendiente por mas de R 200.00.</translation>
+        </message>
+        <message>
+            <source>The cash tender may not exceed the amount due.</source>
+            <translation>El efectivo entregado no puede superar el importe pendiente.</translation>
+        </message>
+        <message>
+            <source>Manual card payment requires exactly four numeric digits.</source>
+            <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::PaymentCollectionDialog</name>
+        <message>
+            <source>Use card terminal</source>
+            <translation>Usar terminal de tarjeta</translation>
+        </message>
+        <message>
+            <source>Manual entry</source>
+            <translation>Entrada manual</translation>
+        </message>
+        <message>
+            <source>Complete payment</source>
+            <translation>Completar pago</translation>
+        </message>
+        <message>
+            <source>Add one or more tenders, then complete the sale when the balance is settled.</source>
+            <translation>Agregue uno o mas pagos y complete la venta cuando el saldo este cubierto.</translation>
+        </message>
+        <message>
+            <source>Sale total</source>
+            <translation>Total de venta</translation>
+        </message>
+        <message>
+            <source>Tendered</source>
+            <translation>Entregado</translation>
+        </message>
+        <message>
+            <source>Amount due</source>
+            <translation>Importe pendiente</translation>
+        </message>
+        <message>
+            <source>Change</source>
+            <translation>Cambio</translation>
+        </message>
+        <message>
+            <source>Payments</source>
+            <translation>Pagos</translation>
+        </message>
+        <message>
+            <source>No payments captured yet.</source>
+            <translation>No hay pagos capturados.</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Add payment</source>
+            <translation>Agregar pago</translation>
+        </message>
+        <message>
+            <source>Remove line</source>
+            <translation>Eliminar linea</translation>
+        </message>
+        <message>
+            <source>Complete sale</source>
+            <translation>Completar venta</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::RfidSelectionDialog</name>
+        <message>
+            <source>Select an RFID tag</source>
+            <translation>Seleccionar etiqueta RFID</translation>
+        </message>
+        <message>
+            <source>This RFID-enabled branch has active tags for the scanned EAN. Select the physical item being sold.</source>
+            <translation>Esta sucursal RFID tiene etiquetas activas para el EAN. Seleccione el articulo fisico.</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::SalespersonDialog</name>
+        <message>
+            <source>Select salesperson</source>
+            <translation>Seleccionar vendedor</translation>
+        </message>
+        <message>
+            <source>Enter the salesperson's login name before completing this transaction.</source>
+            <translation>Ingrese el nombre de inicio de sesion del vendedor antes de completar la transaccion.</translation>
+        </message>
+        <message>
+            <source>Salesperson login name</source>
+            <translation>Usuario del vendedor</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message>
+            <source>Find salesperson</source>
+            <translation>Buscar vendedor</translation>
+        </message>
+        <message>
+            <source>Continue</source>
+            <translation>Continuar</translation>
+        </message>
+        <message>
+            <source>Salesperson: </source>
+            <translation>Vendedor: </translation>
+        </message>
+        <message>
+            <source>No enabled salesperson with that login name exists at this branch.</source>
+            <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
+        </message>
+    </context>
 </TS>
