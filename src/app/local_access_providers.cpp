@@ -93,6 +93,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 return strip;
             };
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
+            services.pages[DashboardSection::pointOfSale] = self->salesServices_->pageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };
