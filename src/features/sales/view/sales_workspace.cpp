@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QCoro/QCoroSignal>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -558,7 +557,7 @@ void SalesWorkspace::render(const LocalSalesState& state)
     showFailure(state);
     if (state.posted && state.posted != shownPosted_) {
         shownPosted_ = state.posted;
-        run(showPosted(*state.posted, state.receiptPrintFailed));
+        showPosted(*state.posted, state.receiptPrintFailed);
     } else if (!state.posted) {
         shownPosted_.reset();
     }
@@ -954,17 +953,17 @@ QCoro::Task<> SalesWorkspace::editDutyFreeDetails()
     controller_.setDutyFreeDetails(*details);
 }
 
-QCoro::Task<> SalesWorkspace::showPosted(LocalPostedTransaction posted, bool printFailed)
+void SalesWorkspace::showPosted(const LocalPostedTransaction& posted, bool printFailed)
 {
-    QPointer<SalesWorkspace> self(this);
-    QPointer<SalesPostedDialog> dialog = new SalesPostedDialog(posted, printFailed, this);
+    auto* dialog = new SalesPostedDialog(posted, printFailed, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing it starts the next sale, as long as the workspace is there to show it.
+    connect(dialog, &QDialog::finished, this, [this] {
+        controller_.startNewSale();
+        focusScan();
+    });
     dialog->open();
     emit postedDialogOpened(dialog);
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!self) co_return;
-    controller_.startNewSale();
-    focusScan();
 }
 
 } // namespace valtora

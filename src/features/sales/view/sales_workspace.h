@@ -114,7 +114,7 @@ private:
 
     QCoro::Task<bool> passCheckoutGates();
     QCoro::Task<> openPayments(bool layby);
-    QCoro::Task<> showPosted(LocalPostedTransaction posted, bool printFailed);
+    void showPosted(const LocalPostedTransaction& posted, bool printFailed);
     QCoro::Task<std::optional<QString>> authorise(QString prompt);
     // Starts an action; its task runs on its own, held by the workspace.
     void run(QCoro::Task<> task);
