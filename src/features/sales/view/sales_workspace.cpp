@@ -488,7 +488,7 @@ void SalesWorkspace::render(const LocalSalesState& state)
     } else {
         const bool opening = pages_->currentWidget() != pages_->widget(2);
         pages_->setCurrentIndex(2);
-        if (opening) focusScan();
+        if (opening) focusScanUnlessTakenElsewhere();
     }
 
     const bool posting = state.isPosting;
@@ -635,13 +635,24 @@ void SalesWorkspace::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     qApp->installEventFilter(this);
     relayout();
-    if (pages_->currentIndex() == 2) focusScan();
+    // Opening: the scan field takes the focus; while the sale loads, the workspace holds it.
+    if (pages_->currentIndex() == 2)
+        focusScan();
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void SalesWorkspace::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
+}
+
+void SalesWorkspace::focusScanUnlessTakenElsewhere()
+{
+    // The sale loads after the page opened: the cashier may have moved on (the navigation, say).
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this || isAncestorOf(focus)) focusScan();
 }
 
 void SalesWorkspace::focusScan()

@@ -106,6 +106,7 @@ private:
     void showMessage(const QString& text);
     void placeMessage();
     void focusScan();
+    void focusScanUnlessTakenElsewhere();
 
     void scanTextChanged(const QString& text);
     // Cancels the pending request, raises the generation and empties the list.
