@@ -56,6 +56,7 @@ public:
     SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent = nullptr);
     ~SalesWorkspace() override;
 
+    LocalSalesController& controller() const { return controller_; }
     const SalesWorkspaceState& workspaceState() const { return state_; }
     // Whether a suggestion request waits for its 2 seconds.
     bool suggestionPending() const;

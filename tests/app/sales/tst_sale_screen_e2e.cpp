@@ -1,0 +1,306 @@
+// End to end, as a cashier works: the application over a fresh operational database whose config
+// row holds a provisioned device, erp-sim with the demo catalogue over TLS, card-terminal-sim on the
+// branch's card terminal port and the CUPS PDF queue as the slip printer. Registration, sign-in and
+// three scans (a plain product, a weighed label, an RFID tag) go through the keyboard; part is paid
+// on the card terminal and the rest in cash with change; the receipt arrives at the queue as a PDF;
+// the next synchronisation uploads the invoice, the terminal's counters and the sold tag, and the
+// ERP holds the invoice exactly once with the sale's totals, lines and tenders.
+
+#include "app/gate/gate_fixture.h"
+#include "support/await.h"
+#include "support/keyboard.h"
+
+#include "app/local_access_providers.h"
+#include "app/sqlite_pos_app.h"
+#include "core/database/sqlite.h"
+#include "features/access/view/local_employee_login_page.h"
+#include "features/access/view/terminal_registration_page.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/sales/application/local_sales_controller.h"
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/view/local_sales_page.h"
+#include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/sales_workspace.h"
+#include "features/sync/application/sync_controller.h"
+
+#include "card_terminal_sim.h"
+#include "erp-sim/demo_catalogue.h"
+#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/erp_simulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+
+namespace {
+
+constexpr int erpTimeoutMs = 30000;
+const QString queue = QStringLiteral("ValtoraPDF");
+
+template <typename Page>
+Page* shownPage(QWidget& root)
+{
+    for (Page* page : root.findChildren<Page*>())
+        if (page->isVisible()) return page;
+    return nullptr;
+}
+
+QString outputFolder()
+{
+    const QString configured = qEnvironmentVariable("VALTORA_CUPS_PDF_OUT");
+    return configured.isEmpty() ? QDir::home().filePath(QStringLiteral("PDF")) : configured;
+}
+
+QSet<QString> pdfsIn(const QString& folder)
+{
+    QSet<QString> found;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        found.insert(info.absoluteFilePath());
+    return found;
+}
+
+// The new PDF whose name carries `marker`, once cups-pdf has finished writing it (bounded wait).
+QString awaitPdf(const QString& folder, const QSet<QString>& before, const QString& marker)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        for (const QString& path : pdfsIn(folder) - before) {
+            if (!QFileInfo(path).fileName().contains(marker)) continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF")) return path;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+QString codeOf(const QString& description)
+{
+    for (const DemoBarcode& barcode : describeDemoCatalogue().barcodes)
+        if (barcode.what == description) return barcode.code;
+    qFatal("no demo barcode \"%s\"", qPrintable(description));
+}
+
+Decimal decimalOf(const QJsonValue& value)
+{
+    if (value.isDouble()) return Decimal::fromDouble(value.toDouble());
+    return Decimal::parseLenient(value.toString().toStdString()).value_or(Decimal());
+}
+
+} // namespace
+
+class TestSaleScreenE2e : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QPrinterInfo::printerInfo(queue).isNull())
+            QSKIP("No CUPS PDF queue \"ValtoraPDF\": run the tests through scripts/with-test-services.");
+        qputenv("VALTORA_LANGUAGE", "en");
+        terminalSim_ = std::make_unique<CardTerminalSim>();
+        QVERIFY2(terminalSim_->listen(45001), "card-terminal-sim could not listen on 127.0.0.1:45001");
+        erp_ = std::make_unique<ErpSimulator>();
+        QVERIFY(erp_->listen(0));
+        seedDemoCatalogue(erp_->sync());
+        const DemoDeviceProvisioning device = provisionDemoDevice(erp_->state());
+
+        fixture_ = std::make_unique<test::GateFixture>();
+        const QString database = fixture_->path(QStringLiteral("shared/pos.sqlite3"));
+        test::putOperationalDatabase(database);
+        auto connection = sqlite::Connection::open(database.toStdString(), sqlite::OpenFlag::readWrite);
+        connection.execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
+                           "VALUES (1, ?, ?, ?, ?, ?, ?)",
+                           {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
+                            sqlite::Value(device.deviceId.toStdString()),
+                            sqlite::Value(device.tenant.databaseName.toStdString()),
+                            sqlite::Value(device.tenant.databaseHost.toStdString()),
+                            sqlite::Value(qint64(device.tenant.databasePort))});
+        environment_ = fixture_->environment();
+        environment_.configuredDatabasePath = database;
+        environment_.erpBaseUrl = erp_->baseUrl().toString();
+        environment_.trustedCaCertificates = [ca = erp_->caCertificate()] { return QList<QSslCertificate>{ca}; };
+    }
+
+    void cleanupTestCase()
+    {
+        fixture_.reset();
+        erp_.reset();
+        terminalSim_.reset();
+        qunsetenv("VALTORA_LANGUAGE");
+    }
+
+    void aSaleFromRegistrationToTheErp()
+    {
+        SqlitePosApp app(environment_);
+        app.resize(1280, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+
+        // Registration and sign-in, with keys alone.
+        TerminalRegistrationPage* registration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
+        test::type(app, QStringLiteral("1"));
+        test::press(app, Qt::Key_Tab);
+        test::type(app, QStringLiteral("1"));
+        test::press(app, Qt::Key_Return);
+        LocalEmployeeLoginPage* login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
+        test::type(app, QStringLiteral("thandi"));
+        test::press(app, Qt::Key_Tab);
+        test::type(app, QStringLiteral("thandi2026"));
+        test::press(app, Qt::Key_Return);
+        DashboardPage* dashboard = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(app)) != nullptr, erpTimeoutMs);
+
+        // The dashboard's first synchronisation brings the catalogue down.
+        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
+        QVERIFY(providers);
+        sqlite::Connection& connection = app.gate()->resources()->operationalDatabase->connection();
+        const auto products = [&connection] {
+            return connection.query("SELECT count(*) AS n FROM product").front()["n"].integer();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(products() > 0, 120000);
+        // Let the first run end before the sale starts, so that the upload below is a run of its own.
+        test::await(providers->syncController().synchronize());
+
+        // The till's slip printer is the PDF queue.
+        OperationalDatabase& database = *app.gate()->resources()->operationalDatabase;
+        database.connection().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
+                                      {sqlite::Value(queue.toStdString())});
+
+        dashboard->select(DashboardSection::pointOfSale);
+        LocalSalesPage* page = nullptr;
+        QTRY_VERIFY((page = shownPage<LocalSalesPage>(app)) != nullptr);
+        SalesWorkspace& workspace = page->workspace();
+        LocalSalesController& controller = workspace.controller();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.state().isLoading, erpTimeoutMs);
+        QVERIFY(controller.state().configuration);
+        auto* scanField = app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input"));
+        QTRY_COMPARE(QApplication::focusWidget(), scanField);
+
+        // Three scans as a wedge scanner types them.
+        const QStringList codes{codeOf(QStringLiteral("a plain product")),
+                                codeOf(QStringLiteral("350 g of a product sold by weight")),
+                                codeOf(QStringLiteral("an RFID tag of that product, scanned directly"))};
+        for (const QString& code : codes) {
+            const qsizetype before = controller.state().lines.size();
+            test::type(app, code);
+            test::press(app, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(controller.state().lines.size() == before + 1 || controller.state().failure,
+                                     erpTimeoutMs);
+            QVERIFY2(!controller.state().failure,
+                     qPrintable(code + QStringLiteral(": ") + toText(*controller.state().failure)));
+        }
+        const QList<LocalSaleLine> lines = controller.state().lines;
+        QCOMPARE(lines[1].quantity, *Decimal::parse("0.35"));
+        QVERIFY(lines[2].rfidTag);
+        const Decimal total = controller.state().total();
+
+        // Part on the card terminal, the rest in cash with change.
+        std::optional<LocalPayType> card;
+        std::optional<LocalPayType> cash;
+        for (const LocalPayType& payType : controller.state().payTypes) {
+            if (payType.isCard() && !card) card = payType;
+            if (payType.isCash && !cash) cash = payType;
+        }
+        QVERIFY(card && cash);
+        const Decimal cardPart = Decimal::fromInt(100);
+        QVERIFY(total > cardPart);
+        test::await(controller.addPayment(cardPart, CardCaptureMode::terminal, *card, QString()));
+        QVERIFY2(!controller.state().failure, qPrintable(toText(*controller.state().failure)));
+        const Decimal cashGiven = (total - cardPart).roundedHalfAwayFromZero(0) + Decimal::fromInt(20);
+        test::await(controller.addPayment(cashGiven, std::nullopt, *cash, QString()));
+        QVERIFY(!controller.state().failure);
+        const Decimal change = controller.state().change();
+        QVERIFY(change.signum() > 0);
+
+        const QString folder = outputFolder();
+        const QSet<QString> before = pdfsIn(folder);
+        QSignalSpy posted(&workspace, &SalesWorkspace::postedDialogOpened);
+        test::await(controller.postInvoice(receiptLabels()));
+        QTRY_COMPARE(posted.size(), 1);
+        const LocalPostedTransaction invoice = *controller.state().posted;
+        QVERIFY(!controller.state().receiptPrintFailed);
+        QCOMPARE(invoice.total, total);
+        QCOMPARE(invoice.change, change);
+        auto* dialog = posted[0][0].value<SalesPostedDialog*>();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
+        QTRY_VERIFY(!controller.state().posted);
+        QTRY_COMPARE(QApplication::focusWidget(), scanField);
+
+        const QString pdf = awaitPdf(folder, before, invoice.number + QStringLiteral("-copy-1"));
+        QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
+
+        // The next synchronisation uploads the sale.
+        test::await(providers->syncController().synchronize());
+
+        int invoices = 0;
+        int counters = 0;
+        int tags = 0;
+        QJsonObject invoicePayload;
+        for (const ErpSimSyncDocument& document : erp_->sync().documents()) {
+            if (document.commits == 0) continue;
+            if (document.command == QLatin1String("POST_INVOICE")) {
+                ++invoices;
+                invoicePayload = document.payload;
+            }
+            if (document.command == QLatin1String("UPDATE_BRANCH_TERMINAL")) ++counters;
+            if (document.command == QLatin1String("APPLY_RFID_TAG")) ++tags;
+        }
+        QVERIFY2(invoices == 1, qPrintable(QStringLiteral("invoice %1 reached the ERP %2 times").arg(invoice.number).arg(invoices)));
+        QVERIFY2(counters >= 1, "the terminal's counters were not uploaded");
+        QVERIFY2(tags >= 1, "the sold RFID tag was not uploaded");
+        verifyInvoicePayload(invoicePayload, invoice, lines, total, cardPart, cashGiven);
+    }
+
+private:
+    // The invoice as the ERP holds it: the sale's total, its lines as sold and its tenders, the change
+    // paid back as a negative cash row.
+    void verifyInvoicePayload(const QJsonObject& payload, const LocalPostedTransaction& invoice,
+                              const QList<LocalSaleLine>& lines, const Decimal& total, const Decimal& cardPart,
+                              const Decimal& cashGiven)
+    {
+        QCOMPARE(payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
+        QCOMPARE(decimalOf(payload.value(QStringLiteral("total_at"))), total);
+        const QJsonArray details = payload.value(QStringLiteral("lines")).toArray();
+        QCOMPARE(details.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QJsonObject detail = details[i].toObject();
+            QCOMPARE(detail.value(QStringLiteral("product_id")).toInteger(), lines[i].product.id);
+            QCOMPARE(decimalOf(detail.value(QStringLiteral("qty"))), lines[i].quantity);
+            QCOMPARE(decimalOf(detail.value(QStringLiteral("line_at"))), lines[i].totalAt());
+        }
+        QCOMPARE(details[2].toObject().value(QStringLiteral("rfidtag_id")).toInteger(), lines[2].rfidTag->id);
+        const QJsonArray tenders = payload.value(QStringLiteral("payments")).toArray();
+        QCOMPARE(tenders.size(), 3);
+        QCOMPARE(decimalOf(tenders[0].toObject().value(QStringLiteral("amount"))), cardPart);
+        QCOMPARE(tenders[0].toObject().value(QStringLiteral("pay_type")).toString(), QStringLiteral("CC"));
+        QCOMPARE(decimalOf(tenders[1].toObject().value(QStringLiteral("amount"))), cashGiven);
+        QCOMPARE(decimalOf(tenders[2].toObject().value(QStringLiteral("amount"))), -(cardPart + cashGiven - total));
+    }
+
+    std::unique_ptr<CardTerminalSim> terminalSim_;
+    std::unique_ptr<ErpSimulator> erp_;
+    std::unique_ptr<test::GateFixture> fixture_;
+    OperationalDatabaseGateEnvironment environment_;
+};
+
+QTEST_MAIN(TestSaleScreenE2e)
+#include "tst_sale_screen_e2e.moc"
