@@ -175,7 +175,7 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     body_->setObjectName(QStringLiteral("sales_body"));
     column_ = new QVBoxLayout(body_);
     column_->setContentsMargins(24, 16, 24, 24);
-    column_->setSpacing(16);
+    column_->setSpacing(0); // the cards' shadow gutters keep them apart
     column_->addWidget(buildScanPanel());
     column_->addWidget(buildCustomerBar());
     column_->addWidget(buildDutyFreeBar());

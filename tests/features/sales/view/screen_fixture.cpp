@@ -208,12 +208,7 @@ ScreenFixture::~ScreenFixture()
 
 void ScreenFixture::start(QSize size)
 {
-    LocalSalesControllerParts parts = session.parts();
-    controller = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
-        repository, parts.syncStatus, parts.cardTerminal, parts.receiptPrinter, parts.creditNotes,
-        parts.creditNotePrinter, {}, parts.registration, parts.employee, parts.shift, parts.newUuid,
-        parts.draftStore, parts.clock});
-    await(controller->initialize());
+    startController();
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -223,6 +218,16 @@ void ScreenFixture::start(QSize size)
     window->show();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
+}
+
+void ScreenFixture::startController()
+{
+    LocalSalesControllerParts parts = session.parts();
+    controller = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
+        repository, parts.syncStatus, parts.cardTerminal, parts.receiptPrinter, parts.creditNotes,
+        parts.creditNotePrinter, {}, parts.registration, parts.employee, parts.shift, parts.newUuid,
+        parts.draftStore, parts.clock});
+    await(controller->initialize());
 }
 
 void ScreenFixture::click(const QString& name)

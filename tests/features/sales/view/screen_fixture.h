@@ -99,6 +99,8 @@ struct ScreenFixture {
 
     // Starts the controller and shows the workspace in a window of that size.
     void start(QSize size = QSize(1280, 800));
+    // Starts the controller alone.
+    void startController();
 
     template <typename T = QWidget>
     T* find(const QString& name) const
