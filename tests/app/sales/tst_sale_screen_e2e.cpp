@@ -17,6 +17,7 @@
 #include "features/access/view/terminal_registration_page.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sales/application/local_sales_controller.h"
+#include "features/sales/domain/codes/duty_free_scan_decoder.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/local_sales_page.h"
 #include "features/sales/view/sales_posted_dialog.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QSignalSpy>
@@ -101,6 +103,101 @@ Decimal decimalOf(const QJsonValue& value)
     return Decimal::parseLenient(value.toString().toStdString()).value_or(Decimal());
 }
 
+// One till: its own erp-sim with the demo catalogue, its own operational database with the demo
+// device's config row, and the application, registered and signed in with keys alone, the first
+// synchronisation done, the slip printer set to the PDF queue and the point-of-sale section open.
+struct Till {
+    std::unique_ptr<ErpSimulator> erp;
+    std::unique_ptr<test::GateFixture> fixture;
+    OperationalDatabaseGateEnvironment environment;
+    std::unique_ptr<SqlitePosApp> app;
+    LocalAccessProviders* providers = nullptr;
+    DashboardPage* dashboard = nullptr;
+    SalesWorkspace* workspace = nullptr;
+
+    LocalSalesController& controller() const { return workspace->controller(); }
+    sqlite::Connection& database() const { return app->gate()->resources()->operationalDatabase->connection(); }
+
+    void open(int branch, int terminal, const QString& loginName, const QString& password)
+    {
+        erp = std::make_unique<ErpSimulator>();
+        QVERIFY(erp->listen(0));
+        seedDemoCatalogue(erp->sync());
+        const DemoDeviceProvisioning device = provisionDemoDevice(erp->state());
+        fixture = std::make_unique<test::GateFixture>();
+        const QString path = fixture->path(QStringLiteral("shared/pos.sqlite3"));
+        test::putOperationalDatabase(path);
+        {
+            auto connection = sqlite::Connection::open(path.toStdString(), sqlite::OpenFlag::readWrite);
+            connection.execute(
+                "INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
+                "VALUES (1, ?, ?, ?, ?, ?, ?)",
+                {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
+                 sqlite::Value(device.deviceId.toStdString()), sqlite::Value(device.tenant.databaseName.toStdString()),
+                 sqlite::Value(device.tenant.databaseHost.toStdString()), sqlite::Value(qint64(device.tenant.databasePort))});
+        }
+        environment = fixture->environment();
+        environment.configuredDatabasePath = path;
+        environment.erpBaseUrl = erp->baseUrl().toString();
+        environment.trustedCaCertificates = [ca = erp->caCertificate()] { return QList<QSslCertificate>{ca}; };
+
+        app = std::make_unique<SqlitePosApp>(environment);
+        app->resize(1280, 800);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+
+        TerminalRegistrationPage* registration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(*app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
+        test::type(*app, QString::number(branch));
+        test::press(*app, Qt::Key_Tab);
+        test::type(*app, QString::number(terminal));
+        test::press(*app, Qt::Key_Return);
+        LocalEmployeeLoginPage* login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(*app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
+        test::type(*app, loginName);
+        test::press(*app, Qt::Key_Tab);
+        test::type(*app, password);
+        test::press(*app, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(*app)) != nullptr, erpTimeoutMs);
+
+        // The dashboard's first synchronisation brings the catalogue down; the sale's upload is a
+        // run of its own.
+        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
+        QVERIFY(providers);
+        QTRY_VERIFY_WITH_TIMEOUT(database().query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
+                                 120000);
+        test::await(providers->syncController().synchronize());
+        database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = ? AND terminal_no = ?",
+                           {sqlite::Value(queue.toStdString()), sqlite::Value(qint64(branch)),
+                            sqlite::Value(qint64(terminal))});
+
+        dashboard->select(DashboardSection::pointOfSale);
+        LocalSalesPage* page = nullptr;
+        QTRY_VERIFY((page = shownPage<LocalSalesPage>(*app)) != nullptr);
+        workspace = &page->workspace();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().state().isLoading, erpTimeoutMs);
+        QVERIFY(controller().state().configuration);
+    }
+
+    void close()
+    {
+        app.reset();
+        fixture.reset();
+        erp.reset();
+    }
+
+    // The committed documents of the command, by the ERP's ledger.
+    QList<ErpSimSyncDocument> committed(const QString& command) const
+    {
+        QList<ErpSimSyncDocument> found;
+        for (const ErpSimSyncDocument& document : erp->sync().documents())
+            if (document.command == command && document.commits > 0) found.append(document);
+        return found;
+    }
+};
+
 } // namespace
 
 class TestSaleScreenE2e : public QObject {
@@ -114,84 +211,22 @@ private slots:
         qputenv("VALTORA_LANGUAGE", "en");
         terminalSim_ = std::make_unique<CardTerminalSim>();
         QVERIFY2(terminalSim_->listen(45001), "card-terminal-sim could not listen on 127.0.0.1:45001");
-        erp_ = std::make_unique<ErpSimulator>();
-        QVERIFY(erp_->listen(0));
-        seedDemoCatalogue(erp_->sync());
-        const DemoDeviceProvisioning device = provisionDemoDevice(erp_->state());
-
-        fixture_ = std::make_unique<test::GateFixture>();
-        const QString database = fixture_->path(QStringLiteral("shared/pos.sqlite3"));
-        test::putOperationalDatabase(database);
-        auto connection = sqlite::Connection::open(database.toStdString(), sqlite::OpenFlag::readWrite);
-        connection.execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
-                           "VALUES (1, ?, ?, ?, ?, ?, ?)",
-                           {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
-                            sqlite::Value(device.deviceId.toStdString()),
-                            sqlite::Value(device.tenant.databaseName.toStdString()),
-                            sqlite::Value(device.tenant.databaseHost.toStdString()),
-                            sqlite::Value(qint64(device.tenant.databasePort))});
-        environment_ = fixture_->environment();
-        environment_.configuredDatabasePath = database;
-        environment_.erpBaseUrl = erp_->baseUrl().toString();
-        environment_.trustedCaCertificates = [ca = erp_->caCertificate()] { return QList<QSslCertificate>{ca}; };
     }
 
     void cleanupTestCase()
     {
-        fixture_.reset();
-        erp_.reset();
         terminalSim_.reset();
         qunsetenv("VALTORA_LANGUAGE");
     }
 
     void aSaleFromRegistrationToTheErp()
     {
-        SqlitePosApp app(environment_);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-
-        // Registration and sign-in, with keys alone.
-        TerminalRegistrationPage* registration = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
-        test::type(app, QStringLiteral("1"));
-        test::press(app, Qt::Key_Tab);
-        test::type(app, QStringLiteral("1"));
-        test::press(app, Qt::Key_Return);
-        LocalEmployeeLoginPage* login = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
-        test::type(app, QStringLiteral("thandi"));
-        test::press(app, Qt::Key_Tab);
-        test::type(app, QStringLiteral("thandi2026"));
-        test::press(app, Qt::Key_Return);
-        DashboardPage* dashboard = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(app)) != nullptr, erpTimeoutMs);
-
-        // The dashboard's first synchronisation brings the catalogue down.
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
-        sqlite::Connection& connection = app.gate()->resources()->operationalDatabase->connection();
-        const auto products = [&connection] {
-            return connection.query("SELECT count(*) AS n FROM product").front()["n"].integer();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(products() > 0, 120000);
-        // Let the first run end before the sale starts, so that the upload below is a run of its own.
-        test::await(providers->syncController().synchronize());
-
-        // The till's slip printer is the PDF queue.
-        OperationalDatabase& database = *app.gate()->resources()->operationalDatabase;
-        database.connection().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
-                                      {sqlite::Value(queue.toStdString())});
-
-        dashboard->select(DashboardSection::pointOfSale);
-        LocalSalesPage* page = nullptr;
-        QTRY_VERIFY((page = shownPage<LocalSalesPage>(app)) != nullptr);
-        SalesWorkspace& workspace = page->workspace();
-        LocalSalesController& controller = workspace.controller();
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.state().isLoading, erpTimeoutMs);
-        QVERIFY(controller.state().configuration);
+        Till till;
+        till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
+        if (QTest::currentTestFailed()) return;
+        SqlitePosApp& app = *till.app;
+        SalesWorkspace& workspace = *till.workspace;
+        LocalSalesController& controller = till.controller();
         auto* scanField = app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input"));
         QTRY_COMPARE(QApplication::focusWidget(), scanField);
 
@@ -249,13 +284,13 @@ private slots:
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
 
         // The next synchronisation uploads the sale.
-        test::await(providers->syncController().synchronize());
+        test::await(till.providers->syncController().synchronize());
 
         int invoices = 0;
         int counters = 0;
         int tags = 0;
         QJsonObject invoicePayload;
-        for (const ErpSimSyncDocument& document : erp_->sync().documents()) {
+        for (const ErpSimSyncDocument& document : till.erp->sync().documents()) {
             if (document.commits == 0) continue;
             if (document.command == QLatin1String("POST_INVOICE")) {
                 ++invoices;
@@ -268,6 +303,97 @@ private slots:
         QVERIFY2(counters >= 1, "the terminal's counters were not uploaded");
         QVERIFY2(tags >= 1, "the sold RFID tag was not uploaded");
         verifyInvoicePayload(invoicePayload, invoice, lines, total, cardPart, cashGiven);
+    }
+
+    // A debtor sale to a customer found by the ERP's search, charged to the account from the sale
+    // screen without tenders; then, at the airport's duty-free till, a sale whose passenger details
+    // come from a scanned boarding pass. Each reaches the ERP once.
+    void aDebtorSaleAndADutyFreeSale()
+    {
+        {
+            Till till;
+            till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
+            if (QTest::currentTestFailed()) return;
+            LocalSalesController& controller = till.controller();
+            test::type(*till.app, codeOf(QStringLiteral("a plain product")));
+            test::press(*till.app, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(controller.state().lines.size(), 1, erpTimeoutMs);
+
+            // What the customer picker does with the cashier's search and choice.
+            const QList<LocalCustomer> found = test::await(controller.searchCustomers(QStringLiteral("Nkosi")));
+            QCOMPARE(found.size(), 1);
+            const std::optional<LocalCustomer> prepared = test::await(controller.prepareCustomerForSale(found[0]));
+            QVERIFY(prepared && prepared->isDebtor());
+            controller.selectCustomer(prepared);
+
+            auto* complete = till.app->findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"));
+            QCOMPARE(complete->text(), QStringLiteral("Charge debtor account"));
+            QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
+            complete->click();
+            QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
+            const LocalPostedTransaction invoice = *controller.state().posted;
+            QCOMPARE(invoice.kind, LocalTransactionKind::debtor);
+            QCOMPARE(posted[0][0].value<SalesPostedDialog*>()->findChild<QLabel*>(QStringLiteral("sales_posted_text"))->text(),
+                     QStringLiteral("Debtor invoice %1 was saved locally.").arg(invoice.number));
+            posted[0][0].value<SalesPostedDialog*>()->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
+            QTRY_VERIFY(!controller.state().posted);
+
+            test::await(till.providers->syncController().synchronize());
+            const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
+            QCOMPARE(invoices.size(), 1);
+            QCOMPARE(invoices[0].payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
+            QCOMPARE(invoices[0].payload.value(QStringLiteral("customer_id")).toInteger(), prepared->id);
+            QCOMPARE(decimalOf(invoices[0].payload.value(QStringLiteral("total_at"))), invoice.total);
+            QCOMPARE(invoices[0].repeats, 0);
+            till.close();
+        }
+        {
+            Till till;
+            till.open(2, 1, QStringLiteral("lerato"), QStringLiteral("lerato2026"));
+            if (QTest::currentTestFailed()) return;
+            LocalSalesController& controller = till.controller();
+            QVERIFY(!controller.state().configuration->vatBranch);
+            QVERIFY(till.app->findChild<QWidget*>(QStringLiteral("sales_duty_free_bar"))->isVisible());
+            test::type(*till.app, codeOf(QStringLiteral("an RFID tag carrying its bill of entry (BOE202604, line 1)")));
+            test::press(*till.app, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(controller.state().lines.size(), 1, erpTimeoutMs);
+            QCOMPARE(controller.state().lines[0].boeRef, std::optional<QString>(QStringLiteral("BOE202604")));
+
+            // What the duty-free dialog makes of a scanned boarding pass and the typed passport.
+            const QString pass = QStringLiteral("M1") + QStringLiteral("DLAMINI/LERATO").leftJustified(20, u' ') +
+                                 QStringLiteral("EABC123 JNBLHRSA 0234 326Y014C0025 100");
+            const std::optional<BoardingPassScanData> scanned = DutyFreeScanDecoder::boardingPass(pass);
+            QVERIFY(scanned);
+            controller.setDutyFreeDetails(ReceiptDutyFreeDetails{scanned->givenNames, scanned->surname,
+                                                                 QStringLiteral("A12345678"), scanned->passengerClass,
+                                                                 QStringLiteral("F"), scanned->seat, scanned->destination,
+                                                                 scanned->flightNumber, scanned->carrier});
+            QTRY_COMPARE(till.app->findChild<QLabel*>(QStringLiteral("sales_duty_free_text"))->text(),
+                         QStringLiteral("Passport ending 5678 · Flight 0234"));
+
+            // What the payment dialog does: cash to the total.
+            std::optional<LocalPayType> cash;
+            for (const LocalPayType& payType : controller.state().payTypes)
+                if (payType.isCash && !cash) cash = payType;
+            QVERIFY(cash);
+            test::await(controller.addPayment(controller.state().total(), std::nullopt, *cash, QString()));
+            QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
+            test::await(controller.postInvoice(receiptLabels()));
+            QTRY_COMPARE(posted.size(), 1);
+            const LocalPostedTransaction invoice = *controller.state().posted;
+
+            test::await(till.providers->syncController().synchronize());
+            const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
+            QCOMPARE(invoices.size(), 1);
+            const QJsonObject payload = invoices[0].payload;
+            QCOMPARE(payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
+            QCOMPARE(payload.value(QStringLiteral("flight_no")).toString(), QStringLiteral("0234"));
+            QCOMPARE(payload.value(QStringLiteral("passport")).toString(), QStringLiteral("A12345678"));
+            QCOMPARE(payload.value(QStringLiteral("lines")).toArray()[0].toObject().value(QStringLiteral("boeref")).toString(),
+                     QStringLiteral("BOE202604"));
+            QCOMPARE(invoices[0].repeats, 0);
+            till.close();
+        }
     }
 
 private:
@@ -297,9 +423,6 @@ private:
     }
 
     std::unique_ptr<CardTerminalSim> terminalSim_;
-    std::unique_ptr<ErpSimulator> erp_;
-    std::unique_ptr<test::GateFixture> fixture_;
-    OperationalDatabaseGateEnvironment environment_;
 };
 
 QTEST_MAIN(TestSaleScreenE2e)
