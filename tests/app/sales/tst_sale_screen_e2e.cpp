@@ -225,7 +225,6 @@ private slots:
         till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
         if (QTest::currentTestFailed()) return;
         SqlitePosApp& app = *till.app;
-        SalesWorkspace& workspace = *till.workspace;
         LocalSalesController& controller = till.controller();
         auto* scanField = app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input"));
         QTRY_COMPARE(QApplication::focusWidget(), scanField);
@@ -245,6 +244,16 @@ private slots:
         }
         const QList<LocalSaleLine> lines = controller.state().lines;
         QCOMPARE(lines[1].quantity, *Decimal::parse("0.35"));
+
+        // Leaving the section and coming back shows the same sale: the dashboard keeps its controller.
+        till.dashboard->select(DashboardSection::shiftManagement);
+        QTRY_VERIFY(shownPage<LocalSalesPage>(app) == nullptr);
+        till.dashboard->select(DashboardSection::pointOfSale);
+        LocalSalesPage* again = nullptr;
+        QTRY_VERIFY((again = shownPage<LocalSalesPage>(app)) != nullptr);
+        QCOMPARE(&again->workspace().controller(), &controller);
+        QTRY_VERIFY(app.findChild<QWidget*>(QStringLiteral("sales_cart_line_2")) != nullptr);
+        SalesWorkspace& shown = again->workspace();
         QVERIFY(lines[2].rfidTag);
         const Decimal total = controller.state().total();
 
@@ -268,7 +277,7 @@ private slots:
 
         const QString folder = outputFolder();
         const QSet<QString> before = pdfsIn(folder);
-        QSignalSpy posted(&workspace, &SalesWorkspace::postedDialogOpened);
+        QSignalSpy posted(&shown, &SalesWorkspace::postedDialogOpened);
         test::await(controller.postInvoice(receiptLabels()));
         QTRY_COMPARE(posted.size(), 1);
         const LocalPostedTransaction invoice = *controller.state().posted;
@@ -278,7 +287,7 @@ private slots:
         auto* dialog = posted[0][0].value<SalesPostedDialog*>();
         dialog->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
         QTRY_VERIFY(!controller.state().posted);
-        QTRY_COMPARE(QApplication::focusWidget(), scanField);
+        QTRY_COMPARE(QApplication::focusWidget(), app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input")));
 
         const QString pdf = awaitPdf(folder, before, invoice.number + QStringLiteral("-copy-1"));
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
