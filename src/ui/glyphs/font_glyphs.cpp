@@ -52,6 +52,26 @@ std::optional<GlyphCode> codeOf(Glyph glyph)
         return GlyphCode{0xe8ad, GlyphStyle::outlined};
     case Glyph::qrCode2Rounded:
         return GlyphCode{0xe00a, GlyphStyle::round};
+    case Glyph::creditCardOutlined:
+        return GlyphCode{0xe870, GlyphStyle::outlined};
+    case Glyph::paymentsOutlined:
+        return GlyphCode{0xef63, GlyphStyle::outlined};
+    case Glyph::deleteOutlined:
+        return GlyphCode{0xe872, GlyphStyle::outlined};
+    case Glyph::addCardOutlined:
+        return GlyphCode{0xeb86, GlyphStyle::outlined};
+    case Glyph::receiptLongOutlined:
+        return GlyphCode{0xef6e, GlyphStyle::outlined};
+    case Glyph::searchRounded:
+        return GlyphCode{0xe8b6, GlyphStyle::round};
+    case Glyph::personOffOutlined:
+        return GlyphCode{0xe510, GlyphStyle::outlined};
+    case Glyph::flightTakeoffRounded:
+        return GlyphCode{0xe905, GlyphStyle::round};
+    case Glyph::verifiedRounded:
+        return GlyphCode{0xef76, GlyphStyle::round};
+    case Glyph::printDisabledOutlined:
+        return GlyphCode{0xe9cf, GlyphStyle::outlined};
     case Glyph::syncRounded:
         return GlyphCode{0xe627, GlyphStyle::round};
     case Glyph::storefrontOutlined:

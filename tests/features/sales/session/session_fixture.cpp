@@ -92,13 +92,18 @@ QCoro::Task<LocalSalesperson> FakeSalesRepository::findSalesperson(QString login
     if (loginName.trimmed().toLower() != QLatin1String("anna")) throw InvalidSalespersonException();
     co_return LocalSalesperson{5, QStringLiteral("anna"), QStringLiteral("Anna Seller"), Decimal::fromInt(10)};
 }
-QCoro::Task<QList<LocalCustomer>> FakeSalesRepository::searchCustomers(QString)
+QCoro::Task<QList<LocalCustomer>> FakeSalesRepository::searchCustomers(QString query)
 {
-    throw CustomerLookupException::searchUnavailable();
-    co_return QList<LocalCustomer>();
+    if (query.trimmed().isEmpty()) co_return QList<LocalCustomer>();
+    ++searchCalls;
+    co_await waitFor(&searchGate);
+    if (!searchAnswer) throw CustomerLookupException::searchUnavailable();
+    co_return searchAnswer(query);
 }
 QCoro::Task<LocalCustomer> FakeSalesRepository::prepareCustomerForSale(LocalCustomer customer, TerminalRegistration)
 {
+    ++prepareCalls;
+    if (prepareAnswer) co_return prepareAnswer(customer);
     co_return customer;
 }
 QCoro::Task<LocalCustomer> FakeSalesRepository::createCustomer(LocalCustomerDraft draft, TerminalRegistration)

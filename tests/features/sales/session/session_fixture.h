@@ -43,6 +43,13 @@ public:
     Gate postGate; // when closed, post waits for it to open
     int createCalls = 0;
     std::function<LocalCustomer(const LocalCustomerDraft&)> createAnswer;
+    // The ERP's customer search: a blank text answers nothing without asking; without an answer the
+    // search fails as on a repository without the ERP.
+    std::function<QList<LocalCustomer>(const QString&)> searchAnswer;
+    Gate searchGate; // when closed, a search waits for it to open
+    int searchCalls = 0;
+    std::function<LocalCustomer(const LocalCustomer&)> prepareAnswer; // none: the customer as given
+    int prepareCalls = 0;
 
     QCoro::Task<TerminalSalesConfiguration> loadConfiguration(TerminalRegistration) override;
     QCoro::Task<QList<LocalPayType>> loadPaymentTypes(TerminalRegistration) override;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/sales/domain/local_discount_proposal.h"
+#include "features/sales/view/dialogs/discount_input.h"
+#include "features/sales/view/dialogs/sale_dialog.h"
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace valtora {
+
+class DecimalField;
+
+// A discount on one line or on the whole sale, entered as a new price, a percentage or an amount,
+// with the authorising employee's code. Only the percentage reaches the sale; the new price is a
+// preview. Apply closes it (accepted) with a DiscountInput.
+class DiscountDialog : public SaleDialog {
+    Q_OBJECT
+
+public:
+    DiscountDialog(const QString& title, Decimal oldPrice, Decimal currentPercentage, QWidget* parent = nullptr);
+
+    const std::optional<DiscountInput>& input() const { return input_; }
+    LocalDiscountInputKind kind() const { return kind_; }
+    void setKind(LocalDiscountInputKind kind);
+    // What the value typed now gives; none when it does not parse or gives no discount.
+    std::optional<LocalDiscountProposal> proposal() const;
+    // Closes with the proposal's percentage and the trimmed code; nothing happens without a
+    // proposal or with an empty code.
+    void submit();
+
+private:
+    void render();
+
+    Decimal oldPrice_;
+    LocalDiscountInputKind kind_ = LocalDiscountInputKind::percentage;
+    std::optional<DiscountInput> input_;
+
+    QComboBox* method_;
+    QLabel* valueLabel_;
+    DecimalField* value_;
+    QLabel* oldPriceText_;
+    QLabel* newPriceText_;
+    QLabel* percentageText_;
+    QLineEdit* code_;
+    QPushButton* apply_;
+};
+
+} // namespace valtora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/sales/view/dialogs/payment_capture_input.h"
+#include "features/sales/view/dialogs/payment_credit_note_validation.h"
+#include "features/sales/view/dialogs/payment_method_option.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+
+namespace valtora {
+
+class PaymentCaptureDialog;
+
+struct PaymentCaptureButtonParameters {
+    bool isBusy = false;
+    QList<PaymentMethodOption> methods;
+    Decimal due;
+    bool terminalAvailable = false;
+    bool allowCashChange = false;
+    bool partialOnly = false;
+    QString label;
+    std::function<QCoro::Task<>(PaymentCaptureInput)> onAdd;
+    PaymentCreditNoteValidator onValidateCreditNote; // may be empty
+};
+
+// Opens the capture dialog and hands its tender to onAdd; a second press while the dialog or
+// onAdd runs does nothing.
+class PaymentCaptureButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit PaymentCaptureButton(PaymentCaptureButtonParameters parameters, QWidget* parent = nullptr);
+
+    void setParameters(PaymentCaptureButtonParameters parameters);
+    bool isOpen() const { return open_; }
+    // The capture dialog while it is shown.
+    PaymentCaptureDialog* captureDialog() const;
+
+    QCoro::Task<> capture();
+
+private:
+    void render();
+
+    PaymentCaptureButtonParameters parameters_;
+    bool open_ = false;
+    QPointer<PaymentCaptureDialog> dialog_;
+};
+
+} // namespace valtora

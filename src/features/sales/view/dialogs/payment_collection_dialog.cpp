@@ -1,0 +1,214 @@
+#include "features/sales/view/dialogs/payment_collection_dialog.h"
+
+#include "features/sales/view/dialogs/amount_metric.h"
+#include "features/sales/view/dialogs/payment_capture_button.h"
+#include "features/sales/view/dialogs/sale_dialog_texts.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/glyphs/glyph_view.h"
+#include "ui/theme/company_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+namespace {
+
+constexpr int dialogWidth = 720;
+
+QString captureModeText(PaymentCardCaptureMode mode)
+{
+    return mode == PaymentCardCaptureMode::terminal ? PaymentCollectionDialog::tr("Use card terminal")
+                                                    : PaymentCollectionDialog::tr("Manual entry");
+}
+
+} // namespace
+
+PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters parameters, QWidget* parent)
+    : SaleDialog(tr("Complete payment"), parent), parameters_(std::move(parameters))
+{
+    setObjectName(QStringLiteral("payment_collection_dialog"));
+    body()->parentWidget()->setMinimumWidth(dialogWidth - 48);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(12);
+
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(new GlyphView(Glyph::pointOfSaleOutlined, 28, currentCompanyTheme().tokens.bronze));
+    auto* intro = new QLabel(tr("Add one or more tenders, then complete the sale when the balance is settled."));
+    intro->setWordWrap(true);
+    applyTextStyle(intro, CompanyTextStyle::bodyLarge);
+    heading->addWidget(intro, 1);
+    column->addLayout(heading);
+
+    auto* metricsPanel = new QFrame;
+    metricsPanel->setObjectName(QStringLiteral("payment_amounts"));
+    metricsPanel->setFrameShape(QFrame::StyledPanel);
+    auto* metrics = new QHBoxLayout(metricsPanel);
+    const QList<std::tuple<QString, QString, bool>> tiles{
+        {QStringLiteral("payment_total"), tr("Sale total"), false},
+        {QStringLiteral("payment_tendered"), tr("Tendered"), false},
+        {QStringLiteral("payment_due"), tr("Amount due"), true}};
+    for (const auto& [key, label, emphasised] : tiles) {
+        auto* metric = new AmountMetric(label, QString(), emphasised);
+        metric->setObjectName(key);
+        metrics->addWidget(metric);
+        metrics_.append(metric);
+    }
+    changeMetric_ = new AmountMetric(tr("Change"), QString(), true);
+    changeMetric_->setObjectName(QStringLiteral("payment_change"));
+    metrics->addWidget(changeMetric_);
+    metrics->addStretch(1);
+    column->addWidget(metricsPanel);
+
+    auto* paymentsRow = new QHBoxLayout;
+    auto* paymentsTitle = new QLabel(tr("Payments"));
+    applyTextStyle(paymentsTitle, CompanyTextStyle::titleMedium);
+    paymentsRow->addWidget(paymentsTitle, 1);
+    addButton_ = new PaymentCaptureButton(PaymentCaptureButtonParameters{});
+    paymentsRow->addWidget(addButton_);
+    column->addLayout(paymentsRow);
+
+    noTenders_ = new QLabel(tr("No payments captured yet."));
+    noTenders_->setObjectName(QStringLiteral("payment_no_tenders"));
+    applyTextStyle(noTenders_, CompanyTextStyle::bodyMedium);
+    column->addWidget(noTenders_);
+    auto* tenderHost = new QWidget;
+    tenderList_ = new QVBoxLayout(tenderHost);
+    tenderList_->setContentsMargins(0, 0, 0, 0);
+    tenderList_->setSpacing(6);
+    column->addWidget(tenderHost);
+
+    busy_ = new QProgressBar;
+    busy_->setObjectName(QStringLiteral("payment_busy"));
+    busy_->setRange(0, 0);
+    busy_->setTextVisible(false);
+    busy_->setMaximumHeight(4);
+    column->addWidget(busy_);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body()->addWidget(scroll, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    cancel_ = new QPushButton(tr("Cancel"));
+    cancel_->setObjectName(QStringLiteral("payment_collection_cancel"));
+    cancel_->setAutoDefault(false);
+    complete_ = new QPushButton;
+    complete_->setObjectName(QStringLiteral("payment_complete_sale"));
+    complete_->setIcon(glyphIcon(Glyph::receiptLongOutlined, currentCompanyTheme().ink));
+    complete_->setDefault(true);
+    setButtonVariant(complete_, CompanyButtonVariant::filled);
+    actions->addWidget(cancel_);
+    actions->addWidget(complete_);
+    body()->addLayout(actions);
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(complete_, &QPushButton::clicked, this, [this] {
+        if (mayComplete() && parameters_.onComplete) parameters_.onComplete();
+    });
+    resize(dialogWidth, 640);
+    render();
+}
+
+PaymentCollectionDialog::~PaymentCollectionDialog() = default;
+
+void PaymentCollectionDialog::setParameters(PaymentCollectionParameters parameters)
+{
+    parameters_ = std::move(parameters);
+    render();
+}
+
+bool PaymentCollectionDialog::mayComplete() const
+{
+    const PaymentCollectionParameters& p = parameters_;
+    return !p.tenders.isEmpty() && (p.allowBalanceOnComplete || p.due.signum() <= 0) &&
+           (!p.partialOnly || p.due.signum() > 0) && !p.isPosting;
+}
+
+bool PaymentCollectionDialog::mayDismiss() const
+{
+    return parameters_.canCancel && !parameters_.isPosting;
+}
+
+void PaymentCollectionDialog::render()
+{
+    const PaymentCollectionParameters& p = parameters_;
+    metrics_[0]->setAmount(saleDialogMoney(p.total));
+    metrics_[1]->setAmount(saleDialogMoney(p.tendered));
+    metrics_[2]->setAmount(saleDialogMoney(p.due));
+    changeMetric_->setAmount(saleDialogMoney(p.change));
+    changeMetric_->setVisible(p.change.signum() > 0);
+
+    addButton_->setParameters(PaymentCaptureButtonParameters{p.isPosting, p.methods, p.due, p.terminalAvailable,
+                                                             p.allowCashChange, p.partialOnly, tr("Add payment"),
+                                                             p.onAdd, p.onValidateCreditNote});
+
+    while (QLayoutItem* item = tenderList_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QColor ink = currentCompanyTheme().ink;
+    for (int i = 0; i < p.tenders.size(); ++i) {
+        const PaymentTenderView& tender = p.tenders[i];
+        auto* row = new QFrame;
+        row->setObjectName(QStringLiteral("payment_tender_%1").arg(i));
+        row->setFrameShape(QFrame::StyledPanel);
+        auto* line = new QHBoxLayout(row);
+        line->addWidget(new GlyphView(tender.isCard ? Glyph::creditCardOutlined : Glyph::paymentsOutlined, 24,
+                                      currentCompanyTheme().tokens.bronze));
+        auto* texts = new QVBoxLayout;
+        auto* label = new QLabel(tender.label);
+        applyTextStyle(label, CompanyTextStyle::titleMedium);
+        texts->addWidget(label);
+        QStringList subtitle;
+        if (tender.isCard && tender.captureMode) subtitle << captureModeText(*tender.captureMode);
+        if (!tender.reference.isEmpty()) subtitle << tender.reference;
+        if (!subtitle.isEmpty()) {
+            auto* sub = new QLabel(subtitle.join(QStringLiteral(" • ")));
+            sub->setObjectName(QStringLiteral("payment_tender_subtitle"));
+            applyTextStyle(sub, CompanyTextStyle::bodyMedium);
+            texts->addWidget(sub);
+        }
+        line->addLayout(texts, 1);
+        auto* amount = new QLabel(saleDialogMoney(tender.amount));
+        amount->setObjectName(QStringLiteral("payment_tender_amount"));
+        applyTextStyle(amount, CompanyTextStyle::titleMedium);
+        line->addWidget(amount);
+        auto* remove = new QToolButton;
+        remove->setObjectName(QStringLiteral("payment_remove_%1").arg(i));
+        remove->setToolTip(tr("Remove line"));
+        remove->setAccessibleName(tr("Remove line"));
+        remove->setIcon(glyphIcon(Glyph::deleteOutlined, ink));
+        remove->setIconSize(QSize(22, 22));
+        setButtonVariant(remove, CompanyButtonVariant::icon);
+        remove->setEnabled(!p.isPosting && (!p.canRemove || p.canRemove(i)));
+        connect(remove, &QToolButton::clicked, this, [this, i] {
+            if (parameters_.isPosting || (parameters_.canRemove && !parameters_.canRemove(i))) return;
+            if (parameters_.onRemove) parameters_.onRemove(i);
+        });
+        line->addWidget(remove);
+        tenderList_->addWidget(row);
+    }
+    noTenders_->setVisible(p.tenders.isEmpty());
+    busy_->setVisible(p.isPosting);
+    cancel_->setEnabled(p.canCancel && !p.isPosting);
+    complete_->setText(p.completeLabel.value_or(tr("Complete sale")));
+    complete_->setEnabled(mayComplete());
+    if (isVisible()) enforceTouchTargets();
+}
+
+} // namespace valtora

@@ -1,0 +1,141 @@
+#include "features/sales/view/dialogs/sale_dialog.h"
+
+#include "ui/theme/company_theme.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+namespace valtora {
+
+namespace {
+const char* const keepsEnter = "valtora_keeps_enter";
+} // namespace
+
+SaleDialog::SaleDialog(const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+    setWindowTitle(title);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(16);
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("sale_dialog_title"));
+    title_->setWordWrap(true);
+    applyTextStyle(title_, CompanyTextStyle::headlineSmall);
+    outer->addWidget(title_);
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("sale_dialog_content"));
+    content->setMinimumWidth(contentWidth);
+    body_ = new QVBoxLayout(content);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(12);
+    outer->addWidget(content, 1);
+}
+
+QString SaleDialog::title() const
+{
+    return title_->text();
+}
+
+void SaleDialog::setTitle(const QString& title)
+{
+    title_->setText(title);
+    setWindowTitle(title);
+}
+
+void SaleDialog::reject()
+{
+    if (!mayDismiss()) return;
+    QDialog::reject();
+}
+
+void SaleDialog::done(int result)
+{
+    finished_ = true;
+    QDialog::done(result);
+}
+
+void SaleDialog::keepEnter(QLineEdit* field)
+{
+    field->setProperty(keepsEnter, true);
+}
+
+void SaleDialog::enforceTouchTargets()
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        button->setMinimumHeight(qMax(button->minimumHeight(), touchTarget));
+        button->setMinimumWidth(qMax(button->minimumWidth(), touchTarget));
+    }
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setMinimumHeight(qMax(edit->minimumHeight(), touchTarget));
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setMinimumHeight(qMax(box->minimumHeight(), touchTarget));
+}
+
+void SaleDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The field has run its own action already (returnPressed); the default button stays put.
+        QWidget* focus = focusWidget();
+        if (focus != nullptr && focus->property(keepsEnter).toBool()) {
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SaleDialog::showEvent(QShowEvent* event)
+{
+    enforceTouchTargets();
+    QDialog::showEvent(event);
+}
+
+namespace {
+
+// Reports the end of a dialog once, whether it finished or was destroyed first.
+class DialogEnd final : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogEnd(QDialog* dialog)
+    {
+        connect(dialog, &QDialog::finished, this, [this](int result) { end(result); });
+        connect(dialog, &QObject::destroyed, this, [this] { end(QDialog::Rejected); });
+    }
+    bool ended = false;
+    int result = QDialog::Rejected;
+signals:
+    void done();
+
+private:
+    void end(int code)
+    {
+        if (ended) return;
+        ended = true;
+        result = code;
+        emit done();
+    }
+};
+
+} // namespace
+
+QCoro::Task<int> showSaleDialog(QDialog* dialog)
+{
+    auto end = std::make_unique<DialogEnd>(dialog);
+    dialog->open();
+    if (!end->ended) co_await qCoro(end.get(), &DialogEnd::done);
+    co_return end->result;
+}
+
+} // namespace valtora
+
+#include "sale_dialog.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+// The frame every dialog of the sale screen shares: a modal window with a title in the company
+// type, content 520 logical pixels wide, controls at least 44 pixels high (touch targets), Escape
+// and the window's close button cancelling only while the dialog allows it, and Enter in a field
+// that runs its own action (a search, a decode) doing only that action.
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace valtora {
+
+class SaleDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int contentWidth = 520;
+    static constexpr int touchTarget = 44;
+
+    // Whether Escape or the window's close button may cancel the dialog now.
+    virtual bool mayDismiss() const { return true; }
+    void reject() override;
+
+    // Closed (accepted or rejected) at least once: an answer that arrives later is dropped.
+    bool isFinished() const { return finished_; }
+    void done(int result) override;
+
+    // The title shown at the top of the dialog (and as its window title).
+    QString title() const;
+
+protected:
+    explicit SaleDialog(const QString& title, QWidget* parent = nullptr);
+
+    // The column below the title that each dialog fills.
+    QVBoxLayout* body() const { return body_; }
+    void setTitle(const QString& title);
+    // Enter in `field` runs only the field's own returnPressed action, never the default button.
+    static void keepEnter(QLineEdit* field);
+    // Gives every button, field and drop-down of the dialog at least the touch-target height; call
+    // again after adding controls to an open dialog.
+    void enforceTouchTargets();
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool finished_ = false;
+    QLabel* title_;
+    QVBoxLayout* body_;
+};
+
+// Shows `dialog` window-modal and waits until it closes; answers the dialog's result code, or
+// QDialog::Rejected when the dialog was destroyed before it closed. The dialog is not deleted.
+QCoro::Task<int> showSaleDialog(QDialog* dialog);
+
+} // namespace valtora
