@@ -31,6 +31,7 @@
 #include <QUuid>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +202,7 @@ struct Setup {
             LocalEmployee{1, QStringLiteral("cara"), QStringLiteral("Cara Cashier")}, shift,
             [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, *drafts, clock});
         run(controller->initialize());
+        if (!controller->state().configuration) throw std::runtime_error("the terminal's sales configuration did not load");
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -230,18 +232,30 @@ struct Setup {
     {
         const int lines = static_cast<int>(controller->state().lines.size());
         const QString code = QString::fromStdString(eanOf(1 + (next++ * 7919) % productCount));
-        QWidget* target = window.get();
+        // Through the window, as a keyboard-wedge scanner types: each key reaches whatever has the focus.
+        QWindow* target = window->windowHandle();
         QElapsedTimer timer;
         timer.start();
         for (const QChar character : code)
             QTest::keyClick(target, character.toLatin1());
         QTest::keyClick(target, Qt::Key_Return);
         const QString line = QStringLiteral("sales_cart_line_") + QString::number(lines);
+        // The cart is rebuilt on each change; the replaced lines wait hidden for their deletion.
+        const auto visibleLine = [this, &line]() -> QWidget* {
+            for (QWidget* widget : window->findChildren<QWidget*>(line))
+                if (widget->isVisible()) return widget;
+            return nullptr;
+        };
         QWidget* shown = nullptr;
-        while (!(shown = window->findChild<QWidget*>(line)) || !shown->isVisible())
+        while (!(shown = visibleLine())) {
+            if (timer.elapsed() > 10000) throw std::runtime_error("the scanned line did not appear");
             QCoreApplication::processEvents();
+        }
         shown->repaint();
-        return timer.nsecsElapsed() / 1e6;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        // Outside a running event loop, deleted widgets wait for this.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ms;
     }
 };
 

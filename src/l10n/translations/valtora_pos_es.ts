@@ -1241,6 +1241,10 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
         <source>Line discount</source>
         <translation>Descuento de línea</translation>
     </message>
+    <message>
+        <source>Complete lay-by</source>
+        <translation>Completar venta a plazo</translation>
+    </message>
 </context>
 <context>
     <name>valtora::ShiftSlipLabels</name>
