@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
@@ -57,6 +58,17 @@ Page* shownPage(QWidget& root)
 {
     for (Page* page : root.findChildren<Page*>())
         if (page->isVisible()) return page;
+    return nullptr;
+}
+
+// The shown dialog of that name, wherever it was parented.
+QWidget* visibleDialog(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible()) return top;
+        for (QWidget* child : top->findChildren<QWidget*>(name))
+            if (child->isVisible() && child->isWindow()) return child;
+    }
     return nullptr;
 }
 
@@ -267,19 +279,43 @@ private slots:
         QVERIFY(card && cash);
         const Decimal cardPart = Decimal::fromInt(100);
         QVERIFY(total > cardPart);
-        test::await(controller.addPayment(cardPart, CardCaptureMode::terminal, *card, QString()));
-        QVERIFY2(!controller.state().failure, qPrintable(toText(*controller.state().failure)));
         const Decimal cashGiven = (total - cardPart).roundedHalfAwayFromZero(0) + Decimal::fromInt(20);
-        test::await(controller.addPayment(cashGiven, std::nullopt, *cash, QString()));
-        QVERIFY(!controller.state().failure);
-        const Decimal change = controller.state().change();
-        QVERIFY(change.signum() > 0);
 
+        // Complete sale opens the payment dialog; each tender goes through the capture dialog.
         const QString folder = outputFolder();
         const QSet<QString> before = pdfsIn(folder);
         QSignalSpy posted(&shown, &SalesWorkspace::postedDialogOpened);
-        test::await(controller.postInvoice(receiptLabels()));
-        QTRY_COMPARE(posted.size(), 1);
+        app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"))->click();
+        QWidget* collection = nullptr;
+        QTRY_VERIFY((collection = visibleDialog(QStringLiteral("payment_collection_dialog"))) != nullptr);
+        const auto addTender = [&](const LocalPayType& payType, const Decimal& amount) {
+            QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_add")), Qt::LeftButton);
+            QWidget* capture = nullptr;
+            QTRY_VERIFY((capture = visibleDialog(QStringLiteral("payment_capture_dialog"))) != nullptr);
+            auto* method = capture->findChild<QComboBox*>(QStringLiteral("payment_method_input"));
+            const int index = method->findText(payType.description);
+            QVERIFY(index >= 0);
+            method->setCurrentIndex(index);
+            emit method->activated(index);
+            auto* amountField = capture->findChild<QLineEdit*>(QStringLiteral("payment_amount_input"));
+            amountField->selectAll();
+            amountField->del();
+            QTest::keyClicks(amountField, QString::fromStdString(amount.toString()));
+            QTest::mouseClick(capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("payment_capture_dialog")) == nullptr, erpTimeoutMs);
+        };
+        // Part on the card terminal (its default for a card when the till has one), the rest in cash.
+        addTender(*card, cardPart);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state().payments.size(), 1, erpTimeoutMs);
+        QVERIFY2(!controller.state().failure, qPrintable(toText(*controller.state().failure)));
+        QCOMPARE(controller.state().payments[0].cardCaptureMode, std::optional<CardCaptureMode>(CardCaptureMode::terminal));
+        QVERIFY(controller.state().payments[0].cardEvidence);
+        addTender(*cash, cashGiven);
+        QTRY_COMPARE(controller.state().payments.size(), 2);
+        const Decimal change = controller.state().change();
+        QVERIFY(change.signum() > 0);
+        QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_complete_sale")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
         const LocalPostedTransaction invoice = *controller.state().posted;
         QVERIFY(!controller.state().receiptPrintFailed);
         QCOMPARE(invoice.total, total);
@@ -287,7 +323,9 @@ private slots:
         auto* dialog = posted[0][0].value<SalesPostedDialog*>();
         dialog->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
         QTRY_VERIFY(!controller.state().posted);
-        QTRY_COMPARE(QApplication::focusWidget(), app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input")));
+        // The scan field holds the window's focus again (the platform gives the window back its
+        // activation after the dialogs).
+        QTRY_COMPARE(app.focusWidget(), app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input")));
 
         const QString pdf = awaitPdf(folder, before, invoice.number + QStringLiteral("-copy-1"));
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
