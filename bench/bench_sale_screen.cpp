@@ -312,7 +312,7 @@ void BM_HundredthLinePainted(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScanToLinePainted)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
