@@ -116,6 +116,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::invoiceLookup] = self->operationsServices_->invoiceLookupPageFactory();
             services.pages[DashboardSection::rfidRehab] = self->operationsServices_->rfidRehabPageFactory();
             services.pages[DashboardSection::synchronization] = self->syncServices_->pageFactory();
+            services.pages[DashboardSection::pointOfSale] = self->salesServices_->pageFactory();
         }
         return new DashboardPage(state, std::move(services));
     };

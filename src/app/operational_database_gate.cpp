@@ -306,6 +306,9 @@ OperationalDatabaseGate::OperationalDatabaseGate(OperationalDatabaseGateEnvironm
 
 OperationalDatabaseGate::~OperationalDatabaseGate()
 {
+    // The wiring's pages and state holders (the sale controller among them) go before the
+    // resources they borrow are closed.
+    delete ready_;
     dispose();
 }
 

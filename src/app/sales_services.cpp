@@ -1,12 +1,24 @@
 #include "app/sales_services.h"
 
+#include "core/printing/qt_print_service.h"
+#include "core/printing/slip_print_job.h"
+#include "features/sales/application/local_sales_controller.h"
+#include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sales/data/api/http_online_customer_creation.h"
+#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "features/sales/data/receipts/native_pdf_credit_note_printer.h"
+#include "features/sales/data/receipts/native_pdf_receipt_printer.h"
 #include "features/sales/data/sales_customer_row.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
+#include "features/sales/view/local_sales_page.h"
+#include "features/sales/view/modal_sale_dialogs.h"
+#include "features/sync/application/external_sync_status.h"
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/data/http_sync_api.h"
 #include "features/sync/domain/sync_errors.h"
 
 #include <QPointer>
+#include <QUuid>
 
 namespace valtora {
 
@@ -44,6 +56,23 @@ QCoro::Task<CreatedCustomerIdentity> createOnline(std::shared_ptr<HttpOnlineCust
     co_return co_await creation->create(std::move(draft), std::move(requestId));
 }
 
+// What the dashboard keeps of the sale screen: the sale controller of the signed-in session. It
+// closes the controller (its queued draft saves end first) before the controller goes.
+class SaleSessionHolder final : public QObject {
+public:
+    explicit SaleSessionHolder(LocalSalesControllerParts parts)
+        : controller_(std::make_unique<LocalSalesController>(std::move(parts)))
+    {
+        QCoro::connect(controller_->initialize(), this, [] {});
+    }
+    ~SaleSessionHolder() override { QCoro::connect(controller_->close(), this, [] {}); }
+
+    LocalSalesController& controller() const { return *controller_; }
+
+private:
+    std::unique_ptr<LocalSalesController> controller_;
+};
+
 } // namespace
 
 OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resources, SyncEngine& engine)
@@ -76,6 +105,50 @@ SalesServicesHolder::SalesServicesHolder(const OperationalResources& resources, 
 }
 
 SalesServicesHolder::~SalesServicesHolder() = default;
+
+QString SalesServicesHolder::sessionKey()
+{
+    return QStringLiteral("sales.controller");
+}
+
+void SalesServicesHolder::ensurePorts()
+{
+    if (dialogs_) return;
+    syncStatus_ = std::make_unique<ApiExternalSyncStatus>(*resources_.syncApi);
+    cardTerminal_ = std::make_unique<KavoCardPaymentTerminal>();
+    const auto printService = std::make_shared<QtPrintService>();
+    receiptPrinter_ = std::make_unique<NativePdfReceiptPrinter>(makeSlipPrintJob(printService));
+    creditNotes_ = std::make_unique<HttpCreditNoteService>(*resources_.erpApiClient);
+    creditNotePrinter_ = std::make_unique<NativePdfCreditNotePrinter>(makeSlipPrintJob(printService));
+    dialogs_ = makeModalSaleDialogs();
+}
+
+DashboardPageFactory SalesServicesHolder::pageFactory()
+{
+    return [this](const DashboardPageContext& context) -> QWidget* {
+        const LocalAccessState& access = context.accessState;
+        if (!access.terminal || !access.employee || !access.shift) return nullptr;
+        ensurePorts();
+        QObject* kept = context.session.keep(sessionKey(), [this, &access]() -> QObject* {
+            return new SaleSessionHolder(LocalSalesControllerParts{
+                .repository = salesRepository(),
+                .syncStatus = *syncStatus_,
+                .cardTerminal = *cardTerminal_,
+                .receiptPrinter = *receiptPrinter_,
+                .creditNotes = *creditNotes_,
+                .creditNotePrinter = *creditNotePrinter_,
+                .confirmNextReceipt = {},
+                .registration = *access.terminal,
+                .employee = *access.employee,
+                .shift = *access.shift,
+                .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                .draftStore = *resources_.saleDraftStore,
+                .clock = clock_});
+        });
+        auto* holder = static_cast<SaleSessionHolder*>(kept);
+        return new LocalSalesPage(holder->controller(), *dialogs_);
+    };
+}
 
 LocalSalesRepository& SalesServicesHolder::salesRepository()
 {

@@ -5,13 +5,21 @@
 // synchronisation engine), made once on first use and kept as long as the wiring.
 
 #include "app/operational_resources.h"
+#include "core/support/clock.h"
+#include "features/dashboard/view/dashboard_services.h"
 #include "features/sales/data/online_customer_hooks.h"
 
 #include <memory>
 
 namespace valtora {
 
+class ApiExternalSyncStatus;
+class CardPaymentTerminal;
+class CreditNotePrinter;
+class CreditNoteService;
 class LocalSalesRepository;
+class NativeReceiptPrinter;
+class SaleDialogs;
 class SqliteLocalSalesRepository;
 class SyncEngine;
 
@@ -33,10 +41,27 @@ public:
     // The sales repository with the customer hooks, made on first use.
     LocalSalesRepository& salesRepository();
 
+    // The page of the dashboard's point-of-sale section. The sale controller of the signed-in
+    // session is kept by the dashboard (made on the first visit, initialised at once, closed when
+    // the dashboard goes), so the sale survives leaving and re-opening the section.
+    DashboardPageFactory pageFactory();
+
+    // The key under which the dashboard keeps the sale controller's holder.
+    static QString sessionKey();
+
 private:
+    void ensurePorts();
+
     const OperationalResources& resources_;
     SyncEngine& engine_;
+    SystemClock clock_;
     std::unique_ptr<SqliteLocalSalesRepository> repository_;
+    std::unique_ptr<ApiExternalSyncStatus> syncStatus_;
+    std::unique_ptr<CardPaymentTerminal> cardTerminal_;
+    std::unique_ptr<NativeReceiptPrinter> receiptPrinter_;
+    std::unique_ptr<CreditNoteService> creditNotes_;
+    std::unique_ptr<CreditNotePrinter> creditNotePrinter_;
+    std::unique_ptr<SaleDialogs> dialogs_;
 };
 
 } // namespace valtora

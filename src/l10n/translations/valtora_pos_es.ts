@@ -3768,4 +3768,226 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
             <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
         </message>
     </context>
+    <context>
+        <name>valtora::SalesPostedDialog</name>
+        <message>
+            <source>Transaction complete</source>
+            <translation>Transacción completa</translation>
+        </message>
+        <message>
+            <source>New sale</source>
+            <translation>Nueva venta</translation>
+        </message>
+        <message>
+            <source>Quotation %1 was saved locally and marked pending for synchronisation.</source>
+            <translation>La cotización %1 se guardó localmente y quedó pendiente de sincronización.</translation>
+        </message>
+        <message>
+            <source>Lay-by %1 was saved locally with its outstanding balance.</source>
+            <translation>La venta a plazo %1 se guardó localmente.</translation>
+        </message>
+        <message>
+            <source>Debtor invoice %1 was saved locally.</source>
+            <translation>La factura deudora %1 se guardó localmente.</translation>
+        </message>
+        <message>
+            <source>Invoice %1 was saved locally and marked pending for synchronisation.</source>
+            <translation>La factura %1 se guardó localmente y quedó pendiente de sincronización.</translation>
+        </message>
+        <message>
+            <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
+            <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
+        </message>
+    </context>
+    <context>
+        <name>valtora::SalesWorkspace</name>
+        <message>
+            <source> record(s) found</source>
+            <translation> registro(s) encontrado(s)</translation>
+        </message>
+        <message>
+            <source>This terminal is missing required sales or currency configuration.</source>
+            <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+        </message>
+        <message>
+            <source>Scan barcode or RFID</source>
+            <translation>Escanear código de barras o RFID</translation>
+        </message>
+        <message>
+            <source>24 characters is RFID. For measured items use a code such as W0000151899-12.</source>
+            <translation>24 caracteres es RFID. Para artículos medidos use un código como W0000151899-12.</translation>
+        </message>
+        <message>
+            <source>Quantity</source>
+            <translation>Cantidad</translation>
+        </message>
+        <message>
+            <source>Add item</source>
+            <translation>Agregar artículo</translation>
+        </message>
+        <message>
+            <source>Matching barcodes</source>
+            <translation>Códigos de barras coincidentes</translation>
+        </message>
+        <message>
+            <source>VAT refund details added</source>
+            <translation>Datos de devolución de IVA añadidos</translation>
+        </message>
+        <message>
+            <source>Walk-in sale</source>
+            <translation>Venta sin cliente</translation>
+        </message>
+        <message>
+            <source>Duty-free passenger</source>
+            <translation>Pasajero libre de impuestos</translation>
+        </message>
+        <message>
+            <source>Current sale</source>
+            <translation>Venta actual</translation>
+        </message>
+        <message>
+            <source>Ready to scan</source>
+            <translation>Listo para escanear</translation>
+        </message>
+        <message>
+            <source>Scan a product or enter its barcode to start this sale.</source>
+            <translation>Escanee un producto o ingrese su código para iniciar la venta.</translation>
+        </message>
+        <message>
+            <source>Sale total</source>
+            <translation>Total de venta</translation>
+        </message>
+        <message>
+            <source>Create lay-by</source>
+            <translation>Crear venta a plazo</translation>
+        </message>
+        <message>
+            <source>Discount whole sale</source>
+            <translation>Descontar toda la venta</translation>
+        </message>
+        <message>
+            <source>Create quotation</source>
+            <translation>Crear cotización</translation>
+        </message>
+        <message>
+            <source>Clear sale</source>
+            <translation>Vaciar venta</translation>
+        </message>
+        <message>
+            <source>Bill of entry: </source>
+            <translation>Declaración de importación: </translation>
+        </message>
+        <message>
+            <source> · Line </source>
+            <translation> · Línea </translation>
+        </message>
+        <message>
+            <source>Old price</source>
+            <translation>Precio anterior</translation>
+        </message>
+        <message>
+            <source>New price</source>
+            <translation>Precio nuevo</translation>
+        </message>
+        <message>
+            <source>% off</source>
+            <translation>% de descuento</translation>
+        </message>
+        <message>
+            <source>Unit price</source>
+            <translation>Precio unitario</translation>
+        </message>
+        <message>
+            <source>Edit quantity</source>
+            <translation>Editar cantidad</translation>
+        </message>
+        <message>
+            <source>Apply authorised discount</source>
+            <translation>Aplicar descuento autorizado</translation>
+        </message>
+        <message>
+            <source>Restore authorised price</source>
+            <translation>Restaurar precio autorizado</translation>
+        </message>
+        <message>
+            <source>Remove line</source>
+            <translation>Eliminar línea</translation>
+        </message>
+        <message>
+            <source>Change customer</source>
+            <translation>Cambiar cliente</translation>
+        </message>
+        <message>
+            <source>Select customer</source>
+            <translation>Seleccionar cliente</translation>
+        </message>
+        <message>
+            <source>Passport ending </source>
+            <translation>Pasaporte terminado en </translation>
+        </message>
+        <message>
+            <source> · Flight </source>
+            <translation> · Vuelo </translation>
+        </message>
+        <message>
+            <source>Edit details</source>
+            <translation>Editar datos</translation>
+        </message>
+        <message>
+            <source>Passenger and flight details are required before checkout.</source>
+            <translation>Los datos del pasajero y del vuelo son obligatorios antes del cobro.</translation>
+        </message>
+        <message>
+            <source>Add details</source>
+            <translation>Agregar datos</translation>
+        </message>
+        <message>
+            <source>Salesperson: </source>
+            <translation>Vendedor: </translation>
+        </message>
+        <message>
+            <source>Charge debtor account</source>
+            <translation>Cargar a cuenta deudora</translation>
+        </message>
+        <message>
+            <source>Complete sale</source>
+            <translation>Completar venta</translation>
+        </message>
+        <message>
+            <source>Enter selling price</source>
+            <translation>Ingresar precio de venta</translation>
+        </message>
+        <message>
+            <source>Selling price</source>
+            <translation>Precio de venta</translation>
+        </message>
+        <message>
+            <source>Creating a quotation requires POS function 44.</source>
+            <translation>Crear una cotización requiere la función POS 44.</translation>
+        </message>
+        <message>
+            <source>Clearing every item from this sale requires POS function 1.</source>
+            <translation>Eliminar todos los artículos requiere la función POS 1.</translation>
+        </message>
+        <message>
+            <source>Removing this line requires POS function 1.</source>
+            <translation>Eliminar esta línea requiere la función POS 1.</translation>
+        </message>
+        <message>
+            <source>Changing this quantity requires the same POS function 1 authorisation as removing a line.</source>
+            <translation>Cambiar esta cantidad requiere la misma autorización de la función POS 1 que eliminar una línea.</translation>
+        </message>
+        <message>
+            <source>Restoring the original line price requires POS function 32.</source>
+            <translation>Restaurar el precio requiere la función POS 32.</translation>
+        </message>
+        <message>
+            <source>Line discount</source>
+            <translation>Descuento de línea</translation>
+        </message>
+        <message>
+            <source>Complete lay-by</source>
+            <translation>Completar venta a plazo</translation>
+        </message>
+    </context>
 </TS>

@@ -1,0 +1,322 @@
+// The sale screen on a terminal-sized file (1,000,000 products): from the key events of a barcode
+// and Enter in the scan field to its line painted in the cart, through the real screen, the real
+// sale controller, the sales repository on the operational database and the draft store on the
+// encrypted recovery database. Two measures, each reported with its median and 99th percentile:
+// - a scan into a sale of a few lines (the sale starts again every 20 lines);
+// - the 100th line of a sale (the 99 before it are scanned untimed).
+// Offscreen; the fixture is built once and kept while the schema asset's fingerprint stays the same.
+
+#include "bench_support.h"
+
+#include "core/database/operational/operational_database.h"
+#include "core/database/recovery/app_database.h"
+#include "core/database/schema_fingerprint.h"
+#include "core/database/sqlite.h"
+#include "features/sales/application/local_sales_controller.h"
+#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "features/sales/data/draft/recovery_local_sales_draft_store.h"
+#include "features/sales/data/sqlite_local_sales_repository.h"
+#include "features/sales/domain/credit_note_service.h"
+#include "features/sales/domain/receipts/credit_note_printer.h"
+#include "features/sales/view/modal_sale_dialogs.h"
+#include "features/sales/view/sales_workspace.h"
+#include "features/sync/application/external_sync_status.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace valtora;
+
+namespace {
+
+constexpr int productCount = 1'000'000;
+const char* const fixtureLayout = "sale-screen-fixture-1";
+
+std::string eanOf(int product)
+{
+    return std::to_string(6000000000000LL + product);
+}
+
+QString benchFolder()
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("valtora-bench"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void removeDatabase(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void fillFixture(sqlite::Connection& db)
+{
+    db.exec("PRAGMA foreign_keys = OFF");
+    db.immediateTransaction([&] {
+        db.exec(R"sql(
+INSERT INTO company (id, company_name) VALUES (1, 'Valtora Retail');
+INSERT INTO curr_code (id, code, description) VALUES (7, 'ZAR', 'Rand');
+INSERT INTO branch (id, branch_code, branch_name, company_id, vat_branch, use_rfid, use_salesperson)
+VALUES (10, 'MAIN', 'Main Street', 1, 1, 0, 0);
+INSERT INTO branch_terminal (id, branch_id, terminal_no, activated, curr_code_id, next_invoice, next_payment,
+                             next_quotation, guid_branch_terminal)
+VALUES (20, 10, 2, 1, 7, 1, 1, 1, 'bt-20');
+INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port, branch_id, terminal_no)
+VALUES (1, 1, 'refresh', 'device', 'tenant', 'localhost', 5432, 10, 2);
+INSERT INTO vat (id, code, percentage) VALUES (1, 'STD', 15), (2, 'ZERO', 0);
+INSERT INTO employee (id, login_name, first_name, surname, enabled, branch_id) VALUES (1, 'cara', 'Cara', 'Cashier', 1, 10);
+INSERT INTO shift (id, shift_no, branch_id, terminal_no, employee_id, st_date, guid_shift)
+VALUES (5, 'SFTMAIN2Z-000001', 10, 2, 1, '2024-03-05T08:00:00.000', 'shift-5');
+INSERT INTO pay_type (id, code, description, cash_payment, is_pos) VALUES (1, 'CA', 'Cash', 1, 1), (2, 'CC', 'Credit card', 0, 1);
+)sql");
+        auto product = db.prepare("INSERT INTO product (id, ean, description, price, last_cost, vat_id, inventory, "
+                                  "guid_product) VALUES (?, ?, ?, ?, ?, 1, 1, ?)");
+        for (int i = 1; i <= productCount; ++i) {
+            product.execute({i, eanOf(i), "Product " + std::to_string(i), 10 + i % 500, (10 + i % 500) / 2,
+                             "product-" + std::to_string(i)});
+        }
+    });
+}
+
+QString ensureFixture()
+{
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m.sqlite3"));
+    const QString stamp = path + QStringLiteral(".ready");
+    auto asset = sqlite::Connection::open(VALTORA_SCHEMA_ASSET_FILE, sqlite::OpenFlag::readOnly);
+    const std::string wanted = schemaFingerprint(asset) + "|" + fixtureLayout;
+    {
+        QFile f(stamp);
+        if (QFile::exists(path) && f.open(QIODevice::ReadOnly) && f.readAll().toStdString() == wanted) return path;
+    }
+    std::fprintf(stderr, "building the sale screen benchmark database (once)...\n");
+    removeDatabase(path);
+    QFile::remove(stamp);
+    QFile::copy(QStringLiteral(VALTORA_SCHEMA_ASSET_FILE), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto db = sqlite::Connection::open(path.toStdString(), sqlite::OpenFlag::readWrite);
+        fillFixture(db);
+    }
+    QFile f(stamp);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(wanted.c_str());
+    return path;
+}
+
+class OfflineStatus final : public ExternalSyncStatusPort {
+public:
+    QCoro::Task<ExternalSyncState> currentState() override { co_return ExternalSyncState::offline; }
+};
+
+class NoCreditNotes final : public CreditNoteService {
+public:
+    QCoro::Task<ValidatedCreditNote> lookup(QString) override
+    {
+        throw std::runtime_error("not used");
+        co_return ValidatedCreditNote{};
+    }
+};
+
+class NoReceipts final : public NativeReceiptPrinter {
+public:
+    QCoro::Task<void> printReceipt(ReceiptDocument, ConfirmNextReceipt) override { co_return; }
+};
+
+class NoCreditNoteSlips final : public CreditNotePrinter {
+public:
+    QCoro::Task<void> printCreditNote(CreditNotePrintDocument) override { co_return; }
+};
+
+QCoro::Task<> drive(QCoro::Task<> task, bool& done)
+{
+    co_await std::move(task);
+    done = true;
+}
+
+void run(QCoro::Task<> task)
+{
+    bool done = false;
+    auto driver = drive(std::move(task), done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The terminal as it sells: the screen shown in a window, over the controller and the real stores.
+struct Setup {
+    QString path;
+    QTemporaryDir recoveryFolder;
+    std::unique_ptr<OperationalDatabase> database;
+    std::unique_ptr<AppDatabase> recovery;
+    std::unique_ptr<SqliteLocalSalesRepository> repository;
+    std::unique_ptr<RecoveryLocalSalesDraftStore> drafts;
+    OfflineStatus status;
+    NoCreditNotes creditNotes;
+    NoReceipts receipts;
+    NoCreditNoteSlips creditNoteSlips;
+    KavoCardPaymentTerminal terminal;
+    SystemClock clock;
+    std::unique_ptr<SaleDialogs> dialogs = makeModalSaleDialogs();
+    std::unique_ptr<LocalSalesController> controller;
+    std::unique_ptr<QWidget> window;
+    SalesWorkspace* workspace = nullptr;
+    int next = 1;
+
+    Setup()
+    {
+        const QString fixture = ensureFixture();
+        path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m-run.sqlite3"));
+        removeDatabase(path);
+        if (!QFile::copy(fixture, path)) throw std::runtime_error("could not copy the fixture");
+        database = OperationalDatabaseFactory(path).open();
+        repository = std::make_unique<SqliteLocalSalesRepository>(*database);
+        recovery = AppDatabase::openEncrypted(recoveryFolder.filePath(QStringLiteral("recovery.sqlite")),
+                                              QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"));
+        drafts = std::make_unique<RecoveryLocalSalesDraftStore>(*recovery);
+        TerminalRegistration registration{.id = 20,
+                                          .branchId = 10,
+                                          .branchName = QStringLiteral("Main Street"),
+                                          .terminalNo = 2,
+                                          .useDebtor = false,
+                                          .useLayBuy = false,
+                                          .useRefund = false};
+        LocalShift shift;
+        shift.id = 5;
+        shift.shiftNo = QStringLiteral("SFTMAIN2Z-000001");
+        controller = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
+            *repository, status, terminal, receipts, creditNotes, creditNoteSlips, {}, registration,
+            LocalEmployee{1, QStringLiteral("cara"), QStringLiteral("Cara Cashier")}, shift,
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, *drafts, clock});
+        run(controller->initialize());
+        if (!controller->state().configuration) throw std::runtime_error("the terminal's sales configuration did not load");
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        workspace = new SalesWorkspace(*controller, *dialogs);
+        layout->addWidget(workspace);
+        window->resize(1280, 800);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) throw std::runtime_error("the window was not shown");
+        QCoreApplication::processEvents();
+    }
+
+    ~Setup()
+    {
+        window.reset();
+        run(controller->close());
+        controller.reset();
+        drafts.reset();
+        run(recovery->close());
+        repository.reset();
+        database->close();
+        removeDatabase(path);
+    }
+
+    // Types the next product's barcode and Enter as a scanner does, then waits for its line to be
+    // painted; answers the milliseconds it took.
+    double scanOne()
+    {
+        const int lines = static_cast<int>(controller->state().lines.size());
+        const QString code = QString::fromStdString(eanOf(1 + (next++ * 7919) % productCount));
+        // Through the window, as a keyboard-wedge scanner types: each key reaches whatever has the focus.
+        QWindow* target = window->windowHandle();
+        QElapsedTimer timer;
+        timer.start();
+        for (const QChar character : code)
+            QTest::keyClick(target, character.toLatin1());
+        QTest::keyClick(target, Qt::Key_Return);
+        const QString line = QStringLiteral("sales_cart_line_") + QString::number(lines);
+        // The cart is rebuilt on each change; the replaced lines wait hidden for their deletion.
+        const auto visibleLine = [this, &line]() -> QWidget* {
+            for (QWidget* widget : window->findChildren<QWidget*>(line))
+                if (widget->isVisible()) return widget;
+            return nullptr;
+        };
+        QWidget* shown = nullptr;
+        while (!(shown = visibleLine())) {
+            if (timer.elapsed() > 10000) throw std::runtime_error("the scanned line did not appear");
+            QCoreApplication::processEvents();
+        }
+        shown->repaint();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        // Outside a running event loop, deleted widgets wait for this.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ms;
+    }
+};
+
+Setup& setup()
+{
+    static Setup instance;
+    return instance;
+}
+
+void report(benchmark::State& state, std::vector<double> times)
+{
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+}
+
+void BM_ScanToLinePainted(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (s.controller->state().lines.size() >= 20) {
+            state.PauseTiming();
+            s.controller->startNewSale();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        const double ms = s.scanOne();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, times);
+}
+
+void BM_HundredthLinePainted(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.controller->startNewSale();
+        QCoreApplication::processEvents();
+        while (s.controller->state().lines.size() < 99)
+            s.scanOne();
+        state.ResumeTiming();
+        const double ms = s.scanOne();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, times);
+}
+
+} // namespace
+
+BENCHMARK(BM_ScanToLinePainted)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return bench::runWithRatios(argc, argv, {});
+}

@@ -1,0 +1,980 @@
+#include "features/sales/view/sales_workspace.h"
+
+#include "core/support/logging.h"
+#include "features/sales/application/local_sales_controller.h"
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/view/sale_screen_values.h"
+#include "features/sales/view/sales_posted_dialog.h"
+#include "ui/glyphs/glyph_view.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/company_scroll_column.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace valtora {
+
+namespace {
+
+constexpr int touchTarget = 48;
+constexpr int maxBodyWidth = 1440;
+constexpr int scanRowWidth = 720;
+constexpr int customerRowWidth = 520;
+constexpr int saleRowWidth = 980;
+constexpr int lineRowWidth = 560;
+constexpr int quantityWidth = 190;
+constexpr int suggestionsHeight = 240;
+constexpr int messageMs = 4000;
+
+// Lengths of the texts the cashier reads in a row; the screen stacks them below these widths.
+QLabel* textLabel(const QString& text, CompanyTextStyle style, const QString& name = {})
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    applyTextStyle(label, style);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+QPushButton* actionButton(const QString& text, const QString& name, CompanyButtonVariant variant)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(touchTarget);
+    setButtonVariant(button, variant);
+    return button;
+}
+
+QToolButton* iconButton(Glyph glyph, const QString& tooltip, const QString& name)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIcon(glyphIcon(glyph, currentCompanyTheme().ink));
+    button->setMinimumSize(touchTarget, touchTarget);
+    setButtonVariant(button, CompanyButtonVariant::icon);
+    return button;
+}
+
+QString countText(qsizetype count)
+{
+    return QString::number(count) + SalesWorkspace::tr(" record(s) found");
+}
+
+bool isTextInput(const QWidget* widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+QCoro::Task<> guarded(QCoro::Task<> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (const std::exception& error) {
+        qCWarning(logging::localSales) << "A sale screen action failed:" << error.what();
+    } catch (...) {
+        qCWarning(logging::localSales) << "A sale screen action failed.";
+    }
+}
+
+} // namespace
+
+// The payment dialog's view of the live sale.
+class SalesWorkspace::PaymentSession final : public SalePaymentSession {
+public:
+    PaymentSession(LocalSalesController& controller, bool layby) : SalePaymentSession(layby), controller_(controller)
+    {
+        connect(&controller_, &LocalSalesController::stateChanged, this, &SalePaymentSession::changed);
+    }
+
+    const LocalSalesState& state() const override { return controller_.state(); }
+
+    bool terminalAvailable() const override
+    {
+        const auto& configuration = controller_.state().configuration;
+        return configuration && configuration->paymentTerminalHost.has_value();
+    }
+
+    QCoro::Task<> addTender(qint64 payTypeId, Decimal amount, QString reference,
+                            std::optional<CardCaptureMode> mode) override
+    {
+        std::optional<LocalPayType> payType;
+        for (const LocalPayType& candidate : controller_.state().payTypes)
+            if (candidate.id == payTypeId) payType = candidate;
+        if (!payType) co_return;
+        QPointer<PaymentSession> self(this);
+        co_await controller_.addPayment(amount, mode, *payType, std::move(reference));
+        if (!self || isLayby()) co_return;
+        // An approved terminal card payment that settles the sale posts it without a further press.
+        const LocalSalesState& now = controller_.state();
+        if (payType->isCard() && mode == CardCaptureMode::terminal && !now.failure && now.due().signum() <= 0)
+            emit completeRequested();
+    }
+
+    QCoro::Task<> removeTender(int index) override { co_await controller_.removePayment(index); }
+
+    QCoro::Task<ValidatedCreditNote> validateCreditNote(QString number) override
+    {
+        co_return co_await controller_.validateCreditNote(std::move(number));
+    }
+
+private:
+    LocalSalesController& controller_;
+};
+
+SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), controller_(controller), dialogs_(dialogs), pages_(new QStackedWidget(this)),
+      suggestionTimer_(new QTimer(this)), messageTimer_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("sales_workspace"));
+    suggestionTimer_->setObjectName(QStringLiteral("sales_suggestion_timer"));
+    suggestionTimer_->setSingleShot(true);
+    suggestionTimer_->setInterval(suggestionDelayMs);
+    connect(suggestionTimer_, &QTimer::timeout, this, &SalesWorkspace::fireSuggestionTimer);
+
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(pages_);
+
+    loading_ = new QWidget;
+    loading_->setObjectName(QStringLiteral("sales_loading"));
+    auto* loadingLayout = new QVBoxLayout(loading_);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new CompanyProgressIndicator(40), 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+    pages_->addWidget(loading_);
+
+    missingConfiguration_ = new QWidget;
+    auto* missingLayout = new QVBoxLayout(missingConfiguration_);
+    auto* missing = textLabel(tr("This terminal is missing required sales or currency configuration."),
+                              CompanyTextStyle::titleMedium, QStringLiteral("sales_missing_configuration"));
+    missing->setAlignment(Qt::AlignCenter);
+    missingLayout->addWidget(missing, 0, Qt::AlignCenter);
+    pages_->addWidget(missingConfiguration_);
+
+    body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("sales_body"));
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(24, 16, 24, 24);
+    column_->setSpacing(0); // the cards' shadow gutters keep them apart
+    column_->addWidget(buildScanPanel());
+    column_->addWidget(buildCustomerBar());
+    column_->addWidget(buildDutyFreeBar());
+    saleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    saleRow_->setSpacing(16);
+    saleRow_->addWidget(buildCartPanel(), 7);
+    saleRow_->addWidget(buildActionsPanel(), 4);
+    column_->addLayout(saleRow_);
+    column_->addStretch(1);
+    auto* scroll = new CompanyScrollColumn(body_, maxBodyWidth);
+    scroll->setObjectName(QStringLiteral("sales_scroll"));
+    pages_->addWidget(scroll);
+
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("sales_failure_message"));
+    message_->setWordWrap(true);
+    message_->setMargin(14);
+    message_->setStyleSheet(QStringLiteral("QLabel#sales_failure_message { background: %1; color: %2; "
+                                           "border-radius: 12px; }")
+                                .arg(currentCompanyTheme().tokens.espresso.name(),
+                                     currentCompanyTheme().tokens.surface.name()));
+    message_->hide();
+    messageTimer_->setSingleShot(true);
+    connect(messageTimer_, &QTimer::timeout, message_, &QWidget::hide);
+
+    connect(&controller_, &LocalSalesController::stateChanged, this, &SalesWorkspace::render);
+    render(controller_.state());
+}
+
+SalesWorkspace::~SalesWorkspace()
+{
+    suggestionTimer_->stop();
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+// ---- Building -------------------------------------------------------------------------------------
+
+QWidget* SalesWorkspace::buildScanPanel()
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto* scanColumn = new QVBoxLayout;
+    scanColumn->setSpacing(4);
+    scanColumn->addWidget(textLabel(tr("Scan barcode or RFID"), CompanyTextStyle::labelSmall));
+    scanInput_ = new QLineEdit;
+    scanInput_->setObjectName(QStringLiteral("sales_scan_input"));
+    scanInput_->setMinimumHeight(touchTarget);
+    scanInput_->setAccessibleName(tr("Scan barcode or RFID"));
+    scanColumn->addWidget(scanInput_);
+    scanColumn->addWidget(textLabel(
+        tr("24 characters is RFID. For measured items use a code such as W0000151899-12."), CompanyTextStyle::bodyMedium));
+
+    auto* quantityColumn = new QVBoxLayout;
+    quantityColumn->setSpacing(4);
+    quantityColumn->addWidget(textLabel(tr("Quantity"), CompanyTextStyle::labelSmall));
+    quantityInput_ = new QLineEdit(QStringLiteral("1"));
+    quantityInput_->setObjectName(QStringLiteral("sales_scan_quantity"));
+    quantityInput_->setAccessibleName(tr("Quantity"));
+    quantityInput_->setMinimumHeight(touchTarget);
+    quantityInput_->setFixedWidth(quantityWidth);
+    quantityInput_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantityColumn->addWidget(quantityInput_);
+    quantityColumn->addStretch(1);
+
+    addItem_ = actionButton(tr("Add item"), QStringLiteral("sales_add_item"), CompanyButtonVariant::filled);
+
+    scanRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    scanRow_->setSpacing(12);
+    scanRow_->addLayout(scanColumn, 1);
+    scanRow_->addLayout(quantityColumn);
+    scanRow_->addWidget(addItem_, 0, Qt::AlignTop);
+    layout->addLayout(scanRow_);
+
+    suggestionsTitle_ = textLabel(tr("Matching barcodes"), CompanyTextStyle::titleMedium,
+                                  QStringLiteral("sales_barcode_suggestions_title"));
+    layout->addWidget(suggestionsTitle_);
+    suggestionsArea_ = new QScrollArea;
+    suggestionsArea_->setObjectName(QStringLiteral("sales_barcode_suggestions"));
+    suggestionsArea_->setWidgetResizable(true);
+    suggestionsArea_->setMaximumHeight(suggestionsHeight);
+    suggestionsArea_->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    suggestionsList_ = new QVBoxLayout(list);
+    suggestionsList_->setContentsMargins(0, 0, 0, 0);
+    suggestionsList_->setSpacing(4);
+    suggestionsArea_->setWidget(list);
+    layout->addWidget(suggestionsArea_);
+    suggestionsTitle_->hide();
+    suggestionsArea_->hide();
+
+    connect(scanInput_, &QLineEdit::textEdited, this, &SalesWorkspace::scanTextChanged);
+    connect(scanInput_, &QLineEdit::returnPressed, this, [this] { run(scan()); });
+    connect(quantityInput_, &QLineEdit::returnPressed, this, [this] { run(scan()); });
+    connect(addItem_, &QPushButton::clicked, this, [this] { run(scan()); });
+    scanInput_->installEventFilter(this);
+
+    return new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
+}
+
+QWidget* SalesWorkspace::buildCustomerBar()
+{
+    auto* bar = new QWidget;
+    customerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, bar);
+    customerRow_->setContentsMargins(0, 0, 0, 0);
+    customerRow_->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    customerTitle_ = textLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sales_customer_title"));
+    customerName_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_customer_name"));
+    taxNote_ = textLabel(tr("VAT refund details added"), CompanyTextStyle::labelSmall, QStringLiteral("sales_tax_note"));
+    texts->addWidget(customerTitle_);
+    texts->addWidget(customerName_);
+    texts->addWidget(taxNote_);
+    customerRow_->addLayout(texts, 1);
+    walkIn_ = iconButton(Glyph::logout, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
+    customerButton_ = actionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(walkIn_);
+    buttons->addWidget(customerButton_);
+    customerRow_->addLayout(buttons);
+
+    connect(walkIn_, &QToolButton::clicked, this, [this] { controller_.selectCustomer(std::nullopt); });
+    connect(customerButton_, &QPushButton::clicked, this, [this] { run(chooseCustomer()); });
+    return new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
+}
+
+QWidget* SalesWorkspace::buildDutyFreeBar()
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    dutyFreeGlyph_ = new GlyphView(Glyph::info, 28, currentCompanyTheme().tokens.bronze);
+    dutyFreeGlyph_->setObjectName(QStringLiteral("sales_duty_free_missing"));
+    dutyFreeVerified_ = new GlyphView(Glyph::verifiedUser, 28, currentCompanyTheme().tokens.success);
+    dutyFreeVerified_->setObjectName(QStringLiteral("sales_duty_free_verified"));
+    row->addWidget(dutyFreeGlyph_, 0, Qt::AlignTop);
+    row->addWidget(dutyFreeVerified_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(textLabel(tr("Duty-free passenger"), CompanyTextStyle::titleMedium));
+    dutyFreeText_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
+    texts->addWidget(dutyFreeText_);
+    row->addLayout(texts, 1);
+    dutyFreeButton_ = actionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
+    row->addWidget(dutyFreeButton_, 0, Qt::AlignVCenter);
+    connect(dutyFreeButton_, &QPushButton::clicked, this, [this] { run(editDutyFreeDetails()); });
+    dutyFreeCard_ = new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
+    dutyFreeCard_->setObjectName(QStringLiteral("sales_duty_free_bar"));
+    return dutyFreeCard_;
+}
+
+QWidget* SalesWorkspace::buildCartPanel()
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(textLabel(tr("Current sale"), CompanyTextStyle::titleLarge), 1);
+    cartCount_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_cart_count"));
+    cartCount_->setWordWrap(false);
+    heading->addWidget(cartCount_);
+    layout->addLayout(heading);
+
+    cartEmpty_ = new QWidget;
+    cartEmpty_->setObjectName(QStringLiteral("sales_cart_empty"));
+    auto* empty = new QVBoxLayout(cartEmpty_);
+    empty->setContentsMargins(0, 16, 0, 16);
+    empty->addWidget(textLabel(tr("Ready to scan"), CompanyTextStyle::titleMedium));
+    empty->addWidget(textLabel(tr("Scan a product or enter its barcode to start this sale."), CompanyTextStyle::bodyMedium));
+    layout->addWidget(cartEmpty_);
+
+    cartLinesHost_ = new QWidget;
+    cartLinesHost_->setObjectName(QStringLiteral("sales_cart_lines"));
+    cartLines_ = new QVBoxLayout(cartLinesHost_);
+    cartLines_->setContentsMargins(0, 0, 0, 0);
+    cartLines_->setSpacing(8);
+    layout->addWidget(cartLinesHost_);
+    layout->addStretch(1);
+    auto* card = new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
+    card->setObjectName(QStringLiteral("sales_cart_panel"));
+    return card;
+}
+
+QWidget* SalesWorkspace::buildActionsPanel()
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(textLabel(tr("Sale total"), CompanyTextStyle::labelSmall));
+    total_ = textLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
+    layout->addWidget(total_);
+    actionsCount_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
+    layout->addWidget(actionsCount_);
+    salesperson_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
+    layout->addWidget(salesperson_);
+
+    auto* completeRow = new QHBoxLayout;
+    complete_ = actionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
+    completeProgress_ = new CompanyProgressIndicator(20);
+    completeProgress_->setObjectName(QStringLiteral("sales_posting_progress"));
+    completeProgress_->hide();
+    completeRow->addWidget(completeProgress_);
+    completeRow->addWidget(complete_, 1);
+    layout->addLayout(completeRow);
+    layby_ = actionButton(tr("Create lay-by"), QStringLiteral("sales_create_layby"), CompanyButtonVariant::outlined);
+    discountSale_ = actionButton(tr("Discount whole sale"), QStringLiteral("sales_discount_sale"),
+                                 CompanyButtonVariant::outlined);
+    quotation_ = actionButton(tr("Create quotation"), QStringLiteral("sales_create_quotation"),
+                              CompanyButtonVariant::outlined);
+    clear_ = actionButton(tr("Clear sale"), QStringLiteral("sales_clear_sale"), CompanyButtonVariant::outlined);
+    for (QPushButton* button : {layby_, discountSale_, quotation_, clear_})
+        layout->addWidget(button);
+    layout->addStretch(1);
+
+    connect(complete_, &QPushButton::clicked, this, [this] { run(completeSale()); });
+    connect(layby_, &QPushButton::clicked, this, [this] { run(openLayby()); });
+    connect(discountSale_, &QPushButton::clicked, this, [this] { run(applySaleDiscount()); });
+    connect(quotation_, &QPushButton::clicked, this, [this] { run(postQuotation()); });
+    connect(clear_, &QPushButton::clicked, this, [this] { run(clearCart()); });
+    auto* card = new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
+    card->setObjectName(QStringLiteral("sales_actions_panel"));
+    return card;
+}
+
+QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)
+{
+    const QString suffix = QString::number(index);
+    auto* widget = new QFrame;
+    widget->setObjectName(QStringLiteral("sales_cart_line_") + suffix);
+    widget->setFrameShape(QFrame::StyledPanel);
+    const bool wide = cartLinesHost_->width() <= 0 || cartLinesHost_->width() >= lineRowWidth;
+    auto* row = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* description = textLabel(line.product.description, CompanyTextStyle::titleMedium);
+    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
+    texts->addWidget(description);
+    texts->addWidget(textLabel(line.product.ean, CompanyTextStyle::bodyMedium));
+    if (line.boeRef && !line.boeRef->trimmed().isEmpty() && line.boeLine) {
+        texts->addWidget(textLabel(tr("Bill of entry: ") + *line.boeRef + tr(" · Line ") + QString::number(*line.boeLine),
+                                   CompanyTextStyle::bodyMedium));
+    }
+    texts->addWidget(textLabel(tr("Quantity") + QStringLiteral(": ") + QString::fromStdString(line.quantity.toString()),
+                               CompanyTextStyle::bodyMedium));
+    const bool discounted = line.discountPercentage.signum() > 0;
+    if (discounted) {
+        auto* old = textLabel(tr("Old price") + QStringLiteral(": ") +
+                                  salesMoneyText(eligibleLineUnitPrice(line, customer)),
+                              CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_old_price_") + suffix);
+        QFont struck = old->font();
+        struck.setStrikeOut(true);
+        old->setFont(struck);
+        texts->addWidget(old);
+        texts->addWidget(textLabel(tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
+                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_new_price_") + suffix));
+        texts->addWidget(textLabel(shortPercentageText(line.discountPercentage) + tr("% off"),
+                                   CompanyTextStyle::labelSmall, QStringLiteral("sales_line_discount_chip_") + suffix));
+    } else {
+        texts->addWidget(textLabel(tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
+                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_unit_price_") + suffix));
+    }
+    row->addLayout(texts, 1);
+
+    auto* end = new QHBoxLayout;
+    end->setSpacing(6);
+    auto* total = textLabel(salesMoneyText(line.totalAt()), CompanyTextStyle::titleMedium,
+                            QStringLiteral("sales_line_total_") + suffix);
+    total->setWordWrap(false);
+    end->addWidget(total);
+    auto* edit = iconButton(Glyph::menu, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
+    edit->setEnabled(!line.rfidTag && !line.product.weighted);
+    connect(edit, &QToolButton::clicked, this, [this, index] { run(editQuantity(index)); });
+    end->addWidget(edit);
+    auto* discount =
+        iconButton(Glyph::diamondRounded, tr("Apply authorised discount"), QStringLiteral("sales_line_discount_") + suffix);
+    connect(discount, &QToolButton::clicked, this, [this, index] { run(applyDiscount(index)); });
+    end->addWidget(discount);
+    if (discounted) {
+        auto* restore = iconButton(Glyph::refresh, tr("Restore authorised price"),
+                                   QStringLiteral("sales_line_restore_price_") + suffix);
+        connect(restore, &QToolButton::clicked, this, [this, index] { run(restorePrice(index)); });
+        end->addWidget(restore);
+    }
+    auto* remove = iconButton(Glyph::error, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
+    connect(remove, &QToolButton::clicked, this, [this, index] { run(removeLine(index)); });
+    end->addWidget(remove);
+    row->addLayout(end);
+    return widget;
+}
+
+// ---- Rendering ------------------------------------------------------------------------------------
+
+void SalesWorkspace::render(const LocalSalesState& state)
+{
+    const std::optional<LocalSalesState> previous = shown_;
+    shown_ = state;
+    if (state.isLoading) {
+        pages_->setCurrentWidget(loading_);
+    } else if (!state.configuration) {
+        pages_->setCurrentWidget(missingConfiguration_);
+    } else {
+        const bool opening = pages_->currentWidget() != pages_->widget(2);
+        pages_->setCurrentIndex(2);
+        if (opening) focusScanUnlessTakenElsewhere();
+    }
+
+    const bool posting = state.isPosting;
+    const bool hasLines = !state.lines.isEmpty();
+    if (posting && scanInput_->hasFocus()) setFocus(Qt::OtherFocusReason);
+    scanInput_->setEnabled(!posting);
+    quantityInput_->setEnabled(!posting);
+    addItem_->setEnabled(!posting);
+    if (posting && !state_.suggestions.isEmpty()) clearSuggestions();
+    if (!posting && previous && previous->isPosting && !isHidden()) focusScan();
+
+    // Customer bar.
+    if (state.customer) {
+        customerTitle_->setText(state.customer->customerNo);
+        customerName_->setText(state.customer->displayName);
+        customerName_->show();
+        walkIn_->show();
+        customerButton_->setText(tr("Change customer"));
+    } else {
+        customerTitle_->setText(tr("Walk-in sale"));
+        customerName_->hide();
+        walkIn_->hide();
+        customerButton_->setText(tr("Select customer"));
+    }
+    taxNote_->setVisible(hasTaxDetails(state.taxDetails));
+
+    // Duty-free bar.
+    const bool dutyFreeBranch = state.configuration && !state.configuration->vatBranch;
+    dutyFreeCard_->setVisible(dutyFreeBranch);
+    if (dutyFreeBranch) {
+        const bool complete = state.dutyFree && state.dutyFree->isComplete();
+        dutyFreeVerified_->setVisible(complete);
+        dutyFreeGlyph_->setVisible(!complete);
+        if (complete) {
+            dutyFreeText_->setText(tr("Passport ending ") + passportEnding(*state.dutyFree) + tr(" · Flight ") +
+                                   state.dutyFree->flightNumber.trimmed());
+            dutyFreeButton_->setText(tr("Edit details"));
+        } else {
+            dutyFreeText_->setText(tr("Passenger and flight details are required before checkout."));
+            dutyFreeButton_->setText(tr("Add details"));
+        }
+    }
+
+    // Cart, rebuilt only when what it shows changed.
+    if (!previous || previous->lines != state.lines || previous->customer != state.customer) renderCart(state);
+
+    // Actions.
+    total_->setText(salesMoneyText(state.total()));
+    actionsCount_->setText(countText(state.lines.size()));
+    salesperson_->setVisible(state.salesperson.has_value());
+    if (state.salesperson) salesperson_->setText(tr("Salesperson: ") + state.salesperson->displayName);
+    const bool chargesAccount = state.customer && state.customer->isDebtor() && state.configuration &&
+                                state.configuration->useDebtor;
+    complete_->setText(chargesAccount ? tr("Charge debtor account") : tr("Complete sale"));
+    complete_->setIcon(glyphIcon(Glyph::checkRounded, currentCompanyTheme().ink));
+    completeProgress_->setVisible(posting);
+    if (posting) complete_->setIcon(QIcon());
+    const bool actionable = hasLines && !posting;
+    complete_->setEnabled(actionable);
+    layby_->setVisible(state.configuration && state.configuration->useLayby);
+    layby_->setEnabled(actionable && state.customer.has_value());
+    discountSale_->setEnabled(actionable);
+    quotation_->setEnabled(actionable);
+    clear_->setEnabled(actionable);
+
+    showFailure(state);
+    if (state.posted && state.posted != shownPosted_) {
+        shownPosted_ = state.posted;
+        showPosted(*state.posted, state.receiptPrintFailed);
+    } else if (!state.posted) {
+        shownPosted_.reset();
+    }
+}
+
+void SalesWorkspace::renderCart(const LocalSalesState& state)
+{
+    cartCount_->setText(countText(state.lines.size()));
+    cartEmpty_->setVisible(state.lines.isEmpty());
+    cartLinesHost_->setVisible(!state.lines.isEmpty());
+    while (QLayoutItem* item = cartLines_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < state.lines.size(); ++i)
+        cartLines_->addWidget(buildCartLine(i, state.lines[i], state.customer));
+}
+
+void SalesWorkspace::renderSuggestions()
+{
+    while (QLayoutItem* item = suggestionsList_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const bool visible = !state_.suggestions.isEmpty();
+    suggestionsTitle_->setVisible(visible);
+    suggestionsArea_->setVisible(visible);
+    for (const LocalSaleProduct& product : state_.suggestions) {
+        auto* entry = new QPushButton;
+        entry->setObjectName(QStringLiteral("sales_barcode_suggestion_") + QString::number(product.id));
+        entry->setMinimumHeight(touchTarget);
+        entry->setFlat(true);
+        entry->setText(product.description + QLatin1Char('\n') + product.ean + QStringLiteral("    ") +
+                       QString::fromStdString(product.price.toFixed(2)));
+        entry->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
+        const QString ean = product.ean;
+        connect(entry, &QPushButton::clicked, this, [this, ean] {
+            scanInput_->setText(ean);
+            run(scan());
+        });
+        suggestionsList_->addWidget(entry);
+    }
+}
+
+void SalesWorkspace::relayout()
+{
+    const int available = width();
+    const int padding = available >= 600 ? 24 : 16;
+    column_->setContentsMargins(padding, 16, padding, 24);
+    const int inner = qMin(available, maxBodyWidth) - 2 * padding;
+    scanRow_->setDirection(inner >= scanRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    customerRow_->setDirection(inner >= customerRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (saleRow_->direction() != sale) {
+        saleRow_->setDirection(sale);
+        if (shown_) renderCart(*shown_);
+    }
+    if (message_->isVisible()) placeMessage();
+}
+
+void SalesWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void SalesWorkspace::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+    relayout();
+    // Opening: the scan field takes the focus; while the sale loads, the workspace holds it.
+    if (pages_->currentIndex() == 2)
+        focusScan();
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void SalesWorkspace::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+void SalesWorkspace::focusScanUnlessTakenElsewhere()
+{
+    // The sale loads after the page opened: the cashier may have moved on (the navigation, say).
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this || isAncestorOf(focus)) focusScan();
+}
+
+void SalesWorkspace::focusScan()
+{
+    if (scanInput_->isEnabled()) scanInput_->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Messages -------------------------------------------------------------------------------------
+
+void SalesWorkspace::showFailure(const LocalSalesState& state)
+{
+    const std::optional<LocalSalesFailure> previous = shownFailure_;
+    shownFailure_ = state.failure;
+    if (!state.failure || state.failure == previous) return;
+    showMessage(localSalesFailureMessage(*state.failure));
+}
+
+void SalesWorkspace::showMessage(const QString& text)
+{
+    message_->hide();
+    message_->setText(text);
+    placeMessage();
+    message_->show();
+    message_->raise();
+    messageTimer_->start(messageMs);
+    emit messageShown(text);
+}
+
+void SalesWorkspace::placeMessage()
+{
+    const int barWidth = qMin(560, qMax(200, width() - 48));
+    message_->setFixedWidth(barWidth);
+    message_->adjustSize();
+    message_->move((width() - barWidth) / 2, qMax(0, height() - message_->height() - 24));
+}
+
+// ---- Suggestions ----------------------------------------------------------------------------------
+
+bool SalesWorkspace::suggestionPending() const
+{
+    return suggestionTimer_->isActive();
+}
+
+void SalesWorkspace::clearSuggestions()
+{
+    suggestionTimer_->stop();
+    state_.requestedGeneration.reset();
+    ++state_.suggestionGeneration;
+    if (!state_.suggestions.isEmpty()) {
+        state_.suggestions.clear();
+        renderSuggestions();
+    }
+}
+
+void SalesWorkspace::scanTextChanged(const QString& text)
+{
+    clearSuggestions();
+    const QString query = text.trimmed();
+    if (query.isEmpty()) return;
+    state_.requestedGeneration = state_.suggestionGeneration;
+    requestedQuery_ = query;
+    suggestionTimer_->start();
+}
+
+void SalesWorkspace::fireSuggestionTimer()
+{
+    if (!state_.requestedGeneration) return;
+    suggestionTimer_->stop();
+    const int generation = *state_.requestedGeneration;
+    state_.requestedGeneration.reset();
+    if (controller_.state().isPosting) return;
+    run(searchSuggestions(requestedQuery_, generation));
+}
+
+QCoro::Task<> SalesWorkspace::searchSuggestions(QString query, int generation)
+{
+    QPointer<SalesWorkspace> self(this);
+    QList<LocalSaleProduct> found;
+    try {
+        found = co_await controller_.searchBarcodes(std::move(query));
+    } catch (...) {
+        co_return; // suggestions are a convenience: a failed search shows none
+    }
+    if (!self || generation != state_.suggestionGeneration || controller_.state().isPosting) co_return;
+    state_.suggestions = std::move(found);
+    renderSuggestions();
+}
+
+// ---- Keyboard ------------------------------------------------------------------------------------
+
+bool SalesWorkspace::redirectsToScan(QObject* watched, QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != focus || focus == scanInput_ || !scanInput_->isEnabled()) return false;
+    if (QApplication::activeModalWidget() || focus->window() != window() || !isVisible()) return false;
+    if (pages_->currentIndex() != 2 || isTextInput(focus)) return false;
+    return true;
+}
+
+bool SalesWorkspace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scanInput_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !scanInput_->text().isEmpty()) {
+        // Escape in the scan field takes back what was typed there.
+        scanInput_->clear();
+        clearSuggestions();
+        return true;
+    }
+    if (redirectsToScan(watched, event)) {
+        // A scanner types wherever the focus is: its keys belong in the scan field.
+        focusScan();
+        scanInput_->end(false);
+        scanInput_->insert(static_cast<QKeyEvent*>(event)->text());
+        scanTextChanged(scanInput_->text());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Actions --------------------------------------------------------------------------------------
+
+void SalesWorkspace::run(QCoro::Task<> task)
+{
+    QCoro::connect(guarded(std::move(task)), this, [] {});
+}
+
+QCoro::Task<> SalesWorkspace::scan()
+{
+    QPointer<SalesWorkspace> self(this);
+    clearSuggestions();
+    const Decimal quantity = parseSalesDecimal(quantityInput_->text()).value_or(Decimal());
+    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanInput_->text());
+    if (!self || !result) co_return;
+    scanInput_->clear();
+
+    std::optional<LocalRfidTag> chosenTag;
+    if (!result->availableTags.isEmpty()) {
+        chosenTag = co_await dialogs_.chooseRfidTag(this, result->availableTags);
+        if (!self || !chosenTag) co_return;
+    }
+    std::optional<Decimal> measure;
+    std::optional<Decimal> base;
+    std::optional<Decimal> sellingPrice;
+    const LocalSaleProduct& product = result->product;
+    if (product.weighted && !result->quantity) {
+        const std::optional<SaleMeasurementAnswer> measured =
+            co_await dialogs_.measure(this, product.manualPricing, product.price);
+        if (!self || !measured) co_return;
+        measure = measured->measure;
+        base = measured->base;
+        sellingPrice = measured->sellingPrice;
+    } else if (product.manualPricing) {
+        sellingPrice = co_await dialogs_.enterNumber(this, tr("Enter selling price"), tr("Selling price"),
+                                                     QString::fromStdString(product.price.toString()));
+        if (!self || !sellingPrice) co_return;
+    }
+    controller_.addResolvedScan(measure, sellingPrice, base, quantity, *result, chosenTag);
+    quantityInput_->setText(QStringLiteral("1"));
+    focusScan();
+}
+
+QCoro::Task<bool> SalesWorkspace::passCheckoutGates()
+{
+    QPointer<SalesWorkspace> self(this);
+    if (!controller_.validateDutyFreeBillOfEntry()) co_return false;
+    const LocalSalesState& state = controller_.state();
+    const std::optional<TerminalSalesConfiguration> configuration = state.configuration;
+    if (configuration && !configuration->vatBranch && !(state.dutyFree && state.dutyFree->isComplete())) {
+        const std::optional<ReceiptDutyFreeDetails> details = co_await dialogs_.dutyFreeDetails(this, state.dutyFree, true);
+        if (!self || !details) co_return false;
+        controller_.setDutyFreeDetails(*details);
+    }
+    if (configuration && configuration->useSalesperson) {
+        LocalSalesController* controller = &controller_;
+        const bool goOn = co_await dialogs_.salesperson(
+            this, [controller](QString login) { return controller->selectSalesperson(std::move(login)); });
+        if (!self || !goOn) co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> SalesWorkspace::completeSale()
+{
+    QPointer<SalesWorkspace> self(this);
+    if (!co_await passCheckoutGates() || !self) co_return;
+    const std::optional<LocalCustomer>& customer = controller_.state().customer;
+    if (customer && customer->isDebtor()) {
+        co_await controller_.postDebtor(receiptLabels());
+        co_return;
+    }
+    co_await openPayments(false);
+}
+
+QCoro::Task<> SalesWorkspace::openLayby()
+{
+    QPointer<SalesWorkspace> self(this);
+    if (!co_await passCheckoutGates() || !self) co_return;
+    co_await openPayments(true);
+}
+
+QCoro::Task<> SalesWorkspace::openPayments(bool layby)
+{
+    QPointer<SalesWorkspace> self(this);
+    PaymentSession session(controller_, layby);
+    const bool post = co_await dialogs_.collectPayments(this, session);
+    if (!self || !post) co_return;
+    if (layby)
+        co_await controller_.postLayby(receiptLabels());
+    else
+        co_await controller_.postInvoice(receiptLabels());
+}
+
+QCoro::Task<std::optional<QString>> SalesWorkspace::authorise(QString prompt)
+{
+    co_return co_await dialogs_.authorise(this, std::move(prompt));
+}
+
+QCoro::Task<> SalesWorkspace::postQuotation()
+{
+    QPointer<SalesWorkspace> self(this);
+    if (!co_await passCheckoutGates() || !self) co_return;
+    const std::optional<QString> code = co_await authorise(tr("Creating a quotation requires POS function 44."));
+    if (!self || !code) co_return;
+    co_await controller_.postQuotation(*code, receiptLabels());
+}
+
+QCoro::Task<> SalesWorkspace::clearCart()
+{
+    QPointer<SalesWorkspace> self(this);
+    const std::optional<QString> code =
+        co_await authorise(tr("Clearing every item from this sale requires POS function 1."));
+    if (!self || !code) co_return;
+    co_await controller_.clearCart(*code);
+}
+
+QCoro::Task<> SalesWorkspace::removeLine(int index)
+{
+    QPointer<SalesWorkspace> self(this);
+    const std::optional<QString> code = co_await authorise(tr("Removing this line requires POS function 1."));
+    if (!self || !code) co_return;
+    co_await controller_.removeLine(index, *code);
+}
+
+QCoro::Task<> SalesWorkspace::editQuantity(int index)
+{
+    QPointer<SalesWorkspace> self(this);
+    if (index < 0 || index >= controller_.state().lines.size()) co_return;
+    const QString current = QString::fromStdString(controller_.state().lines[index].quantity.toString());
+    const std::optional<Decimal> quantity = co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
+    if (!self || !quantity) co_return;
+    const std::optional<QString> code = co_await authorise(
+        tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
+    if (!self || !code) co_return;
+    co_await controller_.setQuantity(index, *quantity, *code);
+}
+
+QCoro::Task<> SalesWorkspace::restorePrice(int index)
+{
+    QPointer<SalesWorkspace> self(this);
+    const std::optional<QString> code =
+        co_await authorise(tr("Restoring the original line price requires POS function 32."));
+    if (!self || !code) co_return;
+    co_await controller_.restoreLinePrice(*code, index);
+}
+
+QCoro::Task<> SalesWorkspace::applyDiscount(int index)
+{
+    QPointer<SalesWorkspace> self(this);
+    const LocalSalesState& state = controller_.state();
+    if (index < 0 || index >= state.lines.size()) co_return;
+    const LocalSaleLine line = state.lines[index];
+    const std::optional<SaleDiscountAnswer> discount = co_await dialogs_.discount(
+        this, tr("Line discount"), eligibleLineUnitPrice(line, state.customer), line.discountPercentage);
+    if (!self || !discount) co_return;
+    co_await controller_.applyLineDiscount(discount->supervisorCode, index, discount->percentage);
+}
+
+QCoro::Task<> SalesWorkspace::applySaleDiscount()
+{
+    QPointer<SalesWorkspace> self(this);
+    const LocalSalesState& state = controller_.state();
+    const std::optional<SaleDiscountAnswer> discount =
+        co_await dialogs_.discount(this, tr("Discount whole sale"), saleDiscountBasis(state.lines, state.customer),
+                                   commonDiscountPercentage(state.lines));
+    if (!self || !discount) co_return;
+    co_await controller_.applySaleDiscount(discount->supervisorCode, discount->percentage);
+}
+
+QCoro::Task<> SalesWorkspace::chooseCustomer()
+{
+    QPointer<SalesWorkspace> self(this);
+    const std::optional<SaleCustomerAnswer> chosen = co_await dialogs_.pickCustomer(this, controller_);
+    if (!self || !chosen) co_return;
+    if (chosen->customer != controller_.state().customer) controller_.selectCustomer(chosen->customer);
+    const auto& configuration = controller_.state().configuration;
+    if (configuration && configuration->vatBranch) controller_.setTaxDetails(chosen->taxDetails);
+}
+
+QCoro::Task<> SalesWorkspace::editDutyFreeDetails()
+{
+    QPointer<SalesWorkspace> self(this);
+    const std::optional<ReceiptDutyFreeDetails> details =
+        co_await dialogs_.dutyFreeDetails(this, controller_.state().dutyFree, false);
+    if (!self || !details) co_return;
+    controller_.setDutyFreeDetails(*details);
+}
+
+void SalesWorkspace::showPosted(const LocalPostedTransaction& posted, bool printFailed)
+{
+    auto* dialog = new SalesPostedDialog(posted, printFailed, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing it starts the next sale, as long as the workspace is there to show it.
+    connect(dialog, &QDialog::finished, this, [this] {
+        controller_.startNewSale();
+        focusScan();
+    });
+    dialog->open();
+    emit postedDialogOpened(dialog);
+}
+
+} // namespace valtora

@@ -1,0 +1,476 @@
+// End to end, as a cashier works: the application over a fresh operational database whose config
+// row holds a provisioned device, erp-sim with the demo catalogue over TLS, card-terminal-sim on the
+// branch's card terminal port and the CUPS PDF queue as the slip printer. Registration, sign-in and
+// three scans (a plain product, a weighed label, an RFID tag) go through the keyboard; part is paid
+// on the card terminal and the rest in cash with change; the receipt arrives at the queue as a PDF;
+// the next synchronisation uploads the invoice, the terminal's counters and the sold tag, and the
+// ERP holds the invoice exactly once with the sale's totals, lines and tenders.
+
+#include "app/gate/gate_fixture.h"
+#include "support/await.h"
+#include "support/keyboard.h"
+
+#include "app/local_access_providers.h"
+#include "app/sqlite_pos_app.h"
+#include "core/database/sqlite.h"
+#include "features/access/view/local_employee_login_page.h"
+#include "features/access/view/terminal_registration_page.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/sales/application/local_sales_controller.h"
+#include "features/sales/domain/codes/duty_free_scan_decoder.h"
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/view/local_sales_page.h"
+#include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/sales_workspace.h"
+#include "features/sync/application/sync_controller.h"
+
+#include "card_terminal_sim.h"
+#include "erp-sim/demo_catalogue.h"
+#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/erp_simulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+
+namespace {
+
+constexpr int erpTimeoutMs = 30000;
+const QString queue = QStringLiteral("ValtoraPDF");
+
+template <typename Page>
+Page* shownPage(QWidget& root)
+{
+    for (Page* page : root.findChildren<Page*>())
+        if (page->isVisible()) return page;
+    return nullptr;
+}
+
+// The shown dialog of that name, wherever it was parented.
+QWidget* visibleDialog(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible()) return top;
+        for (QWidget* child : top->findChildren<QWidget*>(name))
+            if (child->isVisible() && child->isWindow()) return child;
+    }
+    return nullptr;
+}
+
+QString outputFolder()
+{
+    const QString configured = qEnvironmentVariable("VALTORA_CUPS_PDF_OUT");
+    return configured.isEmpty() ? QDir::home().filePath(QStringLiteral("PDF")) : configured;
+}
+
+QSet<QString> pdfsIn(const QString& folder)
+{
+    QSet<QString> found;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        found.insert(info.absoluteFilePath());
+    return found;
+}
+
+// The new PDF whose name carries `marker`, once cups-pdf has finished writing it (bounded wait).
+QString awaitPdf(const QString& folder, const QSet<QString>& before, const QString& marker)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        for (const QString& path : pdfsIn(folder) - before) {
+            if (!QFileInfo(path).fileName().contains(marker)) continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF")) return path;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+QString codeOf(const QString& description)
+{
+    for (const DemoBarcode& barcode : describeDemoCatalogue().barcodes)
+        if (barcode.what == description) return barcode.code;
+    qFatal("no demo barcode \"%s\"", qPrintable(description));
+}
+
+Decimal decimalOf(const QJsonValue& value)
+{
+    if (value.isDouble()) return Decimal::fromDouble(value.toDouble());
+    return Decimal::parseLenient(value.toString().toStdString()).value_or(Decimal());
+}
+
+// One till: its own erp-sim with the demo catalogue, its own operational database with the demo
+// device's config row, and the application, registered and signed in with keys alone, the first
+// synchronisation done, the slip printer set to the PDF queue and the point-of-sale section open.
+struct Till {
+    std::unique_ptr<ErpSimulator> erp;
+    std::unique_ptr<test::GateFixture> fixture;
+    OperationalDatabaseGateEnvironment environment;
+    std::unique_ptr<SqlitePosApp> app;
+    LocalAccessProviders* providers = nullptr;
+    DashboardPage* dashboard = nullptr;
+    SalesWorkspace* workspace = nullptr;
+
+    LocalSalesController& controller() const { return workspace->controller(); }
+    sqlite::Connection& database() const { return app->gate()->resources()->operationalDatabase->connection(); }
+
+    void open(int branch, int terminal, const QString& loginName, const QString& password)
+    {
+        erp = std::make_unique<ErpSimulator>();
+        QVERIFY(erp->listen(0));
+        seedDemoCatalogue(erp->sync());
+        const DemoDeviceProvisioning device = provisionDemoDevice(erp->state());
+        fixture = std::make_unique<test::GateFixture>();
+        const QString path = fixture->path(QStringLiteral("shared/pos.sqlite3"));
+        test::putOperationalDatabase(path);
+        {
+            auto connection = sqlite::Connection::open(path.toStdString(), sqlite::OpenFlag::readWrite);
+            connection.execute(
+                "INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
+                "VALUES (1, ?, ?, ?, ?, ?, ?)",
+                {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
+                 sqlite::Value(device.deviceId.toStdString()), sqlite::Value(device.tenant.databaseName.toStdString()),
+                 sqlite::Value(device.tenant.databaseHost.toStdString()), sqlite::Value(qint64(device.tenant.databasePort))});
+        }
+        environment = fixture->environment();
+        environment.configuredDatabasePath = path;
+        environment.erpBaseUrl = erp->baseUrl().toString();
+        environment.trustedCaCertificates = [ca = erp->caCertificate()] { return QList<QSslCertificate>{ca}; };
+
+        app = std::make_unique<SqlitePosApp>(environment);
+        app->resize(1280, 800);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+
+        TerminalRegistrationPage* registration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(*app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
+        test::type(*app, QString::number(branch));
+        test::press(*app, Qt::Key_Tab);
+        test::type(*app, QString::number(terminal));
+        test::press(*app, Qt::Key_Return);
+        LocalEmployeeLoginPage* login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(*app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
+        test::type(*app, loginName);
+        test::press(*app, Qt::Key_Tab);
+        test::type(*app, password);
+        test::press(*app, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(*app)) != nullptr, erpTimeoutMs);
+
+        // The dashboard's first synchronisation brings the catalogue down; the sale's upload is a
+        // run of its own.
+        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
+        QVERIFY(providers);
+        QTRY_VERIFY_WITH_TIMEOUT(database().query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
+                                 120000);
+        test::await(providers->syncController().synchronize());
+        database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = ? AND terminal_no = ?",
+                           {sqlite::Value(queue.toStdString()), sqlite::Value(qint64(branch)),
+                            sqlite::Value(qint64(terminal))});
+
+        dashboard->select(DashboardSection::pointOfSale);
+        LocalSalesPage* page = nullptr;
+        QTRY_VERIFY((page = shownPage<LocalSalesPage>(*app)) != nullptr);
+        workspace = &page->workspace();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().state().isLoading, erpTimeoutMs);
+        QVERIFY(controller().state().configuration);
+    }
+
+    void close()
+    {
+        app.reset();
+        fixture.reset();
+        erp.reset();
+    }
+
+    // The committed documents of the command, by the ERP's ledger.
+    QList<ErpSimSyncDocument> committed(const QString& command) const
+    {
+        QList<ErpSimSyncDocument> found;
+        for (const ErpSimSyncDocument& document : erp->sync().documents())
+            if (document.command == command && document.commits > 0) found.append(document);
+        return found;
+    }
+};
+
+} // namespace
+
+class TestSaleScreenE2e : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QPrinterInfo::printerInfo(queue).isNull())
+            QSKIP("No CUPS PDF queue \"ValtoraPDF\": run the tests through scripts/with-test-services.");
+        qputenv("VALTORA_LANGUAGE", "en");
+        terminalSim_ = std::make_unique<CardTerminalSim>();
+        QVERIFY2(terminalSim_->listen(45001), "card-terminal-sim could not listen on 127.0.0.1:45001");
+    }
+
+    void cleanupTestCase()
+    {
+        terminalSim_.reset();
+        qunsetenv("VALTORA_LANGUAGE");
+    }
+
+    void aSaleFromRegistrationToTheErp()
+    {
+        Till till;
+        till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
+        if (QTest::currentTestFailed()) return;
+        SqlitePosApp& app = *till.app;
+        LocalSalesController& controller = till.controller();
+        auto* scanField = app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input"));
+        QTRY_COMPARE(QApplication::focusWidget(), scanField);
+
+        // Three scans as a wedge scanner types them.
+        const QStringList codes{codeOf(QStringLiteral("a plain product")),
+                                codeOf(QStringLiteral("350 g of a product sold by weight")),
+                                codeOf(QStringLiteral("an RFID tag of that product, scanned directly"))};
+        for (const QString& code : codes) {
+            const qsizetype before = controller.state().lines.size();
+            test::type(app, code);
+            test::press(app, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(controller.state().lines.size() == before + 1 || controller.state().failure,
+                                     erpTimeoutMs);
+            QVERIFY2(!controller.state().failure,
+                     qPrintable(code + QStringLiteral(": ") + toText(*controller.state().failure)));
+        }
+        const QList<LocalSaleLine> lines = controller.state().lines;
+        QCOMPARE(lines[1].quantity, *Decimal::parse("0.35"));
+
+        // Leaving the section and coming back shows the same sale: the dashboard keeps its controller.
+        till.dashboard->select(DashboardSection::shiftManagement);
+        QTRY_VERIFY(shownPage<LocalSalesPage>(app) == nullptr);
+        till.dashboard->select(DashboardSection::pointOfSale);
+        LocalSalesPage* again = nullptr;
+        QTRY_VERIFY((again = shownPage<LocalSalesPage>(app)) != nullptr);
+        QCOMPARE(&again->workspace().controller(), &controller);
+        QTRY_VERIFY(app.findChild<QWidget*>(QStringLiteral("sales_cart_line_2")) != nullptr);
+        SalesWorkspace& shown = again->workspace();
+        QVERIFY(lines[2].rfidTag);
+        const Decimal total = controller.state().total();
+
+        // Part on the card terminal, the rest in cash with change.
+        std::optional<LocalPayType> card;
+        std::optional<LocalPayType> cash;
+        for (const LocalPayType& payType : controller.state().payTypes) {
+            if (payType.isCard() && !card) card = payType;
+            if (payType.isCash && !cash) cash = payType;
+        }
+        QVERIFY(card && cash);
+        const Decimal cardPart = Decimal::fromInt(100);
+        QVERIFY(total > cardPart);
+        const Decimal cashGiven = (total - cardPart).roundedHalfAwayFromZero(0) + Decimal::fromInt(20);
+
+        // Complete sale opens the payment dialog; each tender goes through the capture dialog.
+        const QString folder = outputFolder();
+        const QSet<QString> before = pdfsIn(folder);
+        QSignalSpy posted(&shown, &SalesWorkspace::postedDialogOpened);
+        app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"))->click();
+        QWidget* collection = nullptr;
+        QTRY_VERIFY((collection = visibleDialog(QStringLiteral("payment_collection_dialog"))) != nullptr);
+        const auto addTender = [&](const LocalPayType& payType, const Decimal& amount) {
+            QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_add")), Qt::LeftButton);
+            QWidget* capture = nullptr;
+            QTRY_VERIFY((capture = visibleDialog(QStringLiteral("payment_capture_dialog"))) != nullptr);
+            auto* method = capture->findChild<QComboBox*>(QStringLiteral("payment_method_input"));
+            const int index = method->findText(payType.description);
+            QVERIFY(index >= 0);
+            method->setCurrentIndex(index);
+            emit method->activated(index);
+            auto* amountField = capture->findChild<QLineEdit*>(QStringLiteral("payment_amount_input"));
+            amountField->selectAll();
+            amountField->del();
+            QTest::keyClicks(amountField, QString::fromStdString(amount.toString()));
+            QTest::mouseClick(capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("payment_capture_dialog")) == nullptr, erpTimeoutMs);
+        };
+        // Part on the card terminal (its default for a card when the till has one), the rest in cash.
+        addTender(*card, cardPart);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state().payments.size(), 1, erpTimeoutMs);
+        QVERIFY2(!controller.state().failure, qPrintable(toText(*controller.state().failure)));
+        QCOMPARE(controller.state().payments[0].cardCaptureMode, std::optional<CardCaptureMode>(CardCaptureMode::terminal));
+        QVERIFY(controller.state().payments[0].cardEvidence);
+        addTender(*cash, cashGiven);
+        QTRY_COMPARE(controller.state().payments.size(), 2);
+        const Decimal change = controller.state().change();
+        QVERIFY(change.signum() > 0);
+        QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_complete_sale")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
+        const LocalPostedTransaction invoice = *controller.state().posted;
+        QVERIFY(!controller.state().receiptPrintFailed);
+        QCOMPARE(invoice.total, total);
+        QCOMPARE(invoice.change, change);
+        auto* dialog = posted[0][0].value<SalesPostedDialog*>();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
+        QTRY_VERIFY(!controller.state().posted);
+        // The scan field holds the window's focus again (the platform gives the window back its
+        // activation after the dialogs).
+        QTRY_COMPARE(app.focusWidget(), app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input")));
+
+        const QString pdf = awaitPdf(folder, before, invoice.number + QStringLiteral("-copy-1"));
+        QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
+
+        // The next synchronisation uploads the sale.
+        test::await(till.providers->syncController().synchronize());
+
+        int invoices = 0;
+        int counters = 0;
+        int tags = 0;
+        QJsonObject invoicePayload;
+        for (const ErpSimSyncDocument& document : till.erp->sync().documents()) {
+            if (document.commits == 0) continue;
+            if (document.command == QLatin1String("POST_INVOICE")) {
+                ++invoices;
+                invoicePayload = document.payload;
+            }
+            if (document.command == QLatin1String("UPDATE_BRANCH_TERMINAL")) ++counters;
+            if (document.command == QLatin1String("APPLY_RFID_TAG")) ++tags;
+        }
+        QVERIFY2(invoices == 1, qPrintable(QStringLiteral("invoice %1 reached the ERP %2 times").arg(invoice.number).arg(invoices)));
+        QVERIFY2(counters >= 1, "the terminal's counters were not uploaded");
+        QVERIFY2(tags >= 1, "the sold RFID tag was not uploaded");
+        verifyInvoicePayload(invoicePayload, invoice, lines, total, cardPart, cashGiven);
+    }
+
+    // A debtor sale to a customer found by the ERP's search, charged to the account from the sale
+    // screen without tenders; then, at the airport's duty-free till, a sale whose passenger details
+    // come from a scanned boarding pass. Each reaches the ERP once.
+    void aDebtorSaleAndADutyFreeSale()
+    {
+        {
+            Till till;
+            till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
+            if (QTest::currentTestFailed()) return;
+            LocalSalesController& controller = till.controller();
+            test::type(*till.app, codeOf(QStringLiteral("a plain product")));
+            test::press(*till.app, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(controller.state().lines.size(), 1, erpTimeoutMs);
+
+            // What the customer picker does with the cashier's search and choice.
+            const QList<LocalCustomer> found = test::await(controller.searchCustomers(QStringLiteral("Nkosi")));
+            QCOMPARE(found.size(), 1);
+            const std::optional<LocalCustomer> prepared = test::await(controller.prepareCustomerForSale(found[0]));
+            QVERIFY(prepared && prepared->isDebtor());
+            controller.selectCustomer(prepared);
+
+            auto* complete = till.app->findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"));
+            QCOMPARE(complete->text(), QStringLiteral("Charge debtor account"));
+            QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
+            complete->click();
+            QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
+            const LocalPostedTransaction invoice = *controller.state().posted;
+            QCOMPARE(invoice.kind, LocalTransactionKind::debtor);
+            QCOMPARE(posted[0][0].value<SalesPostedDialog*>()->findChild<QLabel*>(QStringLiteral("sales_posted_text"))->text(),
+                     QStringLiteral("Debtor invoice %1 was saved locally.").arg(invoice.number));
+            posted[0][0].value<SalesPostedDialog*>()->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
+            QTRY_VERIFY(!controller.state().posted);
+
+            test::await(till.providers->syncController().synchronize());
+            const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
+            QCOMPARE(invoices.size(), 1);
+            QCOMPARE(invoices[0].payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
+            QCOMPARE(invoices[0].payload.value(QStringLiteral("customer_id")).toInteger(), prepared->id);
+            QCOMPARE(decimalOf(invoices[0].payload.value(QStringLiteral("total_at"))), invoice.total);
+            QCOMPARE(invoices[0].repeats, 0);
+            till.close();
+        }
+        {
+            Till till;
+            till.open(2, 1, QStringLiteral("lerato"), QStringLiteral("lerato2026"));
+            if (QTest::currentTestFailed()) return;
+            LocalSalesController& controller = till.controller();
+            QVERIFY(!controller.state().configuration->vatBranch);
+            QVERIFY(till.app->findChild<QWidget*>(QStringLiteral("sales_duty_free_bar"))->isVisible());
+            test::type(*till.app, codeOf(QStringLiteral("an RFID tag carrying its bill of entry (BOE202604, line 1)")));
+            test::press(*till.app, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(controller.state().lines.size(), 1, erpTimeoutMs);
+            QCOMPARE(controller.state().lines[0].boeRef, std::optional<QString>(QStringLiteral("BOE202604")));
+
+            // What the duty-free dialog makes of a scanned boarding pass and the typed passport.
+            const QString pass = QStringLiteral("M1") + QStringLiteral("DLAMINI/LERATO").leftJustified(20, u' ') +
+                                 QStringLiteral("EABC123 JNBLHRSA 0234 326Y014C0025 100");
+            const std::optional<BoardingPassScanData> scanned = DutyFreeScanDecoder::boardingPass(pass);
+            QVERIFY(scanned);
+            controller.setDutyFreeDetails(ReceiptDutyFreeDetails{scanned->givenNames, scanned->surname,
+                                                                 QStringLiteral("A12345678"), scanned->passengerClass,
+                                                                 QStringLiteral("F"), scanned->seat, scanned->destination,
+                                                                 scanned->flightNumber, scanned->carrier});
+            QTRY_COMPARE(till.app->findChild<QLabel*>(QStringLiteral("sales_duty_free_text"))->text(),
+                         QStringLiteral("Passport ending 5678 · Flight 0234"));
+
+            // What the payment dialog does: cash to the total.
+            std::optional<LocalPayType> cash;
+            for (const LocalPayType& payType : controller.state().payTypes)
+                if (payType.isCash && !cash) cash = payType;
+            QVERIFY(cash);
+            test::await(controller.addPayment(controller.state().total(), std::nullopt, *cash, QString()));
+            QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
+            test::await(controller.postInvoice(receiptLabels()));
+            QTRY_COMPARE(posted.size(), 1);
+            const LocalPostedTransaction invoice = *controller.state().posted;
+
+            test::await(till.providers->syncController().synchronize());
+            const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
+            QCOMPARE(invoices.size(), 1);
+            const QJsonObject payload = invoices[0].payload;
+            QCOMPARE(payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
+            QCOMPARE(payload.value(QStringLiteral("flight_no")).toString(), QStringLiteral("0234"));
+            QCOMPARE(payload.value(QStringLiteral("passport")).toString(), QStringLiteral("A12345678"));
+            QCOMPARE(payload.value(QStringLiteral("lines")).toArray()[0].toObject().value(QStringLiteral("boeref")).toString(),
+                     QStringLiteral("BOE202604"));
+            QCOMPARE(invoices[0].repeats, 0);
+            till.close();
+        }
+    }
+
+private:
+    // The invoice as the ERP holds it: the sale's total, its lines as sold and its tenders, the change
+    // paid back as a negative cash row.
+    void verifyInvoicePayload(const QJsonObject& payload, const LocalPostedTransaction& invoice,
+                              const QList<LocalSaleLine>& lines, const Decimal& total, const Decimal& cardPart,
+                              const Decimal& cashGiven)
+    {
+        QCOMPARE(payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
+        QCOMPARE(decimalOf(payload.value(QStringLiteral("total_at"))), total);
+        const QJsonArray details = payload.value(QStringLiteral("lines")).toArray();
+        QCOMPARE(details.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QJsonObject detail = details[i].toObject();
+            QCOMPARE(detail.value(QStringLiteral("product_id")).toInteger(), lines[i].product.id);
+            QCOMPARE(decimalOf(detail.value(QStringLiteral("qty"))), lines[i].quantity);
+            QCOMPARE(decimalOf(detail.value(QStringLiteral("line_at"))), lines[i].totalAt());
+        }
+        QCOMPARE(details[2].toObject().value(QStringLiteral("rfidtag_id")).toInteger(), lines[2].rfidTag->id);
+        const QJsonArray tenders = payload.value(QStringLiteral("payments")).toArray();
+        QCOMPARE(tenders.size(), 3);
+        QCOMPARE(decimalOf(tenders[0].toObject().value(QStringLiteral("amount"))), cardPart);
+        QCOMPARE(tenders[0].toObject().value(QStringLiteral("pay_type")).toString(), QStringLiteral("CC"));
+        QCOMPARE(decimalOf(tenders[1].toObject().value(QStringLiteral("amount"))), cashGiven);
+        QCOMPARE(decimalOf(tenders[2].toObject().value(QStringLiteral("amount"))), -(cardPart + cashGiven - total));
+    }
+
+    std::unique_ptr<CardTerminalSim> terminalSim_;
+};
+
+QTEST_MAIN(TestSaleScreenE2e)
+#include "tst_sale_screen_e2e.moc"
