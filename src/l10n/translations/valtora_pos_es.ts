@@ -1,3993 +1,3993 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
-    <context>
-        <name>LocalSalesFailure</name>
-        <message>
-            <source>This terminal is missing required sales or currency configuration.</source>
-            <translation>Falta configuración de ventas o moneda en este terminal.</translation>
-        </message>
-        <message>
-            <source>No local product matches that scanned code.</source>
-            <translation>Ningún producto local coincide con el código.</translation>
-        </message>
-        <message>
-            <source>That product is not allocated to this branch and cannot be sold here.</source>
-            <translation>El producto no está asignado a esta sucursal.</translation>
-        </message>
-        <message>
-            <source>That product is obsolete and cannot be sold.</source>
-            <translation>El producto está obsoleto y no puede venderse.</translation>
-        </message>
-        <message>
-            <source>The RFID tag is unavailable, already used, or belongs to another branch.</source>
-            <translation>La etiqueta RFID no está disponible, ya fue usada o pertenece a otra sucursal.</translation>
-        </message>
-        <message>
-            <source>That RFID tag is already in this sale and cannot be scanned twice.</source>
-            <translation>Esa etiqueta RFID ya está en la venta y no puede escanearse dos veces.</translation>
-        </message>
-        <message>
-            <source>Enter valid positive measurement values.</source>
-            <translation>Ingrese valores de medición positivos válidos.</translation>
-        </message>
-        <message>
-            <source>Enter a valid quantity. RFID items must remain quantity one.</source>
-            <translation>Ingrese una cantidad válida. RFID debe permanecer en uno.</translation>
-        </message>
-        <message>
-            <source>The code is invalid or is not linked to the required POS function.</source>
-            <translation>El código no es válido o no tiene la función POS requerida.</translation>
-        </message>
-        <message>
-            <source>Select a valid salesperson before completing the transaction.</source>
-            <translation>Seleccione un vendedor válido antes de completar la transacción.</translation>
-        </message>
-        <message>
-            <source>No enabled salesperson with that login name exists at this branch.</source>
-            <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
-        </message>
-        <message>
-            <source>The discount exceeds the authorising employee's allowed discount percentage.</source>
-            <translation>El descuento supera el porcentaje permitido para el empleado que autoriza.</translation>
-        </message>
-        <message>
-            <source>Lay-by is unavailable on this terminal or no customer is selected.</source>
-            <translation>La venta a plazo no está disponible o no hay cliente seleccionado.</translation>
-        </message>
-        <message>
-            <source>Debtor sales are unavailable or the selected customer is not a debtor.</source>
-            <translation>La venta a deudor no está disponible o el cliente no es deudor.</translation>
-        </message>
-        <message>
-            <source>The sale exceeds the debtor's available credit.</source>
-            <translation>La venta supera el crédito disponible del deudor.</translation>
-        </message>
-        <message>
-            <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
-            <translation>Revise el carrito y los pagos; la transacción está incompleta.</translation>
-        </message>
-        <message>
-            <source>Every duty-free item requires a bill of entry reference and line. Scan a barcode or RFID tag with both details before proceeding.</source>
-            <translation>Cada artículo libre de impuestos requiere una referencia y una línea de declaración de importación. Escanee un código de barras o una etiqueta RFID con ambos datos antes de continuar.</translation>
-        </message>
-        <message>
-            <source>Connect to the ERP to create a customer. Customers cannot be created offline.</source>
-            <translation>Conéctese al ERP para crear un cliente. No se pueden crear clientes sin conexión.</translation>
-        </message>
-        <message>
-            <source>The ERP could not confirm customer creation. Check the details and retry.</source>
-            <translation>El ERP no pudo confirmar la creación del cliente. Revise los datos y vuelva a intentarlo.</translation>
-        </message>
-        <message>
-            <source>Could not load the customer from the ERP. Check the connection and try again.</source>
-            <translation>No se pudo cargar el cliente desde el ERP. Compruebe la conexión e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>The customer was created in the ERP. Retry customer sync to make it available on this terminal.</source>
-            <translation>El cliente se creó en el ERP. Vuelva a sincronizarlo para poder usarlo en este terminal.</translation>
-        </message>
-        <message>
-            <source>Credit note payment is unavailable. Please try again.</source>
-            <translation>El pago con nota de crédito no está disponible. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>The credit note is invalid, used, or has insufficient balance.</source>
-            <translation>La nota de crédito no es válida, fue usada o no tiene saldo.</translation>
-        </message>
-        <message>
-            <source>The card terminal did not approve the payment. No sale was posted.</source>
-            <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
-        </message>
-        <message>
-            <source>Manual card payment requires exactly four numeric digits.</source>
-            <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
-        </message>
-        <message>
-            <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
-            <translation>El efectivo no puede superar el saldo pendiente por más de R 200.00.</translation>
-        </message>
-        <message>
-            <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
-            <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
-        </message>
-        <message>
-            <source>The local sales operation could not be completed.</source>
-            <translation>No se pudo completar la operación de ventas local.</translation>
-        </message>
-        <message>
-            <source>The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
-            <translation>El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::AccessLoadingPage</name>
-        <message>
-            <source>Opening local database…</source>
-            <translation>Abriendo la base de datos local…</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::AccessUnavailablePage</name>
-        <message>
-            <source>Local database unavailable</source>
-            <translation>Base de datos local no disponible</translation>
-        </message>
-        <message>
-            <source>Retry</source>
-            <translation>Reintentar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::AppLocalizations</name>
-        <message>
-            <source>Historical payout download complete: %1 records downloaded.</source>
-            <translation>Descarga de pagos históricos completada: %1 registros descargados.</translation>
-        </message>
-        <message>
-            <source>Historical IBT download complete: %1 records downloaded.</source>
-            <translation>Descarga de transferencias históricas completada: %1 registros descargados.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::CompanyScrollCue</name>
-        <message>
-            <source>More above</source>
-            <translation>Más arriba</translation>
-        </message>
-        <message>
-            <source>More below</source>
-            <translation>Más abajo</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::CompanyTopBar</name>
-        <message>
-            <source>Sign out</source>
-            <translation>Cerrar sesión</translation>
-        </message>
-        <message>
-            <source>Open navigation menu</source>
-            <extracomment>Tooltip of the button that opens the navigation menu.</extracomment>
-            <translation>Abrir el menú de navegación</translation>
-        </message>
-        <message>
-            <source>LOCAL MODE</source>
-            <translation>MODO LOCAL</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::CustomerSalesReportPage</name>
-        <message>
-            <source>The customer sales report could not be loaded. Please try again.</source>
-            <translation>No se pudo cargar el informe de ventas por cliente. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Customer sales reports require a connection to the server. Connect and try again.</source>
-            <translation>Los informes de ventas por cliente requieren conexión con el servidor. Conéctese e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>No results found</source>
-            <translation>No se encontraron resultados</translation>
-        </message>
-        <message>
-            <source>No completed sales were found for this customer number.</source>
-            <translation>No se encontraron ventas completadas para este número de cliente.</translation>
-        </message>
-        <message>
-            <source>Records</source>
-            <translation>Registros</translation>
-        </message>
-        <message>
-            <source>Total quantity</source>
-            <translation>Cantidad total</translation>
-        </message>
-        <message>
-            <source>Total incl. tax</source>
-            <translation>Total con impuesto</translation>
-        </message>
-        <message>
-            <source>Invoice no.</source>
-            <translation>Factura</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Product ID</source>
-            <translation>ID del producto</translation>
-        </message>
-        <message>
-            <source>EAN</source>
-            <translation>EAN</translation>
-        </message>
-        <message>
-            <source>Description</source>
-            <translation>Descripción</translation>
-        </message>
-        <message>
-            <source>Colour</source>
-            <translation>Color</translation>
-        </message>
-        <message>
-            <source>Size</source>
-            <translation>Talla</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Customer number</source>
-            <translation>Número de cliente</translation>
-        </message>
-        <message>
-            <source>Run report</source>
-            <translation>Ejecutar informe</translation>
-        </message>
-        <message>
-            <source>Customer sales report</source>
-            <translation>Informe de ventas por cliente</translation>
-        </message>
-        <message>
-            <source>Review invoiced product history for an exact customer number from the ERP. This report requires an online connection.</source>
-            <translation>Revise el historial de productos facturados para un número de cliente exacto desde el ERP. Este informe requiere conexión en línea.</translation>
-        </message>
-        <message>
-            <source>Enter a customer number.</source>
-            <translation>Ingrese un número de cliente.</translation>
-        </message>
-        <message>
-            <source>Review customer purchases</source>
-            <translation>Revisar compras del cliente</translation>
-        </message>
-        <message>
-            <source>Enter a customer number to load completed, non-void invoice lines.</source>
-            <translation>Ingrese un número de cliente para cargar líneas facturadas completadas y no anuladas.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DashboardHero</name>
-        <message>
-            <source>Terminal %1</source>
-            <extracomment>"Terminal" followed by the terminal number; the word is the same in both languages.</extracomment>
-            <translation>Terminal %1</translation>
-        </message>
-        <message>
-            <source>Welcome, %1</source>
-            <translation>Bienvenido, %1</translation>
-        </message>
-        <message>
-            <source>Dashboard</source>
-            <translation>Panel</translation>
-        </message>
-        <message>
-            <source>Your terminal is configured and ready for local operation.</source>
-            <translation>Su terminal está configurada y lista para operar localmente.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DashboardOverview</name>
-        <message>
-            <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
-            <translation>Los datos se guardan en SQLite local. La sincronización se gestiona externamente.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DashboardSections</name>
-        <message>
-            <source>Dashboard</source>
-            <extracomment>Navigation section: the overview.</extracomment>
-            <translation>Panel</translation>
-        </message>
-        <message>
-            <source>Point of sale</source>
-            <translation>Punto de venta</translation>
-        </message>
-        <message>
-            <source>IBT</source>
-            <extracomment>Navigation section: inter-branch transfers; the same in both languages.</extracomment>
-            <translation>IBT</translation>
-        </message>
-        <message>
-            <source>Returns</source>
-            <translation>Devoluciones</translation>
-        </message>
-        <message>
-            <source>Debtor returns</source>
-            <translation>Devoluciones de deudores</translation>
-        </message>
-        <message>
-            <source>Lay-by payments</source>
-            <translation>Pagos a plazo</translation>
-        </message>
-        <message>
-            <source>Debtor payments</source>
-            <translation>Pagos de deudores</translation>
-        </message>
-        <message>
-            <source>Shift management</source>
-            <translation>Gestión de turnos</translation>
-        </message>
-        <message>
-            <source>Invoice lookup</source>
-            <translation>Consulta de facturas</translation>
-        </message>
-        <message>
-            <source>RFID rehab</source>
-            <translation>Rehabilitacion RFID</translation>
-        </message>
-        <message>
-            <source>Customer sales</source>
-            <translation>Ventas por cliente</translation>
-        </message>
-        <message>
-            <source>Reports</source>
-            <translation>Informes</translation>
-        </message>
-        <message>
-            <source>Stock lookup</source>
-            <translation>Consulta de existencias</translation>
-        </message>
-        <message>
-            <source>Reprints</source>
-            <translation>Reimpresiones</translation>
-        </message>
-        <message>
-            <source>Print barcodes</source>
-            <translation>Imprimir códigos de barras</translation>
-        </message>
-        <message>
-            <source>Synchronization</source>
-            <translation>Sincronización</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DatabaseLoadingPage</name>
-        <message>
-            <source>Opening local database…</source>
-            <extracomment>Shown while the local database is being opened at start-up; ends in the ellipsis character.</extracomment>
-            <translation>Abriendo la base de datos local…</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DatabaseUnavailablePage</name>
-        <message>
-            <source>Local database unavailable</source>
-            <translation>Base de datos local no disponible</translation>
-        </message>
-        <message>
-            <source>Provide a valid operational SQLite file using OPERATIONAL_DATABASE_PATH, then restart the app.</source>
-            <translation>Proporcione un archivo SQLite operativo válido mediante OPERATIONAL_DATABASE_PATH y reinicie la aplicación.</translation>
-        </message>
-        <message>
-            <source>Retry</source>
-            <translation>Reintentar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::FailureBanner</name>
-        <message>
-            <source>This device's online session is no longer valid. Ask an administrator to provision the device again, then restart the app.</source>
-            <translation>La sesión en línea de este dispositivo ya no es válida. Pida a un administrador que vuelva a aprovisionar el dispositivo y reinicie la aplicación.</translation>
-        </message>
-        <message>
-            <source>Enter a valid branch ID and terminal number.</source>
-            <translation>Ingrese un ID de sucursal y un número de terminal válidos.</translation>
-        </message>
-        <message>
-            <source>That branch is not available in the local database yet.</source>
-            <translation>Esa sucursal aún no está disponible en la base de datos local.</translation>
-        </message>
-        <message>
-            <source>Initial setup data could not be synchronized with the ERP. Check the connection and retry.</source>
-            <translation>No se pudieron sincronizar los datos de configuración inicial con el ERP. Compruebe la conexión y vuelva a intentarlo.</translation>
-        </message>
-        <message>
-            <source>The login name or password is incorrect.</source>
-            <translation>El nombre de usuario o la contraseña son incorrectos.</translation>
-        </message>
-        <message>
-            <source>The local database operation could not be completed.</source>
-            <translation>No se pudo completar la operación en la base de datos local.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::FeatureNotAvailablePage</name>
-        <message>
-            <source>This section is not available yet.</source>
-            <translation>Esta sección todavía no está disponible.</translation>
-        </message>
-        <message>
-            <source>Not available yet</source>
-            <translation>Todavía no disponible</translation>
-        </message>
-        <message>
-            <source>This section is not part of this version of the terminal.</source>
-            <translation>Esta sección no forma parte de esta versión del terminal.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::IbtSlipLabels</name>
-        <message>
-            <source>INTER-BRANCH TRANSFER</source>
-            <translation>TRANSFERENCIA ENTRE SUCURSALES</translation>
-        </message>
-        <message>
-            <source>From</source>
-            <translation>De</translation>
-        </message>
-        <message>
-            <source>To</source>
-            <translation>A</translation>
-        </message>
-        <message>
-            <source>Shift</source>
-            <translation>Turno</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Reference</source>
-            <translation>Referencia</translation>
-        </message>
-        <message>
-            <source>Qty</source>
-            <translation>Cant.</translation>
-        </message>
-        <message>
-            <source>RFID</source>
-            <translation>RFID</translation>
-        </message>
-        <message>
-            <source>Lines</source>
-            <translation>Lineas</translation>
-        </message>
-        <message>
-            <source>Total quantity</source>
-            <translation>Cantidad total</translation>
-        </message>
-        <message>
-            <source>Sent by</source>
-            <translation>Enviado por</translation>
-        </message>
-        <message>
-            <source>Received by</source>
-            <translation>Recibido por</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::LocalEmployeeLoginPage</name>
-        <message>
-            <source> · Terminal %1</source>
-            <extracomment>The sign-in header under the title: the branch name, a middle dot and the terminal number.</extracomment>
-            <translation> · Terminal %1</translation>
-        </message>
-        <message>
-            <source>Retail operations, beautifully controlled.</source>
-            <translation>Operaciones comerciales, perfectamente controladas.</translation>
-        </message>
-        <message>
-            <source>Fast, secure point-of-sale access designed for focused teams and dependable local operation.</source>
-            <translation>Acceso rápido y seguro al punto de venta, diseñado para equipos enfocados y una operación local confiable.</translation>
-        </message>
-        <message>
-            <source>LOCAL SQLITE</source>
-            <translation>SQLITE LOCAL</translation>
-        </message>
-        <message>
-            <source>Employee sign in</source>
-            <translation>Inicio de sesión del empleado</translation>
-        </message>
-        <message>
-            <source>Use the login name and password already assigned to your employee record.</source>
-            <translation>Use el nombre de usuario y la contraseña asignados a su registro de empleado.</translation>
-        </message>
-        <message>
-            <source>Login name</source>
-            <translation>Nombre de usuario</translation>
-        </message>
-        <message>
-            <source>Password</source>
-            <translation>Contraseña</translation>
-        </message>
-        <message>
-            <source>Sign in</source>
-            <translation>Iniciar sesión</translation>
-        </message>
-        <message>
-            <source>Signing in…</source>
-            <translation>Iniciando sesión…</translation>
-        </message>
-        <message>
-            <source>Show password</source>
-            <translation>Mostrar contraseña</translation>
-        </message>
-        <message>
-            <source>Hide password</source>
-            <translation>Ocultar contraseña</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::LocalIbtPage</name>
-        <message>
-            <source>IBT details</source>
-            <translation>Detalles del IBT</translation>
-        </message>
-        <message>
-            <source>Confirmed</source>
-            <translation>Confirmado</translation>
-        </message>
-        <message>
-            <source>Pending</source>
-            <translation>Pendiente</translation>
-        </message>
-        <message>
-            <source>From</source>
-            <translation>Desde</translation>
-        </message>
-        <message>
-            <source>To</source>
-            <translation>Hacia</translation>
-        </message>
-        <message>
-            <source>Reference</source>
-            <translation>Referencia</translation>
-        </message>
-        <message>
-            <source>Status</source>
-            <translation>Estado</translation>
-        </message>
-        <message>
-            <source>Line</source>
-            <translation>Linea</translation>
-        </message>
-        <message>
-            <source>Description</source>
-            <translation>Descripcion</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Line total</source>
-            <translation>Total de linea</translation>
-        </message>
-        <message>
-            <source>Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not queued.</source>
-            <translation>Conectese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexion no se ponen en cola.</translation>
-        </message>
-        <message>
-            <source>The ERP response was lost. Check IBT history before sending or confirming again; the operation may already have completed.</source>
-            <translation>Se perdio la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la operacion podria haberse completado.</translation>
-        </message>
-        <message>
-            <source>IBT %1 was confirmed in ERP, but its local copy could not be updated. Do not confirm it again.</source>
-            <translation>El IBT %1 se confirmo en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.</translation>
-        </message>
-        <message>
-            <source>IBT %1 was sent in ERP, but its local copy could not be saved. Do not send it again.</source>
-            <translation>El IBT %1 se envio en ERP, pero no se pudo guardar la copia local. No lo envie de nuevo.</translation>
-        </message>
-        <message>
-            <source>ERP rejected the IBT: %1</source>
-            <translation>El ERP rechazo el IBT: %1</translation>
-        </message>
-        <message>
-            <source>The authoriser code does not have the required POS function.</source>
-            <translation>El codigo no tiene la funcion POS requerida.</translation>
-        </message>
-        <message>
-            <source>Enter a valid quantity. RFID items must remain quantity one.</source>
-            <translation>Ingrese una cantidad valida. RFID debe permanecer en uno.</translation>
-        </message>
-        <message>
-            <source>The RFID tag is unavailable, belongs to another product or branch, or is already in transit.</source>
-            <translation>La etiqueta RFID no esta disponible, pertenece a otro producto o ya esta en transito.</translation>
-        </message>
-        <message>
-            <source>This RFID tag has a change not yet synchronised. Synchronise, then scan it again.</source>
-            <translation>Esta etiqueta RFID tiene un cambio aún no sincronizado. Sincronice y vuelva a escanearla.</translation>
-        </message>
-        <message>
-            <source>An IBT is already being sent. Wait for it to finish.</source>
-            <translation>Ya se está enviando un IBT. Espere a que termine.</translation>
-        </message>
-        <message>
-            <source>The product must be an active inventory item whose brand is allocated to both branches.</source>
-            <translation>El producto debe estar activo y su marca asignada a ambas sucursales.</translation>
-        </message>
-        <message>
-            <source>That destination is not assigned to this employee or matches the source branch.</source>
-            <translation>Ese destino no esta asignado al empleado o coincide con el origen.</translation>
-        </message>
-        <message>
-            <source>The IBT operation could not be completed.</source>
-            <translation>No se pudo completar la operacion IBT.</translation>
-        </message>
-        <message>
-            <source>History</source>
-            <translation>Historial</translation>
-        </message>
-        <message>
-            <source>Create IBT</source>
-            <translation>Crear IBT</translation>
-        </message>
-        <message>
-            <source>Confirm IBT</source>
-            <translation>Confirmar IBT</translation>
-        </message>
-        <message>
-            <source>Refresh totals</source>
-            <translation>Actualizar totales</translation>
-        </message>
-        <message>
-            <source>Inter-branch transfers</source>
-            <translation>Transferencias entre sucursales</translation>
-        </message>
-        <message>
-            <source>View transfers. Creating, scanning, sending and confirming IBTs require an online ERP connection.</source>
-            <translation>Consulte transferencias. Crear, escanear, enviar y confirmar IBT requiere conexion al ERP.</translation>
-        </message>
-        <message>
-            <source>IBT number, destination, or reference</source>
-            <translation>Numero IBT, destino o referencia</translation>
-        </message>
-        <message>
-            <source>Destination branch</source>
-            <translation>Sucursal de destino</translation>
-        </message>
-        <message>
-            <source>All statuses</source>
-            <translation>Todos los estados</translation>
-        </message>
-        <message>
-            <source>Source branch</source>
-            <translation>Sucursal de origen</translation>
-        </message>
-        <message>
-            <source>Owner / sub-branch</source>
-            <translation>Sucursal propietaria / subsucursal</translation>
-        </message>
-        <message>
-            <source>No destination branches are assigned to your branch groups.</source>
-            <translation>No hay sucursales de destino asignadas a sus grupos.</translation>
-        </message>
-        <message>
-            <source>Scan RFID tag or EAN</source>
-            <translation>Escanear etiqueta RFID o EAN</translation>
-        </message>
-        <message>
-            <source>A 24-character code is treated as RFID. Other codes are treated as EAN.</source>
-            <translation>Un codigo de 24 caracteres se trata como RFID; los demas como EAN.</translation>
-        </message>
-        <message>
-            <source>Search</source>
-            <translation>Buscar</translation>
-        </message>
-        <message>
-            <source>Remarks</source>
-            <translation>Observaciones</translation>
-        </message>
-        <message>
-            <source>Transfer lines</source>
-            <translation>Lineas de transferencia</translation>
-        </message>
-        <message>
-            <source>Authorise and send IBT</source>
-            <translation>Autorizar y enviar IBT</translation>
-        </message>
-        <message>
-            <source>IBT number</source>
-            <translation>Numero IBT</translation>
-        </message>
-        <message>
-            <source>Confirm receipt</source>
-            <translation>Confirmar recepcion</translation>
-        </message>
-        <message>
-            <source>Enter or scan an IBT number to confirm it online with the ERP.</source>
-            <translation>Ingrese o escanee un numero IBT para confirmarlo en linea con el ERP.</translation>
-        </message>
-        <message>
-            <source>IBTs awaiting receipt</source>
-            <translation>IBT pendientes de recepcion</translation>
-        </message>
-        <message>
-            <source>From </source>
-            <translation>Desde </translation>
-        </message>
-        <message>
-            <source>To </source>
-            <translation>Hasta </translation>
-        </message>
-        <message>
-            <source>All destinations</source>
-            <translation>Todos los destinos</translation>
-        </message>
-        <message>
-            <source>View</source>
-            <translation>Ver</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Confirmar</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Lines</source>
-            <translation>Lineas</translation>
-        </message>
-        <message>
-            <source>Sale total</source>
-            <translation>Total de venta</translation>
-        </message>
-        <message>
-            <source>No outgoing IBTs match the selected filters.</source>
-            <translation>Ningun IBT saliente coincide con los filtros.</translation>
-        </message>
-        <message>
-            <source>Total quantity</source>
-            <translation>Cantidad total</translation>
-        </message>
-        <message>
-            <source>Select a destination and scan a product to start the IBT.</source>
-            <translation>Seleccione un destino y escanee un producto para iniciar el IBT.</translation>
-        </message>
-        <message>
-            <source>Remove line</source>
-            <translation>Eliminar linea</translation>
-        </message>
-        <message>
-            <source>There are no IBTs awaiting confirmation for this branch.</source>
-            <translation>No hay IBT pendientes de confirmacion para esta sucursal.</translation>
-        </message>
-        <message>
-            <source>The requested transaction was not found or is no longer eligible.</source>
-            <translation>La transaccion no existe o ya no es elegible.</translation>
-        </message>
-        <message>
-            <source>Authorise IBT confirmation</source>
-            <translation>Autorizar confirmacion de IBT</translation>
-        </message>
-        <message>
-            <source>Confirming an IBT requires POS function 2.</source>
-            <translation>Confirmar un IBT requiere la funcion POS 2.</translation>
-        </message>
-        <message>
-            <source>IBT %1 was confirmed.</source>
-            <translation>El IBT %1 fue confirmado.</translation>
-        </message>
-        <message>
-            <source>Authorise IBT send</source>
-            <translation>Autorizar envio de IBT</translation>
-        </message>
-        <message>
-            <source>Sending an IBT requires POS function 12.</source>
-            <translation>Enviar un IBT requiere la funcion POS 12.</translation>
-        </message>
-        <message>
-            <source>IBT %1 was sent and printed twice.</source>
-            <translation>El IBT %1 se envio e imprimio dos veces.</translation>
-        </message>
-        <message>
-            <source>IBT %1 was sent, but its two slips could not be printed.</source>
-            <translation>El IBT %1 se envio, pero no se pudieron imprimir sus dos copias.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::LocalShiftManagementPage</name>
-        <message>
-            <source> payout(s) · </source>
-            <translation> pago(s) · </translation>
-        </message>
-        <message>
-            <source>Enter an amount greater than zero, a reference, a supplier or reason, and an authoriser code.</source>
-            <translation>Ingrese un importe mayor que cero, una referencia, un proveedor o motivo y un código de autorización.</translation>
-        </message>
-        <message>
-            <source>The authoriser code is invalid or does not have the required level.</source>
-            <translation>El código de autorización no es válido o no tiene el nivel requerido.</translation>
-        </message>
-        <message>
-            <source>This shift is no longer open.</source>
-            <translation>Este turno ya no está abierto.</translation>
-        </message>
-        <message>
-            <source>The shift operation could not be completed in the local database.</source>
-            <translation>No se pudo completar la operación del turno en la base de datos local.</translation>
-        </message>
-        <message>
-            <source>The ERP could not close the shift. The shift remains open. Check the connection and try again.</source>
-            <translation>El ERP no pudo cerrar el turno. El turno sigue abierto. Revise la conexión e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Connect to the server and sync all transactions before closing the shift. The shift is still open.</source>
-            <translation>Conéctese al servidor y sincronice todas las transacciones antes de cerrar el turno. El turno sigue abierto.</translation>
-        </message>
-        <message>
-            <source>Payout saved to the local database and marked for synchronisation.</source>
-            <translation>El pago se guardó en la base de datos local y se marcó para sincronización.</translation>
-        </message>
-        <message>
-            <source>The payout was saved, but its slip could not be printed. Check the configured slip printer.</source>
-            <translation>El pago se guardó, pero no se pudo imprimir el comprobante. Revise la impresora de comprobantes configurada.</translation>
-        </message>
-        <message>
-            <source>The shift was closed, but server slip data was unavailable, so no slip was printed.</source>
-            <translation>El turno se cerró, pero los datos del comprobante del servidor no estaban disponibles, por lo que no se imprimió.</translation>
-        </message>
-        <message>
-            <source>The shift was closed, but its slip could not be printed. Check the configured slip printer.</source>
-            <translation>El turno se cerró, pero no se pudo imprimir el comprobante. Revise la impresora de comprobantes configurada.</translation>
-        </message>
-        <message>
-            <source>Interim report</source>
-            <translation>Informe provisional</translation>
-        </message>
-        <message>
-            <source>Live system-calculated totals for the current open shift.</source>
-            <translation>Totales calculados por el sistema para el turno abierto actual.</translation>
-        </message>
-        <message>
-            <source>Refresh totals</source>
-            <translation>Actualizar totales</translation>
-        </message>
-        <message>
-            <source>Sales summary</source>
-            <translation>Resumen de ventas</translation>
-        </message>
-        <message>
-            <source>Total sales</source>
-            <translation>Ventas totales</translation>
-        </message>
-        <message>
-            <source>VAT received</source>
-            <translation>IVA recibido</translation>
-        </message>
-        <message>
-            <source>Discounts</source>
-            <translation>Descuentos</translation>
-        </message>
-        <message>
-            <source>Returns</source>
-            <translation>Devoluciones</translation>
-        </message>
-        <message>
-            <source>Debtor sales</source>
-            <translation>Ventas a deudores</translation>
-        </message>
-        <message>
-            <source>Transactions</source>
-            <translation>Transacciones</translation>
-        </message>
-        <message>
-            <source>Payment breakdown</source>
-            <translation>Desglose de pagos</translation>
-        </message>
-        <message>
-            <source>Cash</source>
-            <translation>Efectivo</translation>
-        </message>
-        <message>
-            <source>Card</source>
-            <translation>Tarjeta</translation>
-        </message>
-        <message>
-            <source>Cheque</source>
-            <translation>Cheque</translation>
-        </message>
-        <message>
-            <source>Voucher</source>
-            <translation>Vale</translation>
-        </message>
-        <message>
-            <source>Credit note</source>
-            <translation>Nota de crédito</translation>
-        </message>
-        <message>
-            <source>EFT</source>
-            <translation>EFT</translation>
-        </message>
-        <message>
-            <source>Other activity</source>
-            <translation>Otra actividad</translation>
-        </message>
-        <message>
-            <source>Payout</source>
-            <translation>Pago</translation>
-        </message>
-        <message>
-            <source>Lay-by</source>
-            <translation>Apartado</translation>
-        </message>
-        <message>
-            <source>Banking total (cash - payouts)</source>
-            <translation>Total bancario (efectivo - pagos)</translation>
-        </message>
-        <message>
-            <source>Payouts for this shift</source>
-            <translation>Pagos de este turno</translation>
-        </message>
-        <message>
-            <source>Capture a petty-cash expense or supplier purchase against the active shift.</source>
-            <translation>Registre un gasto de caja menor o una compra a proveedor en el turno activo.</translation>
-        </message>
-        <message>
-            <source>Expense</source>
-            <translation>Gasto</translation>
-        </message>
-        <message>
-            <source>Purchase</source>
-            <translation>Compra</translation>
-        </message>
-        <message>
-            <source>Amount</source>
-            <translation>Importe</translation>
-        </message>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Type</source>
-            <translation>Tipo</translation>
-        </message>
-        <message>
-            <source>Reference</source>
-            <translation>Referencia</translation>
-        </message>
-        <message>
-            <source>Supplier / reason</source>
-            <translation>Proveedor / motivo</translation>
-        </message>
-        <message>
-            <source>A supervisor or manager at level 16 or above must authorise this action.</source>
-            <translation>Un supervisor o gerente de nivel 16 o superior debe autorizar esta acción.</translation>
-        </message>
-        <message>
-            <source>Save payout</source>
-            <translation>Guardar pago</translation>
-        </message>
-        <message>
-            <source>Closed-shift reconciliation</source>
-            <translation>Conciliación de turnos cerrados</translation>
-        </message>
-        <message>
-            <source>Supervisor authorisation is required before closed shifts and tender differences are shown.</source>
-            <translation>Se requiere autorización del supervisor antes de mostrar los turnos cerrados y las diferencias de pago.</translation>
-        </message>
-        <message>
-            <source>Load closed shifts</source>
-            <translation>Cargar turnos cerrados</translation>
-        </message>
-        <message>
-            <source>Closed shift</source>
-            <translation>Turno cerrado</translation>
-        </message>
-        <message>
-            <source>Generate reconciliation</source>
-            <translation>Generar conciliación</translation>
-        </message>
-        <message>
-            <source>No closed shifts are available for this branch and terminal.</source>
-            <translation>No hay turnos cerrados disponibles para esta sucursal y terminal.</translation>
-        </message>
-        <message>
-            <source>Shift details</source>
-            <translation>Detalles del turno</translation>
-        </message>
-        <message>
-            <source>Shift number</source>
-            <translation>Número de turno</translation>
-        </message>
-        <message>
-            <source>Cashier</source>
-            <translation>Cajero</translation>
-        </message>
-        <message>
-            <source>Ended</source>
-            <translation>Fin</translation>
-        </message>
-        <message>
-            <source>Expected</source>
-            <translation>Esperado</translation>
-        </message>
-        <message>
-            <source>Actual</source>
-            <translation>Real</translation>
-        </message>
-        <message>
-            <source>Difference</source>
-            <translation>Diferencia</translation>
-        </message>
-        <message>
-            <source>Close the active shift</source>
-            <translation>Cerrar el turno activo</translation>
-        </message>
-        <message>
-            <source>An online connection is required to close the shift. Enter the counted actual tender values; blank fields are submitted as zero.</source>
-            <translation>Se requiere conexión al servidor para cerrar el turno. Ingrese los valores reales contados; los campos vacíos se envían como cero.</translation>
-        </message>
-        <message>
-            <source>Actual cash</source>
-            <translation>Efectivo real</translation>
-        </message>
-        <message>
-            <source>Actual card</source>
-            <translation>Tarjeta real</translation>
-        </message>
-        <message>
-            <source>Actual cheque</source>
-            <translation>Cheque real</translation>
-        </message>
-        <message>
-            <source>Actual voucher</source>
-            <translation>Vale real</translation>
-        </message>
-        <message>
-            <source>Actual credit note</source>
-            <translation>Nota de crédito real</translation>
-        </message>
-        <message>
-            <source>Actual EFT</source>
-            <translation>EFT real</translation>
-        </message>
-        <message>
-            <source>Actual payout</source>
-            <translation>Pago real</translation>
-        </message>
-        <message>
-            <source>Close shift</source>
-            <translation>Cerrar turno</translation>
-        </message>
-        <message>
-            <source>Shift management</source>
-            <translation>Gestión de turnos</translation>
-        </message>
-        <message>
-            <source>Manage the active shift, payouts, reconciliation, and shift close.</source>
-            <translation>Administre el turno activo, los pagos, la conciliación y el cierre del turno.</translation>
-        </message>
-        <message>
-            <source>OPEN SHIFT</source>
-            <translation>TURNO ABIERTO</translation>
-        </message>
-        <message>
-            <source>Branch</source>
-            <translation>Sucursal</translation>
-        </message>
-        <message>
-            <source>Terminal</source>
-            <translation>Terminal</translation>
-        </message>
-        <message>
-            <source>Started</source>
-            <translation>Inicio</translation>
-        </message>
-        <message>
-            <source>Overview</source>
-            <translation>Resumen</translation>
-        </message>
-        <message>
-            <source>Reconciliation</source>
-            <translation>Conciliación</translation>
-        </message>
-        <message>
-            <source>The shift was closed, but the bank terminal batch closure could not be confirmed. Check the bank terminal before closing its batch manually.</source>
-            <translation>El turno se cerró, pero no se pudo confirmar el cierre del lote del terminal bancario. Revise el terminal bancario antes de cerrar su lote manualmente.</translation>
-        </message>
-        <message>
-            <source>Close this shift?</source>
-            <translation>¿Cerrar este turno?</translation>
-        </message>
-        <message>
-            <source>The shift must close successfully in the ERP before it can close locally. A slip will print using server data and you will be signed out. If the server is unavailable, the shift will stay open and you will stay signed in.</source>
-            <translation>El turno debe cerrarse correctamente en el ERP antes de cerrarse localmente. Se imprimirá un comprobante con datos del servidor y se cerrará su sesión. Si el servidor no está disponible, el turno y su sesión permanecerán abiertos.</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Close and sign out</source>
-            <translation>Cerrar y salir</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::NavigationPane</name>
-        <message>
-            <source>LOCAL MODE</source>
-            <translation>MODO LOCAL</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::PrintBarcodesPage</name>
-        <message>
-            <source>Local barcode data is unavailable. Sync products and terminal settings, then try again.</source>
-            <translation>Los datos locales no están disponibles. Sincronice los productos y la configuración del terminal e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Product not found locally or no longer available. Check the EAN or sync products.</source>
-            <translation>Producto no encontrado localmente o no disponible. Compruebe el EAN o sincronice los productos.</translation>
-        </message>
-        <message>
-            <source>The authoriser code does not have barcode printing permission (PF34).</source>
-            <translation>El código de autorización no tiene permiso para imprimir códigos de barras (PF34).</translation>
-        </message>
-        <message>
-            <source>Enter a valid Code 128 barcode: 1–80 printable ASCII characters.</source>
-            <translation>Introduzca un código Code 128 válido: de 1 a 80 caracteres ASCII imprimibles.</translation>
-        </message>
-        <message>
-            <source>Use width 20–110 mm, height 15–150 mm, 1–4 columns and gap 0–10 mm. Total roll width must not exceed 300 mm.</source>
-            <translation>Use ancho de 20–110 mm, alto de 15–150 mm, 1–4 columnas y espacio de 0–10 mm. El ancho total no debe superar 300 mm.</translation>
-        </message>
-        <message>
-            <source>Use 1–500 whole copies per product, up to 1,000 products and 10,000 labels per job.</source>
-            <translation>Use de 1 a 500 copias enteras por producto, hasta 1.000 productos y 10.000 etiquetas por impresión.</translation>
-        </message>
-        <message>
-            <source>The labels could not be printed. Check the printer name, label paper and connection, then try again.</source>
-            <translation>No se pudieron imprimir las etiquetas. Compruebe el nombre de impresora, el papel y la conexión e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Could not prepare barcode labels. Try again.</source>
-            <translation>No se pudieron preparar las etiquetas. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Copies (1–500)</source>
-            <translation>Copias (1–500)</translation>
-        </message>
-        <message>
-            <source>Remove label</source>
-            <translation>Quitar etiqueta</translation>
-        </message>
-        <message>
-            <source>Supervisor authorisation</source>
-            <translation>Autorizacion del supervisor</translation>
-        </message>
-        <message>
-            <source>Enter an authoriser code with barcode printing permission (PF34).</source>
-            <translation>Introduzca un código de autorización con permiso para imprimir códigos de barras (PF34).</translation>
-        </message>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Authorise and print</source>
-            <translation>Autorizar e imprimir</translation>
-        </message>
-        <message>
-            <source>Enter a valid supervisor authorisation code.</source>
-            <translation>Ingrese un codigo valido de autorizacion.</translation>
-        </message>
-        <message>
-            <source>Label printer settings</source>
-            <translation>Configuración de impresora de etiquetas</translation>
-        </message>
-        <message>
-            <source>Label printer name</source>
-            <translation>Nombre de impresora de etiquetas</translation>
-        </message>
-        <message>
-            <source>Uses the terminal barcode printer. Leave blank to choose a printer when printing.</source>
-            <translation>Usa la impresora de códigos de barras del terminal. Déjelo vacío para elegir una impresora al imprimir.</translation>
-        </message>
-        <message>
-            <source>Label width (mm)</source>
-            <translation>Ancho de etiqueta (mm)</translation>
-        </message>
-        <message>
-            <source>Label height (mm)</source>
-            <translation>Alto de etiqueta (mm)</translation>
-        </message>
-        <message>
-            <source>Columns</source>
-            <translation>Columnas</translation>
-        </message>
-        <message>
-            <source>Column gap (mm)</source>
-            <translation>Espacio entre columnas (mm)</translation>
-        </message>
-        <message>
-            <source>Enter / scan EAN</source>
-            <translation>Introducir / escanear EAN</translation>
-        </message>
-        <message>
-            <source>Press Enter to add. Scan again to add another copy.</source>
-            <translation>Pulse Intro para añadir. Escanee de nuevo para añadir otra copia.</translation>
-        </message>
-        <message>
-            <source>Price mode</source>
-            <translation>Modo de precio</translation>
-        </message>
-        <message>
-            <source>Add</source>
-            <translation>Añadir</translation>
-        </message>
-        <message>
-            <source>Print labels</source>
-            <translation>Imprimir etiquetas</translation>
-        </message>
-        <message>
-            <source>Clear all</source>
-            <translation>Borrar todo</translation>
-        </message>
-        <message>
-            <source>Print queue</source>
-            <translation>Cola de impresión</translation>
-        </message>
-        <message>
-            <source>Scan an EAN, press Enter, repeat. Then print labels.</source>
-            <translation>Escanee un EAN, pulse Intro y repita. Después imprima las etiquetas.</translation>
-        </message>
-        <message>
-            <source>Print barcodes</source>
-            <translation>Imprimir códigos de barras</translation>
-        </message>
-        <message>
-            <source>Print labels using products and permissions already synced to this device. Works offline.</source>
-            <translation>Imprima etiquetas con los productos y permisos sincronizados en este dispositivo. Funciona sin conexión.</translation>
-        </message>
-        <message>
-            <source>Promo (if active) else price</source>
-            <translation>Promoción activa o precio normal</translation>
-        </message>
-        <message>
-            <source>Price</source>
-            <translation>Precio</translation>
-        </message>
-        <message>
-            <source>Promo price</source>
-            <translation>Precio promocional</translation>
-        </message>
-        <message>
-            <source>Price level 1</source>
-            <translation>Nivel de precio 1</translation>
-        </message>
-        <message>
-            <source>Price level 2</source>
-            <translation>Nivel de precio 2</translation>
-        </message>
-        <message>
-            <source>Price level 3</source>
-            <translation>Nivel de precio 3</translation>
-        </message>
-        <message>
-            <source>Price level 4</source>
-            <translation>Nivel de precio 4</translation>
-        </message>
-        <message>
-            <source>Price level 5</source>
-            <translation>Nivel de precio 5</translation>
-        </message>
-        <message>
-            <source>DF price</source>
-            <translation>Precio DF</translation>
-        </message>
-        <message>
-            <source>The labels were sent to the printer.</source>
-            <translation>Las etiquetas se enviaron a la impresora.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::QuickActionsPanel</name>
-        <message>
-            <source>New sale</source>
-            <translation>Nueva venta</translation>
-        </message>
-        <message>
-            <source>Invoice lookup</source>
-            <translation>Consulta de facturas</translation>
-        </message>
-        <message>
-            <source>Manage shift</source>
-            <translation>Gestionar turno</translation>
-        </message>
-        <message>
-            <source>Stock lookup</source>
-            <translation>Consulta de existencias</translation>
-        </message>
-        <message>
-            <source>Customer sales</source>
-            <translation>Ventas por cliente</translation>
-        </message>
-        <message>
-            <source>Debtor returns</source>
-            <translation>Devoluciones de deudores</translation>
-        </message>
-        <message>
-            <source>Quick actions</source>
-            <translation>Acciones rápidas</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::ReceiptLabels</name>
-        <message>
-            <source>TAX INVOICE</source>
-            <translation>FACTURA FISCAL</translation>
-        </message>
-        <message>
-            <source>QUOTATION</source>
-            <translation>COTIZACION</translation>
-        </message>
-        <message>
-            <source>LAY-BY SLIP</source>
-            <translation>COMPROBANTE DE APARTADO</translation>
-        </message>
-        <message>
-            <source>GIFT INVOICE</source>
-            <translation>FACTURA DE REGALO</translation>
-        </message>
-        <message>
-            <source>Assistant</source>
-            <translation>Asistente</translation>
-        </message>
-        <message>
-            <source>Customer</source>
-            <translation>Cliente</translation>
-        </message>
-        <message>
-            <source>Customer number</source>
-            <translation>Numero de cliente</translation>
-        </message>
-        <message>
-            <source>VAT no.</source>
-            <translation>N.º IVA</translation>
-        </message>
-        <message>
-            <source>CRN</source>
-            <translation>CRN</translation>
-        </message>
-        <message>
-            <source>Phone</source>
-            <translation>Teléfono</translation>
-        </message>
-        <message>
-            <source>Email</source>
-            <translation>Correo</translation>
-        </message>
-        <message>
-            <source>Website</source>
-            <translation>Sitio web</translation>
-        </message>
-        <message>
-            <source>Ref no.</source>
-            <translation>N.º ref.</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Time</source>
-            <translation>Hora</translation>
-        </message>
-        <message>
-            <source>Base</source>
-            <translation>Base</translation>
-        </message>
-        <message>
-            <source>Discount</source>
-            <translation>Descuento</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Line total</source>
-            <translation>Total de linea</translation>
-        </message>
-        <message>
-            <source>Total due</source>
-            <translation>Total a pagar</translation>
-        </message>
-        <message>
-            <source>Invoice amount</source>
-            <translation>Importe de la factura</translation>
-        </message>
-        <message>
-            <source>Balance left</source>
-            <translation>Saldo pendiente</translation>
-        </message>
-        <message>
-            <source>VAT charged</source>
-            <translation>IVA cobrado</translation>
-        </message>
-        <message>
-            <source>No. of items</source>
-            <translation>N.º de artículos</translation>
-        </message>
-        <message>
-            <source>Total discount</source>
-            <translation>Descuento total</translation>
-        </message>
-        <message>
-            <source>Change</source>
-            <translation>Cambio</translation>
-        </message>
-        <message>
-            <source>Company</source>
-            <translation>Empresa</translation>
-        </message>
-        <message>
-            <source>Address</source>
-            <translation>Direccion</translation>
-        </message>
-        <message>
-            <source>Cell</source>
-            <translation>Movil</translation>
-        </message>
-        <message>
-            <source>Duty-free passenger</source>
-            <translation>Pasajero libre de impuestos</translation>
-        </message>
-        <message>
-            <source>First name</source>
-            <translation>Nombre</translation>
-        </message>
-        <message>
-            <source>Surname</source>
-            <translation>Apellido</translation>
-        </message>
-        <message>
-            <source>Passport no.</source>
-            <translation>N.º pasaporte</translation>
-        </message>
-        <message>
-            <source>Class</source>
-            <translation>Clase</translation>
-        </message>
-        <message>
-            <source>Gender</source>
-            <translation>Genero</translation>
-        </message>
-        <message>
-            <source>Seat</source>
-            <translation>Asiento</translation>
-        </message>
-        <message>
-            <source>Destination</source>
-            <translation>Destino</translation>
-        </message>
-        <message>
-            <source>Flight no.</source>
-            <translation>N.º vuelo</translation>
-        </message>
-        <message>
-            <source>Carrier</source>
-            <translation>Aerolinea</translation>
-        </message>
-        <message>
-            <source>Credit note</source>
-            <translation>Nota de crédito</translation>
-        </message>
-        <message>
-            <source>Credit note number</source>
-            <translation>Número de nota de crédito</translation>
-        </message>
-        <message>
-            <source>Original value</source>
-            <translation>Valor original</translation>
-        </message>
-        <message>
-            <source>Amount used</source>
-            <translation>Importe utilizado</translation>
-        </message>
-        <message>
-            <source>Remaining balance</source>
-            <translation>Saldo restante</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::ReprintAuthorisationDialog</name>
-        <message>
-            <source>Supervisor authorisation</source>
-            <translation>Autorizacion del supervisor</translation>
-        </message>
-        <message>
-            <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
-            <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
-        </message>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Authorise and print</source>
-            <translation>Autorizar e imprimir</translation>
-        </message>
-        <message>
-            <source>Enter a valid supervisor authorisation code.</source>
-            <translation>Ingrese un codigo valido de autorizacion.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::ReprintLabels</name>
-        <message>
-            <source>COPY</source>
-            <translation>COPIA</translation>
-        </message>
-        <message>
-            <source>Payment Receipt</source>
-            <translation>Recibo de pago</translation>
-        </message>
-        <message>
-            <source>ACCOUNTS RECEIVABLE DOCUMENT</source>
-            <translation>DOCUMENTO DE CUENTAS POR COBRAR</translation>
-        </message>
-        <message>
-            <source>PAYMENT POSTED AND ALLOCATED</source>
-            <translation>PAGO REGISTRADO Y ASIGNADO</translation>
-        </message>
-        <message>
-            <source>RECEIVED BY</source>
-            <translation>RECIBIDO POR</translation>
-        </message>
-        <message>
-            <source>DEBTOR ACCOUNT</source>
-            <translation>CUENTA DEL DEUDOR</translation>
-        </message>
-        <message>
-            <source>POSTING DETAILS</source>
-            <translation>DETALLES DEL REGISTRO</translation>
-        </message>
-        <message>
-            <source>AUTHORISATION</source>
-            <translation>AUTORIZACIÓN</translation>
-        </message>
-        <message>
-            <source>AUDIT CONFIRMATION</source>
-            <translation>CONFIRMACIÓN DE AUDITORÍA</translation>
-        </message>
-        <message>
-            <source>This receipt confirms that the debtor payment was authorised, committed to the ERP, and allocated to the invoices listed above.</source>
-            <translation>Este recibo confirma que el pago fue autorizado, registrado en el ERP y asignado a las facturas indicadas.</translation>
-        </message>
-        <message>
-            <source>Customer ID</source>
-            <translation>ID del cliente</translation>
-        </message>
-        <message>
-            <source>Posted</source>
-            <translation>Registrado</translation>
-        </message>
-        <message>
-            <source>Payment methods</source>
-            <translation>Métodos de pago</translation>
-        </message>
-        <message>
-            <source>Invoice allocations</source>
-            <translation>Asignaciones a facturas</translation>
-        </message>
-        <message>
-            <source>Rate</source>
-            <translation>Tipo de cambio</translation>
-        </message>
-        <message>
-            <source>Allocated</source>
-            <translation>Asignado</translation>
-        </message>
-        <message>
-            <source>Account balance before</source>
-            <translation>Saldo anterior de la cuenta</translation>
-        </message>
-        <message>
-            <source>Account balance after</source>
-            <translation>Saldo posterior de la cuenta</translation>
-        </message>
-        <message>
-            <source>Amount received</source>
-            <translation>Importe recibido</translation>
-        </message>
-        <message>
-            <source>Generated by Valtora POS</source>
-            <translation>Generado por Valtora POS</translation>
-        </message>
-        <message>
-            <source>Authorised by</source>
-            <translation>Autorizado por</translation>
-        </message>
-        <message>
-            <source>Processed by</source>
-            <translation>Procesado por</translation>
-        </message>
-        <message>
-            <source>Currency</source>
-            <translation>Moneda</translation>
-        </message>
-        <message>
-            <source>Currency amount</source>
-            <translation>Importe en moneda</translation>
-        </message>
-        <message>
-            <source>Payment method</source>
-            <translation>Método de pago</translation>
-        </message>
-        <message>
-            <source>Branch</source>
-            <translation>Sucursal</translation>
-        </message>
-        <message>
-            <source>Settlement discount</source>
-            <translation>Descuento por liquidación</translation>
-        </message>
-        <message>
-            <source>Page</source>
-            <translation>Página</translation>
-        </message>
-        <message>
-            <source>INTER-BRANCH TRANSFER</source>
-            <translation>TRANSFERENCIA ENTRE SUCURSALES</translation>
-        </message>
-        <message>
-            <source>From</source>
-            <translation>De</translation>
-        </message>
-        <message>
-            <source>To</source>
-            <translation>A</translation>
-        </message>
-        <message>
-            <source>Shift</source>
-            <translation>Turno</translation>
-        </message>
-        <message>
-            <source>Qty</source>
-            <translation>Cant.</translation>
-        </message>
-        <message>
-            <source>RFID</source>
-            <translation>RFID</translation>
-        </message>
-        <message>
-            <source>Sent by</source>
-            <translation>Enviado por</translation>
-        </message>
-        <message>
-            <source>Received by</source>
-            <translation>Recibido por</translation>
-        </message>
-        <message>
-            <source>Lines</source>
-            <translation>Lineas</translation>
-        </message>
-        <message>
-            <source>Assistant</source>
-            <translation>Asistente</translation>
-        </message>
-        <message>
-            <source>Customer number</source>
-            <translation>Numero de cliente</translation>
-        </message>
-        <message>
-            <source>Walk-in customer</source>
-            <translation>Cliente ocasional</translation>
-        </message>
-        <message>
-            <source>CRN</source>
-            <translation>CRN</translation>
-        </message>
-        <message>
-            <source>Email</source>
-            <translation>Correo</translation>
-        </message>
-        <message>
-            <source>Website</source>
-            <translation>Sitio web</translation>
-        </message>
-        <message>
-            <source>Ref no.</source>
-            <translation>N.º ref.</translation>
-        </message>
-        <message>
-            <source>Time</source>
-            <translation>Hora</translation>
-        </message>
-        <message>
-            <source>Base</source>
-            <translation>Base</translation>
-        </message>
-        <message>
-            <source>Total due</source>
-            <translation>Total a pagar</translation>
-        </message>
-        <message>
-            <source>Invoice amount</source>
-            <translation>Importe de la factura</translation>
-        </message>
-        <message>
-            <source>Balance left</source>
-            <translation>Saldo pendiente</translation>
-        </message>
-        <message>
-            <source>VAT charged</source>
-            <translation>IVA cobrado</translation>
-        </message>
-        <message>
-            <source>No. of items</source>
-            <translation>N.º de artículos</translation>
-        </message>
-        <message>
-            <source>Total discount</source>
-            <translation>Descuento total</translation>
-        </message>
-        <message>
-            <source>Change</source>
-            <translation>Cambio</translation>
-        </message>
-        <message>
-            <source>Company</source>
-            <translation>Empresa</translation>
-        </message>
-        <message>
-            <source>Address</source>
-            <translation>Direccion</translation>
-        </message>
-        <message>
-            <source>Cell</source>
-            <translation>Movil</translation>
-        </message>
-        <message>
-            <source>Duty-free passenger</source>
-            <translation>Pasajero libre de impuestos</translation>
-        </message>
-        <message>
-            <source>First name</source>
-            <translation>Nombre</translation>
-        </message>
-        <message>
-            <source>Surname</source>
-            <translation>Apellido</translation>
-        </message>
-        <message>
-            <source>Passport no.</source>
-            <translation>N.º pasaporte</translation>
-        </message>
-        <message>
-            <source>Message</source>
-            <translation>Mensaje</translation>
-        </message>
-        <message>
-            <source>Conditions</source>
-            <translation>Condiciones</translation>
-        </message>
-        <message>
-            <source>Thank you for shopping with us.</source>
-            <translation>Gracias por su compra.</translation>
-        </message>
-        <message>
-            <source>Credit note</source>
-            <translation>Nota de crédito</translation>
-        </message>
-        <message>
-            <source>Credit note number</source>
-            <translation>Número de nota de crédito</translation>
-        </message>
-        <message>
-            <source>Original value</source>
-            <translation>Valor original</translation>
-        </message>
-        <message>
-            <source>Amount used</source>
-            <translation>Importe utilizado</translation>
-        </message>
-        <message>
-            <source>Remaining balance</source>
-            <translation>Saldo restante</translation>
-        </message>
-        <message>
-            <source>TAX INVOICE</source>
-            <translation>FACTURA FISCAL</translation>
-        </message>
-        <message>
-            <source>QUOTATION</source>
-            <translation>COTIZACION</translation>
-        </message>
-        <message>
-            <source>LAY-BY SLIP</source>
-            <translation>COMPROBANTE DE APARTADO</translation>
-        </message>
-        <message>
-            <source>GIFT INVOICE</source>
-            <translation>FACTURA DE REGALO</translation>
-        </message>
-        <message>
-            <source>IBT slip</source>
-            <translation>Comprobante IBT</translation>
-        </message>
-        <message>
-            <source>Debtor payment receipt</source>
-            <translation>Recibo de pago de deudor</translation>
-        </message>
-        <message>
-            <source>Lay-by payment receipt</source>
-            <translation>Recibo de pago de apartado</translation>
-        </message>
-        <message>
-            <source>Invoice no.</source>
-            <translation>Factura</translation>
-        </message>
-        <message>
-            <source>Payment no.</source>
-            <translation>N.º de pago</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Customer</source>
-            <translation>Cliente</translation>
-        </message>
-        <message>
-            <source>Phone</source>
-            <translation>Teléfono</translation>
-        </message>
-        <message>
-            <source>VAT no.</source>
-            <translation>N.º IVA</translation>
-        </message>
-        <message>
-            <source>Destination</source>
-            <translation>Destino</translation>
-        </message>
-        <message>
-            <source>Flight no.</source>
-            <translation>N.º vuelo</translation>
-        </message>
-        <message>
-            <source>Carrier</source>
-            <translation>Aerolinea</translation>
-        </message>
-        <message>
-            <source>Gender</source>
-            <translation>Genero</translation>
-        </message>
-        <message>
-            <source>Seat</source>
-            <translation>Asiento</translation>
-        </message>
-        <message>
-            <source>Class</source>
-            <translation>Clase</translation>
-        </message>
-        <message>
-            <source>Order no.</source>
-            <translation>N.º de pedido</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Price</source>
-            <translation>Precio</translation>
-        </message>
-        <message>
-            <source>Line total</source>
-            <translation>Total de linea</translation>
-        </message>
-        <message>
-            <source>VAT</source>
-            <translation>IVA</translation>
-        </message>
-        <message>
-            <source>Discount</source>
-            <translation>Descuento</translation>
-        </message>
-        <message>
-            <source>Paid</source>
-            <translation>Pagado</translation>
-        </message>
-        <message>
-            <source>Balance</source>
-            <translation>Saldo</translation>
-        </message>
-        <message>
-            <source>Opening balance</source>
-            <translation>Saldo inicial</translation>
-        </message>
-        <message>
-            <source>New balance</source>
-            <translation>Nuevo saldo</translation>
-        </message>
-        <message>
-            <source>Amount paid</source>
-            <translation>Importe pagado</translation>
-        </message>
-        <message>
-            <source>Total paid</source>
-            <translation>Total pagado</translation>
-        </message>
-        <message>
-            <source>Payments</source>
-            <translation>Pagos</translation>
-        </message>
-        <message>
-            <source>Allocations</source>
-            <translation>Asignaciones</translation>
-        </message>
-        <message>
-            <source>Total quantity</source>
-            <translation>Cantidad total</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::ReprintsPage</name>
-        <message>
-            <source>Invoices and lay-by slips</source>
-            <translation>Facturas y comprobantes de apartado</translation>
-        </message>
-        <message>
-            <source>GIFT INVOICE</source>
-            <translation>FACTURA DE REGALO</translation>
-        </message>
-        <message>
-            <source>SHIFT CLOSE</source>
-            <translation>CIERRE DE TURNO</translation>
-        </message>
-        <message>
-            <source>PAYOUT SLIP</source>
-            <translation>COMPROBANTE DE PAGO</translation>
-        </message>
-        <message>
-            <source>IBT slip</source>
-            <translation>Comprobante IBT</translation>
-        </message>
-        <message>
-            <source>Debtor payment receipt</source>
-            <translation>Recibo de pago de deudor</translation>
-        </message>
-        <message>
-            <source>Lay-by payment receipt</source>
-            <translation>Recibo de pago de apartado</translation>
-        </message>
-        <message>
-            <source>Available for the last 7 days, including today.</source>
-            <translation>Disponible durante los últimos 7 días, incluido hoy.</translation>
-        </message>
-        <message>
-            <source>Available for the last 30 days, including today.</source>
-            <translation>Disponible durante los últimos 30 días, incluido hoy.</translation>
-        </message>
-        <message>
-            <source>Enter the IBT number to reprint its slip.</source>
-            <translation>Introduzca el número de IBT para reimprimir su comprobante.</translation>
-        </message>
-        <message>
-            <source>Debtor receipts require a connection to the server. Enter the customer account and receipt numbers.</source>
-            <translation>Los recibos de deudores requieren conexión al servidor. Introduzca los números de cuenta del cliente y de recibo.</translation>
-        </message>
-        <message>
-            <source>Payment receipts are available for today. Enter the payment number.</source>
-            <translation>Los recibos de pago están disponibles para hoy. Introduzca el número de pago.</translation>
-        </message>
-        <message>
-            <source>Debtor receipt reprints require a connection to the server. Connect and try again.</source>
-            <translation>La reimpresión de recibos de deudores requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Shift-close reprints require a connection to the server. Connect and try again.</source>
-            <translation>Las reimpresiones de cierre de turno requieren conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>This slip cannot be reprinted right now: the terminal is not registered or the server could not be reached. Connect and try again.</source>
-            <translation>Este comprobante no se puede reimprimir ahora: el terminal no está registrado o no se pudo conectar con el servidor. Conéctese e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>The authoriser code does not have permission to reprint this slip.</source>
-            <translation>El código de autorización no tiene permiso para reimprimir este comprobante.</translation>
-        </message>
-        <message>
-            <source>This slip is outside the permitted reprint date range.</source>
-            <translation>Este comprobante está fuera del plazo permitido para reimpresión.</translation>
-        </message>
-        <message>
-            <source>The requested slip was not found.</source>
-            <translation>No se encontró el comprobante solicitado.</translation>
-        </message>
-        <message>
-            <source>Printing was cancelled or failed. Check the printer. A new attempt requires authorisation again.</source>
-            <translation>La impresión se canceló o falló. Revise la impresora. Un nuevo intento requiere otra autorización.</translation>
-        </message>
-        <message>
-            <source>The slip could not be loaded for reprinting. Please try again.</source>
-            <translation>No se pudo cargar el comprobante para reimprimirlo. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Reprints</source>
-            <translation>Reimpresiones</translation>
-        </message>
-        <message>
-            <source>Reprint saved slips with supervisor authorisation. Only shift-close slips require an online connection. Credit notes cannot be reprinted.</source>
-            <translation>Reimprima comprobantes guardados con autorización de un supervisor. Solo los comprobantes de cierre de turno requieren conexión al servidor. Las notas de crédito no se pueden reimprimir.</translation>
-        </message>
-        <message>
-            <source>Slip type</source>
-            <translation>Tipo de comprobante</translation>
-        </message>
-        <message>
-            <source>Customer account number</source>
-            <translation>Número de cuenta del cliente</translation>
-        </message>
-        <message>
-            <source>Receipt format</source>
-            <translation>Formato del recibo</translation>
-        </message>
-        <message>
-            <source>Slip</source>
-            <translation>Tique</translation>
-        </message>
-        <message>
-            <source>A4 page</source>
-            <translation>Página A4</translation>
-        </message>
-        <message>
-            <source>Shift number</source>
-            <translation>Número de turno</translation>
-        </message>
-        <message>
-            <source>Document number</source>
-            <translation>Número de documento</translation>
-        </message>
-        <message>
-            <source>Copies</source>
-            <translation>Copias</translation>
-        </message>
-        <message>
-            <source>Reprint</source>
-            <translation>Reimprimir</translation>
-        </message>
-        <message>
-            <source>Load recent slips</source>
-            <translation>Cargar comprobantes recientes</translation>
-        </message>
-        <message>
-            <source>Enter a shift number to load its payout slips.</source>
-            <translation>Introduzca un número de turno para cargar sus salidas de caja.</translation>
-        </message>
-        <message>
-            <source>Enter a document number or choose a slip below.</source>
-            <translation>Introduzca un número de documento o seleccione un comprobante.</translation>
-        </message>
-        <message>
-            <source>Enter the customer account number.</source>
-            <translation>Introduzca el número de cuenta del cliente.</translation>
-        </message>
-        <message>
-            <source>The receipt was sent to the printer.</source>
-            <translation>El recibo se envió a la impresora.</translation>
-        </message>
-        <message>
-            <source>The slip was sent to the printer.</source>
-            <translation>El comprobante se envió a la impresora.</translation>
-        </message>
-        <message>
-            <source>No results found</source>
-            <translation>No se encontraron resultados</translation>
-        </message>
-        <message>
-            <source>No eligible slips were found. For payouts, enter a shift number and load its slips.</source>
-            <translation>No se encontraron comprobantes disponibles. Para salidas de caja, introduzca un número de turno y cargue sus comprobantes.</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Description</source>
-            <translation>Descripcion</translation>
-        </message>
-        <message>
-            <source>Amount</source>
-            <translation>Importe</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::ReturnErrorMessage</name>
-        <message>
-            <source>The ERP response could not be confirmed. Keep this return open and select Process return to check the same request. Do not create another return or issue another refund.</source>
-            <translation>No se pudo confirmar la respuesta del ERP. Mantenga esta devolucion abierta y seleccione Procesar devolucion para comprobar la misma solicitud. No cree otra devolucion ni emita otro reembolso.</translation>
-        </message>
-        <message>
-            <source>Return invoice: %1</source>
-            <translation>Factura de devolucion: %1</translation>
-        </message>
-        <message>
-            <source>Original invoice: %1
+<context>
+    <name>LocalSalesFailure</name>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+    </message>
+    <message>
+        <source>No local product matches that scanned code.</source>
+        <translation>Ningún producto local coincide con el código.</translation>
+    </message>
+    <message>
+        <source>That product is not allocated to this branch and cannot be sold here.</source>
+        <translation>El producto no está asignado a esta sucursal.</translation>
+    </message>
+    <message>
+        <source>That product is obsolete and cannot be sold.</source>
+        <translation>El producto está obsoleto y no puede venderse.</translation>
+    </message>
+    <message>
+        <source>The RFID tag is unavailable, already used, or belongs to another branch.</source>
+        <translation>La etiqueta RFID no está disponible, ya fue usada o pertenece a otra sucursal.</translation>
+    </message>
+    <message>
+        <source>That RFID tag is already in this sale and cannot be scanned twice.</source>
+        <translation>Esa etiqueta RFID ya está en la venta y no puede escanearse dos veces.</translation>
+    </message>
+    <message>
+        <source>Enter valid positive measurement values.</source>
+        <translation>Ingrese valores de medición positivos válidos.</translation>
+    </message>
+    <message>
+        <source>Enter a valid quantity. RFID items must remain quantity one.</source>
+        <translation>Ingrese una cantidad válida. RFID debe permanecer en uno.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or is not linked to the required POS function.</source>
+        <translation>El código no es válido o no tiene la función POS requerida.</translation>
+    </message>
+    <message>
+        <source>Select a valid salesperson before completing the transaction.</source>
+        <translation>Seleccione un vendedor válido antes de completar la transacción.</translation>
+    </message>
+    <message>
+        <source>No enabled salesperson with that login name exists at this branch.</source>
+        <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
+    </message>
+    <message>
+        <source>The discount exceeds the authorising employee&apos;s allowed discount percentage.</source>
+        <translation>El descuento supera el porcentaje permitido para el empleado que autoriza.</translation>
+    </message>
+    <message>
+        <source>Lay-by is unavailable on this terminal or no customer is selected.</source>
+        <translation>La venta a plazo no está disponible o no hay cliente seleccionado.</translation>
+    </message>
+    <message>
+        <source>Debtor sales are unavailable or the selected customer is not a debtor.</source>
+        <translation>La venta a deudor no está disponible o el cliente no es deudor.</translation>
+    </message>
+    <message>
+        <source>The sale exceeds the debtor&apos;s available credit.</source>
+        <translation>La venta supera el crédito disponible del deudor.</translation>
+    </message>
+    <message>
+        <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
+        <translation>Revise el carrito y los pagos; la transacción está incompleta.</translation>
+    </message>
+    <message>
+        <source>Every duty-free item requires a bill of entry reference and line. Scan a barcode or RFID tag with both details before proceeding.</source>
+        <translation>Cada artículo libre de impuestos requiere una referencia y una línea de declaración de importación. Escanee un código de barras o una etiqueta RFID con ambos datos antes de continuar.</translation>
+    </message>
+    <message>
+        <source>Connect to the ERP to create a customer. Customers cannot be created offline.</source>
+        <translation>Conéctese al ERP para crear un cliente. No se pueden crear clientes sin conexión.</translation>
+    </message>
+    <message>
+        <source>The ERP could not confirm customer creation. Check the details and retry.</source>
+        <translation>El ERP no pudo confirmar la creación del cliente. Revise los datos y vuelva a intentarlo.</translation>
+    </message>
+    <message>
+        <source>Could not load the customer from the ERP. Check the connection and try again.</source>
+        <translation>No se pudo cargar el cliente desde el ERP. Compruebe la conexión e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The customer was created in the ERP. Retry customer sync to make it available on this terminal.</source>
+        <translation>El cliente se creó en el ERP. Vuelva a sincronizarlo para poder usarlo en este terminal.</translation>
+    </message>
+    <message>
+        <source>Credit note payment is unavailable. Please try again.</source>
+        <translation>El pago con nota de crédito no está disponible. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The credit note is invalid, used, or has insufficient balance.</source>
+        <translation>La nota de crédito no es válida, fue usada o no tiene saldo.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
+    </message>
+    <message>
+        <source>Manual card payment requires exactly four numeric digits.</source>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
+    </message>
+    <message>
+        <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
+        <translation>El efectivo no puede superar el saldo pendiente por más de R 200.00.</translation>
+    </message>
+    <message>
+        <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
+        <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
+    </message>
+    <message>
+        <source>The local sales operation could not be completed.</source>
+        <translation>No se pudo completar la operación de ventas local.</translation>
+    </message>
+    <message>
+        <source>The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
+        <translation>El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::AccessLoadingPage</name>
+    <message>
+        <source>Opening local database…</source>
+        <translation>Abriendo la base de datos local…</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::AccessUnavailablePage</name>
+    <message>
+        <source>Local database unavailable</source>
+        <translation>Base de datos local no disponible</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::AppLocalizations</name>
+    <message>
+        <source>Historical payout download complete: %1 records downloaded.</source>
+        <translation>Descarga de pagos históricos completada: %1 registros descargados.</translation>
+    </message>
+    <message>
+        <source>Historical IBT download complete: %1 records downloaded.</source>
+        <translation>Descarga de transferencias históricas completada: %1 registros descargados.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::AuthorisationDialog</name>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorizacion del supervisor</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::CompanyScrollCue</name>
+    <message>
+        <source>More above</source>
+        <translation>Más arriba</translation>
+    </message>
+    <message>
+        <source>More below</source>
+        <translation>Más abajo</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::CompanyTopBar</name>
+    <message>
+        <source>Sign out</source>
+        <translation>Cerrar sesión</translation>
+    </message>
+    <message>
+        <source>Open navigation menu</source>
+        <extracomment>Tooltip of the button that opens the navigation menu.</extracomment>
+        <translation>Abrir el menú de navegación</translation>
+    </message>
+    <message>
+        <source>LOCAL MODE</source>
+        <translation>MODO LOCAL</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::CustomerCreateForm</name>
+    <message>
+        <source>Create a cash customer</source>
+        <translation>Crear cliente de contado</translation>
+    </message>
+    <message>
+        <source>An online ERP connection is required. The customer is created in the ERP and synced to this terminal before use.</source>
+        <translation>Se requiere conexión al ERP. El cliente se crea en el ERP y se sincroniza con este terminal antes de usarlo.</translation>
+    </message>
+    <message>
+        <source>First name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Apellido</translation>
+    </message>
+    <message>
+        <source>Cell</source>
+        <translation>Celular</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Correo</translation>
+    </message>
+    <message>
+        <source>Business details &amp; other options</source>
+        <translation>Datos de empresa y otras opciones</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Empresa</translation>
+    </message>
+    <message>
+        <source>VAT number</source>
+        <translation>Numero de IVA</translation>
+    </message>
+    <message>
+        <source>Company registration number</source>
+        <translation>Numero de registro de la empresa</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefono</translation>
+    </message>
+    <message>
+        <source>Customer purchases without VAT</source>
+        <translation>El cliente compra sin IVA</translation>
+    </message>
+    <message>
+        <source>Enter a name, surname, or company.</source>
+        <translation>Introduce un nombre, apellido o empresa.</translation>
+    </message>
+    <message>
+        <source>Enter a valid email address.</source>
+        <translation>Introduce un correo electronico valido.</translation>
+    </message>
+    <message>
+        <source>This field is required.</source>
+        <translation>Este campo es obligatorio.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::CustomerPickerDialog</name>
+    <message>
+        <source>Customer &amp; receipt details</source>
+        <translation>Cliente y datos del recibo</translation>
+    </message>
+    <message>
+        <source>Select a customer</source>
+        <translation>Seleccionar cliente</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>VAT refund details</source>
+        <translation>Devolución de IVA</translation>
+    </message>
+    <message>
+        <source>Walk-in sale</source>
+        <translation>Venta sin cliente</translation>
+    </message>
+    <message>
+        <source>Customer number, exact name, company, or cell</source>
+        <translation>Numero, nombre exacto, empresa o celular</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Create customer</source>
+        <translation>Crear cliente</translation>
+    </message>
+    <message>
+        <source>No matching customers found.</source>
+        <translation>No se encontraron clientes.</translation>
+    </message>
+    <message>
+        <source>Back to customer search</source>
+        <translation>Volver a buscar clientes</translation>
+    </message>
+    <message>
+        <source>Optional receipt details</source>
+        <translation>Datos opcionales del recibo</translation>
+    </message>
+    <message>
+        <source>Add passport and address details for this sale&apos;s receipt, with or without a customer. You can leave either field blank. VAT charged on this sale stays the same.</source>
+        <translation>Añada el pasaporte y la dirección al recibo de esta venta, con o sin un cliente. Puede dejar cualquier campo vacío. El IVA cobrado en esta venta no cambia.</translation>
+    </message>
+    <message>
+        <source>Passport number</source>
+        <translation>Numero de pasaporte</translation>
+    </message>
+    <message>
+        <source>Street address</source>
+        <translation>Direccion</translation>
+    </message>
+    <message>
+        <source>Clear details</source>
+        <translation>Borrar datos</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Select or create a customer, or continue as a walk-in.</source>
+        <translation>Seleccione o cree un cliente, o continúe sin registrar uno.</translation>
+    </message>
+    <message>
+        <source>Retry customer sync</source>
+        <translation>Reintentar sincronización del cliente</translation>
+    </message>
+    <message>
+        <source>Create &amp; apply</source>
+        <translation>Crear y aplicar</translation>
+    </message>
+    <message>
+        <source>Apply to sale</source>
+        <translation>Aplicar a la venta</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::CustomerSalesReportPage</name>
+    <message>
+        <source>The customer sales report could not be loaded. Please try again.</source>
+        <translation>No se pudo cargar el informe de ventas por cliente. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Customer sales reports require a connection to the server. Connect and try again.</source>
+        <translation>Los informes de ventas por cliente requieren conexión con el servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No completed sales were found for this customer number.</source>
+        <translation>No se encontraron ventas completadas para este número de cliente.</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Registros</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Product ID</source>
+        <translation>ID del producto</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Talla</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Customer number</source>
+        <translation>Número de cliente</translation>
+    </message>
+    <message>
+        <source>Run report</source>
+        <translation>Ejecutar informe</translation>
+    </message>
+    <message>
+        <source>Customer sales report</source>
+        <translation>Informe de ventas por cliente</translation>
+    </message>
+    <message>
+        <source>Review invoiced product history for an exact customer number from the ERP. This report requires an online connection.</source>
+        <translation>Revise el historial de productos facturados para un número de cliente exacto desde el ERP. Este informe requiere conexión en línea.</translation>
+    </message>
+    <message>
+        <source>Enter a customer number.</source>
+        <translation>Ingrese un número de cliente.</translation>
+    </message>
+    <message>
+        <source>Review customer purchases</source>
+        <translation>Revisar compras del cliente</translation>
+    </message>
+    <message>
+        <source>Enter a customer number to load completed, non-void invoice lines.</source>
+        <translation>Ingrese un número de cliente para cargar líneas facturadas completadas y no anuladas.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DashboardHero</name>
+    <message>
+        <source>Terminal %1</source>
+        <extracomment>&quot;Terminal&quot; followed by the terminal number; the word is the same in both languages.</extracomment>
+        <translation>Terminal %1</translation>
+    </message>
+    <message>
+        <source>Welcome, %1</source>
+        <translation>Bienvenido, %1</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <source>Your terminal is configured and ready for local operation.</source>
+        <translation>Su terminal está configurada y lista para operar localmente.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DashboardOverview</name>
+    <message>
+        <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
+        <translation>Los datos se guardan en SQLite local. La sincronización se gestiona externamente.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DashboardSections</name>
+    <message>
+        <source>Dashboard</source>
+        <extracomment>Navigation section: the overview.</extracomment>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <source>Point of sale</source>
+        <translation>Punto de venta</translation>
+    </message>
+    <message>
+        <source>IBT</source>
+        <extracomment>Navigation section: inter-branch transfers; the same in both languages.</extracomment>
+        <translation>IBT</translation>
+    </message>
+    <message>
+        <source>Returns</source>
+        <translation>Devoluciones</translation>
+    </message>
+    <message>
+        <source>Debtor returns</source>
+        <translation>Devoluciones de deudores</translation>
+    </message>
+    <message>
+        <source>Lay-by payments</source>
+        <translation>Pagos a plazo</translation>
+    </message>
+    <message>
+        <source>Debtor payments</source>
+        <translation>Pagos de deudores</translation>
+    </message>
+    <message>
+        <source>Shift management</source>
+        <translation>Gestión de turnos</translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>Consulta de facturas</translation>
+    </message>
+    <message>
+        <source>RFID rehab</source>
+        <translation>Rehabilitacion RFID</translation>
+    </message>
+    <message>
+        <source>Customer sales</source>
+        <translation>Ventas por cliente</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Informes</translation>
+    </message>
+    <message>
+        <source>Stock lookup</source>
+        <translation>Consulta de existencias</translation>
+    </message>
+    <message>
+        <source>Reprints</source>
+        <translation>Reimpresiones</translation>
+    </message>
+    <message>
+        <source>Print barcodes</source>
+        <translation>Imprimir códigos de barras</translation>
+    </message>
+    <message>
+        <source>Synchronization</source>
+        <translation>Sincronización</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DatabaseLoadingPage</name>
+    <message>
+        <source>Opening local database…</source>
+        <extracomment>Shown while the local database is being opened at start-up; ends in the ellipsis character.</extracomment>
+        <translation>Abriendo la base de datos local…</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DatabaseUnavailablePage</name>
+    <message>
+        <source>Local database unavailable</source>
+        <translation>Base de datos local no disponible</translation>
+    </message>
+    <message>
+        <source>Provide a valid operational SQLite file using OPERATIONAL_DATABASE_PATH, then restart the app.</source>
+        <translation>Proporcione un archivo SQLite operativo válido mediante OPERATIONAL_DATABASE_PATH y reinicie la aplicación.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DiscountDialog</name>
+    <message>
+        <source>New price</source>
+        <translation>Precio nuevo</translation>
+    </message>
+    <message>
+        <source>Discount percentage</source>
+        <translation>Porcentaje de descuento</translation>
+    </message>
+    <message>
+        <source>Discount amount</source>
+        <translation>Importe del descuento</translation>
+    </message>
+    <message>
+        <source>Choose one discount method and enter the authorising employee&apos;s code. The discount cannot exceed that employee&apos;s discount limit.</source>
+        <translation>Elija un método de descuento e ingrese el código del empleado que autoriza. El descuento no puede superar el límite de descuento de ese empleado.</translation>
+    </message>
+    <message>
+        <source>How would you like to enter the discount?</source>
+        <translation>¿Cómo desea ingresar el descuento?</translation>
+    </message>
+    <message>
+        <source>Discount preview</source>
+        <translation>Vista previa del descuento</translation>
+    </message>
+    <message>
+        <source>Old price</source>
+        <translation>Precio anterior</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Apply discount</source>
+        <translation>Aplicar descuento</translation>
+    </message>
+    <message>
+        <source>% off</source>
+        <translation>% de descuento</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DutyFreeDetailsDialog</name>
+    <message>
+        <source>Decode scan</source>
+        <translation>Decodificar</translation>
+    </message>
+    <message>
+        <source>Duty-free passenger</source>
+        <translation>Pasajero libre de impuestos</translation>
+    </message>
+    <message>
+        <source>Enter the passenger and flight details required for this duty-free transaction.</source>
+        <translation>Ingrese los datos del pasajero y del vuelo requeridos para esta transaccion libre de impuestos.</translation>
+    </message>
+    <message>
+        <source>Scan boarding pass</source>
+        <translation>Escanear tarjeta de embarque</translation>
+    </message>
+    <message>
+        <source>Scan to fill the passenger name and flight details. Check the names and complete any missing details below.</source>
+        <translation>Escanee para completar el nombre del pasajero y los datos del vuelo. Revise los nombres y complete los datos que falten abajo.</translation>
+    </message>
+    <message>
+        <source>Scan passport</source>
+        <translation>Escanear pasaporte</translation>
+    </message>
+    <message>
+        <source>Scan the two-line passport MRZ to fill in first name, surname, passport number and gender. Check the details below.</source>
+        <translation>Escanee las dos líneas MRZ del pasaporte para completar el nombre, los apellidos, el número de pasaporte y el género. Revise los datos abajo.</translation>
+    </message>
+    <message>
+        <source>Manual details</source>
+        <translation>Datos manuales</translation>
+    </message>
+    <message>
+        <source>First name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Apellido</translation>
+    </message>
+    <message>
+        <source>Passport no.</source>
+        <translation>N.º pasaporte</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Clase</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Genero</translation>
+    </message>
+    <message>
+        <source>Seat</source>
+        <translation>Asiento</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destino</translation>
+    </message>
+    <message>
+        <source>Flight no.</source>
+        <translation>N.º vuelo</translation>
+    </message>
+    <message>
+        <source>Carrier</source>
+        <translation>Aerolinea</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>This detail is required.</source>
+        <translation>Este dato es obligatorio.</translation>
+    </message>
+    <message>
+        <source>This is not a valid IATA boarding pass scan.</source>
+        <translation>El escaneo no es una tarjeta de embarque IATA valida.</translation>
+    </message>
+    <message>
+        <source>This is not a valid passport MRZ scan.</source>
+        <translation>El escaneo no es un MRZ de pasaporte valido.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::FailureBanner</name>
+    <message>
+        <source>This device&apos;s online session is no longer valid. Ask an administrator to provision the device again, then restart the app.</source>
+        <translation>La sesión en línea de este dispositivo ya no es válida. Pida a un administrador que vuelva a aprovisionar el dispositivo y reinicie la aplicación.</translation>
+    </message>
+    <message>
+        <source>Enter a valid branch ID and terminal number.</source>
+        <translation>Ingrese un ID de sucursal y un número de terminal válidos.</translation>
+    </message>
+    <message>
+        <source>That branch is not available in the local database yet.</source>
+        <translation>Esa sucursal aún no está disponible en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>Initial setup data could not be synchronized with the ERP. Check the connection and retry.</source>
+        <translation>No se pudieron sincronizar los datos de configuración inicial con el ERP. Compruebe la conexión y vuelva a intentarlo.</translation>
+    </message>
+    <message>
+        <source>The login name or password is incorrect.</source>
+        <translation>El nombre de usuario o la contraseña son incorrectos.</translation>
+    </message>
+    <message>
+        <source>The local database operation could not be completed.</source>
+        <translation>No se pudo completar la operación en la base de datos local.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::FeatureNotAvailablePage</name>
+    <message>
+        <source>This section is not available yet.</source>
+        <translation>Esta sección todavía no está disponible.</translation>
+    </message>
+    <message>
+        <source>Not available yet</source>
+        <translation>Todavía no disponible</translation>
+    </message>
+    <message>
+        <source>This section is not part of this version of the terminal.</source>
+        <translation>Esta sección no forma parte de esta versión del terminal.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::IbtSlipLabels</name>
+    <message>
+        <source>INTER-BRANCH TRANSFER</source>
+        <translation>TRANSFERENCIA ENTRE SUCURSALES</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>De</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Turno</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Qty</source>
+        <translation>Cant.</translation>
+    </message>
+    <message>
+        <source>RFID</source>
+        <translation>RFID</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Lineas</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Sent by</source>
+        <translation>Enviado por</translation>
+    </message>
+    <message>
+        <source>Received by</source>
+        <translation>Recibido por</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::InvoiceDetailsDialog</name>
+    <message>
+        <source>Invoice details</source>
+        <translation>Detalles de la factura</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Walk-in customer</source>
+        <translation>Cliente ocasional</translation>
+    </message>
+    <message>
+        <source>Total excl. tax</source>
+        <translation>Total sin impuesto</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>IVA</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Linea</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Discount</source>
+        <translation>Descuento</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::InvoiceLookupPage</name>
+    <message>
+        <source>The invoice is no longer available for this branch.</source>
+        <translation>La factura ya no esta disponible para esta sucursal.</translation>
+    </message>
+    <message>
+        <source>The local database operation could not be completed.</source>
+        <translation>No se pudo completar la operacion en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>EAN or supplier reference</source>
+        <translation>EAN o referencia de proveedor</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Current branch: </source>
+        <translation>Sucursal actual: </translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>Consulta de facturas</translation>
+    </message>
+    <message>
+        <source>Find completed invoices from this branch by exact EAN or supplier reference.</source>
+        <translation>Busque facturas completadas de esta sucursal por EAN o referencia de proveedor exactos.</translation>
+    </message>
+    <message>
+        <source>Enter a value to search.</source>
+        <translation>Ingrese un valor para buscar.</translation>
+    </message>
+    <message>
+        <source>Search invoice history</source>
+        <translation>Buscar historial de facturas</translation>
+    </message>
+    <message>
+        <source>Enter an exact EAN or supplier reference to review invoice lines from the last two years.</source>
+        <translation>Ingrese un EAN o referencia de proveedor exactos para revisar lineas de los ultimos dos anos.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No completed invoice lines matched this branch and search value.</source>
+        <translation>Ninguna linea de factura completada coincide con la sucursal y el valor buscado.</translation>
+    </message>
+    <message>
+        <source> record(s) found</source>
+        <translation> registro(s) encontrado(s)</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Pagina anterior</translation>
+    </message>
+    <message>
+        <source> of </source>
+        <translation> de </translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Pagina siguiente</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Supplier reference</source>
+        <translation>Referencia de proveedor</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LocalEmployeeLoginPage</name>
+    <message>
+        <source> · Terminal %1</source>
+        <extracomment>The sign-in header under the title: the branch name, a middle dot and the terminal number.</extracomment>
+        <translation> · Terminal %1</translation>
+    </message>
+    <message>
+        <source>Retail operations, beautifully controlled.</source>
+        <translation>Operaciones comerciales, perfectamente controladas.</translation>
+    </message>
+    <message>
+        <source>Fast, secure point-of-sale access designed for focused teams and dependable local operation.</source>
+        <translation>Acceso rápido y seguro al punto de venta, diseñado para equipos enfocados y una operación local confiable.</translation>
+    </message>
+    <message>
+        <source>LOCAL SQLITE</source>
+        <translation>SQLITE LOCAL</translation>
+    </message>
+    <message>
+        <source>Employee sign in</source>
+        <translation>Inicio de sesión del empleado</translation>
+    </message>
+    <message>
+        <source>Use the login name and password already assigned to your employee record.</source>
+        <translation>Use el nombre de usuario y la contraseña asignados a su registro de empleado.</translation>
+    </message>
+    <message>
+        <source>Login name</source>
+        <translation>Nombre de usuario</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Signing in…</source>
+        <translation>Iniciando sesión…</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Mostrar contraseña</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Ocultar contraseña</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LocalIbtPage</name>
+    <message>
+        <source>IBT details</source>
+        <translation>Detalles del IBT</translation>
+    </message>
+    <message>
+        <source>Confirmed</source>
+        <translation>Confirmado</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Pendiente</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Desde</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>Hacia</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Linea</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Line total</source>
+        <translation>Total de linea</translation>
+    </message>
+    <message>
+        <source>Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not queued.</source>
+        <translation>Conectese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexion no se ponen en cola.</translation>
+    </message>
+    <message>
+        <source>The ERP response was lost. Check IBT history before sending or confirming again; the operation may already have completed.</source>
+        <translation>Se perdio la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la operacion podria haberse completado.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was confirmed in ERP, but its local copy could not be updated. Do not confirm it again.</source>
+        <translation>El IBT %1 se confirmo en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was sent in ERP, but its local copy could not be saved. Do not send it again.</source>
+        <translation>El IBT %1 se envio en ERP, pero no se pudo guardar la copia local. No lo envie de nuevo.</translation>
+    </message>
+    <message>
+        <source>ERP rejected the IBT: %1</source>
+        <translation>El ERP rechazo el IBT: %1</translation>
+    </message>
+    <message>
+        <source>The authoriser code does not have the required POS function.</source>
+        <translation>El codigo no tiene la funcion POS requerida.</translation>
+    </message>
+    <message>
+        <source>Enter a valid quantity. RFID items must remain quantity one.</source>
+        <translation>Ingrese una cantidad valida. RFID debe permanecer en uno.</translation>
+    </message>
+    <message>
+        <source>The RFID tag is unavailable, belongs to another product or branch, or is already in transit.</source>
+        <translation>La etiqueta RFID no esta disponible, pertenece a otro producto o ya esta en transito.</translation>
+    </message>
+    <message>
+        <source>This RFID tag has a change not yet synchronised. Synchronise, then scan it again.</source>
+        <translation>Esta etiqueta RFID tiene un cambio aún no sincronizado. Sincronice y vuelva a escanearla.</translation>
+    </message>
+    <message>
+        <source>An IBT is already being sent. Wait for it to finish.</source>
+        <translation>Ya se está enviando un IBT. Espere a que termine.</translation>
+    </message>
+    <message>
+        <source>The product must be an active inventory item whose brand is allocated to both branches.</source>
+        <translation>El producto debe estar activo y su marca asignada a ambas sucursales.</translation>
+    </message>
+    <message>
+        <source>That destination is not assigned to this employee or matches the source branch.</source>
+        <translation>Ese destino no esta asignado al empleado o coincide con el origen.</translation>
+    </message>
+    <message>
+        <source>The IBT operation could not be completed.</source>
+        <translation>No se pudo completar la operacion IBT.</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Historial</translation>
+    </message>
+    <message>
+        <source>Create IBT</source>
+        <translation>Crear IBT</translation>
+    </message>
+    <message>
+        <source>Confirm IBT</source>
+        <translation>Confirmar IBT</translation>
+    </message>
+    <message>
+        <source>Refresh totals</source>
+        <translation>Actualizar totales</translation>
+    </message>
+    <message>
+        <source>Inter-branch transfers</source>
+        <translation>Transferencias entre sucursales</translation>
+    </message>
+    <message>
+        <source>View transfers. Creating, scanning, sending and confirming IBTs require an online ERP connection.</source>
+        <translation>Consulte transferencias. Crear, escanear, enviar y confirmar IBT requiere conexion al ERP.</translation>
+    </message>
+    <message>
+        <source>IBT number, destination, or reference</source>
+        <translation>Numero IBT, destino o referencia</translation>
+    </message>
+    <message>
+        <source>Destination branch</source>
+        <translation>Sucursal de destino</translation>
+    </message>
+    <message>
+        <source>All statuses</source>
+        <translation>Todos los estados</translation>
+    </message>
+    <message>
+        <source>Source branch</source>
+        <translation>Sucursal de origen</translation>
+    </message>
+    <message>
+        <source>Owner / sub-branch</source>
+        <translation>Sucursal propietaria / subsucursal</translation>
+    </message>
+    <message>
+        <source>No destination branches are assigned to your branch groups.</source>
+        <translation>No hay sucursales de destino asignadas a sus grupos.</translation>
+    </message>
+    <message>
+        <source>Scan RFID tag or EAN</source>
+        <translation>Escanear etiqueta RFID o EAN</translation>
+    </message>
+    <message>
+        <source>A 24-character code is treated as RFID. Other codes are treated as EAN.</source>
+        <translation>Un codigo de 24 caracteres se trata como RFID; los demas como EAN.</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Remarks</source>
+        <translation>Observaciones</translation>
+    </message>
+    <message>
+        <source>Transfer lines</source>
+        <translation>Lineas de transferencia</translation>
+    </message>
+    <message>
+        <source>Authorise and send IBT</source>
+        <translation>Autorizar y enviar IBT</translation>
+    </message>
+    <message>
+        <source>IBT number</source>
+        <translation>Numero IBT</translation>
+    </message>
+    <message>
+        <source>Confirm receipt</source>
+        <translation>Confirmar recepcion</translation>
+    </message>
+    <message>
+        <source>Enter or scan an IBT number to confirm it online with the ERP.</source>
+        <translation>Ingrese o escanee un numero IBT para confirmarlo en linea con el ERP.</translation>
+    </message>
+    <message>
+        <source>IBTs awaiting receipt</source>
+        <translation>IBT pendientes de recepcion</translation>
+    </message>
+    <message>
+        <source>From </source>
+        <translation>Desde </translation>
+    </message>
+    <message>
+        <source>To </source>
+        <translation>Hasta </translation>
+    </message>
+    <message>
+        <source>All destinations</source>
+        <translation>Todos los destinos</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ver</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Lineas</translation>
+    </message>
+    <message>
+        <source>Sale total</source>
+        <translation>Total de venta</translation>
+    </message>
+    <message>
+        <source>No outgoing IBTs match the selected filters.</source>
+        <translation>Ningun IBT saliente coincide con los filtros.</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Select a destination and scan a product to start the IBT.</source>
+        <translation>Seleccione un destino y escanee un producto para iniciar el IBT.</translation>
+    </message>
+    <message>
+        <source>Remove line</source>
+        <translation>Eliminar linea</translation>
+    </message>
+    <message>
+        <source>There are no IBTs awaiting confirmation for this branch.</source>
+        <translation>No hay IBT pendientes de confirmacion para esta sucursal.</translation>
+    </message>
+    <message>
+        <source>The requested transaction was not found or is no longer eligible.</source>
+        <translation>La transaccion no existe o ya no es elegible.</translation>
+    </message>
+    <message>
+        <source>Authorise IBT confirmation</source>
+        <translation>Autorizar confirmacion de IBT</translation>
+    </message>
+    <message>
+        <source>Confirming an IBT requires POS function 2.</source>
+        <translation>Confirmar un IBT requiere la funcion POS 2.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was confirmed.</source>
+        <translation>El IBT %1 fue confirmado.</translation>
+    </message>
+    <message>
+        <source>Authorise IBT send</source>
+        <translation>Autorizar envio de IBT</translation>
+    </message>
+    <message>
+        <source>Sending an IBT requires POS function 12.</source>
+        <translation>Enviar un IBT requiere la funcion POS 12.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was sent and printed twice.</source>
+        <translation>El IBT %1 se envio e imprimio dos veces.</translation>
+    </message>
+    <message>
+        <source>IBT %1 was sent, but its two slips could not be printed.</source>
+        <translation>El IBT %1 se envio, pero no se pudieron imprimir sus dos copias.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LocalShiftManagementPage</name>
+    <message>
+        <source> payout(s) · </source>
+        <translation> pago(s) · </translation>
+    </message>
+    <message>
+        <source>Enter an amount greater than zero, a reference, a supplier or reason, and an authoriser code.</source>
+        <translation>Ingrese un importe mayor que cero, una referencia, un proveedor o motivo y un código de autorización.</translation>
+    </message>
+    <message>
+        <source>The authoriser code is invalid or does not have the required level.</source>
+        <translation>El código de autorización no es válido o no tiene el nivel requerido.</translation>
+    </message>
+    <message>
+        <source>This shift is no longer open.</source>
+        <translation>Este turno ya no está abierto.</translation>
+    </message>
+    <message>
+        <source>The shift operation could not be completed in the local database.</source>
+        <translation>No se pudo completar la operación del turno en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>The ERP could not close the shift. The shift remains open. Check the connection and try again.</source>
+        <translation>El ERP no pudo cerrar el turno. El turno sigue abierto. Revise la conexión e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Connect to the server and sync all transactions before closing the shift. The shift is still open.</source>
+        <translation>Conéctese al servidor y sincronice todas las transacciones antes de cerrar el turno. El turno sigue abierto.</translation>
+    </message>
+    <message>
+        <source>Payout saved to the local database and marked for synchronisation.</source>
+        <translation>El pago se guardó en la base de datos local y se marcó para sincronización.</translation>
+    </message>
+    <message>
+        <source>The payout was saved, but its slip could not be printed. Check the configured slip printer.</source>
+        <translation>El pago se guardó, pero no se pudo imprimir el comprobante. Revise la impresora de comprobantes configurada.</translation>
+    </message>
+    <message>
+        <source>The shift was closed, but server slip data was unavailable, so no slip was printed.</source>
+        <translation>El turno se cerró, pero los datos del comprobante del servidor no estaban disponibles, por lo que no se imprimió.</translation>
+    </message>
+    <message>
+        <source>The shift was closed, but its slip could not be printed. Check the configured slip printer.</source>
+        <translation>El turno se cerró, pero no se pudo imprimir el comprobante. Revise la impresora de comprobantes configurada.</translation>
+    </message>
+    <message>
+        <source>Interim report</source>
+        <translation>Informe provisional</translation>
+    </message>
+    <message>
+        <source>Live system-calculated totals for the current open shift.</source>
+        <translation>Totales calculados por el sistema para el turno abierto actual.</translation>
+    </message>
+    <message>
+        <source>Refresh totals</source>
+        <translation>Actualizar totales</translation>
+    </message>
+    <message>
+        <source>Sales summary</source>
+        <translation>Resumen de ventas</translation>
+    </message>
+    <message>
+        <source>Total sales</source>
+        <translation>Ventas totales</translation>
+    </message>
+    <message>
+        <source>VAT received</source>
+        <translation>IVA recibido</translation>
+    </message>
+    <message>
+        <source>Discounts</source>
+        <translation>Descuentos</translation>
+    </message>
+    <message>
+        <source>Returns</source>
+        <translation>Devoluciones</translation>
+    </message>
+    <message>
+        <source>Debtor sales</source>
+        <translation>Ventas a deudores</translation>
+    </message>
+    <message>
+        <source>Transactions</source>
+        <translation>Transacciones</translation>
+    </message>
+    <message>
+        <source>Payment breakdown</source>
+        <translation>Desglose de pagos</translation>
+    </message>
+    <message>
+        <source>Cash</source>
+        <translation>Efectivo</translation>
+    </message>
+    <message>
+        <source>Card</source>
+        <translation>Tarjeta</translation>
+    </message>
+    <message>
+        <source>Cheque</source>
+        <translation>Cheque</translation>
+    </message>
+    <message>
+        <source>Voucher</source>
+        <translation>Vale</translation>
+    </message>
+    <message>
+        <source>Credit note</source>
+        <translation>Nota de crédito</translation>
+    </message>
+    <message>
+        <source>EFT</source>
+        <translation>EFT</translation>
+    </message>
+    <message>
+        <source>Other activity</source>
+        <translation>Otra actividad</translation>
+    </message>
+    <message>
+        <source>Payout</source>
+        <translation>Pago</translation>
+    </message>
+    <message>
+        <source>Lay-by</source>
+        <translation>Apartado</translation>
+    </message>
+    <message>
+        <source>Banking total (cash - payouts)</source>
+        <translation>Total bancario (efectivo - pagos)</translation>
+    </message>
+    <message>
+        <source>Payouts for this shift</source>
+        <translation>Pagos de este turno</translation>
+    </message>
+    <message>
+        <source>Capture a petty-cash expense or supplier purchase against the active shift.</source>
+        <translation>Registre un gasto de caja menor o una compra a proveedor en el turno activo.</translation>
+    </message>
+    <message>
+        <source>Expense</source>
+        <translation>Gasto</translation>
+    </message>
+    <message>
+        <source>Purchase</source>
+        <translation>Compra</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Supplier / reason</source>
+        <translation>Proveedor / motivo</translation>
+    </message>
+    <message>
+        <source>A supervisor or manager at level 16 or above must authorise this action.</source>
+        <translation>Un supervisor o gerente de nivel 16 o superior debe autorizar esta acción.</translation>
+    </message>
+    <message>
+        <source>Save payout</source>
+        <translation>Guardar pago</translation>
+    </message>
+    <message>
+        <source>Closed-shift reconciliation</source>
+        <translation>Conciliación de turnos cerrados</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation is required before closed shifts and tender differences are shown.</source>
+        <translation>Se requiere autorización del supervisor antes de mostrar los turnos cerrados y las diferencias de pago.</translation>
+    </message>
+    <message>
+        <source>Load closed shifts</source>
+        <translation>Cargar turnos cerrados</translation>
+    </message>
+    <message>
+        <source>Closed shift</source>
+        <translation>Turno cerrado</translation>
+    </message>
+    <message>
+        <source>Generate reconciliation</source>
+        <translation>Generar conciliación</translation>
+    </message>
+    <message>
+        <source>No closed shifts are available for this branch and terminal.</source>
+        <translation>No hay turnos cerrados disponibles para esta sucursal y terminal.</translation>
+    </message>
+    <message>
+        <source>Shift details</source>
+        <translation>Detalles del turno</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
+    </message>
+    <message>
+        <source>Cashier</source>
+        <translation>Cajero</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Fin</translation>
+    </message>
+    <message>
+        <source>Expected</source>
+        <translation>Esperado</translation>
+    </message>
+    <message>
+        <source>Actual</source>
+        <translation>Real</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Diferencia</translation>
+    </message>
+    <message>
+        <source>Close the active shift</source>
+        <translation>Cerrar el turno activo</translation>
+    </message>
+    <message>
+        <source>An online connection is required to close the shift. Enter the counted actual tender values; blank fields are submitted as zero.</source>
+        <translation>Se requiere conexión al servidor para cerrar el turno. Ingrese los valores reales contados; los campos vacíos se envían como cero.</translation>
+    </message>
+    <message>
+        <source>Actual cash</source>
+        <translation>Efectivo real</translation>
+    </message>
+    <message>
+        <source>Actual card</source>
+        <translation>Tarjeta real</translation>
+    </message>
+    <message>
+        <source>Actual cheque</source>
+        <translation>Cheque real</translation>
+    </message>
+    <message>
+        <source>Actual voucher</source>
+        <translation>Vale real</translation>
+    </message>
+    <message>
+        <source>Actual credit note</source>
+        <translation>Nota de crédito real</translation>
+    </message>
+    <message>
+        <source>Actual EFT</source>
+        <translation>EFT real</translation>
+    </message>
+    <message>
+        <source>Actual payout</source>
+        <translation>Pago real</translation>
+    </message>
+    <message>
+        <source>Close shift</source>
+        <translation>Cerrar turno</translation>
+    </message>
+    <message>
+        <source>Shift management</source>
+        <translation>Gestión de turnos</translation>
+    </message>
+    <message>
+        <source>Manage the active shift, payouts, reconciliation, and shift close.</source>
+        <translation>Administre el turno activo, los pagos, la conciliación y el cierre del turno.</translation>
+    </message>
+    <message>
+        <source>OPEN SHIFT</source>
+        <translation>TURNO ABIERTO</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Terminal</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Resumen</translation>
+    </message>
+    <message>
+        <source>Reconciliation</source>
+        <translation>Conciliación</translation>
+    </message>
+    <message>
+        <source>The shift was closed, but the bank terminal batch closure could not be confirmed. Check the bank terminal before closing its batch manually.</source>
+        <translation>El turno se cerró, pero no se pudo confirmar el cierre del lote del terminal bancario. Revise el terminal bancario antes de cerrar su lote manualmente.</translation>
+    </message>
+    <message>
+        <source>Close this shift?</source>
+        <translation>¿Cerrar este turno?</translation>
+    </message>
+    <message>
+        <source>The shift must close successfully in the ERP before it can close locally. A slip will print using server data and you will be signed out. If the server is unavailable, the shift will stay open and you will stay signed in.</source>
+        <translation>El turno debe cerrarse correctamente en el ERP antes de cerrarse localmente. Se imprimirá un comprobante con datos del servidor y se cerrará su sesión. Si el servidor no está disponible, el turno y su sesión permanecerán abiertos.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Close and sign out</source>
+        <translation>Cerrar y salir</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::MeasurementDialog</name>
+    <message>
+        <source>Weighted / measured item</source>
+        <translation>Articulo pesado / medido</translation>
+    </message>
+    <message>
+        <source>The line price is the base price multiplied by the entered value, divided by the measurement base.</source>
+        <translation>El precio es el precio base multiplicado por el valor ingresado, dividido por la base.</translation>
+    </message>
+    <message>
+        <source>Entered weight or measure</source>
+        <translation>Peso o medida ingresada</translation>
+    </message>
+    <message>
+        <source>Price measurement base</source>
+        <translation>Base de medicion del precio</translation>
+    </message>
+    <message>
+        <source>Selling price</source>
+        <translation>Precio de venta</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::NavigationPane</name>
+    <message>
+        <source>LOCAL MODE</source>
+        <translation>MODO LOCAL</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::NumberEntryDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::PaymentCaptureDialog</name>
+    <message>
+        <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
+        <translation>Revise el carrito y los pagos; la transaccion esta incompleta.</translation>
+    </message>
+    <message>
+        <source>The credit note could not be validated. Check the number and try again.</source>
+        <translation>No se pudo validar la nota de crédito. Compruebe el número e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Add payment</source>
+        <translation>Agregar pago</translation>
+    </message>
+    <message>
+        <source>Payment type</source>
+        <translation>Tipo de pago</translation>
+    </message>
+    <message>
+        <source>Card capture</source>
+        <translation>Captura de tarjeta</translation>
+    </message>
+    <message>
+        <source>Use card terminal</source>
+        <translation>Usar terminal de tarjeta</translation>
+    </message>
+    <message>
+        <source>Manual entry</source>
+        <translation>Entrada manual</translation>
+    </message>
+    <message>
+        <source>Tendered amount</source>
+        <translation>Importe entregado</translation>
+    </message>
+    <message>
+        <source>Enter exactly the final four digits printed on the card.</source>
+        <translation>Ingrese exactamente los ultimos cuatro digitos impresos en la tarjeta.</translation>
+    </message>
+    <message>
+        <source>Validate credit note</source>
+        <translation>Validar nota de crédito</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Available balance</source>
+        <translation>Saldo disponible</translation>
+    </message>
+    <message>
+        <source>Card last 4 digits</source>
+        <translation>Ultimos 4 digitos de la tarjeta</translation>
+    </message>
+    <message>
+        <source>Credit note number</source>
+        <translation>Número de nota de crédito</translation>
+    </message>
+    <message>
+        <source>Reference / credit note number</source>
+        <translation>Referencia / numero de nota de credito</translation>
+    </message>
+    <message>
+        <source>Maximum cash tender for this balance: </source>
+        <translation>Efectivo maximo para este saldo: </translation>
+    </message>
+    <message>
+        <source>Pay on terminal</source>
+        <translation>Pagar en terminal</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Only cash may exceed the remaining balance.</source>
+        <translation>Solo el efectivo puede superar el saldo pendiente.</translation>
+    </message>
+    <message>
+        <source>The credit note is invalid, used, or has insufficient balance.</source>
+        <translation>La nota de credito no es valida, fue usada o no tiene saldo.</translation>
+    </message>
+    <message>
+        <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
+        <translation>El efectivo no puede superar el saldo pendiente por mas de R 200.00.</translation>
+    </message>
+    <message>
+        <source>The cash tender may not exceed the amount due.</source>
+        <translation>El efectivo entregado no puede superar el importe pendiente.</translation>
+    </message>
+    <message>
+        <source>Manual card payment requires exactly four numeric digits.</source>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::PaymentCollectionDialog</name>
+    <message>
+        <source>Use card terminal</source>
+        <translation>Usar terminal de tarjeta</translation>
+    </message>
+    <message>
+        <source>Manual entry</source>
+        <translation>Entrada manual</translation>
+    </message>
+    <message>
+        <source>Complete payment</source>
+        <translation>Completar pago</translation>
+    </message>
+    <message>
+        <source>Add one or more tenders, then complete the sale when the balance is settled.</source>
+        <translation>Agregue uno o mas pagos y complete la venta cuando el saldo este cubierto.</translation>
+    </message>
+    <message>
+        <source>Sale total</source>
+        <translation>Total de venta</translation>
+    </message>
+    <message>
+        <source>Tendered</source>
+        <translation>Entregado</translation>
+    </message>
+    <message>
+        <source>Amount due</source>
+        <translation>Importe pendiente</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Cambio</translation>
+    </message>
+    <message>
+        <source>Payments</source>
+        <translation>Pagos</translation>
+    </message>
+    <message>
+        <source>No payments captured yet.</source>
+        <translation>No hay pagos capturados.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Add payment</source>
+        <translation>Agregar pago</translation>
+    </message>
+    <message>
+        <source>Remove line</source>
+        <translation>Eliminar linea</translation>
+    </message>
+    <message>
+        <source>Complete sale</source>
+        <translation>Completar venta</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::PrintBarcodesPage</name>
+    <message>
+        <source>Local barcode data is unavailable. Sync products and terminal settings, then try again.</source>
+        <translation>Los datos locales no están disponibles. Sincronice los productos y la configuración del terminal e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Product not found locally or no longer available. Check the EAN or sync products.</source>
+        <translation>Producto no encontrado localmente o no disponible. Compruebe el EAN o sincronice los productos.</translation>
+    </message>
+    <message>
+        <source>The authoriser code does not have barcode printing permission (PF34).</source>
+        <translation>El código de autorización no tiene permiso para imprimir códigos de barras (PF34).</translation>
+    </message>
+    <message>
+        <source>Enter a valid Code 128 barcode: 1–80 printable ASCII characters.</source>
+        <translation>Introduzca un código Code 128 válido: de 1 a 80 caracteres ASCII imprimibles.</translation>
+    </message>
+    <message>
+        <source>Use width 20–110 mm, height 15–150 mm, 1–4 columns and gap 0–10 mm. Total roll width must not exceed 300 mm.</source>
+        <translation>Use ancho de 20–110 mm, alto de 15–150 mm, 1–4 columnas y espacio de 0–10 mm. El ancho total no debe superar 300 mm.</translation>
+    </message>
+    <message>
+        <source>Use 1–500 whole copies per product, up to 1,000 products and 10,000 labels per job.</source>
+        <translation>Use de 1 a 500 copias enteras por producto, hasta 1.000 productos y 10.000 etiquetas por impresión.</translation>
+    </message>
+    <message>
+        <source>The labels could not be printed. Check the printer name, label paper and connection, then try again.</source>
+        <translation>No se pudieron imprimir las etiquetas. Compruebe el nombre de impresora, el papel y la conexión e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Could not prepare barcode labels. Try again.</source>
+        <translation>No se pudieron preparar las etiquetas. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Copies (1–500)</source>
+        <translation>Copias (1–500)</translation>
+    </message>
+    <message>
+        <source>Remove label</source>
+        <translation>Quitar etiqueta</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorizacion del supervisor</translation>
+    </message>
+    <message>
+        <source>Enter an authoriser code with barcode printing permission (PF34).</source>
+        <translation>Introduzca un código de autorización con permiso para imprimir códigos de barras (PF34).</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un codigo valido de autorizacion.</translation>
+    </message>
+    <message>
+        <source>Label printer settings</source>
+        <translation>Configuración de impresora de etiquetas</translation>
+    </message>
+    <message>
+        <source>Label printer name</source>
+        <translation>Nombre de impresora de etiquetas</translation>
+    </message>
+    <message>
+        <source>Uses the terminal barcode printer. Leave blank to choose a printer when printing.</source>
+        <translation>Usa la impresora de códigos de barras del terminal. Déjelo vacío para elegir una impresora al imprimir.</translation>
+    </message>
+    <message>
+        <source>Label width (mm)</source>
+        <translation>Ancho de etiqueta (mm)</translation>
+    </message>
+    <message>
+        <source>Label height (mm)</source>
+        <translation>Alto de etiqueta (mm)</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Columnas</translation>
+    </message>
+    <message>
+        <source>Column gap (mm)</source>
+        <translation>Espacio entre columnas (mm)</translation>
+    </message>
+    <message>
+        <source>Enter / scan EAN</source>
+        <translation>Introducir / escanear EAN</translation>
+    </message>
+    <message>
+        <source>Press Enter to add. Scan again to add another copy.</source>
+        <translation>Pulse Intro para añadir. Escanee de nuevo para añadir otra copia.</translation>
+    </message>
+    <message>
+        <source>Price mode</source>
+        <translation>Modo de precio</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Añadir</translation>
+    </message>
+    <message>
+        <source>Print labels</source>
+        <translation>Imprimir etiquetas</translation>
+    </message>
+    <message>
+        <source>Clear all</source>
+        <translation>Borrar todo</translation>
+    </message>
+    <message>
+        <source>Print queue</source>
+        <translation>Cola de impresión</translation>
+    </message>
+    <message>
+        <source>Scan an EAN, press Enter, repeat. Then print labels.</source>
+        <translation>Escanee un EAN, pulse Intro y repita. Después imprima las etiquetas.</translation>
+    </message>
+    <message>
+        <source>Print barcodes</source>
+        <translation>Imprimir códigos de barras</translation>
+    </message>
+    <message>
+        <source>Print labels using products and permissions already synced to this device. Works offline.</source>
+        <translation>Imprima etiquetas con los productos y permisos sincronizados en este dispositivo. Funciona sin conexión.</translation>
+    </message>
+    <message>
+        <source>Promo (if active) else price</source>
+        <translation>Promoción activa o precio normal</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Promo price</source>
+        <translation>Precio promocional</translation>
+    </message>
+    <message>
+        <source>Price level 1</source>
+        <translation>Nivel de precio 1</translation>
+    </message>
+    <message>
+        <source>Price level 2</source>
+        <translation>Nivel de precio 2</translation>
+    </message>
+    <message>
+        <source>Price level 3</source>
+        <translation>Nivel de precio 3</translation>
+    </message>
+    <message>
+        <source>Price level 4</source>
+        <translation>Nivel de precio 4</translation>
+    </message>
+    <message>
+        <source>Price level 5</source>
+        <translation>Nivel de precio 5</translation>
+    </message>
+    <message>
+        <source>DF price</source>
+        <translation>Precio DF</translation>
+    </message>
+    <message>
+        <source>The labels were sent to the printer.</source>
+        <translation>Las etiquetas se enviaron a la impresora.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::QuickActionsPanel</name>
+    <message>
+        <source>New sale</source>
+        <translation>Nueva venta</translation>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>Consulta de facturas</translation>
+    </message>
+    <message>
+        <source>Manage shift</source>
+        <translation>Gestionar turno</translation>
+    </message>
+    <message>
+        <source>Stock lookup</source>
+        <translation>Consulta de existencias</translation>
+    </message>
+    <message>
+        <source>Customer sales</source>
+        <translation>Ventas por cliente</translation>
+    </message>
+    <message>
+        <source>Debtor returns</source>
+        <translation>Devoluciones de deudores</translation>
+    </message>
+    <message>
+        <source>Quick actions</source>
+        <translation>Acciones rápidas</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ReceiptLabels</name>
+    <message>
+        <source>TAX INVOICE</source>
+        <translation>FACTURA FISCAL</translation>
+    </message>
+    <message>
+        <source>QUOTATION</source>
+        <translation>COTIZACION</translation>
+    </message>
+    <message>
+        <source>LAY-BY SLIP</source>
+        <translation>COMPROBANTE DE APARTADO</translation>
+    </message>
+    <message>
+        <source>GIFT INVOICE</source>
+        <translation>FACTURA DE REGALO</translation>
+    </message>
+    <message>
+        <source>Assistant</source>
+        <translation>Asistente</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Customer number</source>
+        <translation>Numero de cliente</translation>
+    </message>
+    <message>
+        <source>VAT no.</source>
+        <translation>N.º IVA</translation>
+    </message>
+    <message>
+        <source>CRN</source>
+        <translation>CRN</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Teléfono</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Correo</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>Sitio web</translation>
+    </message>
+    <message>
+        <source>Ref no.</source>
+        <translation>N.º ref.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Hora</translation>
+    </message>
+    <message>
+        <source>Base</source>
+        <translation>Base</translation>
+    </message>
+    <message>
+        <source>Discount</source>
+        <translation>Descuento</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Line total</source>
+        <translation>Total de linea</translation>
+    </message>
+    <message>
+        <source>Total due</source>
+        <translation>Total a pagar</translation>
+    </message>
+    <message>
+        <source>Invoice amount</source>
+        <translation>Importe de la factura</translation>
+    </message>
+    <message>
+        <source>Balance left</source>
+        <translation>Saldo pendiente</translation>
+    </message>
+    <message>
+        <source>VAT charged</source>
+        <translation>IVA cobrado</translation>
+    </message>
+    <message>
+        <source>No. of items</source>
+        <translation>N.º de artículos</translation>
+    </message>
+    <message>
+        <source>Total discount</source>
+        <translation>Descuento total</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Cambio</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Empresa</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Direccion</translation>
+    </message>
+    <message>
+        <source>Cell</source>
+        <translation>Movil</translation>
+    </message>
+    <message>
+        <source>Duty-free passenger</source>
+        <translation>Pasajero libre de impuestos</translation>
+    </message>
+    <message>
+        <source>First name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Apellido</translation>
+    </message>
+    <message>
+        <source>Passport no.</source>
+        <translation>N.º pasaporte</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Clase</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Genero</translation>
+    </message>
+    <message>
+        <source>Seat</source>
+        <translation>Asiento</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destino</translation>
+    </message>
+    <message>
+        <source>Flight no.</source>
+        <translation>N.º vuelo</translation>
+    </message>
+    <message>
+        <source>Carrier</source>
+        <translation>Aerolinea</translation>
+    </message>
+    <message>
+        <source>Credit note</source>
+        <translation>Nota de crédito</translation>
+    </message>
+    <message>
+        <source>Credit note number</source>
+        <translation>Número de nota de crédito</translation>
+    </message>
+    <message>
+        <source>Original value</source>
+        <translation>Valor original</translation>
+    </message>
+    <message>
+        <source>Amount used</source>
+        <translation>Importe utilizado</translation>
+    </message>
+    <message>
+        <source>Remaining balance</source>
+        <translation>Saldo restante</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ReprintAuthorisationDialog</name>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorizacion del supervisor</translation>
+    </message>
+    <message>
+        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
+        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un codigo valido de autorizacion.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ReprintLabels</name>
+    <message>
+        <source>COPY</source>
+        <translation>COPIA</translation>
+    </message>
+    <message>
+        <source>Payment Receipt</source>
+        <translation>Recibo de pago</translation>
+    </message>
+    <message>
+        <source>ACCOUNTS RECEIVABLE DOCUMENT</source>
+        <translation>DOCUMENTO DE CUENTAS POR COBRAR</translation>
+    </message>
+    <message>
+        <source>PAYMENT POSTED AND ALLOCATED</source>
+        <translation>PAGO REGISTRADO Y ASIGNADO</translation>
+    </message>
+    <message>
+        <source>RECEIVED BY</source>
+        <translation>RECIBIDO POR</translation>
+    </message>
+    <message>
+        <source>DEBTOR ACCOUNT</source>
+        <translation>CUENTA DEL DEUDOR</translation>
+    </message>
+    <message>
+        <source>POSTING DETAILS</source>
+        <translation>DETALLES DEL REGISTRO</translation>
+    </message>
+    <message>
+        <source>AUTHORISATION</source>
+        <translation>AUTORIZACIÓN</translation>
+    </message>
+    <message>
+        <source>AUDIT CONFIRMATION</source>
+        <translation>CONFIRMACIÓN DE AUDITORÍA</translation>
+    </message>
+    <message>
+        <source>This receipt confirms that the debtor payment was authorised, committed to the ERP, and allocated to the invoices listed above.</source>
+        <translation>Este recibo confirma que el pago fue autorizado, registrado en el ERP y asignado a las facturas indicadas.</translation>
+    </message>
+    <message>
+        <source>Customer ID</source>
+        <translation>ID del cliente</translation>
+    </message>
+    <message>
+        <source>Posted</source>
+        <translation>Registrado</translation>
+    </message>
+    <message>
+        <source>Payment methods</source>
+        <translation>Métodos de pago</translation>
+    </message>
+    <message>
+        <source>Invoice allocations</source>
+        <translation>Asignaciones a facturas</translation>
+    </message>
+    <message>
+        <source>Rate</source>
+        <translation>Tipo de cambio</translation>
+    </message>
+    <message>
+        <source>Allocated</source>
+        <translation>Asignado</translation>
+    </message>
+    <message>
+        <source>Account balance before</source>
+        <translation>Saldo anterior de la cuenta</translation>
+    </message>
+    <message>
+        <source>Account balance after</source>
+        <translation>Saldo posterior de la cuenta</translation>
+    </message>
+    <message>
+        <source>Amount received</source>
+        <translation>Importe recibido</translation>
+    </message>
+    <message>
+        <source>Generated by Valtora POS</source>
+        <translation>Generado por Valtora POS</translation>
+    </message>
+    <message>
+        <source>Authorised by</source>
+        <translation>Autorizado por</translation>
+    </message>
+    <message>
+        <source>Processed by</source>
+        <translation>Procesado por</translation>
+    </message>
+    <message>
+        <source>Currency</source>
+        <translation>Moneda</translation>
+    </message>
+    <message>
+        <source>Currency amount</source>
+        <translation>Importe en moneda</translation>
+    </message>
+    <message>
+        <source>Payment method</source>
+        <translation>Método de pago</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Settlement discount</source>
+        <translation>Descuento por liquidación</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>Página</translation>
+    </message>
+    <message>
+        <source>INTER-BRANCH TRANSFER</source>
+        <translation>TRANSFERENCIA ENTRE SUCURSALES</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>De</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Turno</translation>
+    </message>
+    <message>
+        <source>Qty</source>
+        <translation>Cant.</translation>
+    </message>
+    <message>
+        <source>RFID</source>
+        <translation>RFID</translation>
+    </message>
+    <message>
+        <source>Sent by</source>
+        <translation>Enviado por</translation>
+    </message>
+    <message>
+        <source>Received by</source>
+        <translation>Recibido por</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Lineas</translation>
+    </message>
+    <message>
+        <source>Assistant</source>
+        <translation>Asistente</translation>
+    </message>
+    <message>
+        <source>Customer number</source>
+        <translation>Numero de cliente</translation>
+    </message>
+    <message>
+        <source>Walk-in customer</source>
+        <translation>Cliente ocasional</translation>
+    </message>
+    <message>
+        <source>CRN</source>
+        <translation>CRN</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Correo</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>Sitio web</translation>
+    </message>
+    <message>
+        <source>Ref no.</source>
+        <translation>N.º ref.</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Hora</translation>
+    </message>
+    <message>
+        <source>Base</source>
+        <translation>Base</translation>
+    </message>
+    <message>
+        <source>Total due</source>
+        <translation>Total a pagar</translation>
+    </message>
+    <message>
+        <source>Invoice amount</source>
+        <translation>Importe de la factura</translation>
+    </message>
+    <message>
+        <source>Balance left</source>
+        <translation>Saldo pendiente</translation>
+    </message>
+    <message>
+        <source>VAT charged</source>
+        <translation>IVA cobrado</translation>
+    </message>
+    <message>
+        <source>No. of items</source>
+        <translation>N.º de artículos</translation>
+    </message>
+    <message>
+        <source>Total discount</source>
+        <translation>Descuento total</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Cambio</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Empresa</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Direccion</translation>
+    </message>
+    <message>
+        <source>Cell</source>
+        <translation>Movil</translation>
+    </message>
+    <message>
+        <source>Duty-free passenger</source>
+        <translation>Pasajero libre de impuestos</translation>
+    </message>
+    <message>
+        <source>First name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Apellido</translation>
+    </message>
+    <message>
+        <source>Passport no.</source>
+        <translation>N.º pasaporte</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Mensaje</translation>
+    </message>
+    <message>
+        <source>Conditions</source>
+        <translation>Condiciones</translation>
+    </message>
+    <message>
+        <source>Thank you for shopping with us.</source>
+        <translation>Gracias por su compra.</translation>
+    </message>
+    <message>
+        <source>Credit note</source>
+        <translation>Nota de crédito</translation>
+    </message>
+    <message>
+        <source>Credit note number</source>
+        <translation>Número de nota de crédito</translation>
+    </message>
+    <message>
+        <source>Original value</source>
+        <translation>Valor original</translation>
+    </message>
+    <message>
+        <source>Amount used</source>
+        <translation>Importe utilizado</translation>
+    </message>
+    <message>
+        <source>Remaining balance</source>
+        <translation>Saldo restante</translation>
+    </message>
+    <message>
+        <source>TAX INVOICE</source>
+        <translation>FACTURA FISCAL</translation>
+    </message>
+    <message>
+        <source>QUOTATION</source>
+        <translation>COTIZACION</translation>
+    </message>
+    <message>
+        <source>LAY-BY SLIP</source>
+        <translation>COMPROBANTE DE APARTADO</translation>
+    </message>
+    <message>
+        <source>GIFT INVOICE</source>
+        <translation>FACTURA DE REGALO</translation>
+    </message>
+    <message>
+        <source>IBT slip</source>
+        <translation>Comprobante IBT</translation>
+    </message>
+    <message>
+        <source>Debtor payment receipt</source>
+        <translation>Recibo de pago de deudor</translation>
+    </message>
+    <message>
+        <source>Lay-by payment receipt</source>
+        <translation>Recibo de pago de apartado</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Payment no.</source>
+        <translation>N.º de pago</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Teléfono</translation>
+    </message>
+    <message>
+        <source>VAT no.</source>
+        <translation>N.º IVA</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destino</translation>
+    </message>
+    <message>
+        <source>Flight no.</source>
+        <translation>N.º vuelo</translation>
+    </message>
+    <message>
+        <source>Carrier</source>
+        <translation>Aerolinea</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Genero</translation>
+    </message>
+    <message>
+        <source>Seat</source>
+        <translation>Asiento</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Clase</translation>
+    </message>
+    <message>
+        <source>Order no.</source>
+        <translation>N.º de pedido</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Line total</source>
+        <translation>Total de linea</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>IVA</translation>
+    </message>
+    <message>
+        <source>Discount</source>
+        <translation>Descuento</translation>
+    </message>
+    <message>
+        <source>Paid</source>
+        <translation>Pagado</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Saldo</translation>
+    </message>
+    <message>
+        <source>Opening balance</source>
+        <translation>Saldo inicial</translation>
+    </message>
+    <message>
+        <source>New balance</source>
+        <translation>Nuevo saldo</translation>
+    </message>
+    <message>
+        <source>Amount paid</source>
+        <translation>Importe pagado</translation>
+    </message>
+    <message>
+        <source>Total paid</source>
+        <translation>Total pagado</translation>
+    </message>
+    <message>
+        <source>Payments</source>
+        <translation>Pagos</translation>
+    </message>
+    <message>
+        <source>Allocations</source>
+        <translation>Asignaciones</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ReprintsPage</name>
+    <message>
+        <source>Invoices and lay-by slips</source>
+        <translation>Facturas y comprobantes de apartado</translation>
+    </message>
+    <message>
+        <source>GIFT INVOICE</source>
+        <translation>FACTURA DE REGALO</translation>
+    </message>
+    <message>
+        <source>SHIFT CLOSE</source>
+        <translation>CIERRE DE TURNO</translation>
+    </message>
+    <message>
+        <source>PAYOUT SLIP</source>
+        <translation>COMPROBANTE DE PAGO</translation>
+    </message>
+    <message>
+        <source>IBT slip</source>
+        <translation>Comprobante IBT</translation>
+    </message>
+    <message>
+        <source>Debtor payment receipt</source>
+        <translation>Recibo de pago de deudor</translation>
+    </message>
+    <message>
+        <source>Lay-by payment receipt</source>
+        <translation>Recibo de pago de apartado</translation>
+    </message>
+    <message>
+        <source>Available for the last 7 days, including today.</source>
+        <translation>Disponible durante los últimos 7 días, incluido hoy.</translation>
+    </message>
+    <message>
+        <source>Available for the last 30 days, including today.</source>
+        <translation>Disponible durante los últimos 30 días, incluido hoy.</translation>
+    </message>
+    <message>
+        <source>Enter the IBT number to reprint its slip.</source>
+        <translation>Introduzca el número de IBT para reimprimir su comprobante.</translation>
+    </message>
+    <message>
+        <source>Debtor receipts require a connection to the server. Enter the customer account and receipt numbers.</source>
+        <translation>Los recibos de deudores requieren conexión al servidor. Introduzca los números de cuenta del cliente y de recibo.</translation>
+    </message>
+    <message>
+        <source>Payment receipts are available for today. Enter the payment number.</source>
+        <translation>Los recibos de pago están disponibles para hoy. Introduzca el número de pago.</translation>
+    </message>
+    <message>
+        <source>Debtor receipt reprints require a connection to the server. Connect and try again.</source>
+        <translation>La reimpresión de recibos de deudores requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Shift-close reprints require a connection to the server. Connect and try again.</source>
+        <translation>Las reimpresiones de cierre de turno requieren conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>This slip cannot be reprinted right now: the terminal is not registered or the server could not be reached. Connect and try again.</source>
+        <translation>Este comprobante no se puede reimprimir ahora: el terminal no está registrado o no se pudo conectar con el servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The authoriser code does not have permission to reprint this slip.</source>
+        <translation>El código de autorización no tiene permiso para reimprimir este comprobante.</translation>
+    </message>
+    <message>
+        <source>This slip is outside the permitted reprint date range.</source>
+        <translation>Este comprobante está fuera del plazo permitido para reimpresión.</translation>
+    </message>
+    <message>
+        <source>The requested slip was not found.</source>
+        <translation>No se encontró el comprobante solicitado.</translation>
+    </message>
+    <message>
+        <source>Printing was cancelled or failed. Check the printer. A new attempt requires authorisation again.</source>
+        <translation>La impresión se canceló o falló. Revise la impresora. Un nuevo intento requiere otra autorización.</translation>
+    </message>
+    <message>
+        <source>The slip could not be loaded for reprinting. Please try again.</source>
+        <translation>No se pudo cargar el comprobante para reimprimirlo. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Reprints</source>
+        <translation>Reimpresiones</translation>
+    </message>
+    <message>
+        <source>Reprint saved slips with supervisor authorisation. Only shift-close slips require an online connection. Credit notes cannot be reprinted.</source>
+        <translation>Reimprima comprobantes guardados con autorización de un supervisor. Solo los comprobantes de cierre de turno requieren conexión al servidor. Las notas de crédito no se pueden reimprimir.</translation>
+    </message>
+    <message>
+        <source>Slip type</source>
+        <translation>Tipo de comprobante</translation>
+    </message>
+    <message>
+        <source>Customer account number</source>
+        <translation>Número de cuenta del cliente</translation>
+    </message>
+    <message>
+        <source>Receipt format</source>
+        <translation>Formato del recibo</translation>
+    </message>
+    <message>
+        <source>Slip</source>
+        <translation>Tique</translation>
+    </message>
+    <message>
+        <source>A4 page</source>
+        <translation>Página A4</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
+    </message>
+    <message>
+        <source>Document number</source>
+        <translation>Número de documento</translation>
+    </message>
+    <message>
+        <source>Copies</source>
+        <translation>Copias</translation>
+    </message>
+    <message>
+        <source>Reprint</source>
+        <translation>Reimprimir</translation>
+    </message>
+    <message>
+        <source>Load recent slips</source>
+        <translation>Cargar comprobantes recientes</translation>
+    </message>
+    <message>
+        <source>Enter a shift number to load its payout slips.</source>
+        <translation>Introduzca un número de turno para cargar sus salidas de caja.</translation>
+    </message>
+    <message>
+        <source>Enter a document number or choose a slip below.</source>
+        <translation>Introduzca un número de documento o seleccione un comprobante.</translation>
+    </message>
+    <message>
+        <source>Enter the customer account number.</source>
+        <translation>Introduzca el número de cuenta del cliente.</translation>
+    </message>
+    <message>
+        <source>The receipt was sent to the printer.</source>
+        <translation>El recibo se envió a la impresora.</translation>
+    </message>
+    <message>
+        <source>The slip was sent to the printer.</source>
+        <translation>El comprobante se envió a la impresora.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No eligible slips were found. For payouts, enter a shift number and load its slips.</source>
+        <translation>No se encontraron comprobantes disponibles. Para salidas de caja, introduzca un número de turno y cargue sus comprobantes.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripcion</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Importe</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ReturnErrorMessage</name>
+    <message>
+        <source>The ERP response could not be confirmed. Keep this return open and select Process return to check the same request. Do not create another return or issue another refund.</source>
+        <translation>No se pudo confirmar la respuesta del ERP. Mantenga esta devolucion abierta y seleccione Procesar devolucion para comprobar la misma solicitud. No cree otra devolucion ni emita otro reembolso.</translation>
+    </message>
+    <message>
+        <source>Return invoice: %1</source>
+        <translation>Factura de devolucion: %1</translation>
+    </message>
+    <message>
+        <source>Original invoice: %1
 Transaction: %2</source>
-            <translation>Factura original: %1
+        <translation>Factura original: %1
 Transaccion: %2</translation>
-        </message>
-        <message>
-            <source>Offline, returns not available.</source>
-            <translation>Sin conexion, devoluciones no disponibles.</translation>
-        </message>
-        <message>
-            <source>ERP accepted return %1, but %2 failed.
+    </message>
+    <message>
+        <source>Offline, returns not available.</source>
+        <translation>Sin conexion, devoluciones no disponibles.</translation>
+    </message>
+    <message>
+        <source>ERP accepted return %1, but %2 failed.
 %3
 Select Process return to retry saving it without posting another return.</source>
-            <translation>El ERP acepto la devolucion %1, pero %2 fallo.
+        <translation>El ERP acepto la devolucion %1, pero %2 fallo.
 %3
 Seleccione Procesar devolucion para reintentar el guardado sin registrar otra devolucion.</translation>
-        </message>
-        <message>
-            <source>%1 failed.
+    </message>
+    <message>
+        <source>%1 failed.
 %2</source>
-            <translation>%1 fallo.
+        <translation>%1 fallo.
 %2</translation>
-        </message>
-        <message>
-            <source>Invoice lookup</source>
-            <translation>La consulta de la factura</translation>
-        </message>
-        <message>
-            <source>Return authorisation</source>
-            <translation>La autorizacion de la devolucion</translation>
-        </message>
-        <message>
-            <source>Local invoice number reservation</source>
-            <translation>La reserva local del numero de factura</translation>
-        </message>
-        <message>
-            <source>ERP return posting</source>
-            <translation>El registro de la devolucion en el ERP</translation>
-        </message>
-        <message>
-            <source>Downloading the posted return</source>
-            <translation>La descarga de la devolucion registrada</translation>
-        </message>
-        <message>
-            <source>Saving the return to SQLite</source>
-            <translation>El guardado de la devolucion en SQLite</translation>
-        </message>
-        <message>
-            <source>Refresh invoice and customer</source>
-            <translation>Actualizar factura y cliente</translation>
-        </message>
-        <message>
-            <source>SQLite error %1: %2</source>
-            <translation>Error SQLite %1: %2</translation>
-        </message>
-        <message>
-            <source>Invalid return data: %1. Expected %2; received %3.</source>
-            <translation>Datos de devolucion invalidos: %1. Se esperaba %2; se recibio %3.</translation>
-        </message>
-        <message>
-            <source>ERP did not provide an error message.</source>
-            <translation>El ERP no proporciono un mensaje de error.</translation>
-        </message>
-        <message>
-            <source>no response</source>
-            <translation>sin respuesta</translation>
-        </message>
-        <message>
-            <source>Manual card payment requires exactly four numeric digits.</source>
-            <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
-        </message>
-        <message>
-            <source>The card terminal did not approve the payment. No sale was posted.</source>
-            <translation>El terminal de tarjeta no aprobo el pago. No se registro la venta.</translation>
-        </message>
-        <message>
-            <source>No matching open shift was found for this terminal. Check the active shift and terminal setup.</source>
-            <translation>No se encontro un turno abierto correspondiente a este terminal. Compruebe el turno activo y la configuracion del terminal.</translation>
-        </message>
-        <message>
-            <source>The code is invalid or is not linked to the required POS function.</source>
-            <translation>El codigo no es valido o no tiene la funcion POS requerida.</translation>
-        </message>
-        <message>
-            <source>This terminal is missing required sales or currency configuration.</source>
-            <translation>Falta configuracion de ventas o moneda en este terminal.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::SalesReportsPage</name>
-        <message>
-            <source>Sales and salesperson reports require a connection to the server. Connect and try again.</source>
-            <translation>Los informes de ventas y vendedores requieren conexión con el servidor. Conéctese e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>The report filters could not be loaded. Retry to load categories and groups.</source>
-            <translation>No se pudieron cargar los filtros del informe. Reintente para cargar las categorías y los grupos.</translation>
-        </message>
-        <message>
-            <source>The sales report could not be loaded. Please try again.</source>
-            <translation>No se pudo cargar el informe de ventas. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>The start date must be on or before the end date.</source>
-            <translation>La fecha inicial debe ser anterior o igual a la fecha final.</translation>
-        </message>
-        <message>
-            <source>Transactions</source>
-            <translation>Transacciones</translation>
-        </message>
-        <message>
-            <source>Total quantity</source>
-            <translation>Cantidad total</translation>
-        </message>
-        <message>
-            <source>Total excl. tax</source>
-            <translation>Total sin impuesto</translation>
-        </message>
-        <message>
-            <source>VAT</source>
-            <translation>IVA</translation>
-        </message>
-        <message>
-            <source>Total incl. tax</source>
-            <translation>Total con impuesto</translation>
-        </message>
-        <message>
-            <source>Discount</source>
-            <translation>Descuento</translation>
-        </message>
-        <message>
-            <source>No results found</source>
-            <translation>No se encontraron resultados</translation>
-        </message>
-        <message>
-            <source>No sales matched the selected branch, dates, and filters.</source>
-            <translation>Ninguna venta coincide con la sucursal, fechas y filtros seleccionados.</translation>
-        </message>
-        <message>
-            <source>Category</source>
-            <translation>Categoría</translation>
-        </message>
-        <message>
-            <source>Group</source>
-            <translation>Grupo</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Salesperson</source>
-            <translation>Vendedor</translation>
-        </message>
-        <message>
-            <source>Sales by category</source>
-            <translation>Ventas por categoría</translation>
-        </message>
-        <message>
-            <source>Run report</source>
-            <translation>Ejecutar informe</translation>
-        </message>
-        <message>
-            <source>Current branch: </source>
-            <translation>Sucursal actual: </translation>
-        </message>
-        <message>
-            <source>Sales reports</source>
-            <translation>Informes de ventas</translation>
-        </message>
-        <message>
-            <source>Analyse current-branch sales from the ERP by category and group or by salesperson. These reports require an online connection.</source>
-            <translation>Analice las ventas de la sucursal actual desde el ERP por categoría y grupo o por vendedor. Estos informes requieren conexión en línea.</translation>
-        </message>
-        <message>
-            <source>From </source>
-            <translation>Desde </translation>
-        </message>
-        <message>
-            <source>To </source>
-            <translation>Hasta </translation>
-        </message>
-        <message>
-            <source>Retry</source>
-            <translation>Reintentar</translation>
-        </message>
-        <message>
-            <source>Categories</source>
-            <translation>Categorías</translation>
-        </message>
-        <message>
-            <source>Groups</source>
-            <translation>Grupos</translation>
-        </message>
-        <message>
-            <source>Report criteria ready</source>
-            <translation>Criterios del informe listos</translation>
-        </message>
-        <message>
-            <source>Choose dates and optional filters, then run the report.</source>
-            <translation>Elija fechas y filtros opcionales y ejecute el informe.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::ShiftSlipLabels</name>
-        <message>
-            <source>PAYOUT SLIP</source>
-            <translation>COMPROBANTE DE PAGO</translation>
-        </message>
-        <message>
-            <source>SHIFT CLOSE</source>
-            <translation>CIERRE DE TURNO</translation>
-        </message>
-        <message>
-            <source>Payout number</source>
-            <translation>Número de pago</translation>
-        </message>
-        <message>
-            <source>Shift number</source>
-            <translation>Número de turno</translation>
-        </message>
-        <message>
-            <source>Terminal number</source>
-            <translation>Número de terminal</translation>
-        </message>
-        <message>
-            <source>Cashier</source>
-            <translation>Cajero</translation>
-        </message>
-        <message>
-            <source>Started</source>
-            <translation>Inicio</translation>
-        </message>
-        <message>
-            <source>Ended</source>
-            <translation>Fin</translation>
-        </message>
-        <message>
-            <source>Printed</source>
-            <translation>Impreso</translation>
-        </message>
-        <message>
-            <source>Type</source>
-            <translation>Tipo</translation>
-        </message>
-        <message>
-            <source>Expense</source>
-            <translation>Gasto</translation>
-        </message>
-        <message>
-            <source>Purchase</source>
-            <translation>Compra</translation>
-        </message>
-        <message>
-            <source>Amount</source>
-            <translation>Importe</translation>
-        </message>
-        <message>
-            <source>Reference</source>
-            <translation>Referencia</translation>
-        </message>
-        <message>
-            <source>Supplier / reason</source>
-            <translation>Proveedor / motivo</translation>
-        </message>
-        <message>
-            <source>Sales summary</source>
-            <translation>Resumen de ventas</translation>
-        </message>
-        <message>
-            <source>Total sales</source>
-            <translation>Ventas totales</translation>
-        </message>
-        <message>
-            <source>Non-debtor sales</source>
-            <translation>Ventas sin crédito</translation>
-        </message>
-        <message>
-            <source>Debtor sales</source>
-            <translation>Ventas a deudores</translation>
-        </message>
-        <message>
-            <source>Cash sales</source>
-            <translation>Ventas en efectivo</translation>
-        </message>
-        <message>
-            <source>Returns</source>
-            <translation>Devoluciones</translation>
-        </message>
-        <message>
-            <source>VAT received</source>
-            <translation>IVA recibido</translation>
-        </message>
-        <message>
-            <source>Reconciliation</source>
-            <translation>Conciliación</translation>
-        </message>
-        <message>
-            <source>Expected</source>
-            <translation>Esperado</translation>
-        </message>
-        <message>
-            <source>Actual</source>
-            <translation>Real</translation>
-        </message>
-        <message>
-            <source>Difference</source>
-            <translation>Diferencia</translation>
-        </message>
-        <message>
-            <source>Other activity</source>
-            <translation>Otra actividad</translation>
-        </message>
-        <message>
-            <source>Discounts</source>
-            <translation>Descuentos</translation>
-        </message>
-        <message>
-            <source>Payout</source>
-            <translation>Pago</translation>
-        </message>
-        <message>
-            <source>Payout count</source>
-            <translation>Cantidad de pagos</translation>
-        </message>
-        <message>
-            <source>Lay-by payments</source>
-            <translation>Pagos a plazo</translation>
-        </message>
-        <message>
-            <source>Debtor payments</source>
-            <translation>Pagos de deudores</translation>
-        </message>
-        <message>
-            <source>Vouchers sold</source>
-            <translation>Vales vendidos</translation>
-        </message>
-        <message>
-            <source>Credit notes issued</source>
-            <translation>Notas de crédito emitidas</translation>
-        </message>
-        <message>
-            <source>Credit note count</source>
-            <translation>Cantidad de notas de crédito</translation>
-        </message>
-        <message>
-            <source>Transfers out</source>
-            <translation>Transferencias enviadas</translation>
-        </message>
-        <message>
-            <source>Transfers in</source>
-            <translation>Transferencias recibidas</translation>
-        </message>
-        <message>
-            <source>Transactions</source>
-            <translation>Transacciones</translation>
-        </message>
-        <message>
-            <source>Items sold</source>
-            <translation>Artículos vendidos</translation>
-        </message>
-        <message>
-            <source>Payment breakdown</source>
-            <translation>Desglose de pagos</translation>
-        </message>
-        <message>
-            <source>Cash</source>
-            <translation>Efectivo</translation>
-        </message>
-        <message>
-            <source>Card</source>
-            <translation>Tarjeta</translation>
-        </message>
-        <message>
-            <source>Cheque</source>
-            <translation>Cheque</translation>
-        </message>
-        <message>
-            <source>Voucher</source>
-            <translation>Vale</translation>
-        </message>
-        <message>
-            <source>Credit note</source>
-            <translation>Nota de crédito</translation>
-        </message>
-        <message>
-            <source>EFT</source>
-            <translation>EFT</translation>
-        </message>
-        <message>
-            <source>Banking total (cash + cheque - payouts)</source>
-            <translation>Total bancario (efectivo + cheque - pagos)</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::StockLookupPage</name>
-        <message>
-            <source>Unable to load stock from the server. Please try again.</source>
-            <translation>No se pudieron cargar las existencias del servidor. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Stock lookup requires a connection to the server. Connect and try again.</source>
-            <translation>La consulta de existencias requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>EAN</source>
-            <translation>EAN</translation>
-        </message>
-        <message>
-            <source>Supplier reference</source>
-            <translation>Referencia de proveedor</translation>
-        </message>
-        <message>
-            <source>On hand</source>
-            <translation>En existencia</translation>
-        </message>
-        <message>
-            <source>Lay-by reserved</source>
-            <translation>Reservado en apartado</translation>
-        </message>
-        <message>
-            <source>Available</source>
-            <translation>Disponible</translation>
-        </message>
-        <message>
-            <source>On order</source>
-            <translation>Pedido</translation>
-        </message>
-        <message>
-            <source>Branch</source>
-            <translation>Sucursal</translation>
-        </message>
-        <message>
-            <source>Description</source>
-            <translation>Descripción</translation>
-        </message>
-        <message>
-            <source>Colour</source>
-            <translation>Color</translation>
-        </message>
-        <message>
-            <source>Size</source>
-            <translation>Talla</translation>
-        </message>
-        <message>
-            <source>Price</source>
-            <translation>Precio</translation>
-        </message>
-        <message>
-            <source>Promo price</source>
-            <translation>Precio promocional</translation>
-        </message>
-        <message>
-            <source>Search</source>
-            <translation>Buscar</translation>
-        </message>
-        <message>
-            <source>Stock lookup</source>
-            <translation>Consulta de existencias</translation>
-        </message>
-        <message>
-            <source>Check live stock, lay-by reserves, pricing, and orders across branches. An online connection is required.</source>
-            <translation>Consulte existencias en tiempo real, reservas, precios y pedidos entre sucursales. Se requiere conexión al servidor.</translation>
-        </message>
-        <message>
-            <source>Enter a value to search.</source>
-            <translation>Ingrese un valor para buscar.</translation>
-        </message>
-        <message>
-            <source>Search live stock</source>
-            <translation>Buscar existencias en tiempo real</translation>
-        </message>
-        <message>
-            <source>Search by an exact supplier reference or EAN.</source>
-            <translation>Busque por referencia de proveedor o EAN exactos.</translation>
-        </message>
-        <message>
-            <source>No results found</source>
-            <translation>No se encontraron resultados</translation>
-        </message>
-        <message>
-            <source>No inventory product matched the exact search value.</source>
-            <translation>Ningún producto de inventario coincide con el valor exacto.</translation>
-        </message>
-        <message>
-            <source>Branch stock summary</source>
-            <translation>Resumen de existencias por sucursal</translation>
-        </message>
-        <message>
-            <source>Select a branch to see its matching product detail.</source>
-            <translation>Seleccione una sucursal para ver el detalle de los productos coincidentes.</translation>
-        </message>
-        <message>
-            <source>Back to branch summary</source>
-            <translation>Volver al resumen por sucursal</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::SyncStatusStrip</name>
-        <message>
-            <source>Preparing historical invoice download</source>
-            <translation>Preparando la descarga de facturas históricas</translation>
-        </message>
-        <message>
-            <source>Downloading historical invoices: %1 records downloaded</source>
-            <translation>Descargando facturas históricas: %1 registros descargados</translation>
-        </message>
-        <message>
-            <source>Preparing historical payout download</source>
-            <translation>Preparando la descarga de pagos históricos</translation>
-        </message>
-        <message>
-            <source>Downloading historical payouts: %1 records downloaded</source>
-            <translation>Descargando pagos históricos: %1 registros descargados</translation>
-        </message>
-        <message>
-            <source>Preparing historical IBT download</source>
-            <translation>Preparando la descarga de transferencias históricas</translation>
-        </message>
-        <message>
-            <source>Downloading historical IBTs: %1 records downloaded</source>
-            <translation>Descargando transferencias históricas: %1 registros descargados</translation>
-        </message>
-        <message>
-            <source>Preparing synchronization</source>
-            <translation>Preparando la sincronización</translation>
-        </message>
-        <message>
-            <source>Uploading %1 local changes</source>
-            <extracomment>%1 is the number of commands in the batch being sent.</extracomment>
-            <translation>Subiendo %1 cambios locales</translation>
-        </message>
-        <message>
-            <source>Backfilling %1</source>
-            <extracomment>%1 is the table being downloaded again; it may be empty.</extracomment>
-            <translation>Recargando %1</translation>
-        </message>
-        <message>
-            <source>Downloading %1</source>
-            <extracomment>%1 is the table being downloaded; it may be empty.</extracomment>
-            <translation>Descargando %1</translation>
-        </message>
-        <message>
-            <source>Synchronizing</source>
-            <translation>Sincronizando</translation>
-        </message>
-        <message>
-            <source>Online — synchronization needs attention</source>
-            <translation>En línea — la sincronización requiere atención</translation>
-        </message>
-        <message>
-            <source>Idle — nothing to synchronize</source>
-            <translation>Inactivo — no hay nada que sincronizar</translation>
-        </message>
-        <message>
-            <source>Not configured</source>
-            <translation>No configurada</translation>
-        </message>
-        <message>
-            <source>Ready</source>
-            <translation>Listo</translation>
-        </message>
-        <message>
-            <source>Online</source>
-            <translation>En linea</translation>
-        </message>
-        <message>
-            <source>Offline</source>
-            <translation>Sin conexion</translation>
-        </message>
-        <message>
-            <source>Failed</source>
-            <translation>Fallidos</translation>
-        </message>
-        <message>
-            <source>Run synchronization now</source>
-            <translation>Ejecutar sincronización ahora</translation>
-        </message>
-        <message>
-            <source>Open synchronization details</source>
-            <translation>Abrir detalles de sincronización</translation>
-        </message>
-        <message>
-            <source>Last run: %1 up, %2 down</source>
-            <extracomment>The last run's counts: %1 commands uploaded, %2 rows downloaded.</extracomment>
-            <translation>Última ejecución: %1 subidos, %2 descargados</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::TerminalRegistrationPage</name>
-        <message>
-            <source>Retail operations, beautifully controlled.</source>
-            <translation>Operaciones comerciales, perfectamente controladas.</translation>
-        </message>
-        <message>
-            <source>Fast, secure point-of-sale access designed for focused teams and dependable local operation.</source>
-            <translation>Acceso rápido y seguro al punto de venta, diseñado para equipos enfocados y una operación local confiable.</translation>
-        </message>
-        <message>
-            <source>LOCAL SQLITE</source>
-            <translation>SQLITE LOCAL</translation>
-        </message>
-        <message>
-            <source>Register this device</source>
-            <translation>Registrar este dispositivo</translation>
-        </message>
-        <message>
-            <source>Enter the branch ID and terminal number assigned to this device. Their records have already been downloaded from the ERP.</source>
-            <translation>Ingrese el ID de sucursal y el número de terminal asignados a este dispositivo. Sus registros ya se descargaron del ERP.</translation>
-        </message>
-        <message>
-            <source>Branch ID</source>
-            <translation>ID de sucursal</translation>
-        </message>
-        <message>
-            <source>Terminal number</source>
-            <translation>Número de terminal</translation>
-        </message>
-        <message>
-            <source>Register device</source>
-            <translation>Registrar dispositivo</translation>
-        </message>
-        <message>
-            <source>Registering device…</source>
-            <translation>Registrando dispositivo…</translation>
-        </message>
-        <message>
-            <source>Retry setup sync</source>
-            <translation>Reintentar sincronización</translation>
-        </message>
-        <message>
-            <source>Branch and terminal records are downloaded securely from your company's ERP before the device is registered.</source>
-            <translation>Los registros de sucursales y terminales se descargan de forma segura desde el ERP de su empresa antes de registrar el dispositivo.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::TerminalStatusCard</name>
-        <message>
-            <source>Terminal ready</source>
-            <translation>Terminal lista</translation>
-        </message>
-        <message>
-            <source>LOCAL MODE</source>
-            <translation>MODO LOCAL</translation>
-        </message>
-        <message>
-            <source>Employee</source>
-            <translation>Empleado</translation>
-        </message>
-        <message>
-            <source>Branch</source>
-            <translation>Sucursal</translation>
-        </message>
-        <message>
-            <source>Terminal</source>
-            <extracomment>Label of the terminal number; the same word in both languages.</extracomment>
-            <translation>Terminal</translation>
-        </message>
-        <message>
-            <source>Shift number</source>
-            <translation>Número de turno</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::local_ibt_page::AuthorisationDialog</name>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Confirmar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::InvoiceDetailsDialog</name>
-        <message>
-            <source>Invoice details</source>
-            <translation>Detalles de la factura</translation>
-        </message>
-        <message>
-            <source>Close</source>
-            <translation>Cerrar</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Customer</source>
-            <translation>Cliente</translation>
-        </message>
-        <message>
-            <source>Walk-in customer</source>
-            <translation>Cliente ocasional</translation>
-        </message>
-        <message>
-            <source>Total excl. tax</source>
-            <translation>Total sin impuesto</translation>
-        </message>
-        <message>
-            <source>VAT</source>
-            <translation>IVA</translation>
-        </message>
-        <message>
-            <source>Total incl. tax</source>
-            <translation>Total con impuesto</translation>
-        </message>
-        <message>
-            <source>Line</source>
-            <translation>Linea</translation>
-        </message>
-        <message>
-            <source>EAN</source>
-            <translation>EAN</translation>
-        </message>
-        <message>
-            <source>Description</source>
-            <translation>Descripcion</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Price</source>
-            <translation>Precio</translation>
-        </message>
-        <message>
-            <source>Discount</source>
-            <translation>Descuento</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::InvoiceLookupPage</name>
-        <message>
-            <source>The invoice is no longer available for this branch.</source>
-            <translation>La factura ya no esta disponible para esta sucursal.</translation>
-        </message>
-        <message>
-            <source>The local database operation could not be completed.</source>
-            <translation>No se pudo completar la operacion en la base de datos local.</translation>
-        </message>
-        <message>
-            <source>EAN or supplier reference</source>
-            <translation>EAN o referencia de proveedor</translation>
-        </message>
-        <message>
-            <source>Search</source>
-            <translation>Buscar</translation>
-        </message>
-        <message>
-            <source>Current branch: </source>
-            <translation>Sucursal actual: </translation>
-        </message>
-        <message>
-            <source>Invoice lookup</source>
-            <translation>Consulta de facturas</translation>
-        </message>
-        <message>
-            <source>Find completed invoices from this branch by exact EAN or supplier reference.</source>
-            <translation>Busque facturas completadas de esta sucursal por EAN o referencia de proveedor exactos.</translation>
-        </message>
-        <message>
-            <source>Enter a value to search.</source>
-            <translation>Ingrese un valor para buscar.</translation>
-        </message>
-        <message>
-            <source>Search invoice history</source>
-            <translation>Buscar historial de facturas</translation>
-        </message>
-        <message>
-            <source>Enter an exact EAN or supplier reference to review invoice lines from the last two years.</source>
-            <translation>Ingrese un EAN o referencia de proveedor exactos para revisar lineas de los ultimos dos anos.</translation>
-        </message>
-        <message>
-            <source>No results found</source>
-            <translation>No se encontraron resultados</translation>
-        </message>
-        <message>
-            <source>No completed invoice lines matched this branch and search value.</source>
-            <translation>Ninguna linea de factura completada coincide con la sucursal y el valor buscado.</translation>
-        </message>
-        <message>
-            <source> record(s) found</source>
-            <translation> registro(s) encontrado(s)</translation>
-        </message>
-        <message>
-            <source>Previous page</source>
-            <translation>Pagina anterior</translation>
-        </message>
-        <message>
-            <source> of </source>
-            <translation> de </translation>
-        </message>
-        <message>
-            <source>Next page</source>
-            <translation>Pagina siguiente</translation>
-        </message>
-        <message>
-            <source>Invoice no.</source>
-            <translation>Factura</translation>
-        </message>
-        <message>
-            <source>Date</source>
-            <translation>Fecha</translation>
-        </message>
-        <message>
-            <source>Customer</source>
-            <translation>Cliente</translation>
-        </message>
-        <message>
-            <source>EAN</source>
-            <translation>EAN</translation>
-        </message>
-        <message>
-            <source>Supplier reference</source>
-            <translation>Referencia de proveedor</translation>
-        </message>
-        <message>
-            <source>Description</source>
-            <translation>Descripcion</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Total incl. tax</source>
-            <translation>Total con impuesto</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::RfidRehabPage</name>
-        <message>
-            <source>The local database operation could not be completed.</source>
-            <translation>No se pudo completar la operacion en la base de datos local.</translation>
-        </message>
-        <message>
-            <source>The tag was rehabilitated online, but RFID synchronization has not finished. Retry synchronization to make the tag available locally.</source>
-            <translation>La etiqueta se rehabilito en linea, pero la sincronizacion RFID no ha terminado. Reintente la sincronizacion para que la etiqueta este disponible localmente.</translation>
-        </message>
-        <message>
-            <source>Tags whose branch is TRN (in transit) cannot be rehabilitated.</source>
-            <translation>Las etiquetas cuya sucursal es TRN (en tránsito) no pueden rehabilitarse.</translation>
-        </message>
-        <message>
-            <source>The RFID tag was not found.</source>
-            <translation>No se encontro la etiqueta RFID.</translation>
-        </message>
-        <message>
-            <source>The code is invalid or does not have RFID rehab permission.</source>
-            <translation>El codigo no es valido o no tiene permiso de rehabilitacion RFID.</translation>
-        </message>
-        <message>
-            <source>Enter the RFID tag ID and authoriser code.</source>
-            <translation>Ingrese el ID de etiqueta RFID y el codigo de autorizacion.</translation>
-        </message>
-        <message>
-            <source>This tag was not found locally and requires an online connection to rehabilitate. Connect and try again.</source>
-            <translation>Esta etiqueta no se encontro localmente y requiere una conexion en linea para rehabilitarla. Conectese e intentelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>The ERP refused to rehabilitate this tag.</source>
-            <translation>El ERP se negó a rehabilitar esta etiqueta.</translation>
-        </message>
-        <message>
-            <source>The ERP's answer could not be read. Try again.</source>
-            <translation>No se pudo leer la respuesta del ERP. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Rehabilitated</source>
-            <translation>Rehabilitada</translation>
-        </message>
-        <message>
-            <source>Already active</source>
-            <translation>Ya activa</translation>
-        </message>
-        <message>
-            <source>Disabled</source>
-            <translation>Deshabilitada</translation>
-        </message>
-        <message>
-            <source>Already disabled</source>
-            <translation>Ya deshabilitada</translation>
-        </message>
-        <message>
-            <source>Tag %1: %2. Authorised by %3.</source>
-            <translation>Etiqueta %1: %2. Autorizada por %3.</translation>
-        </message>
-        <message>
-            <source>Tag action</source>
-            <translation>Accion de etiqueta</translation>
-        </message>
-        <message>
-            <source>Rehabilitate tag</source>
-            <translation>Rehabilitar etiqueta</translation>
-        </message>
-        <message>
-            <source>Disable tag</source>
-            <translation>Deshabilitar etiqueta</translation>
-        </message>
-        <message>
-            <source>Action</source>
-            <translation>Accion</translation>
-        </message>
-        <message>
-            <source>RFID tag ID</source>
-            <translation>ID de etiqueta RFID</translation>
-        </message>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Requires a user with RFID rehab permission.</source>
-            <translation>Requiere un usuario con permiso de rehabilitacion RFID.</translation>
-        </message>
-        <message>
-            <source>Optional; the standard reason is used when blank</source>
-            <translation>Opcional; se usa el motivo estandar si queda vacio</translation>
-        </message>
-        <message>
-            <source>Disable reason</source>
-            <translation>Motivo de deshabilitacion</translation>
-        </message>
-        <message>
-            <source>Session history</source>
-            <translation>Historial de la sesion</translation>
-        </message>
-        <message>
-            <source>RFID tag control</source>
-            <translation>Control de etiquetas RFID</translation>
-        </message>
-        <message>
-            <source>Rehabilitate or disable RFID tags with POS function 33 authorisation. Rehabilitation tries locally first, then online if the tag is not found.</source>
-            <translation>Rehabilite o deshabilite etiquetas RFID con autorizacion de la funcion POS 33. La rehabilitacion se intenta primero localmente y luego en linea si no se encuentra la etiqueta.</translation>
-        </message>
-        <message>
-            <source>Retry RFID sync</source>
-            <translation>Reintentar sincronizacion RFID</translation>
-        </message>
-        <message>
-            <source>No tag activity yet</source>
-            <translation>Aun no hay actividad de etiquetas</translation>
-        </message>
-        <message>
-            <source>RFID actions completed in this session will appear here.</source>
-            <translation>Las acciones RFID de esta sesion apareceran aqui.</translation>
-        </message>
-        <message>
-            <source>EAN</source>
-            <translation>EAN</translation>
-        </message>
-        <message>
-            <source>Status</source>
-            <translation>Estado</translation>
-        </message>
-        <message>
-            <source>Branch</source>
-            <translation>Sucursal</translation>
-        </message>
-        <message>
-            <source>Authorised by</source>
-            <translation>Autorizado por</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::SyncDashboardPage</name>
-        <message>
-            <source>Synchronization</source>
-            <translation>Sincronización</translation>
-        </message>
-        <message>
-            <source>Monitor and run workbook-directed synchronization with PostgreSQL as the source of truth.</source>
-            <translation>Supervise y ejecute la sincronización definida por el libro, con PostgreSQL como fuente de verdad.</translation>
-        </message>
-        <message>
-            <source>Status</source>
-            <translation>Estado</translation>
-        </message>
-        <message>
-            <source>Procedure payloads queued</source>
-            <translation>Cargas de procedimiento en cola</translation>
-        </message>
-        <message>
-            <source>SQLite rows awaiting sync</source>
-            <translation>Filas SQLite pendientes de sincronización</translation>
-        </message>
-        <message>
-            <source>Download checkpoints</source>
-            <translation>Puntos de control de descarga</translation>
-        </message>
-        <message>
-            <source>Failed</source>
-            <translation>Fallidos</translation>
-        </message>
-        <message>
-            <source>Conflicts</source>
-            <translation>Conflictos</translation>
-        </message>
-        <message>
-            <source>Last successful synchronization</source>
-            <translation>Última sincronización correcta</translation>
-        </message>
-        <message>
-            <source>Re-download every configured DOWN or BOTH table. Local pending work is protected and reported as a conflict.</source>
-            <translation>Vuelve a descargar todas las tablas configuradas como DOWN o BOTH. El trabajo local pendiente se protege y se informa como conflicto.</translation>
-        </message>
-        <message>
-            <source>Historical payouts</source>
-            <translation>Pagos históricos</translation>
-        </message>
-        <message>
-            <source>Optional: download all historical payouts for the current branch to this device. This only runs when you choose to download.</source>
-            <translation>Opcional: descargue todos los pagos históricos de la sucursal actual a este dispositivo. Solo se ejecuta cuando decide descargar.</translation>
-        </message>
-        <message>
-            <source>Download historical payouts</source>
-            <translation>Descargar pagos históricos</translation>
-        </message>
-        <message>
-            <source>Downloading historical payouts…</source>
-            <translation>Descargando pagos históricos…</translation>
-        </message>
-        <message>
-            <source>Historical payout download could not finish. Try again.</source>
-            <translation>No se pudo completar la descarga de pagos históricos. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Historical IBTs</source>
-            <translation>Transferencias históricas</translation>
-        </message>
-        <message>
-            <source>Optional: download all historical IBTs sent from or received by the current branch to this device. This only runs when you choose to download.</source>
-            <translation>Opcional: descargue a este dispositivo todas las transferencias históricas enviadas o recibidas por la sucursal actual. Solo se ejecuta cuando decide descargar.</translation>
-        </message>
-        <message>
-            <source>Download historical IBTs</source>
-            <translation>Descargar transferencias históricas</translation>
-        </message>
-        <message>
-            <source>Downloading historical IBTs…</source>
-            <translation>Descargando transferencias históricas…</translation>
-        </message>
-        <message>
-            <source>Historical IBT download could not finish. Try again.</source>
-            <translation>No se pudo completar la descarga de transferencias históricas. Inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source> of </source>
-            <translation> de </translation>
-        </message>
-        <message>
-            <source>Not synchronized yet</source>
-            <translation>Aún no sincronizado</translation>
-        </message>
-        <message>
-            <source>Last run: </source>
-            <translation>Última ejecución: </translation>
-        </message>
-        <message>
-            <source> up, </source>
-            <translation> subidos, </translation>
-        </message>
-        <message>
-            <source> down</source>
-            <translation> descargados</translation>
-        </message>
-        <message>
-            <source>Synchronizing…</source>
-            <translation>Sincronizando…</translation>
-        </message>
-        <message>
-            <source>Synchronize now</source>
-            <translation>Sincronizar ahora</translation>
-        </message>
-        <message>
-            <source>Backfill from PostgreSQL</source>
-            <translation>Recargar desde PostgreSQL</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::AuthorisationDialog</name>
-        <message>
-            <source>Supervisor authorisation</source>
-            <translation>Autorizacion del supervisor</translation>
-        </message>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Confirmar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::CustomerCreateForm</name>
-        <message>
-            <source>Create a cash customer</source>
-            <translation>Crear cliente de contado</translation>
-        </message>
-        <message>
-            <source>An online ERP connection is required. The customer is created in the ERP and synced to this terminal before use.</source>
-            <translation>Se requiere conexión al ERP. El cliente se crea en el ERP y se sincroniza con este terminal antes de usarlo.</translation>
-        </message>
-        <message>
-            <source>First name</source>
-            <translation>Nombre</translation>
-        </message>
-        <message>
-            <source>Surname</source>
-            <translation>Apellido</translation>
-        </message>
-        <message>
-            <source>Cell</source>
-            <translation>Celular</translation>
-        </message>
-        <message>
-            <source>Email</source>
-            <translation>Correo</translation>
-        </message>
-        <message>
-            <source>Business details &amp; other options</source>
-            <translation>Datos de empresa y otras opciones</translation>
-        </message>
-        <message>
-            <source>Company</source>
-            <translation>Empresa</translation>
-        </message>
-        <message>
-            <source>VAT number</source>
-            <translation>Numero de IVA</translation>
-        </message>
-        <message>
-            <source>Company registration number</source>
-            <translation>Numero de registro de la empresa</translation>
-        </message>
-        <message>
-            <source>Phone</source>
-            <translation>Telefono</translation>
-        </message>
-        <message>
-            <source>Customer purchases without VAT</source>
-            <translation>El cliente compra sin IVA</translation>
-        </message>
-        <message>
-            <source>Enter a name, surname, or company.</source>
-            <translation>Introduce un nombre, apellido o empresa.</translation>
-        </message>
-        <message>
-            <source>Enter a valid email address.</source>
-            <translation>Introduce un correo electronico valido.</translation>
-        </message>
-        <message>
-            <source>This field is required.</source>
-            <translation>Este campo es obligatorio.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::CustomerPickerDialog</name>
-        <message>
-            <source>Customer &amp; receipt details</source>
-            <translation>Cliente y datos del recibo</translation>
-        </message>
-        <message>
-            <source>Select a customer</source>
-            <translation>Seleccionar cliente</translation>
-        </message>
-        <message>
-            <source>Customer</source>
-            <translation>Cliente</translation>
-        </message>
-        <message>
-            <source>VAT refund details</source>
-            <translation>Devolución de IVA</translation>
-        </message>
-        <message>
-            <source>Walk-in sale</source>
-            <translation>Venta sin cliente</translation>
-        </message>
-        <message>
-            <source>Customer number, exact name, company, or cell</source>
-            <translation>Numero, nombre exacto, empresa o celular</translation>
-        </message>
-        <message>
-            <source>Search</source>
-            <translation>Buscar</translation>
-        </message>
-        <message>
-            <source>Create customer</source>
-            <translation>Crear cliente</translation>
-        </message>
-        <message>
-            <source>No matching customers found.</source>
-            <translation>No se encontraron clientes.</translation>
-        </message>
-        <message>
-            <source>Back to customer search</source>
-            <translation>Volver a buscar clientes</translation>
-        </message>
-        <message>
-            <source>Optional receipt details</source>
-            <translation>Datos opcionales del recibo</translation>
-        </message>
-        <message>
-            <source>Add passport and address details for this sale's receipt, with or without a customer. You can leave either field blank. VAT charged on this sale stays the same.</source>
-            <translation>Añada el pasaporte y la dirección al recibo de esta venta, con o sin un cliente. Puede dejar cualquier campo vacío. El IVA cobrado en esta venta no cambia.</translation>
-        </message>
-        <message>
-            <source>Passport number</source>
-            <translation>Numero de pasaporte</translation>
-        </message>
-        <message>
-            <source>Street address</source>
-            <translation>Direccion</translation>
-        </message>
-        <message>
-            <source>Clear details</source>
-            <translation>Borrar datos</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Select or create a customer, or continue as a walk-in.</source>
-            <translation>Seleccione o cree un cliente, o continúe sin registrar uno.</translation>
-        </message>
-        <message>
-            <source>Retry customer sync</source>
-            <translation>Reintentar sincronización del cliente</translation>
-        </message>
-        <message>
-            <source>Create &amp; apply</source>
-            <translation>Crear y aplicar</translation>
-        </message>
-        <message>
-            <source>Apply to sale</source>
-            <translation>Aplicar a la venta</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DiscountDialog</name>
-        <message>
-            <source>New price</source>
-            <translation>Precio nuevo</translation>
-        </message>
-        <message>
-            <source>Discount percentage</source>
-            <translation>Porcentaje de descuento</translation>
-        </message>
-        <message>
-            <source>Discount amount</source>
-            <translation>Importe del descuento</translation>
-        </message>
-        <message>
-            <source>Choose one discount method and enter the authorising employee's code. The discount cannot exceed that employee's discount limit.</source>
-            <translation>Elija un método de descuento e ingrese el código del empleado que autoriza. El descuento no puede superar el límite de descuento de ese empleado.</translation>
-        </message>
-        <message>
-            <source>How would you like to enter the discount?</source>
-            <translation>¿Cómo desea ingresar el descuento?</translation>
-        </message>
-        <message>
-            <source>Discount preview</source>
-            <translation>Vista previa del descuento</translation>
-        </message>
-        <message>
-            <source>Old price</source>
-            <translation>Precio anterior</translation>
-        </message>
-        <message>
-            <source>Authoriser code</source>
-            <translation>Código de autorización</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Apply discount</source>
-            <translation>Aplicar descuento</translation>
-        </message>
-        <message>
-            <source>% off</source>
-            <translation>% de descuento</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::DutyFreeDetailsDialog</name>
-        <message>
-            <source>Decode scan</source>
-            <translation>Decodificar</translation>
-        </message>
-        <message>
-            <source>Duty-free passenger</source>
-            <translation>Pasajero libre de impuestos</translation>
-        </message>
-        <message>
-            <source>Enter the passenger and flight details required for this duty-free transaction.</source>
-            <translation>Ingrese los datos del pasajero y del vuelo requeridos para esta transaccion libre de impuestos.</translation>
-        </message>
-        <message>
-            <source>Scan boarding pass</source>
-            <translation>Escanear tarjeta de embarque</translation>
-        </message>
-        <message>
-            <source>Scan to fill the passenger name and flight details. Check the names and complete any missing details below.</source>
-            <translation>Escanee para completar el nombre del pasajero y los datos del vuelo. Revise los nombres y complete los datos que falten abajo.</translation>
-        </message>
-        <message>
-            <source>Scan passport</source>
-            <translation>Escanear pasaporte</translation>
-        </message>
-        <message>
-            <source>Scan the two-line passport MRZ to fill in first name, surname, passport number and gender. Check the details below.</source>
-            <translation>Escanee las dos líneas MRZ del pasaporte para completar el nombre, los apellidos, el número de pasaporte y el género. Revise los datos abajo.</translation>
-        </message>
-        <message>
-            <source>Manual details</source>
-            <translation>Datos manuales</translation>
-        </message>
-        <message>
-            <source>First name</source>
-            <translation>Nombre</translation>
-        </message>
-        <message>
-            <source>Surname</source>
-            <translation>Apellido</translation>
-        </message>
-        <message>
-            <source>Passport no.</source>
-            <translation>N.º pasaporte</translation>
-        </message>
-        <message>
-            <source>Class</source>
-            <translation>Clase</translation>
-        </message>
-        <message>
-            <source>Gender</source>
-            <translation>Genero</translation>
-        </message>
-        <message>
-            <source>Seat</source>
-            <translation>Asiento</translation>
-        </message>
-        <message>
-            <source>Destination</source>
-            <translation>Destino</translation>
-        </message>
-        <message>
-            <source>Flight no.</source>
-            <translation>N.º vuelo</translation>
-        </message>
-        <message>
-            <source>Carrier</source>
-            <translation>Aerolinea</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Continue</source>
-            <translation>Continuar</translation>
-        </message>
-        <message>
-            <source>This detail is required.</source>
-            <translation>Este dato es obligatorio.</translation>
-        </message>
-        <message>
-            <source>This is not a valid IATA boarding pass scan.</source>
-            <translation>El escaneo no es una tarjeta de embarque IATA valida.</translation>
-        </message>
-        <message>
-            <source>This is not a valid passport MRZ scan.</source>
-            <translation>El escaneo no es un MRZ de pasaporte valido.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::MeasurementDialog</name>
-        <message>
-            <source>Weighted / measured item</source>
-            <translation>Articulo pesado / medido</translation>
-        </message>
-        <message>
-            <source>The line price is the base price multiplied by the entered value, divided by the measurement base.</source>
-            <translation>El precio es el precio base multiplicado por el valor ingresado, dividido por la base.</translation>
-        </message>
-        <message>
-            <source>Entered weight or measure</source>
-            <translation>Peso o medida ingresada</translation>
-        </message>
-        <message>
-            <source>Price measurement base</source>
-            <translation>Base de medicion del precio</translation>
-        </message>
-        <message>
-            <source>Selling price</source>
-            <translation>Precio de venta</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Confirmar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::NumberEntryDialog</name>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Confirmar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::PaymentCaptureDialog</name>
-        <message>
-            <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
-            <translation>Revise el carrito y los pagos; la transaccion esta incompleta.</translation>
-        </message>
-        <message>
-            <source>The credit note could not be validated. Check the number and try again.</source>
-            <translation>No se pudo validar la nota de crédito. Compruebe el número e inténtelo de nuevo.</translation>
-        </message>
-        <message>
-            <source>Add payment</source>
-            <translation>Agregar pago</translation>
-        </message>
-        <message>
-            <source>Payment type</source>
-            <translation>Tipo de pago</translation>
-        </message>
-        <message>
-            <source>Card capture</source>
-            <translation>Captura de tarjeta</translation>
-        </message>
-        <message>
-            <source>Use card terminal</source>
-            <translation>Usar terminal de tarjeta</translation>
-        </message>
-        <message>
-            <source>Manual entry</source>
-            <translation>Entrada manual</translation>
-        </message>
-        <message>
-            <source>Tendered amount</source>
-            <translation>Importe entregado</translation>
-        </message>
-        <message>
-            <source>Enter exactly the final four digits printed on the card.</source>
-            <translation>Ingrese exactamente los ultimos cuatro digitos impresos en la tarjeta.</translation>
-        </message>
-        <message>
-            <source>Validate credit note</source>
-            <translation>Validar nota de crédito</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Available balance</source>
-            <translation>Saldo disponible</translation>
-        </message>
-        <message>
-            <source>Card last 4 digits</source>
-            <translation>Ultimos 4 digitos de la tarjeta</translation>
-        </message>
-        <message>
-            <source>Credit note number</source>
-            <translation>Número de nota de crédito</translation>
-        </message>
-        <message>
-            <source>Reference / credit note number</source>
-            <translation>Referencia / numero de nota de credito</translation>
-        </message>
-        <message>
-            <source>Maximum cash tender for this balance: </source>
-            <translation>Efectivo maximo para este saldo: </translation>
-        </message>
-        <message>
-            <source>Pay on terminal</source>
-            <translation>Pagar en terminal</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Confirmar</translation>
-        </message>
-        <message>
-            <source>Only cash may exceed the remaining balance.</source>
-            <translation>Solo el efectivo puede superar el saldo pendiente.</translation>
-        </message>
-        <message>
-            <source>The credit note is invalid, used, or has insufficient balance.</source>
-            <translation>La nota de credito no es valida, fue usada o no tiene saldo.</translation>
-        </message>
-        <message>
-            <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
-            <translation>El efectivo no puede superar el saldo pendiente por mas de R 200.00.</translation>
-        </message>
-        <message>
-            <source>The cash tender may not exceed the amount due.</source>
-            <translation>El efectivo entregado no puede superar el importe pendiente.</translation>
-        </message>
-        <message>
-            <source>Manual card payment requires exactly four numeric digits.</source>
-            <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::PaymentCollectionDialog</name>
-        <message>
-            <source>Use card terminal</source>
-            <translation>Usar terminal de tarjeta</translation>
-        </message>
-        <message>
-            <source>Manual entry</source>
-            <translation>Entrada manual</translation>
-        </message>
-        <message>
-            <source>Complete payment</source>
-            <translation>Completar pago</translation>
-        </message>
-        <message>
-            <source>Add one or more tenders, then complete the sale when the balance is settled.</source>
-            <translation>Agregue uno o mas pagos y complete la venta cuando el saldo este cubierto.</translation>
-        </message>
-        <message>
-            <source>Sale total</source>
-            <translation>Total de venta</translation>
-        </message>
-        <message>
-            <source>Tendered</source>
-            <translation>Entregado</translation>
-        </message>
-        <message>
-            <source>Amount due</source>
-            <translation>Importe pendiente</translation>
-        </message>
-        <message>
-            <source>Change</source>
-            <translation>Cambio</translation>
-        </message>
-        <message>
-            <source>Payments</source>
-            <translation>Pagos</translation>
-        </message>
-        <message>
-            <source>No payments captured yet.</source>
-            <translation>No hay pagos capturados.</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Add payment</source>
-            <translation>Agregar pago</translation>
-        </message>
-        <message>
-            <source>Remove line</source>
-            <translation>Eliminar linea</translation>
-        </message>
-        <message>
-            <source>Complete sale</source>
-            <translation>Completar venta</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::RfidSelectionDialog</name>
-        <message>
-            <source>Select an RFID tag</source>
-            <translation>Seleccionar etiqueta RFID</translation>
-        </message>
-        <message>
-            <source>This RFID-enabled branch has active tags for the scanned EAN. Select the physical item being sold.</source>
-            <translation>Esta sucursal RFID tiene etiquetas activas para el EAN. Seleccione el articulo fisico.</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::SalespersonDialog</name>
-        <message>
-            <source>Select salesperson</source>
-            <translation>Seleccionar vendedor</translation>
-        </message>
-        <message>
-            <source>Enter the salesperson's login name before completing this transaction.</source>
-            <translation>Ingrese el nombre de inicio de sesion del vendedor antes de completar la transaccion.</translation>
-        </message>
-        <message>
-            <source>Salesperson login name</source>
-            <translation>Usuario del vendedor</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Cancelar</translation>
-        </message>
-        <message>
-            <source>Find salesperson</source>
-            <translation>Buscar vendedor</translation>
-        </message>
-        <message>
-            <source>Continue</source>
-            <translation>Continuar</translation>
-        </message>
-        <message>
-            <source>Salesperson: </source>
-            <translation>Vendedor: </translation>
-        </message>
-        <message>
-            <source>No enabled salesperson with that login name exists at this branch.</source>
-            <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::SalesPostedDialog</name>
-        <message>
-            <source>Transaction complete</source>
-            <translation>Transacción completa</translation>
-        </message>
-        <message>
-            <source>New sale</source>
-            <translation>Nueva venta</translation>
-        </message>
-        <message>
-            <source>Quotation %1 was saved locally and marked pending for synchronisation.</source>
-            <translation>La cotización %1 se guardó localmente y quedó pendiente de sincronización.</translation>
-        </message>
-        <message>
-            <source>Lay-by %1 was saved locally with its outstanding balance.</source>
-            <translation>La venta a plazo %1 se guardó localmente.</translation>
-        </message>
-        <message>
-            <source>Debtor invoice %1 was saved locally.</source>
-            <translation>La factura deudora %1 se guardó localmente.</translation>
-        </message>
-        <message>
-            <source>Invoice %1 was saved locally and marked pending for synchronisation.</source>
-            <translation>La factura %1 se guardó localmente y quedó pendiente de sincronización.</translation>
-        </message>
-        <message>
-            <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
-            <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
-        </message>
-    </context>
-    <context>
-        <name>valtora::SalesWorkspace</name>
-        <message>
-            <source> record(s) found</source>
-            <translation> registro(s) encontrado(s)</translation>
-        </message>
-        <message>
-            <source>This terminal is missing required sales or currency configuration.</source>
-            <translation>Falta configuración de ventas o moneda en este terminal.</translation>
-        </message>
-        <message>
-            <source>Scan barcode or RFID</source>
-            <translation>Escanear código de barras o RFID</translation>
-        </message>
-        <message>
-            <source>24 characters is RFID. For measured items use a code such as W0000151899-12.</source>
-            <translation>24 caracteres es RFID. Para artículos medidos use un código como W0000151899-12.</translation>
-        </message>
-        <message>
-            <source>Quantity</source>
-            <translation>Cantidad</translation>
-        </message>
-        <message>
-            <source>Add item</source>
-            <translation>Agregar artículo</translation>
-        </message>
-        <message>
-            <source>Matching barcodes</source>
-            <translation>Códigos de barras coincidentes</translation>
-        </message>
-        <message>
-            <source>VAT refund details added</source>
-            <translation>Datos de devolución de IVA añadidos</translation>
-        </message>
-        <message>
-            <source>Walk-in sale</source>
-            <translation>Venta sin cliente</translation>
-        </message>
-        <message>
-            <source>Duty-free passenger</source>
-            <translation>Pasajero libre de impuestos</translation>
-        </message>
-        <message>
-            <source>Current sale</source>
-            <translation>Venta actual</translation>
-        </message>
-        <message>
-            <source>Ready to scan</source>
-            <translation>Listo para escanear</translation>
-        </message>
-        <message>
-            <source>Scan a product or enter its barcode to start this sale.</source>
-            <translation>Escanee un producto o ingrese su código para iniciar la venta.</translation>
-        </message>
-        <message>
-            <source>Sale total</source>
-            <translation>Total de venta</translation>
-        </message>
-        <message>
-            <source>Create lay-by</source>
-            <translation>Crear venta a plazo</translation>
-        </message>
-        <message>
-            <source>Discount whole sale</source>
-            <translation>Descontar toda la venta</translation>
-        </message>
-        <message>
-            <source>Create quotation</source>
-            <translation>Crear cotización</translation>
-        </message>
-        <message>
-            <source>Clear sale</source>
-            <translation>Vaciar venta</translation>
-        </message>
-        <message>
-            <source>Bill of entry: </source>
-            <translation>Declaración de importación: </translation>
-        </message>
-        <message>
-            <source> · Line </source>
-            <translation> · Línea </translation>
-        </message>
-        <message>
-            <source>Old price</source>
-            <translation>Precio anterior</translation>
-        </message>
-        <message>
-            <source>New price</source>
-            <translation>Precio nuevo</translation>
-        </message>
-        <message>
-            <source>% off</source>
-            <translation>% de descuento</translation>
-        </message>
-        <message>
-            <source>Unit price</source>
-            <translation>Precio unitario</translation>
-        </message>
-        <message>
-            <source>Edit quantity</source>
-            <translation>Editar cantidad</translation>
-        </message>
-        <message>
-            <source>Apply authorised discount</source>
-            <translation>Aplicar descuento autorizado</translation>
-        </message>
-        <message>
-            <source>Restore authorised price</source>
-            <translation>Restaurar precio autorizado</translation>
-        </message>
-        <message>
-            <source>Remove line</source>
-            <translation>Eliminar línea</translation>
-        </message>
-        <message>
-            <source>Change customer</source>
-            <translation>Cambiar cliente</translation>
-        </message>
-        <message>
-            <source>Select customer</source>
-            <translation>Seleccionar cliente</translation>
-        </message>
-        <message>
-            <source>Passport ending </source>
-            <translation>Pasaporte terminado en </translation>
-        </message>
-        <message>
-            <source> · Flight </source>
-            <translation> · Vuelo </translation>
-        </message>
-        <message>
-            <source>Edit details</source>
-            <translation>Editar datos</translation>
-        </message>
-        <message>
-            <source>Passenger and flight details are required before checkout.</source>
-            <translation>Los datos del pasajero y del vuelo son obligatorios antes del cobro.</translation>
-        </message>
-        <message>
-            <source>Add details</source>
-            <translation>Agregar datos</translation>
-        </message>
-        <message>
-            <source>Salesperson: </source>
-            <translation>Vendedor: </translation>
-        </message>
-        <message>
-            <source>Charge debtor account</source>
-            <translation>Cargar a cuenta deudora</translation>
-        </message>
-        <message>
-            <source>Complete sale</source>
-            <translation>Completar venta</translation>
-        </message>
-        <message>
-            <source>Enter selling price</source>
-            <translation>Ingresar precio de venta</translation>
-        </message>
-        <message>
-            <source>Selling price</source>
-            <translation>Precio de venta</translation>
-        </message>
-        <message>
-            <source>Creating a quotation requires POS function 44.</source>
-            <translation>Crear una cotización requiere la función POS 44.</translation>
-        </message>
-        <message>
-            <source>Clearing every item from this sale requires POS function 1.</source>
-            <translation>Eliminar todos los artículos requiere la función POS 1.</translation>
-        </message>
-        <message>
-            <source>Removing this line requires POS function 1.</source>
-            <translation>Eliminar esta línea requiere la función POS 1.</translation>
-        </message>
-        <message>
-            <source>Changing this quantity requires the same POS function 1 authorisation as removing a line.</source>
-            <translation>Cambiar esta cantidad requiere la misma autorización de la función POS 1 que eliminar una línea.</translation>
-        </message>
-        <message>
-            <source>Restoring the original line price requires POS function 32.</source>
-            <translation>Restaurar el precio requiere la función POS 32.</translation>
-        </message>
-        <message>
-            <source>Line discount</source>
-            <translation>Descuento de línea</translation>
-        </message>
-        <message>
-            <source>Complete lay-by</source>
-            <translation>Completar venta a plazo</translation>
-        </message>
-    </context>
+    </message>
+    <message>
+        <source>Invoice lookup</source>
+        <translation>La consulta de la factura</translation>
+    </message>
+    <message>
+        <source>Return authorisation</source>
+        <translation>La autorizacion de la devolucion</translation>
+    </message>
+    <message>
+        <source>Local invoice number reservation</source>
+        <translation>La reserva local del numero de factura</translation>
+    </message>
+    <message>
+        <source>ERP return posting</source>
+        <translation>El registro de la devolucion en el ERP</translation>
+    </message>
+    <message>
+        <source>Downloading the posted return</source>
+        <translation>La descarga de la devolucion registrada</translation>
+    </message>
+    <message>
+        <source>Saving the return to SQLite</source>
+        <translation>El guardado de la devolucion en SQLite</translation>
+    </message>
+    <message>
+        <source>Refresh invoice and customer</source>
+        <translation>Actualizar factura y cliente</translation>
+    </message>
+    <message>
+        <source>SQLite error %1: %2</source>
+        <translation>Error SQLite %1: %2</translation>
+    </message>
+    <message>
+        <source>Invalid return data: %1. Expected %2; received %3.</source>
+        <translation>Datos de devolucion invalidos: %1. Se esperaba %2; se recibio %3.</translation>
+    </message>
+    <message>
+        <source>ERP did not provide an error message.</source>
+        <translation>El ERP no proporciono un mensaje de error.</translation>
+    </message>
+    <message>
+        <source>no response</source>
+        <translation>sin respuesta</translation>
+    </message>
+    <message>
+        <source>Manual card payment requires exactly four numeric digits.</source>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobo el pago. No se registro la venta.</translation>
+    </message>
+    <message>
+        <source>No matching open shift was found for this terminal. Check the active shift and terminal setup.</source>
+        <translation>No se encontro un turno abierto correspondiente a este terminal. Compruebe el turno activo y la configuracion del terminal.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or is not linked to the required POS function.</source>
+        <translation>El codigo no es valido o no tiene la funcion POS requerida.</translation>
+    </message>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuracion de ventas o moneda en este terminal.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::RfidRehabPage</name>
+    <message>
+        <source>The local database operation could not be completed.</source>
+        <translation>No se pudo completar la operacion en la base de datos local.</translation>
+    </message>
+    <message>
+        <source>The tag was rehabilitated online, but RFID synchronization has not finished. Retry synchronization to make the tag available locally.</source>
+        <translation>La etiqueta se rehabilito en linea, pero la sincronizacion RFID no ha terminado. Reintente la sincronizacion para que la etiqueta este disponible localmente.</translation>
+    </message>
+    <message>
+        <source>Tags whose branch is TRN (in transit) cannot be rehabilitated.</source>
+        <translation>Las etiquetas cuya sucursal es TRN (en tránsito) no pueden rehabilitarse.</translation>
+    </message>
+    <message>
+        <source>The RFID tag was not found.</source>
+        <translation>No se encontro la etiqueta RFID.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or does not have RFID rehab permission.</source>
+        <translation>El codigo no es valido o no tiene permiso de rehabilitacion RFID.</translation>
+    </message>
+    <message>
+        <source>Enter the RFID tag ID and authoriser code.</source>
+        <translation>Ingrese el ID de etiqueta RFID y el codigo de autorizacion.</translation>
+    </message>
+    <message>
+        <source>This tag was not found locally and requires an online connection to rehabilitate. Connect and try again.</source>
+        <translation>Esta etiqueta no se encontro localmente y requiere una conexion en linea para rehabilitarla. Conectese e intentelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The ERP refused to rehabilitate this tag.</source>
+        <translation>El ERP se negó a rehabilitar esta etiqueta.</translation>
+    </message>
+    <message>
+        <source>The ERP&apos;s answer could not be read. Try again.</source>
+        <translation>No se pudo leer la respuesta del ERP. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Rehabilitated</source>
+        <translation>Rehabilitada</translation>
+    </message>
+    <message>
+        <source>Already active</source>
+        <translation>Ya activa</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Deshabilitada</translation>
+    </message>
+    <message>
+        <source>Already disabled</source>
+        <translation>Ya deshabilitada</translation>
+    </message>
+    <message>
+        <source>Tag %1: %2. Authorised by %3.</source>
+        <translation>Etiqueta %1: %2. Autorizada por %3.</translation>
+    </message>
+    <message>
+        <source>Tag action</source>
+        <translation>Accion de etiqueta</translation>
+    </message>
+    <message>
+        <source>Rehabilitate tag</source>
+        <translation>Rehabilitar etiqueta</translation>
+    </message>
+    <message>
+        <source>Disable tag</source>
+        <translation>Deshabilitar etiqueta</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Accion</translation>
+    </message>
+    <message>
+        <source>RFID tag ID</source>
+        <translation>ID de etiqueta RFID</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Requires a user with RFID rehab permission.</source>
+        <translation>Requiere un usuario con permiso de rehabilitacion RFID.</translation>
+    </message>
+    <message>
+        <source>Optional; the standard reason is used when blank</source>
+        <translation>Opcional; se usa el motivo estandar si queda vacio</translation>
+    </message>
+    <message>
+        <source>Disable reason</source>
+        <translation>Motivo de deshabilitacion</translation>
+    </message>
+    <message>
+        <source>Session history</source>
+        <translation>Historial de la sesion</translation>
+    </message>
+    <message>
+        <source>RFID tag control</source>
+        <translation>Control de etiquetas RFID</translation>
+    </message>
+    <message>
+        <source>Rehabilitate or disable RFID tags with POS function 33 authorisation. Rehabilitation tries locally first, then online if the tag is not found.</source>
+        <translation>Rehabilite o deshabilite etiquetas RFID con autorizacion de la funcion POS 33. La rehabilitacion se intenta primero localmente y luego en linea si no se encuentra la etiqueta.</translation>
+    </message>
+    <message>
+        <source>Retry RFID sync</source>
+        <translation>Reintentar sincronizacion RFID</translation>
+    </message>
+    <message>
+        <source>No tag activity yet</source>
+        <translation>Aun no hay actividad de etiquetas</translation>
+    </message>
+    <message>
+        <source>RFID actions completed in this session will appear here.</source>
+        <translation>Las acciones RFID de esta sesion apareceran aqui.</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Authorised by</source>
+        <translation>Autorizado por</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::RfidSelectionDialog</name>
+    <message>
+        <source>Select an RFID tag</source>
+        <translation>Seleccionar etiqueta RFID</translation>
+    </message>
+    <message>
+        <source>This RFID-enabled branch has active tags for the scanned EAN. Select the physical item being sold.</source>
+        <translation>Esta sucursal RFID tiene etiquetas activas para el EAN. Seleccione el articulo fisico.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SalesPostedDialog</name>
+    <message>
+        <source>Transaction complete</source>
+        <translation>Transacción completa</translation>
+    </message>
+    <message>
+        <source>New sale</source>
+        <translation>Nueva venta</translation>
+    </message>
+    <message>
+        <source>Quotation %1 was saved locally and marked pending for synchronisation.</source>
+        <translation>La cotización %1 se guardó localmente y quedó pendiente de sincronización.</translation>
+    </message>
+    <message>
+        <source>Lay-by %1 was saved locally with its outstanding balance.</source>
+        <translation>La venta a plazo %1 se guardó localmente.</translation>
+    </message>
+    <message>
+        <source>Debtor invoice %1 was saved locally.</source>
+        <translation>La factura deudora %1 se guardó localmente.</translation>
+    </message>
+    <message>
+        <source>Invoice %1 was saved locally and marked pending for synchronisation.</source>
+        <translation>La factura %1 se guardó localmente y quedó pendiente de sincronización.</translation>
+    </message>
+    <message>
+        <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
+        <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SalesReportsPage</name>
+    <message>
+        <source>Sales and salesperson reports require a connection to the server. Connect and try again.</source>
+        <translation>Los informes de ventas y vendedores requieren conexión con el servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The report filters could not be loaded. Retry to load categories and groups.</source>
+        <translation>No se pudieron cargar los filtros del informe. Reintente para cargar las categorías y los grupos.</translation>
+    </message>
+    <message>
+        <source>The sales report could not be loaded. Please try again.</source>
+        <translation>No se pudo cargar el informe de ventas. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The start date must be on or before the end date.</source>
+        <translation>La fecha inicial debe ser anterior o igual a la fecha final.</translation>
+    </message>
+    <message>
+        <source>Transactions</source>
+        <translation>Transacciones</translation>
+    </message>
+    <message>
+        <source>Total quantity</source>
+        <translation>Cantidad total</translation>
+    </message>
+    <message>
+        <source>Total excl. tax</source>
+        <translation>Total sin impuesto</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>IVA</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>Discount</source>
+        <translation>Descuento</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No sales matched the selected branch, dates, and filters.</source>
+        <translation>Ninguna venta coincide con la sucursal, fechas y filtros seleccionados.</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Categoría</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Grupo</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Salesperson</source>
+        <translation>Vendedor</translation>
+    </message>
+    <message>
+        <source>Sales by category</source>
+        <translation>Ventas por categoría</translation>
+    </message>
+    <message>
+        <source>Run report</source>
+        <translation>Ejecutar informe</translation>
+    </message>
+    <message>
+        <source>Current branch: </source>
+        <translation>Sucursal actual: </translation>
+    </message>
+    <message>
+        <source>Sales reports</source>
+        <translation>Informes de ventas</translation>
+    </message>
+    <message>
+        <source>Analyse current-branch sales from the ERP by category and group or by salesperson. These reports require an online connection.</source>
+        <translation>Analice las ventas de la sucursal actual desde el ERP por categoría y grupo o por vendedor. Estos informes requieren conexión en línea.</translation>
+    </message>
+    <message>
+        <source>From </source>
+        <translation>Desde </translation>
+    </message>
+    <message>
+        <source>To </source>
+        <translation>Hasta </translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Categories</source>
+        <translation>Categorías</translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation>Grupos</translation>
+    </message>
+    <message>
+        <source>Report criteria ready</source>
+        <translation>Criterios del informe listos</translation>
+    </message>
+    <message>
+        <source>Choose dates and optional filters, then run the report.</source>
+        <translation>Elija fechas y filtros opcionales y ejecute el informe.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SalesWorkspace</name>
+    <message>
+        <source> record(s) found</source>
+        <translation> registro(s) encontrado(s)</translation>
+    </message>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+    </message>
+    <message>
+        <source>Scan barcode or RFID</source>
+        <translation>Escanear código de barras o RFID</translation>
+    </message>
+    <message>
+        <source>24 characters is RFID. For measured items use a code such as W0000151899-12.</source>
+        <translation>24 caracteres es RFID. Para artículos medidos use un código como W0000151899-12.</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Add item</source>
+        <translation>Agregar artículo</translation>
+    </message>
+    <message>
+        <source>Matching barcodes</source>
+        <translation>Códigos de barras coincidentes</translation>
+    </message>
+    <message>
+        <source>VAT refund details added</source>
+        <translation>Datos de devolución de IVA añadidos</translation>
+    </message>
+    <message>
+        <source>Walk-in sale</source>
+        <translation>Venta sin cliente</translation>
+    </message>
+    <message>
+        <source>Duty-free passenger</source>
+        <translation>Pasajero libre de impuestos</translation>
+    </message>
+    <message>
+        <source>Current sale</source>
+        <translation>Venta actual</translation>
+    </message>
+    <message>
+        <source>Ready to scan</source>
+        <translation>Listo para escanear</translation>
+    </message>
+    <message>
+        <source>Scan a product or enter its barcode to start this sale.</source>
+        <translation>Escanee un producto o ingrese su código para iniciar la venta.</translation>
+    </message>
+    <message>
+        <source>Sale total</source>
+        <translation>Total de venta</translation>
+    </message>
+    <message>
+        <source>Create lay-by</source>
+        <translation>Crear venta a plazo</translation>
+    </message>
+    <message>
+        <source>Discount whole sale</source>
+        <translation>Descontar toda la venta</translation>
+    </message>
+    <message>
+        <source>Create quotation</source>
+        <translation>Crear cotización</translation>
+    </message>
+    <message>
+        <source>Clear sale</source>
+        <translation>Vaciar venta</translation>
+    </message>
+    <message>
+        <source>Bill of entry: </source>
+        <translation>Declaración de importación: </translation>
+    </message>
+    <message>
+        <source> · Line </source>
+        <translation> · Línea </translation>
+    </message>
+    <message>
+        <source>Old price</source>
+        <translation>Precio anterior</translation>
+    </message>
+    <message>
+        <source>New price</source>
+        <translation>Precio nuevo</translation>
+    </message>
+    <message>
+        <source>% off</source>
+        <translation>% de descuento</translation>
+    </message>
+    <message>
+        <source>Unit price</source>
+        <translation>Precio unitario</translation>
+    </message>
+    <message>
+        <source>Edit quantity</source>
+        <translation>Editar cantidad</translation>
+    </message>
+    <message>
+        <source>Apply authorised discount</source>
+        <translation>Aplicar descuento autorizado</translation>
+    </message>
+    <message>
+        <source>Restore authorised price</source>
+        <translation>Restaurar precio autorizado</translation>
+    </message>
+    <message>
+        <source>Remove line</source>
+        <translation>Eliminar línea</translation>
+    </message>
+    <message>
+        <source>Change customer</source>
+        <translation>Cambiar cliente</translation>
+    </message>
+    <message>
+        <source>Select customer</source>
+        <translation>Seleccionar cliente</translation>
+    </message>
+    <message>
+        <source>Passport ending </source>
+        <translation>Pasaporte terminado en </translation>
+    </message>
+    <message>
+        <source> · Flight </source>
+        <translation> · Vuelo </translation>
+    </message>
+    <message>
+        <source>Edit details</source>
+        <translation>Editar datos</translation>
+    </message>
+    <message>
+        <source>Passenger and flight details are required before checkout.</source>
+        <translation>Los datos del pasajero y del vuelo son obligatorios antes del cobro.</translation>
+    </message>
+    <message>
+        <source>Add details</source>
+        <translation>Agregar datos</translation>
+    </message>
+    <message>
+        <source>Salesperson: </source>
+        <translation>Vendedor: </translation>
+    </message>
+    <message>
+        <source>Charge debtor account</source>
+        <translation>Cargar a cuenta deudora</translation>
+    </message>
+    <message>
+        <source>Complete sale</source>
+        <translation>Completar venta</translation>
+    </message>
+    <message>
+        <source>Enter selling price</source>
+        <translation>Ingresar precio de venta</translation>
+    </message>
+    <message>
+        <source>Selling price</source>
+        <translation>Precio de venta</translation>
+    </message>
+    <message>
+        <source>Creating a quotation requires POS function 44.</source>
+        <translation>Crear una cotización requiere la función POS 44.</translation>
+    </message>
+    <message>
+        <source>Clearing every item from this sale requires POS function 1.</source>
+        <translation>Eliminar todos los artículos requiere la función POS 1.</translation>
+    </message>
+    <message>
+        <source>Removing this line requires POS function 1.</source>
+        <translation>Eliminar esta línea requiere la función POS 1.</translation>
+    </message>
+    <message>
+        <source>Changing this quantity requires the same POS function 1 authorisation as removing a line.</source>
+        <translation>Cambiar esta cantidad requiere la misma autorización de la función POS 1 que eliminar una línea.</translation>
+    </message>
+    <message>
+        <source>Restoring the original line price requires POS function 32.</source>
+        <translation>Restaurar el precio requiere la función POS 32.</translation>
+    </message>
+    <message>
+        <source>Line discount</source>
+        <translation>Descuento de línea</translation>
+    </message>
+    <message>
+        <source>Complete lay-by</source>
+        <translation>Completar venta a plazo</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SalespersonDialog</name>
+    <message>
+        <source>Select salesperson</source>
+        <translation>Seleccionar vendedor</translation>
+    </message>
+    <message>
+        <source>Enter the salesperson&apos;s login name before completing this transaction.</source>
+        <translation>Ingrese el nombre de inicio de sesion del vendedor antes de completar la transaccion.</translation>
+    </message>
+    <message>
+        <source>Salesperson login name</source>
+        <translation>Usuario del vendedor</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Find salesperson</source>
+        <translation>Buscar vendedor</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>Salesperson: </source>
+        <translation>Vendedor: </translation>
+    </message>
+    <message>
+        <source>No enabled salesperson with that login name exists at this branch.</source>
+        <translation>No existe un vendedor habilitado con ese usuario en esta sucursal.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::ShiftSlipLabels</name>
+    <message>
+        <source>PAYOUT SLIP</source>
+        <translation>COMPROBANTE DE PAGO</translation>
+    </message>
+    <message>
+        <source>SHIFT CLOSE</source>
+        <translation>CIERRE DE TURNO</translation>
+    </message>
+    <message>
+        <source>Payout number</source>
+        <translation>Número de pago</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
+    </message>
+    <message>
+        <source>Terminal number</source>
+        <translation>Número de terminal</translation>
+    </message>
+    <message>
+        <source>Cashier</source>
+        <translation>Cajero</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Fin</translation>
+    </message>
+    <message>
+        <source>Printed</source>
+        <translation>Impreso</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Expense</source>
+        <translation>Gasto</translation>
+    </message>
+    <message>
+        <source>Purchase</source>
+        <translation>Compra</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referencia</translation>
+    </message>
+    <message>
+        <source>Supplier / reason</source>
+        <translation>Proveedor / motivo</translation>
+    </message>
+    <message>
+        <source>Sales summary</source>
+        <translation>Resumen de ventas</translation>
+    </message>
+    <message>
+        <source>Total sales</source>
+        <translation>Ventas totales</translation>
+    </message>
+    <message>
+        <source>Non-debtor sales</source>
+        <translation>Ventas sin crédito</translation>
+    </message>
+    <message>
+        <source>Debtor sales</source>
+        <translation>Ventas a deudores</translation>
+    </message>
+    <message>
+        <source>Cash sales</source>
+        <translation>Ventas en efectivo</translation>
+    </message>
+    <message>
+        <source>Returns</source>
+        <translation>Devoluciones</translation>
+    </message>
+    <message>
+        <source>VAT received</source>
+        <translation>IVA recibido</translation>
+    </message>
+    <message>
+        <source>Reconciliation</source>
+        <translation>Conciliación</translation>
+    </message>
+    <message>
+        <source>Expected</source>
+        <translation>Esperado</translation>
+    </message>
+    <message>
+        <source>Actual</source>
+        <translation>Real</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Diferencia</translation>
+    </message>
+    <message>
+        <source>Other activity</source>
+        <translation>Otra actividad</translation>
+    </message>
+    <message>
+        <source>Discounts</source>
+        <translation>Descuentos</translation>
+    </message>
+    <message>
+        <source>Payout</source>
+        <translation>Pago</translation>
+    </message>
+    <message>
+        <source>Payout count</source>
+        <translation>Cantidad de pagos</translation>
+    </message>
+    <message>
+        <source>Lay-by payments</source>
+        <translation>Pagos a plazo</translation>
+    </message>
+    <message>
+        <source>Debtor payments</source>
+        <translation>Pagos de deudores</translation>
+    </message>
+    <message>
+        <source>Vouchers sold</source>
+        <translation>Vales vendidos</translation>
+    </message>
+    <message>
+        <source>Credit notes issued</source>
+        <translation>Notas de crédito emitidas</translation>
+    </message>
+    <message>
+        <source>Credit note count</source>
+        <translation>Cantidad de notas de crédito</translation>
+    </message>
+    <message>
+        <source>Transfers out</source>
+        <translation>Transferencias enviadas</translation>
+    </message>
+    <message>
+        <source>Transfers in</source>
+        <translation>Transferencias recibidas</translation>
+    </message>
+    <message>
+        <source>Transactions</source>
+        <translation>Transacciones</translation>
+    </message>
+    <message>
+        <source>Items sold</source>
+        <translation>Artículos vendidos</translation>
+    </message>
+    <message>
+        <source>Payment breakdown</source>
+        <translation>Desglose de pagos</translation>
+    </message>
+    <message>
+        <source>Cash</source>
+        <translation>Efectivo</translation>
+    </message>
+    <message>
+        <source>Card</source>
+        <translation>Tarjeta</translation>
+    </message>
+    <message>
+        <source>Cheque</source>
+        <translation>Cheque</translation>
+    </message>
+    <message>
+        <source>Voucher</source>
+        <translation>Vale</translation>
+    </message>
+    <message>
+        <source>Credit note</source>
+        <translation>Nota de crédito</translation>
+    </message>
+    <message>
+        <source>EFT</source>
+        <translation>EFT</translation>
+    </message>
+    <message>
+        <source>Banking total (cash + cheque - payouts)</source>
+        <translation>Total bancario (efectivo + cheque - pagos)</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::StockLookupPage</name>
+    <message>
+        <source>Unable to load stock from the server. Please try again.</source>
+        <translation>No se pudieron cargar las existencias del servidor. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Stock lookup requires a connection to the server. Connect and try again.</source>
+        <translation>La consulta de existencias requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>EAN</source>
+        <translation>EAN</translation>
+    </message>
+    <message>
+        <source>Supplier reference</source>
+        <translation>Referencia de proveedor</translation>
+    </message>
+    <message>
+        <source>On hand</source>
+        <translation>En existencia</translation>
+    </message>
+    <message>
+        <source>Lay-by reserved</source>
+        <translation>Reservado en apartado</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>Disponible</translation>
+    </message>
+    <message>
+        <source>On order</source>
+        <translation>Pedido</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Talla</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Promo price</source>
+        <translation>Precio promocional</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Stock lookup</source>
+        <translation>Consulta de existencias</translation>
+    </message>
+    <message>
+        <source>Check live stock, lay-by reserves, pricing, and orders across branches. An online connection is required.</source>
+        <translation>Consulte existencias en tiempo real, reservas, precios y pedidos entre sucursales. Se requiere conexión al servidor.</translation>
+    </message>
+    <message>
+        <source>Enter a value to search.</source>
+        <translation>Ingrese un valor para buscar.</translation>
+    </message>
+    <message>
+        <source>Search live stock</source>
+        <translation>Buscar existencias en tiempo real</translation>
+    </message>
+    <message>
+        <source>Search by an exact supplier reference or EAN.</source>
+        <translation>Busque por referencia de proveedor o EAN exactos.</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>No se encontraron resultados</translation>
+    </message>
+    <message>
+        <source>No inventory product matched the exact search value.</source>
+        <translation>Ningún producto de inventario coincide con el valor exacto.</translation>
+    </message>
+    <message>
+        <source>Branch stock summary</source>
+        <translation>Resumen de existencias por sucursal</translation>
+    </message>
+    <message>
+        <source>Select a branch to see its matching product detail.</source>
+        <translation>Seleccione una sucursal para ver el detalle de los productos coincidentes.</translation>
+    </message>
+    <message>
+        <source>Back to branch summary</source>
+        <translation>Volver al resumen por sucursal</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SyncDashboardPage</name>
+    <message>
+        <source>Synchronization</source>
+        <translation>Sincronización</translation>
+    </message>
+    <message>
+        <source>Monitor and run workbook-directed synchronization with PostgreSQL as the source of truth.</source>
+        <translation>Supervise y ejecute la sincronización definida por el libro, con PostgreSQL como fuente de verdad.</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>Procedure payloads queued</source>
+        <translation>Cargas de procedimiento en cola</translation>
+    </message>
+    <message>
+        <source>SQLite rows awaiting sync</source>
+        <translation>Filas SQLite pendientes de sincronización</translation>
+    </message>
+    <message>
+        <source>Download checkpoints</source>
+        <translation>Puntos de control de descarga</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fallidos</translation>
+    </message>
+    <message>
+        <source>Conflicts</source>
+        <translation>Conflictos</translation>
+    </message>
+    <message>
+        <source>Last successful synchronization</source>
+        <translation>Última sincronización correcta</translation>
+    </message>
+    <message>
+        <source>Re-download every configured DOWN or BOTH table. Local pending work is protected and reported as a conflict.</source>
+        <translation>Vuelve a descargar todas las tablas configuradas como DOWN o BOTH. El trabajo local pendiente se protege y se informa como conflicto.</translation>
+    </message>
+    <message>
+        <source>Historical payouts</source>
+        <translation>Pagos históricos</translation>
+    </message>
+    <message>
+        <source>Optional: download all historical payouts for the current branch to this device. This only runs when you choose to download.</source>
+        <translation>Opcional: descargue todos los pagos históricos de la sucursal actual a este dispositivo. Solo se ejecuta cuando decide descargar.</translation>
+    </message>
+    <message>
+        <source>Download historical payouts</source>
+        <translation>Descargar pagos históricos</translation>
+    </message>
+    <message>
+        <source>Downloading historical payouts…</source>
+        <translation>Descargando pagos históricos…</translation>
+    </message>
+    <message>
+        <source>Historical payout download could not finish. Try again.</source>
+        <translation>No se pudo completar la descarga de pagos históricos. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Historical IBTs</source>
+        <translation>Transferencias históricas</translation>
+    </message>
+    <message>
+        <source>Optional: download all historical IBTs sent from or received by the current branch to this device. This only runs when you choose to download.</source>
+        <translation>Opcional: descargue a este dispositivo todas las transferencias históricas enviadas o recibidas por la sucursal actual. Solo se ejecuta cuando decide descargar.</translation>
+    </message>
+    <message>
+        <source>Download historical IBTs</source>
+        <translation>Descargar transferencias históricas</translation>
+    </message>
+    <message>
+        <source>Downloading historical IBTs…</source>
+        <translation>Descargando transferencias históricas…</translation>
+    </message>
+    <message>
+        <source>Historical IBT download could not finish. Try again.</source>
+        <translation>No se pudo completar la descarga de transferencias históricas. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source> of </source>
+        <translation> de </translation>
+    </message>
+    <message>
+        <source>Not synchronized yet</source>
+        <translation>Aún no sincronizado</translation>
+    </message>
+    <message>
+        <source>Last run: </source>
+        <translation>Última ejecución: </translation>
+    </message>
+    <message>
+        <source> up, </source>
+        <translation> subidos, </translation>
+    </message>
+    <message>
+        <source> down</source>
+        <translation> descargados</translation>
+    </message>
+    <message>
+        <source>Synchronizing…</source>
+        <translation>Sincronizando…</translation>
+    </message>
+    <message>
+        <source>Synchronize now</source>
+        <translation>Sincronizar ahora</translation>
+    </message>
+    <message>
+        <source>Backfill from PostgreSQL</source>
+        <translation>Recargar desde PostgreSQL</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SyncStatusStrip</name>
+    <message>
+        <source>Preparing historical invoice download</source>
+        <translation>Preparando la descarga de facturas históricas</translation>
+    </message>
+    <message>
+        <source>Downloading historical invoices: %1 records downloaded</source>
+        <translation>Descargando facturas históricas: %1 registros descargados</translation>
+    </message>
+    <message>
+        <source>Preparing historical payout download</source>
+        <translation>Preparando la descarga de pagos históricos</translation>
+    </message>
+    <message>
+        <source>Downloading historical payouts: %1 records downloaded</source>
+        <translation>Descargando pagos históricos: %1 registros descargados</translation>
+    </message>
+    <message>
+        <source>Preparing historical IBT download</source>
+        <translation>Preparando la descarga de transferencias históricas</translation>
+    </message>
+    <message>
+        <source>Downloading historical IBTs: %1 records downloaded</source>
+        <translation>Descargando transferencias históricas: %1 registros descargados</translation>
+    </message>
+    <message>
+        <source>Preparing synchronization</source>
+        <translation>Preparando la sincronización</translation>
+    </message>
+    <message>
+        <source>Uploading %1 local changes</source>
+        <extracomment>%1 is the number of commands in the batch being sent.</extracomment>
+        <translation>Subiendo %1 cambios locales</translation>
+    </message>
+    <message>
+        <source>Backfilling %1</source>
+        <extracomment>%1 is the table being downloaded again; it may be empty.</extracomment>
+        <translation>Recargando %1</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <extracomment>%1 is the table being downloaded; it may be empty.</extracomment>
+        <translation>Descargando %1</translation>
+    </message>
+    <message>
+        <source>Synchronizing</source>
+        <translation>Sincronizando</translation>
+    </message>
+    <message>
+        <source>Online — synchronization needs attention</source>
+        <translation>En línea — la sincronización requiere atención</translation>
+    </message>
+    <message>
+        <source>Idle — nothing to synchronize</source>
+        <translation>Inactivo — no hay nada que sincronizar</translation>
+    </message>
+    <message>
+        <source>Not configured</source>
+        <translation>No configurada</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>En linea</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Sin conexion</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fallidos</translation>
+    </message>
+    <message>
+        <source>Run synchronization now</source>
+        <translation>Ejecutar sincronización ahora</translation>
+    </message>
+    <message>
+        <source>Open synchronization details</source>
+        <translation>Abrir detalles de sincronización</translation>
+    </message>
+    <message>
+        <source>Last run: %1 up, %2 down</source>
+        <extracomment>The last run&apos;s counts: %1 commands uploaded, %2 rows downloaded.</extracomment>
+        <translation>Última ejecución: %1 subidos, %2 descargados</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::TerminalRegistrationPage</name>
+    <message>
+        <source>Retail operations, beautifully controlled.</source>
+        <translation>Operaciones comerciales, perfectamente controladas.</translation>
+    </message>
+    <message>
+        <source>Fast, secure point-of-sale access designed for focused teams and dependable local operation.</source>
+        <translation>Acceso rápido y seguro al punto de venta, diseñado para equipos enfocados y una operación local confiable.</translation>
+    </message>
+    <message>
+        <source>LOCAL SQLITE</source>
+        <translation>SQLITE LOCAL</translation>
+    </message>
+    <message>
+        <source>Register this device</source>
+        <translation>Registrar este dispositivo</translation>
+    </message>
+    <message>
+        <source>Enter the branch ID and terminal number assigned to this device. Their records have already been downloaded from the ERP.</source>
+        <translation>Ingrese el ID de sucursal y el número de terminal asignados a este dispositivo. Sus registros ya se descargaron del ERP.</translation>
+    </message>
+    <message>
+        <source>Branch ID</source>
+        <translation>ID de sucursal</translation>
+    </message>
+    <message>
+        <source>Terminal number</source>
+        <translation>Número de terminal</translation>
+    </message>
+    <message>
+        <source>Register device</source>
+        <translation>Registrar dispositivo</translation>
+    </message>
+    <message>
+        <source>Registering device…</source>
+        <translation>Registrando dispositivo…</translation>
+    </message>
+    <message>
+        <source>Retry setup sync</source>
+        <translation>Reintentar sincronización</translation>
+    </message>
+    <message>
+        <source>Branch and terminal records are downloaded securely from your company&apos;s ERP before the device is registered.</source>
+        <translation>Los registros de sucursales y terminales se descargan de forma segura desde el ERP de su empresa antes de registrar el dispositivo.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::TerminalStatusCard</name>
+    <message>
+        <source>Terminal ready</source>
+        <translation>Terminal lista</translation>
+    </message>
+    <message>
+        <source>LOCAL MODE</source>
+        <translation>MODO LOCAL</translation>
+    </message>
+    <message>
+        <source>Employee</source>
+        <translation>Empleado</translation>
+    </message>
+    <message>
+        <source>Branch</source>
+        <translation>Sucursal</translation>
+    </message>
+    <message>
+        <source>Terminal</source>
+        <extracomment>Label of the terminal number; the same word in both languages.</extracomment>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Shift number</source>
+        <translation>Número de turno</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::local_ibt_page::AuthorisationDialog</name>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+</context>
 </TS>
