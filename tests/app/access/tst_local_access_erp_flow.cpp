@@ -7,6 +7,7 @@
 #include "support/await.h"
 
 #include "app/gate/gate_fixture.h"
+#include "app/gate/provisioned_terminal.h"
 
 #include "app/local_access_providers.h"
 #include "core/database/sqlite.h"
@@ -110,7 +111,6 @@ void LocalAccessErpFlowTest::initTestCase()
     erp_ = std::make_unique<ErpSimulator>();
     QVERIFY(erp_->listen(0));
     seedDemoCatalogue(erp_->sync());
-    const DemoDeviceProvisioning device = provisionDemoDevice(erp_->state());
     putEmployee(erp_->sync(), 901, QStringLiteral("twin"), hashOf("twin-pass"));
     putEmployee(erp_->sync(), 902, QStringLiteral(" TWIN "), hashOf("twin-pass"));
     putEmployee(erp_->sync(), 903, QStringLiteral("broken"),
@@ -120,20 +120,7 @@ void LocalAccessErpFlowTest::initTestCase()
     // A fresh database with only the provisioned device's config row: no branch, no terminal.
     fixture_ = std::make_unique<test::GateFixture>();
     databasePath_ = fixture_->path(QStringLiteral("shared/pos.sqlite3"));
-    test::putOperationalDatabase(databasePath_);
-    {
-        auto connection = sqlite::Connection::open(databasePath_.toStdString(), sqlite::OpenFlag::readWrite);
-        connection.execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
-                           "VALUES (1, ?, ?, ?, ?, ?, ?)",
-                           {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
-                            sqlite::Value(device.deviceId.toStdString()),
-                            sqlite::Value(device.tenant.databaseName.toStdString()),
-                            sqlite::Value(device.tenant.databaseHost.toStdString()), sqlite::Value(qint64(device.tenant.databasePort))});
-    }
-    auto environment = fixture_->environment();
-    environment.configuredDatabasePath = databasePath_;
-    environment.erpBaseUrl = erp_->baseUrl().toString();
-    environment.trustedCaCertificates = [ca = erp_->caCertificate()] { return QList<QSslCertificate>{ca}; };
+    auto environment = test::provisionedTerminal(*fixture_, databasePath_, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
     QSignalSpy finished(gate_.get(), &OperationalDatabaseGate::attemptFinished);

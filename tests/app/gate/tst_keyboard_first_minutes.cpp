@@ -5,6 +5,7 @@
 // with Enter. Every key goes through the window to whatever has the focus.
 
 #include "gate_fixture.h"
+#include "provisioned_terminal.h"
 #include "support/keyboard.h"
 
 #include "app/sqlite_pos_app.h"
@@ -53,23 +54,10 @@ private slots:
         erp_ = std::make_unique<ErpSimulator>();
         QVERIFY(erp_->listen(0));
         seedDemoCatalogue(erp_->sync());
-        const DemoDeviceProvisioning device = provisionDemoDevice(erp_->state());
 
         fixture_ = std::make_unique<test::GateFixture>();
         const QString database = fixture_->path(QStringLiteral("shared/pos.sqlite3"));
-        test::putOperationalDatabase(database);
-        auto connection = sqlite::Connection::open(database.toStdString(), sqlite::OpenFlag::readWrite);
-        connection.execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
-                           "VALUES (1, ?, ?, ?, ?, ?, ?)",
-                           {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
-                            sqlite::Value(device.deviceId.toStdString()),
-                            sqlite::Value(device.tenant.databaseName.toStdString()),
-                            sqlite::Value(device.tenant.databaseHost.toStdString()),
-                            sqlite::Value(qint64(device.tenant.databasePort))});
-        environment_ = fixture_->environment();
-        environment_.configuredDatabasePath = database;
-        environment_.erpBaseUrl = erp_->baseUrl().toString();
-        environment_.trustedCaCertificates = [ca = erp_->caCertificate()] { return QList<QSslCertificate>{ca}; };
+        environment_ = test::provisionedTerminal(*fixture_, database, *erp_);
     }
 
     void cleanupTestCase()

@@ -6,6 +6,7 @@
 #include "support/await.h"
 
 #include "app/gate/gate_fixture.h"
+#include "app/gate/provisioned_terminal.h"
 
 #include "app/local_access_providers.h"
 #include "core/database/sqlite.h"
@@ -65,25 +66,10 @@ void RfidRehabErpFlowTest::initTestCase()
     QVERIFY(erp_->listen(0));
     seedDemoCatalogue(erp_->sync());
     seedDemoRfidRehab(erp_->rfidRehab(), erp_->sync());
-    const DemoDeviceProvisioning device = provisionDemoDevice(erp_->state());
 
     fixture_ = std::make_unique<test::GateFixture>();
     const QString databasePath = fixture_->path(QStringLiteral("shared/pos.sqlite3"));
-    test::putOperationalDatabase(databasePath);
-    {
-        auto connection = sqlite::Connection::open(databasePath.toStdString(), sqlite::OpenFlag::readWrite);
-        connection.execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
-                           "VALUES (1, ?, ?, ?, ?, ?, ?)",
-                           {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
-                            sqlite::Value(device.deviceId.toStdString()),
-                            sqlite::Value(device.tenant.databaseName.toStdString()),
-                            sqlite::Value(device.tenant.databaseHost.toStdString()),
-                            sqlite::Value(qint64(device.tenant.databasePort))});
-    }
-    auto environment = fixture_->environment();
-    environment.configuredDatabasePath = databasePath;
-    environment.erpBaseUrl = erp_->baseUrl().toString();
-    environment.trustedCaCertificates = [ca = erp_->caCertificate()] { return QList<QSslCertificate>{ca}; };
+    auto environment = test::provisionedTerminal(*fixture_, databasePath, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
     QSignalSpy finished(gate_.get(), &OperationalDatabaseGate::attemptFinished);

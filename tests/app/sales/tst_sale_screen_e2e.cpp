@@ -6,7 +6,9 @@
 // the next synchronisation uploads the invoice, the terminal's counters and the sold tag, and the
 // ERP holds the invoice exactly once with the sale's totals, lines and tenders.
 
+#include "support/cups_pdf_queue.h"
 #include "app/gate/gate_fixture.h"
+#include "app/gate/provisioned_terminal.h"
 #include "support/await.h"
 #include "support/keyboard.h"
 
@@ -51,7 +53,6 @@ using namespace valtora::erpsim;
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
-const QString queue = QStringLiteral("ValtoraPDF");
 
 template <typename Page>
 Page* shownPage(QWidget& root)
@@ -70,36 +71,6 @@ QWidget* visibleDialog(const QString& name)
             if (child->isVisible() && child->isWindow()) return child;
     }
     return nullptr;
-}
-
-QString outputFolder()
-{
-    const QString configured = qEnvironmentVariable("VALTORA_CUPS_PDF_OUT");
-    return configured.isEmpty() ? QDir::home().filePath(QStringLiteral("PDF")) : configured;
-}
-
-QSet<QString> pdfsIn(const QString& folder)
-{
-    QSet<QString> found;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        found.insert(info.absoluteFilePath());
-    return found;
-}
-
-// The new PDF whose name carries `marker`, once cups-pdf has finished writing it (bounded wait).
-QString awaitPdf(const QString& folder, const QSet<QString>& before, const QString& marker)
-{
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        for (const QString& path : pdfsIn(folder) - before) {
-            if (!QFileInfo(path).fileName().contains(marker)) continue;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF")) return path;
-        }
-        QCoreApplication::processEvents();
-        QThread::msleep(200);
-    }
-    return QString();
 }
 
 QString codeOf(const QString& description)
@@ -135,23 +106,9 @@ struct Till {
         erp = std::make_unique<ErpSimulator>();
         QVERIFY(erp->listen(0));
         seedDemoCatalogue(erp->sync());
-        const DemoDeviceProvisioning device = provisionDemoDevice(erp->state());
         fixture = std::make_unique<test::GateFixture>();
         const QString path = fixture->path(QStringLiteral("shared/pos.sqlite3"));
-        test::putOperationalDatabase(path);
-        {
-            auto connection = sqlite::Connection::open(path.toStdString(), sqlite::OpenFlag::readWrite);
-            connection.execute(
-                "INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port) "
-                "VALUES (1, ?, ?, ?, ?, ?, ?)",
-                {sqlite::Value(device.companyId), sqlite::Value(device.refreshToken.toStdString()),
-                 sqlite::Value(device.deviceId.toStdString()), sqlite::Value(device.tenant.databaseName.toStdString()),
-                 sqlite::Value(device.tenant.databaseHost.toStdString()), sqlite::Value(qint64(device.tenant.databasePort))});
-        }
-        environment = fixture->environment();
-        environment.configuredDatabasePath = path;
-        environment.erpBaseUrl = erp->baseUrl().toString();
-        environment.trustedCaCertificates = [ca = erp->caCertificate()] { return QList<QSslCertificate>{ca}; };
+        environment = test::provisionedTerminal(*fixture, path, *erp);
 
         app = std::make_unique<SqlitePosApp>(environment);
         app->resize(1280, 800);
@@ -182,7 +139,7 @@ struct Till {
                                  120000);
         test::await(providers->syncController().synchronize());
         database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = ? AND terminal_no = ?",
-                           {sqlite::Value(queue.toStdString()), sqlite::Value(qint64(branch)),
+                           {sqlite::Value(test::cupsPdfQueue.toStdString()), sqlite::Value(qint64(branch)),
                             sqlite::Value(qint64(terminal))});
 
         dashboard->select(DashboardSection::pointOfSale);
@@ -218,7 +175,7 @@ class TestSaleScreenE2e : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(queue).isNull())
+        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull())
             QSKIP("No CUPS PDF queue \"ValtoraPDF\": run the tests through scripts/with-test-services.");
         qputenv("VALTORA_LANGUAGE", "en");
         terminalSim_ = std::make_unique<CardTerminalSim>();
@@ -282,8 +239,8 @@ private slots:
         const Decimal cashGiven = (total - cardPart).roundedHalfAwayFromZero(0) + Decimal::fromInt(20);
 
         // Complete sale opens the payment dialog; each tender goes through the capture dialog.
-        const QString folder = outputFolder();
-        const QSet<QString> before = pdfsIn(folder);
+        const QString folder = test::cupsPdfFolder();
+        const QSet<QString> before = test::pdfsIn(folder);
         QSignalSpy posted(&shown, &SalesWorkspace::postedDialogOpened);
         app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"))->click();
         QWidget* collection = nullptr;
@@ -327,7 +284,7 @@ private slots:
         // activation after the dialogs).
         QTRY_COMPARE(app.focusWidget(), app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input")));
 
-        const QString pdf = awaitPdf(folder, before, invoice.number + QStringLiteral("-copy-1"));
+        const QString pdf = test::awaitPdf(folder, before, invoice.number + QStringLiteral("-copy-1"));
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
 
         // The next synchronisation uploads the sale.

@@ -1,6 +1,7 @@
 // End to end: a 55 x 30 mm label sheet printed through the Qt printing service to the CUPS PDF queue
 // that scripts/start-cups-pdf sets up arrives as a PDF of 155.91 x 85.04 pt pages.
 
+#include "support/cups_pdf_queue.h"
 #include "barcode_samples.h"
 #include "core/printing/pdf_inspection.h"
 #include "core/printing/qt_print_service.h"
@@ -19,49 +20,13 @@
 using namespace valtora;
 using namespace valtora::test;
 
-namespace {
-
-const QString queue = QStringLiteral("ValtoraPDF");
-
-// cups-pdf writes to "${HOME}/PDF" of the job's owner unless configured otherwise.
-QString outputFolder()
-{
-    const QString configured = qEnvironmentVariable("VALTORA_CUPS_PDF_OUT");
-    return configured.isEmpty() ? QDir::home().filePath(QStringLiteral("PDF")) : configured;
-}
-
-QSet<QString> pdfsIn(const QString& folder)
-{
-    QSet<QString> found;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        found.insert(info.absoluteFilePath());
-    return found;
-}
-
-// The new PDF whose name carries `marker`, once cups-pdf has finished writing it (bounded wait).
-QString awaitPdf(const QString& folder, const QSet<QString>& before, const QString& marker)
-{
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        for (const QString& path : pdfsIn(folder) - before) {
-            if (!QFileInfo(path).fileName().contains(marker)) continue;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF")) return path;
-        }
-        QThread::msleep(200);
-    }
-    return QString();
-}
-
-} // namespace
-
 class TestBarcodePrintE2e : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(queue).isNull()) {
+        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull()) {
             QSKIP("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf to print end to end.");
         }
     }
@@ -73,12 +38,12 @@ private slots:
         BarcodePrintJob job = sampleJob({{detailedProduct(), 2}});
         job.settings.printerName = QStringLiteral("valtorapdf"); // an exact match ignoring case
 
-        const QString folder = outputFolder();
-        const QSet<QString> before = pdfsIn(folder);
+        const QString folder = test::cupsPdfFolder();
+        const QSet<QString> before = test::pdfsIn(folder);
         NativePdfBarcodeLabelPrinter printer(makeBarcodePrintDispatch(std::make_shared<QtPrintService>()));
         test::await(printer.printLabels(job, jobName));
 
-        const QString path = awaitPdf(folder, before, jobName);
+        const QString path = test::awaitPdf(folder, before, jobName);
         QVERIFY2(!path.isEmpty(), qPrintable(QStringLiteral("no PDF of the job %1 arrived in %2").arg(jobName, folder)));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 // End to end: a transfer slip printed through the Qt printing service to the CUPS PDF queue that
 // scripts/start-cups-pdf sets up arrives as one PDF of the slip's page size, both copies in it.
 
+#include "support/cups_pdf_queue.h"
 #include "core/printing/pdf_inspection.h"
 #include "core/printing/qt_print_service.h"
 #include "features/ibt/data/ibt_slip_pdf_builder.h"
@@ -22,50 +23,13 @@
 using namespace valtora;
 using valtora::test::PdfInspection;
 
-namespace {
-
-const QString queue = QStringLiteral("ValtoraPDF");
-
-// cups-pdf writes to "${HOME}/PDF" of the job's owner unless configured otherwise.
-QString outputFolder()
-{
-    const QString configured = qEnvironmentVariable("VALTORA_CUPS_PDF_OUT");
-    return configured.isEmpty() ? QDir::home().filePath(QStringLiteral("PDF")) : configured;
-}
-
-QSet<QString> pdfsIn(const QString& folder)
-{
-    QSet<QString> found;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        found.insert(info.absoluteFilePath());
-    }
-    return found;
-}
-
-// The new PDF whose name carries `marker`, once cups-pdf has finished writing it (bounded wait).
-QString awaitPdf(const QString& folder, const QSet<QString>& before, const QString& marker)
-{
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        for (const QString& path : pdfsIn(folder) - before) {
-            if (!QFileInfo(path).fileName().contains(marker)) continue;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF")) return path;
-        }
-        QThread::msleep(200);
-    }
-    return QString();
-}
-
-} // namespace
-
 class TestIbtSlipPrintE2e : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(queue).isNull()) {
+        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull()) {
             QSKIP("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf to print end to end.");
         }
     }
@@ -86,14 +50,14 @@ private slots:
         line.quantity = Decimal::fromInt(2);
         record.lines = {line};
         // The name is matched ignoring case.
-        const IbtSlipDocument slip{record, queue.toLower(), ibtSlipLabels(AppLocalizationsEn())};
+        const IbtSlipDocument slip{record, test::cupsPdfQueue.toLower(), ibtSlipLabels(AppLocalizationsEn())};
 
-        const QString folder = outputFolder();
-        const QSet<QString> before = pdfsIn(folder);
+        const QString folder = test::cupsPdfFolder();
+        const QSet<QString> before = test::pdfsIn(folder);
         NativePdfIbtSlipPrinter printer(std::make_shared<QtPrintService>());
         test::await(printer.printSlip(slip, 2));
 
-        const QString path = awaitPdf(folder, before, number);
+        const QString path = test::awaitPdf(folder, before, number);
         QVERIFY2(!path.isEmpty(), qPrintable(QStringLiteral("no PDF of the job IBT %1 arrived in %2").arg(number, folder)));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

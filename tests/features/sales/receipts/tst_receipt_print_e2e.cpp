@@ -1,6 +1,7 @@
 // End to end: a receipt printed through the Qt printing service to the CUPS PDF queue that
 // scripts/start-cups-pdf sets up arrives as a PDF of the receipt's page size.
 
+#include "support/cups_pdf_queue.h"
 #include "core/printing/pdf_inspection.h"
 #include "core/printing/qt_print_service.h"
 #include "core/printing/slip_print_job.h"
@@ -24,50 +25,13 @@
 using namespace valtora;
 using valtora::test::PdfInspection;
 
-namespace {
-
-const QString queue = QStringLiteral("ValtoraPDF");
-
-// cups-pdf writes to "${HOME}/PDF" of the job's owner unless configured otherwise.
-QString outputFolder()
-{
-    const QString configured = qEnvironmentVariable("VALTORA_CUPS_PDF_OUT");
-    return configured.isEmpty() ? QDir::home().filePath(QStringLiteral("PDF")) : configured;
-}
-
-QSet<QString> pdfsIn(const QString& folder)
-{
-    QSet<QString> found;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        found.insert(info.absoluteFilePath());
-    }
-    return found;
-}
-
-// The new PDF whose name carries `marker`, once cups-pdf has finished writing it (bounded wait).
-QString awaitPdf(const QString& folder, const QSet<QString>& before, const QString& marker)
-{
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        for (const QString& path : pdfsIn(folder) - before) {
-            if (!QFileInfo(path).fileName().contains(marker)) continue;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF")) return path;
-        }
-        QThread::msleep(200);
-    }
-    return QString();
-}
-
-} // namespace
-
 class TestReceiptPrintE2e : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(queue).isNull()) {
+        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull()) {
             QSKIP("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf to print end to end.");
         }
     }
@@ -78,11 +42,11 @@ private slots:
         // A number of its own, so that this run's files are told from earlier ones.
         const QString number = QStringLiteral("INVE2E") + QString::number(QDateTime::currentMSecsSinceEpoch());
         receipt.transaction.number = number;
-        receipt.configuration.slipPrinter = queue.toLower(); // the name is matched ignoring case
+        receipt.configuration.slipPrinter = test::cupsPdfQueue.toLower(); // the name is matched ignoring case
         receipt.configuration.invoiceCopies = 1;
 
-        const QString folder = outputFolder();
-        const QSet<QString> before = pdfsIn(folder);
+        const QString folder = test::cupsPdfFolder();
+        const QSet<QString> before = test::pdfsIn(folder);
         NativePdfReceiptPrinter printer(makeSlipPrintJob(std::make_shared<QtPrintService>()));
         test::await(printer.printReceipt(receipt));
 
@@ -93,7 +57,7 @@ private slots:
         for (const Expected& expected :
              {Expected{QStringLiteral("-copy-1"), ReceiptPdfBuilder::pageFormat(receipt)},
               Expected{QStringLiteral("-gift"), ReceiptPdfBuilder::pageFormat(receipt, true)}}) {
-            const QString path = awaitPdf(folder, before, number + expected.suffix);
+            const QString path = test::awaitPdf(folder, before, number + expected.suffix);
             QVERIFY2(
                 !path.isEmpty(),
                 qPrintable(QStringLiteral("no PDF of the job %1 arrived in %2").arg(number + expected.suffix, folder)));
