@@ -73,6 +73,14 @@ QWidget* visibleDialog(const QString& name)
     return nullptr;
 }
 
+// The controller's failure as text, or nothing: a check's message is built even when the check
+// passes, so it must not read a failure that is not there.
+QString failureText(const LocalSalesController& controller)
+{
+    const auto& failure = controller.state().failure;
+    return failure ? toText(*failure) : QString();
+}
+
 QString codeOf(const QString& description)
 {
     for (const DemoBarcode& barcode : describeDemoCatalogue().barcodes)
@@ -208,8 +216,7 @@ private slots:
             test::press(app, Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(controller.state().lines.size() == before + 1 || controller.state().failure,
                                      erpTimeoutMs);
-            QVERIFY2(!controller.state().failure,
-                     qPrintable(code + QStringLiteral(": ") + toText(*controller.state().failure)));
+            QVERIFY2(!controller.state().failure, qPrintable(code + QStringLiteral(": ") + failureText(controller)));
         }
         const QList<LocalSaleLine> lines = controller.state().lines;
         QCOMPARE(lines[1].quantity, *Decimal::parse("0.35"));
@@ -264,7 +271,7 @@ private slots:
         // Part on the card terminal (its default for a card when the till has one), the rest in cash.
         addTender(*card, cardPart);
         QTRY_COMPARE_WITH_TIMEOUT(controller.state().payments.size(), 1, erpTimeoutMs);
-        QVERIFY2(!controller.state().failure, qPrintable(toText(*controller.state().failure)));
+        QVERIFY2(!controller.state().failure, qPrintable(failureText(controller)));
         QCOMPARE(controller.state().payments[0].cardCaptureMode, std::optional<CardCaptureMode>(CardCaptureMode::terminal));
         QVERIFY(controller.state().payments[0].cardEvidence);
         addTender(*cash, cashGiven);

@@ -64,7 +64,8 @@ void MessagePanel::rebuildIcon()
     icon->setObjectName(QStringLiteral("message_panel_glyph"));
     auto* row = static_cast<QHBoxLayout*>(layout());
     if (icon_ != nullptr) {
-        row->replaceWidget(icon_, icon);
+        // The layout hands back the item that held the old glyph: both are ours to delete.
+        delete row->replaceWidget(icon_, icon);
         delete icon_;
     } else {
         row->insertWidget(0, icon, 0, Qt::AlignTop);
