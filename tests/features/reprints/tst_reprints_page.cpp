@@ -36,6 +36,18 @@ namespace {
 
 const QDateTime now(QDate(2027, 3, 3), QTime(12, 0), Qt::LocalTime);
 
+// Holds a scripted answer back until the test opens it. (Its own signal: QTimer::timeout carries a
+// private argument that an awaited signal must not hand on.)
+class AnswerGate final : public QObject {
+    Q_OBJECT
+
+public:
+    void open() { emit opened(); }
+
+signals:
+    void opened();
+};
+
 // The local source: a week of invoices, and every reprint answered with one job or a failure.
 class ScriptedLocal final : public ReprintsGateway {
 public:
@@ -43,8 +55,8 @@ public:
         ReprintEntry{QStringLiteral("INV2"), QDateTime(QDate(2027, 3, 3), QTime(9, 5)), QStringLiteral("<b>Ana</b>"), 95.0},
         ReprintEntry{QStringLiteral("INV1"), QDateTime(QDate(2027, 2, 25), QTime(8, 0)), QString(), std::nullopt}};
     std::optional<ReprintFailure> failure;
-    // When set, a reprint waits for the timer before it answers.
-    QTimer* gate = nullptr;
+    // When set, a reprint waits for the gate to open before it answers.
+    AnswerGate* gate = nullptr;
     bool answered = false;
     QList<ReprintKind> listed;
     QList<std::pair<ReprintRequest, QString>> prepared;
@@ -58,7 +70,7 @@ public:
     QCoro::Task<QList<ReprintJob>> prepare(ReprintRequest request, QString code) override
     {
         prepared.append({request, code});
-        if (gate != nullptr) co_await qCoro(gate, &QTimer::timeout);
+        if (gate != nullptr) co_await qCoro(gate, &AnswerGate::opened);
         answered = true;
         if (failure) failReprint(*failure);
         co_return QList<ReprintJob>{ReprintJob{request.kind, ReprintPayload::object(), request.copies,
@@ -329,15 +341,14 @@ private slots:
 
     void closedPageDoesNotPrint()
     {
-        QTimer gate;
-        gate.setSingleShot(true);
+        AnswerGate gate;
         local->gate = &gate;
         child<QLineEdit>("reprint_document_number")->setText(QStringLiteral("INV2"));
         child<QPushButton>("reprint_submit")->click();
         authorise(QStringLiteral("5150"));
         QTRY_COMPARE(local->prepared.size(), 1);
         page.reset();
-        gate.start(0);
+        gate.open();
         QTRY_VERIFY(local->answered);
         QVERIFY(printer.calls.isEmpty());
     }
