@@ -259,10 +259,18 @@ struct Setup {
     }
 };
 
+// Made on first use and dropped before the application goes, as the widgets it holds must be.
+std::unique_ptr<Setup>& setupHolder()
+{
+    static std::unique_ptr<Setup> instance;
+    return instance;
+}
+
 Setup& setup()
 {
-    static Setup instance;
-    return instance;
+    std::unique_ptr<Setup>& instance = setupHolder();
+    if (!instance) instance = std::make_unique<Setup>();
+    return *instance;
 }
 
 void report(benchmark::State& state, std::vector<double> times)
@@ -318,5 +326,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    return bench::runWithRatios(argc, argv, {});
+    const int result = bench::runWithRatios(argc, argv, {});
+    setupHolder().reset();
+    return result;
 }
