@@ -179,7 +179,9 @@ struct Setup {
     Setup()
     {
         const QString fixture = ensureFixture();
-        path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m-run.sqlite3"));
+        // A copy of this run's own: two runs on one machine must not write each other's file.
+        path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m-run-%1.sqlite3")
+                                                .arg(QCoreApplication::applicationPid()));
         removeDatabase(path);
         if (!QFile::copy(fixture, path)) throw std::runtime_error("could not copy the fixture");
         database = OperationalDatabaseFactory(path).open();
@@ -320,7 +322,7 @@ void BM_HundredthLinePainted(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScanToLinePainted)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
