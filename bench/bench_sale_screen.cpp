@@ -179,7 +179,9 @@ struct Setup {
     Setup()
     {
         const QString fixture = ensureFixture();
-        path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m-run.sqlite3"));
+        // A copy of this run's own: two runs on one machine must not write each other's file.
+        path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m-run-%1.sqlite3")
+                                                .arg(QCoreApplication::applicationPid()));
         removeDatabase(path);
         if (!QFile::copy(fixture, path)) throw std::runtime_error("could not copy the fixture");
         database = OperationalDatabaseFactory(path).open();
@@ -259,10 +261,18 @@ struct Setup {
     }
 };
 
+// Made on first use and dropped before the application goes, as the widgets it holds must be.
+std::unique_ptr<Setup>& setupHolder()
+{
+    static std::unique_ptr<Setup> instance;
+    return instance;
+}
+
 Setup& setup()
 {
-    static Setup instance;
-    return instance;
+    std::unique_ptr<Setup>& instance = setupHolder();
+    if (!instance) instance = std::make_unique<Setup>();
+    return *instance;
 }
 
 void report(benchmark::State& state, std::vector<double> times)
@@ -312,11 +322,13 @@ void BM_HundredthLinePainted(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScanToLinePainted)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredthLinePainted)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    return bench::runWithRatios(argc, argv, {});
+    const int result = bench::runWithRatios(argc, argv, {});
+    setupHolder().reset();
+    return result;
 }

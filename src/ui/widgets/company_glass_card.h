@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/widgets/card_shadow.h"
+
 #include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
 class QVBoxLayout;
 
 namespace valtora {
@@ -20,7 +23,7 @@ class CompanyGlassCard : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int radius = 28;
+    static constexpr int radius = card_shadow::radius;
 
     explicit CompanyGlassCard(QWidget* child = nullptr, const QMargins& padding = QMargins(32, 32, 32, 32),
                               QWidget* parent = nullptr);
@@ -40,12 +43,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const QImage& shadow(qreal devicePixelRatio);
+    void paintShadow(QPainter& painter);
 
     QVBoxLayout* layout_;
     QPointer<QWidget> child_;
     QMargins padding_;
-    QImage shadow_;
+    // A card of some size takes its shadow from tiles blurred once, so that growing with its
+    // content costs it nothing; a smaller one blurs its own, again only when its size changes.
+    card_shadow::Tiles shadowTiles_;
+    QImage smallShadow_;
 };
 
 } // namespace valtora

@@ -1,5 +1,8 @@
 #include "features/sales/application/local_sales_controller.h"
 
+#include "features/sales/application/card_tender_references.h"
+#include "features/sales/application/credit_note_posting_plan.h"
+
 #include "core/support/logging.h"
 #include "features/sales/domain/card_payment_terminal.h"
 #include "features/sales/domain/card_terminal_exception.h"
@@ -47,12 +50,27 @@ bool isApprovedTerminalCard(const LocalSalePayment& payment)
            payment.cardEvidence->approved();
 }
 
-} // namespace
+bool holdsApprovedTerminalCard(const QList<LocalSalePayment>& payments)
+{
+    return std::any_of(payments.begin(), payments.end(), isApprovedTerminalCard);
+}
 
-struct LocalSalesController::CreditNotePlan {
-    QList<LocalSalePayment> payments;
-    QList<CreditNotePrintDocument> creditNoteSlips;
-};
+// The product's selling price (its base price when weighed), less the customer's discount.
+Decimal eligibleUnitPrice(const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)
+{
+    Decimal price = line.product.weighted ? line.product.basePrice : line.product.price;
+    if (customer && customer->discountPercentage.signum() > 0) {
+        price = LinePricing::percentageOff(price, customer->discountPercentage);
+    }
+    return price;
+}
+
+QDateTime localNow(const Clock& clock)
+{
+    return clock.nowUtc().toLocalTime();
+}
+
+} // namespace
 
 MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& measure, const Decimal& base,
                                      qint64 productId, const QString& code)
@@ -68,20 +86,17 @@ MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& me
 }
 
 LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), state_(LocalSalesState::initial(parts_.newUuid()))
+    : QObject(parent), parts_(std::move(parts)),
+      drafts_(parts_.draftStore, parts_.shift.shiftNo, parts_.registration.id, parts_.clock),
+      state_(LocalSalesState::initial(parts_.newUuid()))
 {
-    connect(&draftQueue_, &LocalSalesDraftQueue::failed, this, [this](const QString& error) {
+    connect(&drafts_.queue(), &LocalSalesDraftQueue::failed, this, [this](const QString& error) {
         qCCritical(logging::localSales).noquote() << "Unable to persist the active local sale." << error;
         if (!closed_) emitFailure(LocalSalesFailure::database);
     });
 }
 
 LocalSalesController::~LocalSalesController() = default;
-
-QDateTime LocalSalesController::now() const
-{
-    return parts_.clock.nowUtc().toLocalTime();
-}
 
 // ---- State and draft --------------------------------------------------------------------------
 
@@ -96,7 +111,7 @@ void LocalSalesController::emitAndPersist(LocalSalesState state)
 {
     if (closed_) return;
     emitState(std::move(state));
-    queueDraftSave();
+    drafts_.save(state_.draft());
 }
 
 void LocalSalesController::emitFailure(LocalSalesFailure failure)
@@ -106,58 +121,17 @@ void LocalSalesController::emitFailure(LocalSalesFailure failure)
     emitState(std::move(next));
 }
 
-QCoro::Task<bool> LocalSalesController::authorised(int posFunction, QString supervisorCode)
+template <typename Answer> QCoro::Task<bool> LocalSalesController::passes(QCoro::Task<Answer> check)
 {
     std::optional<LocalSalesFailure> failure;
     try {
-        co_await parts_.repository.authorise(posFunction, supervisorCode);
+        co_await std::move(check);
     } catch (...) {
         failure = failureOf(std::current_exception());
     }
     if (!failure) co_return true;
     emitFailure(*failure);
     co_return false;
-}
-
-QCoro::Task<bool> LocalSalesController::discountAuthorised(Decimal percentage, QString supervisorCode)
-{
-    std::optional<LocalSalesFailure> failure;
-    try {
-        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (!failure) co_return true;
-    emitFailure(*failure);
-    co_return false;
-}
-
-void LocalSalesController::queueDraftSave()
-{
-    const LocalSalesDraft draft = state_.draft();
-    if (draft.isEmpty()) {
-        queueDraftDelete();
-        return;
-    }
-    LocalSalesDraftStore* store = &parts_.draftStore;
-    const QString shiftNo = parts_.shift.shiftNo;
-    const qint64 terminalId = parts_.registration.id;
-    const QDateTime time = now();
-    draftQueue_.enqueue(
-        [store, draft, shiftNo, terminalId, time] { return store->save(draft, shiftNo, terminalId, time); });
-}
-
-void LocalSalesController::queueDraftDelete()
-{
-    LocalSalesDraftStore* store = &parts_.draftStore;
-    const QString shiftNo = parts_.shift.shiftNo;
-    const qint64 terminalId = parts_.registration.id;
-    draftQueue_.enqueue([store, shiftNo, terminalId] { return store->remove(shiftNo, terminalId); });
-}
-
-bool LocalSalesController::holdsApprovedTerminalCard() const
-{
-    return std::any_of(state_.payments.begin(), state_.payments.end(), isApprovedTerminalCard);
 }
 
 void LocalSalesController::leavePostedSale()
@@ -177,7 +151,7 @@ bool LocalSalesController::cartMayChange(bool emptiesTenders)
 {
     if (postingRuns_) return false; // the cart is locked while it is posted
     if (state_.posted) return true; // a new sale begins; the posted tenders went with the document
-    if (emptiesTenders && holdsApprovedTerminalCard()) {
+    if (emptiesTenders && holdsApprovedTerminalCard(state_.payments)) {
         emitFailure(LocalSalesFailure::cardPaymentHeld);
         return false;
     }
@@ -212,7 +186,7 @@ QCoro::Task<> LocalSalesController::initialize()
             unreadableDraft = true;
         }
         if (unreadableDraft) {
-            const auto aside = co_await parts_.draftStore.setAside(parts_.shift.shiftNo, parts_.registration.id, now());
+            const auto aside = co_await parts_.draftStore.setAside(parts_.shift.shiftNo, parts_.registration.id, localNow(parts_.clock));
             if (aside) qCWarning(logging::localSales).noquote() << "The unreadable sale is kept under" << *aside;
         }
     } catch (...) {
@@ -361,7 +335,7 @@ QCoro::Task<> LocalSalesController::setQuantity(int index, Decimal quantity, QSt
         co_return;
     }
     if (!cartMayChange(true)) co_return;
-    if (!co_await authorised(PosFunction::changeCart, supervisorCode)) co_return;
+    if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     next.lines[index] = next.lines[index].copyWith({.quantity = quantity});
@@ -374,7 +348,7 @@ QCoro::Task<> LocalSalesController::removeLine(int index, QString supervisorCode
 {
     if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
     if (!cartMayChange(true)) co_return;
-    if (!co_await authorised(PosFunction::changeCart, supervisorCode)) co_return;
+    if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     next.lines.removeAt(index);
@@ -387,7 +361,7 @@ QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
 {
     if (state_.posted || state_.lines.isEmpty()) co_return;
     if (!cartMayChange(true)) co_return;
-    if (!co_await authorised(PosFunction::changeCart, supervisorCode)) co_return;
+    if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
     if (!cartMayChange(true)) co_return;
     LocalSalesState next = state_;
     next.lines.clear();
@@ -396,21 +370,11 @@ QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
     emitAndPersist(std::move(next));
 }
 
-Decimal LocalSalesController::eligibleUnitPrice(const LocalSaleLine& line,
-                                                const std::optional<LocalCustomer>& customer) const
-{
-    Decimal price = line.product.weighted ? line.product.basePrice : line.product.price;
-    if (customer && customer->discountPercentage.signum() > 0) {
-        price = LinePricing::percentageOff(price, customer->discountPercentage);
-    }
-    return price;
-}
-
 QCoro::Task<> LocalSalesController::restoreLinePrice(QString supervisorCode, int index)
 {
     if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
     if (!cartMayChange(true)) co_return;
-    if (!co_await authorised(PosFunction::restorePrice, supervisorCode)) co_return;
+    if (!co_await passes(parts_.repository.authorise(PosFunction::restorePrice, supervisorCode))) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     LocalSaleLine& line = next.lines[index];
@@ -432,7 +396,7 @@ QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, in
         co_return;
     }
     if (!cartMayChange(true)) co_return;
-    if (!co_await discountAuthorised(percentage, supervisorCode)) co_return;
+    if (!co_await passes(parts_.repository.authoriseDiscount(percentage, supervisorCode))) co_return;
     if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
     LocalSalesState next = state_;
     LocalSaleLine& line = next.lines[index];
@@ -455,7 +419,7 @@ QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, De
         co_return;
     }
     if (!cartMayChange(true)) co_return;
-    if (!co_await discountAuthorised(percentage, supervisorCode)) co_return;
+    if (!co_await passes(parts_.repository.authoriseDiscount(percentage, supervisorCode))) co_return;
     if (!cartMayChange(true)) co_return;
     LocalSalesState next = state_;
     for (LocalSaleLine& line : next.lines) {
@@ -660,28 +624,6 @@ QCoro::Task<ValidatedCreditNote> LocalSalesController::validateCreditNote(QStrin
     co_return co_await parts_.creditNotes.lookup(number);
 }
 
-QString LocalSalesController::paymentTransactionId(const QString& transactionUuid, int capturedTenders)
-{
-    QString cleaned;
-    for (const QChar c : transactionUuid) {
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) cleaned.append(c);
-    }
-    const QString suffix = QStringLiteral("P") + QString::number(capturedTenders + 1);
-    const qsizetype room = 30 - suffix.size();
-    if (cleaned.size() > room) cleaned.truncate(room);
-    return cleaned + suffix;
-}
-
-QString LocalSalesController::terminalReference(const CardPaymentEvidence& evidence)
-{
-    QStringList parts;
-    if (!evidence.rrn.isEmpty()) parts.append(QStringLiteral("RRN:") + evidence.rrn);
-    if (!evidence.authorizationCode.isEmpty()) parts.append(QStringLiteral("AUTH:") + evidence.authorizationCode);
-    if (!evidence.uti.isEmpty()) parts.append(QStringLiteral("UTI:") + evidence.uti);
-    if (!evidence.transactionId.isEmpty()) parts.append(QStringLiteral("TXN:") + evidence.transactionId);
-    return parts.join(u' ');
-}
-
 QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<CardCaptureMode> mode,
                                                LocalPayType payType, QString reference)
 {
@@ -738,10 +680,10 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
             }
             const CardPaymentEvidence evidence = co_await parts_.cardTerminal.purchase(
                 amount, *state_.configuration->paymentTerminalHost,
-                paymentTransactionId(state_.transactionUuid, static_cast<int>(state_.payments.size())));
+                card_tender::paymentTransactionId(state_.transactionUuid, static_cast<int>(state_.payments.size())));
             if (!evidence.approved()) throw CardTerminalException();
             payment.cardEvidence = evidence;
-            payment.reference = terminalReference(evidence);
+            payment.reference = card_tender::terminalReference(evidence);
         }
     } catch (...) {
         failure = failureOf(std::current_exception());
@@ -775,7 +717,7 @@ QCoro::Task<> LocalSalesController::removePayment(int index)
             const std::optional<QString> host =
                 state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
             if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
-            QString refundId = paymentTransactionId(state_.transactionUuid, index);
+            QString refundId = card_tender::paymentTransactionId(state_.transactionUuid, index);
             refundId.replace(refundId.lastIndexOf(u'P'), 1, u'R');
             const CardPaymentEvidence evidence = co_await parts_.cardTerminal.refund(payment.amount, *host, refundId);
             refunded = evidence.approved();
@@ -823,59 +765,6 @@ QCoro::Task<> LocalSalesController::postQuotation(QString supervisorCode, Receip
     co_await post(LocalTransactionKind::quotation, std::move(labels), std::move(supervisorCode));
 }
 
-QCoro::Task<LocalSalesController::CreditNotePlan>
-LocalSalesController::refreshCreditNotes(QList<LocalSalePayment> payments, ReceiptLabels labels)
-{
-    struct Group {
-        QString key;
-        QString number;
-        Decimal amount;
-        ValidatedCreditNote note;
-    };
-    QList<Group> groups;
-    for (const LocalSalePayment& p : payments) {
-        if (!p.payType.isCreditNote()) continue;
-        const QString number = p.reference.trimmed();
-        if (number.isEmpty()) throw InvalidCreditNoteException();
-        const auto at =
-            std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(number); });
-        if (at == groups.end()) {
-            groups.append(Group{noteKey(number), number, p.amount, {}});
-        } else {
-            at->amount = at->amount + p.amount;
-            at->number = number;
-        }
-    }
-    CreditNotePlan plan;
-    if (groups.isEmpty()) {
-        plan.payments = payments;
-        co_return plan;
-    }
-    for (Group& group : groups) {
-        group.note = co_await parts_.creditNotes.lookup(group.number);
-        if (group.note.used || group.amount > group.note.balance) throw InvalidCreditNoteException();
-        if (!state_.configuration) throw SalesConfigurationException();
-        plan.creditNoteSlips.append(CreditNotePrintDocument{
-            group.note, group.amount, (group.note.balance - group.amount).roundedHalfAwayFromZero(2),
-            *state_.configuration, labels, now()});
-    }
-    for (const LocalSalePayment& p : payments) {
-        if (!p.payType.isCreditNote()) {
-            plan.payments.append(p);
-            continue;
-        }
-        const auto group =
-            std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == noteKey(p.reference); });
-        LocalSalePayment confirmed;
-        confirmed.payType = p.payType;
-        confirmed.amount = p.amount;
-        confirmed.reference = p.reference;
-        confirmed.creditNote = group->note;
-        plan.payments.append(confirmed);
-    }
-    co_return plan;
-}
-
 QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabels labels,
                                          std::optional<QString> quotationCode)
 {
@@ -891,12 +780,15 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
     }
     const bool withTenders = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::layby;
     std::optional<LocalSalesFailure> failure;
-    CreditNotePlan plan;
+    CreditNotePostingPlan plan;
     LocalPostedTransaction posted;
     try {
         // Debtor sales and quotations carry no tenders, so their notes are neither checked nor
         // given slips.
-        if (withTenders) plan = co_await refreshCreditNotes(state_.payments, labels);
+        if (withTenders) {
+            plan = co_await CreditNotePostingPlan::refresh(parts_.creditNotes, state_.payments, state_.configuration,
+                                                           labels, parts_.clock);
+        }
         LocalCheckoutCommand command;
         command.kind = kind;
         command.transactionUuid = state_.transactionUuid;
@@ -923,8 +815,8 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
         co_return;
     }
     // The document is written: from here nothing undoes it, and its draft goes.
-    queueDraftDelete();
-    co_await draftQueue_.drain();
+    drafts_.remove();
+    co_await drafts_.drain();
 
     bool printFailed = false;
     try {
@@ -937,7 +829,7 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
         receipt.customer = state_.customer;
         receipt.lines = state_.lines;
         receipt.payments = withTenders ? plan.payments : QList<LocalSalePayment>();
-        receipt.date = now();
+        receipt.date = localNow(parts_.clock);
         receipt.labels = labels;
         receipt.dutyFree = state_.dutyFree;
         receipt.taxDetails = state_.taxDetails;
@@ -966,7 +858,7 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
 void LocalSalesController::startNewSale()
 {
     if (postingRuns_) return;
-    if (!state_.posted && holdsApprovedTerminalCard()) {
+    if (!state_.posted && holdsApprovedTerminalCard(state_.payments)) {
         emitFailure(LocalSalesFailure::cardPaymentHeld);
         return;
     }
@@ -982,12 +874,12 @@ void LocalSalesController::startNewSale()
     next.posted.reset();
     next.receiptPrintFailed = false;
     emitState(std::move(next));
-    queueDraftDelete();
+    drafts_.remove();
 }
 
 QCoro::Task<> LocalSalesController::close()
 {
-    co_await draftQueue_.drain();
+    co_await drafts_.drain();
     closed_ = true;
 }
 

@@ -3,7 +3,7 @@
 #include "core/support/clock.h"
 #include "features/access/domain/local_employee.h"
 #include "features/access/domain/terminal_registration.h"
-#include "features/sales/application/local_sales_draft_queue.h"
+#include "features/sales/application/sale_draft_writer.h"
 #include "features/sales/application/local_sales_state.h"
 #include "features/sales/domain/card_capture_mode.h"
 #include "features/sales/domain/local_customer_draft.h"
@@ -119,42 +119,27 @@ public:
     QCoro::Task<> close();
     bool isClosed() const { return closed_; }
 
-    // The terminal's id of a tender: the sale's UUID without separators, cut so that "P" and the
-    // tender's number fit in 30 characters.
-    static QString paymentTransactionId(const QString& transactionUuid, int capturedTenders);
-    // "RRN:… AUTH:… UTI:… TXN:…", the parts with a value.
-    static QString terminalReference(const CardPaymentEvidence& evidence);
-
 signals:
     void stateChanged(const valtora::LocalSalesState& state);
 
 private:
-    struct CreditNotePlan;
-
     void emitState(LocalSalesState state);
     void emitAndPersist(LocalSalesState state);
     void emitFailure(LocalSalesFailure failure);
-    // Whether the supervisor code authorises the POS function; when not, the failure is emitted.
-    QCoro::Task<bool> authorised(int posFunction, QString supervisorCode);
-    // The same for `percentage` off.
-    QCoro::Task<bool> discountAuthorised(Decimal percentage, QString supervisorCode);
-    void queueDraftSave();
-    void queueDraftDelete();
+    // Whether the repository's check (a supervisor code for a POS function, or for a discount)
+    // passes; when not, its failure is emitted.
+    template <typename Answer> QCoro::Task<bool> passes(QCoro::Task<Answer> check);
     // False, with the failure set, when the cart cannot change now: a posting is running, or the
     // change would drop a card payment the terminal approved.
     bool cartMayChange(bool emptiesTenders);
     // After a posted sale, the next change starts a new sale with a new UUID.
     void leavePostedSale();
-    bool holdsApprovedTerminalCard() const;
-    Decimal eligibleUnitPrice(const LocalSaleLine& line, const std::optional<LocalCustomer>& customer) const;
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
-    QCoro::Task<CreditNotePlan> refreshCreditNotes(QList<LocalSalePayment> payments, ReceiptLabels labels);
     QCoro::Task<std::optional<LocalCustomer>>
     completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action);
-    QDateTime now() const;
 
     LocalSalesControllerParts parts_;
-    LocalSalesDraftQueue draftQueue_;
+    SaleDraftWriter drafts_;
     std::optional<CustomerCreationRefreshException::Retry> pendingCustomerCreation_;
     LocalSalesState state_;
     bool postingRuns_ = false;

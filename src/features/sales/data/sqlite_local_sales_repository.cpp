@@ -1,5 +1,6 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 
+#include "features/sales/data/sales_online_customers.h"
 #include "features/sales/data/sales_posting_rows.h"
 #include "features/sales/domain/local_sales_exception.h"
 
@@ -26,7 +27,8 @@ SqliteLocalSalesRepository::SqliteLocalSalesRepository(OperationalDatabase& data
 SqliteLocalSalesRepository::SqliteLocalSalesRepository(OperationalDatabase& database, const Clock& clock,
                                                        UuidSource newUuid)
     : clock_(clock), newUuid_(newUuid ? std::move(newUuid) : UuidSource(randomUuid)), sql_(database), scans_(sql_),
-      rows_(std::make_unique<SalesPostingRows>(sql_, newUuid_))
+      rows_(std::make_unique<SalesPostingRows>(sql_, newUuid_)),
+      customers_(std::make_unique<SalesOnlineCustomers>(sql_, OnlineCustomerHooks{}, newUuid_))
 {
 }
 
@@ -36,7 +38,7 @@ std::unique_ptr<SqliteLocalSalesRepository>
 SqliteLocalSalesRepository::withOnlineCustomerCreation(OnlineCustomerHooks hooks) const
 {
     auto copy = std::make_unique<SqliteLocalSalesRepository>(sql_.database(), clock_, newUuid_);
-    copy->hooks_ = std::move(hooks);
+    copy->customers_ = std::make_unique<SalesOnlineCustomers>(copy->sql_, std::move(hooks), copy->newUuid_);
     return copy;
 }
 

@@ -36,11 +36,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace valtora {
 
+class SalesOnlineCustomers;
 class SalesPostingRows;
 
 // The sales engine on the operational database. It borrows the one operational connection (never
@@ -52,8 +52,9 @@ class SalesPostingRows;
 // discount check are public and synchronous too.
 //
 // The class is split over several files by concern: configuration and pay types, authorisation and
-// pricing, customers and salespeople, and posting; the scan's reads (SalesScanReader) and the rows
-// a posting writes (SalesPostingRows) are units of their own.
+// pricing, customers and salespeople, and posting; the scan's reads (SalesScanReader), the rows
+// a posting writes (SalesPostingRows) and the customers reached through the ERP
+// (SalesOnlineCustomers) are units of their own.
 //
 // Without the ERP's customer hooks (the plain repository the start-up makes) the customer search,
 // selection and creation fail as unavailable; everything else is local.
@@ -122,14 +123,6 @@ public:
     // The salesperson lookup of findSalesperson().
     LocalSalesperson readSalesperson(const QString& loginName, const TerminalRegistration& registration);
 
-    // The `customer` row with this id and customer number, synchronised down (sync_status
-    // 'SYNCED') and not deleted, names masked; none unless exactly one row matches.
-    std::optional<LocalCustomer> readSynchronisedCustomer(qint64 id, const QString& customerNo);
-
-    // The one synchronised, undeleted customer whose guid is the identity's, provided its id and
-    // customer number are the identity's too; none otherwise.
-    std::optional<LocalCustomer> readCreatedCustomer(const CreatedCustomerIdentity& identity);
-
     // A cart line as posting writes it: the product as read again, the arithmetic of LinePricing,
     // and the tag and bill of entry as the database holds them now.
     struct PricedLine {
@@ -166,23 +159,12 @@ private:
     void checkSalesperson(const LocalCheckoutCommand& command, const TerminalSalesConfiguration& configuration);
     void readCounters(PostingDocument& document);
 
-    // The wait for a created customer: the after-creation hook, then the customer read back.
-    // Any failure becomes CustomerCreationRefreshException, whose retry runs this step again.
-    QCoro::Task<LocalCustomer> finishCustomerCreation(CreatedCustomerIdentity identity,
-                                                      TerminalRegistration registration, LocalCustomerDraft draft,
-                                                      QString pendingKey);
-    QCoro::Task<LocalCustomer> awaitCreatedCustomer(CreatedCustomerIdentity identity, TerminalRegistration registration,
-                                                    LocalCustomerDraft draft, QString pendingKey);
-
     const Clock& clock_;
     UuidSource newUuid_;
     SalesStatements sql_;
     SalesScanReader scans_;
     std::unique_ptr<SalesPostingRows> rows_;
-    OnlineCustomerHooks hooks_;
-    // The request id sent for each draft (by terminal and trimmed fields) until its customer is
-    // read back, so that a repeated submission cannot create the customer twice.
-    std::unordered_map<QString, QString> pendingRequests_;
+    std::unique_ptr<SalesOnlineCustomers> customers_;
 };
 
 } // namespace valtora

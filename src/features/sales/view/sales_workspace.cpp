@@ -412,8 +412,7 @@ QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line, con
     auto* widget = new QFrame;
     widget->setObjectName(QStringLiteral("sales_cart_line_") + suffix);
     widget->setFrameShape(QFrame::StyledPanel);
-    const bool wide = cartLinesHost_->width() <= 0 || cartLinesHost_->width() >= lineRowWidth;
-    auto* row = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
+    auto* row = new QBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
 
@@ -532,8 +531,17 @@ void SalesWorkspace::render(const LocalSalesState& state)
         }
     }
 
-    // Cart, rebuilt only when what it shows changed.
-    if (!previous || previous->lines != state.lines || previous->customer != state.customer) renderCart(state);
+    // Cart, rebuilt only when what it shows changed, and then from the first line that changed: a
+    // scan adds one row, whatever the length of the sale. The customer's discount shows in every row.
+    if (!previous || previous->lines != state.lines || previous->customer != state.customer) {
+        qsizetype unchanged = 0;
+        if (previous && previous->customer == state.customer) {
+            const qsizetype common = qMin(previous->lines.size(), state.lines.size());
+            while (unchanged < common && previous->lines[unchanged] == state.lines[unchanged])
+                ++unchanged;
+        }
+        renderCart(state, unchanged);
+    }
 
     // Actions.
     total_->setText(salesMoneyText(state.total()));
@@ -543,9 +551,14 @@ void SalesWorkspace::render(const LocalSalesState& state)
     const bool chargesAccount = state.customer && state.customer->isDebtor() && state.configuration &&
                                 state.configuration->useDebtor;
     complete_->setText(chargesAccount ? tr("Charge debtor account") : tr("Complete sale"));
-    complete_->setIcon(glyphIcon(Glyph::checkRounded, currentCompanyTheme().ink));
+    // A new icon lays the whole screen out again: it is set only when it changes.
+    const std::optional<QColor> completeIconInk =
+        posting ? std::nullopt : std::optional<QColor>(currentCompanyTheme().ink);
+    if (completeIconInk != completeIconInk_) {
+        complete_->setIcon(completeIconInk ? glyphIcon(Glyph::checkRounded, *completeIconInk) : QIcon());
+        completeIconInk_ = completeIconInk;
+    }
     completeProgress_->setVisible(posting);
-    if (posting) complete_->setIcon(QIcon());
     const bool actionable = hasLines && !posting;
     complete_->setEnabled(actionable);
     layby_->setVisible(state.configuration && state.configuration->useLayby);
@@ -563,19 +576,27 @@ void SalesWorkspace::render(const LocalSalesState& state)
     }
 }
 
-void SalesWorkspace::renderCart(const LocalSalesState& state)
+bool SalesWorkspace::cartLinesAreWide() const
+{
+    return cartLinesHost_->width() <= 0 || cartLinesHost_->width() >= lineRowWidth;
+}
+
+void SalesWorkspace::renderCart(const LocalSalesState& state, qsizetype unchanged)
 {
     cartCount_->setText(countText(state.lines.size()));
     cartEmpty_->setVisible(state.lines.isEmpty());
     cartLinesHost_->setVisible(!state.lines.isEmpty());
-    while (QLayoutItem* item = cartLines_->takeAt(0)) {
+    const bool wide = cartLinesAreWide();
+    const int kept = wide == cartLinesWide_ ? static_cast<int>(qMin<qsizetype>(unchanged, cartLines_->count())) : 0;
+    cartLinesWide_ = wide;
+    while (QLayoutItem* item = cartLines_->takeAt(kept)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    for (int i = 0; i < state.lines.size(); ++i)
+    for (int i = kept; i < state.lines.size(); ++i)
         cartLines_->addWidget(buildCartLine(i, state.lines[i], state.customer));
 }
 

@@ -9,6 +9,7 @@
 #include "features/sales/domain/local_sale_product.h"
 #include "features/sales/view/sale_dialogs.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -100,7 +101,11 @@ private:
     QWidget* buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer);
 
     void render(const LocalSalesState& state);
-    void renderCart(const LocalSalesState& state);
+    // Shows the cart. The first `unchanged` lines are the lines shown now: their rows stay as they
+    // are, unless the rows are to be laid out for another width; the rows after them are built anew.
+    void renderCart(const LocalSalesState& state, qsizetype unchanged = 0);
+    // Whether the cart's rows set their texts and buttons side by side at the cart's width.
+    bool cartLinesAreWide() const;
     void renderSuggestions();
     void relayout();
     void showFailure(const LocalSalesState& state);
@@ -164,11 +169,13 @@ private:
     QWidget* cartEmpty_ = nullptr;
     QWidget* cartLinesHost_ = nullptr;
     QVBoxLayout* cartLines_ = nullptr;
+    bool cartLinesWide_ = true; // how the rows in cartLines_ are laid out
 
     QLabel* total_ = nullptr;
     QLabel* actionsCount_ = nullptr;
     QLabel* salesperson_ = nullptr;
     QPushButton* complete_ = nullptr;
+    std::optional<QColor> completeIconInk_; // the ink of the icon on complete_; none: no icon
     CompanyProgressIndicator* completeProgress_ = nullptr;
     QPushButton* layby_ = nullptr;
     QPushButton* discountSale_ = nullptr;

@@ -1,6 +1,7 @@
 #include "sales_database.h"
 #include "support/await.h"
 
+#include "features/sales/data/sales_online_customers.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/online_customer_creation.h"
@@ -108,6 +109,9 @@ INSERT INTO employee (id, login_name, first_name, surname, discount, enabled, br
 
     void synchronisedCustomerIsReadMasked()
     {
+        // The reads of the customers reached through the ERP, on the same file.
+        SalesStatements sql(db->database());
+        SalesOnlineCustomers customers(sql, {}, {});
         db->exec(R"sql(
 INSERT INTO customer (id, customer_no, first_name, surname, company, email, cell, phone, discount, without_vat, type,
                       cash_only, address, city, state, country, zip_code, vat_no, crn, balance, credit_limit,
@@ -139,11 +143,11 @@ VALUES (500, ' D500 ', 'H1|maria|x', 'lopez', NULL, ' maria@example.com ', '082'
         expected.crn = QStringLiteral("R1");
         expected.balance = dec("850.1");
         expected.creditLimit = dec("1000");
-        const auto maria = repository->readSynchronisedCustomer(500, QStringLiteral("D500"));
+        const auto maria = customers.readSynchronisedCustomer(500, QStringLiteral("D500"));
         QCOMPARE(maria, std::optional(expected));
         QVERIFY(maria->isDebtor());
 
-        const auto acme = repository->readSynchronisedCustomer(501, QStringLiteral("C501"));
+        const auto acme = customers.readSynchronisedCustomer(501, QStringLiteral("C501"));
         QVERIFY(acme);
         QCOMPARE(acme->displayName, QStringLiteral("Acme Ltd")); // a company is shown unmasked
         QCOMPARE(acme->firstName, QStringLiteral("J***"));
@@ -167,34 +171,40 @@ VALUES (500, ' D500 ', 'H1|maria|x', 'lopez', NULL, ' maria@example.com ', '082'
 
     void onlySynchronisedLiveCustomersAreRead()
     {
+        // The reads of the customers reached through the ERP, on the same file.
+        SalesStatements sql(db->database());
+        SalesOnlineCustomers customers(sql, {}, {});
         QFETCH(QString, change);
         QFETCH(bool, found);
         db->exec("INSERT INTO customer (id, customer_no, first_name, guid_customer, sync_status) "
                  "VALUES (7, 'C7', 'Ann', 'abc-7', 'SYNCED')");
         if (!change.isEmpty()) db->exec(change.toStdString());
-        QCOMPARE(repository->readSynchronisedCustomer(7, QStringLiteral("C7")).has_value(), found);
+        QCOMPARE(customers.readSynchronisedCustomer(7, QStringLiteral("C7")).has_value(), found);
         const CreatedCustomerIdentity identity{
             .id = 7, .customerNo = QStringLiteral("C7"), .guidCustomer = QStringLiteral("abc-7")};
-        QCOMPARE(repository->readCreatedCustomer(identity).has_value(), found);
+        QCOMPARE(customers.readCreatedCustomer(identity).has_value(), found);
     }
 
     void createdCustomerMustMatchTheErpsAnswer()
     {
+        // The reads of the customers reached through the ERP, on the same file.
+        SalesStatements sql(db->database());
+        SalesOnlineCustomers customers(sql, {}, {});
         db->exec("INSERT INTO customer (id, customer_no, first_name, guid_customer, sync_status) "
                  "VALUES (7, 'C7', 'Ann', 'abc-7', 'SYNCED')");
         const CreatedCustomerIdentity identity{
             .id = 7, .customerNo = QStringLiteral("C7"), .guidCustomer = QStringLiteral("abc-7")};
-        QCOMPARE(repository->readCreatedCustomer(identity)->firstName, QStringLiteral("A***"));
+        QCOMPARE(customers.readCreatedCustomer(identity)->firstName, QStringLiteral("A***"));
         CreatedCustomerIdentity otherNumber = identity;
         otherNumber.customerNo = QStringLiteral("C8");
-        QVERIFY(!repository->readCreatedCustomer(otherNumber));
+        QVERIFY(!customers.readCreatedCustomer(otherNumber));
         CreatedCustomerIdentity otherId = identity;
         otherId.id = 8;
-        QVERIFY(!repository->readCreatedCustomer(otherId));
+        QVERIFY(!customers.readCreatedCustomer(otherId));
         // Two rows of one guid: which one the ERP meant cannot be told.
         db->exec(
             "INSERT INTO customer (id, customer_no, guid_customer, sync_status) VALUES (9, 'C7', 'abc-7', 'SYNCED')");
-        QVERIFY(!repository->readCreatedCustomer(identity));
+        QVERIFY(!customers.readCreatedCustomer(identity));
     }
 
     // ---- the ERP's part, absent on the plain repository ----

@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 #include "support/await.h"
 
+#include "features/sales/application/card_tender_references.h"
 #include "features/sales/domain/local_sales_exception.h"
 
 #include <QSignalSpy>
@@ -330,7 +331,7 @@ private slots:
         const LocalSalePayment& payment = c->state().payments.at(0);
         QCOMPARE(payment.cardCaptureMode, std::optional(CardCaptureMode::terminal));
         QVERIFY(payment.cardEvidence && payment.cardEvidence->approved());
-        QCOMPARE(payment.reference, LocalSalesController::terminalReference(*payment.cardEvidence));
+        QCOMPARE(payment.reference, card_tender::terminalReference(*payment.cardEvidence));
         QVERIFY(states.first().at(0).value<LocalSalesState>().isPosting); // busy while the terminal works
         QVERIFY(!c->state().isPosting);
     }
@@ -504,13 +505,13 @@ private slots:
 
     void identifiersAndReferences()
     {
-        QCOMPARE(LocalSalesController::paymentTransactionId(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), 0),
+        QCOMPARE(card_tender::paymentTransactionId(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), 0),
                  QStringLiteral("0f8fad5bd9cb469fa16570867728P1"));
-        QCOMPARE(LocalSalesController::paymentTransactionId(QStringLiteral("ab-c"), 9), QStringLiteral("abcP10"));
+        QCOMPARE(card_tender::paymentTransactionId(QStringLiteral("ab-c"), 9), QStringLiteral("abcP10"));
         CardPaymentEvidence evidence;
         evidence.rrn = QStringLiteral("123");
         evidence.transactionId = QStringLiteral("T1");
-        QCOMPARE(LocalSalesController::terminalReference(evidence), QStringLiteral("RRN:123 TXN:T1"));
+        QCOMPARE(card_tender::terminalReference(evidence), QStringLiteral("RRN:123 TXN:T1"));
     }
 };
 

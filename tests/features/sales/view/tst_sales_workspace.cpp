@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace valtora;
 using namespace valtora::test;
 
@@ -37,6 +39,22 @@ LocalCustomer customer(const char* type, const char* discount = "0")
     c.discountPercentage = dec(discount);
     c.creditLimit = Decimal::fromInt(100000);
     return c;
+}
+
+// The rows of the cart as shown, top to bottom: each row's number and line total.
+QStringList shownCartRows(const QWidget& window)
+{
+    QList<QWidget*> rows;
+    for (QWidget* row : window.findChildren<QWidget*>())
+        if (row->objectName().startsWith(QStringLiteral("sales_cart_line_")) && row->isVisible()) rows.append(row);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    QStringList shown;
+    for (QWidget* row : rows) {
+        const QString number = row->objectName().mid(QStringLiteral("sales_cart_line_").size());
+        const auto* total = row->findChild<QLabel*>(QStringLiteral("sales_line_total_") + number);
+        shown.append(number + QLatin1Char(' ') + (total ? total->text() : QStringLiteral("?")));
+    }
+    return shown;
 }
 
 // A tender script: adds the tenders and answers whether the dialog closes with true; for the
@@ -740,6 +758,34 @@ private slots:
         QVERIFY(f.controller->state().lines.isEmpty());
         QTRY_VERIFY(f.find<QLineEdit>(QStringLiteral("sales_scan_input"))->hasFocus());
         QCOMPARE(opened.size(), 1);
+    }
+    // Every change of the lines shows in the cart's rows, whether a line was added, removed from
+    // the top or repriced by the customer's discount.
+    void theCartRowsFollowEveryChangeOfTheLines()
+    {
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "10.00")));
+        f.repository.scans.insert(QStringLiteral("6002"), scanOf(product(2, "20.00")));
+        f.repository.scans.insert(QStringLiteral("6003"), scanOf(product(3, "30.00")));
+        f.start();
+        for (const char* code : {"6001", "6002", "6003"})
+            f.scanByKeys(QString::fromLatin1(code));
+        QTRY_COMPARE(f.controller->state().lines.size(), 3);
+        QTRY_COMPARE(shownCartRows(*f.window),
+                     (QStringList{QStringLiteral("0 R 10.00"), QStringLiteral("1 R 20.00"), QStringLiteral("2 R 30.00")}));
+
+        f.dialogs.authoriseAnswers = {QStringLiteral("4826")};
+        f.click(QStringLiteral("sales_line_remove_0"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 2);
+        QTRY_COMPARE(shownCartRows(*f.window), (QStringList{QStringLiteral("0 R 20.00"), QStringLiteral("1 R 30.00")}));
+
+        f.controller->selectCustomer(customer("CASH", "10"));
+        QTRY_COMPARE(shownCartRows(*f.window), (QStringList{QStringLiteral("0 R 18.00"), QStringLiteral("1 R 27.00")}));
+
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 3);
+        QTRY_COMPARE(shownCartRows(*f.window),
+                     (QStringList{QStringLiteral("0 R 18.00"), QStringLiteral("1 R 27.00"), QStringLiteral("2 R 9.00")}));
     }
 };
 
