@@ -14,6 +14,7 @@
 #include "support/await.h"
 
 #include "erp-sim/demo_catalogue.h"
+#include "erp-sim/demo_histories.h"
 #include "erp-sim/endpoints/shift_state.h"
 #include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_reprints.h"
@@ -749,6 +750,23 @@ private slots:
                 QFAIL(qPrintable(what + QStringLiteral(" was refused: ") + QString::fromUtf8(error.what())));
             }
         }
+    }
+
+    void historicalPayoutsFallInTheReprintWindow()
+    {
+        const QDate today(2027, 3, 1);
+        auto ledger = seeded();
+        QVERIFY(seedDemoHistories(*ledger, demo, today) > 0);
+        const QList<ErpSimSyncRow> payouts = ledger->rows(QStringLiteral("pay_out"));
+        QVERIFY(!payouts.isEmpty());
+        for (const ErpSimSyncRow& payout : payouts) {
+            const QDate date = QDateTime::fromString(text(payout, "date"), Qt::ISODate).date();
+            QVERIFY(date.isValid());
+            QVERIFY(date <= today);
+            QVERIFY(date > today.addDays(-30));
+        }
+        for (const ErpSimSyncRow& transfer : ledger->rows(QStringLiteral("ibt_header")))
+            QVERIFY(QDateTime::fromString(text(transfer, "date"), Qt::ISODate).date() <= today);
     }
 
     void reprintDemoDocumentsHaveTheSlipShapes_data()
