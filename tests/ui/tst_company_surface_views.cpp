@@ -425,6 +425,33 @@ private slots:
         QVERIFY(form->width() < CompanyAuthFrame::formWidth);
         QVERIFY(form->width() >= frame.body()->width() - 12);
     }
+
+    void scrollColumnCentresItsChildUnlessPlacedAtTop_data()
+    {
+        QTest::addColumn<bool>("atTop");
+        QTest::newRow("centred") << false;
+        QTest::newRow("at the top") << true;
+    }
+
+    void scrollColumnCentresItsChildUnlessPlacedAtTop()
+    {
+        QFETCH(bool, atTop);
+        auto* child = new QWidget;
+        child->setFixedHeight(100);
+        CompanyScrollColumn column(child, 400);
+        if (atTop) column.placeChildAtTop();
+        column.resize(600, 500);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        column.widget()->layout()->activate();
+        const int top = child->mapTo(&column, QPoint()).y();
+        if (atTop) {
+            QCOMPARE(top, 16); // the column's top margin
+        } else {
+            QCOMPARE(top, 16 + (500 - 16 - 24 - 100) / 2);
+        }
+        QCOMPARE(child->height(), 100);
+    }
 };
 
 QTEST_MAIN(TestCompanySurfaceViews)

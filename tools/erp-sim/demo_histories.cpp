@@ -7,7 +7,7 @@
 
 namespace valtora::erpsim {
 
-int seedDemoHistories(ErpSimSync& sync, const DemoCatalogue& catalogue)
+int seedDemoHistories(ErpSimSync& sync, const DemoCatalogue& catalogue, const QDate& today)
 {
     const QStringList suppliers{QStringLiteral("Milk run"), QStringLiteral("Window cleaning"),
                                 QStringLiteral("Courier"), QStringLiteral("Stationery")};
@@ -18,8 +18,9 @@ int seedDemoHistories(ErpSimSync& sync, const DemoCatalogue& catalogue)
             sync.putRow(QStringLiteral("pay_out"), QStringLiteral("demo-payout-%1-%2").arg(branch.id).arg(i),
                         QJsonObject{{QStringLiteral("pay_out_no"), number},
                                     {QStringLiteral("type"), QStringLiteral("EXPENSE")},
+                                    // Every third day, the last three days ago.
                                     {QStringLiteral("date"),
-                                     QStringLiteral("2026-11-%1 10:15:00").arg(i * 3, 2, 10, QLatin1Char('0'))},
+                                     today.addDays(-3 * (9 - i)).toString(Qt::ISODate) + QStringLiteral(" 10:15:00")},
                                     {QStringLiteral("shift_no"), QStringLiteral("SFT%1-H").arg(branch.code)},
                                     {QStringLiteral("branch_id"), branch.id},
                                     {QStringLiteral("terminal"), 1},
@@ -45,7 +46,7 @@ int seedDemoHistories(ErpSimSync& sync, const DemoCatalogue& catalogue)
         const DemoBranch& to = i % 2 == 1 ? second : first;
         const QString number = QStringLiteral("IBT%1-H%2").arg(from.code).arg(i, 4, 10, QLatin1Char('0'));
         const QString guid = QStringLiteral("demo-ibt-%1").arg(i);
-        const QString date = QStringLiteral("2026-11-%1 14:00:00").arg(i * 5, 2, 10, QLatin1Char('0'));
+        const QString date = today.addDays(-5 * (5 - i)).toString(Qt::ISODate) + QStringLiteral(" 14:00:00");
         sync.putRow(QStringLiteral("ibt_header"), guid,
                     QJsonObject{{QStringLiteral("ibt_no"), number},
                                 {QStringLiteral("type"), QStringLiteral("OUT")},

@@ -77,9 +77,11 @@ private:
 // The reprint endpoints, served from `reprints`.
 void addReprintEndpoints(ErpSimulator& simulator, ErpSimReprints& reprints);
 
-// The demo's reprints at Rosebank (branch 1), dated from `now`: invoices and a gift note of this
-// week, a payout of shift 7, a transfer, a lay-by payment of today, a debtor receipt of customer
-// "C0002" and a closed shift 7.
+// The demo's reprints at Rosebank (branch 1), dated from `now` (erp_sim_reprints_demo.cpp): invoices
+// INVRB0000201 (yesterday, with its gift note), INVRB0000202 (a debtor sale three days ago, with its
+// account slip) and INVRB0000203 (twelve days old); payout PORB000031 of shift 7, transfer
+// IBTRB000012, lay-by payment LBPRB000005 of today; receipt DPRB000009 of customer D000001; and the
+// closes of shifts 6 and 7.
 void seedDemoReprints(ErpSimReprints& reprints, ErpSimShifts& shifts, const QDateTime& now);
 
 } // namespace valtora::erpsim

@@ -176,7 +176,7 @@ int main(int argc, char* argv[])
             seeding.start();
             const valtora::erpsim::DemoCatalogue catalogue = seedDemoCatalogue(simulator.sync(), demo);
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
-            valtora::erpsim::seedDemoHistories(simulator.sync(), catalogue);
+            valtora::erpsim::seedDemoHistories(simulator.sync(), catalogue, QDate::currentDate());
             valtora::erpsim::seedDemoReturns(simulator.returns());
             valtora::erpsim::seedDemoReprints(simulator.reprints(), simulator.shifts(), simulator.state().nowUtc());
             valtora::erpsim::seedDemoReports(simulator.reports(), simulator.sync(), QDate::currentDate());

@@ -50,6 +50,7 @@ CompanyScrollColumn::CompanyScrollColumn(QWidget* child, int maxWidth, QWidget* 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
+    column_ = column;
     column->setContentsMargins(0, 16, 0, 24);
     column->setSpacing(0);
     // Centred by stretches rather than alignment: a box layout then lays wrapped text out at the
@@ -76,6 +77,14 @@ void CompanyScrollColumn::setChild(QWidget* child)
     child_ = child;
     holder_->setMaxWidth(fullWidth());
     if (child != nullptr) holder_->layout()->addWidget(child);
+}
+
+void CompanyScrollColumn::placeChildAtTop()
+{
+    if (atTop_) return;
+    atTop_ = true;
+    // The stretch above the child goes; the one below takes all the room left.
+    delete column_->takeAt(0);
 }
 
 int CompanyScrollColumn::fullWidth() const

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QScrollArea>
 
+class QVBoxLayout;
+
 namespace valtora {
 
 // A vertically scrolling area whose child is centred both ways and at most `maxWidth` wide (it
@@ -20,10 +22,15 @@ public:
     int maxChildWidth() const { return maxWidth_; }
     // The width the child takes when there is room: maxWidth plus a glass card's shadow gutter.
     int fullWidth() const;
+    // A page that is longer than a card: its child starts at the top instead of being centred
+    // vertically, so that a short section does not drop the page's heading down the window.
+    void placeChildAtTop();
 
 private:
     class WidestBox;
     WidestBox* holder_;
+    QVBoxLayout* column_ = nullptr;
+    bool atTop_ = false;
     QPointer<QWidget> child_;
     int maxWidth_;
 };

@@ -323,10 +323,10 @@ private slots:
         QCOMPARE(ok(ReprintKind::shiftClose, "7"), QStringLiteral("ok"));
         QCOMPARE(ok(ReprintKind::ibt, "IBTRB000012"), QStringLiteral("ok"));
         QCOMPARE(ok(ReprintKind::laybyPayment, "LBPRB000005"), QStringLiteral("ok"));
-        QCOMPARE(ok(ReprintKind::debtorPayment, "DPRB000009", QStringLiteral("C0002")), QStringLiteral("ok"));
+        QCOMPARE(ok(ReprintKind::debtorPayment, "DPRB000009", QStringLiteral("D000001")), QStringLiteral("ok"));
         QCOMPARE(await(wire->gateway->list(ReprintKind::invoice, QString())).size(), 2);
         QCOMPARE(await(wire->gateway->list(ReprintKind::payout, QStringLiteral("7"))).size(), 1);
-        QCOMPARE(await(wire->gateway->list(ReprintKind::shiftClose, QString())).size(), 1);
+        QCOMPARE(await(wire->gateway->list(ReprintKind::shiftClose, QString())).size(), 2);
     }
 
     void recentLists()

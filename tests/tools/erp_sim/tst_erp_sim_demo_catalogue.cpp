@@ -14,17 +14,23 @@
 #include "support/await.h"
 
 #include "erp-sim/demo_catalogue.h"
+#include "erp-sim/demo_histories.h"
+#include "erp-sim/endpoints/shift_state.h"
 #include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/erp_sim_reprints.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -158,6 +164,152 @@ private:
     QTemporaryDir folder_;
     std::unique_ptr<OperationalDatabase> database_;
 };
+
+// The reprint payloads as the terminal's reprint printer checks them: keys without regard to case,
+// numbers finite (JSON numbers or numeric texts), dates ISO-8601. Each check answers what is wrong,
+// empty when nothing is.
+QJsonObject foldedKeys(const QJsonObject& object)
+{
+    QJsonObject folded;
+    for (auto at = object.begin(); at != object.end(); ++at)
+        folded.insert(at.key().toLower(), at.value());
+    return folded;
+}
+
+bool finiteNumber(const QJsonValue& value)
+{
+    if (value.isDouble()) return std::isfinite(value.toDouble());
+    bool ok = false;
+    const double parsed = value.toString().trimmed().toDouble(&ok);
+    return value.isString() && ok && std::isfinite(parsed);
+}
+
+bool isoDate(const QJsonValue& value)
+{
+    const QString text = value.toString().trimmed();
+    return value.isString() &&
+           (QDateTime::fromString(text, Qt::ISODateWithMs).isValid() || QDate::fromString(text, Qt::ISODate).isValid());
+}
+
+QString missingNumbers(const QJsonObject& folded, const QStringList& keys, const QString& where)
+{
+    for (const QString& key : keys) {
+        if (!finiteNumber(folded.value(key))) return where + QStringLiteral(": no finite \"") + key + u'"';
+    }
+    return {};
+}
+
+// The rows of a top-level list, folded; "invalid" when the value is not a list of objects.
+std::optional<QList<QJsonObject>> foldedRows(const QJsonValue& value)
+{
+    QList<QJsonObject> rows;
+    if (value.isUndefined() || value.isNull()) return rows;
+    if (!value.isArray()) return std::nullopt;
+    for (const QJsonValue& row : value.toArray()) {
+        if (!row.isObject()) return std::nullopt;
+        rows.append(foldedKeys(row.toObject()));
+    }
+    return rows;
+}
+
+QString rowsProblem(const QJsonObject& payload, const char* list, const QStringList& numbers)
+{
+    const auto rows = foldedRows(payload.value(QLatin1String(list)));
+    if (!rows) return QStringLiteral("\"%1\" is not a list of objects").arg(QLatin1String(list));
+    for (const QJsonObject& row : *rows) {
+        const QString problem = missingNumbers(row, numbers, QLatin1String(list));
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+QString linesProblem(const QJsonObject& payload, bool priced)
+{
+    const auto lines = foldedRows(payload.value(QStringLiteral("lines")));
+    if (!lines || lines->isEmpty()) return QStringLiteral("no lines");
+    for (const QJsonObject& line : *lines) {
+        if (line.value(QStringLiteral("description")).toString().trimmed().isEmpty() &&
+            line.value(QStringLiteral("ean")).toString().trimmed().isEmpty())
+            return QStringLiteral("a line without description or EAN");
+        QStringList numbers{QStringLiteral("quantity")};
+        if (priced) numbers << QStringLiteral("price") << QStringLiteral("linetotalat");
+        const QString problem = missingNumbers(line, numbers, QStringLiteral("lines"));
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+// The slip shape of a kind ("invoice", "giftInvoice", "shiftClose", "payout", "ibt", "debtorSlip",
+// "laybyPayment"), with the number its header must carry.
+QString slipProblem(const QString& kind, const QJsonObject& raw, const QString& number)
+{
+    const QJsonObject payload = foldedKeys(raw);
+    if (!payload.value(QStringLiteral("header")).isObject()) return QStringLiteral("no header object");
+    const QJsonObject header = foldedKeys(payload.value(QStringLiteral("header")).toObject());
+    const auto headerText = [&header](const char* key) { return header.value(QLatin1String(key)).toString(); };
+    QString numberKey = QStringLiteral("invoiceno");
+    QString dateKey = QStringLiteral("date");
+    QStringList headerNumbers;
+    QString problem;
+    if (kind == QLatin1String("invoice")) {
+        headerNumbers = {QStringLiteral("totalat"), QStringLiteral("vat")};
+        problem = linesProblem(payload, true);
+    } else if (kind == QLatin1String("giftInvoice")) {
+        numberKey = QStringLiteral("giftnoteno");
+        problem = linesProblem(payload, false);
+    } else if (kind == QLatin1String("shiftClose")) {
+        numberKey = QStringLiteral("shiftno");
+        dateKey = QStringLiteral("enddatetime");
+        const QJsonObject sales = foldedKeys(payload.value(QStringLiteral("sales")).toObject());
+        if (!payload.value(QStringLiteral("sales")).isObject()) problem = QStringLiteral("no \"sales\" object");
+        if (problem.isEmpty()) problem = missingNumbers(sales, {QStringLiteral("totalsales")}, QStringLiteral("sales"));
+        if (problem.isEmpty())
+            problem = rowsProblem(payload, "reconciliation",
+                                  {QStringLiteral("expected"), QStringLiteral("actual"), QStringLiteral("difference")});
+        if (problem.isEmpty()) problem = rowsProblem(payload, "paymentbreakdown", {QStringLiteral("amount")});
+        if (problem.isEmpty() && foldedRows(payload.value(QStringLiteral("reconciliation")))->isEmpty())
+            problem = QStringLiteral("no reconciliation rows");
+        if (problem.isEmpty() && foldedRows(payload.value(QStringLiteral("paymentbreakdown")))->isEmpty())
+            problem = QStringLiteral("no payment breakdown");
+    } else if (kind == QLatin1String("payout")) {
+        numberKey = QStringLiteral("payoutno");
+        headerNumbers = {QStringLiteral("amount")};
+        if (headerText("type").toUpper() != QLatin1String("EXPENSE") &&
+            headerText("type").toUpper() != QLatin1String("PURCHASE"))
+            problem = QStringLiteral("a payout type other than expense or purchase");
+    } else if (kind == QLatin1String("ibt")) {
+        numberKey = QStringLiteral("ibtno");
+        problem = linesProblem(payload, false);
+        if (problem.isEmpty() && header.contains(QStringLiteral("linecount")) &&
+            header.value(QStringLiteral("linecount")).toInt() !=
+                payload.value(QStringLiteral("lines")).toArray().size())
+            problem = QStringLiteral("a line count other than the lines'");
+    } else if (kind == QLatin1String("debtorSlip")) {
+        numberKey = QStringLiteral("receiptno");
+        headerNumbers = {QStringLiteral("openingbalance"), QStringLiteral("amountpaid"), QStringLiteral("newbalance")};
+        problem = rowsProblem(payload, "allocations", {QStringLiteral("amountallocated")});
+    } else if (kind == QLatin1String("laybyPayment")) {
+        numberKey = QStringLiteral("paymentno");
+        headerNumbers = {QStringLiteral("amountpaid"), QStringLiteral("totalpaid"), QStringLiteral("remainingbalance")};
+    } else {
+        return QStringLiteral("an unknown kind");
+    }
+    if (!problem.isEmpty()) return problem;
+    if (header.value(numberKey).toString().trimmed() != number)
+        return QStringLiteral("the header's \"%1\" is not %2").arg(numberKey, number);
+    if (!isoDate(header.value(dateKey))) return QStringLiteral("the header's \"%1\" is no ISO-8601 date").arg(dateKey);
+    problem = missingNumbers(header, headerNumbers, QStringLiteral("header"));
+    if (problem.isEmpty() && kind != QLatin1String("giftInvoice"))
+        problem = rowsProblem(payload, "payments", {QStringLiteral("amount")});
+    return problem;
+}
+
+// Cents of a finite JSON number or numeric text.
+qint64 centsOf(const QJsonValue& value)
+{
+    const double number = value.isDouble() ? value.toDouble() : value.toString().toDouble();
+    return qRound64(number * 100);
+}
 
 } // namespace
 
@@ -598,6 +750,209 @@ private slots:
                 QFAIL(qPrintable(what + QStringLiteral(" was refused: ") + QString::fromUtf8(error.what())));
             }
         }
+    }
+
+    void historicalPayoutsFallInTheReprintWindow()
+    {
+        const QDate today(2027, 3, 1);
+        auto ledger = seeded();
+        QVERIFY(seedDemoHistories(*ledger, demo, today) > 0);
+        const QList<ErpSimSyncRow> payouts = ledger->rows(QStringLiteral("pay_out"));
+        QVERIFY(!payouts.isEmpty());
+        for (const ErpSimSyncRow& payout : payouts) {
+            const QDate date = QDateTime::fromString(text(payout, "date"), Qt::ISODate).date();
+            QVERIFY(date.isValid());
+            QVERIFY(date <= today);
+            QVERIFY(date > today.addDays(-30));
+        }
+        for (const ErpSimSyncRow& transfer : ledger->rows(QStringLiteral("ibt_header")))
+            QVERIFY(QDateTime::fromString(text(transfer, "date"), Qt::ISODate).date() <= today);
+    }
+
+    void reprintDemoDocumentsHaveTheSlipShapes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("daysAgo"); // -1: any age
+        QTest::newRow("invoice of yesterday") << "invoice"
+                                              << "INVRB0000201" << 1;
+        QTest::newRow("its gift note") << "giftInvoice"
+                                       << "INVRB0000201" << 1;
+        QTest::newRow("debtor sale") << "invoice"
+                                     << "INVRB0000202" << 3;
+        QTest::newRow("debtor sale's gift note") << "giftInvoice"
+                                                 << "INVRB0000202" << 3;
+        QTest::newRow("debtor sale's account slip") << "debtorSlip"
+                                                    << "INVRB0000202" << 3;
+        QTest::newRow("invoice too old to reprint") << "invoice"
+                                                    << "INVRB0000203" << 12;
+        QTest::newRow("payout") << "payout"
+                                << "PORB000031" << 2;
+        QTest::newRow("transfer") << "ibt"
+                                  << "IBTRB000012" << -1;
+        QTest::newRow("lay-by payment of today") << "laybyPayment"
+                                                 << "LBPRB000005" << 0;
+        QTest::newRow("close of shift 6") << "shiftClose"
+                                          << "6" << 3;
+        QTest::newRow("close of shift 7") << "shiftClose"
+                                          << "7" << 2;
+    }
+
+    void reprintDemoDocumentsHaveTheSlipShapes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, number);
+        QFETCH(int, daysAgo);
+        const QDateTime now = QDateTime::currentDateTime();
+        ErpSimSync ledger([now] { return now.toUTC(); });
+        ErpSimShifts shifts(ledger, [now] { return now.toUTC(); });
+        ErpSimReprints reprints(shifts);
+        seedDemoReprints(reprints, shifts, now.toUTC());
+
+        // What the reprint routes answer for the document.
+        QJsonObject payload;
+        const auto slip = [&payload](const std::pair<int, QJsonObject>& answer) {
+            QCOMPARE(answer.first, 200);
+            QCOMPARE(answer.second.value(QStringLiteral("success")), QJsonValue(true));
+            payload = answer.second.value(QStringLiteral("payload")).toObject();
+        };
+        if (kind == QLatin1String("payout")) {
+            slip(reprints.payoutPayload(QJsonObject{{QStringLiteral("payOutNo"), number}}));
+        } else if (kind == QLatin1String("ibt")) {
+            slip(reprints.ibtPayload(QJsonObject{{QStringLiteral("ibtNo"), number}}));
+        } else if (kind == QLatin1String("laybyPayment")) {
+            slip(reprints.laybyPaymentPayload(QJsonObject{{QStringLiteral("paymentNo"), number}}));
+        } else if (kind == QLatin1String("shiftClose")) {
+            payload = shifts
+                          .closeSlip(QJsonObject{{QStringLiteral("shiftNo"), number},
+                                                 {QStringLiteral("includePaymentBreakdown"), true}})
+                          .value(QStringLiteral("payload"))
+                          .toObject();
+            bool listed = false;
+            for (const QJsonValue& item : reprints.recentShifts().value(QStringLiteral("items")).toArray()) {
+                const QJsonObject shift = item.toObject();
+                if (shift.value(QStringLiteral("shiftNo")).toString() != number) continue;
+                listed =
+                    shift.value(QStringLiteral("isClosed")).toBool() && isoDate(shift.value(QStringLiteral("endDate")));
+            }
+            QVERIFY(listed);
+        } else {
+            const auto [status, item] = reprints.invoiceByNo(number);
+            QCOMPARE(status, 200);
+            QVERIFY(isoDate(item.value(QStringLiteral("item")).toObject().value(QStringLiteral("date"))));
+            const QString path = kind == QLatin1String("invoice")       ? QStringLiteral("/api/print-invoice")
+                                 : kind == QLatin1String("giftInvoice") ? QStringLiteral("/api/print-gift-note")
+                                                                        : QStringLiteral("/api/print-debtor-receipt");
+            const auto [jobsStatus, answer] = reprints.invoiceJobs(
+                QJsonObject{{QStringLiteral("invoiceNo"), number},
+                            {QStringLiteral("printGiftInvoice"), kind == QLatin1String("giftInvoice")},
+                            {QStringLiteral("printDebtorReceipt"), kind == QLatin1String("debtorSlip")}});
+            QCOMPARE(jobsStatus, 200);
+            int found = 0;
+            for (const QJsonValue& job : answer.value(QStringLiteral("jobs")).toArray()) {
+                const QJsonDocument document =
+                    QJsonDocument::fromJson(job.toObject().value(QStringLiteral("payloadJson")).toString().toUtf8());
+                QVERIFY(document.isObject());
+                if (job.toObject().value(QStringLiteral("path")).toString() != path) continue;
+                payload = document.object();
+                ++found;
+            }
+            QCOMPARE(found, 1);
+        }
+
+        const QString problem = slipProblem(kind, payload, number);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem + QStringLiteral(" in ") + kind));
+        if (daysAgo < 0) return;
+        const QJsonObject header = foldedKeys(payload.value(QStringLiteral("header")).toObject());
+        const QString date =
+            header.value(kind == QLatin1String("shiftClose") ? QStringLiteral("enddatetime") : QStringLiteral("date"))
+                .toString();
+        QDateTime dated = QDateTime::fromString(date, Qt::ISODateWithMs);
+        if (dated.timeSpec() != Qt::LocalTime) dated = dated.toLocalTime();
+        QCOMPARE(dated.date(), now.date().addDays(-daysAgo));
+    }
+
+    void reprintDemoDebtorReceiptIsTheReceiptRecord()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        ErpSimSync ledger([now] { return now.toUTC(); });
+        ErpSimShifts shifts(ledger, [now] { return now.toUTC(); });
+        ErpSimReprints reprints(shifts);
+        seedDemoReprints(reprints, shifts, now.toUTC());
+
+        const QJsonArray customers =
+            reprints.customerSearch(QStringLiteral("D000001")).second.value(QStringLiteral("items")).toArray();
+        QCOMPARE(customers.size(), 1);
+        const qint64 customerId = customers[0].toObject().value(QStringLiteral("id")).toInteger();
+        QVERIFY(customerId > 0);
+        const auto [status, answer] = reprints.receipt(customerId, QStringLiteral("DPRB000009"));
+        QCOMPARE(status, 200);
+        const QJsonObject receipt = answer.value(QStringLiteral("receipt")).toObject();
+
+        // Exactly the receipt record's keys, in its order, as the terminal reads and writes it.
+        const QStringList receiptKeys{QStringLiteral("paymentNumber"),        QStringLiteral("postedAt"),
+                                      QStringLiteral("authoriser"),           QStringLiteral("createdBy"),
+                                      QStringLiteral("terminalNo"),           QStringLiteral("shiftNo"),
+                                      QStringLiteral("companyName"),          QStringLiteral("companyAddress"),
+                                      QStringLiteral("companyPhone"),         QStringLiteral("companyEmail"),
+                                      QStringLiteral("companyCrn"),           QStringLiteral("companyVatNo"),
+                                      QStringLiteral("paymentBranchName"),    QStringLiteral("customerId"),
+                                      QStringLiteral("customerNo"),           QStringLiteral("customerName"),
+                                      QStringLiteral("customerAddress"),      QStringLiteral("customerPhone"),
+                                      QStringLiteral("customerEmail"),        QStringLiteral("currencyCode"),
+                                      QStringLiteral("balanceBeforePayment"), QStringLiteral("totalPaid"),
+                                      QStringLiteral("remainingBalance"),     QStringLiteral("payments")};
+        const QStringList lineKeys{
+            QStringLiteral("payTypeId"),        QStringLiteral("payType"),    QStringLiteral("amount"),
+            QStringLiteral("reference"),        QStringLiteral("currCodeId"), QStringLiteral("currencyCode"),
+            QStringLiteral("currencyQuantity"), QStringLiteral("rate"),       QStringLiteral("settlementDiscount"),
+            QStringLiteral("vatAmount"),        QStringLiteral("allocations")};
+        const QStringList allocationKeys{
+            QStringLiteral("invoiceHeaderId"),  QStringLiteral("invoiceNo"),        QStringLiteral("invoiceDate"),
+            QStringLiteral("invoiceTotal"),     QStringLiteral("balanceBefore"),    QStringLiteral("allocatedAmount"),
+            QStringLiteral("remainingBalance"), QStringLiteral("currencyQuantity"), QStringLiteral("vatAmount")};
+        const auto sameKeys = [](const QJsonObject& object, QStringList expected) {
+            QStringList keys = object.keys();
+            keys.sort();
+            expected.sort();
+            return keys == expected;
+        };
+        QVERIFY(sameKeys(receipt, receiptKeys));
+        QCOMPARE(receipt.value(QStringLiteral("paymentNumber")).toString(), QStringLiteral("DPRB000009"));
+        QCOMPARE(receipt.value(QStringLiteral("customerId")).toInteger(), customerId);
+        QCOMPARE(receipt.value(QStringLiteral("customerNo")).toString(), QStringLiteral("D000001"));
+        QVERIFY(isoDate(receipt.value(QStringLiteral("postedAt"))));
+        for (const char* key : {"balanceBeforePayment", "totalPaid", "remainingBalance"})
+            QVERIFY(finiteNumber(receipt.value(QLatin1String(key))));
+
+        // The tenders add up to the total, and the balance falls by it.
+        const QJsonArray payments = receipt.value(QStringLiteral("payments")).toArray();
+        QVERIFY(!payments.isEmpty());
+        qint64 paid = 0;
+        for (const QJsonValue& value : payments) {
+            const QJsonObject line = value.toObject();
+            QVERIFY(sameKeys(line, lineKeys));
+            QVERIFY(line.value(QStringLiteral("payTypeId")).toInteger(-1) >= 0);
+            QVERIFY(line.value(QStringLiteral("currCodeId")).toInteger() > 0);
+            QVERIFY(centsOf(line.value(QStringLiteral("amount"))) > 0);
+            QVERIFY(centsOf(line.value(QStringLiteral("rate"))) > 0);
+            paid += centsOf(line.value(QStringLiteral("amount")));
+            qint64 allocated = 0;
+            for (const QJsonValue& allocation : line.value(QStringLiteral("allocations")).toArray()) {
+                const QJsonObject part = allocation.toObject();
+                QVERIFY(sameKeys(part, allocationKeys));
+                QVERIFY(isoDate(part.value(QStringLiteral("invoiceDate"))));
+                QVERIFY(centsOf(part.value(QStringLiteral("allocatedAmount"))) > 0);
+                QCOMPARE(centsOf(part.value(QStringLiteral("balanceBefore"))) -
+                             centsOf(part.value(QStringLiteral("allocatedAmount"))),
+                         centsOf(part.value(QStringLiteral("remainingBalance"))));
+                allocated += centsOf(part.value(QStringLiteral("allocatedAmount")));
+            }
+            QCOMPARE(allocated, centsOf(line.value(QStringLiteral("amount"))));
+        }
+        QCOMPARE(paid, centsOf(receipt.value(QStringLiteral("totalPaid"))));
+        QCOMPARE(centsOf(receipt.value(QStringLiteral("balanceBeforePayment"))) - paid,
+                 centsOf(receipt.value(QStringLiteral("remainingBalance"))));
     }
 };
 

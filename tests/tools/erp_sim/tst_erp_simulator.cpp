@@ -1,4 +1,5 @@
 #include "erp-sim/client_trust.h"
+#include "erp-sim/endpoints/sync_layby_posting.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/erp_simulator_thread.h"
@@ -620,6 +621,47 @@ private slots:
         QCOMPARE(threaded.journal().size(), 2);
         QCOMPARE(threaded.state().issuedAccessTokenCount(), 1);
         QCOMPARE(pings, 1);
+    }
+
+    void postedLaybyIsDatedWhenTheErpPostsItAndItsPaymentsKeepTheCustomer()
+    {
+        ErpSimSyncTables tables;
+        const QJsonObject payload{
+            {QStringLiteral("type"), QStringLiteral("LBY")},
+            {QStringLiteral("status"), QStringLiteral("E")},
+            {QStringLiteral("customer_id"), 4},
+            {QStringLiteral("shift_no"), QStringLiteral("SFT1")},
+            {QStringLiteral("terminal_no"), 1},
+            {QStringLiteral("total_at"), 479.99},
+            {QStringLiteral("payments"), QJsonArray{QJsonObject{{QStringLiteral("amount"), 100},
+                                                                {QStringLiteral("pay_type"), QStringLiteral("CA")}}}}};
+        const QDateTime postedAt(QDate(2027, 3, 1), QTime(9, 30), Qt::LocalTime);
+        const QString number = postLaybyInvoice(
+            QJsonObject{{QStringLiteral("recordGuid"), QStringLiteral("lay-1")}, {QStringLiteral("payload"), payload}},
+            3, postedAt.toUTC(), tables);
+        QCOMPARE(number, QStringLiteral("LB3-00001"));
+
+        const QList<ErpSimSyncRow> headers = tables.rows(QStringLiteral("invoice_header"));
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers[0].payload.value(QStringLiteral("date")).toString(), QStringLiteral("2027-03-01 09:30:00"));
+        const QList<ErpSimSyncRow> payments = tables.rows(QStringLiteral("invoice_payment"));
+        QCOMPARE(payments.size(), 1);
+        const QJsonObject paid = payments[0].payload;
+        QCOMPARE(paid.value(QStringLiteral("invoice_payment_no")).toString(), QStringLiteral("LB3-00001-P1"));
+        QCOMPARE(paid.value(QStringLiteral("date")).toString(), QStringLiteral("2027-03-01 09:30:00"));
+        QCOMPARE(paid.value(QStringLiteral("customer_id")).toInt(), 4);
+        QCOMPARE(paid.value(QStringLiteral("shift_no")).toString(), QStringLiteral("SFT1"));
+
+        // A date the terminal sent is kept.
+        QJsonObject dated = payload;
+        dated.insert(QStringLiteral("date"), QStringLiteral("2027-02-27 16:00:00"));
+        postLaybyInvoice(
+            QJsonObject{{QStringLiteral("recordGuid"), QStringLiteral("lay-2")}, {QStringLiteral("payload"), dated}}, 3,
+            postedAt.toUTC(), tables);
+        QCOMPARE(tables.find(QStringLiteral("invoice_header"), QStringLiteral("lay-2"))
+                     ->payload.value(QStringLiteral("date"))
+                     .toString(),
+                 QStringLiteral("2027-02-27 16:00:00"));
     }
 };
 

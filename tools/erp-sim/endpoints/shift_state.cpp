@@ -148,6 +148,12 @@ QJsonObject ErpSimShifts::closeSlip(const QJsonObject& body) const
                      {QStringLiteral("endDateTime"), kept->second.endUtc.toString(Qt::ISODateWithMs)}}},
         {QStringLiteral("sales"),
          QJsonObject{{QStringLiteral("totalSales"), s.value(QStringLiteral("sales"))},
+                     {QStringLiteral("nonDebtorSales"),
+                      cents(s.value(QStringLiteral("sales")).toDouble() - s.value(QStringLiteral("debtor")).toDouble())},
+                     {QStringLiteral("debtorSales"), s.value(QStringLiteral("debtor")).toDouble()},
+                     {QStringLiteral("cashSales"), s.value(QStringLiteral("cash")).toDouble()},
+                     {QStringLiteral("totalReturns"), s.value(QStringLiteral("returns")).toDouble()},
+                     {QStringLiteral("vatReceived"), s.value(QStringLiteral("vat")).toDouble()},
                      {QStringLiteral("vat"), s.value(QStringLiteral("vat"))},
                      {QStringLiteral("discount"), s.value(QStringLiteral("discount"))},
                      {QStringLiteral("returns"), s.value(QStringLiteral("returns"))}}},
@@ -158,6 +164,16 @@ QJsonObject ErpSimShifts::closeSlip(const QJsonObject& body) const
                      {QStringLiteral("laybyPayments"), s.value(QStringLiteral("layBuy"))},
                      {QStringLiteral("transactionCount"), s.value(QStringLiteral("invoiceCount"))}}},
         {QStringLiteral("reconciliation"), reconciliation}};
+    if (body.value(QStringLiteral("includePaymentBreakdown")).toBool()) {
+        QJsonArray breakdown;
+        for (const auto& [label, key] : tenders) {
+            const double amount = s.value(QLatin1String(key)).toDouble();
+            if (amount != 0)
+                breakdown.append(QJsonObject{{QStringLiteral("paytype"), QString::fromLatin1(label)},
+                                             {QStringLiteral("amount"), amount}});
+        }
+        payload.insert(QStringLiteral("paymentBreakdown"), breakdown);
+    }
     if (!slipPrinter_.isEmpty()) payload.insert(QStringLiteral("printerNameContains"), slipPrinter_);
     return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("copies"), 1},
                        {QStringLiteral("payload"), payload}};

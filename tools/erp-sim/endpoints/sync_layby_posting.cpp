@@ -14,7 +14,8 @@ QString newGuid()
 
 } // namespace
 
-QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, ErpSimSyncTables& tables)
+QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, const QDateTime& postedAt,
+                         ErpSimSyncTables& tables)
 {
     const QJsonObject payload = operation.value(QStringLiteral("payload")).toObject();
     const QString prefix = QStringLiteral("LB%1-").arg(branchId);
@@ -23,7 +24,8 @@ QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, ErpSimSy
         if (row.payload.value(QStringLiteral("invoice_no")).toString().startsWith(prefix)) ++posted;
     }
     const QString number = prefix + QStringLiteral("%1").arg(posted + 1, 5, 10, QLatin1Char('0'));
-    const QString date = payload.value(QStringLiteral("date")).toString(QStringLiteral("2024-06-01 09:00:00"));
+    const QString date = payload.value(QStringLiteral("date"))
+                             .toString(postedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     QJsonObject header;
     header.insert(QStringLiteral("invoice_no"), number);
@@ -75,6 +77,9 @@ QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, ErpSimSy
             {QStringLiteral("pay_type"), sent.value(QStringLiteral("pay_type"))},
             {QStringLiteral("pay_type_id"), sent.value(QStringLiteral("pay_type_id"))},
             {QStringLiteral("branch_id"), branchId},
+            {QStringLiteral("customer_id"), payload.value(QStringLiteral("customer_id"))},
+            {QStringLiteral("shift_no"), payload.value(QStringLiteral("shift_no"))},
+            {QStringLiteral("terminal"), payload.value(QStringLiteral("terminal_no"))},
             {QStringLiteral("date"), date},
             {QStringLiteral("curr_code_id"), sent.value(QStringLiteral("curr_code_id"))},
             {QStringLiteral("curr_qty"), sent.value(QStringLiteral("curr_qty"))},

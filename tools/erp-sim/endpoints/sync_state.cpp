@@ -192,8 +192,8 @@ void ErpSimSync::installDefaultHandlers()
     }
 
     // The ERP posts an invoice under the numbers the terminal issued and says so.
-    handlers_[QStringLiteral("POST_INVOICE")] = [](const QJsonObject& operation, const ErpSimSyncIdentity& identity,
-                                                   ErpSimSyncTables& tables) {
+    handlers_[QStringLiteral("POST_INVOICE")] = [this](const QJsonObject& operation,
+                                                       const ErpSimSyncIdentity& identity, ErpSimSyncTables& tables) {
         const QJsonObject payload = operation.value(QStringLiteral("payload")).toObject();
         ErpSimSyncCommit commit;
         commit.serverVersion = wholeNumber(operation.value(QStringLiteral("baseServerVersion"))).value_or(0) + 1;
@@ -201,7 +201,7 @@ void ErpSimSync::installDefaultHandlers()
         if (payload.value(QStringLiteral("type")).toString() == QLatin1String("LBY")) {
             commit.procedureResult.insert(QStringLiteral("type"), QStringLiteral("LBY"));
             commit.procedureResult.insert(QStringLiteral("invoice_no"),
-                                          postLaybyInvoice(operation, identity.branchId, tables));
+                                          postLaybyInvoice(operation, identity.branchId, clock_(), tables));
             return commit;
         }
         commit.procedureResult.insert(QStringLiteral("invoice_no"), payload.value(QStringLiteral("invoice_no")));

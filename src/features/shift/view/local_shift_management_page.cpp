@@ -606,7 +606,9 @@ LocalShiftManagementPage::LocalShiftManagementPage(const LocalAccessState& acces
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CompanyScrollColumn(content, maxPageWidth));
+    auto* scroll = new CompanyScrollColumn(content, maxPageWidth);
+    scroll->placeChildAtTop();
+    outer->addWidget(scroll);
 
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("shift_message"));

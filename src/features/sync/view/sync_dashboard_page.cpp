@@ -244,7 +244,9 @@ SyncDashboardPage::SyncDashboardPage(SyncDashboardActions actions, QWidget* pare
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CompanyScrollColumn(content, maxPageWidth));
+    auto* scroll = new CompanyScrollColumn(content, maxPageWidth);
+    scroll->placeChildAtTop();
+    outer->addWidget(scroll);
     refresh();
 }
 
