@@ -77,7 +77,8 @@ public:
     qreal height(const PageCanvas& canvas, qreal width) const override
     {
         qreal total = 0;
-        for (const PageBlockPtr& block : blocks_) total += block->height(canvas, width);
+        for (const PageBlockPtr& block : blocks_)
+            total += block->height(canvas, width);
         return total;
     }
     void paint(PageCanvas& canvas, QPointF topLeft, qreal width) const override
@@ -125,8 +126,10 @@ private:
         qreal fixed = 0;
         qreal stretch = 0;
         for (const RowPart& part : parts_) {
-            if (part.fixedWidth >= 0) fixed += part.fixedWidth;
-            else stretch += part.stretch;
+            if (part.fixedWidth >= 0)
+                fixed += part.fixedWidth;
+            else
+                stretch += part.stretch;
         }
         const qreal free = std::max<qreal>(0, width - fixed);
         QList<qreal> widths;
@@ -202,8 +205,8 @@ private:
 // or closes one is closed on every side.
 class TableRowBlock final : public PageBlock {
 public:
-    TableRowBlock(QStringList cells, QList<PagedTable::Column> columns, PagedTextStyle style, QColor fill,
-                  qreal padH, qreal padV, qreal grid, QColor gridColour)
+    TableRowBlock(QStringList cells, QList<PagedTable::Column> columns, PagedTextStyle style, QColor fill, qreal padH,
+                  qreal padV, qreal grid, QColor gridColour)
         : cells_(std::move(cells)), columns_(std::move(columns)), style_(std::move(style)), fill_(std::move(fill)),
           padH_(padH), padV_(padV), grid_(grid), gridColour_(std::move(gridColour))
     {
@@ -245,9 +248,11 @@ private:
     QList<qreal> columnWidths(qreal width) const
     {
         qreal total = 0;
-        for (const PagedTable::Column& column : columns_) total += column.weight;
+        for (const PagedTable::Column& column : columns_)
+            total += column.weight;
         QList<qreal> widths;
-        for (const PagedTable::Column& column : columns_) widths << (total > 0 ? width * column.weight / total : 0);
+        for (const PagedTable::Column& column : columns_)
+            widths << (total > 0 ? width * column.weight / total : 0);
         return widths;
     }
 
@@ -267,7 +272,8 @@ private:
 QByteArray pdfText(const QString& text)
 {
     QByteArray hex = "<FEFF";
-    for (const QChar c : text) hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    for (const QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
     return hex + '>';
 }
 
@@ -327,8 +333,7 @@ qreal PageCanvas::textHeight(const QString& text, const PagedTextStyle& style, q
     return std::max(bounds.height(), metrics.height()) / scale_;
 }
 
-void PageCanvas::drawText(const QString& text, const PagedTextStyle& style, const QRectF& rect,
-                          Qt::Alignment alignment)
+void PageCanvas::drawText(const QString& text, const PagedTextStyle& style, const QRectF& rect, Qt::Alignment alignment)
 {
     if (painter_ == nullptr || text.isEmpty()) return;
     painter_->setFont(printedFont(style));
@@ -409,10 +414,11 @@ void PagedDocument::add(PagedTable table)
 {
     const int index = int(tableHeaders_.size());
     QStringList titles;
-    for (const PagedTable::Column& column : table.columns) titles << column.title;
-    PageBlockPtr header = std::make_shared<TableRowBlock>(titles, table.columns, table.headerStyle, table.headerFill,
-                                                          table.horizontalPadding, table.verticalPadding, table.grid,
-                                                          table.gridColour);
+    for (const PagedTable::Column& column : table.columns)
+        titles << column.title;
+    PageBlockPtr header =
+        std::make_shared<TableRowBlock>(titles, table.columns, table.headerStyle, table.headerFill,
+                                        table.horizontalPadding, table.verticalPadding, table.grid, table.gridColour);
     tableHeaders_.append(header);
     items_.append(Item{header, index, -1, true});
     for (qsizetype i = 0; i < table.rows.size(); ++i) {
@@ -451,7 +457,8 @@ QByteArray PagedDocument::render() const
     QList<QList<Placed>> pages{{}};
     qreal y = 0;
     QList<qreal> heights;
-    for (const Item& item : items_) heights << item.block->height(canvas, width);
+    for (const Item& item : items_)
+        heights << item.block->height(canvas, width);
     for (qsizetype i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         const bool isGap = dynamic_cast<const GapBlock*>(item.block.get()) != nullptr;
@@ -485,10 +492,11 @@ QByteArray PagedDocument::render() const
         if (p > 0) writer.newPage();
         if (heading_) heading_->paint(canvas, QPointF(margins_.left(), margins_.top()), width);
         const qreal top = margins_.top() + headingHeight;
-        for (const Placed& placed : pages[p]) placed.block->paint(canvas, QPointF(margins_.left(), top + placed.y), width);
+        for (const Placed& placed : pages[p])
+            placed.block->paint(canvas, QPointF(margins_.left(), top + placed.y), width);
         if (footer_) {
-            footer_(p + 1, pageCount)->paint(
-                canvas, QPointF(margins_.left(), page.height() - margins_.bottom() - footerHeight), width);
+            footer_(p + 1, pageCount)
+                ->paint(canvas, QPointF(margins_.left(), page.height() - margins_.bottom() - footerHeight), width);
         }
     }
     canvas.setPainter(nullptr);

@@ -58,7 +58,7 @@ using PageBlockPtr = std::shared_ptr<const PageBlock>;
 
 struct BoxStyle {
     QMarginsF padding;
-    QColor fill; // none when invalid
+    QColor fill;      // none when invalid
     qreal border = 0; // on all four sides
     QColor borderColour;
     qreal bottomRule = 0; // a rule along the bottom edge, inside the box

@@ -2,9 +2,9 @@
 
 #include <QtTest>
 
-using valtora::Decimal;
 using valtora::DebtorPaymentReceipt;
 using valtora::DebtorPaymentReceiptFormatError;
+using valtora::Decimal;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -74,8 +74,10 @@ private slots:
         const Json written = receipt.toJson();
         QStringList sourceKeys;
         QStringList writtenKeys;
-        for (auto it = source.begin(); it != source.end(); ++it) sourceKeys << QString::fromStdString(it.key());
-        for (auto it = written.begin(); it != written.end(); ++it) writtenKeys << QString::fromStdString(it.key());
+        for (auto it = source.begin(); it != source.end(); ++it)
+            sourceKeys << QString::fromStdString(it.key());
+        for (auto it = written.begin(); it != written.end(); ++it)
+            writtenKeys << QString::fromStdString(it.key());
         QCOMPARE(writtenKeys, sourceKeys);
         QCOMPARE(written.at("totalPaid"), Json("100"));
         QCOMPARE(written.at("remainingBalance"), Json());
@@ -92,13 +94,17 @@ private slots:
     {
         QTest::addColumn<QString>("patch");
         QTest::addColumn<QString>("number");
-        QTest::newRow("payment number, trimmed") << R"({"paymentNumber": "  DP000042 "})" << "DP000042";
-        QTest::newRow("no payment number") << R"({"paymentNumber": null})" << "DP-C0002-1709633700000";
-        QTest::newRow("blank payment number") << R"({"paymentNumber": "  "})" << "DP-C0002-1709633700000";
-        QTest::newRow("no customer number")
-            << R"({"paymentNumber": null, "customerNo": ""})" << "DP--1709633700000";
+        QTest::newRow("payment number, trimmed") << R"({"paymentNumber": "  DP000042 "})"
+                                                 << "DP000042";
+        QTest::newRow("no payment number") << R"({"paymentNumber": null})"
+                                           << "DP-C0002-1709633700000";
+        QTest::newRow("blank payment number") << R"({"paymentNumber": "  "})"
+                                              << "DP-C0002-1709633700000";
+        QTest::newRow("no customer number") << R"({"paymentNumber": null, "customerNo": ""})"
+                                            << "DP--1709633700000";
         QTest::newRow("milliseconds of an offset time")
-            << R"({"paymentNumber": null, "postedAt": "2024-03-05T12:15:00.999+02:00"})" << "DP-C0002-1709633700999";
+            << R"({"paymentNumber": null, "postedAt": "2024-03-05T12:15:00.999+02:00"})"
+            << "DP-C0002-1709633700999";
     }
 
     void numbersTheReceipt()
@@ -124,7 +130,8 @@ private slots:
         row("customer id 0", R"({"customerId": 0})", "Expected positive identifier.");
         row("customer id text", R"({"customerId": "abc"})", "Expected positive identifier.");
         row("no payment line", R"({"payments": []})", "Payment receipt has no positive payment.");
-        row("total zero", R"({"totalPaid": "0", "payments": [{"amount": 1}]})", "Payment receipt has no positive payment.");
+        row("total zero", R"({"totalPaid": "0", "payments": [{"amount": 1}]})",
+            "Payment receipt has no positive payment.");
         row("total mismatch", R"({"totalPaid": "100.01"})", "Payment receipt total does not match.");
         row("total unreadable", R"({"totalPaid": "1OO"})", "Expected a decimal.");
         row("pay type id negative", R"({"payments": [{"payTypeId": -1}]})", "Expected nonnegative identifier.");

@@ -9,28 +9,32 @@
 #include <QString>
 #include <QStringList>
 
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 namespace valtora::test {
 
 // Sets the process's time zone (as the terminal's TZ would) and restores it when it goes.
 class ZoneScope {
 public:
-    explicit ZoneScope(const QByteArray& zone) : previous_(qgetenv("TZ"))
+    explicit ZoneScope(const QByteArray& zone) : wasSet_(qEnvironmentVariableIsSet("TZ")), previous_(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         tzset();
     }
     ~ZoneScope()
     {
-        qputenv("TZ", previous_);
+        if (wasSet_)
+            qputenv("TZ", previous_);
+        else
+            qunsetenv("TZ");
         tzset();
     }
     ZoneScope(const ZoneScope&) = delete;
     ZoneScope& operator=(const ZoneScope&) = delete;
 
 private:
+    bool wasSet_;
     QByteArray previous_;
 };
 

@@ -17,27 +17,57 @@ namespace {
 
 Json allocation(int n, const char* date = "2024-03-05")
 {
-    return Json{{"invoiceHeaderId", n}, {"invoiceNo", QStringLiteral("INVRB%1").arg(n, 7, 10, QLatin1Char('0')).toStdString()},
-                {"invoiceDate", date}, {"invoiceTotal", 100}, {"balanceBefore", 100}, {"allocatedAmount", 10},
-                {"remainingBalance", 90}, {"currencyQuantity", 10}, {"vatAmount", nullptr}};
+    return Json{{"invoiceHeaderId", n},
+                {"invoiceNo", QStringLiteral("INVRB%1").arg(n, 7, 10, QLatin1Char('0')).toStdString()},
+                {"invoiceDate", date},
+                {"invoiceTotal", 100},
+                {"balanceBefore", 100},
+                {"allocatedAmount", 10},
+                {"remainingBalance", 90},
+                {"currencyQuantity", 10},
+                {"vatAmount", nullptr}};
 }
 
 // A receipt of one tender of 10 per allocation.
 Json receipt(int allocations)
 {
     Json list = Json::array();
-    for (int i = 1; i <= allocations; ++i) list.push_back(allocation(i));
-    const Json line{{"payTypeId", 1}, {"payType", "Cash"}, {"amount", 10 * allocations}, {"reference", ""},
-                    {"currCodeId", 1}, {"currencyCode", "ZAR"}, {"currencyQuantity", 10 * allocations}, {"rate", 1},
-                    {"settlementDiscount", false}, {"vatAmount", nullptr}, {"allocations", list}};
-    return Json{{"paymentNumber", "DPRB000009"}, {"postedAt", "2024-03-05T10:15:00Z"}, {"authoriser", "Pieter Botha"},
-                {"createdBy", "thandi"}, {"terminalNo", 1}, {"shiftNo", "7"}, {"companyName", "Karoo Retail"},
-                {"companyAddress", "1 Main Road\r\nRosebank"}, {"companyPhone", "011 555 0100"},
-                {"companyEmail", "accounts@karoo.example"}, {"companyCrn", "2001/000001/07"},
-                {"companyVatNo", "4000000001"}, {"paymentBranchName", "Rosebank"}, {"customerId", 12},
-                {"customerNo", "C0002"}, {"customerName", "Karoo Outfitters"}, {"customerAddress", ""},
-                {"customerPhone", ""}, {"customerEmail", "pay@outfitters.example"}, {"currencyCode", "ZAR"},
-                {"balanceBeforePayment", 500}, {"totalPaid", 10 * allocations}, {"remainingBalance", 500 - 10 * allocations},
+    for (int i = 1; i <= allocations; ++i)
+        list.push_back(allocation(i));
+    const Json line{{"payTypeId", 1},
+                    {"payType", "Cash"},
+                    {"amount", 10 * allocations},
+                    {"reference", ""},
+                    {"currCodeId", 1},
+                    {"currencyCode", "ZAR"},
+                    {"currencyQuantity", 10 * allocations},
+                    {"rate", 1},
+                    {"settlementDiscount", false},
+                    {"vatAmount", nullptr},
+                    {"allocations", list}};
+    return Json{{"paymentNumber", "DPRB000009"},
+                {"postedAt", "2024-03-05T10:15:00Z"},
+                {"authoriser", "Pieter Botha"},
+                {"createdBy", "thandi"},
+                {"terminalNo", 1},
+                {"shiftNo", "7"},
+                {"companyName", "Karoo Retail"},
+                {"companyAddress", "1 Main Road\r\nRosebank"},
+                {"companyPhone", "011 555 0100"},
+                {"companyEmail", "accounts@karoo.example"},
+                {"companyCrn", "2001/000001/07"},
+                {"companyVatNo", "4000000001"},
+                {"paymentBranchName", "Rosebank"},
+                {"customerId", 12},
+                {"customerNo", "C0002"},
+                {"customerName", "Karoo Outfitters"},
+                {"customerAddress", ""},
+                {"customerPhone", ""},
+                {"customerEmail", "pay@outfitters.example"},
+                {"currencyCode", "ZAR"},
+                {"balanceBeforePayment", 500},
+                {"totalPaid", 10 * allocations},
+                {"remainingBalance", 500 - 10 * allocations},
                 {"payments", Json::array({line})}};
 }
 
@@ -125,9 +155,12 @@ private slots:
     {
         QTest::addColumn<QString>("patch");
         QTest::addColumn<QString>("number");
-        QTest::newRow("payment number, trimmed") << R"({"paymentNumber": " DP 77 "})" << "DP 77";
-        QTest::newRow("no payment number") << R"({"paymentNumber": null})" << "DP-C0002-1709633700000";
-        QTest::newRow("nor customer number") << R"({"paymentNumber": "", "customerNo": " "})" << "DP--1709633700000";
+        QTest::newRow("payment number, trimmed") << R"({"paymentNumber": " DP 77 "})"
+                                                 << "DP 77";
+        QTest::newRow("no payment number") << R"({"paymentNumber": null})"
+                                           << "DP-C0002-1709633700000";
+        QTest::newRow("nor customer number") << R"({"paymentNumber": "", "customerNo": " "})"
+                                             << "DP--1709633700000";
     }
 
     void numbersTheReceipt()
@@ -140,7 +173,8 @@ private slots:
         const QByteArray pdf = render(job(payload)).bytes;
         QCOMPARE(PdfInspection::info(pdf).value(QStringLiteral("Title")), QStringLiteral("Payment Receipt ") + number);
         const QString text = PdfInspection::text(pdf);
-        QVERIFY2(valtora::test::lineWith(text, QStringLiteral("Payment no.")).contains(QStringLiteral("Payment no. ") + number),
+        QVERIFY2(valtora::test::lineWith(text, QStringLiteral("Payment no."))
+                     .contains(QStringLiteral("Payment no. ") + number),
                  qPrintable(text));
     }
 
@@ -152,12 +186,35 @@ private slots:
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("expected"); // the payments table row after the reference
         QTest::addColumn<QString>("received");
-        QTest::newRow("USD 12.5") << "USD" << "12.5" << "7" << "1" << "ZAR 7.00 1 12.50" << "USD 12.50";
-        QTest::newRow("MULTI has no prefix") << "MULTI" << "12.5" << "7" << "1" << "ZAR 7.00 1 12.50" << "12.50";
-        QTest::newRow("no currency") << "" << "12.5" << "7" << "1" << "ZAR 7.00 1 12.50" << "12.50";
-        QTest::newRow("12.345 rounds up") << "MULTI" << "12.345" << "-3.1" << "18.5000" << "ZAR -3.10 18.5 12.35"
+        QTest::newRow("USD 12.5") << "USD"
+                                  << "12.5"
+                                  << "7"
+                                  << "1"
+                                  << "ZAR 7.00 1 12.50"
+                                  << "USD 12.50";
+        QTest::newRow("MULTI has no prefix") << "MULTI"
+                                             << "12.5"
+                                             << "7"
+                                             << "1"
+                                             << "ZAR 7.00 1 12.50"
+                                             << "12.50";
+        QTest::newRow("no currency") << ""
+                                     << "12.5"
+                                     << "7"
+                                     << "1"
+                                     << "ZAR 7.00 1 12.50"
+                                     << "12.50";
+        QTest::newRow("12.345 rounds up") << "MULTI"
+                                          << "12.345"
+                                          << "-3.1"
+                                          << "18.5000"
+                                          << "ZAR -3.10 18.5 12.35"
                                           << "12.35";
-        QTest::newRow("2.675 as an exact decimal") << "MULTI" << "2.675" << "-0.004" << "0.25" << "ZAR 0.00 0.25 2.68"
+        QTest::newRow("2.675 as an exact decimal") << "MULTI"
+                                                   << "2.675"
+                                                   << "-0.004"
+                                                   << "0.25"
+                                                   << "ZAR 0.00 0.25 2.68"
                                                    << "2.68";
     }
 
@@ -248,7 +305,8 @@ private slots:
         const QByteArray pdf = render(job(receipt(60), format, isCopy)).bytes;
         const QStringList pages = valtora::test::pageTexts(pdf);
         QVERIFY(pages.size() >= 2);
-        for (const QString& page : pages) QCOMPARE(page.contains(QLatin1String("COPY")), isCopy);
+        for (const QString& page : pages)
+            QCOMPARE(page.contains(QLatin1String("COPY")), isCopy);
         QCOMPARE(PdfInspection::info(pdf).value(QStringLiteral("Title")), QStringLiteral("Payment Receipt DPRB000009"));
     }
 
@@ -308,12 +366,16 @@ private slots:
         const ReprintLabels spanish = reprintLabels(AppLocalizationsEs());
         Json payload = receipt(4);
         payload["payments"][0]["settlementDiscount"] = true;
-        for (const auto& [name, labels] : {std::pair{QStringLiteral("en"), english()}, std::pair{QStringLiteral("es"), spanish}}) {
+        for (const auto& [name, labels] :
+             {std::pair{QStringLiteral("en"), english()}, std::pair{QStringLiteral("es"), spanish}}) {
             PdfInspection::keep(render(job(payload, ReprintFormat::a4, true), labels).bytes,
                                 folder + QStringLiteral("/debtor_receipt_a4_") + name);
             PdfInspection::keep(render(job(payload, ReprintFormat::slip, true), labels).bytes,
                                 folder + QStringLiteral("/debtor_receipt_roll_") + name);
         }
+        const QByteArray long_ = render(job(receipt(60), ReprintFormat::a4, true)).bytes;
+        PdfInspection::keep(long_, folder + QStringLiteral("/debtor_receipt_a4_long_en"));
+        PdfInspection::renderPng(long_, folder + QStringLiteral("/debtor_receipt_a4_long_en_page2.png"), 2, 100);
         QVERIFY(QFile::exists(folder + QStringLiteral("/debtor_receipt_a4_es.png")));
     }
 };

@@ -17,8 +17,8 @@ namespace {
 // A debtor slip as the local source writes it: the number and the three balances, nothing else.
 Json debtorSlip()
 {
-    return Json{{"header", {{"receiptNo", "DPRB000009"}, {"openingBalance", 100}, {"amountPaid", "40"},
-                            {"newBalance", 60}}}};
+    return Json{
+        {"header", {{"receiptNo", "DPRB000009"}, {"openingBalance", 100}, {"amountPaid", "40"}, {"newBalance", 60}}}};
 }
 
 // A lay-by slip with 5 header rows (VAT number, shift, terminal, date, cashier), 2 customer rows,
@@ -26,13 +26,24 @@ Json debtorSlip()
 Json laybySlip()
 {
     Json lines = Json::array();
-    for (int i = 1; i <= 3; ++i) lines.push_back(Json{{"description", "Item"}, {"quantity", i}});
+    for (int i = 1; i <= 3; ++i)
+        lines.push_back(Json{{"description", "Item"}, {"quantity", i}});
     return Json{{"Header",
-                 {{"PaymentNo", "LBPRB000005"}, {"invoiceNo", "LBPRB000005"}, {"branchName", "Rosebank"},
-                  {"branchAddress", "Oxford Road"}, {"companyVatNo", "4000000001"}, {"shiftNo", "7"},
-                  {"terminalNo", 1}, {"date", "2024-06-10T09:30:00Z"}, {"employeeFirstName", "Thandi"},
-                  {"employeeSurname", "Mokoena"}, {"customerName", "Lindiwe Nkosi"}, {"customerNo", "C0001"},
-                  {"amountPaid", 50}, {"totalPaid", "150.5"}, {"remainingBalance", "12.5"}}},
+                 {{"PaymentNo", "LBPRB000005"},
+                  {"invoiceNo", "LBPRB000005"},
+                  {"branchName", "Rosebank"},
+                  {"branchAddress", "Oxford Road"},
+                  {"companyVatNo", "4000000001"},
+                  {"shiftNo", "7"},
+                  {"terminalNo", 1},
+                  {"date", "2024-06-10T09:30:00Z"},
+                  {"employeeFirstName", "Thandi"},
+                  {"employeeSurname", "Mokoena"},
+                  {"customerName", "Lindiwe Nkosi"},
+                  {"customerNo", "C0001"},
+                  {"amountPaid", 50},
+                  {"totalPaid", "150.5"},
+                  {"remainingBalance", "12.5"}}},
                 {"lines", lines},
                 {"payments", Json::array({Json{{"description", "Cash"}, {"amount", 50}, {"reference", " "}}})}};
 }
@@ -62,8 +73,8 @@ private slots:
         QTest::newRow("nearly empty") << job(debtorSlip(), ReprintKind::debtorPayment) << 150 << 1;
         Json huge = debtorSlip();
         for (int i = 1; i <= 200; ++i) {
-            huge["allocations"].push_back(Json{{"invoiceNo", QStringLiteral("INV%1").arg(i).toStdString()},
-                                               {"amountAllocated", 1}});
+            huge["allocations"].push_back(
+                Json{{"invoiceNo", QStringLiteral("INV%1").arg(i).toStdString()}, {"amountAllocated", 1}});
         }
         QTest::newRow("huge") << job(huge, ReprintKind::debtorPayment) << 600 << 2;
         Json branchTexts = laybySlip();

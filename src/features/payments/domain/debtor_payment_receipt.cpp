@@ -201,14 +201,16 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
     DebtorPaymentReceipt receipt;
 
     const Json& lines = objectsList(json, "payments");
-    for (const Json& line : lines) receipt.payments.append(readLine(line));
+    for (const Json& line : lines)
+        receipt.payments.append(readLine(line));
     receipt.customerId = positiveIdentifier(json, "customerId");
     receipt.totalPaid = requiredDecimal(json, "totalPaid");
     if (receipt.payments.isEmpty() || receipt.totalPaid.signum() <= 0) {
         fail("Payment receipt has no positive payment.");
     }
     Decimal sum;
-    for (const DebtorPaymentReceiptLine& line : receipt.payments) sum = sum + line.amount;
+    for (const DebtorPaymentReceiptLine& line : receipt.payments)
+        sum = sum + line.amount;
     if (sum.roundedHalfAwayFromZero(2) != receipt.totalPaid.roundedHalfAwayFromZero(2)) {
         fail("Payment receipt total does not match.");
     }
@@ -221,10 +223,10 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
         }
     }
     const auto terminal = readInteger(entry(json, "terminalNo"));
-    receipt.terminalNo = terminal && *terminal >= std::numeric_limits<int>::min() &&
-                                 *terminal <= std::numeric_limits<int>::max()
-                             ? int(*terminal)
-                             : 0;
+    receipt.terminalNo =
+        terminal && *terminal >= std::numeric_limits<int>::min() && *terminal <= std::numeric_limits<int>::max()
+            ? int(*terminal)
+            : 0;
     receipt.balanceBeforePayment = optionalDecimal(json, "balanceBeforePayment");
     receipt.remainingBalance = optionalDecimal(json, "remainingBalance");
 

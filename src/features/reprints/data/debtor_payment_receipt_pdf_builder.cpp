@@ -72,8 +72,7 @@ public:
     {
         const PagedTextStyle labelStyle = style(bodySize_, bold, a4_ ? grey : QColor(Qt::black));
         return blocks::column({blocks::gap(2),
-                               blocks::row({RowPart{blocks::text(labelText, labelStyle), 5},
-                                            RowPart{nullptr, 0, 6},
+                               blocks::row({RowPart{blocks::text(labelText, labelStyle), 5}, RowPart{nullptr, 0, 6},
                                             RowPart{blocks::text(value, style(bodySize_, bold), Qt::AlignRight), 6}}),
                                blocks::gap(2)});
     }
@@ -142,7 +141,8 @@ public:
         QList<PageBlockPtr> out = blockTitle("postingDetails");
         out << row(label("paymentNo"), document_.number);
         const QDateTime local = receipt_.postedAt.toLocalTime();
-        out << row(label("postedAt"), dateText(local) + QLatin1Char(' ') + local.time().toString(QStringLiteral("HH:mm")));
+        out << row(label("postedAt"),
+                   dateText(local) + QLatin1Char(' ') + local.time().toString(QStringLiteral("HH:mm")));
         field(out, "shiftNo", receipt_.shiftNo);
         field(out, "terminalNo", plainNumber(receipt_.terminalNo));
         return out;
@@ -154,7 +154,8 @@ public:
         field(out, "authorisedBy", receipt_.authoriser);
         field(out, "processedBy", receipt_.createdBy);
         qint64 allocations = 0;
-        for (const DebtorPaymentReceiptLine& payment : receipt_.payments) allocations += payment.allocations.size();
+        for (const DebtorPaymentReceiptLine& payment : receipt_.payments)
+            allocations += payment.allocations.size();
         out << row(label("paymentMethods"), plainNumber(receipt_.payments.size()));
         out << row(label("invoiceAllocations"), plainNumber(allocations));
         return out;
@@ -187,9 +188,9 @@ public:
             const PagedTextStyle white = style(7, false, Qt::white);
             QList<PageBlockPtr> left{blocks::text(receipt_.companyName, style(16, true, Qt::white)), blocks::gap(5),
                                      blocks::text(label("accountsReceivableDocument"), white)};
-            QList<PageBlockPtr> right{
-                blocks::text(label("paymentReceipt"), style(18, true, Qt::white), Qt::AlignRight), blocks::gap(4),
-                blocks::text(document_.number, style(9, false, gold), Qt::AlignRight)};
+            QList<PageBlockPtr> right{blocks::text(label("paymentReceipt"), style(18, true, Qt::white), Qt::AlignRight),
+                                      blocks::gap(4),
+                                      blocks::text(document_.number, style(9, false, gold), Qt::AlignRight)};
             if (document_.isCopy) right << blocks::text(label("copy"), style(8, false, Qt::white), Qt::AlignRight);
             const BoxStyle banner{QMarginsF(14, 14, 14, 14), navy, 0, QColor(), 3, gold};
             return blocks::column({blocks::box(blocks::row({RowPart{blocks::column(left), 1}, RowPart{nullptr, 0, 14},
@@ -217,7 +218,8 @@ public:
     PagedTable table(QList<PagedTable::Column> columns, QList<QStringList> rows) const
     {
         PagedTable table;
-        for (qsizetype i = 0; i < columns.size(); ++i) columns[i].alignment = i < 3 ? Qt::AlignLeft : Qt::AlignRight;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            columns[i].alignment = i < 3 ? Qt::AlignLeft : Qt::AlignRight;
         table.columns = std::move(columns);
         table.rows = std::move(rows);
         table.headerStyle = style(7.5, true, Qt::white);
@@ -233,10 +235,10 @@ public:
     {
         const BoxStyle band{QMarginsF(12, 9, 12, 9), bandFill, 0, QColor(), 0, QColor()};
         document.add(blocks::box(
-            blocks::row({RowPart{blocks::text(label("paymentPostedAndAllocated"), style(9, true, teal)), 1},
-                         RowPart{blocks::text(moneyText(receipt_.totalPaid), style(14, true, teal), Qt::AlignRight), 0,
-                                 180}},
-                        Qt::AlignVCenter),
+            blocks::row(
+                {RowPart{blocks::text(label("paymentPostedAndAllocated"), style(9, true, teal)), 1},
+                 RowPart{blocks::text(moneyText(receipt_.totalPaid), style(14, true, teal), Qt::AlignRight), 0, 180}},
+                Qt::AlignVCenter),
             band));
         document.add(blocks::gap(10));
         document.add(cards(receivedBy(), debtorAccount()));
@@ -253,8 +255,12 @@ public:
                                     QString::fromStdString(payment.rate.toString()),
                                     amountText(payment.amount)};
         }
-        document.add(table({{label("paymentMethod"), 1.4}, {label("reference"), 1.8}, {label("currency"), 0.8},
-                            {label("currencyQuantity"), 1.1}, {label("rate"), 0.7}, {label("amount"), 1.1}},
+        document.add(table({{label("paymentMethod"), 1.4},
+                            {label("reference"), 1.8},
+                            {label("currency"), 0.8},
+                            {label("currencyQuantity"), 1.1},
+                            {label("rate"), 0.7},
+                            {label("amount"), 1.1}},
                            payments));
 
         document.add(blocks::column(sectionTitle("invoiceAllocations")), true);
@@ -269,8 +275,11 @@ public:
                                            optionalAmountText(allocation.remainingBalance)};
             }
         }
-        document.add(table({{label("paymentMethod"), 1.1}, {label("invoiceNo"), 1.5}, {label("date"), 1.0},
-                            {label("openingBalance"), 1.2}, {label("allocated"), 1.1},
+        document.add(table({{label("paymentMethod"), 1.1},
+                            {label("invoiceNo"), 1.5},
+                            {label("date"), 1.0},
+                            {label("openingBalance"), 1.2},
+                            {label("allocated"), 1.1},
                             {label("remainingBalance"), 1.2}},
                            allocations));
 
@@ -281,7 +290,8 @@ public:
     void addRollContent(PagedDocument& document) const
     {
         const auto addAll = [&document](const QList<PageBlockPtr>& list) {
-            for (const PageBlockPtr& block : list) document.add(block);
+            for (const PageBlockPtr& block : list)
+                document.add(block);
         };
         addAll(receivedBy());
         document.add(rule());
@@ -299,12 +309,12 @@ public:
                        << row(label("rate"), QString::fromStdString(payment.rate.toString()));
             document.add(blocks::column(lineBlocks));
             for (const DebtorPaymentReceiptAllocation& allocation : payment.allocations) {
-                document.add(blocks::column({blocks::gap(5), row(label("invoiceNo"), allocation.invoiceNo, true),
-                                             row(label("date"), dateText(allocation.invoiceDate)),
-                                             row(label("openingBalance"), optionalAmountText(allocation.balanceBefore)),
-                                             row(label("allocated"), amountText(allocation.allocatedAmount)),
-                                             row(label("remainingBalance"),
-                                                 optionalAmountText(allocation.remainingBalance))}));
+                document.add(
+                    blocks::column({blocks::gap(5), row(label("invoiceNo"), allocation.invoiceNo, true),
+                                    row(label("date"), dateText(allocation.invoiceDate)),
+                                    row(label("openingBalance"), optionalAmountText(allocation.balanceBefore)),
+                                    row(label("allocated"), amountText(allocation.allocatedAmount)),
+                                    row(label("remainingBalance"), optionalAmountText(allocation.remainingBalance))}));
             }
             document.add(rule());
         }
@@ -332,16 +342,18 @@ QByteArray ReceiptRenderer::render() const
 {
     const Layout layout(document_);
     const bool a4 = document_.format == ReprintFormat::a4;
-    const QMarginsF margins = a4 ? QMarginsF(26, 26, 26, 26)
-                                 : QMarginsF(2 * PageFormat::pointsPerMillimetre + 8, 8, 8, 8);
+    const QMarginsF margins =
+        a4 ? QMarginsF(26, 26, 26, 26) : QMarginsF(2 * PageFormat::pointsPerMillimetre + 8, 8, 8, 8);
     PagedDocument document(pageFormat(), margins,
                            PagedDocumentInfo{layout.label("paymentReceipt") + QLatin1Char(' ') + document_.number,
                                              document_.receipt.companyName, document_.receipt.customerName,
                                              QString::fromLatin1(documentAuthor)});
     document.setHeading(layout.heading());
     document.setFooter([&layout](int page, int pageCount) { return layout.footer(page, pageCount); });
-    if (a4) layout.addA4Content(document);
-    else layout.addRollContent(document);
+    if (a4)
+        layout.addA4Content(document);
+    else
+        layout.addRollContent(document);
     return document.render();
 }
 

@@ -50,7 +50,8 @@ QList<Json> rows(const Json& map, const char* key)
     if (value == nullptr || value->is_null()) return {};
     if (!value->is_array()) invalid();
     QList<Json> result;
-    for (const Json& element : *value) result << folded(element);
+    for (const Json& element : *value)
+        result << folded(element);
     return result;
 }
 
@@ -119,7 +120,8 @@ QString joined(const QStringList& parts)
 
 QStringList moneyKeys(bool debtor)
 {
-    return debtor ? QStringList{QStringLiteral("openingBalance"), QStringLiteral("amountPaid"), QStringLiteral("newBalance")}
+    return debtor ? QStringList{QStringLiteral("openingBalance"), QStringLiteral("amountPaid"),
+                                QStringLiteral("newBalance")}
                   : QStringList{QStringLiteral("amountPaid"), QStringLiteral("totalPaid"),
                                 QStringLiteral("remainingBalance")};
 }
@@ -146,12 +148,15 @@ PaymentSlip PaymentSlip::fromJob(const ReprintJob& job)
     }
     if (slip.number.isEmpty()) invalid();
 
-    for (const QString& key : moneyKeys(slip.isDebtorSlip())) finiteNumber(slip.header, key.toLatin1().constData());
+    for (const QString& key : moneyKeys(slip.isDebtorSlip()))
+        finiteNumber(slip.header, key.toLatin1().constData());
     const QList<Json> allocations = rows(slip.payload, "allocations");
     if (slip.isDebtorSlip()) {
-        for (const Json& allocation : allocations) finiteNumber(allocation, "amountallocated");
+        for (const Json& allocation : allocations)
+            finiteNumber(allocation, "amountallocated");
     }
-    for (const Json& payment : rows(slip.payload, "payments")) finiteNumber(payment, "amount");
+    for (const Json& payment : rows(slip.payload, "payments"))
+        finiteNumber(payment, "amount");
     rows(slip.payload, "lines");
     return slip;
 }
@@ -163,12 +168,20 @@ PaymentRenderer::PaymentRenderer(PaymentSlip slip, ReprintLabels labels)
     const auto addRow = [this](QList<Row>& into, const char* labelKey, const QString& value) {
         into << Row{labels_.text(QString::fromLatin1(labelKey)), value};
     };
-    static const char* const headerKeys[][2] = {
-        {"companyVatNo", "vatNumber"}, {"companyCrn", "companyRegistration"}, {"invoiceNo", "invoiceNo"},
-        {"paymentNo", "paymentNo"},    {"shiftNo", "shiftNo"},                {"terminalNo", "terminalNo"},
-        {"branchToName", "destination"}, {"orderNumber", "orderNo"},          {"flightNumber", "flightNumber"},
-        {"carrier", "carrier"},        {"gender", "gender"},                  {"seat", "seat"},
-        {"destination", "destination"}, {"passengerClass", "passengerClass"}};
+    static const char* const headerKeys[][2] = {{"companyVatNo", "vatNumber"},
+                                                {"companyCrn", "companyRegistration"},
+                                                {"invoiceNo", "invoiceNo"},
+                                                {"paymentNo", "paymentNo"},
+                                                {"shiftNo", "shiftNo"},
+                                                {"terminalNo", "terminalNo"},
+                                                {"branchToName", "destination"},
+                                                {"orderNumber", "orderNo"},
+                                                {"flightNumber", "flightNumber"},
+                                                {"carrier", "carrier"},
+                                                {"gender", "gender"},
+                                                {"seat", "seat"},
+                                                {"destination", "destination"},
+                                                {"passengerClass", "passengerClass"}};
     for (const auto& [key, labelKey] : headerKeys) {
         const QString value = text(header, key);
         if (!value.isEmpty() && value != slip_.number) addRow(headerRows_, labelKey, value);
@@ -179,8 +192,8 @@ PaymentRenderer::PaymentRenderer(PaymentSlip slip, ReprintLabels labels)
     }
     QString cashier = text(header, "cashier");
     if (cashier.isEmpty()) {
-        cashier = joined({text(header, "employeefirstname"), text(header, "employeemiddlename"),
-                          text(header, "employeesurname")});
+        cashier = joined(
+            {text(header, "employeefirstname"), text(header, "employeemiddlename"), text(header, "employeesurname")});
     }
     if (!cashier.isEmpty()) addRow(headerRows_, "cashier", cashier);
 
@@ -212,9 +225,7 @@ QByteArray PaymentRenderer::render() const
 {
     const auto label = [this](const char* key) { return labels_.text(QString::fromLatin1(key)); };
     const auto style = [](qreal size, bool bold = false) { return PagedTextStyle{size, bold, Qt::black}; };
-    const auto rule = [] {
-        return blocks::column({blocks::gap(3), blocks::rule(0.5, Qt::black), blocks::gap(3)});
-    };
+    const auto rule = [] { return blocks::column({blocks::gap(3), blocks::rule(0.5, Qt::black), blocks::gap(3)}); };
     const auto row = [&style](const QString& labelText, const QString& value, bool bold = false) {
         return blocks::column({blocks::gap(1),
                                blocks::row({RowPart{blocks::text(labelText, style(8)), 1}, RowPart{nullptr, 0, 6},
@@ -243,8 +254,10 @@ QByteArray PaymentRenderer::render() const
     document.setHeading(blocks::column(heading));
 
     document.add(row(label("number"), slip_.number, true));
-    for (const Row& headerRow : headerRows_) document.add(row(headerRow.label, headerRow.value));
-    for (const Row& customerRow : customerRows_) document.add(row(customerRow.label, customerRow.value));
+    for (const Row& headerRow : headerRows_)
+        document.add(row(headerRow.label, headerRow.value));
+    for (const Row& customerRow : customerRows_)
+        document.add(row(customerRow.label, customerRow.value));
     document.add(rule());
 
     const QStringList money = moneyKeys(slip_.isDebtorSlip());

@@ -40,7 +40,7 @@ private:
 
     PaymentSlip slip_;
     ReprintLabels labels_;
-    QList<Row> headerRows_;   // header, date and cashier rows
+    QList<Row> headerRows_; // header, date and cashier rows
     QList<Row> customerRows_;
 };
 
