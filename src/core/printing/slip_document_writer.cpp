@@ -69,7 +69,7 @@ QRectF SlipDocumentWriter::deviceRect(qreal x, qreal y, qreal width, qreal heigh
     return QRectF(toDevice(x), toDevice(y), toDevice(width), toDevice(height));
 }
 
-QFont SlipDocumentWriter::deviceFont(const SlipTextStyle& style) const
+QFont SlipDocumentWriter::printFont(const SlipTextStyle& style)
 {
     QFont result = font(style);
     // Qt scales absolute spacing to the device's resolution like the point size: it is given in points.
@@ -83,7 +83,7 @@ QFont SlipDocumentWriter::deviceFont(const SlipTextStyle& style) const
 
 qreal SlipDocumentWriter::textHeight(const QString& text, const SlipTextStyle& style, qreal width, int flags) const
 {
-    const QFontMetricsF metrics(deviceFont(style), writer_.get());
+    const QFontMetricsF metrics(printFont(style), writer_.get());
     if (text.isEmpty()) return metrics.height() / scale_;
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, toDevice(width), 1e9), flags, text);
     return std::max(bounds.height(), metrics.height()) / scale_;
@@ -132,7 +132,7 @@ void SlipDocumentWriter::row(const QList<Cell>& cells, qreal above, qreal below)
     painter_.setPen(Qt::black);
     for (const Cell& cell : cells) {
         if (cell.text.isEmpty()) continue;
-        painter_.setFont(deviceFont(cell.style));
+        painter_.setFont(printFont(cell.style));
         painter_.drawText(deviceRect(cell.x, cursor_, cell.width, height), wrap | int(cell.alignment), cell.text);
     }
     cursor_ += height;

@@ -66,12 +66,13 @@ public:
 
     // The typefaces of the printed documents (throws like the constructor).
     static QFont font(const SlipTextStyle& style);
+    // font() as it is printed: with the spacing that keeps text searchable (see the source).
+    static QFont printFont(const SlipTextStyle& style);
 
 private:
     qreal toDevice(qreal points) const { return points * scale_; }
     QRectF deviceRect(qreal x, qreal y, qreal width, qreal height) const;
     qreal textHeight(const QString& text, const SlipTextStyle& style, qreal width, int flags) const;
-    QFont deviceFont(const SlipTextStyle& style) const;
     // Starts a new page when `height` more points do not fit below the cursor (unless the page is
     // still empty, where nothing can be gained by moving on).
     void makeRoom(qreal height);

@@ -1,0 +1,321 @@
+#include "features/payments/domain/debtor_payment_receipt.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace valtora {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void fail(const char* message)
+{
+    throw DebtorPaymentReceiptFormatError(message);
+}
+
+// The entry of exactly this key, or null.
+const Json* entry(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+bool isMissing(const Json* value)
+{
+    return value == nullptr || value->is_null();
+}
+
+QString text(const Json* value)
+{
+    if (isMissing(value)) return {};
+    if (value->is_string()) return QString::fromStdString(value->get<std::string>()).trimmed();
+    return QString::fromStdString(value->dump()).trimmed();
+}
+
+std::optional<std::int64_t> readInteger(const Json* value)
+{
+    if (isMissing(value)) return std::nullopt;
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value->is_number_unsigned()) {
+        const auto unsignedValue = value->get<std::uint64_t>();
+        if (unsignedValue > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return std::int64_t(unsignedValue);
+    }
+    if (value->is_number_float()) {
+        const double real = value->get<double>();
+        if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) > 9.0e15) return std::nullopt;
+        return std::int64_t(real);
+    }
+    if (value->is_string()) {
+        bool ok = false;
+        const qlonglong parsed = text(value).toLongLong(&ok);
+        if (ok) return parsed;
+    }
+    return std::nullopt;
+}
+
+// A decimal from a JSON number or a numeric text. Doubles are read through their shortest text, so
+// 2.675 is the exact decimal 2.675 (and rounds to 2.68), not the binary fraction nearest to it.
+std::optional<Decimal> readDecimal(const Json* value)
+{
+    if (isMissing(value)) return std::nullopt;
+    if (value->is_number_integer()) return Decimal::fromInt(value->get<std::int64_t>());
+    if (value->is_number_unsigned()) return Decimal::parse(value->dump());
+    if (value->is_number_float()) {
+        const double real = value->get<double>();
+        if (!std::isfinite(real)) return std::nullopt;
+        return Decimal::fromDouble(real);
+    }
+    if (value->is_string()) return Decimal::parseLenient(text(value).toStdString());
+    return std::nullopt;
+}
+
+Decimal requiredDecimal(const Json& object, const char* key)
+{
+    const auto value = readDecimal(entry(object, key));
+    if (!value) fail("Expected a decimal.");
+    return *value;
+}
+
+Decimal positiveAmount(const Json& object, const char* key)
+{
+    const Decimal value = requiredDecimal(object, key);
+    if (value.signum() <= 0) fail("Expected a positive amount.");
+    return value;
+}
+
+// Absent or null is none; anything else must read as a decimal.
+std::optional<Decimal> optionalDecimal(const Json& object, const char* key)
+{
+    const Json* value = entry(object, key);
+    if (isMissing(value)) return std::nullopt;
+    const auto parsed = readDecimal(value);
+    if (!parsed) fail("Expected a decimal.");
+    return parsed;
+}
+
+std::int64_t nonnegativeIdentifier(const Json& object, const char* key)
+{
+    const auto value = readInteger(entry(object, key));
+    if (!value || *value < 0) fail("Expected nonnegative identifier.");
+    return *value;
+}
+
+std::int64_t positiveIdentifier(const Json& object, const char* key)
+{
+    const auto value = readInteger(entry(object, key));
+    if (!value || *value <= 0) fail("Expected positive identifier.");
+    return *value;
+}
+
+const Json& objectsList(const Json& object, const char* key)
+{
+    const Json* value = entry(object, key);
+    if (value == nullptr || !value->is_array()) fail("Expected a list.");
+    for (const Json& element : *value) {
+        if (!element.is_object()) fail("Expected an object.");
+    }
+    return *value;
+}
+
+// An ISO-8601 date or date-time (a date alone, or a date and a time separated by T or a blank, with
+// optional seconds, fraction and zone). The zone or offset is kept as written; a time without one is
+// UTC, the ERP's time.
+QDateTime dateTime(const Json& object, const char* key)
+{
+    QString value = text(entry(object, key));
+    QDateTime parsed;
+    if (value.size() == 10) {
+        const QDate date = QDate::fromString(value, Qt::ISODate);
+        if (date.isValid()) parsed = QDateTime(date, QTime(0, 0), Qt::UTC);
+    } else if (value.size() > 10) {
+        if (value.at(10) == QLatin1Char(' ')) value[10] = QLatin1Char('T');
+        parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+        if (parsed.isValid() && parsed.timeSpec() == Qt::LocalTime) {
+            parsed = QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+        }
+    }
+    if (!parsed.isValid()) fail("Expected a date-time.");
+    return parsed;
+}
+
+Json decimalJson(const Decimal& value)
+{
+    return value.toString();
+}
+
+Json optionalDecimalJson(const std::optional<Decimal>& value)
+{
+    return value ? decimalJson(*value) : Json();
+}
+
+Json dateTimeJson(const QDateTime& value)
+{
+    return value.toString(Qt::ISODateWithMs).toStdString();
+}
+
+Json textJson(const QString& value)
+{
+    return value.toStdString();
+}
+
+// The line without its allocations' dates, which are read after the totals are checked.
+DebtorPaymentReceiptLine readLine(const Json& object)
+{
+    DebtorPaymentReceiptLine line;
+    line.payTypeId = nonnegativeIdentifier(object, "payTypeId");
+    line.payType = text(entry(object, "payType"));
+    line.amount = positiveAmount(object, "amount");
+    line.reference = text(entry(object, "reference"));
+    line.currCodeId = positiveIdentifier(object, "currCodeId");
+    line.currencyCode = text(entry(object, "currencyCode"));
+    line.currencyQuantity = requiredDecimal(object, "currencyQuantity");
+    line.rate = positiveAmount(object, "rate");
+    const Json* discount = entry(object, "settlementDiscount");
+    line.settlementDiscount = discount != nullptr && discount->is_boolean() && discount->get<bool>();
+    line.vatAmount = optionalDecimal(object, "vatAmount");
+    for (const Json& element : objectsList(object, "allocations")) {
+        DebtorPaymentReceiptAllocation allocation;
+        allocation.invoiceHeaderId = nonnegativeIdentifier(element, "invoiceHeaderId");
+        allocation.invoiceNo = text(entry(element, "invoiceNo"));
+        allocation.invoiceTotal = requiredDecimal(element, "invoiceTotal");
+        allocation.balanceBefore = optionalDecimal(element, "balanceBefore");
+        allocation.allocatedAmount = positiveAmount(element, "allocatedAmount");
+        allocation.remainingBalance = optionalDecimal(element, "remainingBalance");
+        allocation.currencyQuantity = requiredDecimal(element, "currencyQuantity");
+        allocation.vatAmount = optionalDecimal(element, "vatAmount");
+        line.allocations.append(allocation);
+    }
+    return line;
+}
+
+} // namespace
+
+DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json& json)
+{
+    if (!json.is_object()) fail("Expected an object.");
+    DebtorPaymentReceipt receipt;
+
+    const Json& lines = objectsList(json, "payments");
+    for (const Json& line : lines)
+        receipt.payments.append(readLine(line));
+    receipt.customerId = positiveIdentifier(json, "customerId");
+    receipt.totalPaid = requiredDecimal(json, "totalPaid");
+    if (receipt.payments.isEmpty() || receipt.totalPaid.signum() <= 0) {
+        fail("Payment receipt has no positive payment.");
+    }
+    Decimal sum;
+    for (const DebtorPaymentReceiptLine& line : receipt.payments)
+        sum = sum + line.amount;
+    if (sum.roundedHalfAwayFromZero(2) != receipt.totalPaid.roundedHalfAwayFromZero(2)) {
+        fail("Payment receipt total does not match.");
+    }
+
+    receipt.postedAt = dateTime(json, "postedAt");
+    for (qsizetype i = 0; i < receipt.payments.size(); ++i) {
+        const Json& allocations = lines.at(std::size_t(i)).at("allocations");
+        for (qsizetype j = 0; j < receipt.payments[i].allocations.size(); ++j) {
+            receipt.payments[i].allocations[j].invoiceDate = dateTime(allocations.at(std::size_t(j)), "invoiceDate");
+        }
+    }
+    const auto terminal = readInteger(entry(json, "terminalNo"));
+    receipt.terminalNo =
+        terminal && *terminal >= std::numeric_limits<int>::min() && *terminal <= std::numeric_limits<int>::max()
+            ? int(*terminal)
+            : 0;
+    receipt.balanceBeforePayment = optionalDecimal(json, "balanceBeforePayment");
+    receipt.remainingBalance = optionalDecimal(json, "remainingBalance");
+
+    const QString number = text(entry(json, "paymentNumber"));
+    if (!number.isEmpty()) receipt.paymentNumber = number;
+    receipt.authoriser = text(entry(json, "authoriser"));
+    receipt.createdBy = text(entry(json, "createdBy"));
+    receipt.shiftNo = text(entry(json, "shiftNo"));
+    receipt.companyName = text(entry(json, "companyName"));
+    receipt.companyAddress = text(entry(json, "companyAddress"));
+    receipt.companyPhone = text(entry(json, "companyPhone"));
+    receipt.companyEmail = text(entry(json, "companyEmail"));
+    receipt.companyCrn = text(entry(json, "companyCrn"));
+    receipt.companyVatNo = text(entry(json, "companyVatNo"));
+    receipt.paymentBranchName = text(entry(json, "paymentBranchName"));
+    receipt.customerNo = text(entry(json, "customerNo"));
+    receipt.customerName = text(entry(json, "customerName"));
+    receipt.customerAddress = text(entry(json, "customerAddress"));
+    receipt.customerPhone = text(entry(json, "customerPhone"));
+    receipt.customerEmail = text(entry(json, "customerEmail"));
+    receipt.currencyCode = text(entry(json, "currencyCode"));
+    return receipt;
+}
+
+nlohmann::ordered_json DebtorPaymentReceipt::toJson() const
+{
+    Json payments = Json::array();
+    for (const DebtorPaymentReceiptLine& line : this->payments) {
+        Json allocations = Json::array();
+        for (const DebtorPaymentReceiptAllocation& allocation : line.allocations) {
+            Json item = Json::object();
+            item["invoiceHeaderId"] = allocation.invoiceHeaderId;
+            item["invoiceNo"] = textJson(allocation.invoiceNo);
+            item["invoiceDate"] = dateTimeJson(allocation.invoiceDate);
+            item["invoiceTotal"] = decimalJson(allocation.invoiceTotal);
+            item["balanceBefore"] = optionalDecimalJson(allocation.balanceBefore);
+            item["allocatedAmount"] = decimalJson(allocation.allocatedAmount);
+            item["remainingBalance"] = optionalDecimalJson(allocation.remainingBalance);
+            item["currencyQuantity"] = decimalJson(allocation.currencyQuantity);
+            item["vatAmount"] = optionalDecimalJson(allocation.vatAmount);
+            allocations.push_back(std::move(item));
+        }
+        Json item = Json::object();
+        item["payTypeId"] = line.payTypeId;
+        item["payType"] = textJson(line.payType);
+        item["amount"] = decimalJson(line.amount);
+        item["reference"] = textJson(line.reference);
+        item["currCodeId"] = line.currCodeId;
+        item["currencyCode"] = textJson(line.currencyCode);
+        item["currencyQuantity"] = decimalJson(line.currencyQuantity);
+        item["rate"] = decimalJson(line.rate);
+        item["settlementDiscount"] = line.settlementDiscount;
+        item["vatAmount"] = optionalDecimalJson(line.vatAmount);
+        item["allocations"] = std::move(allocations);
+        payments.push_back(std::move(item));
+    }
+
+    Json json = Json::object();
+    json["paymentNumber"] = paymentNumber ? textJson(*paymentNumber) : Json();
+    json["postedAt"] = dateTimeJson(postedAt);
+    json["authoriser"] = textJson(authoriser);
+    json["createdBy"] = textJson(createdBy);
+    json["terminalNo"] = terminalNo;
+    json["shiftNo"] = textJson(shiftNo);
+    json["companyName"] = textJson(companyName);
+    json["companyAddress"] = textJson(companyAddress);
+    json["companyPhone"] = textJson(companyPhone);
+    json["companyEmail"] = textJson(companyEmail);
+    json["companyCrn"] = textJson(companyCrn);
+    json["companyVatNo"] = textJson(companyVatNo);
+    json["paymentBranchName"] = textJson(paymentBranchName);
+    json["customerId"] = customerId;
+    json["customerNo"] = textJson(customerNo);
+    json["customerName"] = textJson(customerName);
+    json["customerAddress"] = textJson(customerAddress);
+    json["customerPhone"] = textJson(customerPhone);
+    json["customerEmail"] = textJson(customerEmail);
+    json["currencyCode"] = textJson(currencyCode);
+    json["balanceBeforePayment"] = optionalDecimalJson(balanceBeforePayment);
+    json["totalPaid"] = decimalJson(totalPaid);
+    json["remainingBalance"] = optionalDecimalJson(remainingBalance);
+    json["payments"] = std::move(payments);
+    return json;
+}
+
+QString DebtorPaymentReceipt::number() const
+{
+    if (paymentNumber) return *paymentNumber;
+    return QStringLiteral("DP-") + customerNo + QLatin1Char('-') + QString::number(postedAt.toMSecsSinceEpoch());
+}
+
+} // namespace valtora
