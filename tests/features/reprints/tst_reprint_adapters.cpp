@@ -142,6 +142,10 @@ private slots:
         QTest::newRow("a base price of a line without quantity")
             << false << "{}" << R"([{"description": "A", "quantity": 0, "price": 10, "lineDiscount": 1, "lineTotalAt": 0}])"
             << QStringList{"basePrice=10"};
+        QTest::newRow("doubles as their shortest text")
+            << false << R"({"vat": 2.675})"
+            << R"([{"description": "A", "quantity": 1, "price": 2.675, "lineTotalAt": 2.68}])"
+            << QStringList{"unitPrice=2.675", "vat=2.675"};
         QTest::newRow("a data URI logo") << false << R"({"branchLogo": "data:image/png;base64,TE9HTw=="})" << sameLines
                                          << QStringList{"logo=LOGO"};
         QTest::newRow("plain Base64 logo") << false << R"({"branchLogo": "TE9HTw=="})" << sameLines
@@ -284,6 +288,8 @@ private slots:
         QCOMPARE(document.payout.amount.toFixed(2), std::string("2.68"));
         QCOMPARE(document.employee.displayName, QString());
         QCOMPARE(document.printedAt, QDateTime(QDate(2026, 12, 14), QTime(8, 0)));
+        const QString printed = PdfInspection::flatText(ShiftSlipPdfBuilder::buildPayout(document).bytes);
+        QVERIFY2(printed.contains(QStringLiteral(" 2.68")), qPrintable(printed));
     }
 
     void readsTheShiftClose_data()

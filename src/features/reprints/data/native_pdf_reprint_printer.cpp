@@ -8,10 +8,16 @@
 #include "features/reprints/data/reprint_payload_keys.h"
 #include "features/reprints/data/shift_reprint_pdf_builder.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
 #include <utility>
 
 namespace valtora {
+
+namespace {
+Q_LOGGING_CATEGORY(reprintPrinting, "valtora_pos.reprints")
+} // namespace
 
 QCoro::Task<bool> nativeA4DebtorReceiptPrintJob(std::shared_ptr<PrintService> service, SlipPrintRequest request)
 {
@@ -153,7 +159,14 @@ ServerSlip ServerSlip::make(const ReprintJob& job)
         if (slip.isCanonicalDebtorReceipt_) {
             // The receipt record itself: its document says what it is numbered, and refuses a record
             // it cannot read. Either format will do.
-            slip.number_ = DebtorPaymentReceiptPdfBuilder::buildDocument(job, ReprintLabels()).number;
+            try {
+                slip.number_ = DebtorPaymentReceiptPdfBuilder::buildDocument(job, ReprintLabels()).number;
+            } catch (const ReprintException&) {
+                throw;
+            } catch (const std::exception& e) {
+                qCWarning(reprintPrinting) << "unreadable debtor receipt:" << e.what();
+                reader::invalid();
+            }
             if (slip.number_.trimmed().isEmpty()) reader::invalid();
             return slip;
         }
@@ -228,7 +241,8 @@ QCoro::Task<void> NativePdfReprintPrinter::printJobs(QList<ReprintJob> jobs, Rep
         for (const ServerSlip& slip : slips) documents.append(co_await render(slip, labels));
     } catch (const ReprintException& e) {
         reprintFailure = e.failure();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(reprintPrinting) << "rendering a reprint failed:" << e.what();
         printingFailed = true;
     }
     if (reprintFailure) failReprint(*reprintFailure);
@@ -246,19 +260,24 @@ QCoro::Task<void> NativePdfReprintPrinter::printJobs(QList<ReprintJob> jobs, Rep
                 if (!hint.isEmpty()) printer = hint;
             }
         }
+        const SlipPrintJob& send = a4 ? a4Job_ : slipJob_;
         const QString base = labels.text(job.isCopy ? QStringLiteral("copy") : QStringLiteral("paymentReceipt")) +
                              QLatin1Char(' ') + slip.number();
         for (int copy = 1; copy <= job.copies; ++copy) {
-            SlipPrintRequest request{documents[index].bytes, base + QLatin1Char(' ') + QString::number(copy),
-                                     documents[index].format, printer};
+            const QString jobName = base + QLatin1Char(' ') + QString::number(copy);
+            SlipPrintRequest request{documents[index].bytes, jobName, documents[index].format, printer};
             bool printed = false;
             try {
-                printed = co_await (a4 ? a4Job_ : slipJob_)(std::move(request));
-            } catch (const std::exception&) {
+                printed = co_await send(std::move(request));
+            } catch (const std::exception& e) {
+                qCWarning(reprintPrinting) << "the printing service failed:" << e.what();
                 printed = false;
             }
             // A copy that did not print ends the call: what printed stays printed, nothing is retried.
-            if (!printed) failReprint(ReprintFailure::printing);
+            if (!printed) {
+                qCWarning(reprintPrinting) << "print job" << jobName << "did not print";
+                failReprint(ReprintFailure::printing);
+            }
         }
     }
 }
