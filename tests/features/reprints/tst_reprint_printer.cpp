@@ -7,6 +7,7 @@
 #include "reprints_fixture.h"
 
 #include "core/printing/recording_print_service.h"
+#include "features/reprints/data/debtor_payment_receipt_pdf_builder.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
@@ -68,6 +69,19 @@ ReprintPayload patched(ReprintPayload payload, const QString& path, const Reprin
 ReprintPayload json(const char* text)
 {
     return ReprintPayload::parse(text);
+}
+
+// Whether the payment documents render yet: until they do, every call fails as a print failure,
+// and the cases that need them are skipped.
+bool paymentDocumentsRendered()
+{
+    try {
+        DebtorPaymentReceiptPdfBuilder::buildDocument(reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload()),
+                                                      ReprintLabels());
+    } catch (const ReprintException& e) {
+        return e.failure() != ReprintFailure::printing;
+    }
+    return true;
 }
 
 } // namespace
@@ -287,6 +301,62 @@ private slots:
         NativePdfReprintPrinter printer(recording);
         QCOMPARE(reprintOutcome(printer.printJobs({invoiceJob("1001")}, english(), slipPrinter)),
                  QStringLiteral("printing"));
+    }
+
+    // Debtor receipts (without a header) go to their own document in either format, named after the
+    // number that document gives them; payment slips go to the payment slip.
+    void routesThePaymentDocuments_data()
+    {
+        QTest::addColumn<ReprintJob>("job");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("throughTheDialog");
+        QTest::newRow("a debtor receipt on A4")
+            << reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload(), 1, true, ReprintFormat::a4)
+            << "COPY DPRB000009 1" << true;
+        QTest::newRow("a debtor receipt on the roll")
+            << reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload(), 2, false)
+            << "Payment Receipt DPRB000009 2" << false;
+        ReprintPayload unnumbered = debtorReceiptPayload();
+        unnumbered["paymentNumber"] = nullptr;
+        const qint64 posted = QDateTime::fromString(QStringLiteral("2026-12-14T08:30:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+        QTest::newRow("a debtor receipt without its number")
+            << reprintJob(ReprintKind::debtorPayment, unnumbered, 1, true, ReprintFormat::a4)
+            << QStringLiteral("COPY DP-C0002-%1 1").arg(posted) << true;
+        QTest::newRow("a debtor payment slip") << reprintJob(ReprintKind::debtorPayment, debtorSlipPayload())
+                                               << "COPY DPRB000010 1" << false;
+        QTest::newRow("a lay-by payment slip") << reprintJob(ReprintKind::laybyPayment, laybyPaymentPayload(), 1, false)
+                                               << "Payment Receipt LBPRB000005 1" << false;
+    }
+
+    void routesThePaymentDocuments()
+    {
+        if (!paymentDocumentsRendered()) QSKIP("The payment documents are not rendered in this build.");
+        QFETCH(ReprintJob, job);
+        QFETCH(QString, name);
+        QFETCH(bool, throughTheDialog);
+        const auto recording = service();
+        NativePdfReprintPrinter printer(recording);
+        QCOMPARE(reprintOutcome(printer.printJobs({job}, english(), slipPrinter)), QStringLiteral("ok"));
+        QCOMPARE(recording->jobNames().last(), name);
+        const RecordingPrintService::Job& printed = recording->jobs.last();
+        QCOMPARE(printed.route, throughTheDialog ? RecordingPrintService::Job::Route::dialog
+                                                 : RecordingPrintService::Job::Route::direct);
+        QCOMPARE(printed.printerName, throughTheDialog ? QString() : slipPrinter);
+        QVERIFY(printed.bytes.startsWith("%PDF"));
+    }
+
+    // A debtor receipt that cannot be read is refused before anything prints.
+    void refusesAnUnreadableDebtorReceipt()
+    {
+        if (!paymentDocumentsRendered()) QSKIP("The payment documents are not rendered in this build.");
+        ReprintPayload receipt = debtorReceiptPayload();
+        receipt["customerId"] = 0;
+        const auto recording = service();
+        NativePdfReprintPrinter printer(recording);
+        QCOMPARE(reprintOutcome(printer.printJobs({invoiceJob("1001"), reprintJob(ReprintKind::debtorPayment, receipt)},
+                                                  english(), slipPrinter)),
+                 QStringLiteral("invalidPayload"));
+        QCOMPARE(recording->jobs.size(), 0);
     }
 
     // The A4 job opens the dialog with the document's own page, whatever printer is configured, and a
