@@ -5,11 +5,11 @@
 // number and asks for two copies, the supervisor types the code into the authorisation dialog, and
 // both copies arrive at the queue as PDF files of the payout slip's page size.
 
-#include "support/cups_pdf_queue.h"
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 #include "core/printing/pdf_inspection.h"
 #include "support/await.h"
+#include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
 
 #include "app/local_access_providers.h"
@@ -43,8 +43,7 @@ namespace {
 
 constexpr int erpTimeoutMs = 30000;
 
-template <typename Page>
-Page* shownPage(QWidget& root)
+template <typename Page> Page* shownPage(QWidget& root)
 {
     for (Page* page : root.findChildren<Page*>())
         if (page->isVisible()) return page;
@@ -106,8 +105,8 @@ private slots:
         QVERIFY(providers);
         // The dashboard's first synchronisation brings the supervisors' POS functions down.
         sqlite::Connection& database = providers->resources().operationalDatabase->connection();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0,
+                                 120000);
         test::await(providers->syncController().synchronize());
 
         // The slip printer is the PDF queue, named in another letter case than the queue's own.
@@ -160,8 +159,9 @@ private slots:
         for (int copy = 1; copy <= 2; ++copy) {
             const QString path = test::awaitPdf(folder, seen, QStringLiteral("COPY_") + payout.payoutNo);
             seen.insert(path);
-            QVERIFY2(!path.isEmpty(),
-                     qPrintable(QStringLiteral("copy %1 of payout %2 did not arrive in %3").arg(copy).arg(payout.payoutNo, folder)));
+            QVERIFY2(!path.isEmpty(), qPrintable(QStringLiteral("copy %1 of payout %2 did not arrive in %3")
+                                                     .arg(copy)
+                                                     .arg(payout.payoutNo, folder)));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
@@ -169,8 +169,9 @@ private slots:
             QCOMPARE(sizes.size(), 1);
             QVERIFY2(qAbs(sizes[0].width() - slip.width()) < 1.5 && qAbs(sizes[0].height() - slip.height()) < 1.5,
                      qPrintable(QStringLiteral("arrived %1 x %2 pt").arg(sizes[0].width()).arg(sizes[0].height())));
-            if (copy == 1) PdfInspection::keep(bytes, PdfInspection::artefactFolder(QStringLiteral("reprints")) +
-                                                          QStringLiteral("/payout_reprint_from_queue"));
+            if (copy == 1)
+                PdfInspection::keep(bytes, PdfInspection::artefactFolder(QStringLiteral("reprints")) +
+                                               QStringLiteral("/payout_reprint_from_queue"));
             file.close();
             QFile::remove(path);
         }

@@ -70,8 +70,8 @@ private slots:
         QTest::newRow("its gift note") << int(ReprintKind::giftInvoice) << "INVRB0000301"
                                        << QStringList{"GIFT INVOICE", "Enamel mug"};
         QTest::newRow("a payout") << int(ReprintKind::payout) << "PO7" << QStringList{"PAYOUT SLIP", "2.68", "Milk"};
-        QTest::newRow("a transfer received") << int(ReprintKind::ibt) << "IBT9"
-                                             << QStringList{"INTER-BRANCH TRANSFER", "Pretoria", "Jug", "1.5"};
+        QTest::newRow("a transfer received")
+            << int(ReprintKind::ibt) << "IBT9" << QStringList{"INTER-BRANCH TRANSFER", "Pretoria", "Jug", "1.5"};
     }
 
     void printsWhatTheLocalSourceRebuilds()
@@ -86,8 +86,8 @@ private slots:
         NativePdfReprintPrinter printer(service);
         QCOMPARE(reprintOutcome(printer.printJobs(jobs, reprintLabels(AppLocalizationsEn()), std::nullopt)),
                  QStringLiteral("ok"));
-        QCOMPARE(service->jobNames(), (QStringList{QStringLiteral("COPY %1 1").arg(number),
-                                                   QStringLiteral("COPY %1 2").arg(number)}));
+        QCOMPARE(service->jobNames(),
+                 (QStringList{QStringLiteral("COPY %1 1").arg(number), QStringLiteral("COPY %1 2").arg(number)}));
         const QString text = PdfInspection::flatText(service->jobs.front().bytes);
         for (const QString& expected : printed)
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" is not on the page: ") + text));

@@ -33,7 +33,8 @@ ReprintPayload json(const QString& text)
 // Every top-level entry of `changes` replaces the same entry of `base`, nulls included.
 ReprintPayload merged(ReprintPayload base, const ReprintPayload& changes)
 {
-    for (auto it = changes.begin(); it != changes.end(); ++it) base[it.key()] = it.value();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        base[it.key()] = it.value();
     return base;
 }
 
@@ -63,8 +64,8 @@ QMap<QString, QString> factsOf(const ReceiptDocument& d)
     facts[QStringLiteral("vat")] = optionalText(d.vatOverride);
     facts[QStringLiteral("basePrice")] = QString::fromStdString(d.lines[0].product.basePrice.toString());
     facts[QStringLiteral("unitPrice")] = QString::fromStdString(d.lines[0].unitPrice.toString());
-    facts[QStringLiteral("logo")] = d.configuration.branchLogo ? QString::fromLatin1(*d.configuration.branchLogo)
-                                                                : QStringLiteral("none");
+    facts[QStringLiteral("logo")] =
+        d.configuration.branchLogo ? QString::fromLatin1(*d.configuration.branchLogo) : QStringLiteral("none");
     facts[QStringLiteral("vatBranch")] = d.configuration.vatBranch ? QStringLiteral("yes") : QStringLiteral("no");
     facts[QStringLiteral("branchId")] = QString::number(d.configuration.branchId);
     facts[QStringLiteral("payments")] = QString::number(d.payments.size());
@@ -105,22 +106,26 @@ private slots:
         QTest::addColumn<QStringList>("facts");
         const QString sameLines;
         QTest::newRow("as stored") << false << "{}" << sameLines
-                                   << QStringList{"number=INVJHB1Z001001", "kind=invoice", "total=299.7", "vat=39.09",
-                                                  "customer=none", "taxDetails=yes", "lineTotals=2", "payments=1",
-                                                  "basePrice=89.9", "cashier=Thandi Mokoena"};
-        QTest::newRow("lay-by in lower case") << false << R"({"saleModeAtPost": "lay-by"})" << sameLines
-                                              << QStringList{"kind=layby"};
-        QTest::newRow("an unknown sale mode") << false << R"({"saleModeAtPost": "LAYAWAY"})" << sameLines
-                                              << QStringList{"kind=invoice"};
-        QTest::newRow("a customer by number") << false << R"({"customerNo": "C0002"})" << sameLines
-                                              << QStringList{"customer=", "customerNo=C0002"};
+                                   << QStringList{"number=INVJHB1Z001001", "kind=invoice",
+                                                  "total=299.7",           "vat=39.09",
+                                                  "customer=none",         "taxDetails=yes",
+                                                  "lineTotals=2",          "payments=1",
+                                                  "basePrice=89.9",        "cashier=Thandi Mokoena"};
+        QTest::newRow("lay-by in lower case")
+            << false << R"({"saleModeAtPost": "lay-by"})" << sameLines << QStringList{"kind=layby"};
+        QTest::newRow("an unknown sale mode")
+            << false << R"({"saleModeAtPost": "LAYAWAY"})" << sameLines << QStringList{"kind=invoice"};
+        QTest::newRow("a customer by number")
+            << false << R"({"customerNo": "C0002"})" << sameLines << QStringList{"customer=", "customerNo=C0002"};
         QTest::newRow("hascustomer 0 with names")
             << false << R"({"hasCustomer": "0", "customerName": "Karoo Outfitters", "customerNo": "C0002"})"
             << sameLines << QStringList{"customer=none"};
-        QTest::newRow("a masked first name") << false << R"({"customerFirstName": "H1|xolani|9f2c", "customerSurname": "Dube"})"
-                                             << sameLines << QStringList{"firstName=X***", "customer=X*** Dube"};
-        QTest::newRow("a masked name of two parts") << false << R"({"customerFirstName": "H1|x", "customerSurname": "Dube"})"
-                                                    << sameLines << QStringList{"firstName=", "customer=Dube"};
+        QTest::newRow("a masked first name")
+            << false << R"({"customerFirstName": "H1|xolani|9f2c", "customerSurname": "Dube"})" << sameLines
+            << QStringList{"firstName=X***", "customer=X*** Dube"};
+        QTest::newRow("a masked name of two parts")
+            << false << R"({"customerFirstName": "H1|x", "customerSurname": "Dube"})" << sameLines
+            << QStringList{"firstName=", "customer=Dube"};
         QTest::newRow("a null passenger name over the customer's")
             << false << R"({"customerFirstName": "Lerato", "passengerFirstName": null, "flightNumber": "SA234"})"
             << sameLines << QStringList{"passengerFirstName=", "firstName=Lerato", "taxDetails=none"};
@@ -134,13 +139,15 @@ private slots:
             << R"([{"description": "A", "quantity": 1, "price": 10, "lineDiscount": "1.50", "lineTotalAt": 10},
                    {"description": "B", "quantity": 1, "price": 10, "lineTotalAt": 10}])"
             << QStringList{"discount=none"};
-        QTest::newRow("the header's discount") << false << R"({"discount": "4.25"})" << sameLines
-                                               << QStringList{"discount=4.25"};
+        QTest::newRow("the header's discount")
+            << false << R"({"discount": "4.25"})" << sameLines << QStringList{"discount=4.25"};
         QTest::newRow("a base price worked out from the discount")
-            << false << "{}" << R"([{"description": "A", "quantity": 3, "price": 10, "lineDiscount": 1, "lineTotalAt": 30}])"
+            << false << "{}"
+            << R"([{"description": "A", "quantity": 3, "price": 10, "lineDiscount": 1, "lineTotalAt": 30}])"
             << QStringList{"basePrice=10.333333333333", "unitPrice=10"};
         QTest::newRow("a base price of a line without quantity")
-            << false << "{}" << R"([{"description": "A", "quantity": 0, "price": 10, "lineDiscount": 1, "lineTotalAt": 0}])"
+            << false << "{}"
+            << R"([{"description": "A", "quantity": 0, "price": 10, "lineDiscount": 1, "lineTotalAt": 0}])"
             << QStringList{"basePrice=10"};
         QTest::newRow("doubles as their shortest text")
             << false << R"({"vat": 2.675})"
@@ -148,21 +155,21 @@ private slots:
             << QStringList{"unitPrice=2.675", "vat=2.675"};
         QTest::newRow("a data URI logo") << false << R"({"branchLogo": "data:image/png;base64,TE9HTw=="})" << sameLines
                                          << QStringList{"logo=LOGO"};
-        QTest::newRow("plain Base64 logo") << false << R"({"branchLogo": "TE9HTw=="})" << sameLines
-                                           << QStringList{"logo=LOGO"};
+        QTest::newRow("plain Base64 logo")
+            << false << R"({"branchLogo": "TE9HTw=="})" << sameLines << QStringList{"logo=LOGO"};
         QTest::newRow("a logo that is not Base64") << false << R"({"branchLogo": "data:image/png;base64,not*base64!"})"
                                                    << sameLines << QStringList{"logo=none"};
-        QTest::newRow("vat 0 without vatbranch") << false << R"({"vat": 0, "vatBranch": null})" << sameLines
-                                                 << QStringList{"vatBranch=no", "vat=0"};
-        QTest::newRow("vat 15.00 without vatbranch") << false << R"({"vat": "15.00", "vatBranch": null})" << sameLines
-                                                     << QStringList{"vatBranch=yes", "vat=15"};
-        QTest::newRow("a branch id of 5.0") << false << R"({"branchId": "5.0"})" << sameLines
-                                            << QStringList{"branchId=0"};
+        QTest::newRow("vat 0 without vatbranch")
+            << false << R"({"vat": 0, "vatBranch": null})" << sameLines << QStringList{"vatBranch=no", "vat=0"};
+        QTest::newRow("vat 15.00 without vatbranch")
+            << false << R"({"vat": "15.00", "vatBranch": null})" << sameLines << QStringList{"vatBranch=yes", "vat=15"};
+        QTest::newRow("a branch id of 5.0")
+            << false << R"({"branchId": "5.0"})" << sameLines << QStringList{"branchId=0"};
         QTest::newRow("a gift note ignores prices and payments")
             << true << R"({"giftNoteNo": "GN1", "totalAt": "abc", "vat": null, "vatBranch": null})"
             << R"([{"description": "A", "quantity": 2, "price": "abc"}])"
-            << QStringList{"number=GN1", "total=0", "vat=none", "discount=none", "lineTotals=none", "payments=0",
-                           "unitPrice=0", "basePrice=0", "taxDetails=none", "vatBranch=no"};
+            << QStringList{"number=GN1", "total=0",     "vat=none",    "discount=none",   "lineTotals=none",
+                           "payments=0", "unitPrice=0", "basePrice=0", "taxDetails=none", "vatBranch=no"};
     }
 
     void readsTheInvoice()
@@ -193,16 +200,19 @@ private slots:
         QTest::newRow("no number") << int(ReprintKind::invoice) << R"({"invoiceNo": " "})" << QString();
         QTest::newRow("a date that is no date") << int(ReprintKind::invoice) << R"({"date": "yesterday"})" << QString();
         QTest::newRow("no total") << int(ReprintKind::invoice) << R"({"totalAt": null})" << QString();
-        QTest::newRow("a change that is not a number") << int(ReprintKind::invoice) << R"({"change": "x"})" << QString();
-        QTest::newRow("no lines") << int(ReprintKind::invoice) << "{}" << "[]";
+        QTest::newRow("a change that is not a number")
+            << int(ReprintKind::invoice) << R"({"change": "x"})" << QString();
+        QTest::newRow("no lines") << int(ReprintKind::invoice) << "{}"
+                                  << "[]";
         QTest::newRow("a line discount that is not a number")
             << int(ReprintKind::invoice) << "{}"
             << R"([{"description": "A", "quantity": 1, "price": 10, "lineDiscount": "x", "lineTotalAt": 10}])";
-        QTest::newRow("a line without a total")
-            << int(ReprintKind::invoice) << "{}" << R"([{"description": "A", "quantity": 1, "price": 10}])";
+        QTest::newRow("a line without a total") << int(ReprintKind::invoice) << "{}"
+                                                << R"([{"description": "A", "quantity": 1, "price": 10}])";
         QTest::newRow("a gift line without quantity") << int(ReprintKind::giftInvoice) << "{}"
                                                       << R"([{"description": "A"}])";
-        QTest::newRow("lines that are no list") << int(ReprintKind::giftInvoice) << "{}" << R"({"description": "A"})";
+        QTest::newRow("lines that are no list") << int(ReprintKind::giftInvoice) << "{}"
+                                                << R"({"description": "A"})";
     }
 
     void refusesAnUnreadableInvoice()
@@ -221,8 +231,8 @@ private slots:
     // The reprinted receipt carries the invoice number as a Code 128 a scanner reads.
     void theReprintedReceiptsBarcodeScans()
     {
-        const ReprintPdf pdf = await(ReceiptReprintPdfBuilder::build(reprintJob(ReprintKind::invoice, invoicePayload()),
-                                                                     english()));
+        const ReprintPdf pdf =
+            await(ReceiptReprintPdfBuilder::build(reprintJob(ReprintKind::invoice, invoicePayload()), english()));
         PdfInspection::keep(pdf.bytes, PdfInspection::artefactFolder(QStringLiteral("reprints")) +
                                            QStringLiteral("/invoice_reprint"));
         QCOMPARE(PdfInspection::barcodes(pdf.bytes), QStringList{QStringLiteral("CODE-128:INVJHB1Z001001")});
@@ -235,18 +245,30 @@ private slots:
     {
         QTest::addColumn<QString>("changes");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("as stored") << "{}" << "ok";
-        QTest::newRow("amount 0") << R"({"amount": 0})" << "ok";
-        QTest::newRow("amount -0.01") << R"({"amount": -0.01})" << "invalidPayload";
-        QTest::newRow("amount abc") << R"({"amount": "abc"})" << "invalidPayload";
-        QTest::newRow("type in lower case") << R"({"type": "expense"})" << "ok";
-        QTest::newRow("type purchase") << R"({"type": "Purchase"})" << "ok";
-        QTest::newRow("a plural type") << R"({"type": "expenses"})" << "invalidPayload";
-        QTest::newRow("no payout number") << R"({"payOutNo": ""})" << "invalidPayload";
-        QTest::newRow("no shift number") << R"({"shiftNo": null})" << "invalidPayload";
-        QTest::newRow("a terminal that is no number") << R"({"terminalNo": "T1"})" << "invalidPayload";
-        QTest::newRow("a date that is no date") << R"({"date": "13/12/2026"})" << "invalidPayload";
-        QTest::newRow("a print time that is no date") << R"({"printTime": "soon"})" << "invalidPayload";
+        QTest::newRow("as stored") << "{}"
+                                   << "ok";
+        QTest::newRow("amount 0") << R"({"amount": 0})"
+                                  << "ok";
+        QTest::newRow("amount -0.01") << R"({"amount": -0.01})"
+                                      << "invalidPayload";
+        QTest::newRow("amount abc") << R"({"amount": "abc"})"
+                                    << "invalidPayload";
+        QTest::newRow("type in lower case") << R"({"type": "expense"})"
+                                            << "ok";
+        QTest::newRow("type purchase") << R"({"type": "Purchase"})"
+                                       << "ok";
+        QTest::newRow("a plural type") << R"({"type": "expenses"})"
+                                       << "invalidPayload";
+        QTest::newRow("no payout number") << R"({"payOutNo": ""})"
+                                          << "invalidPayload";
+        QTest::newRow("no shift number") << R"({"shiftNo": null})"
+                                         << "invalidPayload";
+        QTest::newRow("a terminal that is no number") << R"({"terminalNo": "T1"})"
+                                                      << "invalidPayload";
+        QTest::newRow("a date that is no date") << R"({"date": "13/12/2026"})"
+                                                << "invalidPayload";
+        QTest::newRow("a print time that is no date") << R"({"printTime": "soon"})"
+                                                      << "invalidPayload";
     }
 
     void readsThePayout()
@@ -312,16 +334,16 @@ private slots:
         QFETCH(QString, outcome);
         ReprintPayload payload = shiftClosePayload();
         payload["header"] = merged(payload["header"], json(changes));
-        QCOMPARE(reprintOutcome(ShiftReprintPdfBuilder::build(reprintJob(ReprintKind::shiftClose, payload, copies),
-                                                              english())),
+        QCOMPARE(reprintOutcome(
+                     ShiftReprintPdfBuilder::build(reprintJob(ReprintKind::shiftClose, payload, copies), english())),
                  outcome);
     }
 
     // The shift adapter hands the payload on with its keys as written; the shift slip prints it.
     void theShiftCloseSlipPrintsThePayload()
     {
-        const ReprintPdf pdf = await(ShiftReprintPdfBuilder::build(reprintJob(ReprintKind::shiftClose, shiftClosePayload()),
-                                                                   english()));
+        const ReprintPdf pdf =
+            await(ShiftReprintPdfBuilder::build(reprintJob(ReprintKind::shiftClose, shiftClosePayload()), english()));
         QCOMPARE(pdf.format, ShiftSlipPdfBuilder::shiftCloseFormat());
         const QString text = PdfInspection::flatText(pdf.bytes);
         QVERIFY2(text.contains(QStringLiteral("15230.50")), qPrintable(text));
@@ -338,24 +360,33 @@ private slots:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("numbers"); // line numbers and tags, "line:tag" per line
-        QTest::newRow("as stored") << "{}" << QString() << "ok" << "1:- 2:14";
+        QTest::newRow("as stored") << "{}" << QString() << "ok"
+                                   << "1:- 2:14";
         QTest::newRow("lines numbered by position")
             << R"({"lineCount": null})"
             << R"([{"ean": "1", "quantity": 1}, {"ean": "2", "quantity": 2, "rfidTagId": 0},
                    {"description": "C", "quantity": "0.5", "line": -1}])"
-            << "ok" << "1:- 2:- 3:-";
-        QTest::newRow("a line of x") << R"({"lineCount": 1})" << R"([{"ean": "1", "quantity": 1, "line": "x"}])"
+            << "ok"
+            << "1:- 2:- 3:-";
+        QTest::newRow("a line of x") << R"({"lineCount": 1})"
+                                     << R"([{"ean": "1", "quantity": 1, "line": "x"}])"
                                      << "invalidPayload" << QString();
-        QTest::newRow("line count 3 with 2 lines") << R"({"lineCount": 3})" << QString() << "invalidPayload" << QString();
-        QTest::newRow("line count that is no number") << R"({"lineCount": "two"})" << QString() << "invalidPayload"
-                                                      << QString();
-        QTest::newRow("a tag of abc") << R"({"lineCount": 1})" << R"([{"ean": "1", "quantity": 1, "rfidTagId": "abc"}])"
+        QTest::newRow("line count 3 with 2 lines")
+            << R"({"lineCount": 3})" << QString() << "invalidPayload" << QString();
+        QTest::newRow("line count that is no number")
+            << R"({"lineCount": "two"})" << QString() << "invalidPayload" << QString();
+        QTest::newRow("a tag of abc") << R"({"lineCount": 1})"
+                                      << R"([{"ean": "1", "quantity": 1, "rfidTagId": "abc"}])"
                                       << "invalidPayload" << QString();
-        QTest::newRow("a line with neither description nor EAN")
-            << R"({"lineCount": 1})" << R"([{"quantity": 1}])" << "invalidPayload" << QString();
-        QTest::newRow("a quantity that is no number") << R"({"lineCount": 1})" << R"([{"ean": "1", "quantity": "x"}])"
+        QTest::newRow("a line with neither description nor EAN") << R"({"lineCount": 1})"
+                                                                 << R"([{"quantity": 1}])"
+                                                                 << "invalidPayload" << QString();
+        QTest::newRow("a quantity that is no number") << R"({"lineCount": 1})"
+                                                      << R"([{"ean": "1", "quantity": "x"}])"
                                                       << "invalidPayload" << QString();
-        QTest::newRow("no lines") << R"({"lineCount": 0})" << "[]" << "invalidPayload" << QString();
+        QTest::newRow("no lines") << R"({"lineCount": 0})"
+                                  << "[]"
+                                  << "invalidPayload" << QString();
         QTest::newRow("no number") << R"({"ibtNo": ""})" << QString() << "invalidPayload" << QString();
         QTest::newRow("no date") << R"({"date": null})" << QString() << "invalidPayload" << QString();
     }
@@ -370,21 +401,23 @@ private slots:
         payload["header"] = merged(payload["header"], json(header));
         if (!lines.isEmpty()) payload["lines"] = json(lines);
         IbtSlipDocument document;
-        QCOMPARE(outcomeOf([&] { document = IbtReprintPdfBuilder::buildDocument(reprintJob(ReprintKind::ibt, payload),
-                                                                                english()); }),
+        QCOMPARE(outcomeOf([&] {
+                     document = IbtReprintPdfBuilder::buildDocument(reprintJob(ReprintKind::ibt, payload), english());
+                 }),
                  outcome);
         if (outcome != QLatin1String("ok")) return;
         QStringList seen;
         for (const IbtLine& line : document.record.lines)
             seen.append(QStringLiteral("%1:%2").arg(line.line).arg(line.rfidTagId ? QString::number(*line.rfidTagId)
-                                                                                   : QStringLiteral("-")));
+                                                                                  : QStringLiteral("-")));
         QCOMPARE(seen.join(QLatin1Char(' ')), numbers);
         // A reprint carries no money, no branch ids and is never confirmed.
         QCOMPARE(document.record.lineCount, qint64(document.record.lines.size()));
         QVERIFY(!document.record.confirmed);
         QCOMPARE(document.record.branchFromId, qint64(0));
         QCOMPARE(document.record.totalAt, Decimal());
-        for (const IbtLine& line : document.record.lines) QCOMPARE(line.totalAt, Decimal());
+        for (const IbtLine& line : document.record.lines)
+            QCOMPARE(line.totalAt, Decimal());
     }
 
     // Captions come from the label map; where it has none, the transfer slip speaks English.
@@ -401,8 +434,9 @@ private slots:
         QCOMPARE(document.record.branchToName, QStringLiteral("O.R. Tambo Duty Free"));
         QCOMPARE(document.record.reference, QStringLiteral("Festive top-up"));
         QCOMPARE(document.labels.reference, QStringLiteral("Reference"));
-        QCOMPARE(outcomeOf([] { IbtReprintPdfBuilder::buildDocument(reprintJob(ReprintKind::payout, ibtPayload()), {}); }),
-                 QStringLiteral("invalidPayload"));
+        QCOMPARE(
+            outcomeOf([] { IbtReprintPdfBuilder::buildDocument(reprintJob(ReprintKind::payout, ibtPayload()), {}); }),
+            QStringLiteral("invalidPayload"));
     }
 };
 

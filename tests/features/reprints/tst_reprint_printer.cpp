@@ -24,7 +24,8 @@ const QString slipPrinter = QStringLiteral("SlipPrinter");
 std::shared_ptr<RecordingPrintService> service()
 {
     auto recording = std::make_shared<RecordingPrintService>();
-    recording->printers = {PrinterEntry{QStringLiteral("Office A4"), true, true}, PrinterEntry{slipPrinter, true, false},
+    recording->printers = {PrinterEntry{QStringLiteral("Office A4"), true, true},
+                           PrinterEntry{slipPrinter, true, false},
                            PrinterEntry{QStringLiteral("SlipMaster 80"), true, false}};
     return recording;
 }
@@ -118,40 +119,35 @@ private slots:
             << QList<ReprintJob>{with(ReprintKind::invoice, invoicePayload(), "payments/0/amount", json("\"abc\""))};
         QTest::newRow("invoice line without a price")
             << QList<ReprintJob>{with(ReprintKind::invoice, invoicePayload(), "lines/0/price", json("null"))};
-        QTest::newRow("invoice line neither described nor coded")
-            << QList<ReprintJob>{with(ReprintKind::invoice,
-                                      patched(invoicePayload(), QStringLiteral("lines/1/description"), json("\" \"")),
-                                      "lines/1/ean", json("\"\""))};
+        QTest::newRow("invoice line neither described nor coded") << QList<ReprintJob>{
+            with(ReprintKind::invoice, patched(invoicePayload(), QStringLiteral("lines/1/description"), json("\" \"")),
+                 "lines/1/ean", json("\"\""))};
         QTest::newRow("invoice without lines")
             << QList<ReprintJob>{with(ReprintKind::invoice, invoicePayload(), "lines", json("[]"))};
         QTest::newRow("lines not a list")
             << QList<ReprintJob>{with(ReprintKind::giftInvoice, giftInvoicePayload(), "lines", json("{}"))};
-        QTest::newRow("gift note number present but blank")
-            << QList<ReprintJob>{with(ReprintKind::giftInvoice, giftInvoicePayload(), "header/giftNoteNo", json("\" \""))};
-        QTest::newRow("shift close with a blank end")
-            << QList<ReprintJob>{with(ReprintKind::shiftClose, shiftClosePayload(), "header/endDateTime", json("\"\""))};
+        QTest::newRow("gift note number present but blank") << QList<ReprintJob>{
+            with(ReprintKind::giftInvoice, giftInvoicePayload(), "header/giftNoteNo", json("\" \""))};
+        QTest::newRow("shift close with a blank end") << QList<ReprintJob>{
+            with(ReprintKind::shiftClose, shiftClosePayload(), "header/endDateTime", json("\"\""))};
         QTest::newRow("shift close without sales")
             << QList<ReprintJob>{with(ReprintKind::shiftClose, shiftClosePayload(), "sales", json("null"))};
-        QTest::newRow("shift close reconciliation row without a difference")
-            << QList<ReprintJob>{with(ReprintKind::shiftClose, shiftClosePayload(), "reconciliation/1/difference",
-                                      json("null"))};
+        QTest::newRow("shift close reconciliation row without a difference") << QList<ReprintJob>{
+            with(ReprintKind::shiftClose, shiftClosePayload(), "reconciliation/1/difference", json("null"))};
         QTest::newRow("payout amount abc")
             << QList<ReprintJob>{with(ReprintKind::payout, payoutPayload(), "header/amount", json("\"abc\""))};
         QTest::newRow("transfer line without a quantity")
             << QList<ReprintJob>{with(ReprintKind::ibt, ibtPayload(), "lines/0/quantity", json("\"x\""))};
-        QTest::newRow("debtor slip in a4")
-            << QList<ReprintJob>{reprintJob(ReprintKind::debtorPayment, debtorSlipPayload(), 1, true, ReprintFormat::a4)};
-        QTest::newRow("debtor slip opening balance missing")
-            << QList<ReprintJob>{with(ReprintKind::debtorPayment, debtorSlipPayload(), "header/openingBalance",
-                                      json("null"))};
-        QTest::newRow("debtor slip allocation not a number")
-            << QList<ReprintJob>{with(ReprintKind::debtorPayment, debtorSlipPayload(), "allocations/1/amountAllocated",
-                                      json("\"two\""))};
-        QTest::newRow("lay-by payment number present but blank")
-            << QList<ReprintJob>{with(ReprintKind::laybyPayment, laybyPaymentPayload(), "header/paymentNo", json("\"\""))};
-        QTest::newRow("lay-by payment balance not a number")
-            << QList<ReprintJob>{with(ReprintKind::laybyPayment, laybyPaymentPayload(), "header/remainingBalance",
-                                      json("\"nan\""))};
+        QTest::newRow("debtor slip in a4") << QList<ReprintJob>{
+            reprintJob(ReprintKind::debtorPayment, debtorSlipPayload(), 1, true, ReprintFormat::a4)};
+        QTest::newRow("debtor slip opening balance missing") << QList<ReprintJob>{
+            with(ReprintKind::debtorPayment, debtorSlipPayload(), "header/openingBalance", json("null"))};
+        QTest::newRow("debtor slip allocation not a number") << QList<ReprintJob>{
+            with(ReprintKind::debtorPayment, debtorSlipPayload(), "allocations/1/amountAllocated", json("\"two\""))};
+        QTest::newRow("lay-by payment number present but blank") << QList<ReprintJob>{
+            with(ReprintKind::laybyPayment, laybyPaymentPayload(), "header/paymentNo", json("\"\""))};
+        QTest::newRow("lay-by payment balance not a number") << QList<ReprintJob>{
+            with(ReprintKind::laybyPayment, laybyPaymentPayload(), "header/remainingBalance", json("\"nan\""))};
     }
 
     void refusesUnreadableJobsBeforePrinting()
@@ -173,14 +169,16 @@ private slots:
         QTest::newRow("five copies") << invoiceJob("1001", 5) << false
                                      << QStringList{"COPY 1001 1", "COPY 1001 2", "COPY 1001 3", "COPY 1001 4",
                                                     "COPY 1001 5"};
-        QTest::newRow("copies in Spanish") << invoiceJob("1001", 2) << true << QStringList{"COPIA 1001 1", "COPIA 1001 2"};
-        QTest::newRow("a first print") << invoiceJob("1001", 1, false) << false << QStringList{"Payment Receipt 1001 1"};
-        QTest::newRow("a first print in Spanish") << invoiceJob("1001", 1, false) << true
-                                                  << QStringList{"Recibo de pago 1001 1"};
+        QTest::newRow("copies in Spanish")
+            << invoiceJob("1001", 2) << true << QStringList{"COPIA 1001 1", "COPIA 1001 2"};
+        QTest::newRow("a first print") << invoiceJob("1001", 1, false) << false
+                                       << QStringList{"Payment Receipt 1001 1"};
+        QTest::newRow("a first print in Spanish")
+            << invoiceJob("1001", 1, false) << true << QStringList{"Recibo de pago 1001 1"};
         ReprintPayload camel = invoicePayload();
         camel["header"] = json(R"({"InvoiceNo": "1002", "TotalAT": 299.70, "VAT": "39.09", "Date": "2026-12-14"})");
-        QTest::newRow("keys in any case") << reprintJob(ReprintKind::invoice, camel) << false
-                                          << QStringList{"COPY 1002 1"};
+        QTest::newRow("keys in any case")
+            << reprintJob(ReprintKind::invoice, camel) << false << QStringList{"COPY 1002 1"};
         ReprintPayload gift = giftInvoicePayload();
         gift["header"].erase("giftNoteNo");
         gift["header"]["invoiceNo"] = 1001;
@@ -232,10 +230,13 @@ private slots:
     void stopsAtTheFirstCopyThatDoesNotPrint()
     {
         const auto recording = service();
-        recording->answer = [](const RecordingPrintService::Job& job) { return !job.jobName.endsWith(QLatin1String(" 2")); };
+        recording->answer = [](const RecordingPrintService::Job& job) {
+            return !job.jobName.endsWith(QLatin1String(" 2"));
+        };
         NativePdfReprintPrinter printer(recording);
-        QCOMPARE(reprintOutcome(printer.printJobs({invoiceJob("1001", 3), invoiceJob("1002", 1)}, english(), slipPrinter)),
-                 QStringLiteral("printing"));
+        QCOMPARE(
+            reprintOutcome(printer.printJobs({invoiceJob("1001", 3), invoiceJob("1002", 1)}, english(), slipPrinter)),
+            QStringLiteral("printing"));
         QCOMPARE(recording->jobNames(), (QStringList{QStringLiteral("COPY 1001 1"), QStringLiteral("COPY 1001 2")}));
     }
 
@@ -248,14 +249,15 @@ private slots:
         QTest::addColumn<QString>("printedOn");
         QTest::newRow("the caller's printer over the hint") << std::optional<QString>(QStringLiteral(" slipprinter "))
                                                             << QStringLiteral("SlipMaster 80") << slipPrinter;
-        QTest::newRow("the hint under a blank name") << std::optional<QString>(QStringLiteral("  "))
-                                                     << QStringLiteral("slipmaster 80") << QStringLiteral("SlipMaster 80");
-        QTest::newRow("the hint without a name") << std::optional<QString>() << QStringLiteral("SLIPMASTER 80")
-                                                 << QStringLiteral("SlipMaster 80");
-        QTest::newRow("neither: the default printer") << std::optional<QString>() << QString()
-                                                      << QStringLiteral("Office A4");
-        QTest::newRow("a hint that names no printer") << std::optional<QString>() << QStringLiteral("Kitchen")
-                                                      << QString();
+        QTest::newRow("the hint under a blank name")
+            << std::optional<QString>(QStringLiteral("  ")) << QStringLiteral("slipmaster 80")
+            << QStringLiteral("SlipMaster 80");
+        QTest::newRow("the hint without a name")
+            << std::optional<QString>() << QStringLiteral("SLIPMASTER 80") << QStringLiteral("SlipMaster 80");
+        QTest::newRow("neither: the default printer")
+            << std::optional<QString>() << QString() << QStringLiteral("Office A4");
+        QTest::newRow("a hint that names no printer")
+            << std::optional<QString>() << QStringLiteral("Kitchen") << QString();
     }
 
     void choosesThePrinter()
@@ -267,8 +269,8 @@ private slots:
         if (!hint.isEmpty()) payload["PrinterNameContains"] = hint.toStdString();
         const auto recording = service();
         NativePdfReprintPrinter printer(recording);
-        const QString outcome = reprintOutcome(printer.printJobs({reprintJob(ReprintKind::payout, payload)}, english(),
-                                                                 printerName));
+        const QString outcome =
+            reprintOutcome(printer.printJobs({reprintJob(ReprintKind::payout, payload)}, english(), printerName));
         if (printedOn.isEmpty()) {
             QCOMPARE(outcome, QStringLiteral("printing"));
             QCOMPARE(recording->jobs.size(), 0);
@@ -287,8 +289,8 @@ private slots:
         transfer["header"]["lineCount"] = 3;
         const auto recording = service();
         NativePdfReprintPrinter printer(recording);
-        QCOMPARE(reprintOutcome(printer.printJobs({invoiceJob("1001"), reprintJob(ReprintKind::ibt, transfer)}, english(),
-                                                  slipPrinter)),
+        QCOMPARE(reprintOutcome(printer.printJobs({invoiceJob("1001"), reprintJob(ReprintKind::ibt, transfer)},
+                                                  english(), slipPrinter)),
                  QStringLiteral("invalidPayload"));
         QCOMPARE(recording->jobs.size(), 0);
     }
@@ -318,12 +320,13 @@ private slots:
             << "Payment Receipt DPRB000009 2" << false;
         ReprintPayload unnumbered = debtorReceiptPayload();
         unnumbered["paymentNumber"] = nullptr;
-        const qint64 posted = QDateTime::fromString(QStringLiteral("2026-12-14T08:30:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+        const qint64 posted =
+            QDateTime::fromString(QStringLiteral("2026-12-14T08:30:00Z"), Qt::ISODate).toMSecsSinceEpoch();
         QTest::newRow("a debtor receipt without its number")
             << reprintJob(ReprintKind::debtorPayment, unnumbered, 1, true, ReprintFormat::a4)
             << QStringLiteral("COPY DP-C0002-%1 1").arg(posted) << true;
-        QTest::newRow("a debtor payment slip") << reprintJob(ReprintKind::debtorPayment, debtorSlipPayload())
-                                               << "COPY DPRB000010 1" << false;
+        QTest::newRow("a debtor payment slip")
+            << reprintJob(ReprintKind::debtorPayment, debtorSlipPayload()) << "COPY DPRB000010 1" << false;
         QTest::newRow("a lay-by payment slip") << reprintJob(ReprintKind::laybyPayment, laybyPaymentPayload(), 1, false)
                                                << "Payment Receipt LBPRB000005 1" << false;
     }

@@ -39,7 +39,8 @@ QList<Sample> samples()
         {"shift_close", reprintJob(ReprintKind::shiftClose, shiftClosePayload())},
         {"payout", reprintJob(ReprintKind::payout, payoutPayload())},
         {"transfer", reprintJob(ReprintKind::ibt, ibtPayload())},
-        {"debtor_receipt_a4", reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload(), 1, false, ReprintFormat::a4)},
+        {"debtor_receipt_a4",
+         reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload(), 1, false, ReprintFormat::a4)},
         {"debtor_receipt_roll", reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload())},
         {"debtor_payment_slip", reprintJob(ReprintKind::debtorPayment, debtorSlipPayload())},
         {"layby_payment_slip", reprintJob(ReprintKind::laybyPayment, laybyPaymentPayload(), 1, false)},
@@ -77,7 +78,8 @@ bool drawPages(const QByteArray& pdf, const QString& pngBase)
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) return false;
     file.close();
     QProcess tool;
-    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), path, pngBase});
+    tool.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), path, pngBase});
     return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
@@ -90,8 +92,8 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
-        const ReprintLabels labels = language == QLatin1String("es") ? reprintLabels(AppLocalizationsEs())
-                                                                    : reprintLabels(AppLocalizationsEn());
+        const ReprintLabels labels =
+            language == QLatin1String("es") ? reprintLabels(AppLocalizationsEs()) : reprintLabels(AppLocalizationsEn());
         for (const Sample& sample : samples()) {
             auto service = std::make_shared<RecordingPrintService>();
             service->printers = {PrinterEntry{QStringLiteral("Slip"), true, true}};

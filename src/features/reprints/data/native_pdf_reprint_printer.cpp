@@ -42,7 +42,8 @@ QList<ReprintPayload> rows(const ReprintPayload* value)
     QList<ReprintPayload> result;
     if (reprint_payload::absentOrNull(value)) return result;
     if (!value->is_array()) invalid();
-    for (const ReprintPayload& element : *value) result.append(map(&element));
+    for (const ReprintPayload& element : *value)
+        result.append(map(&element));
     return result;
 }
 
@@ -81,20 +82,28 @@ QString numberOf(ReprintKind kind, const ReprintPayload& header)
         return reprint_payload::text(reprint_payload::absentOrNull(own) ? reader::entry(header, second) : own);
     };
     switch (kind) {
-    case ReprintKind::invoice: return reprint_payload::text(reader::entry(header, "invoiceno"));
-    case ReprintKind::giftInvoice: return either("giftnoteno", "invoiceno");
-    case ReprintKind::shiftClose: return reprint_payload::text(reader::entry(header, "shiftno"));
-    case ReprintKind::payout: return reprint_payload::text(reader::entry(header, "payoutno"));
-    case ReprintKind::ibt: return reprint_payload::text(reader::entry(header, "ibtno"));
-    case ReprintKind::debtorPayment: return reprint_payload::text(reader::entry(header, "receiptno"));
-    case ReprintKind::laybyPayment: return either("paymentno", "invoiceno");
+    case ReprintKind::invoice:
+        return reprint_payload::text(reader::entry(header, "invoiceno"));
+    case ReprintKind::giftInvoice:
+        return either("giftnoteno", "invoiceno");
+    case ReprintKind::shiftClose:
+        return reprint_payload::text(reader::entry(header, "shiftno"));
+    case ReprintKind::payout:
+        return reprint_payload::text(reader::entry(header, "payoutno"));
+    case ReprintKind::ibt:
+        return reprint_payload::text(reader::entry(header, "ibtno"));
+    case ReprintKind::debtorPayment:
+        return reprint_payload::text(reader::entry(header, "receiptno"));
+    case ReprintKind::laybyPayment:
+        return either("paymentno", "invoiceno");
     }
     return {};
 }
 
 void checkNumbers(const ReprintPayload& map, std::initializer_list<const char*> keys)
 {
-    for (const char* key : keys) reader::number(reader::entry(map, key));
+    for (const char* key : keys)
+        reader::number(reader::entry(map, key));
 }
 
 void checkKind(ReprintKind kind, const ReprintPayload& payload, const ReprintPayload& header)
@@ -213,7 +222,8 @@ QCoro::Task<ReprintPdf> NativePdfReprintPrinter::render(ServerSlip slip, Reprint
         co_return ReprintPdf{pdf.bytes, pdf.format};
     }
     case ReprintKind::debtorPayment:
-        if (slip.isCanonicalDebtorReceipt()) co_return co_await DebtorPaymentReceiptPdfBuilder::build(job, std::move(labels));
+        if (slip.isCanonicalDebtorReceipt())
+            co_return co_await DebtorPaymentReceiptPdfBuilder::build(job, std::move(labels));
         co_return co_await PaymentReprintPdfBuilder::build(job, std::move(labels));
     case ReprintKind::laybyPayment:
         co_return co_await PaymentReprintPdfBuilder::build(job, std::move(labels));
@@ -230,15 +240,18 @@ QCoro::Task<void> NativePdfReprintPrinter::printJobs(QList<ReprintJob> jobs, Rep
     // first copy is printed: a job that cannot be printed stops the call with nothing on paper.
     QList<ServerSlip> slips;
     slips.reserve(jobs.size());
-    for (const ReprintJob& job : jobs) slips.append(ServerSlip::make(job));
+    for (const ReprintJob& job : jobs)
+        slips.append(ServerSlip::make(job));
 
-    const std::optional<QString> namedPrinter =
-        printerName && !printerName->trimmed().isEmpty() ? std::optional<QString>(printerName->trimmed()) : std::nullopt;
+    const std::optional<QString> namedPrinter = printerName && !printerName->trimmed().isEmpty()
+                                                    ? std::optional<QString>(printerName->trimmed())
+                                                    : std::nullopt;
     bool printingFailed = false;
     std::optional<ReprintFailure> reprintFailure;
     QList<ReprintPdf> documents;
     try {
-        for (const ServerSlip& slip : slips) documents.append(co_await render(slip, labels));
+        for (const ServerSlip& slip : slips)
+            documents.append(co_await render(slip, labels));
     } catch (const ReprintException& e) {
         reprintFailure = e.failure();
     } catch (const std::exception& e) {

@@ -90,7 +90,8 @@ QList<ReprintPayload> rows(const ReprintPayload* value)
     QList<ReprintPayload> result;
     if (reprint_payload::absentOrNull(value)) return result;
     if (!value->is_array()) invalid();
-    for (const ReprintPayload& element : *value) result.append(map(&element));
+    for (const ReprintPayload& element : *value)
+        result.append(map(&element));
     return result;
 }
 
@@ -255,7 +256,8 @@ ReceiptLabels receiptLabelsOf(const ReprintLabels& labels)
 {
     QHash<QString, QString> texts;
     const QHash<QString, QString> fields = ReceiptLabels().toMap();
-    for (auto it = fields.begin(); it != fields.end(); ++it) texts.insert(it.key(), labels.text(it.key()));
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        texts.insert(it.key(), labels.text(it.key()));
     return ReceiptLabels::fromMap(texts, ReceiptLabels());
 }
 
@@ -307,9 +309,11 @@ ReceiptDocument ReceiptReprintPdfBuilder::receiptDocument(const ReprintJob& job,
     if (hasCustomer) document.customer = customerOf(header, gift, firstName, surname);
 
     const QList<ReprintPayload> lineRows = rows(entry(payload, "lines"));
-    for (const ReprintPayload& row : lineRows) document.lines.append(lineOf(row, gift));
+    for (const ReprintPayload& row : lineRows)
+        document.lines.append(lineOf(row, gift));
     if (!gift) {
-        for (const ReprintPayload& row : rows(entry(payload, "payments"))) document.payments.append(paymentOf(row));
+        for (const ReprintPayload& row : rows(entry(payload, "payments")))
+            document.payments.append(paymentOf(row));
     }
     document.date = *date;
     document.labels = receiptLabelsOf(labels);
@@ -337,7 +341,8 @@ ReceiptDocument ReceiptReprintPdfBuilder::receiptDocument(const ReprintJob& job,
         const std::optional<Decimal> headerDiscount = optionalDecimal(entry(header, "discount"));
         document.discountOverride = headerDiscount ? headerDiscount : storedDiscount(lineRows);
         QList<Decimal> totals;
-        for (const ReprintPayload& row : lineRows) totals.append(decimal(entry(row, "linetotalat")));
+        for (const ReprintPayload& row : lineRows)
+            totals.append(decimal(entry(row, "linetotalat")));
         document.lineTotals = totals;
     }
     if (document.lines.isEmpty()) failReprint(ReprintFailure::invalidPayload);

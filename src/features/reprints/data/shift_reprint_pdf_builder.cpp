@@ -41,7 +41,8 @@ ReprintPayload map(const ReprintPayload* value)
 ShiftSlipLabels labels(const ReprintLabels& labels)
 {
     ShiftSlipLabels captions;
-    for (const QString& key : labels.keys()) captions.texts.insert(key, labels.text(key));
+    for (const QString& key : labels.keys())
+        captions.texts.insert(key, labels.text(key));
     return captions;
 }
 
@@ -104,8 +105,8 @@ QCoro::Task<ReprintPdf> ShiftReprintPdfBuilder::build(ReprintJob job, ReprintLab
     const ShiftSlipLabels captions = shift_reprint_pdf_builder::labels(labels);
     if (job.kind == ReprintKind::shiftClose) {
         if (textAt(header, "shiftno").isEmpty() || !reprintrules::readDate(textAt(header, "enddatetime"))) invalid();
-        const ShiftSlipPdf pdf =
-            ShiftSlipPdfBuilder::buildShiftClose(ShiftCloseSlipDocument{jsonObjectOf(job.payload), captions, job.copies});
+        const ShiftSlipPdf pdf = ShiftSlipPdfBuilder::buildShiftClose(
+            ShiftCloseSlipDocument{jsonObjectOf(job.payload), captions, job.copies});
         co_return ReprintPdf{pdf.bytes, pdf.format};
     }
     if (job.kind == ReprintKind::payout) {
