@@ -5,6 +5,7 @@
 #include "app/ibt_services.h"
 #include "app/operations_report_services.h"
 #include "app/operations_services.h"
+#include "app/reprints_services.h"
 #include "app/sales_services.h"
 #include "app/shift_management_services.h"
 #include "app/sync_services.h"
@@ -39,6 +40,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
+    reprintsServices_ = std::make_unique<ReprintsServicesHolder>(resources_);
     operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, *engine_);
     syncServices_ = std::make_unique<SyncServicesHolder>([this]() -> SyncController& { return syncController(); });
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
@@ -113,6 +115,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::ibt] = self->ibtServices_->pageFactory();
             self->operationsReportServices_->addPages(services.pages);
             services.pages[DashboardSection::printBarcodes] = self->barcodeServices_->pageFactory();
+            services.pages[DashboardSection::reprints] = self->reprintsServices_->pageFactory();
             services.pages[DashboardSection::invoiceLookup] = self->operationsServices_->invoiceLookupPageFactory();
             services.pages[DashboardSection::rfidRehab] = self->operationsServices_->rfidRehabPageFactory();
             services.pages[DashboardSection::synchronization] = self->syncServices_->pageFactory();

@@ -23,6 +23,7 @@ class LocalSalesRepository;
 class IbtServicesHolder;
 class OperationsReportServicesHolder;
 class BarcodeServicesHolder;
+class ReprintsServicesHolder;
 class LocalOperationsRepository;
 class OperationsServicesHolder;
 class SalesServicesHolder;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<IbtServicesHolder> ibtServices_;
     std::unique_ptr<OperationsReportServicesHolder> operationsReportServices_;
     std::unique_ptr<BarcodeServicesHolder> barcodeServices_;
+    std::unique_ptr<ReprintsServicesHolder> reprintsServices_;
     std::unique_ptr<OperationsServicesHolder> operationsServices_;
     std::unique_ptr<SyncServicesHolder> syncServices_;
     LocalAccessFlow* flow_ = nullptr;
