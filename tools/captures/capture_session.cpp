@@ -73,6 +73,12 @@ bool CaptureSession::save(QWidget& view, const QSize& size, const QString& name)
     return true;
 }
 
+void CaptureSession::noteWritten(const QString& file)
+{
+    std::printf("%s\n", qPrintable(file));
+    ++written_;
+}
+
 int CaptureSession::finish() const
 {
     if (written_ == 0) std::fprintf(stderr, "capture: nothing was captured\n");

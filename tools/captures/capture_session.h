@@ -39,6 +39,8 @@ public:
     // Shows the view as a window of the size, lets it lay out and paint, and writes what it drew
     // to <folder>/<name>_<language>.png. A failure is reported on stderr and remembered.
     bool save(QWidget& view, const QSize& size, const QString& name);
+    // Counts a file the program wrote itself (a page drawn from a PDF, say).
+    void noteWritten(const QString& file);
 
     // The exit status: 0 when every capture was written, else 1.
     int finish() const;

@@ -112,6 +112,7 @@ int main(int argc, char** argv)
             }
             std::printf("%s: %s, %g x %g mm\n", qPrintable(name), qPrintable(service->jobs.front().jobName),
                         service->jobs.front().format.widthMm, service->jobs.front().format.heightMm);
+            session.noteWritten(QDir(session.folder()).filePath(name));
         }
     }
     return failures == 0 ? session.finish() : 1;
