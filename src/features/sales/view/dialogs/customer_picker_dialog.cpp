@@ -405,6 +405,13 @@ void CustomerPickerDialog::renderResults()
         resultList_->addWidget(row);
         resultRows_.append(row);
     }
+    // The rows are made after the dialog's buttons; Tab reaches them right after Create customer,
+    // in the order shown, and only then Cancel and Apply.
+    QWidget* previous = create_;
+    for (QPushButton* row : resultRows_) {
+        setTabOrder(previous, row);
+        previous = row;
+    }
     if (isVisible()) enforceTouchTargets();
 }
 

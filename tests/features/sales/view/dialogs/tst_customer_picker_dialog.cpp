@@ -192,6 +192,28 @@ private slots:
         QCOMPARE(f.dialog->selection()->customer->displayName, QStringLiteral("Nkosi Trading (synchronised)"));
     }
 
+    // Keyboard only: after a search, Tab from the Create customer button reaches the results in their
+    // order before Cancel and Apply; Space chooses one and Enter applies it.
+    void theResultsComeNextInTheTabOrder()
+    {
+        PickerFixture f;
+        f.open();
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        f.search(QStringLiteral("nkosi"));
+        QTRY_VERIFY(f.dialog->results().size() == 2);
+        QTRY_VERIFY(f.find("customer_result_42")->isVisible());
+        f.find("customer_create")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_result_41"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_result_42"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_result_42"))->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(f.accepted());
+        QCOMPARE(f.dialog->selection()->customer->id, 42);
+    }
+
     void aBlankSearchAsksNobody()
     {
         PickerFixture f;
