@@ -401,6 +401,8 @@ void CustomerPickerDialog::renderResults()
             selected_ = results_[i];
             selectedFromResults_ = true;
             render();
+            // Chosen: the next Enter applies it to the sale.
+            apply_->setFocus(Qt::OtherFocusReason);
         });
         resultList_->addWidget(row);
         resultRows_.append(row);

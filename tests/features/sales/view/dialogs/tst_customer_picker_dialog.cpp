@@ -9,6 +9,7 @@
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
 #include "features/sales/view/message_panel.h"
 #include "support/await.h"
+#include "ui/focus/page_focus.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -192,10 +193,12 @@ private slots:
         QCOMPARE(f.dialog->selection()->customer->displayName, QStringLiteral("Nkosi Trading (synchronised)"));
     }
 
-    // Keyboard only: after a search, Tab from the Create customer button reaches the results in their
-    // order before Cancel and Apply; Space chooses one and Enter applies it.
+    // Keyboard only, as the application sets it up (Enter presses the focused button): after a
+    // search, Tab from Create customer reaches the results in their order before Cancel and Apply;
+    // Enter on a result chooses it and the next Enter applies it.
     void theResultsComeNextInTheTabOrder()
     {
+        installKeyboardActivation(*qApp);
         PickerFixture f;
         f.open();
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
@@ -207,8 +210,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.find("customer_result_41"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.find("customer_result_42"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_result_42"))->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_result_42"))->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), f.find("customer_details_apply"));
+        QVERIFY(f.dialog->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(f.accepted());
         QCOMPARE(f.dialog->selection()->customer->id, 42);
