@@ -467,9 +467,9 @@ void CustomerPickerDialog::render()
 
     cancel_->setEnabled(!busy_);
     apply_->setEnabled(!busy_);
-    apply_->setText(pending       ? tr("Retry customer sync")
-                    : createView_ ? tr("Create & apply")
-                                  : tr("Apply to sale"));
+    // A button reads a single ampersand as a shortcut marker; the text's own is doubled to show.
+    QString applyText = pending ? tr("Retry customer sync") : createView_ ? tr("Create & apply") : tr("Apply to sale");
+    apply_->setText(applyText.replace(u'&', QStringLiteral("&&")));
 }
 
 } // namespace valtora

@@ -298,7 +298,9 @@ private slots:
         click(f.dialog.get(), QStringLiteral("customer_create"));
         QVERIFY(f.dialog->isCreateView());
         QCOMPARE(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_details_apply"))->text(),
-                 QStringLiteral("Create & apply"));
+                 QStringLiteral("Create && apply")); // shows one ampersand, not a shortcut
+        QCOMPARE(control<QAbstractButton>(f.dialog.get(), QStringLiteral("customer_business_toggle"))->text(),
+                 QStringLiteral("Business details && other options"));
         QTRY_COMPARE(QApplication::focusWidget(), f.find("customer_first_name"));
         QVERIFY(!f.find("customer_business_section")->isVisible());
         control<QLineEdit>(f.dialog.get(), QStringLiteral("customer_company"))->setText(QStringLiteral("Nkosi Trading"));
