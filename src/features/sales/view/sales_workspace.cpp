@@ -607,6 +607,18 @@ void SalesWorkspace::renderSuggestions()
         });
         suggestionsList_->addWidget(entry);
     }
+    // The box opens as tall as its suggestions, up to its height; the page's column would otherwise
+    // give it a single row. The entries are not shown yet, so the layout does not count them: they
+    // are measured one by one.
+    int listHeight = 0;
+    for (int i = 0; i < suggestionsList_->count(); ++i) {
+        if (const QWidget* entry = suggestionsList_->itemAt(i)->widget()) {
+            if (i > 0) listHeight += suggestionsList_->spacing();
+            listHeight += entry->sizeHint().expandedTo(entry->minimumSize()).height();
+        }
+    }
+    const QMargins margins = suggestionsArea_->contentsMargins();
+    suggestionsArea_->setMinimumHeight(qMin(suggestionsHeight, listHeight + margins.top() + margins.bottom()));
 }
 
 void SalesWorkspace::relayout()
