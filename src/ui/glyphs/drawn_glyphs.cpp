@@ -372,6 +372,56 @@ QPainterPath checkCircle()
     return ring(QPointF(12, 12), 10, 8).united(strokedGlyphPath(tick, 2));
 }
 
+QPainterPath quantity()
+{
+    QPainterPath plus;
+    plus.moveTo(12, 3.5);
+    plus.lineTo(12, 12.5);
+    plus.moveTo(7.5, 8);
+    plus.lineTo(16.5, 8);
+    QPainterPath minus;
+    minus.moveTo(7.5, 18.5);
+    minus.lineTo(16.5, 18.5);
+    return strokedGlyphPath(plus, 2.2).united(strokedGlyphPath(minus, 2.2));
+}
+
+QPainterPath discount()
+{
+    // A price tag pointing left, its string hole at the point, and a percent sign on its face.
+    QPainterPath tag;
+    tag.moveTo(2, 12);
+    tag.lineTo(7.5, 4.5);
+    tag.lineTo(21.5, 4.5);
+    tag.lineTo(21.5, 19.5);
+    tag.lineTo(7.5, 19.5);
+    tag.closeSubpath();
+    QPainterPath path = strokedGlyphPath(tag, 1.8);
+    path.addEllipse(QPointF(6.6, 12), 1.2, 1.2);
+    QPainterPath slash;
+    slash.moveTo(18.4, 8);
+    slash.lineTo(11.4, 16);
+    path = path.united(strokedGlyphPath(slash, 1.7));
+    path.addEllipse(QPointF(12, 9), 1.7, 1.7);
+    path.addEllipse(QPointF(17.8, 15), 1.7, 1.7);
+    return path.simplified();
+}
+
+QPainterPath undo()
+{
+    // An arrow back to the left, coming round from below: the change goes back the way it came.
+    QPainterPath line;
+    line.moveTo(5, 9.5);
+    line.lineTo(14.5, 9.5);
+    line.cubicTo(17.8, 9.5, 20, 11.7, 20, 14.75);
+    line.cubicTo(20, 17.8, 17.8, 20, 14.5, 20);
+    line.lineTo(9, 20);
+    QPainterPath head;
+    head.moveTo(9.2, 5.3);
+    head.lineTo(5, 9.5);
+    head.lineTo(9.2, 13.7);
+    return strokedGlyphPath(line, 2).united(strokedGlyphPath(head, 2));
+}
+
 } // namespace
 
 const QPainterPath* pathOf(Glyph glyph)
@@ -381,7 +431,8 @@ const QPainterPath* pathOf(Glyph glyph)
                                          accountTree(), pointOfSale(), verifiedUser(), sync(), info(),
                                          person(),      lock(),        lockPerson(),   eye(),  visibilityOff(),
                                          login(),       error(),       cloudOff(),     cloudDone(),
-                                         cloudQueued(), cloudCrossed(), errorFilled(), checkCircle()};
+                                         cloudQueued(), cloudCrossed(), errorFilled(), checkCircle(),
+                                         quantity(),    discount(),    undo()};
     const auto index = static_cast<std::size_t>(glyph);
     return index < std::size(paths) ? &paths[index] : nullptr;
 }

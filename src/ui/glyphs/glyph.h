@@ -40,6 +40,9 @@ enum class Glyph {
     cloudCrossed,  // offline or not configured
     errorFilled,   // failures, on a filled disc
     checkCircle,   // an operation that succeeded
+    quantity,      // changing a quantity: plus over minus
+    discount,      // a discount: a price tag with a percent sign
+    undo,          // taking a change back, such as a discounted price
 
     // From the icon fonts, named after the icon and its style.
     dashboardRounded,

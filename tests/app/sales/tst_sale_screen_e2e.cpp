@@ -4,7 +4,9 @@
 // three scans (a plain product, a weighed label, an RFID tag) go through the keyboard; part is paid
 // on the card terminal and the rest in cash with change; the receipt arrives at the queue as a PDF;
 // the next synchronisation uploads the invoice, the terminal's counters and the sold tag, and the
-// ERP holds the invoice exactly once with the sale's totals, lines and tenders.
+// ERP holds the invoice exactly once with the sale's totals, lines and tenders. A second road goes
+// through the customer picker to a debtor sale, and through the duty-free details dialog and the
+// payment dialogs to a duty-free sale, each reaching the ERP once.
 
 #include "support/cups_pdf_queue.h"
 #include "app/gate/gate_fixture.h"
@@ -19,8 +21,6 @@
 #include "features/access/view/terminal_registration_page.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sales/application/local_sales_controller.h"
-#include "features/sales/domain/codes/duty_free_scan_decoder.h"
-#include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/local_sales_page.h"
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/sales_workspace.h"
@@ -71,6 +71,35 @@ QWidget* visibleDialog(const QString& name)
             if (child->isVisible() && child->isWindow()) return child;
     }
     return nullptr;
+}
+
+// One tender through the payment dialogs: Add payment in the collection dialog, then the capture
+// dialog's method, amount and confirmation; returns once the capture dialog has closed.
+void addTender(QWidget& collection, const LocalPayType& payType, const Decimal& amount)
+{
+    QTest::mouseClick(collection.findChild<QAbstractButton*>(QStringLiteral("payment_add")), Qt::LeftButton);
+    QWidget* capture = nullptr;
+    QTRY_VERIFY((capture = visibleDialog(QStringLiteral("payment_capture_dialog"))) != nullptr);
+    auto* method = capture->findChild<QComboBox*>(QStringLiteral("payment_method_input"));
+    const int index = method->findText(payType.description);
+    QVERIFY(index >= 0);
+    method->setCurrentIndex(index);
+    emit method->activated(index);
+    auto* amountField = capture->findChild<QLineEdit*>(QStringLiteral("payment_amount_input"));
+    amountField->selectAll();
+    amountField->del();
+    QTest::keyClicks(amountField, QString::fromStdString(amount.toString()));
+    QTest::mouseClick(capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("payment_capture_dialog")) == nullptr, erpTimeoutMs);
+}
+
+// The customer picker's result rows, as shown.
+QList<QAbstractButton*> resultRows(QWidget& picker)
+{
+    QList<QAbstractButton*> rows;
+    for (QAbstractButton* button : picker.findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith(QLatin1String("customer_result_")) && button->isVisible()) rows.append(button);
+    return rows;
 }
 
 // The controller's failure as text, or nothing: a check's message is built even when the check
@@ -252,29 +281,15 @@ private slots:
         app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"))->click();
         QWidget* collection = nullptr;
         QTRY_VERIFY((collection = visibleDialog(QStringLiteral("payment_collection_dialog"))) != nullptr);
-        const auto addTender = [&](const LocalPayType& payType, const Decimal& amount) {
-            QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_add")), Qt::LeftButton);
-            QWidget* capture = nullptr;
-            QTRY_VERIFY((capture = visibleDialog(QStringLiteral("payment_capture_dialog"))) != nullptr);
-            auto* method = capture->findChild<QComboBox*>(QStringLiteral("payment_method_input"));
-            const int index = method->findText(payType.description);
-            QVERIFY(index >= 0);
-            method->setCurrentIndex(index);
-            emit method->activated(index);
-            auto* amountField = capture->findChild<QLineEdit*>(QStringLiteral("payment_amount_input"));
-            amountField->selectAll();
-            amountField->del();
-            QTest::keyClicks(amountField, QString::fromStdString(amount.toString()));
-            QTest::mouseClick(capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm")), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("payment_capture_dialog")) == nullptr, erpTimeoutMs);
-        };
         // Part on the card terminal (its default for a card when the till has one), the rest in cash.
-        addTender(*card, cardPart);
+        addTender(*collection, *card, cardPart);
+        if (QTest::currentTestFailed()) return;
         QTRY_COMPARE_WITH_TIMEOUT(controller.state().payments.size(), 1, erpTimeoutMs);
         QVERIFY2(!controller.state().failure, qPrintable(failureText(controller)));
         QCOMPARE(controller.state().payments[0].cardCaptureMode, std::optional<CardCaptureMode>(CardCaptureMode::terminal));
         QVERIFY(controller.state().payments[0].cardEvidence);
-        addTender(*cash, cashGiven);
+        addTender(*collection, *cash, cashGiven);
+        if (QTest::currentTestFailed()) return;
         QTRY_COMPARE(controller.state().payments.size(), 2);
         const Decimal change = controller.state().change();
         QVERIFY(change.signum() > 0);
@@ -316,31 +331,51 @@ private slots:
         verifyInvoicePayload(invoicePayload, invoice, lines, total, cardPart, cashGiven);
     }
 
-    // A debtor sale to a customer found by the ERP's search, charged to the account from the sale
-    // screen without tenders; then, at the airport's duty-free till, a sale whose passenger details
-    // come from a scanned boarding pass. Each reaches the ERP once.
+    // A debtor sale to a customer found by the ERP's search in the customer picker, charged to the
+    // account from the sale screen without tenders; then, at the airport's duty-free till, a cash sale
+    // whose passenger details the checkout asks for and a scanned boarding pass fills. Each reaches
+    // the ERP once.
     void aDebtorSaleAndADutyFreeSale()
     {
         {
             Till till;
             till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
             if (QTest::currentTestFailed()) return;
+            SqlitePosApp& app = *till.app;
             LocalSalesController& controller = till.controller();
-            test::type(*till.app, codeOf(QStringLiteral("a plain product")));
-            test::press(*till.app, Qt::Key_Return);
+            test::type(app, codeOf(QStringLiteral("a plain product")));
+            test::press(app, Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(controller.state().lines.size(), 1, erpTimeoutMs);
 
-            // What the customer picker does with the cashier's search and choice.
-            const QList<LocalCustomer> found = test::await(controller.searchCustomers(QStringLiteral("Nkosi")));
-            QCOMPARE(found.size(), 1);
-            const std::optional<LocalCustomer> prepared = test::await(controller.prepareCustomerForSale(found[0]));
-            QVERIFY(prepared && prepared->isDebtor());
-            controller.selectCustomer(prepared);
+            // The customer picker: the name typed into its search, Enter, the one match chosen and
+            // applied to the sale.
+            QTest::mouseClick(app.findChild<QAbstractButton*>(QStringLiteral("sales_select_customer")), Qt::LeftButton);
+            QWidget* picker = nullptr;
+            QTRY_VERIFY((picker = visibleDialog(QStringLiteral("customer_picker_dialog"))) != nullptr);
+            auto* search = picker->findChild<QLineEdit*>(QStringLiteral("customer_search_input"));
+            QTRY_COMPARE(QApplication::focusWidget(), search);
+            test::type(*picker, QStringLiteral("Nkosi"));
+            test::press(*picker, Qt::Key_Return);
+            QList<QAbstractButton*> results;
+            QTRY_VERIFY_WITH_TIMEOUT(!(results = resultRows(*picker)).isEmpty() ||
+                                         picker->findChild<QWidget*>(QStringLiteral("customer_no_results"))->isVisible() ||
+                                         controller.state().failure,
+                                     erpTimeoutMs);
+            QVERIFY2(!controller.state().failure, qPrintable(failureText(controller)));
+            QCOMPARE(results.size(), 1);
+            QTest::mouseClick(results[0], Qt::LeftButton);
+            QVERIFY(results[0]->isChecked());
+            QTest::mouseClick(picker->findChild<QAbstractButton*>(QStringLiteral("customer_details_apply")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("customer_picker_dialog")) == nullptr, erpTimeoutMs);
+            const std::optional<LocalCustomer> customer = controller.state().customer;
+            QVERIFY(customer && customer->isDebtor());
+            QCOMPARE(customer->customerNo, QStringLiteral("D000001"));
+            QCOMPARE(app.findChild<QLabel*>(QStringLiteral("sales_customer_title"))->text(), customer->customerNo);
 
-            auto* complete = till.app->findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"));
+            auto* complete = app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"));
             QCOMPARE(complete->text(), QStringLiteral("Charge debtor account"));
             QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
-            complete->click();
+            QTest::mouseClick(complete, Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
             const LocalPostedTransaction invoice = *controller.state().posted;
             QCOMPARE(invoice.kind, LocalTransactionKind::debtor);
@@ -353,7 +388,7 @@ private slots:
             const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
             QCOMPARE(invoices.size(), 1);
             QCOMPARE(invoices[0].payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
-            QCOMPARE(invoices[0].payload.value(QStringLiteral("customer_id")).toInteger(), prepared->id);
+            QCOMPARE(invoices[0].payload.value(QStringLiteral("customer_id")).toInteger(), customer->id);
             QCOMPARE(decimalOf(invoices[0].payload.value(QStringLiteral("total_at"))), invoice.total);
             QCOMPARE(invoices[0].repeats, 0);
             till.close();
@@ -362,36 +397,57 @@ private slots:
             Till till;
             till.open(2, 1, QStringLiteral("lerato"), QStringLiteral("lerato2026"));
             if (QTest::currentTestFailed()) return;
+            SqlitePosApp& app = *till.app;
             LocalSalesController& controller = till.controller();
             QVERIFY(!controller.state().configuration->vatBranch);
-            QVERIFY(till.app->findChild<QWidget*>(QStringLiteral("sales_duty_free_bar"))->isVisible());
-            test::type(*till.app, codeOf(QStringLiteral("an RFID tag carrying its bill of entry (BOE202604, line 1)")));
-            test::press(*till.app, Qt::Key_Return);
+            QVERIFY(app.findChild<QWidget*>(QStringLiteral("sales_duty_free_bar"))->isVisible());
+            test::type(app, codeOf(QStringLiteral("an RFID tag carrying its bill of entry (BOE202604, line 1)")));
+            test::press(app, Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(controller.state().lines.size(), 1, erpTimeoutMs);
             QCOMPARE(controller.state().lines[0].boeRef, std::optional<QString>(QStringLiteral("BOE202604")));
+            const Decimal total = controller.state().total();
 
-            // What the duty-free dialog makes of a scanned boarding pass and the typed passport.
+            // Complete sale asks for the passenger first: the boarding pass is scanned into its field
+            // (a wedge scanner's keys and Enter), the passport number and gender typed.
+            QTest::mouseClick(app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments")), Qt::LeftButton);
+            QWidget* details = nullptr;
+            QTRY_VERIFY((details = visibleDialog(QStringLiteral("duty-free-details-dialog"))) != nullptr);
+            QTRY_COMPARE(QApplication::focusWidget(),
+                         details->findChild<QLineEdit*>(QStringLiteral("boarding_pass_scan_input")));
             const QString pass = QStringLiteral("M1") + QStringLiteral("DLAMINI/LERATO").leftJustified(20, u' ') +
                                  QStringLiteral("EABC123 JNBLHRSA 0234 326Y014C0025 100");
-            const std::optional<BoardingPassScanData> scanned = DutyFreeScanDecoder::boardingPass(pass);
-            QVERIFY(scanned);
-            controller.setDutyFreeDetails(ReceiptDutyFreeDetails{scanned->givenNames, scanned->surname,
-                                                                 QStringLiteral("A12345678"), scanned->passengerClass,
-                                                                 QStringLiteral("F"), scanned->seat, scanned->destination,
-                                                                 scanned->flightNumber, scanned->carrier});
-            QTRY_COMPARE(till.app->findChild<QLabel*>(QStringLiteral("sales_duty_free_text"))->text(),
-                         QStringLiteral("Passport ending 5678 · Flight 0234"));
+            test::type(*details, pass);
+            test::press(*details, Qt::Key_Return);
+            const auto field = [details](const char* name) {
+                return details->findChild<QLineEdit*>(QString::fromLatin1(name));
+            };
+            QCOMPARE(field("duty_free_surname")->text(), QStringLiteral("DLAMINI"));
+            QCOMPARE(field("duty_free_first_name")->text(), QStringLiteral("LERATO"));
+            QCOMPARE(field("duty_free_flight_number")->text(), QStringLiteral("0234"));
+            QVERIFY(field("duty_free_passport_number")->text().isEmpty());
+            QTest::keyClicks(field("duty_free_passport_number"), QStringLiteral("a12345678"));
+            QTest::keyClicks(field("duty_free_gender"), QStringLiteral("F"));
+            QTest::mouseClick(details->findChild<QAbstractButton*>(QStringLiteral("duty_free_continue")), Qt::LeftButton);
 
-            // What the payment dialog does: cash to the total.
+            // Then the tenders: cash to the total.
+            QWidget* collection = nullptr;
+            QTRY_VERIFY((collection = visibleDialog(QStringLiteral("payment_collection_dialog"))) != nullptr);
+            QVERIFY(visibleDialog(QStringLiteral("duty-free-details-dialog")) == nullptr);
+            QCOMPARE(app.findChild<QLabel*>(QStringLiteral("sales_duty_free_text"))->text(),
+                     QStringLiteral("Passport ending 5678 · Flight 0234"));
             std::optional<LocalPayType> cash;
             for (const LocalPayType& payType : controller.state().payTypes)
                 if (payType.isCash && !cash) cash = payType;
             QVERIFY(cash);
-            test::await(controller.addPayment(controller.state().total(), std::nullopt, *cash, QString()));
+            addTender(*collection, *cash, total);
+            if (QTest::currentTestFailed()) return;
+            QTRY_COMPARE(controller.state().payments.size(), 1);
+            QCOMPARE(controller.state().change(), Decimal());
             QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
-            test::await(controller.postInvoice(receiptLabels()));
-            QTRY_COMPARE(posted.size(), 1);
+            QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_complete_sale")), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
             const LocalPostedTransaction invoice = *controller.state().posted;
+            QCOMPARE(invoice.total, total);
 
             test::await(till.providers->syncController().synchronize());
             const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
@@ -400,6 +456,7 @@ private slots:
             QCOMPARE(payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
             QCOMPARE(payload.value(QStringLiteral("flight_no")).toString(), QStringLiteral("0234"));
             QCOMPARE(payload.value(QStringLiteral("passport")).toString(), QStringLiteral("A12345678"));
+            QCOMPARE(decimalOf(payload.value(QStringLiteral("total_at"))), total);
             QCOMPARE(payload.value(QStringLiteral("lines")).toArray()[0].toObject().value(QStringLiteral("boeref")).toString(),
                      QStringLiteral("BOE202604"));
             QCOMPARE(invoices[0].repeats, 0);

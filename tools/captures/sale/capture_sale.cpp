@@ -1,9 +1,11 @@
 // The sale screen: empty, with lines (a discounted line among them), with a customer and VAT-refund
-// details, at a duty-free branch with the passenger's details, and while a sale posts; in English
-// and Spanish, at 1280x800 and 700x900. The screen runs over a real sale controller on the tests'
-// stand-ins, so no database or ERP is needed.
+// details, at a duty-free branch with the passenger's details, and while a sale posts; then each sale
+// dialog over it (the same scenes as capture_sale_dialogs); in English and Spanish, at 1280x800 and
+// 700x900. The screen runs over a real sale controller on the tests' stand-ins, so no database or ERP
+// is needed.
 
 #include "captures/capture_session.h"
+#include "captures/sale_dialogs/sale_dialog_scenes.h"
 
 #include "features/sales/view/screen_fixture.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
@@ -118,6 +120,7 @@ int main(int argc, char** argv)
                         size, QStringLiteral("sale_%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
             }
         }
+        capture::saveSaleDialogScenes(session);
     }
     return session.finish();
 }

@@ -66,6 +66,7 @@ QToolButton* iconButton(Glyph glyph, const QString& tooltip, const QString& name
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setIcon(glyphIcon(glyph, currentCompanyTheme().ink));
+    button->setIconSize(QSize(24, 24));
     button->setMinimumSize(touchTarget, touchTarget);
     setButtonVariant(button, CompanyButtonVariant::icon);
     return button;
@@ -293,7 +294,7 @@ QWidget* SalesWorkspace::buildCustomerBar()
     texts->addWidget(customerName_);
     texts->addWidget(taxNote_);
     customerRow_->addLayout(texts, 1);
-    walkIn_ = iconButton(Glyph::logout, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
+    walkIn_ = iconButton(Glyph::personOffOutlined, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
     customerButton_ = actionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -312,7 +313,7 @@ QWidget* SalesWorkspace::buildDutyFreeBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    dutyFreeGlyph_ = new GlyphView(Glyph::info, 28, currentCompanyTheme().tokens.bronze);
+    dutyFreeGlyph_ = new GlyphView(Glyph::flightTakeoffRounded, 28, currentCompanyTheme().tokens.bronze);
     dutyFreeGlyph_->setObjectName(QStringLiteral("sales_duty_free_missing"));
     dutyFreeVerified_ = new GlyphView(Glyph::verifiedUser, 28, currentCompanyTheme().tokens.success);
     dutyFreeVerified_->setObjectName(QStringLiteral("sales_duty_free_verified"));
@@ -453,21 +454,21 @@ QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line, con
                             QStringLiteral("sales_line_total_") + suffix);
     total->setWordWrap(false);
     end->addWidget(total);
-    auto* edit = iconButton(Glyph::menu, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
+    auto* edit = iconButton(Glyph::quantity, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
     edit->setEnabled(!line.rfidTag && !line.product.weighted);
     connect(edit, &QToolButton::clicked, this, [this, index] { run(editQuantity(index)); });
     end->addWidget(edit);
     auto* discount =
-        iconButton(Glyph::diamondRounded, tr("Apply authorised discount"), QStringLiteral("sales_line_discount_") + suffix);
+        iconButton(Glyph::discount, tr("Apply authorised discount"), QStringLiteral("sales_line_discount_") + suffix);
     connect(discount, &QToolButton::clicked, this, [this, index] { run(applyDiscount(index)); });
     end->addWidget(discount);
     if (discounted) {
-        auto* restore = iconButton(Glyph::refresh, tr("Restore authorised price"),
+        auto* restore = iconButton(Glyph::undo, tr("Restore authorised price"),
                                    QStringLiteral("sales_line_restore_price_") + suffix);
         connect(restore, &QToolButton::clicked, this, [this, index] { run(restorePrice(index)); });
         end->addWidget(restore);
     }
-    auto* remove = iconButton(Glyph::error, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
+    auto* remove = iconButton(Glyph::deleteOutlined, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
     connect(remove, &QToolButton::clicked, this, [this, index] { run(removeLine(index)); });
     end->addWidget(remove);
     row->addLayout(end);
@@ -627,6 +628,18 @@ void SalesWorkspace::renderSuggestions()
         });
         suggestionsList_->addWidget(entry);
     }
+    // The box opens as tall as its suggestions, up to its height; the page's column would otherwise
+    // give it a single row. The entries are not shown yet, so the layout does not count them: they
+    // are measured one by one.
+    int listHeight = 0;
+    for (int i = 0; i < suggestionsList_->count(); ++i) {
+        if (const QWidget* entry = suggestionsList_->itemAt(i)->widget()) {
+            if (i > 0) listHeight += suggestionsList_->spacing();
+            listHeight += entry->sizeHint().expandedTo(entry->minimumSize()).height();
+        }
+    }
+    const QMargins margins = suggestionsArea_->contentsMargins();
+    suggestionsArea_->setMinimumHeight(qMin(suggestionsHeight, listHeight + margins.top() + margins.bottom()));
 }
 
 void SalesWorkspace::relayout()

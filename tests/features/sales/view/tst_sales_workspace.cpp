@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <algorithm>
@@ -347,6 +348,32 @@ private slots:
         f.click(QStringLiteral("sales_barcode_suggestion_17"));
         QCOMPARE(f.controller->state().lines.size(), 1);
         QVERIFY(f.workspace->workspaceState().suggestions.isEmpty());
+    }
+
+    // The list opens as tall as its suggestions, up to its 240 px, rather than a row's height: with
+    // two suggestions both show whole, with twenty it fills its box and scrolls.
+    void theSuggestionsShowUpToTheirBoxHeight_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two") << 2;
+        QTest::newRow("twenty") << 20;
+    }
+
+    void theSuggestionsShowUpToTheirBoxHeight()
+    {
+        QFETCH(int, count);
+        ScreenFixture f;
+        for (int i = 0; i < count; ++i)
+            f.repository.searchAnswer.append(product(100 + i, "4.20"));
+        f.start();
+        type(*f.window, QStringLiteral("600"));
+        f.workspace->fireSuggestionTimer();
+        const QString last = QStringLiteral("sales_barcode_suggestion_%1").arg(100 + count - 1);
+        QTRY_VERIFY(f.find<QWidget>(last) && f.find<QWidget>(last)->isVisible());
+        auto* area = f.find<QScrollArea>(QStringLiteral("sales_barcode_suggestions"));
+        const int rows = f.find<QWidget>(QStringLiteral("sales_barcode_suggestion_100"))->height();
+        QTRY_VERIFY(area->viewport()->height() >= qMin(240, count * rows));
+        QVERIFY(area->height() <= 240);
     }
 
     void enterBeforeThePauseAsksForNoSuggestions()

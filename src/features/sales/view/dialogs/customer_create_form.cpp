@@ -55,7 +55,8 @@ CustomerCreateForm::CustomerCreateForm(bool vatBranch, QWidget* parent) : QWidge
 
     businessToggle_ = new QToolButton;
     businessToggle_->setObjectName(QStringLiteral("customer_business_toggle"));
-    businessToggle_->setText(tr("Business details & other options"));
+    // A button reads a single ampersand as a shortcut marker; the text's own is doubled to show.
+    businessToggle_->setText(tr("Business details & other options").replace(u'&', QStringLiteral("&&")));
     businessToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     businessToggle_->setCheckable(true);
     businessToggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

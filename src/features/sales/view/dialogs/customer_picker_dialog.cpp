@@ -401,9 +401,18 @@ void CustomerPickerDialog::renderResults()
             selected_ = results_[i];
             selectedFromResults_ = true;
             render();
+            // Chosen: the next Enter applies it to the sale.
+            apply_->setFocus(Qt::OtherFocusReason);
         });
         resultList_->addWidget(row);
         resultRows_.append(row);
+    }
+    // The rows are made after the dialog's buttons; Tab reaches them right after Create customer,
+    // in the order shown, and only then Cancel and Apply.
+    QWidget* previous = create_;
+    for (QPushButton* row : resultRows_) {
+        setTabOrder(previous, row);
+        previous = row;
     }
     if (isVisible()) enforceTouchTargets();
 }
@@ -458,9 +467,9 @@ void CustomerPickerDialog::render()
 
     cancel_->setEnabled(!busy_);
     apply_->setEnabled(!busy_);
-    apply_->setText(pending       ? tr("Retry customer sync")
-                    : createView_ ? tr("Create & apply")
-                                  : tr("Apply to sale"));
+    // A button reads a single ampersand as a shortcut marker; the text's own is doubled to show.
+    QString applyText = pending ? tr("Retry customer sync") : createView_ ? tr("Create & apply") : tr("Apply to sale");
+    apply_->setText(applyText.replace(u'&', QStringLiteral("&&")));
 }
 
 } // namespace valtora

@@ -181,6 +181,9 @@ void PaymentCollectionDialog::render()
         if (!subtitle.isEmpty()) {
             auto* sub = new QLabel(subtitle.join(QStringLiteral(" • ")));
             sub->setObjectName(QStringLiteral("payment_tender_subtitle"));
+            // A card terminal's evidence is a long run of numbers: it wraps, rather than widening the
+            // row past the dialog and pushing the amount and the remove button out of sight.
+            sub->setWordWrap(true);
             applyTextStyle(sub, CompanyTextStyle::bodyMedium);
             texts->addWidget(sub);
         }

@@ -9,6 +9,7 @@
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
 #include "features/sales/view/message_panel.h"
 #include "support/await.h"
+#include "ui/focus/page_focus.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -192,6 +193,32 @@ private slots:
         QCOMPARE(f.dialog->selection()->customer->displayName, QStringLiteral("Nkosi Trading (synchronised)"));
     }
 
+    // Keyboard only, as the application sets it up (Enter presses the focused button): after a
+    // search, Tab from Create customer reaches the results in their order before Cancel and Apply;
+    // Enter on a result chooses it and the next Enter applies it.
+    void theResultsComeNextInTheTabOrder()
+    {
+        installKeyboardActivation(*qApp);
+        PickerFixture f;
+        f.open();
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        f.search(QStringLiteral("nkosi"));
+        QTRY_VERIFY(f.dialog->results().size() == 2);
+        QTRY_VERIFY(f.find("customer_result_42")->isVisible());
+        f.find("customer_create")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_result_41"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_result_42"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_result_42"))->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), f.find("customer_details_apply"));
+        QVERIFY(f.dialog->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(f.accepted());
+        QCOMPARE(f.dialog->selection()->customer->id, 42);
+    }
+
     void aBlankSearchAsksNobody()
     {
         PickerFixture f;
@@ -271,7 +298,9 @@ private slots:
         click(f.dialog.get(), QStringLiteral("customer_create"));
         QVERIFY(f.dialog->isCreateView());
         QCOMPARE(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_details_apply"))->text(),
-                 QStringLiteral("Create & apply"));
+                 QStringLiteral("Create && apply")); // shows one ampersand, not a shortcut
+        QCOMPARE(control<QAbstractButton>(f.dialog.get(), QStringLiteral("customer_business_toggle"))->text(),
+                 QStringLiteral("Business details && other options"));
         QTRY_COMPARE(QApplication::focusWidget(), f.find("customer_first_name"));
         QVERIFY(!f.find("customer_business_section")->isVisible());
         control<QLineEdit>(f.dialog.get(), QStringLiteral("customer_company"))->setText(QStringLiteral("Nkosi Trading"));

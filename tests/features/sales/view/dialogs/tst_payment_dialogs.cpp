@@ -515,6 +515,33 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
+    // The card terminal's evidence (reference numbers and a transaction id) makes a long subtitle: it
+    // wraps within the dialog, and the tender's amount, its remove button and Add payment stay in view.
+    void aLongCardReferenceStaysWithinTheDialog()
+    {
+        PaymentCollectionDialog dialog(collection(money("900"), {}));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int width = dialog.width();
+        const QString evidence = QStringLiteral("RRN:000000000001 AUTH:A00001 UTI:SIM-UTI-000001 "
+                                                "TXN:f7661bf7-fb03-4bc4-9a51-4d0c6c1e2f3a TERMINAL:SIM-TERMINAL-000001");
+        dialog.setParameters(collection(money("900"), {PaymentTenderView{QStringLiteral("Credit card"), money("100"),
+                                                                         evidence, true, PaymentCardCaptureMode::terminal}}));
+        // The new row shown and every pending layout pass run (the scroll area's content among them)
+        // before anything is measured.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        QCOMPARE(dialog.width(), width);
+        for (const char* key : {"payment_remove_0", "payment_add", "payment_amounts"}) {
+            auto* widget = control<QWidget>(&dialog, QString::fromLatin1(key));
+            const QPoint right = widget->mapTo(&dialog, QPoint(widget->width(), 0));
+            QVERIFY2(right.x() <= dialog.width(), key);
+        }
+        auto* amount = control<QWidget>(&dialog, QStringLiteral("payment_tender_0"))
+                           ->findChild<QLabel*>(QStringLiteral("payment_tender_amount"));
+        QVERIFY(amount->mapTo(&dialog, QPoint(amount->width(), 0)).x() <= dialog.width());
+    }
+
     void cancelClosesWithNothingUnlessBusy()
     {
         PaymentCollectionParameters p = collection(money("100"), {});
