@@ -64,28 +64,28 @@ ReceiptDocument receipt(int lineCount)
 QStringList receiptTexts(const ReceiptDocument& document)
 {
     QStringList texts{document.configuration.branchName,
-                      document.labels.invoiceTitle,
+                      document.labels.titles.invoice,
                       QStringLiteral("14 Quay Street, Port Louis"),
-                      document.labels.vatNumber,
+                      document.labels.header.vatNumber,
                       document.configuration.companyVatNo,
-                      document.labels.referenceNumber,
+                      document.labels.header.referenceNumber,
                       document.transaction.number,
-                      document.labels.date,
+                      document.labels.header.date,
                       QStringLiteral("2025-02-03"),
-                      document.labels.time,
+                      document.labels.header.time,
                       QStringLiteral("09:05:07"),
-                      document.labels.assistant,
+                      document.labels.header.assistant,
                       document.loginName};
     for (const LocalSaleLine& line : document.lines) {
         texts << line.product.ean << line.product.description << receiptMoney(line.product.basePrice)
               << receiptMoney(receiptLineDiscountAmount(line)) << receiptCompactQuantity(line.quantity)
               << receiptMoney(line.totalAt());
     }
-    texts << document.labels.totalDue << receiptMoney(document.transaction.total) << document.labels.vatCharged
-          << receiptMoney(receiptVatCharged(document)) << document.labels.itemCount
-          << receiptCompactQuantity(receiptItemCount(document.lines)) << document.labels.totalDiscount
-          << receiptMoney(receiptTotalDiscount(document.lines)) << QStringLiteral("Cash")
-          << receiptMoney(document.payments.first().amount) << document.labels.change
+    texts << document.labels.totals.totalDue << receiptMoney(document.transaction.total)
+          << document.labels.totals.vatCharged << receiptMoney(receiptVatCharged(document))
+          << document.labels.totals.itemCount << receiptCompactQuantity(receiptItemCount(document.lines))
+          << document.labels.totals.totalDiscount << receiptMoney(receiptTotalDiscount(document.lines))
+          << QStringLiteral("Cash") << receiptMoney(document.payments.first().amount) << document.labels.totals.change
           << receiptMoney(document.transaction.change) << document.configuration.branchMessage;
     return texts;
 }
