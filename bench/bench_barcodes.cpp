@@ -3,13 +3,13 @@
 // band layout, the fitting of each text to its band and the exact page sizes cost on top of
 // writing the PDF. Reports the PDF's size and the process's peak memory.
 
+#include "bench_bare_pdf.h"
 #include "bench_support.h"
 
 #include "core/fonts/company_fonts.h"
 #include "core/printing/code128_symbol.h"
 #include "features/barcodes/data/native_pdf_barcode_label_printer.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -74,14 +74,7 @@ void drawBare(benchmark::State& state, int columns)
     constexpr double perMm = 1200 / 25.4;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter writer(&buffer);
-            writer.setResolution(1200);
-            writer.setPageLayout(format.pageLayout());
-            QPainter painter(&writer);
+        const QByteArray pdf = bench::drawBarePdf(format.pageLayout(), [&](QPdfWriter& writer, QPainter& painter) {
             QFont font(family);
             font.setPointSizeF(8);
             painter.setFont(font);
@@ -103,14 +96,14 @@ void drawBare(benchmark::State& state, int columns)
                     painter.drawText(QPointF(left + 2 * perMm, 27 * perMm), p.ean);
                     const double module = 45 * perMm / symbol.widthModules;
                     for (const Code128Symbol::Bar& bar : symbol.bars) {
-                        painter.fillRect(QRectF(left + 5 * perMm + bar.left * module, 14 * perMm, bar.width * module,
-                                                11 * perMm),
-                                         Qt::black);
+                        painter.fillRect(
+                            QRectF(left + 5 * perMm + bar.left * module, 14 * perMm, bar.width * module, 11 * perMm),
+                            Qt::black);
                     }
                     ++column;
                 }
             }
-        }
+        });
         bytes = std::size_t(pdf.size());
         benchmark::DoNotOptimize(pdf.constData());
     }
@@ -144,8 +137,7 @@ BENCHMARK(BM_BareLabels2500Pages4Columns)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    valtora::bench::preferOffscreenPlatform();
     QGuiApplication application(argc, argv);
     return valtora::bench::runWithRatios(
         argc, argv,

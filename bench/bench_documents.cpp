@@ -1,6 +1,7 @@
 // Building a receipt PDF of 5 and of 100 lines, against drawing the same text on a bare QPdfWriter
 // page in the same fonts: what the layout, the measuring and the Code 128 cost on top of writing PDF.
 
+#include "bench_bare_pdf.h"
 #include "bench_support.h"
 
 #include "core/fonts/company_fonts.h"
@@ -10,7 +11,6 @@
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "l10n/app_localizations.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -64,28 +64,28 @@ ReceiptDocument receipt(int lineCount)
 QStringList receiptTexts(const ReceiptDocument& document)
 {
     QStringList texts{document.configuration.branchName,
-                      document.labels.invoiceTitle,
+                      document.labels.titles.invoice,
                       QStringLiteral("14 Quay Street, Port Louis"),
-                      document.labels.vatNumber,
+                      document.labels.header.vatNumber,
                       document.configuration.companyVatNo,
-                      document.labels.referenceNumber,
+                      document.labels.header.referenceNumber,
                       document.transaction.number,
-                      document.labels.date,
+                      document.labels.header.date,
                       QStringLiteral("2025-02-03"),
-                      document.labels.time,
+                      document.labels.header.time,
                       QStringLiteral("09:05:07"),
-                      document.labels.assistant,
+                      document.labels.header.assistant,
                       document.loginName};
     for (const LocalSaleLine& line : document.lines) {
         texts << line.product.ean << line.product.description << receiptMoney(line.product.basePrice)
               << receiptMoney(receiptLineDiscountAmount(line)) << receiptCompactQuantity(line.quantity)
               << receiptMoney(line.totalAt());
     }
-    texts << document.labels.totalDue << receiptMoney(document.transaction.total) << document.labels.vatCharged
-          << receiptMoney(receiptVatCharged(document)) << document.labels.itemCount
-          << receiptCompactQuantity(receiptItemCount(document.lines)) << document.labels.totalDiscount
-          << receiptMoney(receiptTotalDiscount(document.lines)) << QStringLiteral("Cash")
-          << receiptMoney(document.payments.first().amount) << document.labels.change
+    texts << document.labels.totals.totalDue << receiptMoney(document.transaction.total)
+          << document.labels.totals.vatCharged << receiptMoney(receiptVatCharged(document))
+          << document.labels.totals.itemCount << receiptCompactQuantity(receiptItemCount(document.lines))
+          << document.labels.totals.totalDiscount << receiptMoney(receiptTotalDiscount(document.lines))
+          << QStringLiteral("Cash") << receiptMoney(document.payments.first().amount) << document.labels.totals.change
           << receiptMoney(document.transaction.change) << document.configuration.branchMessage;
     return texts;
 }
@@ -112,20 +112,13 @@ void drawBarePage(benchmark::State& state, int lines)
     const QFont bold = SlipDocumentWriter::font(SlipTextStyle{8, true, 0});
     std::size_t bytes = 0;
     for (auto _ : state) {
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter writer(&buffer);
-            writer.setResolution(1200);
-            writer.setPageLayout(format.pageLayout());
-            QPainter painter(&writer);
+        const QByteArray pdf = bench::drawBarePdf(format.pageLayout(), [&](QPdfWriter& writer, QPainter& painter) {
             const qreal step = writer.height() / qreal(texts.size() + 1);
             for (qsizetype i = 0; i < texts.size(); ++i) {
                 painter.setFont(i % 6 == 1 ? bold : regular);
                 painter.drawText(QPointF(0, step * qreal(i + 1)), texts.at(i));
             }
-        }
+        });
         bytes = std::size_t(pdf.size());
         benchmark::DoNotOptimize(pdf.constData());
     }
@@ -158,8 +151,7 @@ BENCHMARK(BM_BarePdfWriter100Lines)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    valtora::bench::preferOffscreenPlatform();
     QGuiApplication application(argc, argv);
     valtora::company_fonts::registerCompanyFonts();
     return valtora::bench::runWithRatios(argc, argv,

@@ -6,11 +6,11 @@
 // - the 100th line of a sale (the 99 before it are scanned untimed).
 // Offscreen; the fixture is built once and kept while the schema asset's fingerprint stays the same.
 
+#include "bench_sales_catalogue.h"
 #include "bench_support.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/recovery/app_database.h"
-#include "core/database/schema_fingerprint.h"
 #include "core/database/sqlite.h"
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
@@ -41,81 +41,19 @@
 #include <vector>
 
 using namespace valtora;
+using valtora::bench::benchFolder;
+using valtora::bench::eanOf;
+using valtora::bench::removeDatabase;
 
 namespace {
 
 constexpr int productCount = 1'000'000;
 const char* const fixtureLayout = "sale-screen-fixture-1";
 
-std::string eanOf(int product)
-{
-    return std::to_string(6000000000000LL + product);
-}
-
-QString benchFolder()
-{
-    const QString dir = QDir::temp().filePath(QStringLiteral("valtora-bench"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void removeDatabase(const QString& path)
-{
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-void fillFixture(sqlite::Connection& db)
-{
-    db.exec("PRAGMA foreign_keys = OFF");
-    db.immediateTransaction([&] {
-        db.exec(R"sql(
-INSERT INTO company (id, company_name) VALUES (1, 'Valtora Retail');
-INSERT INTO curr_code (id, code, description) VALUES (7, 'ZAR', 'Rand');
-INSERT INTO branch (id, branch_code, branch_name, company_id, vat_branch, use_rfid, use_salesperson)
-VALUES (10, 'MAIN', 'Main Street', 1, 1, 0, 0);
-INSERT INTO branch_terminal (id, branch_id, terminal_no, activated, curr_code_id, next_invoice, next_payment,
-                             next_quotation, guid_branch_terminal)
-VALUES (20, 10, 2, 1, 7, 1, 1, 1, 'bt-20');
-INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port, branch_id, terminal_no)
-VALUES (1, 1, 'refresh', 'device', 'tenant', 'localhost', 5432, 10, 2);
-INSERT INTO vat (id, code, percentage) VALUES (1, 'STD', 15), (2, 'ZERO', 0);
-INSERT INTO employee (id, login_name, first_name, surname, enabled, branch_id) VALUES (1, 'cara', 'Cara', 'Cashier', 1, 10);
-INSERT INTO shift (id, shift_no, branch_id, terminal_no, employee_id, st_date, guid_shift)
-VALUES (5, 'SFTMAIN2Z-000001', 10, 2, 1, '2024-03-05T08:00:00.000', 'shift-5');
-INSERT INTO pay_type (id, code, description, cash_payment, is_pos) VALUES (1, 'CA', 'Cash', 1, 1), (2, 'CC', 'Credit card', 0, 1);
-)sql");
-        auto product = db.prepare("INSERT INTO product (id, ean, description, price, last_cost, vat_id, inventory, "
-                                  "guid_product) VALUES (?, ?, ?, ?, ?, 1, 1, ?)");
-        for (int i = 1; i <= productCount; ++i) {
-            product.execute({i, eanOf(i), "Product " + std::to_string(i), 10 + i % 500, (10 + i % 500) / 2,
-                             "product-" + std::to_string(i)});
-        }
-    });
-}
-
 QString ensureFixture()
 {
-    const QString path = QDir(benchFolder()).filePath(QStringLiteral("sale-screen-1m.sqlite3"));
-    const QString stamp = path + QStringLiteral(".ready");
-    auto asset = sqlite::Connection::open(VALTORA_SCHEMA_ASSET_FILE, sqlite::OpenFlag::readOnly);
-    const std::string wanted = schemaFingerprint(asset) + "|" + fixtureLayout;
-    {
-        QFile f(stamp);
-        if (QFile::exists(path) && f.open(QIODevice::ReadOnly) && f.readAll().toStdString() == wanted) return path;
-    }
-    std::fprintf(stderr, "building the sale screen benchmark database (once)...\n");
-    removeDatabase(path);
-    QFile::remove(stamp);
-    QFile::copy(QStringLiteral(VALTORA_SCHEMA_ASSET_FILE), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        auto db = sqlite::Connection::open(path.toStdString(), sqlite::OpenFlag::readWrite);
-        fillFixture(db);
-    }
-    QFile f(stamp);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(wanted.c_str());
-    return path;
+    return bench::ensureSalesCatalogue(
+        {QStringLiteral("sale-screen-1m.sqlite3"), fixtureLayout, "sale screen", productCount, false});
 }
 
 class OfflineStatus final : public ExternalSyncStatusPort {

@@ -148,17 +148,18 @@ struct Erp {
         const auto issued = thread.state().issueAccessToken(QString::fromLatin1(refreshToken));
         if (!issued) throw std::runtime_error("erp-sim issued no access token");
         accessToken = issued->token;
-        thread.simulator().sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(deviceId)},
-                                                  {QStringLiteral("branchId"), static_cast<qint64>(branchId)},
-                                                  {QStringLiteral("terminalId"), static_cast<qint64>(terminalId)},
-                                                  {QStringLiteral("deviceName"), QStringLiteral("Bench terminal")},
-                                                  {QStringLiteral("platform"), QStringLiteral("linux")},
-                                                  {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-                                                  {QStringLiteral("databaseVersion"), 1},
-                                                  {QStringLiteral("recoveryMode"), false}});
+        thread.simulator().sync().devices().registerDevice(
+            {{QStringLiteral("deviceId"), QString::fromLatin1(deviceId)},
+             {QStringLiteral("branchId"), static_cast<qint64>(branchId)},
+             {QStringLiteral("terminalId"), static_cast<qint64>(terminalId)},
+             {QStringLiteral("deviceName"), QStringLiteral("Bench terminal")},
+             {QStringLiteral("platform"), QStringLiteral("linux")},
+             {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+             {QStringLiteral("databaseVersion"), 1},
+             {QStringLiteral("recoveryMode"), false}});
     }
 
-    int committed() { return static_cast<int>(thread.simulator().sync().documents().size()); }
+    int committed() { return static_cast<int>(thread.simulator().sync().uploads().documents().size()); }
 };
 
 // The terminal side of one drain: its database copied from the seeded file, the store and the API.

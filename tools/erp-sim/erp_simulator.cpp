@@ -105,7 +105,7 @@ ErpSimulator::ErpSimulator(QObject* parent)
 
     // A rehabilitated tag moves to the branch of the device seen last (none yet: it stays where it is).
     rfidRehab_ = std::make_unique<ErpSimRfidRehab>(*sync_, [this] {
-        const auto device = sync_->latestDevice();
+        const auto device = sync_->devices().latestDevice();
         return device ? device->identity.branchId : qint64{0};
     });
     addRfidRehabEndpoints(*this, *rfidRehab_);

@@ -26,6 +26,8 @@ valtora_warnings(valtora_operations_reports_api)
 set(operations_reports_view_sources
   "${operations_reports_dir}/view/customer_sales_report_page.cpp"
   "${operations_reports_dir}/view/customer_sales_report_page.h"
+  "${operations_reports_dir}/view/report_page_frame.cpp"
+  "${operations_reports_dir}/view/report_page_frame.h"
   "${operations_reports_dir}/view/report_page_parts.cpp"
   "${operations_reports_dir}/view/report_page_parts.h"
   "${operations_reports_dir}/view/sales_reports_page.cpp"

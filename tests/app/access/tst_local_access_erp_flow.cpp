@@ -123,12 +123,7 @@ void LocalAccessErpFlowTest::initTestCase()
     auto environment = test::provisionedTerminal(*fixture_, databasePath_, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QSignalSpy finished(gate_.get(), &OperationalDatabaseGate::attemptFinished);
-    gate_->open();
-    QVERIFY(test::awaitAttempts(finished, 1));
-    QCOMPARE(gate_->status(), OperationalDatabaseGate::Status::ready);
-    providers_ = qobject_cast<LocalAccessProviders*>(gate_->readyContent());
-    QVERIFY(providers_);
+    QVERIFY(test::openGate(*gate_, providers_));
 }
 
 void LocalAccessErpFlowTest::cleanupTestCase()
@@ -146,9 +141,7 @@ LocalAccessState LocalAccessErpFlowTest::settle(QCoro::Task<> operation)
 
 sqlite::Value LocalAccessErpFlowTest::value(std::string_view sql, const sqlite::Params& params)
 {
-    const auto rows = gate_->resources()->operationalDatabase->connection().query(sql, params);
-    if (rows.empty()) return sqlite::Value();
-    return rows.front().values().front();
+    return test::firstValue(*gate_, sql, params);
 }
 
 void LocalAccessErpFlowTest::setupDownloadLeadsToRegistration()

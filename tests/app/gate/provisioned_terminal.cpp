@@ -1,14 +1,39 @@
 #include "app/gate/provisioned_terminal.h"
 
+#include "app/local_access_providers.h"
+#include "app/operational_database_gate.h"
+#include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
+#include "features/access/application/local_access_controller.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QList>
+#include <QSignalSpy>
 #include <QSslCertificate>
+#include <QtTest>
 
 namespace valtora::test {
+
+namespace {
+
+// The checks of openGate and openGateUpToRegistration; QtTest's checks return from a function
+// without a value.
+void openAndCheck(OperationalDatabaseGate& gate, LocalAccessProviders*& providers, bool upToRegistration)
+{
+    QSignalSpy finished(&gate, &OperationalDatabaseGate::attemptFinished);
+    gate.open();
+    QVERIFY(awaitAttempts(finished, 1));
+    QCOMPARE(gate.status(), OperationalDatabaseGate::Status::ready);
+    providers = qobject_cast<LocalAccessProviders*>(gate.readyContent());
+    QVERIFY(providers);
+    if (!upToRegistration) return;
+    QTRY_VERIFY_WITH_TIMEOUT(providers->accessController().state().stage == LocalAccessStage::terminalRegistration,
+                             30000);
+}
+
+} // namespace
 
 OperationalDatabaseGateEnvironment provisionedTerminal(const GateFixture& fixture, const QString& databasePath,
                                                        erpsim::ErpSimulator& erp)
@@ -30,6 +55,25 @@ OperationalDatabaseGateEnvironment provisionedTerminal(const GateFixture& fixtur
     environment.erpBaseUrl = erp.baseUrl().toString();
     environment.trustedCaCertificates = [ca = erp.caCertificate()] { return QList<QSslCertificate>{ca}; };
     return environment;
+}
+
+bool openGate(OperationalDatabaseGate& gate, LocalAccessProviders*& providers)
+{
+    openAndCheck(gate, providers, false);
+    return !QTest::currentTestFailed();
+}
+
+bool openGateUpToRegistration(OperationalDatabaseGate& gate, LocalAccessProviders*& providers)
+{
+    openAndCheck(gate, providers, true);
+    return !QTest::currentTestFailed();
+}
+
+sqlite::Value firstValue(const OperationalDatabaseGate& gate, std::string_view sql, const sqlite::Params& params)
+{
+    const auto rows = gate.resources()->operationalDatabase->connection().query(sql, params);
+    if (rows.empty()) return sqlite::Value();
+    return rows.front().values().front();
 }
 
 } // namespace valtora::test

@@ -2,12 +2,21 @@
 
 // A freshly installed terminal in front of the ERP stand-in: an operational database whose only
 // data is the config row of a device the stand-in provisioned (no branch, no terminal yet), and a
-// gate environment that opens it and talks to the stand-in over TLS, trusting its CA.
+// gate environment that opens it and talks to the stand-in over TLS, trusting its CA; and the
+// steps every test of the wired application takes to open that gate.
 
 #include "app/gate/gate_fixture.h"
 #include "app/operational_database_gate_environment.h"
+#include "core/database/sqlite.h"
 
 #include <QString>
+
+#include <string_view>
+
+namespace valtora {
+class LocalAccessProviders;
+class OperationalDatabaseGate;
+} // namespace valtora
 
 namespace valtora::erpsim {
 class ErpSimulator;
@@ -18,5 +27,16 @@ namespace valtora::test {
 // Puts the database at `databasePath` (inside the fixture's folder) and provisions the device.
 OperationalDatabaseGateEnvironment provisionedTerminal(const GateFixture& fixture, const QString& databasePath,
                                                        erpsim::ErpSimulator& erp);
+
+// Opens the gate, waits for its first attempt, checks that it ended ready and sets `providers` to
+// the wiring it shows. False when a check failed (the test has failed then).
+bool openGate(OperationalDatabaseGate& gate, LocalAccessProviders*& providers);
+// openGate, then waits until the start-up decision (which downloads the terminal setup) asks for
+// the terminal's registration.
+bool openGateUpToRegistration(OperationalDatabaseGate& gate, LocalAccessProviders*& providers);
+
+// The first column of the first row `sql` reads from the open gate's operational database; null
+// when it reads no row.
+sqlite::Value firstValue(const OperationalDatabaseGate& gate, std::string_view sql, const sqlite::Params& params = {});
 
 } // namespace valtora::test

@@ -72,14 +72,7 @@ void RfidRehabErpFlowTest::initTestCase()
     auto environment = test::provisionedTerminal(*fixture_, databasePath, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QSignalSpy finished(gate_.get(), &OperationalDatabaseGate::attemptFinished);
-    gate_->open();
-    QVERIFY(test::awaitAttempts(finished, 1));
-    QCOMPARE(gate_->status(), OperationalDatabaseGate::Status::ready);
-    providers_ = qobject_cast<LocalAccessProviders*>(gate_->readyContent());
-    QVERIFY(providers_);
-    QTRY_VERIFY_WITH_TIMEOUT(providers_->accessController().state().stage == LocalAccessStage::terminalRegistration,
-                             30000);
+    QVERIFY(test::openGateUpToRegistration(*gate_, providers_));
     test::await(providers_->accessController().registerTerminal(branchId, terminalNo));
     const auto registration = test::await(gate_->resources()->accessRepository->loadTerminalRegistration());
     QVERIFY(registration);
@@ -98,9 +91,7 @@ void RfidRehabErpFlowTest::cleanupTestCase()
 
 sqlite::Value RfidRehabErpFlowTest::value(std::string_view sql, const sqlite::Params& params)
 {
-    const auto rows = gate_->resources()->operationalDatabase->connection().query(sql, params);
-    if (rows.empty()) return sqlite::Value();
-    return rows.front().values().front();
+    return test::firstValue(*gate_, sql, params);
 }
 
 void RfidRehabErpFlowTest::unknownTagArrivesSynced()

@@ -198,7 +198,7 @@ struct Till {
     QList<ErpSimSyncDocument> committed(const QString& command) const
     {
         QList<ErpSimSyncDocument> found;
-        for (const ErpSimSyncDocument& document : erp->sync().documents())
+        for (const ErpSimSyncDocument& document : erp->sync().uploads().documents())
             if (document.command == command && document.commits > 0) found.append(document);
         return found;
     }
@@ -316,7 +316,7 @@ private slots:
         int counters = 0;
         int tags = 0;
         QJsonObject invoicePayload;
-        for (const ErpSimSyncDocument& document : till.erp->sync().documents()) {
+        for (const ErpSimSyncDocument& document : till.erp->sync().uploads().documents()) {
             if (document.commits == 0) continue;
             if (document.command == QLatin1String("POST_INVOICE")) {
                 ++invoices;

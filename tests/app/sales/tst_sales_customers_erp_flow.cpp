@@ -102,15 +102,8 @@ void SalesCustomersErpFlowTest::initTestCase()
     auto environment = test::provisionedTerminal(*fixture_, databasePath, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QSignalSpy finished(gate_.get(), &OperationalDatabaseGate::attemptFinished);
-    gate_->open();
-    QVERIFY(test::awaitAttempts(finished, 1));
-    QCOMPARE(gate_->status(), OperationalDatabaseGate::Status::ready);
-    providers_ = qobject_cast<LocalAccessProviders*>(gate_->readyContent());
-    QVERIFY(providers_);
     // The start-up decision downloads the terminal setup, then asks for the registration.
-    QTRY_VERIFY_WITH_TIMEOUT(providers_->accessController().state().stage == LocalAccessStage::terminalRegistration,
-                             30000);
+    QVERIFY(test::openGateUpToRegistration(*gate_, providers_));
 }
 
 void SalesCustomersErpFlowTest::cleanupTestCase()
@@ -122,9 +115,7 @@ void SalesCustomersErpFlowTest::cleanupTestCase()
 
 sqlite::Value SalesCustomersErpFlowTest::value(std::string_view sql, const sqlite::Params& params)
 {
-    const auto rows = gate_->resources()->operationalDatabase->connection().query(sql, params);
-    if (rows.empty()) return sqlite::Value();
-    return rows.front().values().front();
+    return test::firstValue(*gate_, sql, params);
 }
 
 void SalesCustomersErpFlowTest::searchNeedsARegisteredTerminal()

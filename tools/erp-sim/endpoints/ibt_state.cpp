@@ -102,7 +102,7 @@ QJsonObject ErpSimIbt::branchCapabilities() const
         branch = deviceBranch_;
     }
     if (!branch) {
-        if (const auto device = sync_.latestDevice()) branch = device->identity.branchId;
+        if (const auto device = sync_.devices().latestDevice()) branch = device->identity.branchId;
     }
     return {{QStringLiteral("success"), true}, {QStringLiteral("branchId"), branch.value_or(0)}};
 }

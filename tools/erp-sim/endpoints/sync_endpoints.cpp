@@ -105,25 +105,26 @@ void addSyncEndpoints(ErpSimulator& simulator, ErpSimSync& sync)
     };
 
     add(Method::Post, routes::registerDevice,
-        [state](const ErpSimRequest& request) { return state->registerDevice(body(request)); });
-    add(Method::Get, routes::syncReadiness, [state](const ErpSimRequest&) { return state->readiness(); });
+        [state](const ErpSimRequest& request) { return state->devices().registerDevice(body(request)); });
+    add(Method::Get, routes::syncReadiness, [state](const ErpSimRequest&) { return state->uploads().readiness(); });
     add(Method::Post, routes::syncUpload,
-        [state](const ErpSimRequest& request) { return state->upload(body(request)); });
+        [state](const ErpSimRequest& request) { return state->uploads().upload(body(request)); });
     add(Method::Get, routes::syncSummary,
-        [state](const ErpSimRequest& request) { return state->summary(queryIdentity(request)); });
+        [state](const ErpSimRequest& request) { return state->downloads().summary(queryIdentity(request)); });
     // Pages of a large catalogue are joined from each row's stored change text.
     simulator.route(Method::Get, routes::syncChanges, Access::deviceSession,
                     answeringText([state](const ErpSimRequest& request) {
                         queryIdentity(request);
-                        return state->changesJson(requiredTable(request), cursor(request, true), limit(request));
+                        return state->downloads().changesJson(requiredTable(request), cursor(request, true),
+                                                              limit(request));
                     }));
     add(Method::Get, routes::syncBranchHistory, [state](const ErpSimRequest& request) {
-        return state->branchHistory(queryIdentity(request), requiredTable(request), cursor(request, false),
-                                    limit(request));
+        return state->downloads().branchHistory(queryIdentity(request), requiredTable(request), cursor(request, false),
+                                                limit(request));
     });
     add(Method::Get, routes::syncInvoiceHistory, [state](const ErpSimRequest& request) {
         queryIdentity(request);
-        return state->invoiceHistory(
+        return state->downloads().invoiceHistory(
             requiredTable(request), cursor(request, false), limit(request),
             request.query.allQueryItemValues(QStringLiteral("invoiceNumbers"), QUrl::FullyDecoded));
     });
@@ -136,13 +137,13 @@ void addSyncEndpoints(ErpSimulator& simulator, ErpSimSync& sync)
         }
         std::optional<QString> query;
         if (request.query.hasQueryItem(QStringLiteral("query"))) query = item(request, "query");
-        return state->customers(customerId, query);
+        return state->downloads().customers(customerId, query);
     });
     add(Method::Get, routes::syncTerminalBootstrap, [state](const ErpSimRequest& request) {
         if (item(request, "deviceId").trimmed().isEmpty()) {
             throw ErpSimSyncRefusal(400, QStringLiteral("The request names no device."));
         }
-        return state->terminalBootstrap();
+        return state->downloads().terminalBootstrap();
     });
 }
 

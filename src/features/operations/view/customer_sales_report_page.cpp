@@ -2,13 +2,11 @@
 
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
 #include "features/operations/view/pos_formatters.h"
+#include "features/operations/view/report_page_frame.h"
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
-#include "ui/widgets/company_glass_card.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,22 +52,13 @@ QWidget* reportView(const CustomerSalesReport& report)
         empty->setObjectName(QStringLiteral("customer_sales_no_results"));
         return empty;
     }
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("customer_sales_result"));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    auto* metrics = new QWidget;
-    metrics->setObjectName(QStringLiteral("customer_sales_metrics"));
-    auto* flow = new ReportFlowLayout(metrics);
-    flow->addWidget(new OperationsMetric(CustomerSalesReportPage::tr("Records"), QString::number(report.rows.size()),
-                                         reportIcon(Glyph::badgeOutlined)));
-    flow->addWidget(new OperationsMetric(CustomerSalesReportPage::tr("Total quantity"),
-                                         formatPosNumber(report.totalQuantity()), reportIcon(Glyph::storeOutlined)));
-    flow->addWidget(new OperationsMetric(CustomerSalesReportPage::tr("Total incl. tax"),
-                                         formatPosMoney(report.totalAt()),
-                                         reportIcon(Glyph::accountBalanceWalletOutlined)));
-    layout->addWidget(metrics);
+    const QList<QWidget*> metrics{
+        new OperationsMetric(CustomerSalesReportPage::tr("Records"), QString::number(report.rows.size()),
+                             reportIcon(Glyph::badgeOutlined)),
+        new OperationsMetric(CustomerSalesReportPage::tr("Total quantity"), formatPosNumber(report.totalQuantity()),
+                             reportIcon(Glyph::storeOutlined)),
+        new OperationsMetric(CustomerSalesReportPage::tr("Total incl. tax"), formatPosMoney(report.totalAt()),
+                             reportIcon(Glyph::accountBalanceWalletOutlined))};
     QList<OperationsTableRow> rows;
     for (const CustomerSalesRow& row : report.rows) {
         rows.append(reportTableRow({row.invoiceNo, formatPosDate(row.date), QString::number(row.productId), row.ean,
@@ -87,8 +76,8 @@ QWidget* reportView(const CustomerSalesReport& report)
                                        {CustomerSalesReportPage::tr("Total incl. tax"), true}},
                                       rows, 1050);
     table->setObjectName(QStringLiteral("customer_sales_table"));
-    layout->addWidget(table);
-    return view;
+    return reportResultView(QStringLiteral("customer_sales_result"), QStringLiteral("customer_sales_metrics"), metrics,
+                            table);
 }
 
 } // namespace
@@ -96,46 +85,18 @@ QWidget* reportView(const CustomerSalesReport& report)
 CustomerSalesReportPage::CustomerSalesReportPage(OnlineCustomerSalesReport& report, QWidget* parent)
     : QWidget(parent), report_(report)
 {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    auto* search = new QWidget;
-    auto* flow = new ReportFlowLayout(search);
-    auto* fieldBox = new QWidget;
-    auto* fieldLayout = new QVBoxLayout(fieldBox);
-    fieldLayout->setContentsMargins(0, 0, 0, 0);
-    fieldLayout->setSpacing(4);
-    fieldLayout->addWidget(reportLabel(tr("Customer number"), CompanyTextStyle::labelLarge));
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("customer_sales_search"));
-    field_->setFixedWidth(420);
     field_->setPlaceholderText(tr("Customer number"));
     connect(field_, &QLineEdit::returnPressed, this, &CustomerSalesReportPage::runReport);
-    fieldLayout->addWidget(field_);
-    flow->addWidget(fieldBox);
+    auto* fieldBox = reportSearchField(reportLabel(tr("Customer number"), CompanyTextStyle::labelLarge), field_);
     run_ = new ReportRunButton(tr("Run report"), Glyph::personSearchRounded, QStringLiteral("customer_sales_run"));
     connect(run_, &QPushButton::clicked, this, &CustomerSalesReportPage::runReport);
-    flow->addWidget(run_);
-    column->addWidget(new CompanyGlassCard(search, QMargins(20, 20, 20, 20)));
-
-    errorArea_ = new QVBoxLayout;
-    errorArea_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(errorArea_);
-    resultArea_ = new QVBoxLayout;
-    resultArea_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(resultArea_);
-    column->addStretch(1);
-
-    auto* workspace = new OperationsWorkspace(
-        tr("Customer sales report"),
+    frame_ = std::make_unique<ReportPageFrame>(
+        this, QList<QWidget*>{fieldBox, run_}, tr("Customer sales report"),
         tr("Review invoiced product history for an exact customer number from the ERP. This report requires an online "
            "connection."),
-        reportIcon(Glyph::personSearchRounded), body);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+        Glyph::personSearchRounded, QStringLiteral("customer_sales_error"));
     PageFocus::install(this);
     render();
 }
@@ -177,24 +138,18 @@ void CustomerSalesReportPage::render()
     field_->setEnabled(!state_.loading);
     run_->setEnabled(!state_.loading);
     run_->setBusy(state_.loading);
-    if (!drawn_ || drawn_->error != state_.error) {
-        clearReportLayout(errorArea_);
-        if (state_.error) {
-            auto* notice = new OperationsNotice(*state_.error, true);
-            notice->setObjectName(QStringLiteral("customer_sales_error"));
-            errorArea_->addWidget(notice);
-        }
-    }
+    if (!drawn_ || drawn_->error != state_.error) frame_->showError(state_.error);
     if (!drawn_ || drawn_->report != state_.report) {
-        clearReportLayout(resultArea_);
+        QVBoxLayout* resultArea = frame_->resultArea();
+        clearReportLayout(resultArea);
         if (state_.report) {
-            resultArea_->addWidget(reportView(*state_.report));
+            resultArea->addWidget(reportView(*state_.report));
         } else {
             auto* empty =
                 new OperationsEmptyState(reportIcon(Glyph::personSearchRounded), tr("Review customer purchases"),
                                          tr("Enter a customer number to load completed, non-void invoice lines."));
             empty->setObjectName(QStringLiteral("customer_sales_ready"));
-            resultArea_->addWidget(empty);
+            resultArea->addWidget(empty);
         }
     }
     drawn_ = state_;

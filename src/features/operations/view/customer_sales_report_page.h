@@ -4,13 +4,14 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace valtora {
 
+class ReportPageFrame;
 class ReportRunButton;
 
 struct CustomerSalesReportPageState {
@@ -43,8 +44,7 @@ private:
     CustomerSalesReportPageState state_;
     QLineEdit* field_ = nullptr;
     ReportRunButton* run_ = nullptr;
-    QVBoxLayout* errorArea_ = nullptr;
-    QVBoxLayout* resultArea_ = nullptr;
+    std::unique_ptr<ReportPageFrame> frame_;
     std::optional<CustomerSalesReportPageState> drawn_;
 };
 

@@ -2,13 +2,11 @@
 
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
 #include "features/operations/view/pos_formatters.h"
+#include "features/operations/view/report_page_frame.h"
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
-#include "ui/widgets/company_glass_card.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,11 +56,6 @@ QString optionalMoney(const std::optional<double>& amount)
 
 QWidget* stockDetails(const QList<StockLookupRow>& rows)
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("stock_lookup_details"));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
     double onHand = 0;
     double reserved = 0;
     double onOrder = 0;
@@ -71,14 +64,11 @@ QWidget* stockDetails(const QList<StockLookupRow>& rows)
         reserved += row.reserved;
         onOrder += row.onOrder;
     }
-    auto* metrics = new QWidget;
-    metrics->setObjectName(QStringLiteral("stock_lookup_metrics"));
-    auto* flow = new ReportFlowLayout(metrics);
-    flow->addWidget(new OperationsMetric(StockLookupPage::tr("On hand"), formatPosNumber(onHand)));
-    flow->addWidget(new OperationsMetric(StockLookupPage::tr("Lay-by reserved"), formatPosNumber(reserved)));
-    flow->addWidget(new OperationsMetric(StockLookupPage::tr("Available"), formatPosNumber(onHand - reserved)));
-    flow->addWidget(new OperationsMetric(StockLookupPage::tr("On order"), formatPosNumber(onOrder)));
-    layout->addWidget(metrics);
+    const QList<QWidget*> metrics{
+        new OperationsMetric(StockLookupPage::tr("On hand"), formatPosNumber(onHand)),
+        new OperationsMetric(StockLookupPage::tr("Lay-by reserved"), formatPosNumber(reserved)),
+        new OperationsMetric(StockLookupPage::tr("Available"), formatPosNumber(onHand - reserved)),
+        new OperationsMetric(StockLookupPage::tr("On order"), formatPosNumber(onOrder))};
     QList<OperationsTableRow> lines;
     for (const StockLookupRow& row : rows) {
         lines.append(reportTableRow({row.branchName, row.ean, row.suppRef, row.description, row.colour, row.size,
@@ -100,8 +90,8 @@ QWidget* stockDetails(const QList<StockLookupRow>& rows)
                                        {StockLookupPage::tr("On order"), true}},
                                       lines, 1050);
     table->setObjectName(QStringLiteral("stock_lookup_details_table"));
-    layout->addWidget(table);
-    return view;
+    return reportResultView(QStringLiteral("stock_lookup_details"), QStringLiteral("stock_lookup_metrics"), metrics,
+                            table);
 }
 
 } // namespace
@@ -132,53 +122,24 @@ QList<std::pair<qint64, StockTotals>> branchStockSummary(const QList<StockLookup
 
 StockLookupPage::StockLookupPage(OnlineStockLookup& lookup, QWidget* parent) : QWidget(parent), lookup_(lookup)
 {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    auto* search = new QWidget;
-    auto* flow = new ReportFlowLayout(search);
     mode_ = new ReportSegments(tr("Supplier reference"), QStringLiteral("stock_lookup_mode_supplier_reference"),
                                tr("EAN"), QStringLiteral("stock_lookup_mode_ean"));
     connect(mode_, &ReportSegments::chosen, this,
             [this](int index) { chooseMode(index == 0 ? StockLookupMode::supplierReference : StockLookupMode::ean); });
-    flow->addWidget(mode_);
-    auto* fieldBox = new QWidget;
-    auto* fieldLayout = new QVBoxLayout(fieldBox);
-    fieldLayout->setContentsMargins(0, 0, 0, 0);
-    fieldLayout->setSpacing(4);
     fieldLabel_ = reportLabel(QString(), CompanyTextStyle::labelLarge);
     fieldLabel_->setObjectName(QStringLiteral("stock_lookup_search_label"));
-    fieldLayout->addWidget(fieldLabel_);
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("stock_lookup_search"));
-    field_->setFixedWidth(420);
     connect(field_, &QLineEdit::returnPressed, this, &StockLookupPage::search);
-    fieldLayout->addWidget(field_);
-    flow->addWidget(fieldBox);
+    auto* fieldBox = reportSearchField(fieldLabel_, field_);
     run_ = new ReportRunButton(tr("Search"), Glyph::manageSearchRounded, QStringLiteral("stock_lookup_run"));
     connect(run_, &QPushButton::clicked, this, &StockLookupPage::search);
-    flow->addWidget(run_);
-    column->addWidget(new CompanyGlassCard(search, QMargins(20, 20, 20, 20)));
-
-    errorArea_ = new QVBoxLayout;
-    errorArea_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(errorArea_);
-    resultArea_ = new QVBoxLayout;
-    resultArea_->setContentsMargins(0, 0, 0, 0);
-    resultArea_->setSpacing(12);
-    column->addLayout(resultArea_);
-    column->addStretch(1);
-
-    auto* workspace = new OperationsWorkspace(
-        tr("Stock lookup"),
+    frame_ = std::make_unique<ReportPageFrame>(
+        this, QList<QWidget*>{mode_, fieldBox, run_}, tr("Stock lookup"),
         tr("Check live stock, lay-by reserves, pricing, and orders across branches. An online connection is "
            "required."),
-        reportIcon(Glyph::warehouseOutlined), body);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+        Glyph::warehouseOutlined, QStringLiteral("stock_lookup_error"));
+    frame_->resultArea()->setSpacing(12);
     PageFocus::install(this, [this] { return field_; });
     render();
 }
@@ -247,14 +208,7 @@ void StockLookupPage::render()
     field_->setEnabled(idle);
     run_->setEnabled(idle);
     run_->setBusy(state_.loading);
-    if (!drawn_ || drawn_->error != state_.error) {
-        clearReportLayout(errorArea_);
-        if (state_.error) {
-            auto* notice = new OperationsNotice(*state_.error, true);
-            notice->setObjectName(QStringLiteral("stock_lookup_error"));
-            errorArea_->addWidget(notice);
-        }
-    }
+    if (!drawn_ || drawn_->error != state_.error) frame_->showError(state_.error);
     if (!drawn_ || drawn_->rows != state_.rows || drawn_->selectedBranchId != state_.selectedBranchId ||
         drawn_->mode != state_.mode || drawn_->loading != state_.loading) {
         renderResult();
@@ -264,13 +218,14 @@ void StockLookupPage::render()
 
 void StockLookupPage::renderResult()
 {
-    clearReportLayout(resultArea_);
+    QVBoxLayout* resultArea = frame_->resultArea();
+    clearReportLayout(resultArea);
     if (state_.loading) return;
     if (!state_.rows) {
         auto* empty = new OperationsEmptyState(reportIcon(Glyph::warehouseOutlined), tr("Search live stock"),
                                                tr("Search by an exact supplier reference or EAN."));
         empty->setObjectName(QStringLiteral("stock_lookup_ready"));
-        resultArea_->addWidget(empty);
+        resultArea->addWidget(empty);
         return;
     }
     const QList<StockLookupRow>& rows = *state_.rows;
@@ -278,7 +233,7 @@ void StockLookupPage::renderResult()
         auto* empty = new OperationsEmptyState(reportIcon(Glyph::manageSearchRounded), tr("No results found"),
                                                tr("No inventory product matched the exact search value."));
         empty->setObjectName(QStringLiteral("stock_lookup_no_results"));
-        resultArea_->addWidget(empty);
+        resultArea->addWidget(empty);
         return;
     }
     if (state_.mode == StockLookupMode::supplierReference && !state_.selectedBranchId) {
@@ -306,7 +261,7 @@ void StockLookupPage::renderResult()
                                           lines, 760);
         table->setObjectName(QStringLiteral("stock_lookup_summary_table"));
         layout->addWidget(table);
-        resultArea_->addWidget(summary);
+        resultArea->addWidget(summary);
         return;
     }
     QList<StockLookupRow> shown;
@@ -315,14 +270,14 @@ void StockLookupPage::renderResult()
         back->setObjectName(QStringLiteral("stock_lookup_back"));
         setButtonVariant(back, CompanyButtonVariant::outlined);
         connect(back, &QPushButton::clicked, this, [this] { selectBranch(std::nullopt); });
-        resultArea_->addWidget(back, 0, Qt::AlignLeft);
+        resultArea->addWidget(back, 0, Qt::AlignLeft);
         for (const StockLookupRow& row : rows) {
             if (row.branchId == *state_.selectedBranchId) shown.append(row);
         }
     } else {
         shown = rows;
     }
-    resultArea_->addWidget(stockDetails(shown));
+    resultArea->addWidget(stockDetails(shown));
 }
 
 } // namespace valtora

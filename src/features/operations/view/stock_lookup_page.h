@@ -5,14 +5,15 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace valtora {
 
+class ReportPageFrame;
 class ReportRunButton;
 class ReportSegments;
 
@@ -71,8 +72,7 @@ private:
     QLabel* fieldLabel_ = nullptr;
     QLineEdit* field_ = nullptr;
     ReportRunButton* run_ = nullptr;
-    QVBoxLayout* errorArea_ = nullptr;
-    QVBoxLayout* resultArea_ = nullptr;
+    std::unique_ptr<ReportPageFrame> frame_;
     std::optional<StockLookupPageState> drawn_;
 };
 

@@ -249,12 +249,12 @@ private slots:
     {
         const ReceiptLabels english = receiptLabels(AppLocalizationsEn());
         const ReceiptLabels spanish = receiptLabels(AppLocalizationsEs());
-        QCOMPARE(english.invoiceTitle, QStringLiteral("TAX INVOICE"));
-        QCOMPARE(spanish.invoiceTitle, QStringLiteral("FACTURA FISCAL"));
-        QCOMPARE(spanish.quotationTitle, QStringLiteral("COTIZACION"));
-        QCOMPARE(spanish.vatNumber, QStringLiteral("N.º IVA"));
-        QCOMPARE(spanish.customerEmail, QStringLiteral("Correo"));
-        QCOMPARE(spanish.creditNoteTitle, QStringLiteral("Nota de crédito"));
+        QCOMPARE(english.titles.invoice, QStringLiteral("TAX INVOICE"));
+        QCOMPARE(spanish.titles.invoice, QStringLiteral("FACTURA FISCAL"));
+        QCOMPARE(spanish.titles.quotation, QStringLiteral("COTIZACION"));
+        QCOMPARE(spanish.header.vatNumber, QStringLiteral("N.º IVA"));
+        QCOMPARE(spanish.customer.email, QStringLiteral("Correo"));
+        QCOMPARE(spanish.creditNote.title, QStringLiteral("Nota de crédito"));
         // Every Spanish text differs from the English one except where both languages agree.
         const auto en = english.toMap();
         const auto es = spanish.toMap();
@@ -271,8 +271,8 @@ private slots:
         const ReceiptLabels english = receiptLabels(AppLocalizationsEn());
         QHash<QString, QString> texts{{QStringLiteral("invoiceTitle"), QStringLiteral("INVOICE COPY")}};
         const ReceiptLabels labels = ReceiptLabels::fromMap(texts, english);
-        QCOMPARE(labels.invoiceTitle, QStringLiteral("INVOICE COPY"));
-        QCOMPARE(labels.totalDue, english.totalDue);
+        QCOMPARE(labels.titles.invoice, QStringLiteral("INVOICE COPY"));
+        QCOMPARE(labels.totals.totalDue, english.totals.totalDue);
         QCOMPARE(ReceiptLabels::fromMap(english.toMap(), ReceiptLabels{}), english);
     }
 };

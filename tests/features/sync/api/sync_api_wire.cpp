@@ -40,14 +40,14 @@ std::unique_ptr<HttpSyncApi> SyncApiWire::makeApi(SyncUploadLogSink uploadLog) c
 
 void SyncApiWire::registerDevice()
 {
-    erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromStdString(identity.deviceId)},
-                               {QStringLiteral("branchId"), static_cast<qint64>(identity.branchId)},
-                               {QStringLiteral("terminalId"), static_cast<qint64>(identity.terminalId)},
-                               {QStringLiteral("deviceName"), QStringLiteral("Valtora POS terminal 12")},
-                               {QStringLiteral("platform"), QStringLiteral("linux")},
-                               {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-                               {QStringLiteral("databaseVersion"), 1},
-                               {QStringLiteral("recoveryMode"), false}});
+    erp.sync().devices().registerDevice({{QStringLiteral("deviceId"), QString::fromStdString(identity.deviceId)},
+                                         {QStringLiteral("branchId"), static_cast<qint64>(identity.branchId)},
+                                         {QStringLiteral("terminalId"), static_cast<qint64>(identity.terminalId)},
+                                         {QStringLiteral("deviceName"), QStringLiteral("Valtora POS terminal 12")},
+                                         {QStringLiteral("platform"), QStringLiteral("linux")},
+                                         {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+                                         {QStringLiteral("databaseVersion"), 1},
+                                         {QStringLiteral("recoveryMode"), false}});
 }
 
 void SyncApiWire::answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status)

@@ -106,7 +106,7 @@ private slots:
 
         const auto again = await(wire.api->upload(wire.identity, batch));
         QVERIFY2(again == first, "a repeated batch was not answered as before");
-        for (const auto& document : wire.sync().documents()) {
+        for (const auto& document : wire.sync().uploads().documents()) {
             QVERIFY2(document.commits == 1, qPrintable(document.idempotencyKey + " committed twice"));
             QCOMPARE(document.repeats, 1);
         }
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(refused[0].status, SyncAcknowledgementStatus::failed);
         QCOMPARE(refused[0].message, std::optional<std::string>(keyReused.toStdString()));
 
-        const auto document = wire.sync().document(QStringLiteral("device-7f3a:POST_PAYOUT:po-1:1"));
+        const auto document = wire.sync().uploads().document(QStringLiteral("device-7f3a:POST_PAYOUT:po-1:1"));
         QVERIFY(document.has_value());
         QCOMPARE(document->commits, 1);
         QCOMPARE(document->refusals, 1);
@@ -146,11 +146,11 @@ private slots:
         } catch (const SyncApiException& e) {
             QVERIFY(!e.statusCode().has_value());
         }
-        QCOMPARE(wire.sync().committedDocumentsFor(QStringLiteral("inv-9")).size(), 1);
+        QCOMPARE(wire.sync().uploads().committedDocumentsFor(QStringLiteral("inv-9")).size(), 1);
 
         const auto acks = await(wire.api->upload(wire.identity, {sale}));
         QCOMPARE(statusOf(acks.at(0)), QStringLiteral("SYNCED"));
-        const auto documents = wire.sync().committedDocumentsFor(QStringLiteral("inv-9"));
+        const auto documents = wire.sync().uploads().committedDocumentsFor(QStringLiteral("inv-9"));
         QVERIFY2(documents.size() == 1 && documents[0].commits == 1, "invoice INV0301Z000009 posted twice");
         QCOMPARE(documents[0].repeats, 1);
     }
@@ -159,17 +159,18 @@ private slots:
     {
         SyncApiWire wire;
         wire.registerDevice();
-        wire.sync().pushVerdict(QStringLiteral("inv-2"), ErpSimSyncVerdict::failed(QStringLiteral("Stock is locked.")));
+        wire.sync().faults().pushVerdict(QStringLiteral("inv-2"),
+                                         ErpSimSyncVerdict::failed(QStringLiteral("Stock is locked.")));
         const SyncQueueItem sale = invoice("inv-2", "INV0301Z000002");
 
         const auto failed = await(wire.api->upload(wire.identity, {sale}));
         QCOMPARE(statusOf(failed.at(0)), QStringLiteral("FAILED"));
         QCOMPARE(failed[0].message, std::optional<std::string>("Stock is locked."));
-        QVERIFY(!wire.sync().document(QString::fromStdString(sale.idempotencyKey)).has_value());
+        QVERIFY(!wire.sync().uploads().document(QString::fromStdString(sale.idempotencyKey)).has_value());
 
         const auto retried = await(wire.api->upload(wire.identity, {sale}));
         QCOMPARE(statusOf(retried.at(0)), QStringLiteral("SYNCED"));
-        QCOMPARE(wire.sync().document(QString::fromStdString(sale.idempotencyKey))->commits, 1);
+        QCOMPARE(wire.sync().uploads().document(QString::fromStdString(sale.idempotencyKey))->commits, 1);
     }
 
     void aRowHeldAtAnotherVersionConflicts()
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(acks[0].conflictId.has_value());
         QCOMPARE(acks[0].serverPayload->value("status", ""), std::string("SOLD"));
         QCOMPARE(wire.sync().row(QStringLiteral("rfid_tag"), QStringLiteral("tag-1"))->version, 2);
-        QCOMPARE(wire.sync().document(QString::fromStdString(stale.idempotencyKey))->commits, 0);
+        QCOMPARE(wire.sync().uploads().document(QString::fromStdString(stale.idempotencyKey))->commits, 0);
 
         // The decision stands for the key.
         QVERIFY(await(wire.api->upload(wire.identity, {stale})) == acks);
@@ -240,7 +241,7 @@ private slots:
         const auto acks = await(wire.api->upload(wire.identity, {customer}));
         QCOMPARE(acks.at(0).message,
                  std::optional<std::string>("Unsupported synchronization procedure command: UPSERT_CUSTOMER"));
-        QVERIFY(wire.sync().documents().isEmpty());
+        QVERIFY(wire.sync().uploads().documents().isEmpty());
     }
 
     void anUnregisteredDeviceCannotUpload()
@@ -253,7 +254,7 @@ private slots:
             QCOMPARE(e.statusCode(), std::optional<int>(403));
             QCOMPARE(e.message(), std::string("The device is not registered for this branch terminal."));
         }
-        QVERIFY(wire.sync().documents().isEmpty());
+        QVERIFY(wire.sync().uploads().documents().isEmpty());
     }
 
     void aRewriteReplacesTheNextAcknowledgementListOnly()
@@ -261,7 +262,7 @@ private slots:
         SyncApiWire wire;
         wire.registerDevice();
         // A duplicate of the first, the second lost, and one for a command of an earlier batch.
-        wire.sync().rewriteNextAcknowledgements([](const QJsonArray& acks) {
+        wire.sync().faults().rewriteNextAcknowledgements([](const QJsonArray& acks) {
             QJsonObject stale = acks.at(0).toObject();
             stale.insert(QStringLiteral("idempotencyKey"), QStringLiteral("device-7f3a:POST_PAYOUT:old:1"));
             return QJsonArray{acks.at(0), acks.at(0), stale};
@@ -273,7 +274,7 @@ private slots:
                                                      "device-7f3a:POST_PAYOUT:po-1:1=SYNCED "
                                                      "device-7f3a:POST_PAYOUT:old:1=SYNCED"));
         // The work was done all the same, and the next answer is whole again.
-        QCOMPARE(wire.sync().documents().size(), 2);
+        QCOMPARE(wire.sync().uploads().documents().size(), 2);
         QCOMPARE(describe(await(wire.api->upload(wire.identity, batch))),
                  QStringLiteral("device-7f3a:POST_PAYOUT:po-1:1=SYNCED device-7f3a:POST_PAYOUT:po-2:1=SYNCED"));
     }
@@ -282,7 +283,7 @@ private slots:
     {
         SyncApiWire wire;
         wire.registerDevice();
-        wire.sync().setCommandHandler(
+        wire.sync().commands().setHandler(
             QStringLiteral("POST_INVOICE"),
             [](const QJsonObject&, const erpsim::ErpSimSyncIdentity&, erpsim::ErpSimSyncTables&) {
                 erpsim::ErpSimSyncCommit commit;
@@ -314,7 +315,7 @@ private slots:
         QVERIFY(after.recentSuccessfulSync);
         QCOMPARE(after.lastSuccessfulSyncAt, std::optional<QDateTime>(now));
 
-        wire.sync().setReady(false);
+        wire.sync().faults().setReady(false);
         QVERIFY(!await(wire.api->readiness()).ready);
     }
 

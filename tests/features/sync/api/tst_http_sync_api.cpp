@@ -162,7 +162,7 @@ private slots:
         QVERIFY2(entry.authorizationPresent && entry.hasHeader("X-Tenant-Database-Name"),
                  "the request did not go through the shared, authenticated client");
 
-        const auto device = wire.sync().device(QStringLiteral("device-7f3a"));
+        const auto device = wire.sync().devices().device(QStringLiteral("device-7f3a"));
         QVERIFY(device.has_value());
         QCOMPARE(device->identity.terminalId, 12);
     }

@@ -169,7 +169,7 @@ void TstSyncController::theModeFollowsSuccessfulRunsOnly()
     valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
     VALTORA_WAIT_FOR(c.settled());
     const auto lastResult = c.controller.state().lastResult;
-    c.f.wire.sync().setReady(false);
+    c.f.wire.sync().faults().setReady(false);
     c.states.clear();
 
     valtora::test::await(c.controller.backfillDownloads());
@@ -187,7 +187,7 @@ void TstSyncController::theModeFollowsSuccessfulRunsOnly()
     QCOMPARE(failed.lastResult, lastResult);
     QCOMPARE(failed.progress, std::nullopt);
 
-    c.f.wire.sync().setReady(true);
+    c.f.wire.sync().faults().setReady(true);
     valtora::test::await(c.controller.backfillDownloads());
     QCOMPARE(c.controller.state().status, SyncConnectionStatus::online);
     QCOMPARE(c.controller.state().mode, SyncRunMode::downloadBackfill);
@@ -246,7 +246,7 @@ void TstSyncController::nothingIsEmittedAfterClosing()
     // outcome was emitted.
     QCOMPARE(c.states.size(), beforeClosing);
     QCOMPARE(c.states.last().status, SyncConnectionStatus::syncing);
-    QCOMPARE(c.f.wire.sync().committedDocumentsFor(QStringLiteral("s1-h")).size(), 1);
+    QCOMPARE(c.f.wire.sync().uploads().committedDocumentsFor(QStringLiteral("s1-h")).size(), 1);
     QVERIFY(!c.controller.timerActive());
 }
 

@@ -211,7 +211,7 @@ void TstSyncEngineCustomers::searchRefusesInvalidRows()
 void TstSyncEngineCustomers::readingAsksForReadiness()
 {
     EngineFixture f;
-    f.wire.sync().setReady(false);
+    f.wire.sync().faults().setReady(false);
     QCOMPARE(failureOf(f.sync().searchCustomers(f.identity, "Smith")),
              QStringLiteral("The synchronization API is not ready for this terminal."));
     QCOMPARE(f.wire.count(Method::Get, routes::syncCustomers), 0);

@@ -245,7 +245,7 @@ void TstSyncEngineRun::aFailedAcknowledgementStillLetsTheRunDownload()
     EngineFixture f(1);
     f.db.sale("INV-1", "s1");
     f.db.sale("INV-2", "s2");
-    f.wire.sync().pushVerdict(QStringLiteral("s1-h"), ErpSimSyncVerdict::failed(QStringLiteral("Held back.")));
+    f.wire.sync().faults().pushVerdict(QStringLiteral("s1-h"), ErpSimSyncVerdict::failed(QStringLiteral("Held back.")));
     putTag(f.wire, 31);
 
     const auto result = valtora::test::await(f.sync().synchronize(f.identity, std::set<std::string>{"rfid_tag"}));

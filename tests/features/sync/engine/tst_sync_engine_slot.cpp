@@ -69,7 +69,7 @@ void TstSyncEngineSlot::afterSynchronizedUploadsFirstThenRunsTheAction()
     QCOMPARE(log, QStringList{QStringLiteral("action ran holding the slot")});
     QVERIFY(!f.sync().isRunning());
     QCOMPARE(f.queueStatuses(), QStringList{QStringLiteral("SYNCED")});
-    QCOMPARE(f.wire.sync().committedDocumentsFor(QStringLiteral("s1-h")).size(), 1);
+    QCOMPARE(f.wire.sync().uploads().committedDocumentsFor(QStringLiteral("s1-h")).size(), 1);
     QCOMPARE(f.runJournal(),
              (QStringList{QStringLiteral("OUTBOUND STARTED Preparing the durable SQLite synchronization queue."),
                           QStringLiteral("OUTBOUND STARTED Uploading 1 queued operations."),
@@ -162,7 +162,7 @@ void TstSyncEngineSlot::waitingOperationsRunOneAfterAnother()
 void TstSyncEngineSlot::aFailedUploadRunSkipsTheActionAndFreesTheSlot()
 {
     EngineFixture f;
-    f.wire.sync().setReady(false);
+    f.wire.sync().faults().setReady(false);
     QStringList log;
     SyncEngine* engine = f.engine.get();
 
@@ -177,7 +177,7 @@ void TstSyncEngineSlot::aFailedUploadRunSkipsTheActionAndFreesTheSlot()
                           QStringLiteral("OUTBOUND FAILED ") + notReady}));
 
     // The slot is free again: the next operation runs at once.
-    f.wire.sync().setReady(true);
+    f.wire.sync().faults().setReady(true);
     QCOMPARE(valtora::test::await(f.sync().afterSynchronized(
                  f.identity, [engine, &log] { return notingAction(engine, &log, QStringLiteral("retry"), 2); })),
              2);
@@ -254,7 +254,7 @@ void TstSyncEngineSlot::aMismatchedAcknowledgementFailsTheRun()
     EngineFixture f;
     f.db.sale("INV-1", "s1");
     f.db.sale("INV-2", "s2");
-    f.wire.sync().rewriteNextAcknowledgements(rewrite);
+    f.wire.sync().faults().rewriteNextAcknowledgements(rewrite);
     QStringList log;
     SyncEngine* engine = f.engine.get();
 
@@ -273,7 +273,7 @@ void TstSyncEngineSlot::batchesFollowEachOtherUntilOneIsNotSynced()
     EngineFixture f(1);
     for (int i = 1; i <= 4; ++i)
         f.db.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
-    f.wire.sync().pushVerdict(QStringLiteral("s3-h"), ErpSimSyncVerdict::failed(QStringLiteral("Held back.")));
+    f.wire.sync().faults().pushVerdict(QStringLiteral("s3-h"), ErpSimSyncVerdict::failed(QStringLiteral("Held back.")));
     QList<SyncRunProgress> progress;
 
     const auto result =

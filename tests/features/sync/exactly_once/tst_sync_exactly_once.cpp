@@ -87,7 +87,7 @@ void script(SyncApiWire& wire, Fault fault)
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
         break;
     case Fault::serverErrorAfterCommit:
-        sync.rewriteNextAcknowledgements([](const QJsonArray&) -> QJsonArray {
+        sync.faults().rewriteNextAcknowledgements([](const QJsonArray&) -> QJsonArray {
             throw ErpSimSyncRefusal(500, QStringLiteral("The ERP failed after posting."));
         });
         break;
@@ -98,21 +98,21 @@ void script(SyncApiWire& wire, Fault fault)
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::closeWithoutAnswer());
         break;
     case Fault::duplicateAcknowledgement:
-        sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
+        sync.faults().rewriteNextAcknowledgements([](const QJsonArray& acks) {
             QJsonArray out = acks;
             if (!acks.isEmpty()) out.append(acks.first());
             return out;
         });
         break;
     case Fault::droppedAcknowledgement:
-        sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
+        sync.faults().rewriteNextAcknowledgements([](const QJsonArray& acks) {
             QJsonArray out = acks;
             if (!out.isEmpty()) out.removeLast();
             return out;
         });
         break;
     case Fault::renamedAcknowledgement:
-        sync.rewriteNextAcknowledgements([](const QJsonArray& acks) {
+        sync.faults().rewriteNextAcknowledgements([](const QJsonArray& acks) {
             QJsonArray out = acks;
             if (!out.isEmpty()) {
                 QJsonObject first = out.first().toObject();
@@ -246,10 +246,11 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
         }
         const QString guid = QString::fromStdString(prefix + "-h");
         for (int f = 0; f < decisions.failures; ++f)
-            wire_->erp.sync().pushVerdict(guid, ErpSimSyncVerdict::failed(QStringLiteral("Stock is being counted.")));
+            wire_->erp.sync().faults().pushVerdict(
+                guid, ErpSimSyncVerdict::failed(QStringLiteral("Stock is being counted.")));
         if (decisions.conflict)
-            wire_->erp.sync().pushVerdict(guid,
-                                          ErpSimSyncVerdict::conflict(QStringLiteral("Held by the head office.")));
+            wire_->erp.sync().faults().pushVerdict(
+                guid, ErpSimSyncVerdict::conflict(QStringLiteral("Held by the head office.")));
         documents.push_back({invoiceNo, prefix + "-h", decisions});
     }
     const auto decisionsFor = [&documents](const QString& guid) -> const SeedDocument* {
@@ -293,7 +294,7 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
             problems.append(QStringLiteral("queue item %1 is %2, the ERP's decisions (%3) make it %4")
                                 .arg(key, status(row, "status"),
                                      seeded ? seeded->decisions.describe() : QStringLiteral("SYNCED"), expected));
-        const auto document = wire_->erp.sync().document(key);
+        const auto document = wire_->erp.sync().uploads().document(key);
         if (!document) {
             problems.append(QStringLiteral("ERP never decided %1").arg(key));
         } else if (conflict) {
@@ -310,7 +311,7 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
     }
     for (const auto& document : documents) {
         const QString guid = QString::fromStdString(document.headerGuid);
-        const auto committed = wire_->erp.sync().committedDocumentsFor(guid).size();
+        const auto committed = wire_->erp.sync().uploads().committedDocumentsFor(guid).size();
         const qsizetype expected = document.decisions.conflict ? 0 : 1;
         if (committed != expected)
             problems.append(QStringLiteral("invoice %1 (ERP decisions: %2) posted %3 times in the ledger")

@@ -74,7 +74,7 @@ void scriptFault(SyncApiWire& wire, int kind)
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
         break;
     case 3:
-        wire.erp.sync().rewriteNextAcknowledgements([](const QJsonArray& acks) {
+        wire.erp.sync().faults().rewriteNextAcknowledgements([](const QJsonArray& acks) {
             QJsonArray out = acks;
             if (!acks.isEmpty()) out.append(acks.first());
             return out;
@@ -158,7 +158,7 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     // behaves: scripted faults and acknowledgement rewrites that no killed child took are dropped
     // (each would fail one more drain run).
     wire.erp.faults().clear();
-    wire.erp.sync().clearAcknowledgementRewrites();
+    wire.erp.sync().faults().clearAcknowledgementRewrites();
     SyncStoreFixture fixture(file);
     fixture.clock().set(QDateTime::fromSecsSinceEpoch(clockStart + qint64(kills + 1) * 30 * 24 * 3600, Qt::UTC));
     const SyncDeviceIdentity identity = fixture.prepare();
@@ -182,12 +182,12 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
              qPrintable(QStringLiteral("seed %1: only %2 sales posted").arg(seed).arg(headers.size())));
     for (const auto& row : headers) {
         const QString guid = text(row.at(0));
-        const auto committed = wire.erp.sync().committedDocumentsFor(guid).size();
+        const auto committed = wire.erp.sync().uploads().committedDocumentsFor(guid).size();
         QVERIFY2(committed == 1,
                  qPrintable(QStringLiteral("seed %1: sale %2 committed %3 times").arg(seed).arg(guid).arg(committed)));
     }
     for (const auto& row : fixture.query("SELECT idempotency_key FROM sync_queue")) {
-        const auto document = wire.erp.sync().document(text(row.at(0)));
+        const auto document = wire.erp.sync().uploads().document(text(row.at(0)));
         QVERIFY2(document && document->commits == 1,
                  qPrintable(QStringLiteral("seed %1: %2 not committed exactly once").arg(seed).arg(text(row.at(0)))));
     }
@@ -201,7 +201,7 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     }
     // Documents of this terminal in the ledger: exactly the local sales.
     int ledgerSales = 0;
-    for (const auto& document : wire.erp.sync().documents()) {
+    for (const auto& document : wire.erp.sync().uploads().documents()) {
         if (document.command == QLatin1String("POST_INVOICE") && document.commits > 0) ++ledgerSales;
     }
     QCOMPARE(ledgerSales, static_cast<int>(headers.size()));

@@ -52,7 +52,7 @@ std::map<QString, int> salesSent(SyncApiWire& wire)
 int commitsOf(SyncApiWire& wire, const QString& sale)
 {
     int commits = 0;
-    for (const auto& document : wire.sync().documents()) {
+    for (const auto& document : wire.sync().uploads().documents()) {
         if (document.recordGuid == sale + QStringLiteral("-h")) commits += document.commits;
     }
     return commits;
@@ -161,7 +161,7 @@ void TstSyncUploadFailures::aFailingStepStopsTheRunAndLosesNothing()
     if (firstAnswer == QLatin1String("refused")) {
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(503));
     } else if (firstAnswer == QLatin1String("conflict")) {
-        wire.sync().pushVerdict(QStringLiteral("s1-h"), ErpSimSyncVerdict::conflict(QStringLiteral("Held.")));
+        wire.sync().faults().pushVerdict(QStringLiteral("s1-h"), ErpSimSyncVerdict::conflict(QStringLiteral("Held.")));
     } else if (editWhileTravelling || secondRefused) {
         // Held back, so that the edit lands while s1 is on its way and s2 is claimed ahead.
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(300)));

@@ -104,7 +104,7 @@ void TstSyncUploadRun::drainsTheDueBatches()
     for (int i = 1; i <= sales; ++i)
         fixture.sale("INV-" + std::to_string(i), "s" + std::to_string(i));
     if (!conflictOn.isEmpty())
-        wire.sync().pushVerdict(conflictOn, ErpSimSyncVerdict::conflict(QStringLiteral("Held elsewhere.")));
+        wire.sync().faults().pushVerdict(conflictOn, ErpSimSyncVerdict::conflict(QStringLiteral("Held elsewhere.")));
 
     QList<int> reported;
     const auto result = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity,
@@ -157,7 +157,8 @@ void TstSyncUploadRun::aSaleEditedWhileTheBatchBeforeItTravelsIsNotSent()
                                                         QStringLiteral("SUCCESS 1 operations acknowledged."),
                                                         QStringLiteral("STARTED Uploading 1 queued operations."),
                                                         QStringLiteral("SUCCESS 1 operations acknowledged.")}));
-    QVERIFY(!wire.sync().document(QString::fromStdString(fixture.openItem("s2-h")["idempotency_key"].text())));
+    QVERIFY(
+        !wire.sync().uploads().document(QString::fromStdString(fixture.openItem("s2-h")["idempotency_key"].text())));
 
     const auto next = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 1));
     QCOMPARE(next.uploaded, 1);
@@ -204,9 +205,10 @@ void TstSyncUploadRun::aBatchClaimedAheadThatDoesNotGoOutIsPutBack()
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::delayBy(std::chrono::milliseconds(0)));
         wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
     } else {
-        wire.sync().pushVerdict(QStringLiteral("s2-h"), answerBefore == QLatin1String("conflict")
-                                                            ? ErpSimSyncVerdict::conflict(QStringLiteral("Held."))
-                                                            : ErpSimSyncVerdict::failed(QStringLiteral("Rejected.")));
+        wire.sync().faults().pushVerdict(QStringLiteral("s2-h"),
+                                         answerBefore == QLatin1String("conflict")
+                                             ? ErpSimSyncVerdict::conflict(QStringLiteral("Held."))
+                                             : ErpSimSyncVerdict::failed(QStringLiteral("Rejected.")));
     }
     bool failed = false;
     try {
@@ -234,7 +236,7 @@ void TstSyncUploadRun::failsTheWholeBatchOnAMismatchedAnswer()
     const auto identity = fixture.prepare();
     fixture.sale("INV-1", "s1");
     fixture.sale("INV-2", "s2");
-    wire.sync().rewriteNextAcknowledgements(rewrite);
+    wire.sync().faults().rewriteNextAcknowledgements(rewrite);
 
     QString failure;
     try {
@@ -270,7 +272,7 @@ void TstSyncUploadRun::failsTheWholeBatchWhenTheAnswerIsLost()
     const auto result = valtora::test::await(runUploadPhase(fixture.store().uploadQueue(), fixture.store().journal(), *wire.api, identity, "run-2", 100));
     QCOMPARE(result.uploaded, 1);
     const auto key = fixture.query("SELECT idempotency_key FROM sync_queue").front()["idempotency_key"].text();
-    const auto document = wire.sync().document(QString::fromStdString(key));
+    const auto document = wire.sync().uploads().document(QString::fromStdString(key));
     QVERIFY(document);
     QCOMPARE(document->commits, 1);
     QCOMPARE(document->repeats, 1);

@@ -16,14 +16,15 @@ namespace valtora::test {
 
 inline void registerFixtureDevice(SyncApiWire& wire)
 {
-    wire.erp.sync().registerDevice({{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
-                                    {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
-                                    {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
-                                    {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
-                                    {QStringLiteral("platform"), QStringLiteral("linux")},
-                                    {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-                                    {QStringLiteral("databaseVersion"), 1},
-                                    {QStringLiteral("recoveryMode"), false}});
+    wire.erp.sync().devices().registerDevice(
+        {{QStringLiteral("deviceId"), QString::fromLatin1(SyncStoreFixture::deviceId)},
+         {QStringLiteral("branchId"), static_cast<qint64>(SyncStoreFixture::branchId)},
+         {QStringLiteral("terminalId"), static_cast<qint64>(SyncStoreFixture::terminalId)},
+         {QStringLiteral("deviceName"), QStringLiteral("Terminal 2")},
+         {QStringLiteral("platform"), QStringLiteral("linux")},
+         {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+         {QStringLiteral("databaseVersion"), 1},
+         {QStringLiteral("recoveryMode"), false}});
 }
 
 // The run's own OUTBOUND entries (not those of single commands): "STATUS message", in order.

@@ -18,18 +18,18 @@ QByteArray CreditNotePdfBuilder::build(const CreditNotePrintDocument& document)
 
     layout.brandHeading(document.configuration, 0);
     layout.gap(4);
-    layout.centred(labels.creditNoteTitle, 11, true);
+    layout.centred(labels.creditNote.title, 11, true);
 
     layout.rule();
-    layout.pair(labels.creditNoteNumber, note.number);
-    if (!note.invoiceNo.isEmpty()) layout.pair(labels.referenceNumber, note.invoiceNo);
-    layout.pair(labels.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
-    layout.pair(labels.time, document.date.toString(QStringLiteral("HH:mm:ss")));
+    layout.pair(labels.creditNote.number, note.number);
+    if (!note.invoiceNo.isEmpty()) layout.pair(labels.header.referenceNumber, note.invoiceNo);
+    layout.pair(labels.header.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
+    layout.pair(labels.header.time, document.date.toString(QStringLiteral("HH:mm:ss")));
 
     layout.rule();
-    layout.pair(labels.creditNoteOriginalValue, receiptMoney(note.amount));
-    layout.pair(labels.creditNoteAmountUsed, receiptMoney(document.amountUsed));
-    layout.pair(labels.creditNoteRemainingBalance, receiptMoney(document.remainingBalance));
+    layout.pair(labels.creditNote.originalValue, receiptMoney(note.amount));
+    layout.pair(labels.creditNote.amountUsed, receiptMoney(document.amountUsed));
+    layout.pair(labels.creditNote.remainingBalance, receiptMoney(document.remainingBalance));
 
     layout.gap(12);
     layout.barcode(note.number);

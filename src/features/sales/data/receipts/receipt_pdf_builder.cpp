@@ -30,17 +30,17 @@ bool printsOnNarrowPaper(const ReceiptDocument& document, bool gift)
 QString documentTitle(const ReceiptDocument& document, bool gift)
 {
     const ReceiptLabels& labels = document.labels;
-    if (gift) return labels.giftInvoiceTitle;
+    if (gift) return labels.titles.giftInvoice;
     switch (document.transaction.kind) {
     case LocalTransactionKind::quotation:
-        return labels.quotationTitle;
+        return labels.titles.quotation;
     case LocalTransactionKind::layby:
-        return labels.laybyTitle;
+        return labels.titles.layby;
     case LocalTransactionKind::invoice:
     case LocalTransactionKind::debtor:
         break;
     }
-    return labels.invoiceTitle;
+    return labels.titles.invoice;
 }
 
 QString shortDescription(const QString& description)
@@ -73,53 +73,54 @@ void businessDetails(ReceiptLayout& layout, const ReceiptDocument& document)
         if (!isBlank(part)) address << part.trimmed();
     }
     if (!address.isEmpty()) layout.centred(address.join(QStringLiteral(", ")), 8, false, 0, 2);
-    if (!branch.companyVatNo.isEmpty()) layout.pair(labels.vatNumber, branch.companyVatNo);
-    if (!branch.companyCrn.isEmpty()) layout.pair(labels.crn, branch.companyCrn);
-    if (!isBlank(branch.branchPhone)) layout.pair(labels.phone, branch.branchPhone);
-    if (!isBlank(branch.branchEmail)) layout.pair(labels.email, branch.branchEmail);
-    if (!isBlank(branch.branchInternetSite)) layout.pair(labels.internetSite, branch.branchInternetSite);
+    if (!branch.companyVatNo.isEmpty()) layout.pair(labels.header.vatNumber, branch.companyVatNo);
+    if (!branch.companyCrn.isEmpty()) layout.pair(labels.header.crn, branch.companyCrn);
+    if (!isBlank(branch.branchPhone)) layout.pair(labels.header.phone, branch.branchPhone);
+    if (!isBlank(branch.branchEmail)) layout.pair(labels.header.email, branch.branchEmail);
+    if (!isBlank(branch.branchInternetSite)) layout.pair(labels.header.internetSite, branch.branchInternetSite);
 }
 
 void customerDetails(ReceiptLayout& layout, const ReceiptDocument& document)
 {
     const LocalCustomer& customer = *document.customer;
     const ReceiptLabels& labels = document.labels;
-    layout.sectionLabel(labels.customer);
-    layout.pair(labels.customerNumber, customer.customerNo);
-    layout.pair(labels.customer, maskReceiptCustomerName(customer));
-    if (!isBlank(customer.company)) layout.pair(labels.customerCompany, customer.company);
+    layout.sectionLabel(labels.customer.heading);
+    layout.pair(labels.customer.number, customer.customerNo);
+    layout.pair(labels.customer.heading, maskReceiptCustomerName(customer));
+    if (!isBlank(customer.company)) layout.pair(labels.customer.company, customer.company);
     const QString address = receiptCustomerAddress(document);
-    if (!address.isEmpty()) layout.pair(labels.customerAddress, address);
-    if (!isBlank(customer.email)) layout.pair(labels.customerEmail, maskReceiptCustomerContact(customer.email));
+    if (!address.isEmpty()) layout.pair(labels.customer.address, address);
+    if (!isBlank(customer.email)) layout.pair(labels.customer.email, maskReceiptCustomerContact(customer.email));
     const QString cell = receiptCustomerCell(customer);
-    if (!isBlank(cell)) layout.pair(labels.customerCell, maskReceiptCustomerContact(cell));
-    if (!isBlank(customer.vatNo)) layout.pair(labels.vatNumber, customer.vatNo);
-    if (!isBlank(customer.crn)) layout.pair(labels.crn, customer.crn);
+    if (!isBlank(cell)) layout.pair(labels.customer.cell, maskReceiptCustomerContact(cell));
+    if (!isBlank(customer.vatNo)) layout.pair(labels.header.vatNumber, customer.vatNo);
+    if (!isBlank(customer.crn)) layout.pair(labels.header.crn, customer.crn);
     const QString passport = receiptCustomerPassport(document);
-    if (!passport.isEmpty()) layout.pair(labels.passportNumber, passport);
+    if (!passport.isEmpty()) layout.pair(labels.passenger.passportNumber, passport);
 }
 
 void taxDetails(ReceiptLayout& layout, const ReceiptDocument& document)
 {
     const ReceiptTaxDetails& details = *document.taxDetails;
-    if (!isBlank(details.passportNumber)) layout.pair(document.labels.passportNumber, details.passportNumber.trimmed());
-    if (!isBlank(details.address)) layout.pair(document.labels.customerAddress, details.address.trimmed());
+    if (!isBlank(details.passportNumber))
+        layout.pair(document.labels.passenger.passportNumber, details.passportNumber.trimmed());
+    if (!isBlank(details.address)) layout.pair(document.labels.customer.address, details.address.trimmed());
 }
 
 void dutyFreeDetails(ReceiptLayout& layout, const ReceiptDocument& document)
 {
     const ReceiptDutyFreeDetails& passenger = *document.dutyFree;
     const ReceiptLabels& labels = document.labels;
-    layout.sectionLabel(labels.dutyFreeTitle);
-    if (!isBlank(passenger.firstName)) layout.pair(labels.passengerFirstName, passenger.firstName.trimmed());
-    if (!isBlank(passenger.surname)) layout.pair(labels.passengerSurname, passenger.surname.trimmed());
-    layout.pair(labels.passportNumber, passenger.passportNumber);
-    layout.pair(labels.passengerClass, passenger.passengerClass);
-    layout.pair(labels.gender, passenger.gender);
-    layout.pair(labels.seat, passenger.seat);
-    layout.pair(labels.destination, passenger.destination);
-    layout.pair(labels.flightNumber, passenger.flightNumber);
-    layout.pair(labels.carrier, passenger.carrier);
+    layout.sectionLabel(labels.passenger.title);
+    if (!isBlank(passenger.firstName)) layout.pair(labels.passenger.firstName, passenger.firstName.trimmed());
+    if (!isBlank(passenger.surname)) layout.pair(labels.passenger.surname, passenger.surname.trimmed());
+    layout.pair(labels.passenger.passportNumber, passenger.passportNumber);
+    layout.pair(labels.passenger.travelClass, passenger.passengerClass);
+    layout.pair(labels.passenger.gender, passenger.gender);
+    layout.pair(labels.passenger.seat, passenger.seat);
+    layout.pair(labels.passenger.destination, passenger.destination);
+    layout.pair(labels.passenger.flightNumber, passenger.flightNumber);
+    layout.pair(labels.passenger.carrier, passenger.carrier);
 }
 
 void lines(ReceiptLayout& layout, const ReceiptDocument& document, bool gift)
@@ -137,7 +138,7 @@ void lines(ReceiptLayout& layout, const ReceiptDocument& document, bool gift)
                                              width - 82, Qt::AlignLeft}},
                    0, 1);
         if (gift) {
-            layout.pair(document.labels.quantity, receiptPlainQuantity(line.quantity));
+            layout.pair(document.labels.lines.quantity, receiptPlainQuantity(line.quantity));
         } else {
             const bool stored = document.lineTotals && i < document.lineTotals->size();
             const Decimal total = stored ? document.lineTotals->at(i) : line.totalAt();
@@ -159,9 +160,9 @@ void totals(ReceiptLayout& layout, const ReceiptDocument& document)
     for (const ReceiptAmountRow& row : receiptPrimaryTotals(document)) {
         layout.amountPair(row.label, receiptMoney(row.amount), true);
     }
-    layout.amountPair(labels.vatCharged, receiptMoney(receiptVatCharged(document)));
-    layout.amountPair(labels.itemCount, receiptCompactQuantity(receiptItemCount(document.lines)));
-    layout.amountPair(labels.totalDiscount, receiptMoney(receiptDiscountCharged(document)));
+    layout.amountPair(labels.totals.vatCharged, receiptMoney(receiptVatCharged(document)));
+    layout.amountPair(labels.totals.itemCount, receiptCompactQuantity(receiptItemCount(document.lines)));
+    layout.amountPair(labels.totals.totalDiscount, receiptMoney(receiptDiscountCharged(document)));
 }
 
 void payments(ReceiptLayout& layout, const ReceiptDocument& document)
@@ -170,7 +171,7 @@ void payments(ReceiptLayout& layout, const ReceiptDocument& document)
         layout.amountPair(payment.payType.description, receiptMoney(payment.amount));
     }
     if (document.transaction.change.signum() > 0) {
-        layout.amountPair(document.labels.change, receiptMoney(document.transaction.change), true);
+        layout.amountPair(document.labels.totals.change, receiptMoney(document.transaction.change), true);
     }
 }
 
@@ -179,7 +180,7 @@ void payments(ReceiptLayout& layout, const ReceiptDocument& document)
 QString ReceiptPdfBuilder::title(const ReceiptDocument& document, bool gift)
 {
     if (!gift) return document.transaction.number;
-    return document.transaction.number + QStringLiteral(" - ") + document.labels.giftInvoiceTitle;
+    return document.transaction.number + QStringLiteral(" - ") + document.labels.titles.giftInvoice;
 }
 
 int ReceiptPdfBuilder::estimatedHeightMm(const ReceiptDocument& document, bool gift)
@@ -238,10 +239,10 @@ QByteArray ReceiptPdfBuilder::build(const ReceiptDocument& document, bool gift)
     }
 
     layout.rule();
-    layout.pair(labels.referenceNumber, document.transaction.number);
-    layout.pair(labels.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
-    layout.pair(labels.time, document.date.toString(QStringLiteral("HH:mm:ss")));
-    layout.pair(labels.assistant, document.loginName);
+    layout.pair(labels.header.referenceNumber, document.transaction.number);
+    layout.pair(labels.header.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
+    layout.pair(labels.header.time, document.date.toString(QStringLiteral("HH:mm:ss")));
+    layout.pair(labels.header.assistant, document.loginName);
 
     layout.rule();
     lines(layout, document, gift);

@@ -50,7 +50,7 @@ QList<ReceiptAmountRow> receiptPrimaryTotals(const ReceiptDocument& document)
 {
     const LocalPostedTransaction& transaction = document.transaction;
     if (transaction.kind != LocalTransactionKind::layby) {
-        return {ReceiptAmountRow{document.labels.totalDue, transaction.total}};
+        return {ReceiptAmountRow{document.labels.totals.totalDue, transaction.total}};
     }
     Decimal balance;
     if (transaction.balance) {
@@ -61,8 +61,8 @@ QList<ReceiptAmountRow> receiptPrimaryTotals(const ReceiptDocument& document)
             paid = paid + payment.amount;
         balance = transaction.total - paid;
     }
-    return {ReceiptAmountRow{document.labels.invoiceAmount, transaction.total},
-            ReceiptAmountRow{document.labels.balanceLeft, balance}};
+    return {ReceiptAmountRow{document.labels.totals.invoiceAmount, transaction.total},
+            ReceiptAmountRow{document.labels.totals.balanceLeft, balance}};
 }
 
 Decimal receiptItemCount(const QList<LocalSaleLine>& lines)
