@@ -4,26 +4,11 @@
 
 namespace valtora {
 
-namespace {
-
-[[noreturn]] void invalid()
-{
-    failReprint(ReprintFailure::invalidPayload);
-}
-
-QString textAt(const ReprintPayload& map, const char* key)
-{
-    return reprint_payload::text(reprint_payload::entry(map, key));
-}
-
-} // namespace
-
 namespace ibt_reprint_pdf_builder {
 
 ReprintPayload map(const ReprintPayload* value)
 {
-    if (value == nullptr || !value->is_object()) invalid();
-    return reprint_payload::folded(*value);
+    return reprint_payload::map(value);
 }
 
 std::optional<qint64> optionalInt(const ReprintPayload* value)
@@ -31,7 +16,7 @@ std::optional<qint64> optionalInt(const ReprintPayload* value)
     if (reprint_payload::absentOrNull(value)) return std::nullopt;
     bool ok = false;
     const qint64 read = reprint_payload::text(value).toLongLong(&ok);
-    if (!ok) invalid();
+    if (!ok) reprint_payload::invalid();
     return read;
 }
 
@@ -60,13 +45,14 @@ IbtSlipLabels labels(const ReprintLabels& labels)
 IbtSlipDocument IbtReprintPdfBuilder::buildDocument(const ReprintJob& job, const ReprintLabels& labels)
 {
     using namespace ibt_reprint_pdf_builder;
-    if (job.kind != ReprintKind::ibt) invalid();
+    if (job.kind != ReprintKind::ibt) reprint_payload::invalid();
     const ReprintPayload payload = map(&job.payload);
     const ReprintPayload header = map(reprint_payload::entry(payload, "header"));
-    const QString ibtNo = textAt(header, "ibtno");
-    const std::optional<QDateTime> date = reprintrules::readDate(textAt(header, "date"));
+    const QString ibtNo = reprint_payload::textAt(header, "ibtno");
+    const std::optional<QDateTime> date = reprintrules::readDate(reprint_payload::textAt(header, "date"));
     const ReprintPayload* lineList = reprint_payload::entry(payload, "lines");
-    if (ibtNo.isEmpty() || !date || lineList == nullptr || !lineList->is_array() || lineList->empty()) invalid();
+    if (ibtNo.isEmpty() || !date || lineList == nullptr || !lineList->is_array() || lineList->empty())
+        reprint_payload::invalid();
 
     QList<IbtLine> lines;
     qint64 position = 0;
@@ -74,11 +60,12 @@ IbtSlipDocument IbtReprintPdfBuilder::buildDocument(const ReprintJob& job, const
         ++position;
         const ReprintPayload row = map(&element);
         IbtLine line;
-        line.description = textAt(row, "description");
-        line.ean = textAt(row, "ean");
-        if (line.description.isEmpty() && line.ean.isEmpty()) invalid();
-        const std::optional<Decimal> quantity = Decimal::parseLenient(textAt(row, "quantity").toStdString());
-        if (!quantity) invalid();
+        line.description = reprint_payload::textAt(row, "description");
+        line.ean = reprint_payload::textAt(row, "ean");
+        if (line.description.isEmpty() && line.ean.isEmpty()) reprint_payload::invalid();
+        const std::optional<Decimal> quantity =
+            Decimal::parseLenient(reprint_payload::textAt(row, "quantity").toStdString());
+        if (!quantity) reprint_payload::invalid();
         line.quantity = *quantity;
         const std::optional<qint64> tag = optionalInt(reprint_payload::entry(row, "rfidtagid"));
         if (tag && *tag >= 1) line.rfidTagId = *tag;
@@ -87,21 +74,21 @@ IbtSlipDocument IbtReprintPdfBuilder::buildDocument(const ReprintJob& job, const
         lines.append(line);
     }
     const qint64 lineCount = optionalInt(reprint_payload::entry(header, "linecount")).value_or(lines.size());
-    if (lineCount != lines.size()) invalid();
+    if (lineCount != lines.size()) reprint_payload::invalid();
 
     IbtRecord record;
     record.ibtNo = ibtNo;
-    record.shiftNo = textAt(header, "shiftno");
-    record.branchFromName = textAt(header, "branchname");
-    record.branchToName = textAt(header, "branchtoname");
+    record.shiftNo = reprint_payload::textAt(header, "shiftno");
+    record.branchFromName = reprint_payload::textAt(header, "branchname");
+    record.branchToName = reprint_payload::textAt(header, "branchtoname");
     record.date = *date;
     record.lineCount = lineCount;
-    record.reference = textAt(header, "reference");
+    record.reference = reprint_payload::textAt(header, "reference");
     record.lines = lines;
 
     IbtSlipDocument document;
     document.record = record;
-    const QString printer = textAt(payload, "printernamecontains");
+    const QString printer = reprint_payload::textAt(payload, "printernamecontains");
     if (!printer.isEmpty()) document.printerName = printer;
     document.labels = ibt_reprint_pdf_builder::labels(labels);
     return document;

@@ -28,23 +28,17 @@ namespace native_pdf_reprint_printer {
 
 void invalid()
 {
-    failReprint(ReprintFailure::invalidPayload);
+    reprint_payload::invalid();
 }
 
 ReprintPayload map(const ReprintPayload* value)
 {
-    if (value == nullptr || !value->is_object()) invalid();
-    return reprint_payload::folded(*value);
+    return reprint_payload::map(value);
 }
 
 QList<ReprintPayload> rows(const ReprintPayload* value)
 {
-    QList<ReprintPayload> result;
-    if (reprint_payload::absentOrNull(value)) return result;
-    if (!value->is_array()) invalid();
-    for (const ReprintPayload& element : *value)
-        result.append(map(&element));
-    return result;
+    return reprint_payload::rows(value);
 }
 
 double number(const ReprintPayload* value)

@@ -10,19 +10,10 @@ namespace valtora {
 
 namespace receipt_reprint_pdf_builder {
 
-namespace {
-
-[[noreturn]] void invalid()
-{
-    failReprint(ReprintFailure::invalidPayload);
-}
-
-} // namespace
-
 Decimal decimal(const ReprintPayload* value)
 {
     const std::optional<Decimal> read = Decimal::parseLenient(reprint_payload::text(value).toStdString());
-    if (!read) invalid();
+    if (!read) reprint_payload::invalid();
     return *read;
 }
 
@@ -81,18 +72,12 @@ std::optional<QByteArray> logo(const ReprintPayload* value)
 
 ReprintPayload map(const ReprintPayload* value)
 {
-    if (value == nullptr || !value->is_object()) invalid();
-    return reprint_payload::folded(*value);
+    return reprint_payload::map(value);
 }
 
 QList<ReprintPayload> rows(const ReprintPayload* value)
 {
-    QList<ReprintPayload> result;
-    if (reprint_payload::absentOrNull(value)) return result;
-    if (!value->is_array()) invalid();
-    for (const ReprintPayload& element : *value)
-        result.append(map(&element));
-    return result;
+    return reprint_payload::rows(value);
 }
 
 std::optional<Decimal> storedDiscount(const QList<ReprintPayload>& lines)
@@ -112,11 +97,7 @@ namespace {
 
 using namespace receipt_reprint_pdf_builder;
 using reprint_payload::entry;
-
-QString textAt(const ReprintPayload& map, const char* key)
-{
-    return reprint_payload::text(entry(map, key));
-}
+using reprint_payload::textAt;
 
 LocalTransactionKind documentKind(const QString& saleMode)
 {

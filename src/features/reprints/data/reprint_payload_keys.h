@@ -6,6 +6,7 @@
 
 #include "features/reprints/domain/reprints.h"
 
+#include <QList>
 #include <QString>
 
 namespace valtora::reprint_payload {
@@ -36,6 +37,35 @@ inline bool absentOrNull(const ReprintPayload* value)
 inline QString text(const ReprintPayload* value)
 {
     return reprintrules::textOf(value);
+}
+
+// The trimmed text under a lower-case key of a folded object.
+inline QString textAt(const ReprintPayload& foldedObject, const char* key)
+{
+    return text(entry(foldedObject, key));
+}
+
+[[noreturn]] inline void invalid()
+{
+    failReprint(ReprintFailure::invalidPayload);
+}
+
+// A map folded; anything else, absent or null included, is an unreadable payload.
+inline ReprintPayload map(const ReprintPayload* value)
+{
+    if (value == nullptr || !value->is_object()) invalid();
+    return folded(*value);
+}
+
+// A list of maps, each folded; absent or null is an empty list, anything else is unreadable.
+inline QList<ReprintPayload> rows(const ReprintPayload* value)
+{
+    QList<ReprintPayload> result;
+    if (absentOrNull(value)) return result;
+    if (!value->is_array()) invalid();
+    for (const ReprintPayload& element : *value)
+        result.append(map(&element));
+    return result;
 }
 
 } // namespace valtora::reprint_payload

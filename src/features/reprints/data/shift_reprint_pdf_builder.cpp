@@ -11,16 +11,6 @@ namespace valtora {
 
 namespace {
 
-[[noreturn]] void invalid()
-{
-    failReprint(ReprintFailure::invalidPayload);
-}
-
-QString textAt(const ReprintPayload& map, const char* key)
-{
-    return reprint_payload::text(reprint_payload::entry(map, key));
-}
-
 // The payload as the shift slip builder takes it: keys in the letter case the producer wrote.
 QJsonObject jsonObjectOf(const ReprintPayload& payload)
 {
@@ -48,37 +38,37 @@ ShiftSlipLabels labels(const ReprintLabels& labels)
 
 PayoutSlipDocument payout(const ReprintPayload& header, const ShiftSlipLabels& labels)
 {
-    const QString payoutNo = textAt(header, "payoutno");
-    const QString shiftNo = textAt(header, "shiftno");
+    const QString payoutNo = reprint_payload::textAt(header, "payoutno");
+    const QString shiftNo = reprint_payload::textAt(header, "shiftno");
     bool terminalRead = false;
-    const qint64 terminalNo = textAt(header, "terminalno").toLongLong(&terminalRead);
-    const std::optional<QDateTime> date = reprintrules::readDate(textAt(header, "date"));
+    const qint64 terminalNo = reprint_payload::textAt(header, "terminalno").toLongLong(&terminalRead);
+    const std::optional<QDateTime> date = reprintrules::readDate(reprint_payload::textAt(header, "date"));
     bool amountRead = false;
-    const double amount = textAt(header, "amount").toDouble(&amountRead);
-    const QString type = textAt(header, "type").toUpper();
+    const double amount = reprint_payload::textAt(header, "amount").toDouble(&amountRead);
+    const QString type = reprint_payload::textAt(header, "type").toUpper();
     if (payoutNo.isEmpty() || shiftNo.isEmpty() || !terminalRead || !date || !amountRead || !std::isfinite(amount) ||
         amount < 0)
-        invalid();
+        reprint_payload::invalid();
     PayoutType payoutType = PayoutType::expense;
     if (type == QLatin1String("EXPENSE"))
         payoutType = PayoutType::expense;
     else if (type == QLatin1String("PURCHASE"))
         payoutType = PayoutType::purchase;
     else
-        invalid();
+        reprint_payload::invalid();
 
-    const QString branchName = textAt(header, "branchname");
-    QString cashier = textAt(header, "cashier");
+    const QString branchName = reprint_payload::textAt(header, "branchname");
+    QString cashier = reprint_payload::textAt(header, "cashier");
     if (cashier.isEmpty()) {
-        const QString first = textAt(header, "employeefirstname");
-        const QString surname = textAt(header, "employeesurname");
+        const QString first = reprint_payload::textAt(header, "employeefirstname");
+        const QString surname = reprint_payload::textAt(header, "employeesurname");
         cashier = (first.isEmpty() || surname.isEmpty()) ? first + surname : first + QLatin1Char(' ') + surname;
     }
     QDateTime printedAt = *date;
     const ReprintPayload* printTime = reprint_payload::entry(header, "printtime");
     if (!reprint_payload::absentOrNull(printTime)) {
         const std::optional<QDateTime> read = reprintrules::readDate(reprint_payload::text(printTime));
-        if (!read) invalid();
+        if (!read) reprint_payload::invalid();
         printedAt = *read;
     }
 
@@ -88,8 +78,8 @@ PayoutSlipDocument payout(const ReprintPayload& header, const ShiftSlipLabels& l
     document.shift = LocalShift{0, shiftNo, *date, std::nullopt, 0, branchName, terminalNo, std::nullopt, cashier};
     document.terminal = TerminalRegistration{0, 0, branchName, terminalNo, false, false, false};
     document.employee = LocalEmployee{0, QString(), cashier};
-    document.reference = textAt(header, "reference");
-    document.supplier = textAt(header, "supplier");
+    document.reference = reprint_payload::textAt(header, "reference");
+    document.supplier = reprint_payload::textAt(header, "supplier");
     document.printedAt = printedAt;
     document.labels = labels;
     return document;
@@ -99,12 +89,14 @@ PayoutSlipDocument payout(const ReprintPayload& header, const ShiftSlipLabels& l
 
 QCoro::Task<ReprintPdf> ShiftReprintPdfBuilder::build(ReprintJob job, ReprintLabels labels)
 {
-    if (job.copies < 1 || job.copies > 5) invalid();
+    if (job.copies < 1 || job.copies > 5) reprint_payload::invalid();
     const ReprintPayload payload = shift_reprint_pdf_builder::map(&job.payload);
     const ReprintPayload header = shift_reprint_pdf_builder::map(reprint_payload::entry(payload, "header"));
     const ShiftSlipLabels captions = shift_reprint_pdf_builder::labels(labels);
     if (job.kind == ReprintKind::shiftClose) {
-        if (textAt(header, "shiftno").isEmpty() || !reprintrules::readDate(textAt(header, "enddatetime"))) invalid();
+        if (reprint_payload::textAt(header, "shiftno").isEmpty() ||
+            !reprintrules::readDate(reprint_payload::textAt(header, "enddatetime")))
+            reprint_payload::invalid();
         const ShiftSlipPdf pdf = ShiftSlipPdfBuilder::buildShiftClose(
             ShiftCloseSlipDocument{jsonObjectOf(job.payload), captions, job.copies});
         co_return ReprintPdf{pdf.bytes, pdf.format};
@@ -113,7 +105,7 @@ QCoro::Task<ReprintPdf> ShiftReprintPdfBuilder::build(ReprintJob job, ReprintLab
         const ShiftSlipPdf pdf = ShiftSlipPdfBuilder::buildPayout(shift_reprint_pdf_builder::payout(header, captions));
         co_return ReprintPdf{pdf.bytes, pdf.format};
     }
-    invalid();
+    reprint_payload::invalid();
 }
 
 } // namespace valtora
