@@ -367,13 +367,16 @@ private slots:
             QVERIFY(results[0]->isChecked());
             QTest::mouseClick(picker->findChild<QAbstractButton*>(QStringLiteral("customer_details_apply")), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("customer_picker_dialog")) == nullptr, erpTimeoutMs);
+            // The screen applies the picker's answer to the sale after the dialog has closed.
+            QTRY_VERIFY_WITH_TIMEOUT(controller.state().customer.has_value() || controller.state().failure, erpTimeoutMs);
+            QVERIFY2(!controller.state().failure, qPrintable(failureText(controller)));
             const std::optional<LocalCustomer> customer = controller.state().customer;
             QVERIFY(customer && customer->isDebtor());
             QCOMPARE(customer->customerNo, QStringLiteral("D000001"));
-            QCOMPARE(app.findChild<QLabel*>(QStringLiteral("sales_customer_title"))->text(), customer->customerNo);
+            QTRY_COMPARE(app.findChild<QLabel*>(QStringLiteral("sales_customer_title"))->text(), customer->customerNo);
 
             auto* complete = app.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"));
-            QCOMPARE(complete->text(), QStringLiteral("Charge debtor account"));
+            QTRY_COMPARE(complete->text(), QStringLiteral("Charge debtor account"));
             QSignalSpy posted(till.workspace, &SalesWorkspace::postedDialogOpened);
             QTest::mouseClick(complete, Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
