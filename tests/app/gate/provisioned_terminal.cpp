@@ -5,12 +5,17 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 #include "features/access/application/local_access_controller.h"
+#include "features/access/view/local_employee_login_page.h"
+#include "features/access/view/terminal_registration_page.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "support/keyboard.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QList>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QSslCertificate>
 #include <QtTest>
 
@@ -74,6 +79,30 @@ sqlite::Value firstValue(const OperationalDatabaseGate& gate, std::string_view s
     const auto rows = gate.resources()->operationalDatabase->connection().query(sql, params);
     if (rows.empty()) return sqlite::Value();
     return rows.front().values().front();
+}
+
+void registerAndSignIn(QWidget& app, int branch, int terminal, const QString& loginName, const QString& password,
+                       DashboardPage*& dashboard)
+{
+    constexpr int erpTimeoutMs = 30000;
+    dashboard = nullptr;
+    TerminalRegistrationPage* registration = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(app)) != nullptr, erpTimeoutMs);
+    QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
+    type(app, QString::number(branch));
+    press(app, Qt::Key_Tab);
+    type(app, QString::number(terminal));
+    press(app, Qt::Key_Return);
+    LocalEmployeeLoginPage* login = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(app)) != nullptr, erpTimeoutMs);
+    QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
+    type(app, loginName);
+    press(app, Qt::Key_Tab);
+    type(app, password);
+    press(app, Qt::Key_Return);
+    DashboardPage* shown = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = shownPage<DashboardPage>(app)) != nullptr, erpTimeoutMs);
+    dashboard = shown;
 }
 
 } // namespace valtora::test

@@ -10,10 +10,12 @@
 #include "core/database/sqlite.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <string_view>
 
 namespace valtora {
+class DashboardPage;
 class LocalAccessProviders;
 class OperationalDatabaseGate;
 } // namespace valtora
@@ -38,5 +40,19 @@ bool openGateUpToRegistration(OperationalDatabaseGate& gate, LocalAccessProvider
 // The first column of the first row `sql` reads from the open gate's operational database; null
 // when it reads no row.
 sqlite::Value firstValue(const OperationalDatabaseGate& gate, std::string_view sql, const sqlite::Params& params = {});
+
+// The visible page of that type below `root`, or null.
+template <typename Page> Page* shownPage(QWidget& root)
+{
+    for (Page* page : root.findChildren<Page*>())
+        if (page->isVisible()) return page;
+    return nullptr;
+}
+
+// At the shown application window, with keys alone: registers the terminal `terminal` of branch
+// `branch`, signs in and waits for the dashboard, which it sets. On a failed check the test has
+// failed and `dashboard` stays null.
+void registerAndSignIn(QWidget& app, int branch, int terminal, const QString& loginName, const QString& password,
+                       DashboardPage*& dashboard);
 
 } // namespace valtora::test

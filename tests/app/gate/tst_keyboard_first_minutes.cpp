@@ -29,18 +29,11 @@
 
 using namespace valtora;
 using namespace valtora::erpsim;
+using valtora::test::shownPage;
 
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
-
-template <typename Page>
-Page* shownPage(QWidget& root)
-{
-    for (Page* page : root.findChildren<Page*>())
-        if (page->isVisible()) return page;
-    return nullptr;
-}
 
 } // namespace
 

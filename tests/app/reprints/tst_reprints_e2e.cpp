@@ -38,17 +38,11 @@
 using namespace valtora;
 using namespace valtora::erpsim;
 using valtora::test::PdfInspection;
+using valtora::test::shownPage;
 
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
-
-template <typename Page> Page* shownPage(QWidget& root)
-{
-    for (Page* page : root.findChildren<Page*>())
-        if (page->isVisible()) return page;
-    return nullptr;
-}
 
 // The page's error text, or nothing: a check's message is built even when the check passes.
 QString errorOf(const ReprintsPage& page)
@@ -85,22 +79,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&app));
 
         // Rosebank terminal 1, signed in as the cashier.
-        TerminalRegistrationPage* registration = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
-        test::type(app, QStringLiteral("1"));
-        test::press(app, Qt::Key_Tab);
-        test::type(app, QStringLiteral("1"));
-        test::press(app, Qt::Key_Return);
-        LocalEmployeeLoginPage* login = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
-        test::type(app, QStringLiteral("thandi"));
-        test::press(app, Qt::Key_Tab);
-        test::type(app, QStringLiteral("thandi2026"));
-        test::press(app, Qt::Key_Return);
         DashboardPage* dashboard = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(app)) != nullptr, erpTimeoutMs);
+        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
+        if (!dashboard) return;
         auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
         QVERIFY(providers);
         // The dashboard's first synchronisation brings the supervisors' POS functions down.

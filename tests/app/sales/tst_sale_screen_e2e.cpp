@@ -49,18 +49,11 @@
 
 using namespace valtora;
 using namespace valtora::erpsim;
+using valtora::test::shownPage;
 
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
-
-template <typename Page>
-Page* shownPage(QWidget& root)
-{
-    for (Page* page : root.findChildren<Page*>())
-        if (page->isVisible()) return page;
-    return nullptr;
-}
 
 // The shown dialog of that name, wherever it was parented.
 QWidget* visibleDialog(const QString& name)
@@ -152,21 +145,8 @@ struct Till {
         app->show();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
 
-        TerminalRegistrationPage* registration = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((registration = shownPage<TerminalRegistrationPage>(*app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), registration->branchIdField());
-        test::type(*app, QString::number(branch));
-        test::press(*app, Qt::Key_Tab);
-        test::type(*app, QString::number(terminal));
-        test::press(*app, Qt::Key_Return);
-        LocalEmployeeLoginPage* login = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(*app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), login->loginNameField());
-        test::type(*app, loginName);
-        test::press(*app, Qt::Key_Tab);
-        test::type(*app, password);
-        test::press(*app, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(*app)) != nullptr, erpTimeoutMs);
+        test::registerAndSignIn(*app, branch, terminal, loginName, password, dashboard);
+        if (!dashboard) return;
 
         // The dashboard's first synchronisation brings the catalogue down; the sale's upload is a
         // run of its own.
