@@ -12,7 +12,8 @@ namespace {
 
 bool choosesByWheel(const QObject* object)
 {
-    return qobject_cast<const QComboBox*>(object) != nullptr || qobject_cast<const QAbstractSpinBox*>(object) != nullptr;
+    return qobject_cast<const QComboBox*>(object) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(object) != nullptr;
 }
 
 class WheelScrolling final : public QObject {

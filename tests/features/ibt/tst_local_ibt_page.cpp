@@ -508,8 +508,8 @@ private slots:
         QTest::addColumn<QString>("lastButton");
         for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::Spanish)}) {
             const QByteArray code = language.name().left(2).toLatin1();
-            QTest::newRow("history " + code) << language << 0 << QStringLiteral("ibt_history_table")
-                                             << QStringLiteral("ibt_view_IBT-JHB01-000102");
+            QTest::newRow("history " + code)
+                << language << 0 << QStringLiteral("ibt_history_table") << QStringLiteral("ibt_view_IBT-JHB01-000102");
             QTest::newRow("awaiting receipt " + code) << language << 2 << QStringLiteral("ibt_pending_table")
                                                       << QStringLiteral("ibt_confirm_IBT-ORT01-000051");
         }
@@ -528,9 +528,8 @@ private slots:
         applyCompanyTheme(*qApp, buildCompanyTheme());
         PageWire wire;
         const QString airport = QStringLiteral("O.R. Tambo Duty Free");
-        const QJsonArray lines{QJsonObject{{QStringLiteral("line"), 1},
-                                           {QStringLiteral("productId"), 31},
-                                           {QStringLiteral("quantity"), 2}}};
+        const QJsonArray lines{QJsonObject{
+            {QStringLiteral("line"), 1}, {QStringLiteral("productId"), 31}, {QStringLiteral("quantity"), 2}}};
         wire.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-JHB01-000102")},
                                            {QStringLiteral("branchFromId"), 10},
                                            {QStringLiteral("branchFromName"), QStringLiteral("Rosebank")},

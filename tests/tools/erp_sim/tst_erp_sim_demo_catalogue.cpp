@@ -637,8 +637,8 @@ private slots:
         }
         QVERIFY(held != nullptr);
         const std::string guid = text(*held, "guid_branch_terminal").toStdString();
-        nlohmann::ordered_json payload = nlohmann::ordered_json::parse(
-            QJsonDocument(held->payload).toJson(QJsonDocument::Compact).toStdString());
+        nlohmann::ordered_json payload =
+            nlohmann::ordered_json::parse(QJsonDocument(held->payload).toJson(QJsonDocument::Compact).toStdString());
         payload.erase("id");
         const qint64 raisedInvoice = number(*held, "next_invoice") + 41;
         payload["next_invoice"] = raisedInvoice;

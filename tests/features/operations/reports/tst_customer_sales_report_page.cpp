@@ -122,9 +122,9 @@ private slots:
         QCOMPARE(cells.size(), 2 * 9);
         for (QLabel* cell : cells) {
             const int needed = cell->fontMetrics().horizontalAdvance(cell->text());
-            QVERIFY2(cell->width() >= needed, qPrintable(cell->text() + QStringLiteral(" is cut to ") +
-                                                         QString::number(cell->width()) + QStringLiteral(" of ") +
-                                                         QString::number(needed) + QStringLiteral(" px")));
+            QVERIFY2(cell->width() >= needed,
+                     qPrintable(cell->text() + QStringLiteral(" is cut to ") + QString::number(cell->width()) +
+                                QStringLiteral(" of ") + QString::number(needed) + QStringLiteral(" px")));
         }
     }
 

@@ -111,9 +111,9 @@ private slots:
         QVERIFY2(table->table()->width() > 500, qPrintable(QString::number(table->table()->width())));
         for (QLabel* cell : table->table()->findChildren<QLabel*>()) {
             const int needed = cell->fontMetrics().horizontalAdvance(cell->text());
-            QVERIFY2(cell->width() >= needed, qPrintable(cell->text() + QStringLiteral(" is cut to ") +
-                                                         QString::number(cell->width()) + QStringLiteral(" of ") +
-                                                         QString::number(needed) + QStringLiteral(" px")));
+            QVERIFY2(cell->width() >= needed,
+                     qPrintable(cell->text() + QStringLiteral(" is cut to ") + QString::number(cell->width()) +
+                                QStringLiteral(" of ") + QString::number(needed) + QStringLiteral(" px")));
         }
         QVERIFY(table->scroller()->horizontalScrollBar()->isVisible());
         QCOMPARE(table->scroller()->horizontalScrollBar()->maximum(),

@@ -7,8 +7,8 @@
 
 #include <QBuffer>
 #include <QJsonArray>
-#include <QPdfDocument>
 #include <QJsonDocument>
+#include <QPdfDocument>
 #include <QtTest>
 
 #include <ctime>
