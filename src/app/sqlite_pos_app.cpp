@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
 #include "ui/focus/page_focus.h"
+#include "ui/focus/wheel_scrolling.h"
 #include "ui/theme/company_theme.h"
 #include "ui/theme/company_theme_transition.h"
 #include "ui/widgets/company_top_bar.h"
@@ -43,6 +44,7 @@ SqlitePosApp::SqlitePosApp(OperationalDatabaseGateEnvironment environment, QWidg
     if (!application) throw std::logic_error("The root view needs a QApplication.");
     applyCompanyTheme(*application, buildCompanyTheme());
     installKeyboardActivation(*application);
+    installWheelScrolling(*application);
     themeTransition_ = new CompanyThemeTransition(*application, this);
     installStartUpLocalization();
 

@@ -9,13 +9,18 @@
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "features/ibt/view/local_ibt_page.h"
 #include "features/operations/view/operations_notice.h"
+#include "features/operations/view/operations_table.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "ui/theme/company_theme.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,10 +112,10 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
         return state;
     }
 
-    LocalIbtPage& open()
+    LocalIbtPage& open(QSize size = QSize(1280, 900))
     {
         page = std::make_unique<LocalIbtPage>(access(), LocalIbtPageServices{*repository, workflow});
-        page->resize(1280, 900);
+        page->resize(size);
         page->show();
         return *page;
     }
@@ -493,6 +498,85 @@ private slots:
         wire.idle();
         QCOMPARE(wire.message(), QStringLiteral("IBT IBT-IN-1 was confirmed."));
         QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_pending_empty")));
+    }
+
+    void tablesFitTheSmallestDashboard_data()
+    {
+        QTest::addColumn<QLocale>("language");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<QString>("lastButton");
+        for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::Spanish)}) {
+            const QByteArray code = language.name().left(2).toLatin1();
+            QTest::newRow("history " + code)
+                << language << 0 << QStringLiteral("ibt_history_table") << QStringLiteral("ibt_view_IBT-JHB01-000102");
+            QTest::newRow("awaiting receipt " + code) << language << 2 << QStringLiteral("ibt_pending_table")
+                                                      << QStringLiteral("ibt_confirm_IBT-ORT01-000051");
+        }
+    }
+
+    // In the smallest dashboard (a 1280 x 800 window less its margins and the navigation rail) the
+    // history and the transfers awaiting receipt fit their cards in the company theme: every
+    // column shows whole and the row's buttons can be pressed without scrolling sideways.
+    void tablesFitTheSmallestDashboard()
+    {
+        QFETCH(QLocale, language);
+        QFETCH(int, tab);
+        QFETCH(QString, tableName);
+        QFETCH(QString, lastButton);
+        installAppLocalization(language);
+        applyCompanyTheme(*qApp, buildCompanyTheme());
+        PageWire wire;
+        const QString airport = QStringLiteral("O.R. Tambo Duty Free");
+        const QJsonArray lines{QJsonObject{
+            {QStringLiteral("line"), 1}, {QStringLiteral("productId"), 31}, {QStringLiteral("quantity"), 2}}};
+        wire.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-JHB01-000102")},
+                                           {QStringLiteral("branchFromId"), 10},
+                                           {QStringLiteral("branchFromName"), QStringLiteral("Rosebank")},
+                                           {QStringLiteral("branchToId"), 11},
+                                           {QStringLiteral("branchToName"), airport},
+                                           {QStringLiteral("date"), QStringLiteral("2026-12-15T09:30:00Z")},
+                                           {QStringLiteral("lines"), 1},
+                                           {QStringLiteral("totalAt"), QStringLiteral("11999.95")}},
+                               lines);
+        wire.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QStringLiteral("IBT-ORT01-000051")},
+                                           {QStringLiteral("branchFromId"), 11},
+                                           {QStringLiteral("branchFromName"), airport},
+                                           {QStringLiteral("branchToId"), 10},
+                                           {QStringLiteral("branchToName"), QStringLiteral("Rosebank")},
+                                           {QStringLiteral("date"), QStringLiteral("2026-12-15T09:30:00Z")},
+                                           {QStringLiteral("lines"), 1},
+                                           {QStringLiteral("totalAt"), QStringLiteral("11999.95")}},
+                               lines);
+        LocalIbtPage& page = wire.open(QSize(1148, 640));
+        wire.loaded();
+
+        page.selectTab(tab);
+        QTRY_LONG(!page.state().pendingLoading);
+        QVERIFY2(!page.state().pendingError, qPrintable(page.state().pendingError.value_or(QString())));
+        QPushButton* button = nullptr;
+        QTRY_LONG((button = wire.find<QPushButton>(lastButton)) && button->isVisible());
+        auto* table = wire.find<OperationsTable>(tableName);
+        QVERIFY(table != nullptr);
+        QWidget* viewport = table->scroller()->viewport();
+        // What keeps the table from fitting its card, once the page has laid itself out; empty when it fits.
+        const auto misfit = [&]() -> QString {
+            if (table->scroller()->horizontalScrollBar()->isVisible() || table->table()->width() > viewport->width())
+                return tableName + QStringLiteral(" is ") + QString::number(table->table()->width()) +
+                       QStringLiteral(" px wide in a card of ") + QString::number(viewport->width());
+            const QRect buttonArea(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            if (!viewport->rect().contains(buttonArea) || button->width() < button->minimumSizeHint().width())
+                return lastButton + QStringLiteral(" is cut off");
+            for (QLabel* cell : table->table()->findChildren<QLabel*>()) {
+                if (cell->width() < cell->fontMetrics().horizontalAdvance(cell->text()))
+                    return cell->text() + QStringLiteral(" is cut");
+            }
+            return {};
+        };
+        QTRY_VERIFY2(misfit().isEmpty(), qPrintable(misfit()));
+        QDir().mkpath(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR));
+        page.grab().save(QDir(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR))
+                             .filePath(tableName + QLatin1Char('_') + language.name() + QStringLiteral(".png")));
     }
 
     void aFailedPendingLoadShowsItsTextAndLoadsAgain()

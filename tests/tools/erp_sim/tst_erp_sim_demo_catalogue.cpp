@@ -5,12 +5,14 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/schema_fixture.h"
 #include "core/database/sqlite.h"
+#include "core/support/clock.h"
 #include "features/access/data/bcrypt_password_check.h"
 #include "features/access/data/sqlite_local_access_repository.h"
 #include "features/access/domain/local_access_exceptions.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sync/api/sync_api_wire.h"
+#include "features/sync/data/sqlite_sync_terminal_setup.h"
 #include "support/await.h"
 
 #include "erp-sim/demo_catalogue.h"
@@ -614,6 +616,77 @@ private slots:
         QCOMPARE(terminals.size(), static_cast<std::size_t>(demo.terminals.size()));
         for (const DemoTerminal& terminal : demo.terminals)
             QVERIFY(terminals.contains({terminal.branchId, terminal.terminalNo}));
+    }
+
+    // A terminal uploads its own row without the ERP's id (and with its counters raised); the row
+    // the ERP then hands out must still set up the branch's other terminals.
+    void aTerminalsUpdateLeavesItsRowFitToSetUpTheNextTerminal()
+    {
+        test::SyncApiWire wire;
+        seedDemoCatalogue(wire.sync());
+        const DemoTerminal& first = demo.terminals.at(0);
+        const DemoTerminal& second = demo.terminals.at(1);
+        QCOMPARE(second.branchId, first.branchId);
+        wire.identity = SyncDeviceIdentity{"valtora-demo-device-01", first.branchId, first.id};
+        wire.registerDevice();
+
+        const ErpSimSyncRow* held = nullptr;
+        const QList<ErpSimSyncRow> terminals = wire.sync().rows(QStringLiteral("branch_terminal"));
+        for (const ErpSimSyncRow& row : terminals) {
+            if (number(row, "id") == first.id) held = &row;
+        }
+        QVERIFY(held != nullptr);
+        const std::string guid = text(*held, "guid_branch_terminal").toStdString();
+        nlohmann::ordered_json payload =
+            nlohmann::ordered_json::parse(QJsonDocument(held->payload).toJson(QJsonDocument::Compact).toStdString());
+        payload.erase("id");
+        const qint64 raisedInvoice = number(*held, "next_invoice") + 41;
+        payload["next_invoice"] = raisedInvoice;
+        payload["activated"] = 1;
+
+        SyncQueueItem update;
+        update.id = 1;
+        update.command = SyncProcedureCommand::updateBranchTerminal;
+        update.tableName = "branch_terminal";
+        update.localId = first.id;
+        update.recordGuid = guid;
+        update.operation = SyncOperation::update;
+        update.payload = payload;
+        update.localVersion = 2;
+        update.baseServerVersion = held->version;
+        update.idempotencyKey = wire.identity.deviceId + ":UPDATE_BRANCH_TERMINAL:" + guid + ":2";
+        const std::vector<SyncAcknowledgement> acks = test::await(wire.api->upload(wire.identity, {update}));
+        QCOMPARE(acks.size(), std::size_t{1});
+        QCOMPARE(acks.front().status, SyncAcknowledgementStatus::synced);
+
+        // The next terminal of the branch sets itself up from what the ERP now holds.
+        const std::vector<ServerChange> setup = test::await(wire.api->terminalBootstrap("valtora-demo-device-02"));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        auto database = OperationalDatabaseFactory(file).open();
+        database->connection().execute("INSERT INTO config (id, company_id, refresh_token, device_id, db_name, "
+                                       "db_host, db_port) VALUES (1, 1, 'refresh', 'valtora-demo-device-02', "
+                                       "'valtora_demo', 'erp-db.demo.internal', 5432)");
+        const SystemClock clock;
+        SqliteSyncTerminalSetup terminalSetup(database->connection(), clock);
+        try {
+            terminalSetup.applyTerminalBootstrap("valtora-demo-device-02", setup);
+        } catch (const std::exception& error) {
+            QFAIL(qPrintable(QStringLiteral("the second terminal's set-up was refused: ") +
+                             QString::fromUtf8(error.what())));
+        }
+        SqliteLocalAccessRepository access(*database);
+        const TerminalRegistration registration =
+            test::await(access.registerTerminal(second.branchId, second.terminalNo));
+        QCOMPARE(registration.id, second.id);
+
+        // The update itself was kept: the first terminal's row carries its raised counter.
+        const auto firstRow = database->connection().query(
+            "SELECT next_invoice, terminal_no FROM branch_terminal WHERE id = ?", {static_cast<long long>(first.id)});
+        QCOMPARE(firstRow.size(), std::size_t{1});
+        QCOMPARE(firstRow.front()["next_invoice"].integer(), static_cast<std::int64_t>(raisedInvoice));
+        QCOMPARE(firstRow.front()["terminal_no"].integer(), static_cast<std::int64_t>(first.terminalNo));
     }
 
     void changePagesReachTheEndOfEveryDownloadTable()

@@ -64,14 +64,20 @@ void ErpSimSyncCommands::installDefaultHandlers()
         };
     }
 
+    // The ERP updates the columns a terminal sends and keeps the rest of its row, its own id above
+    // all (a terminal sends its row without one), so that the row still sets up other terminals.
     // The ERP's document counters never go back: a terminal that lost its counters gets the
     // ERP's higher values in the answer.
     handlers_[QStringLiteral("UPDATE_BRANCH_TERMINAL")] =
         [writeRow](const QJsonObject& operation, const ErpSimSyncIdentity& identity, ErpSimSyncTables& tables) {
             const QString table = operation.value(QStringLiteral("tableName")).toString();
             const QString guid = operation.value(QStringLiteral("recordGuid")).toString();
-            QJsonObject payload = operation.value(QStringLiteral("payload")).toObject();
+            const QJsonObject sentRow = operation.value(QStringLiteral("payload")).toObject();
             const ErpSimSyncRow* held = tables.find(table, guid);
+            QJsonObject payload = held ? held->payload : QJsonObject{{QStringLiteral("id"), identity.terminalId}};
+            for (auto column = sentRow.begin(); column != sentRow.end(); ++column) {
+                if (column.key() != QLatin1String("id")) payload.insert(column.key(), column.value());
+            }
             for (const QString& counter : terminalCounters) {
                 const auto sent = wholeNumber(payload.value(counter), true);
                 const auto kept = held ? wholeNumber(held->payload.value(counter), true) : std::nullopt;

@@ -9,8 +9,9 @@
 namespace valtora::erpsim {
 
 // How the ERP commits each upload command. The default handlers write the row commands
-// (UPDATE_BRANCH_TERMINAL, APPLY_RFID_TAG, POST_PAYOUT, UPSERT_SHIFT) into the tables; branch
-// terminal counters only ever rise, and the answer names the terminal and its counters. The
+// (UPDATE_BRANCH_TERMINAL, APPLY_RFID_TAG, POST_PAYOUT, UPSERT_SHIFT) into the tables; a branch
+// terminal update changes only the columns it carries and keeps the ERP's id, its counters only
+// ever rise, and the answer names the terminal and its counters. The
 // documents (POST_INVOICE, POST_QUOTATION, SEND_IBT) are kept in the ledger only; an invoice's
 // answer confirms its invoice number and, for a credit note return, its credit note; a lay-by is
 // posted under a number of the ERP's own (sync_layby_posting.h), which the answer names.

@@ -687,7 +687,7 @@ QWidget* LocalIbtPage::recordTable(const QList<IbtRecord>& records, bool downloa
                                 {tr("Sale total"), true},
                                 {tr("Status")},
                                 {QString()}},
-                               rows, 1050);
+                               rows, 760);
 }
 
 void LocalIbtPage::renderHistory()

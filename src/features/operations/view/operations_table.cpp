@@ -28,10 +28,9 @@ constexpr double selectedOpacity = 0.08;
 class OperationsTable::Grid final : public QWidget {
 public:
     Grid(const QList<OperationsTableColumn>& columns, QList<OperationsTableRow> rows, int minWidth)
-        : layout_(new QGridLayout(this)), rows_(std::move(rows))
+        : layout_(new QGridLayout(this)), rows_(std::move(rows)), minWidth_(minWidth)
     {
         setObjectName(QStringLiteral("operations_table_grid"));
-        setMinimumWidth(minWidth);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         layout_->setContentsMargins(edgeMargin, 0, edgeMargin, 0);
         layout_->setHorizontalSpacing(columnSpacing);
@@ -60,6 +59,11 @@ public:
                     cell = label;
                 } else {
                     cell->setParent(this);
+                    // The columns share the width by stretch, down to each cell's minimum. The style
+                    // sheet's minimum width lets a button shrink below its text, so a control keeps
+                    // its styled width.
+                    cell->ensurePolished();
+                    cell->setMinimumWidth(std::max(cell->minimumWidth(), cell->sizeHint().width()));
                 }
                 layout_->addWidget(cell, gridRow, c, alignmentOf(columns[c]));
             }
@@ -71,6 +75,14 @@ public:
                 }
             }
         }
+    }
+
+    // At least the table's minimum width, and never narrower than its cells: a fixed minimum width
+    // would stand in for the cells' own, and the columns would be squeezed over their texts.
+    QSize minimumSizeHint() const override
+    {
+        const QSize cells = QWidget::minimumSizeHint();
+        return {std::max(cells.width(), minWidth_), cells.height()};
     }
 
 protected:
@@ -127,6 +139,7 @@ private:
 
     QGridLayout* layout_;
     QList<OperationsTableRow> rows_;
+    int minWidth_;
 };
 
 // Scrolls the table sideways only; it is as tall as the table, plus the scroll bar while the table

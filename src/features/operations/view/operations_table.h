@@ -33,8 +33,9 @@ struct OperationsTableRow {
     std::function<void()> onSelect; // run when the row is clicked; none: the row is not selectable
 };
 
-// A data table in a glass card (padding 12). The table is at least `minWidth` pixels wide and
-// scrolls sideways when the card is narrower rather than squeezing its columns; the heading row is
+// A data table in a glass card (padding 12). The table is at least `minWidth` pixels wide, and never
+// narrower than its cells' texts and controls, and scrolls sideways when the card is narrower rather
+// than squeezing its columns; the heading row is
 // filled with gold at 12%, headings in label large, cells in body medium, 32 px between columns and
 // 0.7 px dividers between rows. Screens use 1050 px, and 760 px for narrow tables.
 class OperationsTable : public CompanyGlassCard {

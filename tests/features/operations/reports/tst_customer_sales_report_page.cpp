@@ -7,6 +7,7 @@
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +96,36 @@ private slots:
         QVERIFY(cells.contains(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC)
                                    .toLocalTime()
                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    }
+
+    // In the smallest dashboard (a 1280 x 800 window less its margins and the navigation rail)
+    // every cell reads whole: invoice numbers, dates and EANs included.
+    void cellsReadWholeInTheSmallestDashboard()
+    {
+        Page page;
+        page.page->resize(1148, 640);
+        page.report.answer = [](const QString&) {
+            CustomerSalesRow wide = line(12.5, 11999.95);
+            wide.description = QStringLiteral("Linen shirt, short sleeve, with a button-down collar");
+            wide.colour = QStringLiteral("Midnight navy");
+            wide.size = QStringLiteral("One size");
+            return CustomerSalesReport{{line(1, 100), wide}};
+        };
+        page.enter(QStringLiteral("D000001"));
+        OperationsTable* table = nullptr;
+        QTRY_VERIFY((table = page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table"))));
+        QTRY_VERIFY(table->table()->isVisible());
+        QDir().mkpath(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR));
+        page.page->grab().save(
+            QDir(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR)).filePath(QStringLiteral("customer_sales_1280x800.png")));
+        const QList<QLabel*> cells = table->table()->findChildren<QLabel*>(QStringLiteral("operations_table_cell"));
+        QCOMPARE(cells.size(), 2 * 9);
+        for (QLabel* cell : cells) {
+            const int needed = cell->fontMetrics().horizontalAdvance(cell->text());
+            QVERIFY2(cell->width() >= needed,
+                     qPrintable(cell->text() + QStringLiteral(" is cut to ") + QString::number(cell->width()) +
+                                QStringLiteral(" of ") + QString::number(needed) + QStringLiteral(" px")));
+        }
     }
 
     void aBlankNumberSendsNothingAndRemovesTheReport()

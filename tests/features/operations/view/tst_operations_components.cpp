@@ -98,6 +98,28 @@ private slots:
         QVERIFY(table->scroller()->viewport()->height() >= table->table()->height());
     }
 
+    // Cells that need more than the table's minimum width widen the table, which then scrolls
+    // sideways in its card; no column is squeezed below its text.
+    void cellsWiderThanTheMinimumWidenTheTable()
+    {
+        const QString longText(QStringLiteral("A customer name long enough to need more than its share of the width"));
+        QList<OperationsTableRow> rows{invoiceRow(QStringLiteral("INVJHB1Z000204"))};
+        rows.front().cells[1] = longText;
+        Shown shown(new OperationsTable(invoiceColumns(), rows, 300), 500);
+        OperationsTable* table = shown.widget;
+
+        QVERIFY2(table->table()->width() > 500, qPrintable(QString::number(table->table()->width())));
+        for (QLabel* cell : table->table()->findChildren<QLabel*>()) {
+            const int needed = cell->fontMetrics().horizontalAdvance(cell->text());
+            QVERIFY2(cell->width() >= needed,
+                     qPrintable(cell->text() + QStringLiteral(" is cut to ") + QString::number(cell->width()) +
+                                QStringLiteral(" of ") + QString::number(needed) + QStringLiteral(" px")));
+        }
+        QVERIFY(table->scroller()->horizontalScrollBar()->isVisible());
+        QCOMPARE(table->scroller()->horizontalScrollBar()->maximum(),
+                 table->table()->width() - table->scroller()->viewport()->width());
+    }
+
     void aWideCardStretchesTheTableWithoutScrolling()
     {
         Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1400);

@@ -5,8 +5,10 @@
 #include "l10n/app_localizations.h"
 #include "support/await.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPdfDocument>
 #include <QtTest>
 
 #include <ctime>
@@ -155,7 +157,7 @@ private slots:
     void shiftCloseSlip()
     {
         const ShiftSlipPdf slip = ShiftSlipPdfBuilder::buildShiftClose({shiftClosePayload(), english(), 1});
-        QCOMPARE(slip.format, PageFormat::millimetres(76, 297, 2));
+        QCOMPARE(slip.format, (PageFormat{76, 297, 2, 0, 2, 0}));
         const QString text = PdfInspection::text(slip.bytes);
         QVERIFY(text.contains(QLatin1String("SHIFT CLOSE")));
         QVERIFY_PAIR(text, "Shift number", "SFTHM2Z-000031");
@@ -190,6 +192,30 @@ private slots:
         QVERIFY(text.contains(
             QRegularExpression(QStringLiteral("Banking total \\(cash \\+\\s+7840.50\\s*\\n\\s*cheque - payouts\\)"))));
         QCOMPARE(PdfInspection::info(slip.bytes).value(QStringLiteral("Title")), QStringLiteral("SFTHM2Z-000031"));
+    }
+
+    // Every text of the shift-close slip, the right-aligned amounts and "Difference" included,
+    // stays 2 mm clear of the roll's right edge, as the captions are of its left edge.
+    void shiftCloseSlipKeepsClearOfTheRollsEdges()
+    {
+        const ShiftSlipPdf slip = ShiftSlipPdfBuilder::buildShiftClose({shiftClosePayload(), english(), 1});
+        PdfInspection::renderPng(slip.bytes, PdfInspection::artefactFolder(QStringLiteral("documents")) +
+                                                 QStringLiteral("/shift_close_edges.png"));
+        QBuffer bytes;
+        bytes.setData(slip.bytes);
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        QPdfDocument document;
+        document.load(&bytes);
+        QCOMPARE(document.status(), QPdfDocument::Status::Ready);
+        const qreal margin = 2 * PageFormat::pointsPerMillimetre;
+        for (int page = 0; page < document.pageCount(); ++page) {
+            const qreal edge = document.pagePointSize(page).width();
+            const QRectF text = document.getAllText(page).boundingRectangle();
+            QVERIFY(!text.isEmpty());
+            QVERIFY2(text.left() >= margin - 0.5, qPrintable(QStringLiteral("text starts at %1 pt").arg(text.left())));
+            QVERIFY2(text.right() <= edge - margin + 0.5,
+                     qPrintable(QStringLiteral("text ends at %1 pt of %2").arg(text.right()).arg(edge)));
+        }
     }
 
     void shiftCloseSlipInSpanish()
@@ -296,7 +322,7 @@ private slots:
             // An empty job name from the ERP gives the shift's own.
             QCOMPARE(job.jobName, QStringLiteral("SHIFT CLOSE SFTHM2Z-000031"));
             QCOMPARE(job.printerName, QStringLiteral("SLIP"));
-            QCOMPARE(job.format, PageFormat::millimetres(76, 297, 2));
+            QCOMPARE(job.format, (PageFormat{76, 297, 2, 0, 2, 0}));
             QCOMPARE(job.bytes, service->jobs.first().bytes);
         }
     }

@@ -147,7 +147,11 @@ PageFormat ShiftSlipPdfBuilder::payoutFormat()
 
 PageFormat ShiftSlipPdfBuilder::shiftCloseFormat()
 {
-    return PageFormat::millimetres(76, 297, 2);
+    // Its amounts are right-aligned: they stop 2 mm short of the roll's edge, as the left margin
+    // keeps its captions from the other edge.
+    PageFormat format = PageFormat::millimetres(76, 297, 2);
+    format.rightMarginMm = 2;
+    return format;
 }
 
 QJsonObject ShiftSlipPdfBuilder::normalizedPayload(const QJsonObject& payload)
