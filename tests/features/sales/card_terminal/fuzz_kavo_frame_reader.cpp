@@ -29,20 +29,24 @@ Outcome readWhole(QByteArrayView bytes, qsizetype limit)
     return outcome;
 }
 
-// Cuts the input into pieces of 1 to 16 bytes, the sizes taken from the input itself.
-Outcome readInPieces(QByteArrayView bytes, qsizetype limit)
+// Cuts the input into pieces of 1 to 16 bytes, the sizes taken from the input itself, and checks
+// that the frames come out as from the whole input, each as soon as its piece arrives.
+void readInPieces(QByteArrayView bytes, qsizetype limit, const Outcome& whole)
 {
     KavoFrameReader reader(limit);
-    Outcome outcome;
+    qsizetype delivered = 0;
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype length = std::min<qsizetype>(1 + (static_cast<unsigned char>(bytes[at]) & 0x0f), bytes.size() - at);
-        outcome.frames.append(reader.feed(bytes.sliced(at, length)));
+        for (const KavoFrame& frame : reader.feed(bytes.sliced(at, length))) {
+            require(delivered < whole.frames.size() && frame == whole.frames[delivered]);
+            ++delivered;
+        }
         at += length;
         require(reader.buffered() <= limit);
     }
-    outcome.overflowed = reader.overflowed();
-    return outcome;
+    require(delivered == whole.frames.size());
+    require(reader.overflowed() == whole.overflowed);
 }
 
 void checkFrames(const QList<KavoFrame>& frames)
@@ -64,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A small limit on some inputs so that running out of room is exercised as often as framing.
     const qsizetype limit = size > 0 && (data[0] & 1) ? qsizetype(24) : KavoFrameReader::defaultMaxFrameBytes;
     const Outcome whole = readWhole(bytes, limit);
-    const Outcome pieces = readInPieces(bytes, limit);
-    require(whole.frames == pieces.frames);
-    require(whole.overflowed == pieces.overflowed);
+    readInPieces(bytes, limit, whole);
     checkFrames(whole.frames);
     return 0;
 }

@@ -33,25 +33,46 @@ constexpr std::array<const char*, 16> tagNames = {
 constexpr std::array<const char*, 12> fragments = {
     " ", "\t", "\n", ">", "<", "/", "=\"a\"", "&amp;", "&lt;", "&", "00", "\xc3\xa9"};
 
+// The pieces tag soup is made of, built once rather than on every run.
+struct SoupPieces {
+    std::array<QString, tagNames.size()> opening, closing, withAttribute, lowerOpening;
+    std::array<QString, fragments.size()> fragment;
+
+    SoupPieces()
+    {
+        for (std::size_t i = 0; i < tagNames.size(); ++i) {
+            const QString name = QString::fromLatin1(tagNames[i]);
+            opening[i] = QStringLiteral("<") + name + QStringLiteral(">");
+            closing[i] = QStringLiteral("</") + name + QStringLiteral(">");
+            withAttribute[i] = QStringLiteral("<") + name + QStringLiteral(" a=\"") + name + QStringLiteral("\">");
+            lowerOpening[i] = QStringLiteral("<") + name.toLower() + QStringLiteral(">");
+        }
+        for (std::size_t i = 0; i < fragments.size(); ++i) fragment[i] = QString::fromUtf8(fragments[i]);
+    }
+};
+
 // Builds a reply from recipe bytes: each pair of bytes adds an opening tag, an end tag, a tag with
 // attributes, a framing character or a fragment of text.
 QString tagSoup(const std::uint8_t* data, std::size_t size)
 {
+    static const SoupPieces pieces;
     QString text = stx + QStringLiteral("<Message>");
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         const std::uint8_t what = data[i];
-        const QString name = QString::fromLatin1(tagNames[data[i + 1] % tagNames.size()]);
+        const std::size_t name = data[i + 1] % tagNames.size();
         switch (what % 8) {
-        case 0: text += QStringLiteral("<") + name + QStringLiteral(">"); break;
-        case 1: text += QStringLiteral("</") + name + QStringLiteral(">"); break;
-        case 2: text += QStringLiteral("<") + name + QStringLiteral(" a=\"") + name + QStringLiteral("\">"); break;
-        case 3: text += QStringLiteral("<") + name.toLower() + QStringLiteral(">"); break;
+        case 0: text += pieces.opening[name]; break;
+        case 1: text += pieces.closing[name]; break;
+        case 2: text += pieces.withAttribute[name]; break;
+        case 3: text += pieces.lowerOpening[name]; break;
         case 4: text += (what & 0x10) ? stx : etx; break;
-        case 5: text += QString::fromUtf8(fragments[data[i + 1] % fragments.size()]); break;
+        case 5: text += pieces.fragment[data[i + 1] % fragments.size()]; break;
         default: text += QChar(u'A' + data[i + 1] % 26); break;
         }
     }
-    return text + QStringLiteral("</Message>") + etx;
+    text += QStringLiteral("</Message>");
+    text += etx;
+    return text;
 }
 
 void readReply(const QString& text)

@@ -38,6 +38,9 @@ private slots:
             << Blocks{"\x02" "caf\xc3", "\xa9\x03"} << QStringList{QStringLiteral("\x02" "caf\u00e9\x03")}
             << qsizetype(0);
         QTest::newRow("unfinished frame waits") << Blocks{"\x02waiting"} << QStringList{} << qsizetype(8);
+        QTest::newRow("a waiting frame ends and more follow in the same block")
+            << Blocks{"\x02on", "e\x03x\x02two\x03\x02th"} << QStringList{"\x02one\x03", "\x02two\x03"}
+            << qsizetype(3);
     }
 
     void frames()
@@ -77,6 +80,20 @@ private slots:
         QVERIFY(reader.overflowed());
         QCOMPARE(reader.buffered(), qsizetype(0));
         QVERIFY(reader.feed("\x03\x02ok\x03").isEmpty());
+    }
+
+    void frameGrowingPastTheLimitAcrossBlocksStopsTheReader()
+    {
+        KavoFrameReader reader(8);
+        QVERIFY(reader.feed("\x02" "123").isEmpty());
+        QCOMPARE(reader.feed("456\x03").size(), 1); // exactly 8 bytes, the last block ending it
+        QVERIFY(reader.feed("\x02" "1234").isEmpty());
+        QVERIFY(reader.feed("567").isEmpty());
+        QCOMPARE(reader.buffered(), qsizetype(8));
+        QVERIFY(!reader.overflowed());
+        QVERIFY(reader.feed("8\x03\x02ok\x03").isEmpty());
+        QVERIFY(reader.overflowed());
+        QCOMPARE(reader.buffered(), qsizetype(0));
     }
 };
 

@@ -189,6 +189,8 @@ private slots:
         QTest::newRow("unclosed element is empty")
             << frame(QStringLiteral("<AUTH_CODE>123<RESULT>OK</RESULT>")) << "S1"
             << only({{id, "S1"}, {result, "OK"}});
+        QTest::newRow("a broken UTF-16 unit empties every element")
+            << frame(fullBody + QChar(char16_t(0xd800))) << "S1" << only({{id, "S1"}});
         QTest::newRow("text around the frame is ignored")
             << (QStringLiteral("noise") + frame(QStringLiteral("<RESULT>OK</RESULT>")) + QStringLiteral("tail"))
             << "S1" << only({{id, "S1"}, {result, "OK"}});
@@ -220,6 +222,73 @@ private slots:
         const CardPaymentEvidence evidence = KavoXmlCodec::parseResponse(reply, idSent);
         QCOMPARE(fields(evidence), expected);
         QCOMPARE(evidence.rawResponse, reply);
+    }
+
+    // Pins how an element is found in text that is not well-formed XML: the first opening tag whose
+    // name ends at ">" or at a blank before attributes, its content up to the first matching end tag.
+    void elementText_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("expected");
+
+        const QString loneSurrogate(QChar(char16_t(0xdc00)));
+        QTest::newRow("plain") << "<RESULT>OK</RESULT>" << "RESULT" << "OK";
+        QTest::newRow("missing") << "<RESULTS>OK</RESULTS>" << "RESULT" << "";
+        QTest::newRow("empty element") << "<RESULT></RESULT><RESULT>2</RESULT>" << "RESULT" << "";
+        QTest::newRow("letter case of both tags ignored") << "<rEsUlT>OK</ReSuLt>" << "result" << "OK";
+        QTest::newRow("long s and Kelvin sign fold to s and k")
+            << QStringLiteral("<TRAN\u017fACTIONID>1</transactionid><\u212aEY>2</key>") << "TransactionID" << "1";
+        QTest::newRow("Kelvin sign in the end tag") << QStringLiteral("<key>2</\u212aey>") << "KEY" << "2";
+        QTest::newRow("dotted capital I is not i") << QStringLiteral("<\u0130D>1</ID><id>2</id>") << "ID" << "2";
+        QTest::newRow("non-ASCII tag folds its case") << QStringLiteral("<caf\u00e9>1</CAF\u00c9>")
+                                                      << QStringLiteral("CAF\u00c9") << "1";
+        QTest::newRow("tag is literal text, not a pattern") << "<AxB>1</AxB><A.B>2</A.B>" << "A.B" << "2";
+        QTest::newRow("attributes after a tab") << "<RESULT\tlang=\"en\" x='1'>OK</RESULT>" << "RESULT" << "OK";
+        QTest::newRow("attributes after a line feed") << "<RESULT\nx>OK</RESULT>" << "RESULT" << "OK";
+        QTest::newRow("vertical tab and form feed are blanks") << "<A\v><A\f>1</A>" << "A" << "<A\f>1";
+        QTest::newRow("no-break space is not a blank before attributes")
+            << QStringLiteral("<A\u00a0x>1</A><A>2</A>") << "A" << "2";
+        QTest::newRow("attribute holding >") << "<RESULT a=\">\">OK</RESULT>" << "RESULT" << "\">OK";
+        QTest::newRow("attribute holding the end tag")
+            << "<RESULT a=\"</RESULT>\">OK</RESULT>" << "RESULT" << "\">OK";
+        QTest::newRow("self-closing tag is not an element")
+            << "<RESULT/><RESULT>2</RESULT>" << "RESULT" << "2";
+        QTest::newRow("self-closing tag with a blank opens one") << "<RESULT /><x></RESULT>" << "RESULT" << "<x>";
+        QTest::newRow("blank inside the end tag does not end it")
+            << "<RESULT>1</RESULT ></RESULT>" << "RESULT" << "1</RESULT >";
+        QTest::newRow("longer end tag does not end it")
+            << "<RESULT>1</RESULTX>2</RESULT>" << "RESULT" << "1</RESULTX>2";
+        QTest::newRow("nested equal elements end at the first end tag")
+            << "<RESULT><RESULT>X</RESULT></RESULT>" << "RESULT" << "<RESULT>X";
+        QTest::newRow("other elements inside are kept as text")
+            << "<Body> <RESULT>X</RESULT>\n</Body>" << "Body" << "<RESULT>X</RESULT>";
+        QTest::newRow("first of duplicates") << "<RRN>1</RRN><RRN>2</RRN>" << "RRN" << "1";
+        QTest::newRow("unclosed first runs into the second")
+            << "<RRN>1<RRN>2</RRN>" << "RRN" << "1<RRN>2";
+        QTest::newRow("end tag before the opening tag") << "</RRN><RRN>1</RRN>" << "RRN" << "1";
+        QTest::newRow("trimmed, no-break spaces too")
+            << QStringLiteral("<A> \t\u00a0X Y\r\n</A>") << "A" << "X Y";
+        QTest::newRow("entities unescaped once, ampersand last")
+            << "<A>&lt;&gt;&quot;&apos;&amp;lt;&#38;&nbsp;</A>" << "A" << "<>\"'&lt;&#38;&nbsp;";
+        QTest::newRow("blanks are trimmed before unescaping") << "<A>&amp; </A>" << "A" << "&";
+        QTest::newRow("CDATA is plain text") << "<A><![CDATA[x]]></A>" << "A" << "<![CDATA[x]]>";
+        QTest::newRow("characters beyond the BMP") << QStringLiteral("<A>\U0001F600</A>") << "A"
+                                                   << QStringLiteral("\U0001F600");
+        QTest::newRow("truncated end tag") << "<RESULT>1</RESUL" << "RESULT" << "";
+        QTest::newRow("truncated opening tag") << "<RESULT" << "RESULT" << "";
+        QTest::newRow("truncated attributes") << "<RESULT a=\"1</RESULT" << "RESULT" << "";
+        QTest::newRow("opening tag only") << "<RESULT>" << "RESULT" << "";
+        QTest::newRow("a broken UTF-16 unit hides every element")
+            << (QStringLiteral("<A>1</A>") + loneSurrogate) << "A" << "";
+    }
+
+    void elementText()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, tag);
+        QFETCH(QString, expected);
+        QCOMPARE(KavoXmlCodec::elementText(payload, tag), expected);
     }
 
     void approvedExactlyForIsoCodeDoubleZero_data()

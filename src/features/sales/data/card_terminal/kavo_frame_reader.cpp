@@ -2,7 +2,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
 
 namespace valtora {
 
@@ -25,39 +24,47 @@ QList<KavoFrame> KavoFrameReader::feed(QByteArrayView bytes)
 {
     QList<KavoFrame> frames;
     if (overflowed_) return frames;
-    buffer_.append(bytes);
-    // The buffer is cut once at the end rather than after every frame, so a block holding many
-    // frames costs no more than one pass over it.
-    qsizetype at = 0;
-    for (;;) {
-        const qsizetype start = buffer_.indexOf(stx, at);
-        if (start < 0) {
-            at = buffer_.size(); // bytes outside a frame are discarded
-            scanned_ = 0;
-            break;
+    // Only an unfinished frame is ever held; everything else is read straight from the block, so
+    // noise and whole frames are never copied into the buffer.
+    QByteArrayView rest = bytes;
+    if (!buffer_.isEmpty()) {
+        // The held bytes were searched for ETX when they arrived; only the new ones need a look.
+        const qsizetype end = rest.indexOf(etx);
+        const qsizetype taken = end < 0 ? rest.size() : end + 1;
+        if (buffer_.size() + taken > maxFrameBytes_) {
+            overflow();
+            return frames;
         }
-        if (start != at) scanned_ = 0;
-        at = start;
-        // Bytes of this frame already searched for ETX in an earlier block need no second look.
-        const qsizetype end = buffer_.indexOf(etx, at + std::max<qsizetype>(scanned_, 1));
-        const qsizetype frameLength = (end < 0 ? buffer_.size() : end + 1) - at;
+        buffer_.append(rest.first(taken));
+        if (end < 0) return frames;
+        frames.append(decode(buffer_));
+        buffer_.resize(0); // keeps the allocation for the next unfinished frame
+        rest = rest.sliced(taken);
+    }
+    for (;;) {
+        const qsizetype start = rest.indexOf(stx);
+        if (start < 0) break; // bytes outside a frame are discarded
+        const qsizetype end = rest.indexOf(etx, start + 1);
+        const qsizetype frameLength = (end < 0 ? rest.size() : end + 1) - start;
         if (frameLength > maxFrameBytes_) {
-            buffer_.clear();
-            buffer_.squeeze();
-            scanned_ = 0;
-            overflowed_ = true;
+            overflow();
             return frames;
         }
         if (end < 0) {
-            scanned_ = frameLength; // keep the unfinished frame, starting at its STX
+            buffer_.append(rest.sliced(start)); // keep the unfinished frame, starting at its STX
             break;
         }
-        frames.append(decode(QByteArrayView(buffer_).sliced(at, frameLength)));
-        at = end + 1;
-        scanned_ = 0;
+        frames.append(decode(rest.sliced(start, frameLength)));
+        rest = rest.sliced(end + 1);
     }
-    buffer_.remove(0, at);
     return frames;
+}
+
+void KavoFrameReader::overflow()
+{
+    buffer_.clear();
+    buffer_.squeeze();
+    overflowed_ = true;
 }
 
 } // namespace valtora

@@ -47,9 +47,10 @@ public:
     qsizetype buffered() const { return buffer_.size(); }
 
 private:
+    void overflow();
+
     qsizetype maxFrameBytes_;
-    QByteArray buffer_;
-    qsizetype scanned_ = 0; // leading bytes of buffer_ known to hold no ETX
+    QByteArray buffer_; // an unfinished frame from its STX, its bytes searched for ETX already
     bool overflowed_ = false;
 };
 

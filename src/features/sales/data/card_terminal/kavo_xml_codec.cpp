@@ -5,7 +5,9 @@
 #include <QChar>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace valtora {
 
@@ -52,7 +54,9 @@ QString paymentRequest(const QString& type, const Decimal& amount, const QString
 }
 
 // The name must end at ">" or at a blank before attributes, so RESPONSE_CODE is not found inside
-// ISO_RESPONSE_CODE; the content is the shortest run up to the matching end tag.
+// ISO_RESPONSE_CODE; the content is the shortest run up to the matching end tag. This is the rule
+// the scan below follows; the pattern remains for names outside ASCII, whose letter case only the
+// regular expression engine folds.
 QRegularExpression elementPattern(const QString& tag)
 {
     const QString name = QRegularExpression::escape(tag);
@@ -61,11 +65,100 @@ QRegularExpression elementPattern(const QString& tag)
                               QRegularExpression::CaseInsensitiveOption);
 }
 
-QString firstElement(const QString& payload, const QRegularExpression& pattern)
+QString elementValue(QStringView content)
 {
-    const QRegularExpressionMatch match = pattern.match(payload);
-    if (!match.hasMatch()) return QString();
-    return KavoXmlCodec::unescapeXml(match.captured(1).trimmed());
+    return KavoXmlCodec::unescapeXml(content.trimmed().toString());
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// One character of a tag name as the reply spells it against the ASCII character `name` of the
+// element asked for: letters match in either case, and the long s and the Kelvin sign count as
+// s and k, as Unicode case folding has them.
+bool sameNameCharacter(char16_t c, char16_t name)
+{
+    if (c == name) return true;
+    const char16_t lower = asciiLower(name);
+    if (lower < u'a' || lower > u'z') return false;
+    return asciiLower(c) == lower || (lower == u's' && c == u'\u017f') || (lower == u'k' && c == u'\u212a');
+}
+
+bool nameAt(QStringView text, qsizetype at, QStringView name)
+{
+    if (text.size() - at < name.size()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!sameNameCharacter(text[at + i].unicode(), name[i].unicode())) return false;
+    }
+    return true;
+}
+
+// The blanks that may separate a tag name from its attributes.
+bool isTagBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// The contents of the first element of each name (ASCII), untrimmed; nothing for a name without
+// one. Text that is not valid UTF-16 holds no elements.
+//
+// One pass over the tags serves every name: at most one name can open (or end) at a "<", because
+// a name must be followed by ">" or a blank, never by more letters of a longer name.
+template <std::size_t count>
+std::array<std::optional<QStringView>, count> elementContents(QStringView payload,
+                                                               const std::array<QStringView, count>& names)
+{
+    std::array<std::optional<QStringView>, count> contents;
+    if (!payload.isValidUtf16()) return contents;
+    // Where the first opening tag of each name ends; -1 while none has been seen.
+    std::array<qsizetype, count> contentStart;
+    contentStart.fill(-1);
+    // Names whose element is found, or cannot be: a later opening tag's content starts no earlier
+    // than an earlier one's, so when one has no end tag (or no ">"), no later one has either.
+    std::array<bool, count> settled{};
+    std::size_t open = count;
+    for (qsizetype at = payload.indexOf(u'<'); at >= 0 && open > 0; at = payload.indexOf(u'<', at + 1)) {
+        if (at + 1 < payload.size() && payload[at + 1] == u'/') {
+            const qsizetype nameStart = at + 2;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (settled[i] || contentStart[i] < 0 || at < contentStart[i]) continue;
+                const qsizetype afterName = nameStart + names[i].size();
+                if (afterName < payload.size() && payload[afterName] == u'>' && nameAt(payload, nameStart, names[i])) {
+                    contents[i] = payload.sliced(contentStart[i], at - contentStart[i]);
+                    settled[i] = true;
+                    --open;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (settled[i] || contentStart[i] >= 0 || !nameAt(payload, at + 1, names[i])) continue;
+            const qsizetype afterName = at + 1 + names[i].size();
+            qsizetype tagEnd = -1;
+            if (afterName < payload.size()) {
+                if (payload[afterName] == u'>') {
+                    tagEnd = afterName;
+                } else if (isTagBlank(payload[afterName].unicode())) {
+                    tagEnd = payload.indexOf(u'>', afterName + 1);
+                } else {
+                    continue; // another name that starts alike; a later tag may still open this one
+                }
+            }
+            if (tagEnd < 0) {
+                settled[i] = true;
+                --open;
+            } else {
+                contentStart[i] = tagEnd + 1;
+            }
+        }
+    }
+    return contents;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 enum Element {
@@ -85,19 +178,11 @@ enum Element {
     elementCount
 };
 
-const QRegularExpression& replyPattern(Element element)
-{
-    static const std::array<QRegularExpression, elementCount> patterns = {
-        elementPattern(QStringLiteral("TransactionID")), elementPattern(QStringLiteral("RESULT")),
-        elementPattern(QStringLiteral("ISO_RESPONSE_CODE")), elementPattern(QStringLiteral("RESPONSE_CODE")),
-        elementPattern(QStringLiteral("DISPLAY_TEXT")), elementPattern(QStringLiteral("AUTH_CODE")),
-        elementPattern(QStringLiteral("PAN")), elementPattern(QStringLiteral("RRN")),
-        elementPattern(QStringLiteral("UTI")), elementPattern(QStringLiteral("ENTRY_MODE")),
-        elementPattern(QStringLiteral("TERMINAL_ID")), elementPattern(QStringLiteral("TERMINAL_NO")),
-        elementPattern(QStringLiteral("RECEIPT_NO")),
-    };
-    return patterns[element];
-}
+constexpr std::array<QStringView, elementCount> replyElementNames = {
+    u"TransactionID", u"RESULT",      u"ISO_RESPONSE_CODE", u"RESPONSE_CODE", u"DISPLAY_TEXT",
+    u"AUTH_CODE",     u"PAN",         u"RRN",               u"UTI",           u"ENTRY_MODE",
+    u"TERMINAL_ID",   u"TERMINAL_NO", u"RECEIPT_NO",
+};
 
 bool isAsciiLetterOrDigit(QChar c)
 {
@@ -143,6 +228,8 @@ QString KavoXmlCodec::settlementRequest()
 
 QString KavoXmlCodec::escapeXml(const QString& text)
 {
+    const auto special = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
+    if (std::none_of(text.begin(), text.end(), special)) return text;
     QString escaped = text;
     escaped.replace(u'&', QStringLiteral("&amp;"));
     escaped.replace(u'<', QStringLiteral("&lt;"));
@@ -154,6 +241,7 @@ QString KavoXmlCodec::escapeXml(const QString& text)
 
 QString KavoXmlCodec::unescapeXml(const QString& text)
 {
+    if (!text.contains(u'&')) return text;
     QString plain = text;
     plain.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     plain.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
@@ -165,7 +253,12 @@ QString KavoXmlCodec::unescapeXml(const QString& text)
 
 QString KavoXmlCodec::elementText(const QString& payload, const QString& tag)
 {
-    return firstElement(payload, elementPattern(tag));
+    if (!isAscii(tag)) {
+        const QRegularExpressionMatch match = elementPattern(tag).match(payload);
+        return match.hasMatch() ? elementValue(match.capturedView(1)) : QString();
+    }
+    const std::optional<QStringView> content = elementContents<1>(payload, {QStringView(tag)})[0];
+    return content ? elementValue(*content) : QString();
 }
 
 CardPaymentEvidence KavoXmlCodec::parseResponse(const QString& reply, const QString& idSent)
@@ -173,11 +266,15 @@ CardPaymentEvidence KavoXmlCodec::parseResponse(const QString& reply, const QStr
     const qsizetype start = reply.indexOf(stx);
     const qsizetype end = reply.lastIndexOf(etx);
     if (start < 0 || end < 0 || end < start) throw CardTerminalException();
-    const QString payload = reply.sliced(start + 1, end - start - 1);
+    const QStringView payload = QStringView(reply).sliced(start + 1, end - start - 1);
     if (!payload.contains(QLatin1String("<Message")) || !payload.contains(QLatin1String("</Message>")))
         throw CardTerminalException();
 
-    const auto element = [&payload](Element which) { return firstElement(payload, replyPattern(which)); };
+    const std::array<std::optional<QStringView>, elementCount> contents = elementContents(payload, replyElementNames);
+    const auto element = [&contents](Element which) {
+        const std::optional<QStringView>& content = contents[which];
+        return content ? elementValue(*content) : QString();
+    };
     CardPaymentEvidence evidence;
     evidence.transactionId = element(transactionIdElement);
     if (evidence.transactionId.isEmpty()) evidence.transactionId = idSent;
