@@ -29,16 +29,29 @@ VALUES (1, 1, 'refresh', 'device', 'tenant', 'localhost', 5432, 10, 2);
 INSERT INTO shift (id, shift_no, branch_id, terminal_no, st_date) VALUES (31, 'SHIFT-JHB-2-0007', 10, 2, '2026-12-15T08:00:00');
 INSERT INTO stock (product_id, branch_id, on_hand, guid_stock) VALUES (601, 10, 0, 'guid-stock-601');
 )sql");
+    addOriginals(db, 0);
+}
+
+void addOriginals(sqlite::Connection& db, qint64 from)
+{
     db.immediateTransaction([&] {
         auto insert = db.prepare(
             "INSERT INTO invoice_detail (invoice_no, invoice_det_no, branch_id, product_id, quantity, total_at, "
             "credit_note_ref_used, guid_invoice_detail) VALUES (?1, ?2, 10, 601, ?3, ?4, 0, ?5)");
-        for (qint64 index = 0; index < originalInvoices; ++index) {
+        for (qint64 index = from; index < from + originalsPerBatch; ++index) {
             const long long quantity = returnedQuantity(index);
             insert.execute({originalNumber(index).toStdString(), lineNumber(index).toStdString(), quantity,
                             quantity * 10, "orig-" + std::to_string(index)});
         }
     });
+}
+
+qint64 originalsIn(sqlite::Connection& db)
+{
+    return db.query("SELECT count(*) FROM invoice_detail WHERE guid_invoice_detail LIKE 'orig-%'")
+        .front()
+        .at(0)
+        .integer();
 }
 
 QString transactionUuid(qint64 index)

@@ -13,10 +13,18 @@
 namespace valtora::test::returncrash {
 
 inline constexpr qint64 productId = 601;
-inline constexpr int originalInvoices = 20000;
+// The original invoices are seeded a batch at a time, as the returns come near the end of those
+// there are, so that the file stays as small as the run allows: every restart and every check after
+// a kill reads all of it. A child never records anywhere near the margin in one life.
+inline constexpr qint64 originalsPerBatch = 2000;
+inline constexpr qint64 originalsMargin = 1000;
 
-// The terminal, its open shift, the original invoices and the stock row (on hand 0).
+// The terminal, its open shift, the first batch of original invoices and the stock row (on hand 0).
 void seed(sqlite::Connection& db);
+// The original invoices in the file.
+qint64 originalsIn(sqlite::Connection& db);
+// Another batch of original invoices after the `from` there are.
+void addOriginals(sqlite::Connection& db, qint64 from);
 
 QString transactionUuid(qint64 index);
 qint64 returnedQuantity(qint64 index);

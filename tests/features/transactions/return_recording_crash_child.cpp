@@ -46,7 +46,7 @@ int main(int argc, char** argv)
                                              posted(index - 1, number));
         }
         test::reportCrashChildReady();
-        for (; index < originalInvoices; ++index) {
+        for (const qint64 originals = originalsIn(db); index < originals; ++index) {
             const ReturnCommand numbered =
                 command(index).copyWith(repository.reserveReturnInvoiceNumberNow(command(index)));
             repository.recordOnlineReturnNow(numbered, originalInvoice(index), posted(index, *numbered.returnInvoiceNo));

@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iterator>
+#include <map>
 #include <random>
+#include <string>
 
 using namespace valtora;
 using namespace valtora::test::returncrash;
@@ -34,6 +37,16 @@ qint64 integer(sqlite::Connection& db, const std::string& sql)
     return db.query(sql).front().at(0).toInt64().value_or(-1);
 }
 
+// The rows of `table` per invoice number.
+std::map<std::string, qint64> countsBy(sqlite::Connection& db, const std::string& table)
+{
+    std::map<std::string, qint64> counts;
+    for (const auto& row :
+         db.query("SELECT invoice_no, count(*) FROM " + table + " WHERE invoice_no IS NOT NULL GROUP BY invoice_no"))
+        counts.emplace(row.at(0).text(), row.at(1).integer());
+    return counts;
+}
+
 // What the file holds after a kill; "" when all holds. `recorded` answers the number of returns.
 QString verify(const QString& file, qint64& recorded)
 {
@@ -43,14 +56,24 @@ QString verify(const QString& file, qint64& recorded)
     if (integrity != QLatin1String("ok")) return QStringLiteral("integrity check: ") + integrity;
 
     recorded = integer(db, "SELECT count(*) FROM invoice_header WHERE type = 'RFD'");
+    // Read in three passes rather than three queries a return: the file grows with every kill.
+    std::multimap<std::string, sqlite::Row> headers;
+    for (auto& row : db.query("SELECT transaction_uuid, invoice_no, sync_status FROM invoice_header "
+                              "WHERE transaction_uuid IS NOT NULL"))
+        headers.emplace(row["transaction_uuid"].text(), std::move(row));
+    const std::map<std::string, qint64> detailsOf = countsBy(db, "invoice_detail");
+    const std::map<std::string, qint64> paymentsOf = countsBy(db, "invoice_payment");
     for (qint64 index = 0; index < recorded; ++index) {
-        const auto rows = db.query("SELECT invoice_no, sync_status FROM invoice_header WHERE transaction_uuid = ?1",
-                                   {transactionUuid(index).toStdString()});
-        if (rows.size() != 1) return QStringLiteral("return %1 is recorded %2 times").arg(index).arg(rows.size());
-        const std::string number = rows.front()["invoice_no"].text();
-        if (rows.front()["sync_status"].text() != "SYNCED") return QStringLiteral("return %1 is not SYNCED").arg(index);
-        const qint64 details = integer(db, "SELECT count(*) FROM invoice_detail WHERE invoice_no = '" + number + "'");
-        const qint64 payments = integer(db, "SELECT count(*) FROM invoice_payment WHERE invoice_no = '" + number + "'");
+        const auto [first, last] = headers.equal_range(transactionUuid(index).toStdString());
+        const auto found = std::distance(first, last);
+        if (found != 1) return QStringLiteral("return %1 is recorded %2 times").arg(index).arg(found);
+        const sqlite::Row& row = first->second;
+        const std::string number = row["invoice_no"].text();
+        if (row["sync_status"].text() != "SYNCED") return QStringLiteral("return %1 is not SYNCED").arg(index);
+        const auto detailCount = detailsOf.find(number);
+        const auto paymentCount = paymentsOf.find(number);
+        const qint64 details = detailCount == detailsOf.end() ? 0 : detailCount->second;
+        const qint64 payments = paymentCount == paymentsOf.end() ? 0 : paymentCount->second;
         if (details != 1 || payments != 1) {
             return QStringLiteral("return %1 (%2) has %3 lines and %4 payments")
                 .arg(index)
@@ -100,9 +123,11 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString file = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        qint64 originals = 0;
         {
             auto database = OperationalDatabaseFactory(file).open();
             valtora::test::returncrash::seed(database->connection());
+            originals = originalsIn(database->connection());
             database->close();
         }
 
@@ -127,6 +152,12 @@ private slots:
                                     .arg(kill)
                                     .arg(killed.lastMark.value_or(0))
                                     .arg(recorded)));
+            if (recorded + originalsMargin > originals) {
+                auto database = OperationalDatabaseFactory(file).open();
+                addOriginals(database->connection(), originals);
+                originals = originalsIn(database->connection());
+                database->close();
+            }
         }
         qInfo("%lld returns recorded across %d kills", static_cast<long long>(recorded), kills);
         QVERIFY2(recorded >= kills, qPrintable(QStringLiteral("seed %1: only %2 returns recorded").arg(seed).arg(recorded)));

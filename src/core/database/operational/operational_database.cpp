@@ -28,9 +28,8 @@ void applyConnectionProfile(sqlite::Connection& db)
     }
 }
 
-void checkSchema(sqlite::Connection& db)
+void checkSchema(sqlite::Connection& db, const std::string& fingerprint)
 {
-    const auto fingerprint = schemaFingerprint(db);
     const auto tables =
         readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
     const auto indexes = readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
@@ -75,8 +74,14 @@ std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& fi
     }
     try {
         applyConnectionProfile(db);
-        migrateRecognizedSchema(db);
-        checkSchema(db);
+        // A file on the current schema has nothing to upgrade; any other is offered to the upgrade
+        // and its schema read again after it.
+        std::string fingerprint = schemaFingerprint(db);
+        if (fingerprint != schema::currentFingerprint) {
+            migrateRecognizedSchema(db);
+            fingerprint = schemaFingerprint(db);
+        }
+        checkSchema(db, fingerprint);
         checkIntegrity(db);
     } catch (const OperationalDatabaseException&) {
         db.close();

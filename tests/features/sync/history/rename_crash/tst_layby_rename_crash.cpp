@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
 #include <random>
 
 using namespace valtora;
@@ -24,14 +25,24 @@ using namespace valtora::test::rename_crash;
 
 namespace {
 
-QString guidsOf(sqlite::Connection& db, const std::string& table, const std::string& guidColumn,
-                const std::string& number)
+// The GUIDs of the rows of `table` per invoice number, in order, joined by commas. One pass over
+// the table rather than a query a lay-by: the file grows with every kill.
+std::map<std::string, QString> guidsBy(sqlite::Connection& db, const std::string& table, const std::string& guidColumn)
 {
-    QStringList guids;
-    for (const auto& row :
-         db.query("SELECT " + guidColumn + " FROM " + table + " WHERE invoice_no = ? ORDER BY " + guidColumn, {number}))
-        guids << text(row.at(0));
-    return guids.join(QLatin1Char(','));
+    std::map<std::string, QStringList> lists;
+    for (const auto& row : db.query("SELECT invoice_no, " + guidColumn + " FROM " + table +
+                                    " WHERE invoice_no IS NOT NULL ORDER BY invoice_no, " + guidColumn))
+        lists[row.at(0).toText().value_or("")] << text(row.at(1));
+    std::map<std::string, QString> joined;
+    for (const auto& [number, guids] : lists)
+        joined.emplace(number, guids.join(QLatin1Char(',')));
+    return joined;
+}
+
+QString guidsOf(const std::map<std::string, QString>& guids, const std::string& number)
+{
+    const auto found = guids.find(number);
+    return found == guids.end() ? QString() : found->second;
 }
 
 // What must hold of the file at any moment; answers the first violation, or "". The number of
@@ -44,6 +55,8 @@ QString verifyFile(sqlite::Connection& db, long long& renamedOut)
     long long renamed = 0;
     long long lines = 0;
     long long payments = 0;
+    const std::map<std::string, QString> lineGuids = guidsBy(db, "invoice_detail", "guid_invoice_detail");
+    const std::map<std::string, QString> paymentGuids = guidsBy(db, "invoice_payment", "guid_invoice_payment");
     for (const auto& header : db.query("SELECT guid_invoice_header, invoice_no FROM invoice_header")) {
         const int n = std::stoi(text(header.at(0)).mid(4).toStdString());
         const std::string number = header.at(1).toText().value_or("");
@@ -60,8 +73,8 @@ QString verifyFile(sqlite::Connection& db, long long& renamedOut)
         } else {
             return QStringLiteral("lay-by %1 is numbered %2").arg(n).arg(QString::fromStdString(number));
         }
-        const QString foundLines = guidsOf(db, "invoice_detail", "guid_invoice_detail", number);
-        const QString foundPayments = guidsOf(db, "invoice_payment", "guid_invoice_payment", number);
+        const QString foundLines = guidsOf(lineGuids, number);
+        const QString foundPayments = guidsOf(paymentGuids, number);
         if (foundLines != expectedLines || foundPayments != expectedPayments)
             return QStringLiteral("lay-by %1 as %2 has lines [%3] and payments [%4]")
                 .arg(n)
