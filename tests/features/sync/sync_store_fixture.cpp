@@ -91,9 +91,21 @@ SyncStoreFixture::SyncStoreFixture(const QString& existingFile)
     openStore(existingFile);
 }
 
+SyncStoreFixture::SyncStoreFixture(OperationalDatabase& openDatabase)
+    : database_(&openDatabase), clock_(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC))
+{
+    makeStore();
+}
+
 void SyncStoreFixture::openStore(const QString& path)
 {
-    database_ = OperationalDatabaseFactory(path).open();
+    ownDatabase_ = OperationalDatabaseFactory(path).open();
+    database_ = ownDatabase_.get();
+    makeStore();
+}
+
+void SyncStoreFixture::makeStore()
+{
     store_ = std::make_unique<SqliteSyncStorage>(
         db(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.example.test/api")), clock_, [this] {
             return "00000000-0000-4000-8000-" +

@@ -56,6 +56,9 @@ public:
     // The store on a database file a fixture made before (copied with VACUUM INTO): nothing is
     // seeded; the clock starts where a new fixture's does.
     explicit SyncStoreFixture(const QString& existingFile);
+    // A new store on a database the caller holds open (and restores between cases), which must
+    // outlive the fixture: nothing is seeded; the clock starts where a new fixture's does.
+    explicit SyncStoreFixture(OperationalDatabase& openDatabase);
 
     sqlite::Connection& db() { return database_->connection(); }
     SqliteSyncStorage& store() { return *store_; }
@@ -133,9 +136,11 @@ public:
 
 private:
     void openStore(const QString& path);
+    void makeStore();
 
     QTemporaryDir dir_;
-    std::unique_ptr<OperationalDatabase> database_;
+    std::unique_ptr<OperationalDatabase> ownDatabase_;
+    OperationalDatabase* database_ = nullptr;
     FixedClock clock_;
     int uuids_ = 0;
     std::unique_ptr<SqliteSyncStorage> store_;

@@ -27,13 +27,13 @@ SqliteSyncDashboard::SqliteSyncDashboard(sqlite::Connection& connection, const S
 
 std::string SqliteSyncDashboard::scopePredicate(const SyncEntityConfig& entity, const SyncDeviceIdentity& identity)
 {
-    catalog_.clear();
+    catalog_.startOperation();
     return schema_.rowScope(entity, identity);
 }
 
 SyncDashboardSnapshot SqliteSyncDashboard::dashboardSnapshot()
 {
-    catalog_.clear();
+    catalog_.startOperation();
     SyncDashboardSnapshot snapshot;
     const std::optional<SyncDeviceIdentity> identity = device_.identity();
     std::int64_t queueFailed = 0;

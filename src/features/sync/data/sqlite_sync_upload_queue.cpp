@@ -35,7 +35,7 @@ SqliteSyncUploadQueue::SqliteSyncUploadQueue(sqlite::Connection& connection, Sql
       reconciler_(connection, catalog_, aggregates_, payloads_, schema_,
                   newUuid ? std::move(newUuid) : UuidSource(newUuidV4)),
       acknowledgements_(connection, device, journal, aggregates_, listedRows_, clock),
-      memory_(connection, journal, aggregates_)
+      memory_(journal, aggregates_)
 {
 }
 
@@ -44,7 +44,7 @@ SqliteSyncUploadQueue::SqliteSyncUploadQueue(sqlite::Connection& connection, Sql
 void SqliteSyncUploadQueue::reconcilePendingRows(const SyncDeviceIdentity& identity)
 {
     device_.keep(identity);
-    catalog_.clear();
+    catalog_.startOperation();
     const std::string now = clockText_.databaseNow();
     DatabaseState start;
     connection_.immediateTransaction([&] {
@@ -140,7 +140,7 @@ std::vector<std::int64_t> SqliteSyncUploadQueue::dueQueueIdsBySql(const SyncDevi
 
 std::vector<SyncQueueItem> SqliteSyncUploadQueue::dueQueueItems(int batchSize)
 {
-    catalog_.clear();
+    catalog_.startOperation();
     const auto& identity = device_.requiredIdentity();
     const auto start = memory_.startStep();
     memory_.beginSelection();
@@ -232,7 +232,7 @@ std::map<std::int64_t, sqlite::Row> SqliteSyncUploadQueue::queueRowsById(const s
 
 std::vector<SyncQueueItem> SqliteSyncUploadQueue::markQueueSyncing(std::vector<SyncQueueItem> items)
 {
-    catalog_.clear();
+    catalog_.startOperation();
     const std::string now = clockText_.databaseNow();
     DatabaseState start;
     auto claimed = connection_.immediateTransaction([&] {
@@ -289,7 +289,7 @@ std::unique_ptr<SyncUploadQueue::ClaimedAhead>
 SqliteSyncUploadQueue::claimBatchAhead(const std::vector<SyncQueueItem>& items)
 {
     if (items.empty()) return nullptr;
-    catalog_.clear();
+    catalog_.startOperation();
     const std::string now = clockText_.databaseNow();
     DatabaseState start;
     auto claim = connection_.immediateTransaction([&]() -> std::unique_ptr<ClaimAheadRecord> {
@@ -324,7 +324,7 @@ bool SqliteSyncUploadQueue::isClaimedAheadUntouched(const ClaimedAhead& claim)
 void SqliteSyncUploadQueue::releaseClaimedAhead(const ClaimedAhead& handle)
 {
     const ClaimAheadRecord& claim = ownRecord(handle);
-    catalog_.clear();
+    catalog_.startOperation();
     DatabaseState start;
     connection_.immediateTransaction([&] {
         start = memory_.startStep();
@@ -424,7 +424,7 @@ void SqliteSyncUploadQueue::claimCheckedItems(const std::vector<SyncQueueItem>& 
 void SqliteSyncUploadQueue::markOutboundFailure(const std::vector<SyncQueueItem>& items, const std::string& errorText,
                                                 const std::string& runId)
 {
-    catalog_.clear();
+    catalog_.startOperation();
     device_.requiredIdentity();
     DatabaseState start;
     connection_.immediateTransaction([&] {
@@ -444,7 +444,7 @@ bool SqliteSyncUploadQueue::setMemberStatus(const SyncSourceMember& member, Sync
 
 ordered_json SqliteSyncUploadQueue::procedurePayload(const SyncProcedureConfig& procedure, const sqlite::Row& root)
 {
-    catalog_.clear();
+    catalog_.startOperation();
     return payloads_.procedurePayload(procedure.command, procedure.rootTable, root);
 }
 
@@ -454,7 +454,7 @@ void SqliteSyncUploadQueue::applyAcknowledgements(const std::vector<SyncAcknowle
                                                   const std::string& runId,
                                                   const std::unordered_map<std::string, std::string>* sentTexts)
 {
-    catalog_.clear();
+    catalog_.startOperation();
     device_.requiredIdentity();
     // Made before the write lock is taken; used only for items the selections' memory still holds
     // once the transaction has begun.

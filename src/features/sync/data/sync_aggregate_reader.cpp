@@ -51,7 +51,27 @@ SyncSourceMember SyncAggregateReader::memberOf(std::string_view table, const sql
     return member;
 }
 
+void SyncAggregateReader::followSchema()
+{
+    const auto generation = catalog_.generation();
+    if (generation == schemaGeneration_) return;
+    statements_.clear();
+    leadingIndexes_.clear();
+    usableTextIndexes_.clear();
+    schemaGeneration_ = generation;
+}
+
 bool SyncAggregateReader::textIndexUsable(std::string_view table, std::string_view column)
+{
+    followSchema();
+    const std::string name = std::string(table) + "." + std::string(column);
+    if (const auto found = usableTextIndexes_.find(name); found != usableTextIndexes_.end()) return found->second;
+    const bool usable = textIndexAllowed(table, column);
+    usableTextIndexes_.emplace(name, usable);
+    return usable;
+}
+
+bool SyncAggregateReader::textIndexAllowed(std::string_view table, std::string_view column)
 {
     if (!catalog_.hasColumn(table, column)) return false;
     const auto declared =
@@ -72,6 +92,7 @@ bool SyncAggregateReader::textIndexUsable(std::string_view table, std::string_vi
 
 bool SyncAggregateReader::hasLeadingIndex(std::string_view table, std::string_view column)
 {
+    followSchema();
     const std::string name = std::string(table) + "." + std::string(column);
     if (const auto found = leadingIndexes_.find(name); found != leadingIndexes_.end()) return found->second;
     const bool indexed = !connection_
@@ -79,7 +100,7 @@ bool SyncAggregateReader::hasLeadingIndex(std::string_view table, std::string_vi
                                      "WHERE l.\"partial\" = 0 AND i.\"seqno\" = 0 AND i.\"name\" = ?2 LIMIT 1",
                                      {table, column})
                               .empty();
-    if (lookupScopes_ > 0) leadingIndexes_.emplace(name, indexed);
+    leadingIndexes_.emplace(name, indexed);
     return indexed;
 }
 
@@ -137,18 +158,21 @@ std::string SyncAggregateReader::rowidList(const std::vector<std::int64_t>& rowi
 
 sqlite::Statement& SyncAggregateReader::statement(const std::string& sql)
 {
+    // A closed connection fails here as it does for every caller (the catalog throws).
+    followSchema();
     if (const auto found = statements_.find(sql); found != statements_.end()) return found->second;
+    if (statements_.size() >= keptStatements) statements_.clear();
     return statements_.emplace(sql, connection_.prepare(sql)).first->second;
 }
 
 std::vector<sqlite::Row> SyncAggregateReader::query(const std::string& sql, const sqlite::Params& params)
 {
-    return lookupScopes_ > 0 ? statement(sql).query(params) : connection_.query(sql, params);
+    return statement(sql).query(params);
 }
 
 std::int64_t SyncAggregateReader::execute(const std::string& sql, const sqlite::Params& params)
 {
-    return lookupScopes_ > 0 ? statement(sql).execute(params) : connection_.execute(sql, params);
+    return statement(sql).execute(params);
 }
 
 SyncAggregateReader::Rows SyncAggregateReader::childRows(std::string_view childTable, const sqlite::Row& root)

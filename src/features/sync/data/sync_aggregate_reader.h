@@ -70,13 +70,7 @@ public:
     class LookupScope {
     public:
         explicit LookupScope(SyncAggregateReader& reader) : reader_(reader) { ++reader_.lookupScopes_; }
-        ~LookupScope()
-        {
-            if (--reader_.lookupScopes_ == 0) {
-                reader_.leadingIndexes_.clear();
-                reader_.statements_.clear();
-            }
-        }
+        ~LookupScope() { --reader_.lookupScopes_; }
         LookupScope(const LookupScope&) = delete;
         LookupScope& operator=(const LookupScope&) = delete;
 
@@ -126,10 +120,13 @@ public:
     // The rowids as a JSON list, for "IN (SELECT "value" FROM json_each(?))".
     static std::string rowidList(const std::vector<std::int64_t>& rowids);
 
-    // Run the SQL. While a scope is open, through a statement prepared once for the scope: the
-    // lookups and updates of the upload steps run a few times per document, thousands of times for
-    // a backlog. Outside a scope the statement lives for the call only, so none outlives a step.
-    // Only for SQL made of fixed names (no literal values).
+    // Run the SQL through a statement prepared once and kept with the reader: the lookups and updates
+    // of the upload steps run a few times per document, thousands of times for a backlog, and every
+    // step runs the same ones again. Each use resets the statement and binds every parameter
+    // afresh. The kept statements (and what is known of indexes) go as soon as the catalog sees the
+    // schema change, and all of them once there are more than `keptStatements`. For SQL made of
+    // fixed names and, at most, the device identity's numbers: literal values of rows would only
+    // fill the cache.
     std::vector<sqlite::Row> query(const std::string& sql, const sqlite::Params& params = {});
     std::int64_t execute(const std::string& sql, const sqlite::Params& params = {});
 
@@ -149,13 +146,20 @@ private:
         std::vector<std::pair<std::uint64_t, std::int64_t>> entries;
     };
     bool textIndexUsable(std::string_view table, std::string_view column);
+    bool textIndexAllowed(std::string_view table, std::string_view column);
     sqlite::Statement& statement(const std::string& sql);
+    // Forgets the statements and index facts when the schema changed since they were made.
+    void followSchema();
+    static constexpr std::size_t keptStatements = 256;
 
     sqlite::Connection& connection_;
     SyncTableCatalog& catalog_;
     int lookupScopes_ = 0;
     std::map<std::string, TextIndex, std::less<>> textIndexes_;
+    // Facts of the schema, valid for the catalog's generation `schemaGeneration_`.
+    std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, bool, std::less<>> leadingIndexes_;
+    std::map<std::string, bool, std::less<>> usableTextIndexes_;
     std::map<std::string, sqlite::Statement, std::less<>> statements_;
     struct ChildRowsRead {
         std::string table;

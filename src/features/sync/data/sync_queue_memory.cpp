@@ -24,18 +24,18 @@ bool shareSourceRows(const std::vector<SyncQueueItem>& items)
 
 } // namespace
 
-SyncQueueMemory::SyncQueueMemory(sqlite::Connection& connection, const SqliteSyncJournal& journal,
-                                 SyncAggregateReader& aggregates)
-    : connection_(connection), journal_(journal), aggregates_(aggregates)
+SyncQueueMemory::SyncQueueMemory(const SqliteSyncJournal& journal, SyncAggregateReader& aggregates)
+    : journal_(journal), aggregates_(aggregates)
 {
 }
 
 SyncQueueMemory::DatabaseState SyncQueueMemory::databaseState()
 {
     // The journal's rows are counted out: the queue reads none of them.
-    return {connection_.query("SELECT total_changes()").front().at(0).integer() - journal_.rowsWritten(),
-            connection_.query("PRAGMA data_version").front().at(0).integer(),
-            connection_.query("PRAGMA schema_version").front().at(0).integer()};
+    // Read twice a step: through statements the aggregate reader keeps.
+    return {aggregates_.query("SELECT total_changes()").front().at(0).integer() - journal_.rowsWritten(),
+            aggregates_.query("PRAGMA data_version").front().at(0).integer(),
+            aggregates_.query("PRAGMA schema_version").front().at(0).integer()};
 }
 
 SyncQueueMemory::DatabaseState SyncQueueMemory::startStep()

@@ -44,7 +44,8 @@ public:
     };
     using Scope = std::pair<std::string, std::int64_t>;
 
-    SyncQueueMemory(sqlite::Connection& connection, const SqliteSyncJournal& journal, SyncAggregateReader& aggregates);
+    // The database's state is read through the aggregate reader's statements, on its connection.
+    SyncQueueMemory(const SqliteSyncJournal& journal, SyncAggregateReader& aggregates);
 
     DatabaseState databaseState();
     // Starts a step: forgets everything when the database is no longer as last seen; answers the
@@ -99,7 +100,6 @@ private:
         bool operator==(const CurrentItem&) const = default;
     };
 
-    sqlite::Connection& connection_;
     const SqliteSyncJournal& journal_;
     SyncAggregateReader& aggregates_;
     std::optional<DatabaseState> lastSeen_;

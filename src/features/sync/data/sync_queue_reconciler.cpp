@@ -48,7 +48,7 @@ std::string SyncQueueReconciler::rfidOperationKey(std::int64_t serverVersion, co
                                               std::int64_t localVersion, SyncOperation operation,
                                               const std::string& tagGuid)
 {
-    const auto rows = connection_.query(
+    const auto rows = aggregates_.query(
         "SELECT \"idempotency_key\", \"status\", \"error_message\" FROM \"sync_queue\" WHERE \"table_name\" = "
         "'rfid_tag' "
         "AND \"record_guid\" = ? AND \"device_id\" = ? AND \"branch_id\" = ? AND \"local_version\" = ? "
@@ -77,7 +77,7 @@ std::vector<SyncQueueReconciler::QueuedCommand> SyncQueueReconciler::reconcile(c
     checkReferentialIntegrity();
 
     // 2. Claims that a crashed or abandoned run left behind become due again at once.
-    connection_.execute(
+    aggregates_.execute(
         "UPDATE \"sync_queue\" SET \"status\" = 'FAILED', \"next_attempt_at\" = ?1, \"error_message\" = ?3 "
         "WHERE \"device_id\" = ?2 AND \"status\" = 'SYNCING' AND (\"last_attempt_at\" IS NULL OR "
         "\"last_attempt_at\" <= datetime(?1, '-5 minutes'))",
@@ -85,12 +85,12 @@ std::vector<SyncQueueReconciler::QueuedCommand> SyncQueueReconciler::reconcile(c
 
     // 3. Items of tables that are not uploaded (any more) are closed, CONFLICT included.
     {
-        auto close = connection_.prepare(
+        const std::string close =
             "UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, \"error_message\" = "
             "'Not transmitted by the active table-direction policy.' WHERE \"device_id\" = ? AND \"table_name\" = ? "
-            "AND \"status\" IN ('PENDING', 'FAILED', 'SYNCING', 'CONFLICT')");
+            "AND \"status\" IN ('PENDING', 'FAILED', 'SYNCING', 'CONFLICT')";
         for (const auto& entity : syncEntityConfigs()) {
-            if (!syncEntityAllowsUpload(entity)) close.execute({now, identity.deviceId, entity.tableName});
+            if (!syncEntityAllowsUpload(entity)) aggregates_.execute(close, {now, identity.deviceId, entity.tableName});
         }
     }
 
@@ -108,7 +108,7 @@ std::vector<SyncQueueReconciler::QueuedCommand> SyncQueueReconciler::reconcile(c
                 continue;
             }
             const auto table = identifier(entity->tableName);
-            connection_.execute(
+            aggregates_.execute(
                 "UPDATE " + table +
                     " SET \"sync_status\" = 'FAILED', \"sync_error\" = ?2 WHERE rowid IN "
                     "(SELECT \"row\".rowid FROM " +
@@ -122,16 +122,16 @@ std::vector<SyncQueueReconciler::QueuedCommand> SyncQueueReconciler::reconcile(c
     // 5. Open items whose rows moved on (edited, deleted, claimed elsewhere) will never be sent.
     {
         const auto open =
-            connection_.query("SELECT * FROM \"sync_queue\" WHERE \"device_id\" = ? AND \"branch_id\" = ? "
+            aggregates_.query("SELECT * FROM \"sync_queue\" WHERE \"device_id\" = ? AND \"branch_id\" = ? "
                               "AND \"status\" IN ('PENDING', 'FAILED') ORDER BY \"id\"",
                               {identity.deviceId, identity.branchId});
-        auto retire = connection_.prepare(
+        const std::string retire =
             "UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, \"next_attempt_at\" = NULL, "
             "\"error_message\" = 'Retired because its source row is no longer current.' WHERE \"id\" = ? "
-            "AND \"status\" IN ('PENDING', 'FAILED')");
+            "AND \"status\" IN ('PENDING', 'FAILED')";
         for (const auto& row : open) {
             const auto item = readSyncQueueItem(row);
-            if (!aggregates_.itemIsCurrent(item)) retire.execute({now, item.id});
+            if (!aggregates_.itemIsCurrent(item)) aggregates_.execute(retire, {now, item.id});
         }
     }
 
@@ -143,7 +143,7 @@ std::vector<SyncQueueReconciler::QueuedCommand> SyncQueueReconciler::reconcile(c
 
 void SyncQueueReconciler::checkReferentialIntegrity()
 {
-    const auto violations = connection_.query("PRAGMA foreign_key_check");
+    const auto violations = aggregates_.query("PRAGMA foreign_key_check");
     for (const auto& violation : violations) {
         const std::string table = violation.at(0).toText().value_or(std::string());
         if (!findSyncProcedureBySourceTable(table)) continue;
@@ -155,7 +155,7 @@ void SyncQueueReconciler::checkReferentialIntegrity()
         const auto* key = findSyncChildKey(table);
         bool tolerated = false;
         if (key && key->childColumn == "invoice_no" && fkid) {
-            const auto references = connection_.query("SELECT \"from\" AS from_column, \"table\" AS parent, \"to\" AS "
+            const auto references = aggregates_.query("SELECT \"from\" AS from_column, \"table\" AS parent, \"to\" AS "
                                                       "to_column FROM pragma_foreign_key_list(?) "
                                                       "WHERE \"id\" = ?",
                                                       {table, *fkid});
@@ -166,7 +166,7 @@ void SyncQueueReconciler::checkReferentialIntegrity()
                 (references.front()["to_column"].isNull() ||
                  references.front()["to_column"].toText() == std::optional<std::string>("id"));
             if (headerLink && !rowid.isNull()) {
-                tolerated = !connection_
+                tolerated = !aggregates_
                                  .query("SELECT 1 FROM " + identifier(table) +
                                             " AS c JOIN \"invoice_header\" AS h "
                                             "ON h.\"invoice_no\" = c.\"invoice_no\" WHERE c.rowid = ? LIMIT 1",
@@ -192,7 +192,7 @@ void SyncQueueReconciler::reconcileProcedure(const SyncProcedureConfig& procedur
     const auto guid = identifier(rootGuid);
     const auto scope = schema_.scopeCondition("root", procedure.rootTable, identity);
 
-    connection_.execute(
+    aggregates_.execute(
         "UPDATE " + root +
         " SET \"sync_status\" = 'FAILED', \"sync_error\" = "
         "'A stable GUID is required before this row can sync.' WHERE rowid IN (SELECT \"root\".rowid FROM " +
@@ -200,7 +200,7 @@ void SyncQueueReconciler::reconcileProcedure(const SyncProcedureConfig& procedur
         guid + " IS NULL OR trim(\"root\"." + guid + ") = ''))");
 
     for (auto child : procedure.childTables()) {
-        connection_.execute(
+        aggregates_.execute(
             "UPDATE \"sync_queue\" SET \"status\" = 'SYNCED', \"completed_at\" = ?, \"error_message\" = "
             "'Replaced by its aggregate procedure command.' WHERE \"device_id\" = ? AND \"table_name\" = ? "
             "AND \"status\" IN ('PENDING', 'FAILED')",
@@ -221,7 +221,7 @@ void SyncQueueReconciler::reconcileProcedure(const SyncProcedureConfig& procedur
                    identifier(key->childColumn) + " FROM " + identifier(child) +
                    " AS c WHERE c.\"sync_status\" IN ('PENDING', 'FAILED'))";
     }
-    const auto roots = connection_.query(
+    const auto roots = aggregates_.query(
         "SELECT \"root\".* FROM (" + pending + ") AS \"pending\" CROSS JOIN " + root +
         " AS \"root\" ON \"root\".rowid = \"pending\".\"pending_rowid\" WHERE \"root\"." + guid +
         " IS NOT NULL AND trim(\"root\"." + guid + ") <> '' AND " + scope + " ORDER BY \"root\".\"id\"");

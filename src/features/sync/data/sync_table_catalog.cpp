@@ -4,8 +4,34 @@
 
 namespace valtora {
 
+void SyncTableCatalog::checkSchemaVersion()
+{
+    if (!connection_.isOpen()) {
+        // Nothing kept may outlive the connection; preparing fails as it does for every caller.
+        schemaVersion_.reset();
+        connection_.prepare("PRAGMA schema_version");
+    }
+    if (checked_) return;
+    if (!schemaVersion_) schemaVersion_ = connection_.prepare("PRAGMA schema_version");
+    const auto rows = schemaVersion_->query();
+    const auto version = rows.empty() ? std::optional<std::int64_t>() : rows.front().at(0).toInt64();
+    if (!version || version != seenVersion_) {
+        columns_.clear();
+        ++generation_;
+    }
+    seenVersion_ = version;
+    checked_ = true;
+}
+
+std::uint64_t SyncTableCatalog::generation()
+{
+    checkSchemaVersion();
+    return generation_;
+}
+
 const std::vector<std::string>& SyncTableCatalog::columns(std::string_view table)
 {
+    checkSchemaVersion();
     if (const auto it = columns_.find(table); it != columns_.end()) return it->second;
     std::vector<std::string> names;
     for (const auto& row : connection_.query("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table})) {

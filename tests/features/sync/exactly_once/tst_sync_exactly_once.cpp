@@ -1,8 +1,9 @@
 // Every posted document reaches the ERP exactly once, whatever the wire does to the exchanges:
 // answers lost after the ERP committed, 500 answers after the commit, refused and reset
 // connections, duplicated, dropped and renamed acknowledgements. Each seed posts a few sales into
-// a fresh terminal database and repeats upload runs (moving the clock past the back-off) until the
-// queue is drained. A failing seed is printed; VALTORA_SYNC_SEED=<n> replays just that seed and
+// a fresh terminal database (the template's pages restored into the one open database) with a new
+// store on it, and repeats upload runs (moving the clock past the back-off) until the queue is
+// drained. A failing seed is printed; VALTORA_SYNC_SEED=<n> replays just that seed and
 // VALTORA_SYNC_SEEDS=<count> changes how many run.
 //
 // The seed also scripts what the ERP decides on each document. A FAILED acknowledgement means the
@@ -25,6 +26,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <random>
@@ -171,17 +174,46 @@ private:
 
     std::unique_ptr<SyncApiWire> wire_;
     QTemporaryDir folder_;
-    QString template_;
+    // The template (a new fixture's database) and the database every seed starts from a copy of.
+    sqlite::Connection template_;
+    std::unique_ptr<OperationalDatabase> database_;
 };
+
+namespace {
+
+// Every page of the source into the target (which then reads as the source does, in its own
+// journal mode); empty when that worked, otherwise why not.
+QString restorePages(sqlite::Connection& target, sqlite::Connection& source)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (!backup) return QString::fromUtf8(sqlite3_errmsg(target.handle()));
+    int rc = SQLITE_OK;
+    // The WAL checkpointer's connection may hold the file for a moment.
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        sqlite3_sleep(1);
+    }
+    sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+} // namespace
 
 void TstSyncExactlyOnce::initTestCase()
 {
     QVERIFY(folder_.isValid());
-    template_ = folder_.filePath(QStringLiteral("template.sqlite3"));
+    const QString templateFile = folder_.filePath(QStringLiteral("template.sqlite3"));
+    const QString seedFile = folder_.filePath(QStringLiteral("seed.sqlite3"));
     {
         SyncStoreFixture fresh;
-        fresh.exec("VACUUM INTO '" + template_.toStdString() + "'");
+        fresh.exec("VACUUM INTO '" + templateFile.toStdString() + "'");
     }
+    QVERIFY(QFile::copy(templateFile, seedFile));
+    // The schema and reference rows are made and checked once per test run: opened (and checked)
+    // once, the database takes the template's pages again before each seed.
+    template_ = sqlite::Connection::open(templateFile.toStdString(), sqlite::OpenFlag::readOnly);
+    database_ = OperationalDatabaseFactory(seedFile).open();
     // Lost answers are expected here by the hundred.
     QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false"));
     HttpTimeouts timeouts;
@@ -194,6 +226,8 @@ void TstSyncExactlyOnce::initTestCase()
 
 void TstSyncExactlyOnce::cleanupTestCase()
 {
+    database_.reset();
+    template_.close();
     // The client's network thread and its TLS state end here, well before the leak check at exit.
     wire_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -205,11 +239,10 @@ QString TstSyncExactlyOnce::runSeed(std::uint32_t seed)
     std::mt19937 random(seed);
     const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
-    // A copy of the template: the schema and reference rows are made once per test run.
-    const QString file = folder_.filePath(QStringLiteral("seed.sqlite3"));
-    QFile::remove(file);
-    if (!QFile::copy(template_, file)) return QStringLiteral("the template could not be copied");
-    SyncStoreFixture fixture(file);
+    // The template's pages, and a new store on them.
+    if (const QString failure = restorePages(database_->connection(), template_); !failure.isEmpty())
+        return QStringLiteral("the template could not be restored: ") + failure;
+    SyncStoreFixture fixture(*database_);
     // Durability across power loss is not what this test is about (the crash test covers kills);
     // without the syncs a thousand seeds take seconds rather than minutes.
     fixture.exec("PRAGMA synchronous = OFF");
