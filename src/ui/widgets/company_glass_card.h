@@ -43,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Whether `area` lies where the card is its plain fill only.
+    bool inFlatMiddle(const QRect& area) const;
     void paintShadow(QPainter& painter);
 
     QVBoxLayout* layout_;
