@@ -175,6 +175,9 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
 
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("sales_body"));
+    // The body draws nothing itself: a cart that grows repaints the cards that moved or grew, not
+    // the scan panel and the customer bar above it.
+    body_->setAttribute(Qt::WA_StaticContents);
     column_ = new QVBoxLayout(body_);
     column_->setContentsMargins(24, 16, 24, 24);
     column_->setSpacing(0); // the cards' shadow gutters keep them apart
