@@ -36,8 +36,8 @@ class TstCardShadow : public QObject {
     Q_OBJECT
 
 private slots:
-    // Drawn from the tiles, the shadow of a card of any size at least the smallest is the shadow
-    // blurred whole, pixel for pixel.
+    // Drawn from the tiles, the shadow of a card of any size is the shadow blurred whole, pixel for
+    // pixel.
     void tilesDrawTheWholeShadow_data()
     {
         QTest::addColumn<QSize>("size");
@@ -48,6 +48,10 @@ private slots:
         QTest::newRow("tall cart") << QSize(620, 2400) << 1.0;
         QTest::newRow("wide bar") << QSize(1200, 160) << 1.0;
         QTest::newRow("tall cart, high density") << QSize(620, 1400) << 2.0;
+        QTest::newRow("bar lower than the tiles") << QSize(1218, 116) << 1.0;
+        QTest::newRow("column narrower than the tiles") << QSize(120, 900) << 1.0;
+        QTest::newRow("smaller both ways") << QSize(100, 80) << 1.0;
+        QTest::newRow("low bar, high density") << QSize(700, 100) << 2.0;
     }
 
     void tilesDrawTheWholeShadow()
@@ -65,6 +69,15 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
             }
         }
+    }
+
+    // One bar's tiles follow its changes of width and of height.
+    void tilesFollowTheSize()
+    {
+        card_shadow::Tiles tiles;
+        const QColor colour(0x3b, 0x2a, 0x20);
+        for (const QSize size : {QSize(1218, 116), QSize(1232, 116), QSize(1232, 171), QSize(90, 171), QSize(1218, 116)})
+            QCOMPARE(drawnFromTiles(tiles, size, 1.0, colour), card_shadow::blurred(size, 1.0, colour));
     }
 
     // The tiles follow a change of colour rather than keep the first one.

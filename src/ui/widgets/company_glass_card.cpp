@@ -43,17 +43,7 @@ void CompanyGlassCard::setPadding(const QMargins& padding)
 
 void CompanyGlassCard::paintShadow(QPainter& painter)
 {
-    const QColor colour = CompanyThemeX::companyTheme(this).espresso;
-    const qreal devicePixelRatio = devicePixelRatioF();
-    const QSize smallest = card_shadow::Tiles::smallestSize();
-    if (width() >= smallest.width() && height() >= smallest.height()) {
-        shadowTiles_.paint(painter, size(), devicePixelRatio, colour);
-        return;
-    }
-    const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
-    if (smallShadow_.size() != pixels || smallShadow_.devicePixelRatio() != devicePixelRatio)
-        smallShadow_ = card_shadow::blurred(size(), devicePixelRatio, colour);
-    painter.drawImage(QPointF(0, 0), smallShadow_);
+    shadowTiles_.paint(painter, size(), devicePixelRatioF(), CompanyThemeX::companyTheme(this).espresso);
 }
 
 bool CompanyGlassCard::inFlatMiddle(const QRect& area) const
