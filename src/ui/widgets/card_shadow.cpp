@@ -115,10 +115,11 @@ QSize Tiles::smallestSize()
     return {2 * cornerReach + 1, 2 * cornerReach + 1};
 }
 
-const QImage& Tiles::tiles(qreal devicePixelRatio, const QColor& colour)
+const QImage& Tiles::tiles(QSize size, qreal devicePixelRatio, const QColor& colour)
 {
-    if (tiles_.isNull() || tiles_.devicePixelRatio() != devicePixelRatio || colour_ != colour) {
-        tiles_ = blurred(smallestSize(), devicePixelRatio, colour);
+    if (tiles_.isNull() || size_ != size || tiles_.devicePixelRatio() != devicePixelRatio || colour_ != colour) {
+        tiles_ = blurred(size, devicePixelRatio, colour);
+        size_ = size;
         colour_ = colour;
     }
     return tiles_;
@@ -126,7 +127,9 @@ const QImage& Tiles::tiles(qreal devicePixelRatio, const QColor& colour)
 
 void Tiles::paint(QPainter& painter, QSize size, qreal devicePixelRatio, const QColor& colour)
 {
-    const QImage& image = tiles(devicePixelRatio, colour);
+    if (size.isEmpty()) return;
+    // A side shorter than the smallest is blurred at its own length: its pieces then meet 1:1.
+    const QImage& image = tiles(size.boundedTo(smallestSize()), devicePixelRatio, colour);
     const Split across = split(image.width(), devicePixelRatio);
     const Split down = split(image.height(), devicePixelRatio);
     // Source pieces in the tiles' pixels, target pieces in the widget's logical pixels.

@@ -25,20 +25,22 @@ QImage blurred(QSize size, qreal devicePixelRatio, const QColor& colour);
 
 // The shadow as nine pieces: the corners of a small card and the one-pixel middle row and column
 // between them, which a wider or taller card only repeats. Blurred once; any size is then drawn
-// from it at the cost of nine image draws.
+// from it at the cost of nine image draws. Along a side shorter than the smallest size (a bar's
+// height, say) the pieces are blurred at the card's own length and drawn as they are, so they are
+// blurred again only when that length changes.
 class Tiles {
 public:
-    // A widget at least this wide and this high is drawn from the tiles.
+    // Along each side at least this long, the tiles' middle row or column is repeated.
     static QSize smallestSize();
 
-    // The shadow of a widget of `size`, drawn from the tiles when it is at least the smallest size
-    // (the caller blurs smaller ones whole).
+    // The shadow of a widget of `size`.
     void paint(QPainter& painter, QSize size, qreal devicePixelRatio, const QColor& colour);
 
 private:
-    const QImage& tiles(qreal devicePixelRatio, const QColor& colour);
+    const QImage& tiles(QSize size, qreal devicePixelRatio, const QColor& colour);
 
     QImage tiles_;
+    QSize size_; // the logical size the tiles were blurred at
     QColor colour_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/theme/company_theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -42,23 +43,30 @@ void CompanyGlassCard::setPadding(const QMargins& padding)
 
 void CompanyGlassCard::paintShadow(QPainter& painter)
 {
-    const QColor colour = CompanyThemeX::companyTheme(this).espresso;
-    const qreal devicePixelRatio = devicePixelRatioF();
-    const QSize smallest = card_shadow::Tiles::smallestSize();
-    if (width() >= smallest.width() && height() >= smallest.height()) {
-        shadowTiles_.paint(painter, size(), devicePixelRatio, colour);
-        return;
-    }
-    const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
-    if (smallShadow_.size() != pixels || smallShadow_.devicePixelRatio() != devicePixelRatio)
-        smallShadow_ = card_shadow::blurred(size(), devicePixelRatio, colour);
-    painter.drawImage(QPointF(0, 0), smallShadow_);
+    shadowTiles_.paint(painter, size(), devicePixelRatioF(), CompanyThemeX::companyTheme(this).espresso);
 }
 
-void CompanyGlassCard::paintEvent(QPaintEvent* /*event*/)
+bool CompanyGlassCard::inFlatMiddle(const QRect& area) const
+{
+    // Two pixels in from the straight edges: the outline and its antialiasing stop short of them.
+    const QRect card = cardRect();
+    return card.adjusted(2, radius, -2, -radius).contains(area) || card.adjusted(radius, 2, -radius, -2).contains(area);
+}
+
+void CompanyGlassCard::paintEvent(QPaintEvent* event)
 {
     const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
     QPainter painter(this);
+    // What lies behind a card is the page surface's soft glow, so the translucent fill shows it
+    // through without a separate blur pass.
+    QColor fill = tokens.surface;
+    fill.setAlphaF(0.80);
+    // A field's text or caret repainted inside the card asks only for the fill there: neither the
+    // shadow nor the outline nor a corner reaches it, and drawing the whole card for it costs every key.
+    if (inFlatMiddle(event->rect())) {
+        painter.fillRect(event->rect(), fill);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(cardRect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -71,10 +79,6 @@ void CompanyGlassCard::paintEvent(QPaintEvent* /*event*/)
     paintShadow(painter);
     painter.restore();
 
-    // What lies behind a card is the page surface's soft glow, so the translucent fill shows it
-    // through without a separate blur pass.
-    QColor fill = tokens.surface;
-    fill.setAlphaF(0.80);
     painter.fillPath(card, fill);
     painter.setPen(QPen(tokens.outline, 1));
     painter.drawPath(card);

@@ -43,15 +43,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Whether `area` lies where the card is its plain fill only.
+    bool inFlatMiddle(const QRect& area) const;
     void paintShadow(QPainter& painter);
 
     QVBoxLayout* layout_;
     QPointer<QWidget> child_;
     QMargins padding_;
-    // A card of some size takes its shadow from tiles blurred once, so that growing with its
-    // content costs it nothing; a smaller one blurs its own, again only when its size changes.
+    // The card takes its shadow from tiles blurred once, so that growing with its content costs it
+    // nothing; a bar lower than the tiles blurs them again only when its height changes.
     card_shadow::Tiles shadowTiles_;
-    QImage smallShadow_;
 };
 
 } // namespace valtora

@@ -49,6 +49,11 @@ CompanyScrollColumn::CompanyScrollColumn(QWidget* child, int maxWidth, QWidget* 
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
+    // The column and its box draw nothing of their own: when they grow or shrink with the child,
+    // only what was uncovered and the widgets that moved or changed size need painting, not the
+    // whole page again.
+    content->setAttribute(Qt::WA_StaticContents);
+    holder_->setAttribute(Qt::WA_StaticContents);
     auto* column = new QVBoxLayout(content);
     column_ = column;
     column->setContentsMargins(0, 16, 0, 24);

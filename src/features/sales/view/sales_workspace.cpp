@@ -10,6 +10,7 @@
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/width_cached_box_layout.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -174,6 +175,9 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
 
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("sales_body"));
+    // The body draws nothing itself: a cart that grows repaints the cards that moved or grew, not
+    // the scan panel and the customer bar above it.
+    body_->setAttribute(Qt::WA_StaticContents);
     column_ = new QVBoxLayout(body_);
     column_->setContentsMargins(24, 16, 24, 24);
     column_->setSpacing(0); // the cards' shadow gutters keep them apart
@@ -413,7 +417,8 @@ QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line, con
     auto* widget = new QFrame;
     widget->setObjectName(QStringLiteral("sales_cart_line_") + suffix);
     widget->setFrameShape(QFrame::StyledPanel);
-    auto* row = new QBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
+    // A row answers the cart's many questions about its height from memory while it stays the same.
+    auto* row = new WidthCachedBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
 

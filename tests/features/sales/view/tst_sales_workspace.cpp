@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -813,6 +814,35 @@ private slots:
         QTRY_COMPARE(f.controller->state().lines.size(), 3);
         QTRY_COMPARE(shownCartRows(*f.window),
                      (QStringList{QStringLiteral("0 R 18.00"), QStringLiteral("1 R 27.00"), QStringLiteral("2 R 9.00")}));
+    }
+
+    // The screen repaints only what a change moved, grew or altered: what it shows after each step
+    // is what a paint of the whole window shows, as the cart grows past the window and shrinks again.
+    void theScreenAsPaintedIsTheScreenDrawnWhole()
+    {
+        ScreenFixture f;
+        for (int i = 1; i <= 8; ++i)
+            f.repository.scans.insert(QStringLiteral("600%1").arg(i), scanOf(product(i, "10.00")));
+        f.start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QScreen* screen = f.window->screen();
+        const auto painted = [&] {
+            return screen->grabWindow(f.window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto drawnWhole = [&] { return f.window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QTRY_VERIFY(painted() == drawnWhole());
+        for (int i = 1; i <= 8; ++i) {
+            f.scanByKeys(QStringLiteral("600%1").arg(i));
+            QTRY_COMPARE(f.controller->state().lines.size(), i);
+            QTRY_VERIFY2(painted() == drawnWhole(), qPrintable(QStringLiteral("after line %1").arg(i)));
+        }
+        f.dialogs.authoriseAnswers = {QStringLiteral("4826")};
+        f.click(QStringLiteral("sales_line_remove_0"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 7);
+        QTRY_VERIFY(painted() == drawnWhole());
+        f.controller->startNewSale();
+        QTRY_VERIFY(f.controller->state().lines.isEmpty());
+        QTRY_VERIFY(painted() == drawnWhole());
     }
 };
 
