@@ -77,7 +77,8 @@ MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& me
 LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)),
       sale_(LocalSalesState::initial(parts_.newUuid()), parts_.newUuid, parts_.draftStore, parts_.shift.shiftNo,
-            parts_.registration.id, parts_.clock)
+            parts_.registration.id, parts_.clock),
+      customerCreation_(sale_, parts_.syncStatus)
 {
     connect(&sale_, &SaleStateKeeper::published, this, &LocalSalesController::stateChanged);
 }
@@ -434,60 +435,13 @@ QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::createCustomer(L
 {
     LocalSalesRepository* repository = &parts_.repository;
     const TerminalRegistration registration = parts_.registration;
-    co_return co_await completeCustomerCreation(
+    co_return co_await customerCreation_.run(
         [repository, draft, registration] { return repository->createCustomer(draft, registration); });
 }
 
 QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::retryCustomerSync()
 {
-    if (!pendingCustomerCreation_) co_return std::nullopt;
-    co_return co_await completeCustomerCreation(*pendingCustomerCreation_);
-}
-
-QCoro::Task<std::optional<LocalCustomer>>
-LocalSalesController::completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action)
-{
-    ExternalSyncState syncState = ExternalSyncState::offline;
-    try {
-        syncState = co_await parts_.syncStatus.currentState();
-    } catch (...) {
-        syncState = ExternalSyncState::offline;
-    }
-    {
-        LocalSalesState next = sale_.state();
-        next.syncState = syncState;
-        sale_.publish(std::move(next));
-    }
-    if (syncState != ExternalSyncState::online) {
-        sale_.publishFailure(LocalSalesFailure::customerRequiresOnline);
-        co_return std::nullopt;
-    }
-    // A held retry finishes the customer the ERP already created, whatever was asked now.
-    const auto run = pendingCustomerCreation_ ? *pendingCustomerCreation_ : action;
-    std::optional<LocalCustomer> created;
-    std::optional<CustomerCreationRefreshException::Retry> retry;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        created = co_await run();
-    } catch (const CustomerCreationRefreshException& e) {
-        retry = e.retry();
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (retry) {
-        pendingCustomerCreation_ = retry;
-        sale_.publishFailure(LocalSalesFailure::customerSyncPending);
-        co_return std::nullopt;
-    }
-    if (failure) {
-        sale_.publishFailure(*failure);
-        co_return std::nullopt;
-    }
-    pendingCustomerCreation_.reset();
-    LocalSalesState next = sale_.state();
-    next.failure.reset();
-    sale_.publish(std::move(next));
-    co_return created;
+    co_return co_await customerCreation_.retry();
 }
 
 QCoro::Task<std::optional<LocalSalesperson>> LocalSalesController::selectSalesperson(QString loginName)

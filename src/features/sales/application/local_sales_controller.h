@@ -4,6 +4,7 @@
 #include "features/access/domain/local_employee.h"
 #include "features/access/domain/terminal_registration.h"
 #include "features/sales/application/local_sales_state.h"
+#include "features/sales/application/sale_customer_creation.h"
 #include "features/sales/application/sale_state_keeper.h"
 #include "features/sales/domain/card_capture_mode.h"
 #include "features/sales/domain/local_customer_draft.h"
@@ -93,7 +94,7 @@ public:
     QCoro::Task<std::optional<LocalCustomer>> prepareCustomerForSale(LocalCustomer customer);
     QCoro::Task<std::optional<LocalCustomer>> createCustomer(LocalCustomerDraft draft);
     QCoro::Task<std::optional<LocalCustomer>> retryCustomerSync();
-    bool hasPendingCustomerCreation() const { return static_cast<bool>(pendingCustomerCreation_); }
+    bool hasPendingCustomerCreation() const { return customerCreation_.isPending(); }
     QCoro::Task<std::optional<LocalSalesperson>> selectSalesperson(QString loginName);
 
     void setDutyFreeDetails(const ReceiptDutyFreeDetails& details);
@@ -127,12 +128,10 @@ private:
     // passes; when not, its failure is emitted.
     template <typename Answer> QCoro::Task<bool> passes(QCoro::Task<Answer> check);
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
-    QCoro::Task<std::optional<LocalCustomer>>
-    completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action);
 
     LocalSalesControllerParts parts_;
     SaleStateKeeper sale_;
-    std::optional<CustomerCreationRefreshException::Retry> pendingCustomerCreation_;
+    SaleCustomerCreation customerCreation_;
 };
 
 } // namespace valtora
