@@ -2,6 +2,9 @@
 
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/view/dialogs/customer_create_form.h"
+#include "features/sales/view/dialogs/customer_create_view.h"
+#include "features/sales/view/dialogs/customer_tax_details_tab.h"
+#include "features/sales/view/dialogs/styled_label.h"
 #include "features/sales/view/message_panel.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
@@ -12,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,14 +30,6 @@ namespace {
 QString lookupFailedText()
 {
     return localSalesFailureMessage(LocalSalesFailure::customerLookupFailed);
-}
-
-QLabel* styled(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
 }
 
 QToolButton* iconButton(const QString& key, Glyph glyph, const QString& tooltip)
@@ -110,9 +104,9 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
     card->setFrameShape(QFrame::StyledPanel);
     auto* cardRow = new QHBoxLayout(card);
     auto* cardTexts = new QVBoxLayout;
-    selectedName_ = styled(QString(), CompanyTextStyle::titleMedium);
+    selectedName_ = styledLabel(QString(), CompanyTextStyle::titleMedium);
     selectedName_->setObjectName(QStringLiteral("customer_selected_name"));
-    selectedNumber_ = styled(QString(), CompanyTextStyle::bodyMedium);
+    selectedNumber_ = styledLabel(QString(), CompanyTextStyle::bodyMedium);
     selectedNumber_->setObjectName(QStringLiteral("customer_selected_number"));
     cardTexts->addWidget(selectedName_);
     cardTexts->addWidget(selectedNumber_);
@@ -121,7 +115,7 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
     cardRow->addWidget(walkIn_, 0, Qt::AlignTop);
     searchColumn->addWidget(card);
 
-    auto* searchLabel = styled(tr("Customer number, exact name, company, or cell"), CompanyTextStyle::labelLarge);
+    auto* searchLabel = styledLabel(tr("Customer number, exact name, company, or cell"), CompanyTextStyle::labelLarge);
     searchColumn->addWidget(searchLabel);
     auto* searchRow = new QHBoxLayout;
     search_ = new QLineEdit;
@@ -137,7 +131,7 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
     create_->setAutoDefault(false);
     setButtonVariant(create_, CompanyButtonVariant::outlined);
     searchColumn->addWidget(create_, 0, Qt::AlignLeft);
-    noResults_ = styled(tr("No matching customers found."), CompanyTextStyle::bodyMedium);
+    noResults_ = styledLabel(tr("No matching customers found."), CompanyTextStyle::bodyMedium);
     noResults_->setObjectName(QStringLiteral("customer_no_results"));
     searchColumn->addWidget(noResults_);
     auto* resultHost = new QWidget;
@@ -152,20 +146,7 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
     searchScroll->setFrameShape(QFrame::NoFrame);
     views->addWidget(searchScroll);
 
-    createPage_ = new QWidget;
-    auto* createColumn = new QVBoxLayout(createPage_);
-    createColumn->setContentsMargins(0, 0, 8, 0);
-    back_ = new QPushButton(tr("Back to customer search"));
-    back_->setObjectName(QStringLiteral("customer_back_to_search"));
-    back_->setAutoDefault(false);
-    setButtonVariant(back_, CompanyButtonVariant::outlined);
-    createColumn->addWidget(back_, 0, Qt::AlignLeft);
-    pendingNote_ = styled(localSalesFailureMessage(LocalSalesFailure::customerSyncPending), CompanyTextStyle::bodyLarge);
-    pendingNote_->setObjectName(QStringLiteral("customer_sync_pending"));
-    createColumn->addWidget(pendingNote_);
-    createHost_ = new QVBoxLayout;
-    createColumn->addLayout(createHost_);
-    createColumn->addStretch(1);
+    createPage_ = new CustomerCreateView(vatBranch_);
     auto* createScroll = new QScrollArea;
     createScroll->setWidget(createPage_);
     createScroll->setWidgetResizable(true);
@@ -176,47 +157,8 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
 
     // ---- VAT refund details tab ----
     if (vatBranch_) {
-        auto* taxTab = new QWidget;
-        auto* taxColumn = new QVBoxLayout(taxTab);
-        taxColumn->setContentsMargins(0, 0, 0, 0);
-        taxColumn->addWidget(styled(tr("Optional receipt details"), CompanyTextStyle::titleMedium));
-        taxColumn->addWidget(styled(tr("Add passport and address details for this sale's receipt, with or without a "
-                                       "customer. You can leave either field blank. VAT charged on this sale stays "
-                                       "the same."),
-                                    CompanyTextStyle::bodyMedium));
-        auto* passportLabel = styled(tr("Passport number"), CompanyTextStyle::labelLarge);
-        taxColumn->addWidget(passportLabel);
-        passport_ = new QLineEdit(state.taxDetails ? state.taxDetails->passportNumber : QString());
-        passport_->setObjectName(QStringLiteral("sale_tax_passport"));
-        passport_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
-        connect(passport_, &QLineEdit::textEdited, passport_, [edit = passport_](const QString& text) {
-            const QString upper = text.toUpper();
-            if (upper == text) return;
-            const int cursor = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(cursor);
-        });
-        passportLabel->setBuddy(passport_);
-        taxColumn->addWidget(passport_);
-        taxColumn->addWidget(styled(tr("Street address"), CompanyTextStyle::labelLarge));
-        address_ = new QPlainTextEdit(state.taxDetails ? state.taxDetails->address : QString());
-        address_->setObjectName(QStringLiteral("sale_tax_address"));
-        address_->setTabChangesFocus(true);
-        const int lineHeight = address_->fontMetrics().lineSpacing();
-        address_->setMinimumHeight(lineHeight * 2 + 16);
-        address_->setMaximumHeight(lineHeight * 4 + 16);
-        taxColumn->addWidget(address_);
-        clearTax_ = new QPushButton(tr("Clear details"));
-        clearTax_->setObjectName(QStringLiteral("sale_tax_clear"));
-        clearTax_->setAutoDefault(false);
-        setButtonVariant(clearTax_, CompanyButtonVariant::outlined);
-        taxColumn->addWidget(clearTax_, 0, Qt::AlignLeft);
-        taxColumn->addStretch(1);
-        pages_->addWidget(taxTab);
-        connect(clearTax_, &QPushButton::clicked, this, [this] {
-            passport_->clear();
-            address_->clear();
-        });
+        taxTab_ = new CustomerTaxDetailsTab(state.taxDetails);
+        pages_->addWidget(taxTab_);
     }
     body()->addWidget(pages_, 1);
 
@@ -246,10 +188,10 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
         setErrorText(QString());
         showCreateView(true);
     });
-    connect(back_, &QPushButton::clicked, this, [this] { showCreateView(false); });
+    connect(createPage_->backButton(), &QPushButton::clicked, this, [this] { showCreateView(false); });
     connect(&controller_, &LocalSalesController::stateChanged, this, [this] { render(); });
 
-    if (createView_) rebuildCreateForm();
+    if (createView_) createPage_->renewForm(!controller_.hasPendingCustomerCreation());
     PageFocus::install(this, [this]() -> QWidget* { return createView_ ? nullptr : search_; });
     resize(sizeHint().width(), 680);
     renderResults();
@@ -281,17 +223,10 @@ void CustomerPickerDialog::showCreateView(bool on)
     if (createView_ == on) return;
     createView_ = on;
     // The form lives only while the create view is shown: coming back gives an empty form.
-    rebuildCreateForm();
+    if (createPage_->renewForm(createView_ && !controller_.hasPendingCustomerCreation()) && isVisible()) {
+        enforceTouchTargets();
+    }
     render();
-}
-
-void CustomerPickerDialog::rebuildCreateForm()
-{
-    delete form_;
-    if (!createView_ || controller_.hasPendingCustomerCreation()) return;
-    form_ = new CustomerCreateForm(vatBranch_);
-    createHost_->addWidget(form_);
-    if (isVisible()) enforceTouchTargets();
 }
 
 void CustomerPickerDialog::setBusy(bool busy)
@@ -334,7 +269,7 @@ QCoro::Task<> CustomerPickerDialog::apply()
     if (createView_ || pending) {
         std::optional<LocalCustomerDraft> draft;
         if (!pending) {
-            draft = form_ ? form_->buildDraft() : std::nullopt;
+            draft = createPage_->form() ? createPage_->form()->buildDraft() : std::nullopt;
             if (!draft) {
                 setTab(0);
                 co_return;
@@ -374,10 +309,7 @@ QCoro::Task<> CustomerPickerDialog::apply()
     }
 
     std::optional<ReceiptTaxDetails> taxDetails;
-    if (vatBranch_) {
-        const ReceiptTaxDetails typed{passport_->text().trimmed(), address_->toPlainText().trimmed()};
-        if (!typed.isEmpty()) taxDetails = typed;
-    }
+    if (taxTab_) taxDetails = taxTab_->details();
     selection_ = CustomerSelection{selected_, taxDetails};
     busy_ = false;
     accept();
@@ -437,8 +369,6 @@ void CustomerPickerDialog::render()
 {
     const bool pending = controller_.hasPendingCustomerCreation();
     if (pending && !createView_) createView_ = true;
-    // While a created customer waits to reach the terminal, the note stands in for the form.
-    if (pending && form_) delete form_;
 
     for (int i = 0; i < tabButtons_.size(); ++i) {
         tabButtons_[i]->setChecked(i == tab_);
@@ -456,14 +386,9 @@ void CustomerPickerDialog::render()
     searchButton_->setEnabled(!busy_);
     create_->setEnabled(!busy_);
     noResults_->setVisible(searched_ && results_.isEmpty());
-    back_->setEnabled(!busy_ && !pending);
-    pendingNote_->setVisible(pending);
-    if (form_) form_->setBusy(busy_);
-    if (passport_ != nullptr) {
-        passport_->setEnabled(!busy_);
-        address_->setEnabled(!busy_);
-        clearTax_->setEnabled(!busy_);
-    }
+    // While a created customer waits to reach the terminal, the note stands in for the form.
+    createPage_->render(busy_, pending);
+    if (taxTab_) taxTab_->setBusy(busy_);
 
     cancel_->setEnabled(!busy_);
     apply_->setEnabled(!busy_);

@@ -12,7 +12,6 @@
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -21,7 +20,8 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class CustomerCreateForm;
+class CustomerCreateView;
+class CustomerTaxDetailsTab;
 class LocalSalesController;
 class MessagePanel;
 
@@ -61,7 +61,6 @@ private:
     void render();
     void renderResults();
     void renderSelected();
-    void rebuildCreateForm();
 
     LocalSalesController& controller_;
     bool vatBranch_;
@@ -92,15 +91,9 @@ private:
     QVBoxLayout* resultList_;
     QList<QPushButton*> resultRows_;
     // Customer tab: create view.
-    QWidget* createPage_;
-    QPushButton* back_;
-    QVBoxLayout* createHost_;
-    QPointer<CustomerCreateForm> form_;
-    QLabel* pendingNote_;
+    CustomerCreateView* createPage_;
     // VAT refund details tab.
-    QLineEdit* passport_ = nullptr;
-    QPlainTextEdit* address_ = nullptr;
-    QPushButton* clearTax_ = nullptr;
+    CustomerTaxDetailsTab* taxTab_ = nullptr;
 
     QPushButton* cancel_;
     QPushButton* apply_;
