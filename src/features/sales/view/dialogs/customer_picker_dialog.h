@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace valtora {
 
 class CustomerCreateView;
+class CustomerSearchView;
 class CustomerTaxDetailsTab;
 class LocalSalesController;
 class MessagePanel;
@@ -60,7 +61,6 @@ private:
     void setErrorText(const QString& text);
     void render();
     void renderResults();
-    void renderSelected();
 
     LocalSalesController& controller_;
     bool vatBranch_;
@@ -80,16 +80,7 @@ private:
     MessagePanel* errorPanel_;
     QStackedWidget* pages_;
     // Customer tab: search view.
-    QWidget* searchView_;
-    QLabel* selectedName_;
-    QLabel* selectedNumber_;
-    QToolButton* walkIn_;
-    QLineEdit* search_;
-    QToolButton* searchButton_;
-    QPushButton* create_;
-    QLabel* noResults_;
-    QVBoxLayout* resultList_;
-    QList<QPushButton*> resultRows_;
+    CustomerSearchView* searchView_;
     // Customer tab: create view.
     CustomerCreateView* createPage_;
     // VAT refund details tab.
