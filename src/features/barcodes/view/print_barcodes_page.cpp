@@ -152,9 +152,9 @@ BarcodeAuthorisationDialog::BarcodeAuthorisationDialog(QWidget* parent) : QDialo
     setWindowTitle(PrintBarcodesPage::tr("Supervisor authorisation"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(textLabel(PrintBarcodesPage::tr("Supervisor authorisation"), CompanyTextStyle::titleLarge));
-    layout->addWidget(textLabel(
-        PrintBarcodesPage::tr("Enter an authoriser code with barcode printing permission (PF34)."),
-        CompanyTextStyle::bodyMedium));
+    layout->addWidget(
+        textLabel(PrintBarcodesPage::tr("Enter an authoriser code with barcode printing permission (PF34)."),
+                  CompanyTextStyle::bodyMedium));
     field_ = lineField(QStringLiteral("barcode_authorisation_code"),
                        Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
     field_->setEchoMode(QLineEdit::Password);
@@ -195,6 +195,76 @@ void BarcodeAuthorisationDialog::confirm()
     accept();
 }
 
+// ---- The label printer settings ------------------------------------------------------------------
+
+BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto* settingsLayout = new QVBoxLayout(this);
+    settingsLayout->addWidget(
+        textLabel(PrintBarcodesPage::tr("Label printer settings"), CompanyTextStyle::titleMedium));
+    printer_ = lineField(QStringLiteral("barcode_printer"));
+    settingsLayout->addWidget(labelledField(
+        PrintBarcodesPage::tr("Label printer name"), printer_,
+        PrintBarcodesPage::tr("Uses the terminal barcode printer. Leave blank to choose a printer when printing.")));
+    geometry_ = new QGridLayout;
+    width_ = lineField(QStringLiteral("barcode_width"), Qt::ImhFormattedNumbersOnly);
+    width_->setText(QStringLiteral("55"));
+    height_ = lineField(QStringLiteral("barcode_height"), Qt::ImhFormattedNumbersOnly);
+    height_->setText(QStringLiteral("30"));
+    columns_ = new QComboBox;
+    columns_->setObjectName(QStringLiteral("barcode_columns"));
+    for (int count = barcode_limits::minColumns; count <= barcode_limits::maxColumns; ++count)
+        columns_->addItem(QString::number(count), count);
+    gap_ = lineField(QStringLiteral("barcode_gap"), Qt::ImhFormattedNumbersOnly);
+    gap_->setText(QStringLiteral("2"));
+    geometryBoxes_ = {labelledField(PrintBarcodesPage::tr("Label width (mm)"), width_),
+                      labelledField(PrintBarcodesPage::tr("Label height (mm)"), height_),
+                      labelledField(PrintBarcodesPage::tr("Columns"), columns_),
+                      labelledField(PrintBarcodesPage::tr("Column gap (mm)"), gap_)};
+    settingsLayout->addLayout(geometry_);
+}
+
+BarcodeLabelSettings BarcodeLabelSettingsCard::settings() const
+{
+    BarcodeLabelSettings settings;
+    settings.printerName = printer_->text().trimmed();
+    settings.widthMm = PrintBarcodesPage::parseMillimetres(width_->text());
+    settings.heightMm = PrintBarcodesPage::parseMillimetres(height_->text());
+    settings.gapMm = PrintBarcodesPage::parseMillimetres(gap_->text());
+    settings.columns = columns_->currentData().toInt();
+    return settings;
+}
+
+void BarcodeLabelSettingsCard::showSettings(const BarcodeLabelSettings& settings)
+{
+    printer_->setText(settings.printerName);
+    width_->setText(PrintBarcodesPage::millimetreText(settings.widthMm));
+    height_->setText(PrintBarcodesPage::millimetreText(settings.heightMm));
+    gap_->setText(PrintBarcodesPage::millimetreText(settings.gapMm));
+    columns_->setCurrentIndex(std::clamp(settings.columns, 1, barcode_limits::maxColumns) - 1);
+}
+
+void BarcodeLabelSettingsCard::setFieldsEnabled(bool enabled)
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{printer_, width_, height_, columns_, gap_})
+        field->setEnabled(enabled);
+}
+
+void BarcodeLabelSettingsCard::placeFields(int pageWidth)
+{
+    constexpr int narrowWidth = 720;
+    const int perRow = pageWidth < narrowWidth ? 2 : 4;
+    if (perRow == geometryPerRow_) return;
+    geometryPerRow_ = perRow;
+    for (QWidget* box : geometryBoxes_)
+        geometry_->removeWidget(box);
+    for (int i = 0; i < geometryBoxes_.size(); ++i)
+        geometry_->addWidget(geometryBoxes_.at(i), i / perRow, i % perRow);
+    for (int column = 0; column < 4; ++column)
+        geometry_->setColumnStretch(column, column < perRow ? 1 : 0);
+}
+
 // ---- The page -------------------------------------------------------------------------------------
 
 PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrintingServices services, QWidget* parent)
@@ -207,36 +277,16 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     column->setSpacing(16);
 
     // Label printer settings.
-    auto* settingsCard = card();
-    auto* settingsLayout = new QVBoxLayout(settingsCard);
-    settingsLayout->addWidget(textLabel(tr("Label printer settings"), CompanyTextStyle::titleMedium));
-    printer_ = lineField(QStringLiteral("barcode_printer"));
-    settingsLayout->addWidget(labelledField(
-        tr("Label printer name"), printer_,
-        tr("Uses the terminal barcode printer. Leave blank to choose a printer when printing.")));
-    geometry_ = new QGridLayout;
-    width_ = lineField(QStringLiteral("barcode_width"), Qt::ImhFormattedNumbersOnly);
-    width_->setText(QStringLiteral("55"));
-    height_ = lineField(QStringLiteral("barcode_height"), Qt::ImhFormattedNumbersOnly);
-    height_->setText(QStringLiteral("30"));
-    columns_ = new QComboBox;
-    columns_->setObjectName(QStringLiteral("barcode_columns"));
-    for (int count = barcode_limits::minColumns; count <= barcode_limits::maxColumns; ++count)
-        columns_->addItem(QString::number(count), count);
-    gap_ = lineField(QStringLiteral("barcode_gap"), Qt::ImhFormattedNumbersOnly);
-    gap_->setText(QStringLiteral("2"));
-    geometryBoxes_ = {labelledField(tr("Label width (mm)"), width_), labelledField(tr("Label height (mm)"), height_),
-                      labelledField(tr("Columns"), columns_), labelledField(tr("Column gap (mm)"), gap_)};
-    placeGeometry();
-    settingsLayout->addLayout(geometry_);
-    column->addWidget(settingsCard);
+    settings_ = new BarcodeLabelSettingsCard;
+    settings_->placeFields(width());
+    column->addWidget(settings_);
 
     // Scanning and printing.
     auto* scanCard = card();
     auto* scanLayout = new QVBoxLayout(scanCard);
     ean_ = lineField(QStringLiteral("barcode_ean"), Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    scanLayout->addWidget(labelledField(tr("Enter / scan EAN"), ean_,
-                                        tr("Press Enter to add. Scan again to add another copy.")));
+    scanLayout->addWidget(
+        labelledField(tr("Enter / scan EAN"), ean_, tr("Press Enter to add. Scan again to add another copy.")));
     priceMode_ = new QComboBox;
     priceMode_->setObjectName(QStringLiteral("barcode_price_mode"));
     for (const BarcodePriceMode mode : allBarcodePriceModes)
@@ -361,21 +411,7 @@ double PrintBarcodesPage::parseMillimetres(const QString& text)
 void PrintBarcodesPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeGeometry();
-}
-
-void PrintBarcodesPage::placeGeometry()
-{
-    constexpr int narrowWidth = 720;
-    const int perRow = width() < narrowWidth ? 2 : 4;
-    if (perRow == geometryPerRow_) return;
-    geometryPerRow_ = perRow;
-    for (QWidget* box : geometryBoxes_)
-        geometry_->removeWidget(box);
-    for (int i = 0; i < geometryBoxes_.size(); ++i)
-        geometry_->addWidget(geometryBoxes_.at(i), i / perRow, i % perRow);
-    for (int column = 0; column < 4; ++column)
-        geometry_->setColumnStretch(column, column < perRow ? 1 : 0);
+    settings_->placeFields(width());
 }
 
 // ---- Steps ----------------------------------------------------------------------------------------
@@ -395,13 +431,7 @@ QCoro::Task<void> PrintBarcodesPage::loadSettings(QPointer<PrintBarcodesPage> pa
 
 void PrintBarcodesPage::settingsLoaded(const std::optional<BarcodeLabelSettings>& settings, const QString& error)
 {
-    if (settings) {
-        printer_->setText(settings->printerName);
-        width_->setText(millimetreText(settings->widthMm));
-        height_->setText(millimetreText(settings->heightMm));
-        gap_->setText(millimetreText(settings->gapMm));
-        columns_->setCurrentIndex(std::clamp(settings->columns, 1, barcode_limits::maxColumns) - 1);
-    }
+    if (settings) settings_->showSettings(*settings);
     setNotices(error, {});
     setBusy(false);
 }
@@ -414,8 +444,8 @@ void PrintBarcodesPage::add()
     QCoro::connect(addProduct(QPointer<PrintBarcodesPage>(this), &services_.repository, ean_->text()), this, [] {});
 }
 
-QCoro::Task<void> PrintBarcodesPage::addProduct(QPointer<PrintBarcodesPage> page,
-                                                BarcodePrintingRepository* repository, QString ean)
+QCoro::Task<void> PrintBarcodesPage::addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
+                                                QString ean)
 {
     std::optional<BarcodeProduct> product;
     QString error;
@@ -433,8 +463,9 @@ void PrintBarcodesPage::productFound(const std::optional<BarcodeProduct>& produc
 {
     QString failure = error;
     if (product) {
-        const auto queued = std::find_if(queue_.begin(), queue_.end(),
-                                         [&](const BarcodeQueueEntry& entry) { return entry.product.id == product->id; });
+        const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const BarcodeQueueEntry& entry) {
+            return entry.product.id == product->id;
+        });
         if (queued != queue_.end()) {
             *queued = BarcodeQueueEntry{*product, std::clamp(queued->copies + 1, 1, barcode_limits::maxCopies)};
         } else if (queue_.size() >= barcode_limits::maxEntries) {
@@ -482,12 +513,7 @@ void PrintBarcodesPage::print()
     setNotices({}, {});
     setBusy(true);
 
-    BarcodeLabelSettings settings;
-    settings.printerName = printer_->text().trimmed();
-    settings.widthMm = parseMillimetres(width_->text());
-    settings.heightMm = parseMillimetres(height_->text());
-    settings.gapMm = parseMillimetres(gap_->text());
-    settings.columns = columns_->currentData().toInt();
+    BarcodeLabelSettings settings = settings_->settings();
     try {
         settings.validate();
         validateBarcodeQueue(queue_);
@@ -512,8 +538,8 @@ void PrintBarcodesPage::print()
         // The typed settings are the ones checked before the dialog opened.
         const QString code = dialog->code();
         QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, code, queue_,
-                                  static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()), settings,
-                                  terminal_, tr("Print barcodes")),
+                                  static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()), settings, terminal_,
+                                  tr("Print barcodes")),
                        this, [] {});
     });
     dialog->open();
@@ -534,8 +560,8 @@ QCoro::Task<void> PrintBarcodesPage::printQueue(QPointer<PrintBarcodesPage> page
 {
     QString error;
     try {
-        BarcodePrintJob job =
-            co_await services.repository.prepare(std::move(code), std::move(queue), mode, std::move(settings), terminal);
+        BarcodePrintJob job = co_await services.repository.prepare(std::move(code), std::move(queue), mode,
+                                                                   std::move(settings), terminal);
         if (!page) co_return;
         co_await services.printer.printLabels(std::move(job), std::move(jobName));
     } catch (...) {
@@ -570,7 +596,8 @@ void PrintBarcodesPage::setNotices(const QString& error, const QString& success)
 void PrintBarcodesPage::renderControls()
 {
     const bool enabled = !busy_;
-    for (QWidget* control : std::initializer_list<QWidget*>{printer_, width_, height_, columns_, gap_, ean_, priceMode_, add_})
+    settings_->setFieldsEnabled(enabled);
+    for (QWidget* control : std::initializer_list<QWidget*>{ean_, priceMode_, add_})
         control->setEnabled(enabled);
     print_->setEnabled(enabled && !queue_.isEmpty());
     clear_->setEnabled(enabled && !queue_.isEmpty());

@@ -74,6 +74,32 @@ private:
     QString code_;
 };
 
+// The label printer settings: the printer's name and how the labels lie on the roll (width, height,
+// columns, gap). The four geometry fields share a row, or two rows of two when the page is narrow.
+class BarcodeLabelSettingsCard : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit BarcodeLabelSettingsCard(QWidget* parent = nullptr);
+
+    // The settings as typed: the printer's name trimmed, a size that is no number NaN.
+    BarcodeLabelSettings settings() const;
+    void showSettings(const BarcodeLabelSettings& settings);
+    void setFieldsEnabled(bool enabled);
+    // Lays the geometry fields out for a page `pageWidth` wide.
+    void placeFields(int pageWidth);
+
+private:
+    QLineEdit* printer_;
+    QLineEdit* width_;
+    QLineEdit* height_;
+    QComboBox* columns_;
+    QLineEdit* gap_;
+    QGridLayout* geometry_;
+    QList<QWidget*> geometryBoxes_;
+    int geometryPerRow_ = 0;
+};
+
 class PrintBarcodesPage : public QWidget {
     Q_OBJECT
 
@@ -96,17 +122,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The four geometry controls share a row, or two rows of two when the page is narrow.
-    void placeGeometry();
-
     static QCoro::Task<void> loadSettings(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
                                           TerminalRegistration terminal);
     static QCoro::Task<void> addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
                                         QString ean);
     static QCoro::Task<void> printQueue(QPointer<PrintBarcodesPage> page, BarcodePrintingServices services,
                                         QString code, QList<BarcodeQueueEntry> queue, BarcodePriceMode mode,
-                                        BarcodeLabelSettings settings, TerminalRegistration terminal,
-                                        QString jobName);
+                                        BarcodeLabelSettings settings, TerminalRegistration terminal, QString jobName);
 
     void settingsLoaded(const std::optional<BarcodeLabelSettings>& settings, const QString& error);
     void productFound(const std::optional<BarcodeProduct>& product, const QString& error);
@@ -131,11 +153,7 @@ private:
     QList<BarcodeQueueEntry> queue_;
     QString errorText_; // the error notice's text; empty when there is none
 
-    QLineEdit* printer_ = nullptr;
-    QLineEdit* width_ = nullptr;
-    QLineEdit* height_ = nullptr;
-    QComboBox* columns_ = nullptr;
-    QLineEdit* gap_ = nullptr;
+    BarcodeLabelSettingsCard* settings_ = nullptr;
     QLineEdit* ean_ = nullptr;
     QComboBox* priceMode_ = nullptr;
     QPushButton* add_ = nullptr;
@@ -146,9 +164,6 @@ private:
     OperationsNotice* success_ = nullptr;
     QLabel* emptyHint_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
-    QGridLayout* geometry_ = nullptr;
-    QList<QWidget*> geometryBoxes_;
-    int geometryPerRow_ = 0;
     std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
     QPointer<BarcodeAuthorisationDialog> dialog_;
 };

@@ -90,6 +90,117 @@ void ReprintAuthorisationDialog::submit()
     accept();
 }
 
+// ---- ReprintRequestForm ----
+
+ReprintRequestForm::ReprintRequestForm(QWidget* parent) : QWidget(parent)
+{
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    const auto field = [this, form](QLabel*& caption, QWidget* control) {
+        caption = new QLabel(this);
+        caption->setBuddy(control);
+        form->addWidget(caption);
+        form->addWidget(control);
+    };
+    kindChoice_ = new QComboBox(this);
+    kindChoice_->setObjectName(QStringLiteral("reprint_kind"));
+    field(kindCaption_, kindChoice_);
+    help_ = new QLabel(this);
+    help_->setObjectName(QStringLiteral("reprint_help"));
+    help_->setWordWrap(true);
+    form->addWidget(help_);
+    customerField_ = new QLineEdit(this);
+    customerField_->setObjectName(QStringLiteral("reprint_customer_number"));
+    field(customerCaption_, customerField_);
+    formatChoice_ = new QComboBox(this);
+    formatChoice_->setObjectName(QStringLiteral("reprint_format"));
+    field(formatCaption_, formatChoice_);
+    shiftField_ = new QLineEdit(this);
+    shiftField_->setObjectName(QStringLiteral("reprint_shift_number"));
+    field(shiftCaption_, shiftField_);
+    numberField_ = new QLineEdit(this);
+    numberField_->setObjectName(QStringLiteral("reprint_document_number"));
+    field(numberCaption_, numberField_);
+    copiesChoice_ = new QComboBox(this);
+    copiesChoice_->setObjectName(QStringLiteral("reprint_copies"));
+    for (int copies = 1; copies <= 5; ++copies) copiesChoice_->addItem(QString::number(copies), copies);
+    field(copiesCaption_, copiesChoice_);
+    auto* buttons = new QHBoxLayout;
+    submit_ = new QPushButton(icon(Glyph::printOutlined), QString(), this);
+    submit_->setObjectName(QStringLiteral("reprint_submit"));
+    load_ = new QPushButton(icon(Glyph::refresh), QString(), this);
+    load_->setObjectName(QStringLiteral("reprint_load_recent"));
+    buttons->addWidget(submit_);
+    buttons->addWidget(load_);
+    buttons->addStretch();
+    form->addLayout(buttons);
+    connect(kindChoice_, &QComboBox::activated, this,
+            [this](int index) { emit kindChosen(kindChoice_->itemData(index).value<ReprintKind>()); });
+    connect(formatChoice_, &QComboBox::activated, this,
+            [this](int index) { emit formatChosen(formatChoice_->itemData(index).value<ReprintFormat>()); });
+    connect(copiesChoice_, &QComboBox::activated, this,
+            [this](int index) { emit copiesChosen(copiesChoice_->itemData(index).toInt()); });
+    connect(shiftField_, &QLineEdit::returnPressed, this, &ReprintRequestForm::loadAsked);
+    connect(numberField_, &QLineEdit::returnPressed, this, [this] { emit reprintAsked(numberField_->text()); });
+    connect(submit_, &QPushButton::clicked, this, [this] { emit reprintAsked(numberField_->text()); });
+    connect(load_, &QPushButton::clicked, this, &ReprintRequestForm::loadAsked);
+}
+
+QString ReprintRequestForm::customerNumber() const
+{
+    return customerField_->text().trimmed();
+}
+
+QString ReprintRequestForm::shiftNumber() const
+{
+    return shiftField_->text().trimmed();
+}
+
+void ReprintRequestForm::retranslate(ReprintKind kind, ReprintFormat format)
+{
+    kindCaption_->setText(ReprintsPage::tr("Slip type"));
+    kindChoice_->clear();
+    for (ReprintKind each : allReprintKinds())
+        kindChoice_->addItem(ReprintsPage::kindLabel(each), QVariant::fromValue(each));
+    kindChoice_->setCurrentIndex(allReprintKinds().indexOf(kind));
+    customerCaption_->setText(ReprintsPage::tr("Customer account number"));
+    formatCaption_->setText(ReprintsPage::tr("Receipt format"));
+    formatChoice_->clear();
+    formatChoice_->addItem(ReprintsPage::tr("Slip"), QVariant::fromValue(ReprintFormat::slip));
+    formatChoice_->addItem(ReprintsPage::tr("A4 page"), QVariant::fromValue(ReprintFormat::a4));
+    formatChoice_->setCurrentIndex(format == ReprintFormat::a4 ? 1 : 0);
+    shiftCaption_->setText(ReprintsPage::tr("Shift number"));
+    numberCaption_->setText(ReprintsPage::tr("Document number"));
+    copiesCaption_->setText(ReprintsPage::tr("Copies"));
+    submit_->setText(ReprintsPage::tr("Reprint"));
+    load_->setText(ReprintsPage::tr("Load recent slips"));
+    help_->setText(ReprintsPage::kindHelp(kind));
+}
+
+void ReprintRequestForm::showKind(ReprintKind kind)
+{
+    numberField_->clear();
+    customerField_->clear();
+    help_->setText(ReprintsPage::kindHelp(kind));
+    kindChoice_->setCurrentIndex(allReprintKinds().indexOf(kind));
+}
+
+void ReprintRequestForm::render(ReprintKind kind, bool busy)
+{
+    const bool debtor = kind == ReprintKind::debtorPayment;
+    const bool payout = kind == ReprintKind::payout;
+    customerCaption_->setVisible(debtor);
+    customerField_->setVisible(debtor);
+    formatCaption_->setVisible(debtor);
+    formatChoice_->setVisible(debtor);
+    shiftCaption_->setVisible(payout);
+    shiftField_->setVisible(payout);
+    load_->setVisible(hasList(kind));
+    for (QWidget* control : std::initializer_list<QWidget*>{kindChoice_, customerField_, formatChoice_, shiftField_,
+                                                            numberField_, copiesChoice_, submit_, load_})
+        control->setEnabled(!busy);
+}
+
 // ---- ReprintsPage ----
 
 ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices services, QWidget* parent)
@@ -102,48 +213,8 @@ ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices s
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* card = new QWidget;
-    auto* form = new QVBoxLayout(card);
-    form->setContentsMargins(0, 0, 0, 0);
-    const auto field = [card, form](QLabel*& caption, QWidget* control) {
-        caption = new QLabel(card);
-        caption->setBuddy(control);
-        form->addWidget(caption);
-        form->addWidget(control);
-    };
-    kindChoice_ = new QComboBox(card);
-    kindChoice_->setObjectName(QStringLiteral("reprint_kind"));
-    field(kindCaption_, kindChoice_);
-    help_ = new QLabel(card);
-    help_->setObjectName(QStringLiteral("reprint_help"));
-    help_->setWordWrap(true);
-    form->addWidget(help_);
-    customerField_ = new QLineEdit(card);
-    customerField_->setObjectName(QStringLiteral("reprint_customer_number"));
-    field(customerCaption_, customerField_);
-    formatChoice_ = new QComboBox(card);
-    formatChoice_->setObjectName(QStringLiteral("reprint_format"));
-    field(formatCaption_, formatChoice_);
-    shiftField_ = new QLineEdit(card);
-    shiftField_->setObjectName(QStringLiteral("reprint_shift_number"));
-    field(shiftCaption_, shiftField_);
-    numberField_ = new QLineEdit(card);
-    numberField_->setObjectName(QStringLiteral("reprint_document_number"));
-    field(numberCaption_, numberField_);
-    copiesChoice_ = new QComboBox(card);
-    copiesChoice_->setObjectName(QStringLiteral("reprint_copies"));
-    for (int copies = 1; copies <= 5; ++copies) copiesChoice_->addItem(QString::number(copies), copies);
-    field(copiesCaption_, copiesChoice_);
-    auto* buttons = new QHBoxLayout;
-    submit_ = new QPushButton(icon(Glyph::printOutlined), QString(), card);
-    submit_->setObjectName(QStringLiteral("reprint_submit"));
-    load_ = new QPushButton(icon(Glyph::refresh), QString(), card);
-    load_->setObjectName(QStringLiteral("reprint_load_recent"));
-    buttons->addWidget(submit_);
-    buttons->addWidget(load_);
-    buttons->addStretch();
-    form->addLayout(buttons);
-    column->addWidget(new CompanyGlassCard(card));
+    form_ = new ReprintRequestForm;
+    column->addWidget(new CompanyGlassCard(form_));
 
     progress_ = new QProgressBar(body);
     progress_->setObjectName(QStringLiteral("reprint_progress"));
@@ -162,16 +233,11 @@ ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices s
     setChild(body);
 
     retranslate();
-    connect(kindChoice_, &QComboBox::activated, this,
-            [this](int index) { chooseKind(kindChoice_->itemData(index).value<ReprintKind>()); });
-    connect(formatChoice_, &QComboBox::activated, this,
-            [this](int index) { format_ = formatChoice_->itemData(index).value<ReprintFormat>(); });
-    connect(copiesChoice_, &QComboBox::activated, this,
-            [this](int index) { copies_ = copiesChoice_->itemData(index).toInt(); });
-    connect(shiftField_, &QLineEdit::returnPressed, this, &ReprintsPage::loadRecent);
-    connect(numberField_, &QLineEdit::returnPressed, this, [this] { reprint(numberField_->text()); });
-    connect(submit_, &QPushButton::clicked, this, [this] { reprint(numberField_->text()); });
-    connect(load_, &QPushButton::clicked, this, &ReprintsPage::loadRecent);
+    connect(form_, &ReprintRequestForm::kindChosen, this, &ReprintsPage::chooseKind);
+    connect(form_, &ReprintRequestForm::formatChosen, this, [this](ReprintFormat format) { format_ = format; });
+    connect(form_, &ReprintRequestForm::copiesChosen, this, [this](int copies) { copies_ = copies; });
+    connect(form_, &ReprintRequestForm::reprintAsked, this, &ReprintsPage::reprint);
+    connect(form_, &ReprintRequestForm::loadAsked, this, &ReprintsPage::loadRecent);
     render();
 }
 
@@ -230,22 +296,7 @@ void ReprintsPage::retranslate()
     setTitle(tr("Reprints"));
     setSubtitle(tr("Reprint saved slips with supervisor authorisation. Only shift-close slips require an online "
                    "connection. Credit notes cannot be reprinted."));
-    kindCaption_->setText(tr("Slip type"));
-    kindChoice_->clear();
-    for (ReprintKind kind : allReprintKinds()) kindChoice_->addItem(kindLabel(kind), QVariant::fromValue(kind));
-    kindChoice_->setCurrentIndex(allReprintKinds().indexOf(kind_));
-    customerCaption_->setText(tr("Customer account number"));
-    formatCaption_->setText(tr("Receipt format"));
-    formatChoice_->clear();
-    formatChoice_->addItem(tr("Slip"), QVariant::fromValue(ReprintFormat::slip));
-    formatChoice_->addItem(tr("A4 page"), QVariant::fromValue(ReprintFormat::a4));
-    formatChoice_->setCurrentIndex(format_ == ReprintFormat::a4 ? 1 : 0);
-    shiftCaption_->setText(tr("Shift number"));
-    numberCaption_->setText(tr("Document number"));
-    copiesCaption_->setText(tr("Copies"));
-    submit_->setText(tr("Reprint"));
-    load_->setText(tr("Load recent slips"));
-    help_->setText(kindHelp(kind_));
+    form_->retranslate(kind_, format_);
 }
 
 void ReprintsPage::changeEvent(QEvent* event)
@@ -271,12 +322,9 @@ void ReprintsPage::chooseKind(ReprintKind kind)
     if (busy_) return;
     kind_ = kind;
     entries_.clear();
-    numberField_->clear();
-    customerField_->clear();
+    form_->showKind(kind);
     errorText_.reset();
     successText_.reset();
-    help_->setText(kindHelp(kind));
-    kindChoice_->setCurrentIndex(allReprintKinds().indexOf(kind));
     render();
     if (kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose)
         loadRecent();
@@ -285,7 +333,7 @@ void ReprintsPage::chooseKind(ReprintKind kind)
 void ReprintsPage::loadRecent()
 {
     if (busy_) return;
-    if (kind_ == ReprintKind::payout && shiftField_->text().trimmed().isEmpty()) {
+    if (kind_ == ReprintKind::payout && form_->shiftNumber().isEmpty()) {
         errorText_ = tr("Enter a shift number to load its payout slips.");
         render();
         return;
@@ -306,7 +354,7 @@ QCoro::Task<> ReprintsPage::runLoad()
     std::optional<QString> failed;
     QList<ReprintEntry> found;
     try {
-        found = co_await gateway.list(kind, shiftField_->text().trimmed());
+        found = co_await gateway.list(kind, form_->shiftNumber());
     } catch (const ReprintException& e) {
         failed = failureText(e.failure(), kind);
     } catch (const std::exception&) {
@@ -328,7 +376,7 @@ void ReprintsPage::reprint(const QString& number)
         render();
         return;
     }
-    if (kind_ == ReprintKind::debtorPayment && customerField_->text().trimmed().isEmpty()) {
+    if (kind_ == ReprintKind::debtorPayment && form_->customerNumber().isEmpty()) {
         errorText_ = tr("Enter the customer account number.");
         render();
         return;
@@ -369,7 +417,7 @@ QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)
     request.number = number;
     request.copies = copies_;
     request.format = kind == ReprintKind::debtorPayment ? format_ : ReprintFormat::slip;
-    if (kind == ReprintKind::debtorPayment) request.customerNo = customerField_->text().trimmed();
+    if (kind == ReprintKind::debtorPayment) request.customerNo = form_->customerNumber();
     const bool a4 = kind == ReprintKind::debtorPayment && format_ == ReprintFormat::a4;
     ReprintsPageServices& services = services_;
     const TerminalRegistration terminal = terminal_;
@@ -399,18 +447,7 @@ QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)
 
 void ReprintsPage::render()
 {
-    const bool debtor = kind_ == ReprintKind::debtorPayment;
-    const bool payout = kind_ == ReprintKind::payout;
-    customerCaption_->setVisible(debtor);
-    customerField_->setVisible(debtor);
-    formatCaption_->setVisible(debtor);
-    formatChoice_->setVisible(debtor);
-    shiftCaption_->setVisible(payout);
-    shiftField_->setVisible(payout);
-    load_->setVisible(hasList(kind_));
-    for (QWidget* control : std::initializer_list<QWidget*>{kindChoice_, customerField_, formatChoice_, shiftField_,
-                                                            numberField_, copiesChoice_, submit_, load_})
-        control->setEnabled(!busy_);
+    form_->render(kind_, busy_);
     progress_->setVisible(busy_ && !authorising_);
     error_->setVisible(errorText_.has_value());
     if (errorText_) error_->setMessage(*errorText_);

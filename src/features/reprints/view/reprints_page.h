@@ -46,6 +46,52 @@ private:
     QString code_;
 };
 
+// The reprint request on the reprints page: the slip type with its help, a debtor receipt's
+// customer account and format, a payout's shift, the document number, the copies, and the buttons
+// that reprint and load the recent slips. Its texts are the page's.
+class ReprintRequestForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReprintRequestForm(QWidget* parent = nullptr);
+
+    // Trimmed.
+    QString customerNumber() const;
+    QString shiftNumber() const;
+
+    // Sets the texts in the active language, with `kind` and `format` chosen.
+    void retranslate(ReprintKind kind, ReprintFormat format);
+    // Shows a newly chosen kind with its help; the document and customer numbers are emptied.
+    void showKind(ReprintKind kind);
+    // Shows the fields `kind` asks for; nothing can be changed while busy.
+    void render(ReprintKind kind, bool busy);
+
+signals:
+    void kindChosen(valtora::ReprintKind kind);
+    void formatChosen(valtora::ReprintFormat format);
+    void copiesChosen(int copies);
+    // Reprint, or Enter in the document number: the number as typed.
+    void reprintAsked(const QString& number);
+    void loadAsked();
+
+private:
+    QLabel* kindCaption_;
+    QComboBox* kindChoice_;
+    QLabel* help_;
+    QLabel* customerCaption_;
+    QLineEdit* customerField_;
+    QLabel* formatCaption_;
+    QComboBox* formatChoice_;
+    QLabel* shiftCaption_;
+    QLineEdit* shiftField_;
+    QLabel* numberCaption_;
+    QLineEdit* numberField_;
+    QLabel* copiesCaption_;
+    QComboBox* copiesChoice_;
+    QPushButton* submit_;
+    QPushButton* load_;
+};
+
 // The dashboard page on which a cashier reprints a past document: the kind, its number (typed or
 // chosen from the recent slips), the copies, and a supervisor's code for every reprint.
 class ReprintsPage : public OperationsWorkspace {
@@ -94,21 +140,7 @@ private:
     std::optional<QString> errorText_;
     std::optional<QString> successText_;
 
-    QLabel* kindCaption_;
-    QComboBox* kindChoice_;
-    QLabel* help_;
-    QLabel* customerCaption_;
-    QLineEdit* customerField_;
-    QLabel* formatCaption_;
-    QComboBox* formatChoice_;
-    QLabel* shiftCaption_;
-    QLineEdit* shiftField_;
-    QLabel* numberCaption_;
-    QLineEdit* numberField_;
-    QLabel* copiesCaption_;
-    QComboBox* copiesChoice_;
-    QPushButton* submit_;
-    QPushButton* load_;
+    ReprintRequestForm* form_;
     QProgressBar* progress_;
     OperationsNotice* error_;
     OperationsNotice* success_;

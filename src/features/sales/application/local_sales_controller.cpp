@@ -44,17 +44,6 @@ QString noteKey(const QString& reference)
     return reference.trimmed().toUpper();
 }
 
-bool isApprovedTerminalCard(const LocalSalePayment& payment)
-{
-    return payment.cardCaptureMode == CardCaptureMode::terminal && payment.cardEvidence &&
-           payment.cardEvidence->approved();
-}
-
-bool holdsApprovedTerminalCard(const QList<LocalSalePayment>& payments)
-{
-    return std::any_of(payments.begin(), payments.end(), isApprovedTerminalCard);
-}
-
 // The product's selling price (its base price when weighed), less the customer's discount.
 Decimal eligibleUnitPrice(const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)
 {
@@ -87,39 +76,16 @@ MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& me
 
 LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)),
-      drafts_(parts_.draftStore, parts_.shift.shiftNo, parts_.registration.id, parts_.clock),
-      state_(LocalSalesState::initial(parts_.newUuid()))
+      sale_(LocalSalesState::initial(parts_.newUuid()), parts_.newUuid, parts_.draftStore, parts_.shift.shiftNo,
+            parts_.registration.id, parts_.clock),
+      customerCreation_(sale_, parts_.syncStatus)
 {
-    connect(&drafts_.queue(), &LocalSalesDraftQueue::failed, this, [this](const QString& error) {
-        qCCritical(logging::localSales).noquote() << "Unable to persist the active local sale." << error;
-        if (!closed_) emitFailure(LocalSalesFailure::database);
-    });
+    connect(&sale_, &SaleStateKeeper::published, this, &LocalSalesController::stateChanged);
 }
 
 LocalSalesController::~LocalSalesController() = default;
 
-// ---- State and draft --------------------------------------------------------------------------
-
-void LocalSalesController::emitState(LocalSalesState state)
-{
-    if (closed_) return;
-    state_ = std::move(state);
-    emit stateChanged(state_);
-}
-
-void LocalSalesController::emitAndPersist(LocalSalesState state)
-{
-    if (closed_) return;
-    emitState(std::move(state));
-    drafts_.save(state_.draft());
-}
-
-void LocalSalesController::emitFailure(LocalSalesFailure failure)
-{
-    LocalSalesState next = state_;
-    next.failure = failure;
-    emitState(std::move(next));
-}
+// ---- Checks ---------------------------------------------------------------------------------
 
 template <typename Answer> QCoro::Task<bool> LocalSalesController::passes(QCoro::Task<Answer> check)
 {
@@ -130,32 +96,8 @@ template <typename Answer> QCoro::Task<bool> LocalSalesController::passes(QCoro:
         failure = failureOf(std::current_exception());
     }
     if (!failure) co_return true;
-    emitFailure(*failure);
+    sale_.publishFailure(*failure);
     co_return false;
-}
-
-void LocalSalesController::leavePostedSale()
-{
-    if (!state_.posted) return;
-    // The posted sale's UUID is the document's identity: new lines under it would be answered with
-    // the posted document and never written.
-    LocalSalesState next = LocalSalesState::initial(parts_.newUuid());
-    next.isLoading = false;
-    next.configuration = state_.configuration;
-    next.syncState = state_.syncState;
-    next.payTypes = state_.payTypes;
-    state_ = std::move(next);
-}
-
-bool LocalSalesController::cartMayChange(bool emptiesTenders)
-{
-    if (postingRuns_) return false; // the cart is locked while it is posted
-    if (state_.posted) return true; // a new sale begins; the posted tenders went with the document
-    if (emptiesTenders && holdsApprovedTerminalCard(state_.payments)) {
-        emitFailure(LocalSalesFailure::cardPaymentHeld);
-        return false;
-    }
-    return true;
 }
 
 // ---- Start --------------------------------------------------------------------------------------
@@ -163,10 +105,10 @@ bool LocalSalesController::cartMayChange(bool emptiesTenders)
 QCoro::Task<> LocalSalesController::initialize()
 {
     {
-        LocalSalesState loading = state_;
+        LocalSalesState loading = sale_.state();
         loading.isLoading = true;
         loading.failure.reset();
-        emitState(std::move(loading));
+        sale_.publish(std::move(loading));
     }
     std::optional<LocalSalesFailure> failure;
     TerminalSalesConfiguration configuration;
@@ -186,20 +128,21 @@ QCoro::Task<> LocalSalesController::initialize()
             unreadableDraft = true;
         }
         if (unreadableDraft) {
-            const auto aside = co_await parts_.draftStore.setAside(parts_.shift.shiftNo, parts_.registration.id, localNow(parts_.clock));
+            const auto aside = co_await parts_.draftStore.setAside(parts_.shift.shiftNo, parts_.registration.id,
+                                                                   localNow(parts_.clock));
             if (aside) qCWarning(logging::localSales).noquote() << "The unreadable sale is kept under" << *aside;
         }
     } catch (...) {
         failure = failureOf(std::current_exception());
     }
     if (failure) {
-        LocalSalesState next = state_;
+        LocalSalesState next = sale_.state();
         next.isLoading = false;
         next.failure = failure;
-        emitState(std::move(next));
+        sale_.publish(std::move(next));
         co_return;
     }
-    LocalSalesState next = state_;
+    LocalSalesState next = sale_.state();
     next.isLoading = false;
     next.configuration = configuration;
     next.payTypes = payTypes;
@@ -222,7 +165,7 @@ QCoro::Task<> LocalSalesController::initialize()
         next.dutyFree = configuration.vatBranch ? std::nullopt : draft->dutyFree;
         next.taxDetails = configuration.vatBranch ? draft->taxDetails : std::nullopt;
     }
-    emitState(std::move(next));
+    sale_.publish(std::move(next));
 }
 
 // ---- Cart -------------------------------------------------------------------------------------
@@ -230,9 +173,9 @@ QCoro::Task<> LocalSalesController::initialize()
 QCoro::Task<std::optional<LocalScanResult>> LocalSalesController::resolveScan(QString text)
 {
     {
-        LocalSalesState next = state_;
+        LocalSalesState next = sale_.state();
         next.failure.reset();
-        emitState(std::move(next));
+        sale_.publish(std::move(next));
     }
     std::optional<LocalScanResult> result;
     std::optional<LocalSalesFailure> failure;
@@ -241,7 +184,7 @@ QCoro::Task<std::optional<LocalScanResult>> LocalSalesController::resolveScan(QS
     } catch (...) {
         failure = failureOf(std::current_exception());
     }
-    if (failure) emitFailure(*failure);
+    if (failure) sale_.publishFailure(*failure);
     co_return result;
 }
 
@@ -249,11 +192,11 @@ void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::
                                            std::optional<Decimal> base, std::optional<Decimal> quantity,
                                            const LocalScanResult& scan, std::optional<LocalRfidTag> chosenTag)
 {
-    if (!cartMayChange(true)) return;
+    if (!sale_.cartMayChange(true)) return;
     try {
         if (scan.requiresRfidSelection() && !chosenTag) throw RfidTagNotSaleableException();
         const std::optional<LocalRfidTag> tag = scan.rfidTag ? scan.rfidTag : chosenTag;
-        const QList<LocalSaleLine> current = state_.posted ? QList<LocalSaleLine>() : state_.lines;
+        const QList<LocalSaleLine> current = sale_.state().posted ? QList<LocalSaleLine>() : sale_.state().lines;
         if (tag) {
             for (const auto& line : current) {
                 if (line.rfidTag && (line.rfidTag->id == tag->id || line.rfidTag->tagId == tag->tagId)) {
@@ -287,7 +230,7 @@ void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::
             if (!unitPrice) throw InvalidCheckoutException();
             price = *unitPrice;
         }
-        const std::optional<LocalCustomer> customer = state_.posted ? std::nullopt : state_.customer;
+        const std::optional<LocalCustomer> customer = sale_.state().posted ? std::nullopt : sale_.state().customer;
         if (customer && customer->discountPercentage.signum() > 0) {
             price = LinePricing::percentageOff(price, customer->discountPercentage);
         }
@@ -299,7 +242,7 @@ void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::
         line.discountPercentage = Decimal();
         line.rfidTag = tag;
         line.temporaryBarcode = temporaryBarcode;
-        if (state_.configuration && !state_.configuration->vatBranch) {
+        if (sale_.state().configuration && !sale_.state().configuration->vatBranch) {
             const bool fromTag = tag && tag->boeRef;
             const std::optional<QString> boeRef = fromTag ? tag->boeRef : scan.boeRef;
             const std::optional<qint64> boeLine = fromTag ? tag->boeLine : scan.boeLine;
@@ -308,15 +251,15 @@ void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::
             line.boeRef = boeRef;
             line.boeLine = boeLine;
         }
-        leavePostedSale();
-        LocalSalesState next = state_;
+        sale_.leavePostedSale();
+        LocalSalesState next = sale_.state();
         next.lines.append(line);
         next.payments.clear();
         next.failure.reset();
         next.posted.reset();
-        emitAndPersist(std::move(next));
+        sale_.publishAndSave(std::move(next));
     } catch (...) {
-        emitFailure(failureOf(std::current_exception()));
+        sale_.publishFailure(failureOf(std::current_exception()));
     }
 }
 
@@ -327,56 +270,56 @@ QCoro::Task<QList<LocalSaleProduct>> LocalSalesController::searchBarcodes(QStrin
 
 QCoro::Task<> LocalSalesController::setQuantity(int index, Decimal quantity, QString supervisorCode)
 {
-    if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
-    const LocalSaleLine line = state_.lines[index];
+    if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size()) co_return;
+    const LocalSaleLine line = sale_.state().lines[index];
     if (quantity.signum() <= 0 || line.product.weighted || (line.rfidTag && quantity != Decimal::fromInt(1)) ||
         (!line.product.decimalQuantity && !quantity.toInt64())) {
-        emitFailure(LocalSalesFailure::invalidQuantity);
+        sale_.publishFailure(LocalSalesFailure::invalidQuantity);
         co_return;
     }
-    if (!cartMayChange(true)) co_return;
+    if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
-    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
+    LocalSalesState next = sale_.state();
     next.lines[index] = next.lines[index].copyWith({.quantity = quantity});
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<> LocalSalesController::removeLine(int index, QString supervisorCode)
 {
-    if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
-    if (!cartMayChange(true)) co_return;
+    if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size()) co_return;
+    if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
-    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
+    LocalSalesState next = sale_.state();
     next.lines.removeAt(index);
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
 {
-    if (state_.posted || state_.lines.isEmpty()) co_return;
-    if (!cartMayChange(true)) co_return;
+    if (sale_.state().posted || sale_.state().lines.isEmpty()) co_return;
+    if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
-    if (!cartMayChange(true)) co_return;
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true)) co_return;
+    LocalSalesState next = sale_.state();
     next.lines.clear();
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<> LocalSalesController::restoreLinePrice(QString supervisorCode, int index)
 {
-    if (state_.posted || index < 0 || index >= state_.lines.size()) co_return;
-    if (!cartMayChange(true)) co_return;
+    if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size()) co_return;
+    if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::restorePrice, supervisorCode))) co_return;
-    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
+    LocalSalesState next = sale_.state();
     LocalSaleLine& line = next.lines[index];
     Decimal price = line.product.price;
     if (next.customer && next.customer->discountPercentage.signum() > 0) {
@@ -385,20 +328,20 @@ QCoro::Task<> LocalSalesController::restoreLinePrice(QString supervisorCode, int
     line = line.copyWith({.unitPrice = price, .discountPercentage = Decimal(), .authorisationCode = QString()});
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, int index, Decimal percentage)
 {
-    if (state_.posted || index < 0 || index >= state_.lines.size() || percentage.signum() <= 0 ||
+    if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size() || percentage.signum() <= 0 ||
         percentage > hundred) {
-        emitFailure(LocalSalesFailure::invalidCheckout);
+        sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         co_return;
     }
-    if (!cartMayChange(true)) co_return;
+    if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authoriseDiscount(percentage, supervisorCode))) co_return;
-    if (!cartMayChange(true) || index >= state_.lines.size()) co_return;
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
+    LocalSalesState next = sale_.state();
     LocalSaleLine& line = next.lines[index];
     Decimal base = line.product.price;
     if (next.customer && next.customer->discountPercentage.signum() > 0) {
@@ -409,19 +352,19 @@ QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, in
                           .authorisationCode = supervisorCode});
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, Decimal percentage)
 {
-    if (state_.posted || state_.lines.isEmpty() || percentage.signum() <= 0 || percentage > hundred) {
-        emitFailure(LocalSalesFailure::invalidCheckout);
+    if (sale_.state().posted || sale_.state().lines.isEmpty() || percentage.signum() <= 0 || percentage > hundred) {
+        sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         co_return;
     }
-    if (!cartMayChange(true)) co_return;
+    if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authoriseDiscount(percentage, supervisorCode))) co_return;
-    if (!cartMayChange(true)) co_return;
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true)) co_return;
+    LocalSalesState next = sale_.state();
     for (LocalSaleLine& line : next.lines) {
         line =
             line.copyWith({.unitPrice = LinePricing::percentageOff(eligibleUnitPrice(line, next.customer), percentage),
@@ -430,16 +373,16 @@ QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, De
     }
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 // ---- Customer and salesperson -----------------------------------------------------------------
 
 void LocalSalesController::selectCustomer(std::optional<LocalCustomer> customer)
 {
-    if (!cartMayChange(true)) return;
-    leavePostedSale();
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(true)) return;
+    sale_.leavePostedSale();
+    LocalSalesState next = sale_.state();
     next.customer = customer;
     for (LocalSaleLine& line : next.lines) {
         Decimal price = eligibleUnitPrice(line, customer);
@@ -448,7 +391,7 @@ void LocalSalesController::selectCustomer(std::optional<LocalCustomer> customer)
     }
     next.payments.clear();
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<QList<LocalCustomer>> LocalSalesController::searchCustomers(QString query)
@@ -461,12 +404,12 @@ QCoro::Task<QList<LocalCustomer>> LocalSalesController::searchCustomers(QString 
         ok = false;
     }
     if (!ok) {
-        emitFailure(LocalSalesFailure::customerLookupFailed);
+        sale_.publishFailure(LocalSalesFailure::customerLookupFailed);
         co_return QList<LocalCustomer>();
     }
-    LocalSalesState next = state_;
+    LocalSalesState next = sale_.state();
     next.failure.reset();
-    emitState(std::move(next));
+    sale_.publish(std::move(next));
     co_return found;
 }
 
@@ -479,12 +422,12 @@ QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::prepareCustomerF
         prepared.reset();
     }
     if (!prepared) {
-        emitFailure(LocalSalesFailure::customerLookupFailed);
+        sale_.publishFailure(LocalSalesFailure::customerLookupFailed);
         co_return std::nullopt;
     }
-    LocalSalesState next = state_;
+    LocalSalesState next = sale_.state();
     next.failure.reset();
-    emitState(std::move(next));
+    sale_.publish(std::move(next));
     co_return prepared;
 }
 
@@ -492,60 +435,13 @@ QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::createCustomer(L
 {
     LocalSalesRepository* repository = &parts_.repository;
     const TerminalRegistration registration = parts_.registration;
-    co_return co_await completeCustomerCreation(
+    co_return co_await customerCreation_.run(
         [repository, draft, registration] { return repository->createCustomer(draft, registration); });
 }
 
 QCoro::Task<std::optional<LocalCustomer>> LocalSalesController::retryCustomerSync()
 {
-    if (!pendingCustomerCreation_) co_return std::nullopt;
-    co_return co_await completeCustomerCreation(*pendingCustomerCreation_);
-}
-
-QCoro::Task<std::optional<LocalCustomer>>
-LocalSalesController::completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action)
-{
-    ExternalSyncState syncState = ExternalSyncState::offline;
-    try {
-        syncState = co_await parts_.syncStatus.currentState();
-    } catch (...) {
-        syncState = ExternalSyncState::offline;
-    }
-    {
-        LocalSalesState next = state_;
-        next.syncState = syncState;
-        emitState(std::move(next));
-    }
-    if (syncState != ExternalSyncState::online) {
-        emitFailure(LocalSalesFailure::customerRequiresOnline);
-        co_return std::nullopt;
-    }
-    // A held retry finishes the customer the ERP already created, whatever was asked now.
-    const auto run = pendingCustomerCreation_ ? *pendingCustomerCreation_ : action;
-    std::optional<LocalCustomer> created;
-    std::optional<CustomerCreationRefreshException::Retry> retry;
-    std::optional<LocalSalesFailure> failure;
-    try {
-        created = co_await run();
-    } catch (const CustomerCreationRefreshException& e) {
-        retry = e.retry();
-    } catch (...) {
-        failure = failureOf(std::current_exception());
-    }
-    if (retry) {
-        pendingCustomerCreation_ = retry;
-        emitFailure(LocalSalesFailure::customerSyncPending);
-        co_return std::nullopt;
-    }
-    if (failure) {
-        emitFailure(*failure);
-        co_return std::nullopt;
-    }
-    pendingCustomerCreation_.reset();
-    LocalSalesState next = state_;
-    next.failure.reset();
-    emitState(std::move(next));
-    co_return created;
+    co_return co_await customerCreation_.retry();
 }
 
 QCoro::Task<std::optional<LocalSalesperson>> LocalSalesController::selectSalesperson(QString loginName)
@@ -556,38 +452,38 @@ QCoro::Task<std::optional<LocalSalesperson>> LocalSalesController::selectSalespe
     } catch (...) {
         found.reset();
     }
-    if (!cartMayChange(false)) co_return std::nullopt;
-    leavePostedSale();
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(false)) co_return std::nullopt;
+    sale_.leavePostedSale();
+    LocalSalesState next = sale_.state();
     next.salesperson = found;
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
     co_return found;
 }
 
 void LocalSalesController::setDutyFreeDetails(const ReceiptDutyFreeDetails& details)
 {
-    if (!state_.configuration || state_.configuration->vatBranch || !details.isComplete()) {
-        emitFailure(LocalSalesFailure::invalidCheckout);
+    if (!sale_.state().configuration || sale_.state().configuration->vatBranch || !details.isComplete()) {
+        sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         return;
     }
-    if (!cartMayChange(false)) return;
-    leavePostedSale();
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(false)) return;
+    sale_.leavePostedSale();
+    LocalSalesState next = sale_.state();
     next.dutyFree = details;
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 void LocalSalesController::setTaxDetails(std::optional<ReceiptTaxDetails> details)
 {
-    if (!state_.configuration || !state_.configuration->vatBranch) {
-        emitFailure(LocalSalesFailure::invalidCheckout);
+    if (!sale_.state().configuration || !sale_.state().configuration->vatBranch) {
+        sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         return;
     }
-    if (!cartMayChange(false)) return;
-    leavePostedSale();
-    LocalSalesState next = state_;
+    if (!sale_.cartMayChange(false)) return;
+    sale_.leavePostedSale();
+    LocalSalesState next = sale_.state();
     if (details) {
         details->passportNumber = details->passportNumber.trimmed();
         details->address = details->address.trimmed();
@@ -598,19 +494,19 @@ void LocalSalesController::setTaxDetails(std::optional<ReceiptTaxDetails> detail
         next.taxDetails = details;
     }
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 bool LocalSalesController::validateDutyFreeBillOfEntry()
 {
-    if (!state_.configuration || state_.configuration->vatBranch) return true;
-    for (const LocalSaleLine& line : state_.lines) {
+    if (!sale_.state().configuration || sale_.state().configuration->vatBranch) return true;
+    for (const LocalSaleLine& line : sale_.state().lines) {
         if (!line.boeRef || line.boeRef->trimmed().isEmpty() || !line.boeLine) {
-            emitFailure(LocalSalesFailure::billOfEntryRequired);
+            sale_.publishFailure(LocalSalesFailure::billOfEntryRequired);
             return false;
         }
         if (!validBoeLine(*line.boeLine)) {
-            emitFailure(LocalSalesFailure::invalidCheckout);
+            sale_.publishFailure(LocalSalesFailure::invalidCheckout);
             return false;
         }
     }
@@ -627,10 +523,10 @@ QCoro::Task<ValidatedCreditNote> LocalSalesController::validateCreditNote(QStrin
 QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<CardCaptureMode> mode,
                                                LocalPayType payType, QString reference)
 {
-    if (postingRuns_ || state_.posted) co_return;
+    if (sale_.postingRuns() || sale_.state().posted) co_return;
     if (!validateDutyFreeBillOfEntry()) co_return;
     if (amount.signum() <= 0) {
-        emitFailure(LocalSalesFailure::invalidCheckout);
+        sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         co_return;
     }
     const bool card = payType.isCard();
@@ -638,16 +534,16 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
         card ? std::optional(mode.value_or(CardCaptureMode::terminal)) : std::nullopt;
     const bool onTerminal = captureMode == CardCaptureMode::terminal;
     {
-        LocalSalesState next = state_;
+        LocalSalesState next = sale_.state();
         next.isPosting = onTerminal;
         next.failure.reset();
-        emitState(std::move(next));
+        sale_.publish(std::move(next));
     }
     std::optional<LocalSalesFailure> failure;
     LocalSalePayment payment;
     try {
-        const Decimal due = state_.due();
-        if (state_.lines.isEmpty() || due.signum() <= 0) throw InvalidCheckoutException();
+        const Decimal due = sale_.state().due();
+        if (sale_.state().lines.isEmpty() || due.signum() <= 0) throw InvalidCheckoutException();
         if (payType.isCash) {
             if (amount > due + PaymentRules::maxCashChange) throw CashOverTenderLimitException();
         } else if (amount > due) {
@@ -659,7 +555,7 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
             if (trimmed.isEmpty()) throw InvalidCreditNoteException();
             const ValidatedCreditNote found = co_await parts_.creditNotes.lookup(trimmed);
             Decimal already;
-            for (const LocalSalePayment& p : state_.payments) {
+            for (const LocalSalePayment& p : sale_.state().payments) {
                 if (p.payType.isCreditNote() && noteKey(p.reference) == noteKey(trimmed)) already = already + p.amount;
             }
             if (found.used || found.balance < already + amount) throw InvalidCreditNoteException();
@@ -674,13 +570,14 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
             static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
             if (!fourDigits.match(trimmed).hasMatch()) throw InvalidManualCardReferenceException();
         } else if (onTerminal) {
-            if (!state_.configuration || !state_.configuration->paymentTerminalHost ||
-                state_.configuration->paymentTerminalHost->trimmed().isEmpty()) {
+            if (!sale_.state().configuration || !sale_.state().configuration->paymentTerminalHost ||
+                sale_.state().configuration->paymentTerminalHost->trimmed().isEmpty()) {
                 throw CardTerminalException();
             }
             const CardPaymentEvidence evidence = co_await parts_.cardTerminal.purchase(
-                amount, *state_.configuration->paymentTerminalHost,
-                card_tender::paymentTransactionId(state_.transactionUuid, static_cast<int>(state_.payments.size())));
+                amount, *sale_.state().configuration->paymentTerminalHost,
+                card_tender::paymentTransactionId(sale_.state().transactionUuid,
+                                                  static_cast<int>(sale_.state().payments.size())));
             if (!evidence.approved()) throw CardTerminalException();
             payment.cardEvidence = evidence;
             payment.reference = card_tender::terminalReference(evidence);
@@ -688,59 +585,59 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
     } catch (...) {
         failure = failureOf(std::current_exception());
     }
-    LocalSalesState next = state_;
+    LocalSalesState next = sale_.state();
     next.isPosting = false;
     if (failure) {
         next.failure = failure;
-        emitState(std::move(next));
+        sale_.publish(std::move(next));
         co_return;
     }
     next.payments.append(payment);
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 QCoro::Task<> LocalSalesController::removePayment(int index)
 {
-    if (postingRuns_ || state_.posted || index < 0 || index >= state_.payments.size()) co_return;
-    const LocalSalePayment payment = state_.payments[index];
-    if (isApprovedTerminalCard(payment)) {
+    if (sale_.postingRuns() || sale_.state().posted || index < 0 || index >= sale_.state().payments.size()) co_return;
+    const LocalSalePayment payment = sale_.state().payments[index];
+    if (payment.isApprovedTerminalCard()) {
         // The money was taken on the card: it goes back on the card before the tender goes.
         {
-            LocalSalesState next = state_;
+            LocalSalesState next = sale_.state();
             next.isPosting = true;
             next.failure.reset();
-            emitState(std::move(next));
+            sale_.publish(std::move(next));
         }
         bool refunded = false;
         try {
             const std::optional<QString> host =
-                state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+                sale_.state().configuration ? sale_.state().configuration->paymentTerminalHost : std::nullopt;
             if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
-            QString refundId = card_tender::paymentTransactionId(state_.transactionUuid, index);
+            QString refundId = card_tender::paymentTransactionId(sale_.state().transactionUuid, index);
             refundId.replace(refundId.lastIndexOf(u'P'), 1, u'R');
             const CardPaymentEvidence evidence = co_await parts_.cardTerminal.refund(payment.amount, *host, refundId);
             refunded = evidence.approved();
         } catch (...) {
             refunded = false;
         }
-        LocalSalesState next = state_;
+        LocalSalesState next = sale_.state();
         next.isPosting = false;
         if (!refunded) {
             next.failure = LocalSalesFailure::cardTerminal;
-            emitState(std::move(next));
+            sale_.publish(std::move(next));
             co_return;
         }
         const auto at = std::find(next.payments.begin(), next.payments.end(), payment);
         if (at != next.payments.end()) next.payments.erase(at);
         next.failure.reset();
-        emitAndPersist(std::move(next));
+        sale_.publishAndSave(std::move(next));
         co_return;
     }
-    LocalSalesState next = state_;
+    LocalSalesState next = sale_.state();
     next.payments.removeAt(index);
     next.failure.reset();
-    emitAndPersist(std::move(next));
+    sale_.publishAndSave(std::move(next));
 }
 
 // ---- Posting ----------------------------------------------------------------------------------
@@ -768,15 +665,15 @@ QCoro::Task<> LocalSalesController::postQuotation(QString supervisorCode, Receip
 QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabels labels,
                                          std::optional<QString> quotationCode)
 {
-    if (postingRuns_ || state_.posted) co_return;
+    if (sale_.postingRuns() || sale_.state().posted) co_return;
     if (!validateDutyFreeBillOfEntry()) co_return;
-    postingRuns_ = true;
+    sale_.setPostingRuns(true);
     {
-        LocalSalesState next = state_;
+        LocalSalesState next = sale_.state();
         next.isPosting = true;
         next.failure.reset();
         next.receiptPrintFailed = false;
-        emitState(std::move(next));
+        sale_.publish(std::move(next));
     }
     const bool withTenders = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::layby;
     std::optional<LocalSalesFailure> failure;
@@ -786,53 +683,54 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
         // Debtor sales and quotations carry no tenders, so their notes are neither checked nor
         // given slips.
         if (withTenders) {
-            plan = co_await CreditNotePostingPlan::refresh(parts_.creditNotes, state_.payments, state_.configuration,
-                                                           labels, parts_.clock);
+            plan = co_await CreditNotePostingPlan::refresh(parts_.creditNotes, sale_.state().payments,
+                                                           sale_.state().configuration, labels, parts_.clock);
         }
         LocalCheckoutCommand command;
         command.kind = kind;
-        command.transactionUuid = state_.transactionUuid;
+        command.transactionUuid = sale_.state().transactionUuid;
         command.registration = parts_.registration;
         command.employee = parts_.employee;
         command.shift = parts_.shift;
-        command.lines = state_.lines;
-        command.customer = state_.customer;
+        command.lines = sale_.state().lines;
+        command.customer = sale_.state().customer;
         command.payments = withTenders ? plan.payments : QList<LocalSalePayment>();
         command.quotationAuthorisationCode = quotationCode;
-        command.salesperson = state_.salesperson;
-        command.dutyFree = state_.dutyFree;
-        command.taxDetails = state_.taxDetails;
+        command.salesperson = sale_.state().salesperson;
+        command.dutyFree = sale_.state().dutyFree;
+        command.taxDetails = sale_.state().taxDetails;
         posted = co_await parts_.repository.post(command);
     } catch (...) {
         failure = failureOf(std::current_exception());
     }
     if (failure) {
-        postingRuns_ = false;
-        LocalSalesState next = state_;
+        sale_.setPostingRuns(false);
+        LocalSalesState next = sale_.state();
         next.isPosting = false;
         next.failure = failure;
-        emitState(std::move(next));
+        sale_.publish(std::move(next));
         co_return;
     }
     // The document is written: from here nothing undoes it, and its draft goes.
-    drafts_.remove();
-    co_await drafts_.drain();
+    sale_.drafts().remove();
+    co_await sale_.drafts().drain();
 
     bool printFailed = false;
     try {
-        if (!state_.configuration) throw SalesConfigurationException();
+        if (!sale_.state().configuration) throw SalesConfigurationException();
         ReceiptDocument receipt;
         receipt.transaction = posted;
-        receipt.configuration = *state_.configuration;
-        receipt.loginName = state_.configuration->useSalesperson && state_.salesperson ? state_.salesperson->displayName
-                                                                                       : parts_.employee.displayName;
-        receipt.customer = state_.customer;
-        receipt.lines = state_.lines;
+        receipt.configuration = *sale_.state().configuration;
+        receipt.loginName = sale_.state().configuration->useSalesperson && sale_.state().salesperson
+                                ? sale_.state().salesperson->displayName
+                                : parts_.employee.displayName;
+        receipt.customer = sale_.state().customer;
+        receipt.lines = sale_.state().lines;
         receipt.payments = withTenders ? plan.payments : QList<LocalSalePayment>();
         receipt.date = localNow(parts_.clock);
         receipt.labels = labels;
-        receipt.dutyFree = state_.dutyFree;
-        receipt.taxDetails = state_.taxDetails;
+        receipt.dutyFree = sale_.state().dutyFree;
+        receipt.taxDetails = sale_.state().taxDetails;
         co_await parts_.receiptPrinter.printReceipt(receipt, parts_.confirmNextReceipt);
     } catch (const std::exception& e) {
         qCWarning(logging::localSales).noquote() << "The receipt of a posted sale was not printed:" << e.what();
@@ -846,23 +744,23 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
             printFailed = true;
         }
     }
-    postingRuns_ = false;
-    LocalSalesState next = state_;
+    sale_.setPostingRuns(false);
+    LocalSalesState next = sale_.state();
     next.isPosting = false;
     next.posted = posted;
     next.receiptPrintFailed = printFailed;
     next.failure.reset();
-    emitState(std::move(next));
+    sale_.publish(std::move(next));
 }
 
 void LocalSalesController::startNewSale()
 {
-    if (postingRuns_) return;
-    if (!state_.posted && holdsApprovedTerminalCard(state_.payments)) {
-        emitFailure(LocalSalesFailure::cardPaymentHeld);
+    if (sale_.postingRuns()) return;
+    if (!sale_.state().posted && sale_.state().holdsApprovedTerminalCard()) {
+        sale_.publishFailure(LocalSalesFailure::cardPaymentHeld);
         return;
     }
-    LocalSalesState next = state_;
+    LocalSalesState next = sale_.state();
     next.transactionUuid = parts_.newUuid();
     next.lines.clear();
     next.payments.clear();
@@ -873,14 +771,13 @@ void LocalSalesController::startNewSale()
     next.failure.reset();
     next.posted.reset();
     next.receiptPrintFailed = false;
-    emitState(std::move(next));
-    drafts_.remove();
+    sale_.publish(std::move(next));
+    sale_.drafts().remove();
 }
 
 QCoro::Task<> LocalSalesController::close()
 {
-    co_await drafts_.drain();
-    closed_ = true;
+    co_await sale_.close();
 }
 
 } // namespace valtora

@@ -3,8 +3,9 @@
 #include "core/support/clock.h"
 #include "features/access/domain/local_employee.h"
 #include "features/access/domain/terminal_registration.h"
-#include "features/sales/application/sale_draft_writer.h"
 #include "features/sales/application/local_sales_state.h"
+#include "features/sales/application/sale_customer_creation.h"
+#include "features/sales/application/sale_state_keeper.h"
 #include "features/sales/domain/card_capture_mode.h"
 #include "features/sales/domain/local_customer_draft.h"
 #include "features/sales/domain/local_rfid_tag.h"
@@ -72,7 +73,7 @@ public:
     explicit LocalSalesController(LocalSalesControllerParts parts, QObject* parent = nullptr);
     ~LocalSalesController() override;
 
-    const LocalSalesState& state() const { return state_; }
+    const LocalSalesState& state() const { return sale_.state(); }
 
     QCoro::Task<> initialize();
 
@@ -93,7 +94,7 @@ public:
     QCoro::Task<std::optional<LocalCustomer>> prepareCustomerForSale(LocalCustomer customer);
     QCoro::Task<std::optional<LocalCustomer>> createCustomer(LocalCustomerDraft draft);
     QCoro::Task<std::optional<LocalCustomer>> retryCustomerSync();
-    bool hasPendingCustomerCreation() const { return static_cast<bool>(pendingCustomerCreation_); }
+    bool hasPendingCustomerCreation() const { return customerCreation_.isPending(); }
     QCoro::Task<std::optional<LocalSalesperson>> selectSalesperson(QString loginName);
 
     void setDutyFreeDetails(const ReceiptDutyFreeDetails& details);
@@ -117,33 +118,20 @@ public:
     // Waits until every queued draft save and delete has finished; the controller emits nothing
     // afterwards.
     QCoro::Task<> close();
-    bool isClosed() const { return closed_; }
+    bool isClosed() const { return sale_.isClosed(); }
 
 signals:
     void stateChanged(const valtora::LocalSalesState& state);
 
 private:
-    void emitState(LocalSalesState state);
-    void emitAndPersist(LocalSalesState state);
-    void emitFailure(LocalSalesFailure failure);
     // Whether the repository's check (a supervisor code for a POS function, or for a discount)
     // passes; when not, its failure is emitted.
     template <typename Answer> QCoro::Task<bool> passes(QCoro::Task<Answer> check);
-    // False, with the failure set, when the cart cannot change now: a posting is running, or the
-    // change would drop a card payment the terminal approved.
-    bool cartMayChange(bool emptiesTenders);
-    // After a posted sale, the next change starts a new sale with a new UUID.
-    void leavePostedSale();
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
-    QCoro::Task<std::optional<LocalCustomer>>
-    completeCustomerCreation(std::function<QCoro::Task<LocalCustomer>()> action);
 
     LocalSalesControllerParts parts_;
-    SaleDraftWriter drafts_;
-    std::optional<CustomerCreationRefreshException::Retry> pendingCustomerCreation_;
-    LocalSalesState state_;
-    bool postingRuns_ = false;
-    bool closed_ = false;
+    SaleStateKeeper sale_;
+    SaleCustomerCreation customerCreation_;
 };
 
 } // namespace valtora

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace valtora {
@@ -69,6 +70,13 @@ struct LocalSalesState {
     Decimal change() const
     {
         return std::clamp(tendered() - total(), Decimal(), std::max(tendered(), Decimal())).roundedHalfAwayFromZero(2);
+    }
+
+    // Whether a tender is a card the terminal approved.
+    bool holdsApprovedTerminalCard() const
+    {
+        return std::any_of(payments.begin(), payments.end(),
+                           [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
     }
 
     // The snapshot the draft store keeps.

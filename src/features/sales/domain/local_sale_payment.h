@@ -23,6 +23,13 @@ struct LocalSalePayment {
     // Set for a credit-note tender once the ERP confirmed the note; never kept in the sale draft.
     std::optional<ValidatedCreditNote> creditNote;
 
+    // A card the terminal approved: the money was taken, and only a refund on the terminal gives
+    // it back.
+    bool isApprovedTerminalCard() const
+    {
+        return cardCaptureMode == CardCaptureMode::terminal && cardEvidence && cardEvidence->approved();
+    }
+
     friend bool operator==(const LocalSalePayment&, const LocalSalePayment&) = default;
 };
 

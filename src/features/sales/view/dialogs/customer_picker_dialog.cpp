@@ -2,9 +2,11 @@
 
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/view/dialogs/customer_create_form.h"
+#include "features/sales/view/dialogs/customer_create_view.h"
+#include "features/sales/view/dialogs/customer_search_view.h"
+#include "features/sales/view/dialogs/customer_tax_details_tab.h"
 #include "features/sales/view/message_panel.h"
 #include "ui/focus/page_focus.h"
-#include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
 #include <QButtonGroup>
@@ -12,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,26 +29,6 @@ namespace {
 QString lookupFailedText()
 {
     return localSalesFailureMessage(LocalSalesFailure::customerLookupFailed);
-}
-
-QLabel* styled(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
-}
-
-QToolButton* iconButton(const QString& key, Glyph glyph, const QString& tooltip)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(key);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setIcon(glyphIcon(glyph, currentCompanyTheme().ink));
-    button->setIconSize(QSize(22, 22));
-    setButtonVariant(button, CompanyButtonVariant::icon);
-    return button;
 }
 
 } // namespace
@@ -101,71 +82,15 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
     auto* views = new QStackedWidget;
     views->setObjectName(QStringLiteral("customer_views"));
 
-    searchView_ = new QWidget;
-    auto* searchColumn = new QVBoxLayout(searchView_);
-    searchColumn->setContentsMargins(0, 0, 8, 0);
-    searchColumn->setSpacing(10);
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("customer_selected_card"));
-    card->setFrameShape(QFrame::StyledPanel);
-    auto* cardRow = new QHBoxLayout(card);
-    auto* cardTexts = new QVBoxLayout;
-    selectedName_ = styled(QString(), CompanyTextStyle::titleMedium);
-    selectedName_->setObjectName(QStringLiteral("customer_selected_name"));
-    selectedNumber_ = styled(QString(), CompanyTextStyle::bodyMedium);
-    selectedNumber_->setObjectName(QStringLiteral("customer_selected_number"));
-    cardTexts->addWidget(selectedName_);
-    cardTexts->addWidget(selectedNumber_);
-    cardRow->addLayout(cardTexts, 1);
-    walkIn_ = iconButton(QStringLiteral("customer_walk_in"), Glyph::personOffOutlined, tr("Walk-in sale"));
-    cardRow->addWidget(walkIn_, 0, Qt::AlignTop);
-    searchColumn->addWidget(card);
-
-    auto* searchLabel = styled(tr("Customer number, exact name, company, or cell"), CompanyTextStyle::labelLarge);
-    searchColumn->addWidget(searchLabel);
-    auto* searchRow = new QHBoxLayout;
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("customer_search_input"));
-    searchLabel->setBuddy(search_);
-    keepEnter(search_);
-    searchButton_ = iconButton(QStringLiteral("customer_search"), Glyph::searchRounded, tr("Search"));
-    searchRow->addWidget(search_, 1);
-    searchRow->addWidget(searchButton_);
-    searchColumn->addLayout(searchRow);
-    create_ = new QPushButton(tr("Create customer"));
-    create_->setObjectName(QStringLiteral("customer_create"));
-    create_->setAutoDefault(false);
-    setButtonVariant(create_, CompanyButtonVariant::outlined);
-    searchColumn->addWidget(create_, 0, Qt::AlignLeft);
-    noResults_ = styled(tr("No matching customers found."), CompanyTextStyle::bodyMedium);
-    noResults_->setObjectName(QStringLiteral("customer_no_results"));
-    searchColumn->addWidget(noResults_);
-    auto* resultHost = new QWidget;
-    resultList_ = new QVBoxLayout(resultHost);
-    resultList_->setContentsMargins(0, 0, 0, 0);
-    resultList_->setSpacing(4);
-    searchColumn->addWidget(resultHost);
-    searchColumn->addStretch(1);
+    searchView_ = new CustomerSearchView;
+    keepEnter(searchView_->searchInput());
     auto* searchScroll = new QScrollArea;
     searchScroll->setWidget(searchView_);
     searchScroll->setWidgetResizable(true);
     searchScroll->setFrameShape(QFrame::NoFrame);
     views->addWidget(searchScroll);
 
-    createPage_ = new QWidget;
-    auto* createColumn = new QVBoxLayout(createPage_);
-    createColumn->setContentsMargins(0, 0, 8, 0);
-    back_ = new QPushButton(tr("Back to customer search"));
-    back_->setObjectName(QStringLiteral("customer_back_to_search"));
-    back_->setAutoDefault(false);
-    setButtonVariant(back_, CompanyButtonVariant::outlined);
-    createColumn->addWidget(back_, 0, Qt::AlignLeft);
-    pendingNote_ = styled(localSalesFailureMessage(LocalSalesFailure::customerSyncPending), CompanyTextStyle::bodyLarge);
-    pendingNote_->setObjectName(QStringLiteral("customer_sync_pending"));
-    createColumn->addWidget(pendingNote_);
-    createHost_ = new QVBoxLayout;
-    createColumn->addLayout(createHost_);
-    createColumn->addStretch(1);
+    createPage_ = new CustomerCreateView(vatBranch_);
     auto* createScroll = new QScrollArea;
     createScroll->setWidget(createPage_);
     createScroll->setWidgetResizable(true);
@@ -176,47 +101,8 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
 
     // ---- VAT refund details tab ----
     if (vatBranch_) {
-        auto* taxTab = new QWidget;
-        auto* taxColumn = new QVBoxLayout(taxTab);
-        taxColumn->setContentsMargins(0, 0, 0, 0);
-        taxColumn->addWidget(styled(tr("Optional receipt details"), CompanyTextStyle::titleMedium));
-        taxColumn->addWidget(styled(tr("Add passport and address details for this sale's receipt, with or without a "
-                                       "customer. You can leave either field blank. VAT charged on this sale stays "
-                                       "the same."),
-                                    CompanyTextStyle::bodyMedium));
-        auto* passportLabel = styled(tr("Passport number"), CompanyTextStyle::labelLarge);
-        taxColumn->addWidget(passportLabel);
-        passport_ = new QLineEdit(state.taxDetails ? state.taxDetails->passportNumber : QString());
-        passport_->setObjectName(QStringLiteral("sale_tax_passport"));
-        passport_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
-        connect(passport_, &QLineEdit::textEdited, passport_, [edit = passport_](const QString& text) {
-            const QString upper = text.toUpper();
-            if (upper == text) return;
-            const int cursor = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(cursor);
-        });
-        passportLabel->setBuddy(passport_);
-        taxColumn->addWidget(passport_);
-        taxColumn->addWidget(styled(tr("Street address"), CompanyTextStyle::labelLarge));
-        address_ = new QPlainTextEdit(state.taxDetails ? state.taxDetails->address : QString());
-        address_->setObjectName(QStringLiteral("sale_tax_address"));
-        address_->setTabChangesFocus(true);
-        const int lineHeight = address_->fontMetrics().lineSpacing();
-        address_->setMinimumHeight(lineHeight * 2 + 16);
-        address_->setMaximumHeight(lineHeight * 4 + 16);
-        taxColumn->addWidget(address_);
-        clearTax_ = new QPushButton(tr("Clear details"));
-        clearTax_->setObjectName(QStringLiteral("sale_tax_clear"));
-        clearTax_->setAutoDefault(false);
-        setButtonVariant(clearTax_, CompanyButtonVariant::outlined);
-        taxColumn->addWidget(clearTax_, 0, Qt::AlignLeft);
-        taxColumn->addStretch(1);
-        pages_->addWidget(taxTab);
-        connect(clearTax_, &QPushButton::clicked, this, [this] {
-            passport_->clear();
-            address_->clear();
-        });
+        taxTab_ = new CustomerTaxDetailsTab(state.taxDetails);
+        pages_->addWidget(taxTab_);
     }
     body()->addWidget(pages_, 1);
 
@@ -235,22 +121,24 @@ CustomerPickerDialog::CustomerPickerDialog(LocalSalesController& controller, QWi
 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply_, &QPushButton::clicked, this, [this] { QCoro::connect(apply(), this, [] {}); });
-    connect(walkIn_, &QToolButton::clicked, this, [this] {
+    connect(searchView_->walkInButton(), &QToolButton::clicked, this, [this] {
         selected_.reset();
         selectedFromResults_ = false;
         render();
     });
-    connect(search_, &QLineEdit::returnPressed, this, [this] { QCoro::connect(runSearch(), this, [] {}); });
-    connect(searchButton_, &QToolButton::clicked, this, [this] { QCoro::connect(runSearch(), this, [] {}); });
-    connect(create_, &QPushButton::clicked, this, [this] {
+    connect(searchView_->searchInput(), &QLineEdit::returnPressed, this,
+            [this] { QCoro::connect(runSearch(), this, [] {}); });
+    connect(searchView_->searchButton(), &QToolButton::clicked, this,
+            [this] { QCoro::connect(runSearch(), this, [] {}); });
+    connect(searchView_->createButton(), &QPushButton::clicked, this, [this] {
         setErrorText(QString());
         showCreateView(true);
     });
-    connect(back_, &QPushButton::clicked, this, [this] { showCreateView(false); });
+    connect(createPage_->backButton(), &QPushButton::clicked, this, [this] { showCreateView(false); });
     connect(&controller_, &LocalSalesController::stateChanged, this, [this] { render(); });
 
-    if (createView_) rebuildCreateForm();
-    PageFocus::install(this, [this]() -> QWidget* { return createView_ ? nullptr : search_; });
+    if (createView_) createPage_->renewForm(!controller_.hasPendingCustomerCreation());
+    PageFocus::install(this, [this]() -> QWidget* { return createView_ ? nullptr : searchView_->searchInput(); });
     resize(sizeHint().width(), 680);
     renderResults();
     render();
@@ -281,17 +169,10 @@ void CustomerPickerDialog::showCreateView(bool on)
     if (createView_ == on) return;
     createView_ = on;
     // The form lives only while the create view is shown: coming back gives an empty form.
-    rebuildCreateForm();
+    if (createPage_->renewForm(createView_ && !controller_.hasPendingCustomerCreation()) && isVisible()) {
+        enforceTouchTargets();
+    }
     render();
-}
-
-void CustomerPickerDialog::rebuildCreateForm()
-{
-    delete form_;
-    if (!createView_ || controller_.hasPendingCustomerCreation()) return;
-    form_ = new CustomerCreateForm(vatBranch_);
-    createHost_->addWidget(form_);
-    if (isVisible()) enforceTouchTargets();
 }
 
 void CustomerPickerDialog::setBusy(bool busy)
@@ -314,7 +195,7 @@ QCoro::Task<> CustomerPickerDialog::runSearch()
     setBusy(true);
     QPointer<CustomerPickerDialog> self(this);
     LocalSalesController* controller = &controller_;
-    const QList<LocalCustomer> found = co_await controller->searchCustomers(search_->text());
+    const QList<LocalCustomer> found = co_await controller->searchCustomers(searchView_->searchInput()->text());
     if (!self || isFinished()) co_return;
     const bool failed = controller->state().failure == LocalSalesFailure::customerLookupFailed;
     results_ = found;
@@ -322,7 +203,7 @@ QCoro::Task<> CustomerPickerDialog::runSearch()
     error_ = failed ? lookupFailedText() : QString();
     renderResults();
     setBusy(false);
-    if (!failed) search_->setFocus(Qt::OtherFocusReason);
+    if (!failed) searchView_->searchInput()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> CustomerPickerDialog::apply()
@@ -334,7 +215,7 @@ QCoro::Task<> CustomerPickerDialog::apply()
     if (createView_ || pending) {
         std::optional<LocalCustomerDraft> draft;
         if (!pending) {
-            draft = form_ ? form_->buildDraft() : std::nullopt;
+            draft = createPage_->form() ? createPage_->form()->buildDraft() : std::nullopt;
             if (!draft) {
                 setTab(0);
                 co_return;
@@ -374,10 +255,7 @@ QCoro::Task<> CustomerPickerDialog::apply()
     }
 
     std::optional<ReceiptTaxDetails> taxDetails;
-    if (vatBranch_) {
-        const ReceiptTaxDetails typed{passport_->text().trimmed(), address_->toPlainText().trimmed()};
-        if (!typed.isEmpty()) taxDetails = typed;
-    }
+    if (taxTab_) taxDetails = taxTab_->details();
     selection_ = CustomerSelection{selected_, taxDetails};
     busy_ = false;
     accept();
@@ -385,60 +263,21 @@ QCoro::Task<> CustomerPickerDialog::apply()
 
 void CustomerPickerDialog::renderResults()
 {
-    for (QPushButton* row : resultRows_)
-        row->deleteLater();
-    resultRows_.clear();
-    for (int i = 0; i < results_.size(); ++i) {
-        const LocalCustomer& customer = results_[i];
-        auto* row = new QPushButton;
-        row->setObjectName(QStringLiteral("customer_result_%1").arg(customer.id));
-        row->setCheckable(true);
-        row->setAutoDefault(false);
-        row->setText(customer.displayName + QStringLiteral("\n") + customer.customerNo);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 16px;"));
-        connect(row, &QPushButton::clicked, this, [this, i] {
-            if (busy_ || i >= results_.size()) return;
-            selected_ = results_[i];
-            selectedFromResults_ = true;
-            render();
-            // Chosen: the next Enter applies it to the sale.
-            apply_->setFocus(Qt::OtherFocusReason);
-        });
-        resultList_->addWidget(row);
-        resultRows_.append(row);
-    }
-    // The rows are made after the dialog's buttons; Tab reaches them right after Create customer,
-    // in the order shown, and only then Cancel and Apply.
-    QWidget* previous = create_;
-    for (QPushButton* row : resultRows_) {
-        setTabOrder(previous, row);
-        previous = row;
-    }
+    searchView_->showResults(results_, [this](int i) {
+        if (busy_ || i >= results_.size()) return;
+        selected_ = results_[i];
+        selectedFromResults_ = true;
+        render();
+        // Chosen: the next Enter applies it to the sale.
+        apply_->setFocus(Qt::OtherFocusReason);
+    });
     if (isVisible()) enforceTouchTargets();
-}
-
-void CustomerPickerDialog::renderSelected()
-{
-    selectedName_->setText(selected_ ? selected_->displayName : tr("Walk-in sale"));
-    selectedNumber_->setText(selected_ ? selected_->customerNo
-                                       : tr("Select or create a customer, or continue as a walk-in."));
-    walkIn_->setVisible(selected_.has_value());
-    walkIn_->setEnabled(!busy_);
-    const QColor ink = currentCompanyTheme().ink;
-    for (int i = 0; i < resultRows_.size() && i < results_.size(); ++i) {
-        const bool chosen = selected_ && selected_->id == results_[i].id;
-        resultRows_[i]->setChecked(chosen);
-        resultRows_[i]->setIcon(chosen ? glyphIcon(Glyph::checkRounded, ink) : QIcon());
-        resultRows_[i]->setEnabled(!busy_);
-    }
 }
 
 void CustomerPickerDialog::render()
 {
     const bool pending = controller_.hasPendingCustomerCreation();
     if (pending && !createView_) createView_ = true;
-    // While a created customer waits to reach the terminal, the note stands in for the form.
-    if (pending && form_) delete form_;
 
     for (int i = 0; i < tabButtons_.size(); ++i) {
         tabButtons_[i]->setChecked(i == tab_);
@@ -451,19 +290,10 @@ void CustomerPickerDialog::render()
 
     auto* views = findChild<QStackedWidget*>(QStringLiteral("customer_views"));
     views->setCurrentIndex(createView_ ? 1 : 0);
-    renderSelected();
-    search_->setEnabled(!busy_);
-    searchButton_->setEnabled(!busy_);
-    create_->setEnabled(!busy_);
-    noResults_->setVisible(searched_ && results_.isEmpty());
-    back_->setEnabled(!busy_ && !pending);
-    pendingNote_->setVisible(pending);
-    if (form_) form_->setBusy(busy_);
-    if (passport_ != nullptr) {
-        passport_->setEnabled(!busy_);
-        address_->setEnabled(!busy_);
-        clearTax_->setEnabled(!busy_);
-    }
+    searchView_->render(selected_, results_, busy_, searched_ && results_.isEmpty());
+    // While a created customer waits to reach the terminal, the note stands in for the form.
+    createPage_->render(busy_, pending);
+    if (taxTab_) taxTab_->setBusy(busy_);
 
     cancel_->setEnabled(!busy_);
     apply_->setEnabled(!busy_);

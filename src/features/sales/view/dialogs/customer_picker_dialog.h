@@ -12,7 +12,6 @@
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -21,7 +20,9 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class CustomerCreateForm;
+class CustomerCreateView;
+class CustomerSearchView;
+class CustomerTaxDetailsTab;
 class LocalSalesController;
 class MessagePanel;
 
@@ -60,8 +61,6 @@ private:
     void setErrorText(const QString& text);
     void render();
     void renderResults();
-    void renderSelected();
-    void rebuildCreateForm();
 
     LocalSalesController& controller_;
     bool vatBranch_;
@@ -81,26 +80,11 @@ private:
     MessagePanel* errorPanel_;
     QStackedWidget* pages_;
     // Customer tab: search view.
-    QWidget* searchView_;
-    QLabel* selectedName_;
-    QLabel* selectedNumber_;
-    QToolButton* walkIn_;
-    QLineEdit* search_;
-    QToolButton* searchButton_;
-    QPushButton* create_;
-    QLabel* noResults_;
-    QVBoxLayout* resultList_;
-    QList<QPushButton*> resultRows_;
+    CustomerSearchView* searchView_;
     // Customer tab: create view.
-    QWidget* createPage_;
-    QPushButton* back_;
-    QVBoxLayout* createHost_;
-    QPointer<CustomerCreateForm> form_;
-    QLabel* pendingNote_;
+    CustomerCreateView* createPage_;
     // VAT refund details tab.
-    QLineEdit* passport_ = nullptr;
-    QPlainTextEdit* address_ = nullptr;
-    QPushButton* clearTax_ = nullptr;
+    CustomerTaxDetailsTab* taxTab_ = nullptr;
 
     QPushButton* cancel_;
     QPushButton* apply_;
