@@ -600,7 +600,9 @@ private slots:
         PageWire wire;
         wire.erp.faults().push(Method::Get, erpsim::routes::ibtHistory, ErpSimFault::delayBy(300ms));
         wire.open();
-        QTRY_LONG(wire.erp.journal().count(Method::Get, erpsim::routes::ibtHistory) == 1);
+        // Opening asks for the history twice at once (sent from here and awaiting receipt here), so
+        // the second request may arrive before the count is read: wait for the delayed first one.
+        QTRY_LONG(wire.erp.journal().count(Method::Get, erpsim::routes::ibtHistory) >= 1);
         wire.page.reset();
         // The delayed answer arrives and finds the page gone.
         QTRY_LONG(wire.erp.journal().entries(Method::Get, erpsim::routes::ibtHistory).front().outcome !=
