@@ -1,17 +1,7 @@
 #include "erp_simulator.h"
 
 #include "endpoints/endpoints.h"
-#include "endpoints/ibt_endpoints.h"
-#include "erp_sim_reprints.h"
-#include "endpoints/ibt_state.h"
-#include "endpoints/returns_state.h"
-#include "erp_sim_reports.h"
-#include "erp_sim_rfid_rehab.h"
-#include "erp_sim_routes.h"
-#include "endpoints/sales_state.h"
-#include "endpoints/shift_state.h"
-#include "endpoints/sync_endpoints.h"
-#include "endpoints/sync_state.h"
+#include "erp_sim_areas.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -88,49 +78,49 @@ ErpSimulator::ErpSimulator(QObject* parent)
 
     addSessionEndpoints(*this);
     addTestEndpoints(*this);
-    sync_ = std::make_unique<ErpSimSync>([this] { return state_.nowUtc(); });
-    addSyncEndpoints(*this, *sync_);
-    ibt_ = std::make_unique<ErpSimIbt>(*sync_);
-    addIbtEndpoints(*this, *ibt_);
-    sales_ = std::make_unique<ErpSimSales>(*sync_);
-    addSalesEndpoints(*this, *sales_);
-    shifts_ = std::make_unique<ErpSimShifts>(*sync_, [this] { return state_.nowUtc(); });
-    addShiftEndpoints(*this, *shifts_);
-    returns_ = std::make_unique<ErpSimReturns>();
-    addReturnEndpoints(*this, *returns_);
-    reprints_ = std::make_unique<ErpSimReprints>(*shifts_);
-    addReprintEndpoints(*this, *reprints_);
-    reports_ = std::make_unique<ErpSimReports>();
-    addReportEndpoints(*this, *reports_);
-
-    // A rehabilitated tag moves to the branch of the device seen last (none yet: it stays where it is).
-    rfidRehab_ = std::make_unique<ErpSimRfidRehab>(*sync_, [this] {
-        const auto device = sync_->devices().latestDevice();
-        return device ? device->identity.branchId : qint64{0};
-    });
-    addRfidRehabEndpoints(*this, *rfidRehab_);
-    addSupervisorCheck();
+    areas_ = std::make_unique<ErpSimAreas>(*this, [this] { return state_.nowUtc(); });
 }
 
 ErpSimulator::~ErpSimulator() = default;
 
-// The ERP has one supervisor check for every POS function. Returns know their supervisors by
-// employee (the answer names who authorised), transfers by code alone: a code either side knows for
-// the function is accepted; otherwise it is refused with 403.
-void ErpSimulator::addSupervisorCheck()
+ErpSimSync& ErpSimulator::sync()
 {
-    route(Method::Post, routes::validateAuthorizer, Access::deviceSession, [this](const ErpSimRequest& request) {
-        const auto body = request.jsonObject();
-        if (!body) return ErpSimResponse::error(400, QString(), QStringLiteral("The body is not a JSON object."));
-        ErpSimReturnsAnswer answer = returns_->validateAuthoriser(*body);
-        if (answer.status == 200) {
-            answer.body.insert(QStringLiteral("status"), QStringLiteral("OK"));
-            return ErpSimResponse::json(200, answer.body);
-        }
-        const QJsonObject transfer = ibt_->validateAuthorizer(*body);
-        if (transfer.value(QStringLiteral("success")).toBool()) return ErpSimResponse::json(200, transfer);
-        return ErpSimResponse::json(answer.status, answer.body);
-    });
+    return areas_->sync();
+}
+
+ErpSimIbt& ErpSimulator::ibt()
+{
+    return areas_->ibt();
+}
+
+ErpSimSales& ErpSimulator::sales()
+{
+    return areas_->sales();
+}
+
+ErpSimShifts& ErpSimulator::shifts()
+{
+    return areas_->shifts();
+}
+
+ErpSimReturns& ErpSimulator::returns()
+{
+    return areas_->returns();
+}
+
+ErpSimReprints& ErpSimulator::reprints()
+{
+    return areas_->reprints();
+}
+
+ErpSimReports& ErpSimulator::reports()
+{
+    return areas_->reports();
+}
+
+ErpSimRfidRehab& ErpSimulator::rfidRehab()
+{
+    return areas_->rfidRehab();
 }
 
 bool ErpSimulator::listen(quint16 port)

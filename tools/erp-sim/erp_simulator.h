@@ -20,6 +20,7 @@ QT_END_NAMESPACE
 
 namespace valtora::erpsim {
 
+class ErpSimAreas;
 class ErpSimShifts;
 class ErpSimSync;
 class ErpSimIbt;
@@ -63,22 +64,22 @@ public:
     ErpSimJournal& journal() { return journal_; }
     ErpSimFaultScript& faults() { return faults_; }
     // The synchronisation side: devices, tables, the upload ledger (endpoints/sync_state.h).
-    ErpSimSync& sync() { return *sync_; }
+    ErpSimSync& sync();
     // The transfer side: the ledger, owner branches and supervisor codes (endpoints/ibt_state.h).
-    ErpSimIbt& ibt() { return *ibt_; }
+    ErpSimIbt& ibt();
     // Credit notes and customer creation, what a sale asks the ERP directly (endpoints/sales_state.h).
-    ErpSimSales& sales() { return *sales_; }
+    ErpSimSales& sales();
     // The shift closes the ERP made (endpoints/shift_state.h).
-    ErpSimShifts& shifts() { return *shifts_; }
+    ErpSimShifts& shifts();
     // Returnable invoices, supervisors and posted returns (endpoints/returns_state.h).
-    ErpSimReturns& returns() { return *returns_; }
+    ErpSimReturns& returns();
     // Reprint payloads, recent lists and debtor receipts (erp_sim_reprints.h).
-    ErpSimReprints& reprints() { return *reprints_; }
+    ErpSimReprints& reprints();
     // The report data and the stock of every branch (erp_sim_reports.h).
-    ErpSimReports& reports() { return *reports_; }
+    ErpSimReports& reports();
 
     // The rehabilitation of tags the terminal does not know (erp_sim_rfid_rehab.h).
-    ErpSimRfidRehab& rfidRehab() { return *rfidRehab_; }
+    ErpSimRfidRehab& rfidRehab();
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
@@ -92,7 +93,6 @@ private:
     class FrontEnd;
 
     void dispatch(ErpSimRequest request, QTcpSocket* socket);
-    void addSupervisorCheck();
     ErpSimResponse handle(ErpSimRequest request) const;
     std::optional<ErpSimResponse> refuseUnauthorised(ErpSimRequest& request) const;
     int recordArrival(const ErpSimRequest& request, const std::optional<ErpSimFault>& fault);
@@ -104,14 +104,7 @@ private:
     ErpSimState state_;
     ErpSimJournal journal_;
     ErpSimFaultScript faults_;
-    std::unique_ptr<ErpSimSync> sync_;
-    std::unique_ptr<ErpSimIbt> ibt_;
-    std::unique_ptr<ErpSimSales> sales_;
-    std::unique_ptr<ErpSimShifts> shifts_;
-    std::unique_ptr<ErpSimReturns> returns_;
-    std::unique_ptr<ErpSimReprints> reprints_;
-    std::unique_ptr<ErpSimReports> reports_;
-    std::unique_ptr<ErpSimRfidRehab> rfidRehab_;
+    std::unique_ptr<ErpSimAreas> areas_;
     ErpSimRouter router_;
     FrontEnd* frontEnd_ = nullptr; // child object
     quint16 port_ = 0;

@@ -144,6 +144,99 @@ void BarcodeQueueRow::setRowEnabled(bool enabled)
     remove_->setEnabled(enabled);
 }
 
+// ---- The print queue ------------------------------------------------------------------------------
+
+BarcodeQueueList::BarcodeQueueList(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(textLabel(PrintBarcodesPage::tr("Print queue"), CompanyTextStyle::titleLarge));
+    emptyHint_ = textLabel(PrintBarcodesPage::tr("Scan an EAN, press Enter, repeat. Then print labels."),
+                           CompanyTextStyle::bodyMedium);
+    emptyHint_->setObjectName(QStringLiteral("barcode_queue_hint"));
+    layout->addWidget(emptyHint_);
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setSpacing(8);
+    layout->addLayout(rowsLayout_);
+    render();
+}
+
+bool BarcodeQueueList::add(const BarcodeProduct& product)
+{
+    const auto queued = std::find_if(entries_.begin(), entries_.end(), [&](const BarcodeQueueEntry& entry) {
+        return entry.product.id == product.id;
+    });
+    if (queued != entries_.end()) {
+        *queued = BarcodeQueueEntry{product, std::clamp(queued->copies + 1, 1, barcode_limits::maxCopies)};
+    } else if (entries_.size() >= barcode_limits::maxEntries) {
+        return false;
+    } else {
+        entries_.append(BarcodeQueueEntry{product, 1});
+    }
+    render();
+    return true;
+}
+
+void BarcodeQueueList::clear()
+{
+    entries_.clear();
+    render();
+}
+
+void BarcodeQueueList::setRowsEnabled(bool enabled)
+{
+    rowsEnabled_ = enabled;
+    for (auto& [id, row] : rows_) {
+        if (row) row->setRowEnabled(enabled);
+    }
+}
+
+void BarcodeQueueList::setCopies(qint64 productId, int copies)
+{
+    for (BarcodeQueueEntry& entry : entries_) {
+        if (entry.product.id == productId) entry.copies = copies;
+    }
+    emit edited();
+}
+
+void BarcodeQueueList::remove(qint64 productId)
+{
+    entries_.removeIf([productId](const BarcodeQueueEntry& entry) { return entry.product.id == productId; });
+    render();
+    emit edited();
+}
+
+void BarcodeQueueList::render()
+{
+    emptyHint_->setVisible(entries_.isEmpty());
+    // Rows of products no longer queued go; the others keep their fields (and the focus in them).
+    QSet<qint64> queued;
+    for (const BarcodeQueueEntry& entry : entries_)
+        queued.insert(entry.product.id);
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (!queued.contains(it->first)) {
+            delete it->second.data();
+            it = rows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int index = 0; index < entries_.size(); ++index) {
+        const BarcodeQueueEntry& entry = entries_.at(index);
+        const qint64 id = entry.product.id;
+        auto found = rows_.find(id);
+        if (found == rows_.end() || !found->second) {
+            auto* row = new BarcodeQueueRow(
+                entry, rowsEnabled_, [this, id](int copies) { setCopies(id, copies); }, [this, id] { remove(id); });
+            rowsLayout_->insertWidget(index, row);
+            rows_[id] = row;
+        } else {
+            found->second->setEntry(entry);
+        }
+    }
+}
+
 // ---- The supervisor dialog ------------------------------------------------------------------------
 
 BarcodeAuthorisationDialog::BarcodeAuthorisationDialog(QWidget* parent) : QDialog(parent)
@@ -320,13 +413,8 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     column->addWidget(error_);
     column->addWidget(success_);
 
-    column->addWidget(textLabel(tr("Print queue"), CompanyTextStyle::titleLarge));
-    emptyHint_ = textLabel(tr("Scan an EAN, press Enter, repeat. Then print labels."), CompanyTextStyle::bodyMedium);
-    emptyHint_->setObjectName(QStringLiteral("barcode_queue_hint"));
-    column->addWidget(emptyHint_);
-    rowsLayout_ = new QVBoxLayout;
-    rowsLayout_->setSpacing(8);
-    column->addLayout(rowsLayout_);
+    queue_ = new BarcodeQueueList;
+    column->addWidget(queue_);
     column->addStretch(1);
 
     auto* workspace =
@@ -342,9 +430,13 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     connect(add_, &QPushButton::clicked, this, &PrintBarcodesPage::add);
     connect(print_, &QPushButton::clicked, this, &PrintBarcodesPage::print);
     connect(clear_, &QPushButton::clicked, this, &PrintBarcodesPage::clearAll);
+    // A copies change or a removal keeps the error notice as it stands and drops the success notice.
+    connect(queue_, &BarcodeQueueList::edited, this, [this] {
+        setNotices(errorText_, {});
+        renderControls();
+    });
 
     setNotices({}, {});
-    renderQueue();
     renderControls();
     QCoro::connect(loadSettings(QPointer<PrintBarcodesPage>(this), &services_.repository, terminal_), this, [] {});
 }
@@ -462,61 +554,32 @@ QCoro::Task<void> PrintBarcodesPage::addProduct(QPointer<PrintBarcodesPage> page
 void PrintBarcodesPage::productFound(const std::optional<BarcodeProduct>& product, const QString& error)
 {
     QString failure = error;
-    if (product) {
-        const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const BarcodeQueueEntry& entry) {
-            return entry.product.id == product->id;
-        });
-        if (queued != queue_.end()) {
-            *queued = BarcodeQueueEntry{*product, std::clamp(queued->copies + 1, 1, barcode_limits::maxCopies)};
-        } else if (queue_.size() >= barcode_limits::maxEntries) {
-            failure = failureText(BarcodeFailure::invalidQueue);
-        } else {
-            queue_.append(BarcodeQueueEntry{*product, 1});
-        }
-    }
+    if (product && !queue_->add(*product)) failure = failureText(BarcodeFailure::invalidQueue);
     if (failure.isEmpty()) ean_->clear();
     setNotices(failure, {});
-    renderQueue();
     setBusy(false);
     ean_->setFocus();
-}
-
-void PrintBarcodesPage::setCopies(qint64 productId, int copies)
-{
-    for (BarcodeQueueEntry& entry : queue_) {
-        if (entry.product.id == productId) entry.copies = copies;
-    }
-    setNotices(errorText_, {});
-}
-
-void PrintBarcodesPage::remove(qint64 productId)
-{
-    queue_.removeIf([productId](const BarcodeQueueEntry& entry) { return entry.product.id == productId; });
-    setNotices(errorText_, {});
-    renderQueue();
-    renderControls();
 }
 
 void PrintBarcodesPage::clearAll()
 {
     if (busy_) return;
-    queue_.clear();
+    queue_->clear();
     ean_->clear();
     setNotices({}, {});
-    renderQueue();
     renderControls();
 }
 
 void PrintBarcodesPage::print()
 {
-    if (busy_ || queue_.isEmpty()) return;
+    if (busy_ || queue().isEmpty()) return;
     setNotices({}, {});
     setBusy(true);
 
     BarcodeLabelSettings settings = settings_->settings();
     try {
         settings.validate();
-        validateBarcodeQueue(queue_);
+        validateBarcodeQueue(queue());
     } catch (...) {
         setNotices(messageFor(std::current_exception()), {});
         setBusy(false);
@@ -537,7 +600,7 @@ void PrintBarcodesPage::print()
         }
         // The typed settings are the ones checked before the dialog opened.
         const QString code = dialog->code();
-        QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, code, queue_,
+        QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, code, queue(),
                                   static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()), settings, terminal_,
                                   tr("Print barcodes")),
                        this, [] {});
@@ -599,42 +662,10 @@ void PrintBarcodesPage::renderControls()
     settings_->setFieldsEnabled(enabled);
     for (QWidget* control : std::initializer_list<QWidget*>{ean_, priceMode_, add_})
         control->setEnabled(enabled);
-    print_->setEnabled(enabled && !queue_.isEmpty());
-    clear_->setEnabled(enabled && !queue_.isEmpty());
+    print_->setEnabled(enabled && !queue().isEmpty());
+    clear_->setEnabled(enabled && !queue().isEmpty());
     progress_->setVisible(busy_ && !authorising_);
-    for (auto& [id, row] : rows_) {
-        if (row) row->setRowEnabled(enabled);
-    }
-}
-
-void PrintBarcodesPage::renderQueue()
-{
-    emptyHint_->setVisible(queue_.isEmpty());
-    // Rows of products no longer queued go; the others keep their fields (and the focus in them).
-    QSet<qint64> queued;
-    for (const BarcodeQueueEntry& entry : queue_)
-        queued.insert(entry.product.id);
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        if (!queued.contains(it->first)) {
-            delete it->second.data();
-            it = rows_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (int index = 0; index < queue_.size(); ++index) {
-        const BarcodeQueueEntry& entry = queue_.at(index);
-        const qint64 id = entry.product.id;
-        auto found = rows_.find(id);
-        if (found == rows_.end() || !found->second) {
-            auto* row = new BarcodeQueueRow(
-                entry, !busy_, [this, id](int copies) { setCopies(id, copies); }, [this, id] { remove(id); });
-            rowsLayout_->insertWidget(index, row);
-            rows_[id] = row;
-        } else {
-            found->second->setEntry(entry);
-        }
-    }
+    queue_->setRowsEnabled(enabled);
 }
 
 } // namespace valtora

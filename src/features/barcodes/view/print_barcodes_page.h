@@ -56,6 +56,37 @@ private:
     QPushButton* remove_;
 };
 
+// The print queue: its heading, a hint while it is empty and a row for each queued product. A row
+// stays while its product is queued, so a copies field keeps what is typed in it and the focus.
+class BarcodeQueueList : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BarcodeQueueList(QWidget* parent = nullptr);
+
+    const QList<BarcodeQueueEntry>& entries() const { return entries_; }
+    // Queues one copy more of the product, or the product with one copy. False, and nothing
+    // changes, when the product is new and the queue already holds as many products as a job may.
+    bool add(const BarcodeProduct& product);
+    void clear();
+    void setRowsEnabled(bool enabled);
+
+signals:
+    // A row changed the queue: copies typed or a product removed.
+    void edited();
+
+private:
+    void setCopies(qint64 productId, int copies);
+    void remove(qint64 productId);
+    void render();
+
+    QList<BarcodeQueueEntry> entries_;
+    bool rowsEnabled_ = true;
+    QLabel* emptyHint_;
+    QVBoxLayout* rowsLayout_;
+    std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
+};
+
 // Asks for the supervisor's code. Accepted with the trimmed code; a blank code is refused in place.
 class BarcodeAuthorisationDialog : public QDialog {
     Q_OBJECT
@@ -108,7 +139,7 @@ public:
     ~PrintBarcodesPage() override;
 
     bool isBusy() const { return busy_; }
-    const QList<BarcodeQueueEntry>& queue() const { return queue_; }
+    const QList<BarcodeQueueEntry>& queue() const { return queue_->entries(); }
 
     // The text of a failure as the page shows it.
     static QString messageFor(std::exception_ptr error);
@@ -138,19 +169,15 @@ private:
     void print();
     void clearAll();
     void authorised(const std::optional<QString>& code);
-    void setCopies(qint64 productId, int copies);
-    void remove(qint64 productId);
 
     void setBusy(bool busy);
     void setNotices(const QString& error, const QString& success);
     void renderControls();
-    void renderQueue();
 
     TerminalRegistration terminal_;
     BarcodePrintingServices services_;
     bool busy_ = true;
     bool authorising_ = false;
-    QList<BarcodeQueueEntry> queue_;
     QString errorText_; // the error notice's text; empty when there is none
 
     BarcodeLabelSettingsCard* settings_ = nullptr;
@@ -162,9 +189,7 @@ private:
     QProgressBar* progress_ = nullptr;
     OperationsNotice* error_ = nullptr;
     OperationsNotice* success_ = nullptr;
-    QLabel* emptyHint_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
-    std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
+    BarcodeQueueList* queue_ = nullptr;
     QPointer<BarcodeAuthorisationDialog> dialog_;
 };
 

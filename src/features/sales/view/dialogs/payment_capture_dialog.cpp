@@ -10,11 +10,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace valtora {
@@ -90,15 +88,9 @@ PaymentCaptureDialog::PaymentCaptureDialog(QList<PaymentMethodOption> methods, D
     applyTextStyle(balance_, CompanyTextStyle::titleMedium);
     body()->addWidget(balance_);
 
-    referenceLabel_ = caption(QString());
-    body()->addWidget(referenceLabel_);
-    reference_ = new QLineEdit;
-    reference_->setObjectName(QStringLiteral("payment_reference_input"));
+    reference_ = new PaymentReferenceField;
+    reference_->layout()->setSpacing(body()->spacing());
     body()->addWidget(reference_);
-    referenceNote_ = new QLabel(tr("Enter exactly the final four digits printed on the card."));
-    referenceNote_->setWordWrap(true);
-    applyTextStyle(referenceNote_, CompanyTextStyle::bodyMedium);
-    body()->addWidget(referenceNote_);
 
     auto* validateRow = new QHBoxLayout;
     validate_ = new QPushButton(tr("Validate credit note"));
@@ -139,10 +131,10 @@ PaymentCaptureDialog::PaymentCaptureDialog(QList<PaymentMethodOption> methods, D
     connect(capture_, &QComboBox::activated, this, [this](int index) {
         selectCaptureMode(static_cast<PaymentCardCaptureMode>(capture_->itemData(index).toInt()));
     });
-    connect(reference_, &QLineEdit::textChanged, this, &PaymentCaptureDialog::referenceEdited);
+    connect(reference_, &PaymentReferenceField::textChanged, this, &PaymentCaptureDialog::referenceEdited);
     PageFocus::install(this, [this]() -> QWidget* {
         if (amount_->isVisible()) return amount_;
-        if (reference_->isVisible()) return reference_;
+        if (reference_->isVisible()) return reference_->field();
         return method_;
     });
     render();
@@ -166,10 +158,7 @@ void PaymentCaptureDialog::selectMethod(int index)
     if (index < 0 || index >= methods_.size()) return;
     methodIndex_ = index;
     if (method_->currentIndex() != index) method_->setCurrentIndex(index);
-    {
-        const QSignalBlocker block(reference_);
-        reference_->clear();
-    }
+    reference_->clearQuietly();
     validation_.reset();
     setError(QString());
     if (methods_[index].isCard)
@@ -180,10 +169,7 @@ void PaymentCaptureDialog::selectMethod(int index)
 void PaymentCaptureDialog::selectCaptureMode(PaymentCardCaptureMode mode)
 {
     captureMode_ = mode;
-    {
-        const QSignalBlocker block(reference_);
-        reference_->clear();
-    }
+    reference_->clearQuietly();
     setError(QString());
     render();
 }
@@ -221,25 +207,10 @@ void PaymentCaptureDialog::render()
     balance_->setVisible(creditNote && validation_.has_value());
     if (validation_) balance_->setText(tr("Available balance") + QStringLiteral(": ") + saleDialogMoney(validation_->balance));
 
-    referenceLabel_->setVisible(!onTerminal);
     reference_->setVisible(!onTerminal);
-    referenceNote_->setVisible(manualCard);
-    if (manualCard) {
-        referenceLabel_->setText(tr("Card last 4 digits"));
-        if (reference_->maxLength() != 4) {
-            reference_->setMaxLength(4);
-            reference_->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), reference_));
-            reference_->setInputMethodHints(Qt::ImhDigitsOnly);
-        }
-    } else {
-        referenceLabel_->setText(creditNote ? tr("Credit note number") : tr("Reference / credit note number"));
-        if (reference_->maxLength() == 4) {
-            reference_->setValidator(nullptr);
-            reference_->setMaxLength(32767);
-            reference_->setInputMethodHints(Qt::ImhNone);
-        }
-    }
+    reference_->setKind(manualCard   ? PaymentReferenceField::Kind::cardLastDigits
+                        : creditNote ? PaymentReferenceField::Kind::creditNoteNumber
+                                     : PaymentReferenceField::Kind::reference);
 
     validate_->setVisible(creditNote && !validating_);
     validate_->setEnabled(!validating_);
@@ -257,7 +228,7 @@ void PaymentCaptureDialog::render()
 
 QCoro::Task<> PaymentCaptureDialog::validateCreditNote()
 {
-    const QString number = reference_->text().trimmed();
+    const QString number = reference_->text();
     if (number.isEmpty() || !onValidateCreditNote_ || validating_) {
         setError(creditNoteFailureText());
         co_return;
@@ -281,7 +252,7 @@ QCoro::Task<> PaymentCaptureDialog::validateCreditNote()
     if (!isFinished()) {
         if (failed) {
             setError(creditNoteFailureText());
-        } else if (reference_->text().trimmed() == number) {
+        } else if (reference_->text() == number) {
             validation_ = answer;
             amount_->setText(plainDecimal(std::min(answer->balance, due_)));
         }
@@ -294,7 +265,7 @@ void PaymentCaptureDialog::confirm()
     const std::optional<PaymentMethodOption> method = selectedMethod();
     if (!method || validating_) return;
     const std::optional<Decimal> amount = amount_->value();
-    const QString reference = reference_->text().trimmed();
+    const QString reference = reference_->text();
     if (!amount || amount->signum() <= 0 || *amount != amount->roundedHalfAwayFromZero(2)) {
         setError(incompleteText());
         return;

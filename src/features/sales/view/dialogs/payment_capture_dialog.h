@@ -4,6 +4,7 @@
 #include "features/sales/view/dialogs/payment_capture_input.h"
 #include "features/sales/view/dialogs/payment_credit_note_validation.h"
 #include "features/sales/view/dialogs/payment_method_option.h"
+#include "features/sales/view/dialogs/payment_reference_field.h"
 #include "features/sales/view/dialogs/sale_dialog.h"
 
 #include <QList>
@@ -12,7 +13,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace valtora {
@@ -74,9 +74,7 @@ private:
     QLabel* amountLabel_;
     DecimalField* amount_;
     QLabel* balance_;
-    QLabel* referenceLabel_;
-    QLineEdit* reference_;
-    QLabel* referenceNote_;
+    PaymentReferenceField* reference_;
     QPushButton* validate_;
     CompanyProgressIndicator* validatingIndicator_;
     QLabel* cashLimit_;
