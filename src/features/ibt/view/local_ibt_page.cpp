@@ -1,6 +1,7 @@
 #include "features/ibt/view/local_ibt_page.h"
 
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/ibt_record_table.h"
 #include "features/ibt/view/ibt_slip_labels.h"
 #include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_notice.h"
@@ -30,6 +31,8 @@
 
 namespace valtora {
 
+using namespace local_ibt_page;
+
 namespace {
 
 bool alive(const QPointer<LocalIbtPage>& page, const bool& closing)
@@ -37,99 +40,9 @@ bool alive(const QPointer<LocalIbtPage>& page, const bool& closing)
     return page && !closing;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QString quantityText(const Decimal& quantity)
-{
-    return QString::fromStdString(quantity.toString());
-}
-
-QString orDash(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
-// A card holding one centred text.
-QWidget* emptyCard(const QString& text, const QString& objectName)
-{
-    auto* label = plainLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    auto* card = new CompanyGlassCard(label, QMargins(24, 24, 24, 24));
-    card->setObjectName(objectName);
-    return card;
-}
-
-QWidget* centredProgress()
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch();
-    layout->addWidget(new CompanyProgressIndicator(40), 0, Qt::AlignCenter);
-    layout->addStretch();
-    box->setObjectName(QStringLiteral("ibt_progress"));
-    return box;
-}
-
-// Takes shown content out of the page at once; it is deleted once control returns to the event
-// loop (a button of it may be the one whose click is being handled).
-void retire(QPointer<QWidget>& content)
-{
-    if (!content) return;
-    content->hide();
-    content->setParent(nullptr);
-    content->deleteLater();
-    content.clear();
-}
-
-QString branchEntry(const IbtBranch& branch)
-{
-    return branch.name + QStringLiteral(" (") + branch.code + QLatin1Char(')');
-}
-
-QString dateOf(const QDateTime& date)
-{
-    return formatPosDay(date.toLocalTime());
-}
-
 } // namespace
 
 // ---- Shared pieces --------------------------------------------------------------------------------
-
-QString local_ibt_page::money(const Decimal& value)
-{
-    return QString::fromStdString(value.toFixed(2));
-}
-
-QList<IbtRecord> local_ibt_page::filterHistory(const QList<IbtRecord>& history, const QString& search,
-                                               std::optional<qint64> destination, IbtStatusFilter status,
-                                               std::optional<QDate> from, std::optional<QDate> to)
-{
-    const QString needle = search.trimmed().toLower();
-    const std::optional<QDateTime> start =
-        from ? std::optional<QDateTime>(QDateTime(*from, QTime(0, 0), Qt::LocalTime)) : std::nullopt;
-    const std::optional<QDateTime> end =
-        to ? std::optional<QDateTime>(QDateTime(to->addDays(1), QTime(0, 0), Qt::LocalTime)) : std::nullopt;
-    QList<IbtRecord> kept;
-    for (const IbtRecord& record : history) {
-        if (!needle.isEmpty() && !record.ibtNo.toLower().contains(needle) &&
-            !record.branchToName.toLower().contains(needle) && !record.reference.toLower().contains(needle))
-            continue;
-        if (destination && record.branchToId != *destination) continue;
-        if (status == IbtStatusFilter::confirmed && !record.confirmed) continue;
-        if (status == IbtStatusFilter::pending && record.confirmed) continue;
-        const QDateTime local = record.date.toLocalTime();
-        if (start && local < *start) continue;
-        if (end && !(local < *end)) continue;
-        kept.append(record);
-    }
-    return kept;
-}
 
 local_ibt_page::AuthorisationDialog::AuthorisationDialog(const QString& title, const QString& message, QWidget* parent)
     : QDialog(parent), field_(new QLineEdit(this))
@@ -655,41 +568,6 @@ void LocalIbtPage::renderControls()
     confirmButton_->setEnabled(!busy && !state_.pendingLoading);
 }
 
-QWidget* LocalIbtPage::recordTable(const QList<IbtRecord>& records, bool downloaded, bool withConfirm)
-{
-    QList<OperationsTableRow> rows;
-    for (const IbtRecord& record : records) {
-        auto* actions = new QWidget;
-        auto* buttons = new QHBoxLayout(actions);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        auto* viewButton = new QPushButton(tr("View"));
-        viewButton->setObjectName(QStringLiteral("ibt_view_") + record.ibtNo);
-        connect(viewButton, &QPushButton::clicked, this,
-                [this, record, downloaded] { start(view(record, downloaded)); });
-        buttons->addWidget(viewButton);
-        if (withConfirm) {
-            auto* confirmButton = new QPushButton(tr("Confirm"));
-            confirmButton->setObjectName(QStringLiteral("ibt_confirm_") + record.ibtNo);
-            connect(confirmButton, &QPushButton::clicked, this, [this, number = record.ibtNo] { start(confirm(number)); });
-            buttons->addWidget(confirmButton);
-        }
-        rows.append(OperationsTableRow{{record.ibtNo, dateOf(record.date), record.branchFromName, record.branchToName,
-                                        QString::number(record.lineCount),
-                                        QStringLiteral("R ") + local_ibt_page::money(record.totalAt),
-                                        record.confirmed ? tr("Confirmed") : tr("Pending"), actions},
-                                       false, {}});
-    }
-    return new OperationsTable({{tr("IBT number")},
-                                {tr("Date")},
-                                {tr("From")},
-                                {tr("To")},
-                                {tr("Lines"), true},
-                                {tr("Sale total"), true},
-                                {tr("Status")},
-                                {QString()}},
-                               rows, 760);
-}
-
 void LocalIbtPage::renderHistory()
 {
     retire(historyContent_);
@@ -697,7 +575,7 @@ void LocalIbtPage::renderHistory()
         state_.history, search_->text(), state_.destinationFilter, state_.statusFilter, state_.fromDate, state_.toDate);
     QWidget* content = kept.isEmpty()
                            ? emptyCard(tr("No outgoing IBTs match the selected filters."), QStringLiteral("ibt_history_empty"))
-                           : recordTable(kept, false, false);
+                           : ibtRecordTable(kept, this, [this](const IbtRecord& record) { start(view(record, false)); });
     if (!kept.isEmpty()) content->setObjectName(QStringLiteral("ibt_history_table"));
     historyList_->addWidget(content);
     historyContent_ = content;
@@ -770,7 +648,10 @@ void LocalIbtPage::renderPending()
         content = emptyCard(tr("There are no IBTs awaiting confirmation for this branch."),
                             QStringLiteral("ibt_pending_empty"));
     } else {
-        content = recordTable(state_.pending, true, !state_.busy);
+        std::function<void(const QString&)> onConfirm;
+        if (!state_.busy) onConfirm = [this](const QString& number) { start(confirm(number)); };
+        content = ibtRecordTable(
+            state_.pending, this, [this](const IbtRecord& record) { start(view(record, true)); }, onConfirm);
         content->setObjectName(QStringLiteral("ibt_pending_table"));
     }
     pendingHost_->addWidget(content);
