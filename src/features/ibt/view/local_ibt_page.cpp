@@ -1,6 +1,7 @@
 #include "features/ibt/view/local_ibt_page.h"
 
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/ibt_history_tab.h"
 #include "features/ibt/view/ibt_record_table.h"
 #include "features/ibt/view/ibt_slip_labels.h"
 #include "features/operations/view/operations_empty_state.h"
@@ -13,7 +14,6 @@
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -177,30 +177,6 @@ public:
     }
 };
 
-// The date picker of the history filters, from 1 January 2000 to 1 January 2100.
-class IbtDatePicker : public QDialog {
-public:
-    IbtDatePicker(QDate initial, QWidget* parent) : QDialog(parent), calendar_(new QCalendarWidget(this))
-    {
-        setObjectName(QStringLiteral("ibt_date_picker"));
-        setModal(true);
-        calendar_->setObjectName(QStringLiteral("ibt_date_calendar"));
-        calendar_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-        calendar_->setSelectedDate(initial);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(calendar_);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-    QDate date() const { return calendar_->selectedDate(); }
-
-private:
-    QCalendarWidget* calendar_;
-};
-
 } // namespace
 
 // ---- Failure texts --------------------------------------------------------------------------------
@@ -277,12 +253,14 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
 
     // The tabs' contents stay in the page's column, only the selected one shown, so that each keeps
     // the height its content asks for as it changes.
-    for (int i = 0; i < 3; ++i) {
+    history_ = new IbtHistoryTab(state_);
+    pages_.append(history_);
+    column->addWidget(history_);
+    for (int i = 1; i < 3; ++i) {
         pages_.append(new QWidget);
         column->addWidget(pages_.back());
-        pages_.back()->setVisible(i == 0);
+        pages_.back()->setVisible(false);
     }
-    buildHistoryTab(pages_.at(0));
     buildCreateTab(pages_.at(1));
     buildConfirmTab(pages_.at(2));
 
@@ -305,6 +283,7 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
         if (!state_.loading && !state_.busy) start(reload());
     });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { selectTab(index); });
+    connectTabs();
 
     render();
     QTimer::singleShot(0, this, [this] { start(reload()); });
@@ -324,59 +303,20 @@ void LocalIbtPage::start(QCoro::Task<> task)
     QCoro::connect(std::move(task), this, [] {});
 }
 
-void LocalIbtPage::buildHistoryTab(QWidget* tab)
+void LocalIbtPage::connectTabs()
 {
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    historyProgress_ = centredProgress();
-    layout->addWidget(historyProgress_);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* filters = new QWidget;
-    auto* row = new QHBoxLayout(filters);
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("ibt_history_search"));
-    search_->setPlaceholderText(tr("IBT number, destination, or reference"));
-    search_->setClearButtonEnabled(true);
-    row->addWidget(search_, 2);
-    destinationFilter_ = new QComboBox;
-    destinationFilter_->setObjectName(QStringLiteral("ibt_destination_filter"));
-    destinationFilter_->setToolTip(tr("Destination branch"));
-    row->addWidget(destinationFilter_, 1);
-    statusFilter_ = new QComboBox;
-    statusFilter_->setObjectName(QStringLiteral("ibt_status_filter"));
-    statusFilter_->setToolTip(tr("Status"));
-    statusFilter_->addItem(tr("All statuses"), int(IbtStatusFilter::all));
-    statusFilter_->addItem(tr("Confirmed"), int(IbtStatusFilter::confirmed));
-    statusFilter_->addItem(tr("Pending"), int(IbtStatusFilter::pending));
-    row->addWidget(statusFilter_, 1);
-    fromButton_ = new QPushButton;
-    fromButton_->setObjectName(QStringLiteral("ibt_from_date"));
-    toButton_ = new QPushButton;
-    toButton_->setObjectName(QStringLiteral("ibt_to_date"));
-    row->addWidget(fromButton_);
-    row->addWidget(toButton_);
-    column->addWidget(new CompanyGlassCard(filters, QMargins(16, 16, 16, 16)));
-    historyList_ = new QVBoxLayout;
-    column->addLayout(historyList_);
-    historyBody_ = content;
-    layout->addWidget(content);
-
-    connect(search_, &QLineEdit::textChanged, this, [this] { renderHistory(); });
-    connect(destinationFilter_, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = destinationFilter_->itemData(index);
-        state_.destinationFilter = value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
-        renderHistory();
+    connect(history_, &IbtHistoryTab::destinationFilterChosen, this, [this](std::optional<qint64> destination) {
+        state_.destinationFilter = destination;
+        history_->renderList();
     });
-    connect(statusFilter_, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = statusFilter_->itemData(index);
-        state_.statusFilter = value.isValid() ? IbtStatusFilter(value.toInt()) : IbtStatusFilter::all;
-        renderHistory();
+    connect(history_, &IbtHistoryTab::statusFilterChosen, this, [this](IbtStatusFilter status) {
+        state_.statusFilter = status;
+        history_->renderList();
     });
-    connect(fromButton_, &QPushButton::clicked, this, [this] { pickDate(true); });
-    connect(toButton_, &QPushButton::clicked, this, [this] { pickDate(false); });
+    connect(history_, &IbtHistoryTab::fromDateChosen, this, &LocalIbtPage::setFromDate);
+    connect(history_, &IbtHistoryTab::toDateChosen, this, &LocalIbtPage::setToDate);
+    connect(history_, &IbtHistoryTab::viewRequested, this,
+            [this](const IbtRecord& record) { start(view(record, false)); });
 }
 
 void LocalIbtPage::buildCreateTab(QWidget* tab)
@@ -506,7 +446,7 @@ void LocalIbtPage::buildConfirmTab(QWidget* tab)
 
 void LocalIbtPage::render()
 {
-    renderHistory();
+    history_->renderList();
     renderDraft();
     renderPending();
     renderControls();
@@ -516,26 +456,10 @@ void LocalIbtPage::renderControls()
 {
     const bool busy = state_.busy;
     refresh_->setEnabled(!state_.loading && !busy);
-    historyProgress_->setVisible(state_.loading);
-    historyBody_->setVisible(!state_.loading);
     createProgress_->setVisible(state_.loading);
     createBody_->setVisible(!state_.loading);
 
-    fromButton_->setText(tr("From ") + (state_.fromDate ? formatPosDay(*state_.fromDate) : QStringLiteral("-")));
-    toButton_->setText(tr("To ") + (state_.toDate ? formatPosDay(*state_.toDate) : QStringLiteral("-")));
-    {
-        const QSignalBlocker block(destinationFilter_);
-        destinationFilter_->clear();
-        destinationFilter_->addItem(tr("All destinations"));
-        for (const IbtBranch& branch : state_.destinations)
-            destinationFilter_->addItem(branch.name, branch.id);
-        const int at = state_.destinationFilter ? destinationFilter_->findData(*state_.destinationFilter) : 0;
-        destinationFilter_->setCurrentIndex(std::max(at, 0));
-    }
-    {
-        const QSignalBlocker block(statusFilter_);
-        statusFilter_->setCurrentIndex(statusFilter_->findData(int(state_.statusFilter)));
-    }
+    history_->renderControls();
 
     {
         const QSignalBlocker block(destination_);
@@ -566,19 +490,6 @@ void LocalIbtPage::renderControls()
 
     confirmNumber_->setEnabled(!busy && !state_.pendingLoading);
     confirmButton_->setEnabled(!busy && !state_.pendingLoading);
-}
-
-void LocalIbtPage::renderHistory()
-{
-    retire(historyContent_);
-    const QList<IbtRecord> kept = local_ibt_page::filterHistory(
-        state_.history, search_->text(), state_.destinationFilter, state_.statusFilter, state_.fromDate, state_.toDate);
-    QWidget* content = kept.isEmpty()
-                           ? emptyCard(tr("No outgoing IBTs match the selected filters."), QStringLiteral("ibt_history_empty"))
-                           : ibtRecordTable(kept, this, [this](const IbtRecord& record) { start(view(record, false)); });
-    if (!kept.isEmpty()) content->setObjectName(QStringLiteral("ibt_history_table"));
-    historyList_->addWidget(content);
-    historyContent_ = content;
 }
 
 void LocalIbtPage::renderDraft()
@@ -684,29 +595,15 @@ void LocalIbtPage::selectTab(int index)
 void LocalIbtPage::setFromDate(QDate date)
 {
     state_.fromDate = date;
-    renderHistory();
+    history_->renderList();
     renderControls();
 }
 
 void LocalIbtPage::setToDate(QDate date)
 {
     state_.toDate = date;
-    renderHistory();
+    history_->renderList();
     renderControls();
-}
-
-void LocalIbtPage::pickDate(bool from)
-{
-    const std::optional<QDate> current = from ? state_.fromDate : state_.toDate;
-    auto* picker = new IbtDatePicker(current.value_or(QDate::currentDate()), this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(picker, &QDialog::accepted, this, [this, picker, from] {
-        if (from)
-            setFromDate(picker->date());
-        else
-            setToDate(picker->date());
-    });
-    picker->open();
 }
 
 bool LocalIbtPage::canSend() const

@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace valtora {
 
+class IbtHistoryTab;
 class OperationsNotice;
 
 // What the page borrows from the wiring.
@@ -83,16 +84,14 @@ public:
     void setToDate(QDate date);
 
 private:
-    void buildHistoryTab(QWidget* tab);
+    void connectTabs();
     void buildCreateTab(QWidget* tab);
     void buildConfirmTab(QWidget* tab);
     void render();
-    void renderHistory();
     void renderDraft();
     void renderPending();
     void renderControls();
     void showMessage(const QString& text, bool isError);
-    void pickDate(bool from);
     void addLine(const IbtProduct& product, const std::optional<IbtRfidTag>& tag);
     void changeQuantity(int index, int step);
     void removeLine(int index);
@@ -116,17 +115,8 @@ private:
     QPushButton* refresh_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QList<QWidget*> pages_;
+    IbtHistoryTab* history_ = nullptr;
     OperationsNotice* message_ = nullptr;
-    // History.
-    QWidget* historyProgress_ = nullptr;
-    QWidget* historyBody_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QComboBox* destinationFilter_ = nullptr;
-    QComboBox* statusFilter_ = nullptr;
-    QPushButton* fromButton_ = nullptr;
-    QPushButton* toButton_ = nullptr;
-    QVBoxLayout* historyList_ = nullptr;
-    QPointer<QWidget> historyContent_;
     // Create IBT.
     QWidget* createProgress_ = nullptr;
     QWidget* createBody_ = nullptr;
