@@ -1,6 +1,7 @@
 #include "features/ibt/view/local_ibt_page.h"
 
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/ibt_create_tab.h"
 #include "features/ibt/view/ibt_history_tab.h"
 #include "features/ibt/view/ibt_record_table.h"
 #include "features/ibt/view/ibt_slip_labels.h"
@@ -14,7 +15,6 @@
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,7 +24,6 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
@@ -256,12 +255,13 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
     history_ = new IbtHistoryTab(state_);
     pages_.append(history_);
     column->addWidget(history_);
-    for (int i = 1; i < 3; ++i) {
-        pages_.append(new QWidget);
-        column->addWidget(pages_.back());
-        pages_.back()->setVisible(false);
-    }
-    buildCreateTab(pages_.at(1));
+    create_ = new IbtCreateTab(state_, terminal_.branchName);
+    pages_.append(create_);
+    column->addWidget(create_);
+    create_->hide();
+    pages_.append(new QWidget);
+    column->addWidget(pages_.back());
+    pages_.back()->setVisible(false);
     buildConfirmTab(pages_.at(2));
 
     message_ = new OperationsNotice(QString(), false);
@@ -317,96 +317,16 @@ void LocalIbtPage::connectTabs()
     connect(history_, &IbtHistoryTab::toDateChosen, this, &LocalIbtPage::setToDate);
     connect(history_, &IbtHistoryTab::viewRequested, this,
             [this](const IbtRecord& record) { start(view(record, false)); });
-}
 
-void LocalIbtPage::buildCreateTab(QWidget* tab)
-{
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    createProgress_ = centredProgress();
-    layout->addWidget(createProgress_);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-
-    auto* setup = new QWidget;
-    auto* form = new QFormLayout(setup);
-    auto* source = new QLineEdit(terminal_.branchName);
-    source->setObjectName(QStringLiteral("ibt_source_branch"));
-    source->setReadOnly(true);
-    form->addRow(tr("Source branch"), source);
-    destination_ = new QComboBox;
-    destination_->setObjectName(QStringLiteral("ibt_destination"));
-    form->addRow(tr("Destination branch"), destination_);
-    ownerLabel_ = plainLabel(tr("Owner / sub-branch"));
-    owner_ = new QComboBox;
-    form->addRow(ownerLabel_, owner_);
-    noDestinations_ = plainLabel(tr("No destination branches are assigned to your branch groups."));
-    noDestinations_->setObjectName(QStringLiteral("ibt_no_destinations"));
-    noDestinations_->setWordWrap(true);
-    form->addRow(noDestinations_);
-    auto* scanRow = new QHBoxLayout;
-    scan_ = new QLineEdit;
-    scan_->setObjectName(QStringLiteral("ibt_scan_input"));
-    scan_->setPlaceholderText(tr("Scan RFID tag or EAN"));
-    scan_->setToolTip(tr("A 24-character code is treated as RFID. Other codes are treated as EAN."));
-    scan_->addAction(glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze),
-                     QLineEdit::LeadingPosition);
-    scanRow->addWidget(scan_, 1);
-    scanButton_ = new QPushButton(tr("Search"));
-    scanButton_->setObjectName(QStringLiteral("ibt_scan_search"));
-    scanRow->addWidget(scanButton_);
-    auto* scanBox = new QVBoxLayout;
-    scanBox->addLayout(scanRow);
-    auto* helper = plainLabel(tr("A 24-character code is treated as RFID. Other codes are treated as EAN."));
-    helper->setForegroundRole(QPalette::PlaceholderText);
-    scanBox->addWidget(helper);
-    form->addRow(scanBox);
-    reference_ = new QLineEdit;
-    reference_->setObjectName(QStringLiteral("ibt_reference"));
-    form->addRow(tr("Reference"), reference_);
-    remarks_ = new QLineEdit;
-    remarks_->setObjectName(QStringLiteral("ibt_remarks"));
-    form->addRow(tr("Remarks"), remarks_);
-    column->addWidget(new CompanyGlassCard(setup, QMargins(16, 16, 16, 16)));
-
-    auto* linesCard = new QWidget;
-    auto* linesColumn = new QVBoxLayout(linesCard);
-    auto* heading = new QHBoxLayout;
-    auto* title = plainLabel(tr("Transfer lines"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    heading->addWidget(title);
-    heading->addStretch();
-    totalQuantity_ = plainLabel(QString());
-    totalQuantity_->setObjectName(QStringLiteral("ibt_total_quantity"));
-    heading->addWidget(totalQuantity_);
-    linesColumn->addLayout(heading);
-    linesHost_ = new QVBoxLayout;
-    linesColumn->addLayout(linesHost_);
-    auto* sendRow = new QHBoxLayout;
-    sendRow->addStretch();
-    send_ = new QPushButton(tr("Authorise and send IBT"));
-    send_->setObjectName(QStringLiteral("ibt_send"));
-    sendRow->addWidget(send_);
-    linesColumn->addLayout(sendRow);
-    column->addWidget(new CompanyGlassCard(linesCard, QMargins(16, 16, 16, 16)));
-    createBody_ = content;
-    layout->addWidget(content);
-
-    connect(destination_, &QComboBox::activated, this, [this](int index) {
-        start(chooseDestination(destination_->itemData(index).toLongLong()));
-    });
-    connect(owner_, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = owner_->itemData(index);
-        if (value.isValid()) state_.ownerBranchId = value.toLongLong();
+    connect(create_, &IbtCreateTab::destinationChosen, this, [this](qint64 id) { start(chooseDestination(id)); });
+    connect(create_, &IbtCreateTab::ownerChosen, this, [this](std::optional<qint64> id) {
+        if (id) state_.ownerBranchId = id;
         renderControls();
     });
-    connect(scan_, &QLineEdit::returnPressed, this, [this] { start(scan()); });
-    connect(scanButton_, &QPushButton::clicked, this, [this] { start(scan()); });
-    connect(send_, &QPushButton::clicked, this, [this] { start(send()); });
+    connect(create_, &IbtCreateTab::scanRequested, this, [this] { start(scan()); });
+    connect(create_, &IbtCreateTab::sendRequested, this, [this] { start(send()); });
+    connect(create_, &IbtCreateTab::quantityStepped, this, &LocalIbtPage::changeQuantity);
+    connect(create_, &IbtCreateTab::lineRemoved, this, &LocalIbtPage::removeLine);
 }
 
 void LocalIbtPage::buildConfirmTab(QWidget* tab)
@@ -447,7 +367,7 @@ void LocalIbtPage::buildConfirmTab(QWidget* tab)
 void LocalIbtPage::render()
 {
     history_->renderList();
-    renderDraft();
+    create_->renderDraft();
     renderPending();
     renderControls();
 }
@@ -456,95 +376,11 @@ void LocalIbtPage::renderControls()
 {
     const bool busy = state_.busy;
     refresh_->setEnabled(!state_.loading && !busy);
-    createProgress_->setVisible(state_.loading);
-    createBody_->setVisible(!state_.loading);
-
     history_->renderControls();
-
-    {
-        const QSignalBlocker block(destination_);
-        destination_->clear();
-        for (const IbtBranch& branch : state_.destinations)
-            destination_->addItem(branchEntry(branch), branch.id);
-        destination_->setCurrentIndex(state_.destination ? destination_->findData(state_.destination->id) : -1);
-        destination_->setEnabled(!busy);
-    }
-    const bool hasOwners = !state_.ownerBranches.isEmpty();
-    ownerLabel_->setVisible(hasOwners);
-    owner_->setVisible(hasOwners);
-    {
-        const QSignalBlocker block(owner_);
-        owner_->setObjectName(QStringLiteral("ibt_owner_") +
-                              (state_.destination ? QString::number(state_.destination->id) : QString()));
-        owner_->clear();
-        for (const IbtBranch& branch : state_.ownerBranches)
-            owner_->addItem(branchEntry(branch), branch.id);
-        owner_->setCurrentIndex(state_.ownerBranchId ? owner_->findData(*state_.ownerBranchId) : -1);
-        owner_->setEnabled(!busy);
-    }
-    noDestinations_->setVisible(state_.destinations.isEmpty());
-    const bool canScan = state_.destination.has_value() && !busy;
-    scan_->setEnabled(canScan);
-    scanButton_->setEnabled(canScan);
-    send_->setEnabled(canSend());
+    create_->renderControls(canSend());
 
     confirmNumber_->setEnabled(!busy && !state_.pendingLoading);
     confirmButton_->setEnabled(!busy && !state_.pendingLoading);
-}
-
-void LocalIbtPage::renderDraft()
-{
-    Decimal total;
-    for (const IbtDraftLine& line : state_.draftLines)
-        total = total + line.quantity;
-    totalQuantity_->setText(tr("Total quantity") + QStringLiteral(": ") + quantityText(total));
-
-    retire(linesContent_);
-    QWidget* content = nullptr;
-    if (state_.draftLines.isEmpty()) {
-        content = plainLabel(tr("Select a destination and scan a product to start the IBT."));
-        static_cast<QLabel*>(content)->setAlignment(Qt::AlignCenter);
-        content->setObjectName(QStringLiteral("ibt_lines_empty"));
-    } else {
-        QList<OperationsTableRow> rows;
-        for (int i = 0; i < state_.draftLines.size(); ++i) {
-            const IbtDraftLine& line = state_.draftLines.at(i);
-            const bool tagged = line.tag.has_value();
-            auto* quantity = new QWidget;
-            auto* stepper = new QHBoxLayout(quantity);
-            stepper->setContentsMargins(0, 0, 0, 0);
-            auto* minus = new QToolButton;
-            minus->setText(QStringLiteral("-"));
-            minus->setObjectName(QStringLiteral("ibt_line_minus_%1").arg(i));
-            minus->setEnabled(!state_.busy && !tagged);
-            auto* value = plainLabel(quantityText(line.quantity));
-            value->setObjectName(QStringLiteral("ibt_line_quantity_%1").arg(i));
-            auto* plus = new QToolButton;
-            plus->setText(QStringLiteral("+"));
-            plus->setObjectName(QStringLiteral("ibt_line_plus_%1").arg(i));
-            plus->setEnabled(!state_.busy && !tagged);
-            stepper->addWidget(minus);
-            stepper->addWidget(value);
-            stepper->addWidget(plus);
-            auto* remove = new QToolButton;
-            remove->setText(QStringLiteral("\u2715"));
-            remove->setObjectName(QStringLiteral("ibt_line_remove_%1").arg(i));
-            remove->setToolTip(tr("Remove line"));
-            remove->setEnabled(!state_.busy);
-            connect(minus, &QToolButton::clicked, this, [this, i] { changeQuantity(i, -1); });
-            connect(plus, &QToolButton::clicked, this, [this, i] { changeQuantity(i, 1); });
-            connect(remove, &QToolButton::clicked, this, [this, i] { removeLine(i); });
-            rows.append(OperationsTableRow{{line.product.description, line.product.ean, quantity,
-                                            tagged ? line.tag->tagId : QStringLiteral("-"), remove},
-                                           false, {}});
-        }
-        content = new OperationsTable(
-            {{tr("Description")}, {QStringLiteral("EAN")}, {tr("Quantity")}, {QStringLiteral("RFID")}, {QString()}}, rows,
-            760);
-        content->setObjectName(QStringLiteral("ibt_lines_table"));
-    }
-    linesHost_->addWidget(content);
-    linesContent_ = content;
 }
 
 void LocalIbtPage::renderPending()
@@ -588,7 +424,7 @@ void LocalIbtPage::selectTab(int index)
     }
     for (int i = 0; i < pages_.size(); ++i)
         pages_.at(i)->setVisible(i == index);
-    if (index == 1) scan_->setFocus();
+    if (index == 1) create_->focusScan();
     if (index == 2 && !state_.busy) start(reloadPending());
 }
 
@@ -641,7 +477,7 @@ void LocalIbtPage::changeQuantity(int index, int step)
         state_.draftLines.removeAt(index);
     else
         state_.draftLines[index] = state_.draftLines.at(index).copyWith(next);
-    renderDraft();
+    create_->renderDraft();
     renderControls();
 }
 
@@ -649,7 +485,7 @@ void LocalIbtPage::removeLine(int index)
 {
     if (state_.busy || index < 0 || index >= state_.draftLines.size()) return;
     state_.draftLines.removeAt(index);
-    renderDraft();
+    create_->renderDraft();
     renderControls();
 }
 
@@ -659,9 +495,7 @@ void LocalIbtPage::resetDraft()
     state_.draftLines.clear();
     state_.ownerBranches.clear();
     state_.ownerBranchId.reset();
-    scan_->clear();
-    reference_->clear();
-    remarks_->clear();
+    create_->clearFields();
 }
 
 // ---- Operations -----------------------------------------------------------------------------------
@@ -857,7 +691,7 @@ QCoro::Task<> LocalIbtPage::chooseDestination(qint64 id)
 QCoro::Task<> LocalIbtPage::scan()
 {
     QPointer<LocalIbtPage> self(this);
-    const QString code = scan_->text().trimmed();
+    const QString code = create_->scanCode();
     if (closing_ || code.isEmpty() || !state_.destination || state_.busy) co_return;
     const bool& closing = closing_;
     LocalIbtRepository& repository = services_.repository;
@@ -874,12 +708,12 @@ QCoro::Task<> LocalIbtPage::scan()
     state_.busy = false;
     if (result) {
         addLine(result->product, result->tag);
-        scan_->clear();
+        create_->clearScan();
     } else {
         showMessage(*failure, true);
     }
     render();
-    if (result) scan_->setFocus();
+    if (result) create_->focusScan();
 }
 
 QCoro::Task<> LocalIbtPage::send()
@@ -906,8 +740,8 @@ QCoro::Task<> LocalIbtPage::send()
     command.destinationBranchId = state_.destination ? state_.destination->id : 0;
     command.authoriserCode = *code;
     command.lines = state_.draftLines;
-    command.reference = reference_->text();
-    command.remarks = remarks_->text();
+    command.reference = create_->reference();
+    command.remarks = create_->remarks();
     command.ownerBranchId = state_.ownerBranchId;
 
     // What the send came to, decided where its failure is caught.

@@ -21,8 +21,6 @@
 #include <exception>
 #include <optional>
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
@@ -30,6 +28,7 @@ class QVBoxLayout;
 
 namespace valtora {
 
+class IbtCreateTab;
 class IbtHistoryTab;
 class OperationsNotice;
 
@@ -85,10 +84,8 @@ public:
 
 private:
     void connectTabs();
-    void buildCreateTab(QWidget* tab);
     void buildConfirmTab(QWidget* tab);
     void render();
-    void renderDraft();
     void renderPending();
     void renderControls();
     void showMessage(const QString& text, bool isError);
@@ -116,22 +113,8 @@ private:
     QTabBar* tabs_ = nullptr;
     QList<QWidget*> pages_;
     IbtHistoryTab* history_ = nullptr;
+    IbtCreateTab* create_ = nullptr;
     OperationsNotice* message_ = nullptr;
-    // Create IBT.
-    QWidget* createProgress_ = nullptr;
-    QWidget* createBody_ = nullptr;
-    QComboBox* destination_ = nullptr;
-    QLabel* ownerLabel_ = nullptr;
-    QComboBox* owner_ = nullptr;
-    QLabel* noDestinations_ = nullptr;
-    QLineEdit* scan_ = nullptr;
-    QPushButton* scanButton_ = nullptr;
-    QLineEdit* reference_ = nullptr;
-    QLineEdit* remarks_ = nullptr;
-    QLabel* totalQuantity_ = nullptr;
-    QVBoxLayout* linesHost_ = nullptr;
-    QPointer<QWidget> linesContent_;
-    QPushButton* send_ = nullptr;
     // Confirm IBT.
     QLineEdit* confirmNumber_ = nullptr;
     QPushButton* confirmButton_ = nullptr;
