@@ -1,25 +1,23 @@
 #include "features/ibt/view/local_ibt_page.h"
 
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/ibt_confirm_tab.h"
 #include "features/ibt/view/ibt_create_tab.h"
 #include "features/ibt/view/ibt_history_tab.h"
-#include "features/ibt/view/ibt_record_table.h"
 #include "features/ibt/view/ibt_slip_labels.h"
-#include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 #include "features/operations/view/operations_workspace.h"
-#include "features/operations/view/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/company_progress_indicator.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -253,16 +251,13 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
     // The tabs' contents stay in the page's column, only the selected one shown, so that each keeps
     // the height its content asks for as it changes.
     history_ = new IbtHistoryTab(state_);
-    pages_.append(history_);
-    column->addWidget(history_);
     create_ = new IbtCreateTab(state_, terminal_.branchName);
-    pages_.append(create_);
+    confirm_ = new IbtConfirmTab(state_);
+    column->addWidget(history_);
     column->addWidget(create_);
+    column->addWidget(confirm_);
     create_->hide();
-    pages_.append(new QWidget);
-    column->addWidget(pages_.back());
-    pages_.back()->setVisible(false);
-    buildConfirmTab(pages_.at(2));
+    confirm_->hide();
 
     message_ = new OperationsNotice(QString(), false);
     message_->setObjectName(QStringLiteral("ibt_message"));
@@ -327,39 +322,11 @@ void LocalIbtPage::connectTabs()
     connect(create_, &IbtCreateTab::sendRequested, this, [this] { start(send()); });
     connect(create_, &IbtCreateTab::quantityStepped, this, &LocalIbtPage::changeQuantity);
     connect(create_, &IbtCreateTab::lineRemoved, this, &LocalIbtPage::removeLine);
-}
 
-void LocalIbtPage::buildConfirmTab(QWidget* tab)
-{
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* card = new QWidget;
-    auto* form = new QVBoxLayout(card);
-    auto* row = new QHBoxLayout;
-    confirmNumber_ = new QLineEdit;
-    confirmNumber_->setObjectName(QStringLiteral("ibt_manual_confirm"));
-    confirmNumber_->setPlaceholderText(tr("IBT number"));
-    confirmNumber_->addAction(glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze),
-                              QLineEdit::LeadingPosition);
-    row->addWidget(confirmNumber_, 1);
-    confirmButton_ = new QPushButton(tr("Confirm receipt"));
-    confirmButton_->setObjectName(QStringLiteral("ibt_confirm_receipt"));
-    row->addWidget(confirmButton_);
-    form->addLayout(row);
-    auto* helper = plainLabel(tr("Enter or scan an IBT number to confirm it online with the ERP."));
-    helper->setForegroundRole(QPalette::PlaceholderText);
-    form->addWidget(helper);
-    column->addWidget(new CompanyGlassCard(card, QMargins(16, 16, 16, 16)));
-    auto* heading = plainLabel(tr("IBTs awaiting receipt"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
-    pendingHost_ = new QVBoxLayout;
-    column->addLayout(pendingHost_);
-
-    connect(confirmNumber_, &QLineEdit::returnPressed, this, [this] { start(confirm(confirmNumber_->text())); });
-    connect(confirmButton_, &QPushButton::clicked, this, [this] { start(confirm(confirmNumber_->text())); });
+    connect(confirm_, &IbtConfirmTab::confirmRequested, this,
+            [this](const QString& number) { start(confirm(number)); });
+    connect(confirm_, &IbtConfirmTab::viewRequested, this,
+            [this](const IbtRecord& record) { start(view(record, true)); });
 }
 
 // ---- Rendering ------------------------------------------------------------------------------------
@@ -368,41 +335,16 @@ void LocalIbtPage::render()
 {
     history_->renderList();
     create_->renderDraft();
-    renderPending();
+    confirm_->renderPending();
     renderControls();
 }
 
 void LocalIbtPage::renderControls()
 {
-    const bool busy = state_.busy;
-    refresh_->setEnabled(!state_.loading && !busy);
+    refresh_->setEnabled(!state_.loading && !state_.busy);
     history_->renderControls();
     create_->renderControls(canSend());
-
-    confirmNumber_->setEnabled(!busy && !state_.pendingLoading);
-    confirmButton_->setEnabled(!busy && !state_.pendingLoading);
-}
-
-void LocalIbtPage::renderPending()
-{
-    retire(pendingContent_);
-    QWidget* content = nullptr;
-    if (state_.pendingLoading) {
-        content = centredProgress();
-    } else if (state_.pendingError) {
-        content = emptyCard(*state_.pendingError, QStringLiteral("ibt_pending_error"));
-    } else if (state_.pending.isEmpty()) {
-        content = emptyCard(tr("There are no IBTs awaiting confirmation for this branch."),
-                            QStringLiteral("ibt_pending_empty"));
-    } else {
-        std::function<void(const QString&)> onConfirm;
-        if (!state_.busy) onConfirm = [this](const QString& number) { start(confirm(number)); };
-        content = ibtRecordTable(
-            state_.pending, this, [this](const IbtRecord& record) { start(view(record, true)); }, onConfirm);
-        content->setObjectName(QStringLiteral("ibt_pending_table"));
-    }
-    pendingHost_->addWidget(content);
-    pendingContent_ = content;
+    confirm_->renderControls();
 }
 
 void LocalIbtPage::showMessage(const QString& text, bool isError)
@@ -422,8 +364,9 @@ void LocalIbtPage::selectTab(int index)
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(index);
     }
-    for (int i = 0; i < pages_.size(); ++i)
-        pages_.at(i)->setVisible(i == index);
+    const QList<QWidget*> pages{history_, create_, confirm_};
+    for (int i = 0; i < pages.size(); ++i)
+        pages.at(i)->setVisible(i == index);
     if (index == 1) create_->focusScan();
     if (index == 2 && !state_.busy) start(reloadPending());
 }
@@ -555,7 +498,7 @@ QCoro::Task<> LocalIbtPage::reloadPending()
     LocalIbtRepository& repository = services_.repository;
     state_.pendingLoading = true;
     state_.pendingError.reset();
-    renderPending();
+    confirm_->renderPending();
     renderControls();
     std::optional<QList<IbtRecord>> pending;
     std::optional<QString> failure;
@@ -568,7 +511,7 @@ QCoro::Task<> LocalIbtPage::reloadPending()
     state_.pending = pending.value_or(QList<IbtRecord>());
     state_.pendingError = failure;
     state_.pendingLoading = false;
-    renderPending();
+    confirm_->renderPending();
     renderControls();
 }
 
@@ -641,7 +584,7 @@ QCoro::Task<> LocalIbtPage::confirm(QString number)
         text = errorText(std::current_exception());
     }
     if (!alive(self, closing)) co_return;
-    if (recordedAtErp) confirmNumber_->clear();
+    if (recordedAtErp) confirm_->clearNumber();
     showMessage(text, isError);
     const bool reloadAfter = recordedAtErp;
     if (reloadAfter) {

@@ -4,7 +4,8 @@
 // the creation of a transfer (destination, owner branch, scanned lines, supervisor code, send and
 // print) and the confirmation of incoming transfers. Every operation asks the ERP now through the
 // transfer port; nothing is queued. Texts from the ERP (messages, branch names, descriptions,
-// references) are always shown as plain text.
+// references) are always shown as plain text. Each tab is a widget of its own that renders from the
+// page's state and tells the page what was asked; the page runs the steps and shows their outcome.
 
 #include "features/access/domain/local_access_state.h"
 #include "features/ibt/application/local_ibt_workflow.h"
@@ -15,7 +16,6 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDialog>
-#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -24,10 +24,10 @@
 class QLineEdit;
 class QPushButton;
 class QTabBar;
-class QVBoxLayout;
 
 namespace valtora {
 
+class IbtConfirmTab;
 class IbtCreateTab;
 class IbtHistoryTab;
 class OperationsNotice;
@@ -84,9 +84,7 @@ public:
 
 private:
     void connectTabs();
-    void buildConfirmTab(QWidget* tab);
     void render();
-    void renderPending();
     void renderControls();
     void showMessage(const QString& text, bool isError);
     void addLine(const IbtProduct& product, const std::optional<IbtRfidTag>& tag);
@@ -111,15 +109,10 @@ private:
 
     QPushButton* refresh_ = nullptr;
     QTabBar* tabs_ = nullptr;
-    QList<QWidget*> pages_;
     IbtHistoryTab* history_ = nullptr;
     IbtCreateTab* create_ = nullptr;
+    IbtConfirmTab* confirm_ = nullptr;
     OperationsNotice* message_ = nullptr;
-    // Confirm IBT.
-    QLineEdit* confirmNumber_ = nullptr;
-    QPushButton* confirmButton_ = nullptr;
-    QVBoxLayout* pendingHost_ = nullptr;
-    QPointer<QWidget> pendingContent_;
 };
 
 } // namespace valtora
