@@ -25,14 +25,7 @@ using namespace local_ibt_page;
 IbtCreateTab::IbtCreateTab(const LocalIbtPageState& state, const QString& sourceBranch, QWidget* parent)
     : QWidget(parent), state_(state)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    progress_ = centredProgress();
-    layout->addWidget(progress_);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = loading_.build(this);
 
     auto* setup = new QWidget;
     auto* form = new QFormLayout(setup);
@@ -99,8 +92,6 @@ IbtCreateTab::IbtCreateTab(const LocalIbtPageState& state, const QString& source
     sendRow->addWidget(send_);
     linesColumn->addLayout(sendRow);
     column->addWidget(new CompanyGlassCard(linesCard, QMargins(16, 16, 16, 16)));
-    body_ = content;
-    layout->addWidget(content);
 
     connect(destination_, &QComboBox::activated, this,
             [this](int index) { emit destinationChosen(destination_->itemData(index).toLongLong()); });
@@ -209,8 +200,7 @@ void IbtCreateTab::renderDraft()
 void IbtCreateTab::renderControls(bool canSend)
 {
     const bool busy = state_.busy;
-    progress_->setVisible(state_.loading);
-    body_->setVisible(!state_.loading);
+    loading_.show(state_.loading);
     {
         const QSignalBlocker block(destination_);
         destination_->clear();

@@ -4,6 +4,7 @@
 // when the destination has some, the scan field, reference and remarks, the scanned lines with their
 // quantities and the send button.
 
+#include "features/ibt/view/ibt_view_parts.h"
 #include "features/ibt/view/local_ibt_page_state.h"
 
 #include <QPointer>
@@ -48,8 +49,7 @@ signals:
 
 private:
     const LocalIbtPageState& state_;
-    QWidget* progress_ = nullptr;
-    QWidget* body_ = nullptr;
+    local_ibt_page::LoadingColumn loading_;
     QComboBox* destination_ = nullptr;
     QLabel* ownerLabel_ = nullptr;
     QComboBox* owner_ = nullptr;

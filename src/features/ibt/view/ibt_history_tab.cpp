@@ -52,14 +52,7 @@ private:
 
 IbtHistoryTab::IbtHistoryTab(const LocalIbtPageState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    progress_ = centredProgress();
-    layout->addWidget(progress_);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = loading_.build(this);
     auto* filters = new QWidget;
     auto* row = new QHBoxLayout(filters);
     search_ = new QLineEdit;
@@ -91,8 +84,6 @@ IbtHistoryTab::IbtHistoryTab(const LocalIbtPageState& state, QWidget* parent) : 
     column->addWidget(new CompanyGlassCard(filters, QMargins(16, 16, 16, 16)));
     list_ = new QVBoxLayout;
     column->addLayout(list_);
-    body_ = content;
-    layout->addWidget(content);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { renderList(); });
     connect(destinationFilter_, &QComboBox::activated, this, [this](int index) {
@@ -127,8 +118,7 @@ void IbtHistoryTab::renderList()
 
 void IbtHistoryTab::renderControls()
 {
-    progress_->setVisible(state_.loading);
-    body_->setVisible(!state_.loading);
+    loading_.show(state_.loading);
     fromButton_->setText(QCoreApplication::translate("valtora::LocalIbtPage", "From ") +
                          (state_.fromDate ? formatPosDay(*state_.fromDate) : QStringLiteral("-")));
     toButton_->setText(QCoreApplication::translate("valtora::LocalIbtPage", "To ") +

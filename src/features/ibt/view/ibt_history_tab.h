@@ -3,6 +3,7 @@
 // The History tab of the transfer screen: the transfers sent from this branch, with a search field,
 // destination and status filters and a date range.
 
+#include "features/ibt/view/ibt_view_parts.h"
 #include "features/ibt/view/local_ibt_page_state.h"
 
 #include <QPointer>
@@ -38,8 +39,7 @@ private:
     void pickDate(bool from);
 
     const LocalIbtPageState& state_;
-    QWidget* progress_ = nullptr;
-    QWidget* body_ = nullptr;
+    local_ibt_page::LoadingColumn loading_;
     QLineEdit* search_ = nullptr;
     QComboBox* destinationFilter_ = nullptr;
     QComboBox* statusFilter_ = nullptr;

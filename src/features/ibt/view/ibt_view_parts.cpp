@@ -81,6 +81,25 @@ QWidget* centredProgress()
     return box;
 }
 
+QVBoxLayout* LoadingColumn::build(QWidget* tab)
+{
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    progress_ = centredProgress();
+    layout->addWidget(progress_);
+    body_ = new QWidget;
+    layout->addWidget(body_);
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
+void LoadingColumn::show(bool loading)
+{
+    progress_->setVisible(loading);
+    body_->setVisible(!loading);
+}
+
 void retire(QPointer<QWidget>& content)
 {
     if (!content) return;

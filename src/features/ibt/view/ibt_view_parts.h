@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace valtora::local_ibt_page {
@@ -33,6 +34,19 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 QWidget* emptyCard(const QString& text, const QString& objectName);
 // A progress indicator centred in its own box.
 QWidget* centredProgress();
+
+// A tab's progress indicator, shown while the page loads, above the tab's body, shown once it has
+// loaded.
+class LoadingColumn {
+public:
+    // Lays `tab` out as the indicator above the body and answers the body's column.
+    QVBoxLayout* build(QWidget* tab);
+    void show(bool loading);
+
+private:
+    QWidget* progress_ = nullptr;
+    QWidget* body_ = nullptr;
+};
 
 // Takes shown content out of the page at once; it is deleted once control returns to the event
 // loop (a button of it may be the one whose click is being handled).
