@@ -14,6 +14,7 @@
 #include "support/await.h"
 #include "ui/theme/company_theme.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -403,6 +404,90 @@ private slots:
         QVERIFY(owner && owner->currentIndex() == -1);
         emit owner->activated(1);
         QVERIFY(send->isEnabled());
+    }
+
+    // The History tab's selectors and date buttons reach the page, and the list keeps what they choose.
+    void historyFiltersNarrowTheList()
+    {
+        PageWire wire;
+        const auto put = [&wire](const char* number, qint64 to, const char* date, bool confirmed) {
+            wire.ibt().putTransfer(QJsonObject{{QStringLiteral("ibtNo"), QString::fromLatin1(number)},
+                                               {QStringLiteral("branchFromId"), 10},
+                                               {QStringLiteral("branchToId"), to},
+                                               {QStringLiteral("date"), QString::fromLatin1(date)},
+                                               {QStringLiteral("lines"), 1},
+                                               {QStringLiteral("confirmed"), confirmed}},
+                                   QJsonArray{QJsonObject{{QStringLiteral("line"), 1},
+                                                          {QStringLiteral("productId"), 31},
+                                                          {QStringLiteral("quantity"), 1}}});
+        };
+        put("IBT-A", 11, "2026-03-04T12:00:00Z", false);
+        put("IBT-B", 12, "2026-03-08T12:00:00Z", true);
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        // The transfers the history table shows, by number.
+        const auto shown = [&wire] {
+            QStringList out;
+            if (auto* table = wire.find<QWidget>(QStringLiteral("ibt_history_table"))) {
+                for (QPushButton* button : table->findChildren<QPushButton*>())
+                    out.append(button->objectName().mid(QStringLiteral("ibt_view_").size()));
+            }
+            out.sort();
+            return out;
+        };
+        const auto choose = [](QComboBox* combo, const QVariant& data) {
+            const int index = data.isValid() ? combo->findData(data) : 0;
+            QVERIFY(index >= 0);
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        };
+        const auto pickDate = [&wire](const char* button, QDate date) {
+            wire.find<QPushButton>(QString::fromLatin1(button))->click();
+            QDialog* picker = nullptr;
+            QTRY_LONG((picker = wire.find<QDialog>(QStringLiteral("ibt_date_picker"))) && picker->isVisible());
+            picker->findChild<QCalendarWidget*>(QStringLiteral("ibt_date_calendar"))->setSelectedDate(date);
+            picker->accept();
+        };
+        QCOMPARE(shown(), (QStringList{QStringLiteral("IBT-A"), QStringLiteral("IBT-B")}));
+
+        auto* status = wire.find<QComboBox>(QStringLiteral("ibt_status_filter"));
+        choose(status, int(IbtStatusFilter::confirmed));
+        QCOMPARE(page.state().statusFilter, IbtStatusFilter::confirmed);
+        QCOMPARE(shown(), QStringList{QStringLiteral("IBT-B")});
+        choose(status, int(IbtStatusFilter::all));
+
+        auto* destination = wire.find<QComboBox>(QStringLiteral("ibt_destination_filter"));
+        choose(destination, qint64(11));
+        QCOMPARE(page.state().destinationFilter, std::optional<qint64>(11));
+        QCOMPARE(shown(), QStringList{QStringLiteral("IBT-A")});
+        choose(destination, QVariant());
+        QVERIFY(!page.state().destinationFilter);
+        QCOMPARE(shown(), (QStringList{QStringLiteral("IBT-A"), QStringLiteral("IBT-B")}));
+
+        pickDate("ibt_to_date", QDate(2026, 3, 6));
+        QCOMPARE(page.state().toDate, std::optional<QDate>(QDate(2026, 3, 6)));
+        QVERIFY(wire.find<QPushButton>(QStringLiteral("ibt_to_date"))->text() != QStringLiteral("To -"));
+        QCOMPARE(shown(), QStringList{QStringLiteral("IBT-A")});
+        pickDate("ibt_from_date", QDate(2026, 3, 6));
+        QCOMPARE(page.state().fromDate, std::optional<QDate>(QDate(2026, 3, 6)));
+        QVERIFY(wire.find<QWidget>(QStringLiteral("ibt_history_empty")));
+    }
+
+    // A line's remove button takes that line out of the draft, RFID line or not.
+    void aLineIsRemovedByItsButton()
+    {
+        PageWire wire;
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        wire.draft();
+        QCOMPARE(page.state().draftLines.size(), 2);
+        wire.find<QToolButton>(QStringLiteral("ibt_line_remove_0"))->click();
+        QCOMPARE(page.state().draftLines.size(), 1);
+        QVERIFY(page.state().draftLines.front().tag.has_value());
+        QTRY_LONG(wire.find<QToolButton>(QStringLiteral("ibt_line_remove_0")));
+        wire.find<QToolButton>(QStringLiteral("ibt_line_remove_0"))->click();
+        QVERIFY(page.state().draftLines.isEmpty());
+        QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_lines_empty")));
     }
 
     void sendOutcomes_data()

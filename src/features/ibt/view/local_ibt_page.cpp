@@ -1,34 +1,34 @@
 #include "features/ibt/view/local_ibt_page.h"
 
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/ibt_confirm_tab.h"
+#include "features/ibt/view/ibt_create_tab.h"
+#include "features/ibt/view/ibt_history_tab.h"
 #include "features/ibt/view/ibt_slip_labels.h"
-#include "features/operations/view/operations_empty_state.h"
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 #include "features/operations/view/operations_workspace.h"
-#include "features/operations/view/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/company_progress_indicator.h"
 
-#include <QCalendarWidget>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 
 namespace valtora {
+
+using namespace local_ibt_page;
 
 namespace {
 
@@ -37,99 +37,9 @@ bool alive(const QPointer<LocalIbtPage>& page, const bool& closing)
     return page && !closing;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QString quantityText(const Decimal& quantity)
-{
-    return QString::fromStdString(quantity.toString());
-}
-
-QString orDash(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
-// A card holding one centred text.
-QWidget* emptyCard(const QString& text, const QString& objectName)
-{
-    auto* label = plainLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    auto* card = new CompanyGlassCard(label, QMargins(24, 24, 24, 24));
-    card->setObjectName(objectName);
-    return card;
-}
-
-QWidget* centredProgress()
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch();
-    layout->addWidget(new CompanyProgressIndicator(40), 0, Qt::AlignCenter);
-    layout->addStretch();
-    box->setObjectName(QStringLiteral("ibt_progress"));
-    return box;
-}
-
-// Takes shown content out of the page at once; it is deleted once control returns to the event
-// loop (a button of it may be the one whose click is being handled).
-void retire(QPointer<QWidget>& content)
-{
-    if (!content) return;
-    content->hide();
-    content->setParent(nullptr);
-    content->deleteLater();
-    content.clear();
-}
-
-QString branchEntry(const IbtBranch& branch)
-{
-    return branch.name + QStringLiteral(" (") + branch.code + QLatin1Char(')');
-}
-
-QString dateOf(const QDateTime& date)
-{
-    return formatPosDay(date.toLocalTime());
-}
-
 } // namespace
 
 // ---- Shared pieces --------------------------------------------------------------------------------
-
-QString local_ibt_page::money(const Decimal& value)
-{
-    return QString::fromStdString(value.toFixed(2));
-}
-
-QList<IbtRecord> local_ibt_page::filterHistory(const QList<IbtRecord>& history, const QString& search,
-                                               std::optional<qint64> destination, IbtStatusFilter status,
-                                               std::optional<QDate> from, std::optional<QDate> to)
-{
-    const QString needle = search.trimmed().toLower();
-    const std::optional<QDateTime> start =
-        from ? std::optional<QDateTime>(QDateTime(*from, QTime(0, 0), Qt::LocalTime)) : std::nullopt;
-    const std::optional<QDateTime> end =
-        to ? std::optional<QDateTime>(QDateTime(to->addDays(1), QTime(0, 0), Qt::LocalTime)) : std::nullopt;
-    QList<IbtRecord> kept;
-    for (const IbtRecord& record : history) {
-        if (!needle.isEmpty() && !record.ibtNo.toLower().contains(needle) &&
-            !record.branchToName.toLower().contains(needle) && !record.reference.toLower().contains(needle))
-            continue;
-        if (destination && record.branchToId != *destination) continue;
-        if (status == IbtStatusFilter::confirmed && !record.confirmed) continue;
-        if (status == IbtStatusFilter::pending && record.confirmed) continue;
-        const QDateTime local = record.date.toLocalTime();
-        if (start && local < *start) continue;
-        if (end && !(local < *end)) continue;
-        kept.append(record);
-    }
-    return kept;
-}
 
 local_ibt_page::AuthorisationDialog::AuthorisationDialog(const QString& title, const QString& message, QWidget* parent)
     : QDialog(parent), field_(new QLineEdit(this))
@@ -264,30 +174,6 @@ public:
     }
 };
 
-// The date picker of the history filters, from 1 January 2000 to 1 January 2100.
-class IbtDatePicker : public QDialog {
-public:
-    IbtDatePicker(QDate initial, QWidget* parent) : QDialog(parent), calendar_(new QCalendarWidget(this))
-    {
-        setObjectName(QStringLiteral("ibt_date_picker"));
-        setModal(true);
-        calendar_->setObjectName(QStringLiteral("ibt_date_calendar"));
-        calendar_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-        calendar_->setSelectedDate(initial);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(calendar_);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-    QDate date() const { return calendar_->selectedDate(); }
-
-private:
-    QCalendarWidget* calendar_;
-};
-
 } // namespace
 
 // ---- Failure texts --------------------------------------------------------------------------------
@@ -364,14 +250,14 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
 
     // The tabs' contents stay in the page's column, only the selected one shown, so that each keeps
     // the height its content asks for as it changes.
-    for (int i = 0; i < 3; ++i) {
-        pages_.append(new QWidget);
-        column->addWidget(pages_.back());
-        pages_.back()->setVisible(i == 0);
-    }
-    buildHistoryTab(pages_.at(0));
-    buildCreateTab(pages_.at(1));
-    buildConfirmTab(pages_.at(2));
+    history_ = new IbtHistoryTab(state_);
+    create_ = new IbtCreateTab(state_, terminal_.branchName);
+    confirm_ = new IbtConfirmTab(state_);
+    column->addWidget(history_);
+    column->addWidget(create_);
+    column->addWidget(confirm_);
+    create_->hide();
+    confirm_->hide();
 
     message_ = new OperationsNotice(QString(), false);
     message_->setObjectName(QStringLiteral("ibt_message"));
@@ -392,6 +278,7 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
         if (!state_.loading && !state_.busy) start(reload());
     });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { selectTab(index); });
+    connectTabs();
 
     render();
     QTimer::singleShot(0, this, [this] { start(reload()); });
@@ -411,370 +298,53 @@ void LocalIbtPage::start(QCoro::Task<> task)
     QCoro::connect(std::move(task), this, [] {});
 }
 
-void LocalIbtPage::buildHistoryTab(QWidget* tab)
+void LocalIbtPage::connectTabs()
 {
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    historyProgress_ = centredProgress();
-    layout->addWidget(historyProgress_);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* filters = new QWidget;
-    auto* row = new QHBoxLayout(filters);
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("ibt_history_search"));
-    search_->setPlaceholderText(tr("IBT number, destination, or reference"));
-    search_->setClearButtonEnabled(true);
-    row->addWidget(search_, 2);
-    destinationFilter_ = new QComboBox;
-    destinationFilter_->setObjectName(QStringLiteral("ibt_destination_filter"));
-    destinationFilter_->setToolTip(tr("Destination branch"));
-    row->addWidget(destinationFilter_, 1);
-    statusFilter_ = new QComboBox;
-    statusFilter_->setObjectName(QStringLiteral("ibt_status_filter"));
-    statusFilter_->setToolTip(tr("Status"));
-    statusFilter_->addItem(tr("All statuses"), int(IbtStatusFilter::all));
-    statusFilter_->addItem(tr("Confirmed"), int(IbtStatusFilter::confirmed));
-    statusFilter_->addItem(tr("Pending"), int(IbtStatusFilter::pending));
-    row->addWidget(statusFilter_, 1);
-    fromButton_ = new QPushButton;
-    fromButton_->setObjectName(QStringLiteral("ibt_from_date"));
-    toButton_ = new QPushButton;
-    toButton_->setObjectName(QStringLiteral("ibt_to_date"));
-    row->addWidget(fromButton_);
-    row->addWidget(toButton_);
-    column->addWidget(new CompanyGlassCard(filters, QMargins(16, 16, 16, 16)));
-    historyList_ = new QVBoxLayout;
-    column->addLayout(historyList_);
-    historyBody_ = content;
-    layout->addWidget(content);
-
-    connect(search_, &QLineEdit::textChanged, this, [this] { renderHistory(); });
-    connect(destinationFilter_, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = destinationFilter_->itemData(index);
-        state_.destinationFilter = value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
-        renderHistory();
+    connect(history_, &IbtHistoryTab::destinationFilterChosen, this, [this](std::optional<qint64> destination) {
+        state_.destinationFilter = destination;
+        history_->renderList();
     });
-    connect(statusFilter_, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = statusFilter_->itemData(index);
-        state_.statusFilter = value.isValid() ? IbtStatusFilter(value.toInt()) : IbtStatusFilter::all;
-        renderHistory();
+    connect(history_, &IbtHistoryTab::statusFilterChosen, this, [this](IbtStatusFilter status) {
+        state_.statusFilter = status;
+        history_->renderList();
     });
-    connect(fromButton_, &QPushButton::clicked, this, [this] { pickDate(true); });
-    connect(toButton_, &QPushButton::clicked, this, [this] { pickDate(false); });
-}
+    connect(history_, &IbtHistoryTab::fromDateChosen, this, &LocalIbtPage::setFromDate);
+    connect(history_, &IbtHistoryTab::toDateChosen, this, &LocalIbtPage::setToDate);
+    connect(history_, &IbtHistoryTab::viewRequested, this,
+            [this](const IbtRecord& record) { start(view(record, false)); });
 
-void LocalIbtPage::buildCreateTab(QWidget* tab)
-{
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    createProgress_ = centredProgress();
-    layout->addWidget(createProgress_);
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-
-    auto* setup = new QWidget;
-    auto* form = new QFormLayout(setup);
-    auto* source = new QLineEdit(terminal_.branchName);
-    source->setObjectName(QStringLiteral("ibt_source_branch"));
-    source->setReadOnly(true);
-    form->addRow(tr("Source branch"), source);
-    destination_ = new QComboBox;
-    destination_->setObjectName(QStringLiteral("ibt_destination"));
-    form->addRow(tr("Destination branch"), destination_);
-    ownerLabel_ = plainLabel(tr("Owner / sub-branch"));
-    owner_ = new QComboBox;
-    form->addRow(ownerLabel_, owner_);
-    noDestinations_ = plainLabel(tr("No destination branches are assigned to your branch groups."));
-    noDestinations_->setObjectName(QStringLiteral("ibt_no_destinations"));
-    noDestinations_->setWordWrap(true);
-    form->addRow(noDestinations_);
-    auto* scanRow = new QHBoxLayout;
-    scan_ = new QLineEdit;
-    scan_->setObjectName(QStringLiteral("ibt_scan_input"));
-    scan_->setPlaceholderText(tr("Scan RFID tag or EAN"));
-    scan_->setToolTip(tr("A 24-character code is treated as RFID. Other codes are treated as EAN."));
-    scan_->addAction(glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze),
-                     QLineEdit::LeadingPosition);
-    scanRow->addWidget(scan_, 1);
-    scanButton_ = new QPushButton(tr("Search"));
-    scanButton_->setObjectName(QStringLiteral("ibt_scan_search"));
-    scanRow->addWidget(scanButton_);
-    auto* scanBox = new QVBoxLayout;
-    scanBox->addLayout(scanRow);
-    auto* helper = plainLabel(tr("A 24-character code is treated as RFID. Other codes are treated as EAN."));
-    helper->setForegroundRole(QPalette::PlaceholderText);
-    scanBox->addWidget(helper);
-    form->addRow(scanBox);
-    reference_ = new QLineEdit;
-    reference_->setObjectName(QStringLiteral("ibt_reference"));
-    form->addRow(tr("Reference"), reference_);
-    remarks_ = new QLineEdit;
-    remarks_->setObjectName(QStringLiteral("ibt_remarks"));
-    form->addRow(tr("Remarks"), remarks_);
-    column->addWidget(new CompanyGlassCard(setup, QMargins(16, 16, 16, 16)));
-
-    auto* linesCard = new QWidget;
-    auto* linesColumn = new QVBoxLayout(linesCard);
-    auto* heading = new QHBoxLayout;
-    auto* title = plainLabel(tr("Transfer lines"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    heading->addWidget(title);
-    heading->addStretch();
-    totalQuantity_ = plainLabel(QString());
-    totalQuantity_->setObjectName(QStringLiteral("ibt_total_quantity"));
-    heading->addWidget(totalQuantity_);
-    linesColumn->addLayout(heading);
-    linesHost_ = new QVBoxLayout;
-    linesColumn->addLayout(linesHost_);
-    auto* sendRow = new QHBoxLayout;
-    sendRow->addStretch();
-    send_ = new QPushButton(tr("Authorise and send IBT"));
-    send_->setObjectName(QStringLiteral("ibt_send"));
-    sendRow->addWidget(send_);
-    linesColumn->addLayout(sendRow);
-    column->addWidget(new CompanyGlassCard(linesCard, QMargins(16, 16, 16, 16)));
-    createBody_ = content;
-    layout->addWidget(content);
-
-    connect(destination_, &QComboBox::activated, this, [this](int index) {
-        start(chooseDestination(destination_->itemData(index).toLongLong()));
-    });
-    connect(owner_, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = owner_->itemData(index);
-        if (value.isValid()) state_.ownerBranchId = value.toLongLong();
+    connect(create_, &IbtCreateTab::destinationChosen, this, [this](qint64 id) { start(chooseDestination(id)); });
+    connect(create_, &IbtCreateTab::ownerChosen, this, [this](std::optional<qint64> id) {
+        if (id) state_.ownerBranchId = id;
         renderControls();
     });
-    connect(scan_, &QLineEdit::returnPressed, this, [this] { start(scan()); });
-    connect(scanButton_, &QPushButton::clicked, this, [this] { start(scan()); });
-    connect(send_, &QPushButton::clicked, this, [this] { start(send()); });
-}
+    connect(create_, &IbtCreateTab::scanRequested, this, [this] { start(scan()); });
+    connect(create_, &IbtCreateTab::sendRequested, this, [this] { start(send()); });
+    connect(create_, &IbtCreateTab::quantityStepped, this, &LocalIbtPage::changeQuantity);
+    connect(create_, &IbtCreateTab::lineRemoved, this, &LocalIbtPage::removeLine);
 
-void LocalIbtPage::buildConfirmTab(QWidget* tab)
-{
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* card = new QWidget;
-    auto* form = new QVBoxLayout(card);
-    auto* row = new QHBoxLayout;
-    confirmNumber_ = new QLineEdit;
-    confirmNumber_->setObjectName(QStringLiteral("ibt_manual_confirm"));
-    confirmNumber_->setPlaceholderText(tr("IBT number"));
-    confirmNumber_->addAction(glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze),
-                              QLineEdit::LeadingPosition);
-    row->addWidget(confirmNumber_, 1);
-    confirmButton_ = new QPushButton(tr("Confirm receipt"));
-    confirmButton_->setObjectName(QStringLiteral("ibt_confirm_receipt"));
-    row->addWidget(confirmButton_);
-    form->addLayout(row);
-    auto* helper = plainLabel(tr("Enter or scan an IBT number to confirm it online with the ERP."));
-    helper->setForegroundRole(QPalette::PlaceholderText);
-    form->addWidget(helper);
-    column->addWidget(new CompanyGlassCard(card, QMargins(16, 16, 16, 16)));
-    auto* heading = plainLabel(tr("IBTs awaiting receipt"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
-    pendingHost_ = new QVBoxLayout;
-    column->addLayout(pendingHost_);
-
-    connect(confirmNumber_, &QLineEdit::returnPressed, this, [this] { start(confirm(confirmNumber_->text())); });
-    connect(confirmButton_, &QPushButton::clicked, this, [this] { start(confirm(confirmNumber_->text())); });
+    connect(confirm_, &IbtConfirmTab::confirmRequested, this,
+            [this](const QString& number) { start(confirm(number)); });
+    connect(confirm_, &IbtConfirmTab::viewRequested, this,
+            [this](const IbtRecord& record) { start(view(record, true)); });
 }
 
 // ---- Rendering ------------------------------------------------------------------------------------
 
 void LocalIbtPage::render()
 {
-    renderHistory();
-    renderDraft();
-    renderPending();
+    history_->renderList();
+    create_->renderDraft();
+    confirm_->renderPending();
     renderControls();
 }
 
 void LocalIbtPage::renderControls()
 {
-    const bool busy = state_.busy;
-    refresh_->setEnabled(!state_.loading && !busy);
-    historyProgress_->setVisible(state_.loading);
-    historyBody_->setVisible(!state_.loading);
-    createProgress_->setVisible(state_.loading);
-    createBody_->setVisible(!state_.loading);
-
-    fromButton_->setText(tr("From ") + (state_.fromDate ? formatPosDay(*state_.fromDate) : QStringLiteral("-")));
-    toButton_->setText(tr("To ") + (state_.toDate ? formatPosDay(*state_.toDate) : QStringLiteral("-")));
-    {
-        const QSignalBlocker block(destinationFilter_);
-        destinationFilter_->clear();
-        destinationFilter_->addItem(tr("All destinations"));
-        for (const IbtBranch& branch : state_.destinations)
-            destinationFilter_->addItem(branch.name, branch.id);
-        const int at = state_.destinationFilter ? destinationFilter_->findData(*state_.destinationFilter) : 0;
-        destinationFilter_->setCurrentIndex(std::max(at, 0));
-    }
-    {
-        const QSignalBlocker block(statusFilter_);
-        statusFilter_->setCurrentIndex(statusFilter_->findData(int(state_.statusFilter)));
-    }
-
-    {
-        const QSignalBlocker block(destination_);
-        destination_->clear();
-        for (const IbtBranch& branch : state_.destinations)
-            destination_->addItem(branchEntry(branch), branch.id);
-        destination_->setCurrentIndex(state_.destination ? destination_->findData(state_.destination->id) : -1);
-        destination_->setEnabled(!busy);
-    }
-    const bool hasOwners = !state_.ownerBranches.isEmpty();
-    ownerLabel_->setVisible(hasOwners);
-    owner_->setVisible(hasOwners);
-    {
-        const QSignalBlocker block(owner_);
-        owner_->setObjectName(QStringLiteral("ibt_owner_") +
-                              (state_.destination ? QString::number(state_.destination->id) : QString()));
-        owner_->clear();
-        for (const IbtBranch& branch : state_.ownerBranches)
-            owner_->addItem(branchEntry(branch), branch.id);
-        owner_->setCurrentIndex(state_.ownerBranchId ? owner_->findData(*state_.ownerBranchId) : -1);
-        owner_->setEnabled(!busy);
-    }
-    noDestinations_->setVisible(state_.destinations.isEmpty());
-    const bool canScan = state_.destination.has_value() && !busy;
-    scan_->setEnabled(canScan);
-    scanButton_->setEnabled(canScan);
-    send_->setEnabled(canSend());
-
-    confirmNumber_->setEnabled(!busy && !state_.pendingLoading);
-    confirmButton_->setEnabled(!busy && !state_.pendingLoading);
-}
-
-QWidget* LocalIbtPage::recordTable(const QList<IbtRecord>& records, bool downloaded, bool withConfirm)
-{
-    QList<OperationsTableRow> rows;
-    for (const IbtRecord& record : records) {
-        auto* actions = new QWidget;
-        auto* buttons = new QHBoxLayout(actions);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        auto* viewButton = new QPushButton(tr("View"));
-        viewButton->setObjectName(QStringLiteral("ibt_view_") + record.ibtNo);
-        connect(viewButton, &QPushButton::clicked, this,
-                [this, record, downloaded] { start(view(record, downloaded)); });
-        buttons->addWidget(viewButton);
-        if (withConfirm) {
-            auto* confirmButton = new QPushButton(tr("Confirm"));
-            confirmButton->setObjectName(QStringLiteral("ibt_confirm_") + record.ibtNo);
-            connect(confirmButton, &QPushButton::clicked, this, [this, number = record.ibtNo] { start(confirm(number)); });
-            buttons->addWidget(confirmButton);
-        }
-        rows.append(OperationsTableRow{{record.ibtNo, dateOf(record.date), record.branchFromName, record.branchToName,
-                                        QString::number(record.lineCount),
-                                        QStringLiteral("R ") + local_ibt_page::money(record.totalAt),
-                                        record.confirmed ? tr("Confirmed") : tr("Pending"), actions},
-                                       false, {}});
-    }
-    return new OperationsTable({{tr("IBT number")},
-                                {tr("Date")},
-                                {tr("From")},
-                                {tr("To")},
-                                {tr("Lines"), true},
-                                {tr("Sale total"), true},
-                                {tr("Status")},
-                                {QString()}},
-                               rows, 760);
-}
-
-void LocalIbtPage::renderHistory()
-{
-    retire(historyContent_);
-    const QList<IbtRecord> kept = local_ibt_page::filterHistory(
-        state_.history, search_->text(), state_.destinationFilter, state_.statusFilter, state_.fromDate, state_.toDate);
-    QWidget* content = kept.isEmpty()
-                           ? emptyCard(tr("No outgoing IBTs match the selected filters."), QStringLiteral("ibt_history_empty"))
-                           : recordTable(kept, false, false);
-    if (!kept.isEmpty()) content->setObjectName(QStringLiteral("ibt_history_table"));
-    historyList_->addWidget(content);
-    historyContent_ = content;
-}
-
-void LocalIbtPage::renderDraft()
-{
-    Decimal total;
-    for (const IbtDraftLine& line : state_.draftLines)
-        total = total + line.quantity;
-    totalQuantity_->setText(tr("Total quantity") + QStringLiteral(": ") + quantityText(total));
-
-    retire(linesContent_);
-    QWidget* content = nullptr;
-    if (state_.draftLines.isEmpty()) {
-        content = plainLabel(tr("Select a destination and scan a product to start the IBT."));
-        static_cast<QLabel*>(content)->setAlignment(Qt::AlignCenter);
-        content->setObjectName(QStringLiteral("ibt_lines_empty"));
-    } else {
-        QList<OperationsTableRow> rows;
-        for (int i = 0; i < state_.draftLines.size(); ++i) {
-            const IbtDraftLine& line = state_.draftLines.at(i);
-            const bool tagged = line.tag.has_value();
-            auto* quantity = new QWidget;
-            auto* stepper = new QHBoxLayout(quantity);
-            stepper->setContentsMargins(0, 0, 0, 0);
-            auto* minus = new QToolButton;
-            minus->setText(QStringLiteral("-"));
-            minus->setObjectName(QStringLiteral("ibt_line_minus_%1").arg(i));
-            minus->setEnabled(!state_.busy && !tagged);
-            auto* value = plainLabel(quantityText(line.quantity));
-            value->setObjectName(QStringLiteral("ibt_line_quantity_%1").arg(i));
-            auto* plus = new QToolButton;
-            plus->setText(QStringLiteral("+"));
-            plus->setObjectName(QStringLiteral("ibt_line_plus_%1").arg(i));
-            plus->setEnabled(!state_.busy && !tagged);
-            stepper->addWidget(minus);
-            stepper->addWidget(value);
-            stepper->addWidget(plus);
-            auto* remove = new QToolButton;
-            remove->setText(QStringLiteral("\u2715"));
-            remove->setObjectName(QStringLiteral("ibt_line_remove_%1").arg(i));
-            remove->setToolTip(tr("Remove line"));
-            remove->setEnabled(!state_.busy);
-            connect(minus, &QToolButton::clicked, this, [this, i] { changeQuantity(i, -1); });
-            connect(plus, &QToolButton::clicked, this, [this, i] { changeQuantity(i, 1); });
-            connect(remove, &QToolButton::clicked, this, [this, i] { removeLine(i); });
-            rows.append(OperationsTableRow{{line.product.description, line.product.ean, quantity,
-                                            tagged ? line.tag->tagId : QStringLiteral("-"), remove},
-                                           false, {}});
-        }
-        content = new OperationsTable(
-            {{tr("Description")}, {QStringLiteral("EAN")}, {tr("Quantity")}, {QStringLiteral("RFID")}, {QString()}}, rows,
-            760);
-        content->setObjectName(QStringLiteral("ibt_lines_table"));
-    }
-    linesHost_->addWidget(content);
-    linesContent_ = content;
-}
-
-void LocalIbtPage::renderPending()
-{
-    retire(pendingContent_);
-    QWidget* content = nullptr;
-    if (state_.pendingLoading) {
-        content = centredProgress();
-    } else if (state_.pendingError) {
-        content = emptyCard(*state_.pendingError, QStringLiteral("ibt_pending_error"));
-    } else if (state_.pending.isEmpty()) {
-        content = emptyCard(tr("There are no IBTs awaiting confirmation for this branch."),
-                            QStringLiteral("ibt_pending_empty"));
-    } else {
-        content = recordTable(state_.pending, true, !state_.busy);
-        content->setObjectName(QStringLiteral("ibt_pending_table"));
-    }
-    pendingHost_->addWidget(content);
-    pendingContent_ = content;
+    refresh_->setEnabled(!state_.loading && !state_.busy);
+    history_->renderControls();
+    create_->renderControls(canSend());
+    confirm_->renderControls();
 }
 
 void LocalIbtPage::showMessage(const QString& text, bool isError)
@@ -794,38 +364,25 @@ void LocalIbtPage::selectTab(int index)
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(index);
     }
-    for (int i = 0; i < pages_.size(); ++i)
-        pages_.at(i)->setVisible(i == index);
-    if (index == 1) scan_->setFocus();
+    const QList<QWidget*> pages{history_, create_, confirm_};
+    for (int i = 0; i < pages.size(); ++i)
+        pages.at(i)->setVisible(i == index);
+    if (index == 1) create_->focusScan();
     if (index == 2 && !state_.busy) start(reloadPending());
 }
 
 void LocalIbtPage::setFromDate(QDate date)
 {
     state_.fromDate = date;
-    renderHistory();
+    history_->renderList();
     renderControls();
 }
 
 void LocalIbtPage::setToDate(QDate date)
 {
     state_.toDate = date;
-    renderHistory();
+    history_->renderList();
     renderControls();
-}
-
-void LocalIbtPage::pickDate(bool from)
-{
-    const std::optional<QDate> current = from ? state_.fromDate : state_.toDate;
-    auto* picker = new IbtDatePicker(current.value_or(QDate::currentDate()), this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(picker, &QDialog::accepted, this, [this, picker, from] {
-        if (from)
-            setFromDate(picker->date());
-        else
-            setToDate(picker->date());
-    });
-    picker->open();
 }
 
 bool LocalIbtPage::canSend() const
@@ -863,7 +420,7 @@ void LocalIbtPage::changeQuantity(int index, int step)
         state_.draftLines.removeAt(index);
     else
         state_.draftLines[index] = state_.draftLines.at(index).copyWith(next);
-    renderDraft();
+    create_->renderDraft();
     renderControls();
 }
 
@@ -871,7 +428,7 @@ void LocalIbtPage::removeLine(int index)
 {
     if (state_.busy || index < 0 || index >= state_.draftLines.size()) return;
     state_.draftLines.removeAt(index);
-    renderDraft();
+    create_->renderDraft();
     renderControls();
 }
 
@@ -881,9 +438,7 @@ void LocalIbtPage::resetDraft()
     state_.draftLines.clear();
     state_.ownerBranches.clear();
     state_.ownerBranchId.reset();
-    scan_->clear();
-    reference_->clear();
-    remarks_->clear();
+    create_->clearFields();
 }
 
 // ---- Operations -----------------------------------------------------------------------------------
@@ -943,7 +498,7 @@ QCoro::Task<> LocalIbtPage::reloadPending()
     LocalIbtRepository& repository = services_.repository;
     state_.pendingLoading = true;
     state_.pendingError.reset();
-    renderPending();
+    confirm_->renderPending();
     renderControls();
     std::optional<QList<IbtRecord>> pending;
     std::optional<QString> failure;
@@ -956,7 +511,7 @@ QCoro::Task<> LocalIbtPage::reloadPending()
     state_.pending = pending.value_or(QList<IbtRecord>());
     state_.pendingError = failure;
     state_.pendingLoading = false;
-    renderPending();
+    confirm_->renderPending();
     renderControls();
 }
 
@@ -1029,7 +584,7 @@ QCoro::Task<> LocalIbtPage::confirm(QString number)
         text = errorText(std::current_exception());
     }
     if (!alive(self, closing)) co_return;
-    if (recordedAtErp) confirmNumber_->clear();
+    if (recordedAtErp) confirm_->clearNumber();
     showMessage(text, isError);
     const bool reloadAfter = recordedAtErp;
     if (reloadAfter) {
@@ -1079,7 +634,7 @@ QCoro::Task<> LocalIbtPage::chooseDestination(qint64 id)
 QCoro::Task<> LocalIbtPage::scan()
 {
     QPointer<LocalIbtPage> self(this);
-    const QString code = scan_->text().trimmed();
+    const QString code = create_->scanCode();
     if (closing_ || code.isEmpty() || !state_.destination || state_.busy) co_return;
     const bool& closing = closing_;
     LocalIbtRepository& repository = services_.repository;
@@ -1096,12 +651,12 @@ QCoro::Task<> LocalIbtPage::scan()
     state_.busy = false;
     if (result) {
         addLine(result->product, result->tag);
-        scan_->clear();
+        create_->clearScan();
     } else {
         showMessage(*failure, true);
     }
     render();
-    if (result) scan_->setFocus();
+    if (result) create_->focusScan();
 }
 
 QCoro::Task<> LocalIbtPage::send()
@@ -1128,8 +683,8 @@ QCoro::Task<> LocalIbtPage::send()
     command.destinationBranchId = state_.destination ? state_.destination->id : 0;
     command.authoriserCode = *code;
     command.lines = state_.draftLines;
-    command.reference = reference_->text();
-    command.remarks = remarks_->text();
+    command.reference = create_->reference();
+    command.remarks = create_->remarks();
     command.ownerBranchId = state_.ownerBranchId;
 
     // What the send came to, decided where its failure is caught.

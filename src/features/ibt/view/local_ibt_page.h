@@ -4,56 +4,33 @@
 // the creation of a transfer (destination, owner branch, scanned lines, supervisor code, send and
 // print) and the confirmation of incoming transfers. Every operation asks the ERP now through the
 // transfer port; nothing is queued. Texts from the ERP (messages, branch names, descriptions,
-// references) are always shown as plain text.
+// references) are always shown as plain text. Each tab is a widget of its own that renders from the
+// page's state and tells the page what was asked; the page runs the steps and shows their outcome.
 
-#include "core/support/decimal.h"
 #include "features/access/domain/local_access_state.h"
 #include "features/ibt/application/local_ibt_workflow.h"
 #include "features/ibt/domain/local_ibt_repository.h"
+#include "features/ibt/view/ibt_view_parts.h"
+#include "features/ibt/view/local_ibt_page_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDialog>
-#include <QPointer>
 #include <QWidget>
 
 #include <exception>
 #include <optional>
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
-class QVBoxLayout;
 
 namespace valtora {
 
+class IbtConfirmTab;
+class IbtCreateTab;
+class IbtHistoryTab;
 class OperationsNotice;
-
-enum class IbtStatusFilter { all, confirmed, pending };
-
-// What the page holds while it is shown. The five editable texts live in their fields.
-struct LocalIbtPageState {
-    int selectedTab = 0; // 0 History, 1 Create IBT, 2 Confirm IBT
-    QList<IbtBranch> destinations;
-    QList<IbtRecord> history;
-    QList<IbtRecord> pending;
-    // The draft of the Create IBT tab.
-    QList<IbtDraftLine> draftLines;
-    QList<IbtBranch> ownerBranches;
-    std::optional<qint64> ownerBranchId;
-    std::optional<IbtBranch> destination;
-    // The history filters.
-    IbtStatusFilter statusFilter = IbtStatusFilter::all;
-    std::optional<qint64> destinationFilter;
-    std::optional<QDate> fromDate;
-    std::optional<QDate> toDate;
-    bool loading = true;
-    bool pendingLoading = false;
-    std::optional<QString> pendingError; // the text of the last pending load's failure
-    bool busy = false;
-};
 
 // What the page borrows from the wiring.
 struct LocalIbtPageServices {
@@ -62,9 +39,6 @@ struct LocalIbtPageServices {
 };
 
 namespace local_ibt_page {
-
-// Rounded to cents half away from zero, written with exactly two decimals: 12.50, -3.50, 0.00.
-QString money(const Decimal& value);
 
 // The supervisor code dialog: a title, a message and an obscured code field. Confirm closes it with
 // the trimmed code when that is not empty; Cancel, Escape or closing it gives no code.
@@ -85,11 +59,6 @@ private:
     QLineEdit* field_;
     std::optional<QString> code_;
 };
-
-// The history as the filters keep it, in the loaded order.
-QList<IbtRecord> filterHistory(const QList<IbtRecord>& history, const QString& search,
-                               std::optional<qint64> destination, IbtStatusFilter status,
-                               std::optional<QDate> from, std::optional<QDate> to);
 
 } // namespace local_ibt_page
 
@@ -114,17 +83,10 @@ public:
     void setToDate(QDate date);
 
 private:
-    void buildHistoryTab(QWidget* tab);
-    void buildCreateTab(QWidget* tab);
-    void buildConfirmTab(QWidget* tab);
+    void connectTabs();
     void render();
-    void renderHistory();
-    void renderDraft();
-    void renderPending();
     void renderControls();
     void showMessage(const QString& text, bool isError);
-    QWidget* recordTable(const QList<IbtRecord>& records, bool downloaded, bool withConfirm);
-    void pickDate(bool from);
     void addLine(const IbtProduct& product, const std::optional<IbtRfidTag>& tag);
     void changeQuantity(int index, int step);
     void removeLine(int index);
@@ -147,38 +109,10 @@ private:
 
     QPushButton* refresh_ = nullptr;
     QTabBar* tabs_ = nullptr;
-    QList<QWidget*> pages_;
+    IbtHistoryTab* history_ = nullptr;
+    IbtCreateTab* create_ = nullptr;
+    IbtConfirmTab* confirm_ = nullptr;
     OperationsNotice* message_ = nullptr;
-    // History.
-    QWidget* historyProgress_ = nullptr;
-    QWidget* historyBody_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QComboBox* destinationFilter_ = nullptr;
-    QComboBox* statusFilter_ = nullptr;
-    QPushButton* fromButton_ = nullptr;
-    QPushButton* toButton_ = nullptr;
-    QVBoxLayout* historyList_ = nullptr;
-    QPointer<QWidget> historyContent_;
-    // Create IBT.
-    QWidget* createProgress_ = nullptr;
-    QWidget* createBody_ = nullptr;
-    QComboBox* destination_ = nullptr;
-    QLabel* ownerLabel_ = nullptr;
-    QComboBox* owner_ = nullptr;
-    QLabel* noDestinations_ = nullptr;
-    QLineEdit* scan_ = nullptr;
-    QPushButton* scanButton_ = nullptr;
-    QLineEdit* reference_ = nullptr;
-    QLineEdit* remarks_ = nullptr;
-    QLabel* totalQuantity_ = nullptr;
-    QVBoxLayout* linesHost_ = nullptr;
-    QPointer<QWidget> linesContent_;
-    QPushButton* send_ = nullptr;
-    // Confirm IBT.
-    QLineEdit* confirmNumber_ = nullptr;
-    QPushButton* confirmButton_ = nullptr;
-    QVBoxLayout* pendingHost_ = nullptr;
-    QPointer<QWidget> pendingContent_;
 };
 
 } // namespace valtora
