@@ -1,0 +1,28 @@
+#pragma once
+
+// The parent's side of the kill tests that check a database file after each kill.
+//
+// The parent opens the file the way any second program of the terminal would: read-write, never
+// create. That first connection after the kill recovers the write-ahead log, and its close copies
+// the log back, exactly as the product's own open and close do. The product's start-up checks
+// (quick_check, foreign keys, schema) do not run here: the test's integrity_check is the stricter
+// one, and the next child's start (or the test's last open, after the kills) runs the product's
+// open on the very file the parent checked. Each of them reads the whole file, which grows with
+// every kill, so running them twice a kill cost more than the children's work.
+
+#include "core/database/sqlite.h"
+
+#include <QFile>
+#include <QString>
+
+namespace valtora::test {
+
+inline sqlite::Connection openAfterKill(const QString& file)
+{
+    sqlite::Connection db =
+        sqlite::Connection::open(QFile::encodeName(file).toStdString(), sqlite::OpenFlag::readWrite);
+    db.exec("PRAGMA busy_timeout = 5000");
+    return db;
+}
+
+} // namespace valtora::test
