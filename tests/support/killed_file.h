@@ -10,10 +10,13 @@
 // open on the very file the parent checked. Each of them reads the whole file, which grows with
 // every kill, so running them twice a kill cost more than the children's work.
 
+#include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 
 #include <QFile>
 #include <QString>
+
+#include <exception>
 
 namespace valtora::test {
 
@@ -23,6 +26,18 @@ inline sqlite::Connection openAfterKill(const QString& file)
         sqlite::Connection::open(QFile::encodeName(file).toStdString(), sqlite::OpenFlag::readWrite);
     db.exec("PRAGMA busy_timeout = 5000");
     return db;
+}
+
+// The terminal's own open of the file the last kill left, which no child opened after it: ""
+// when it opens, else why not.
+inline QString openAsTheTerminalDoes(const QString& file)
+{
+    try {
+        OperationalDatabaseFactory(file).open()->close();
+        return {};
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
 }
 
 } // namespace valtora::test

@@ -149,13 +149,8 @@ void TstLaybyRenameCrash::killedRenamesLeaveEveryLaybyWhole()
     qInfo("%lld lay-bys renamed after %d kills; %d kills found more renamed", renamed, kills, advanced);
     QVERIFY2(advanced >= kills / 4,
              qPrintable(QStringLiteral("seed %1: only %2 children renamed a lay-by").arg(seed).arg(advanced)));
-    // Every child opened the file the kill before it left as the terminal opens it; the last one
-    // is opened so here.
-    const QString reopened = checkAfterKill([&file] {
-        OperationalDatabaseFactory(file).open()->close();
-        return QString();
-    });
-    QVERIFY2(reopened.isEmpty(), qPrintable(QStringLiteral("seed %1, after the kills: %2").arg(seed).arg(reopened)));
+    const QString reopened = openAsTheTerminalDoes(file);
+    QVERIFY2(reopened.isEmpty(), qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
 }
 
 QTEST_GUILESS_MAIN(TstLaybyRenameCrash)
