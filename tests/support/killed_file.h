@@ -7,8 +7,8 @@
 // the log back, exactly as the product's own open and close do. The product's start-up checks
 // (quick_check, foreign keys, schema) do not run here: the test's integrity_check is the stricter
 // one, and the next child's start (or the test's last open, after the kills) runs the product's
-// open on the very file the parent checked. Each of them reads the whole file, which grows with
-// every kill, so running them twice a kill cost more than the children's work.
+// open on the very file the parent checked. Each of those checks reads the whole file, which
+// grows with every kill; the product's open need not run twice a kill.
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
