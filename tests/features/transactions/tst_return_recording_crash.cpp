@@ -9,6 +9,7 @@
 
 #include "crash_return_plan.h"
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/schema_fixture.h"
@@ -50,8 +51,7 @@ std::map<std::string, qint64> countsBy(sqlite::Connection& db, const std::string
 // What the file holds after a kill; "" when all holds. `recorded` answers the number of returns.
 QString verify(const QString& file, qint64& recorded)
 {
-    auto database = OperationalDatabaseFactory(file).open();
-    sqlite::Connection& db = database->connection();
+    sqlite::Connection db = test::openAfterKill(file);
     const QString integrity = QString::fromStdString(db.query("PRAGMA integrity_check").front().at(0).text());
     if (integrity != QLatin1String("ok")) return QStringLiteral("integrity check: ") + integrity;
 
@@ -103,7 +103,6 @@ QString verify(const QString& file, qint64& recorded)
                         std::to_string(recorded - 1) + "'") != 1) {
         return QStringLiteral("the original line of return %1 is not marked").arg(recorded - 1);
     }
-    database->close();
     return QString();
 }
 
@@ -161,6 +160,9 @@ private slots:
         }
         qInfo("%lld returns recorded across %d kills", static_cast<long long>(recorded), kills);
         QVERIFY2(recorded >= kills, qPrintable(QStringLiteral("seed %1: only %2 returns recorded").arg(seed).arg(recorded)));
+        const QString reopened = test::openAsTheTerminalDoes(file);
+        QVERIFY2(reopened.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
     }
 };
 

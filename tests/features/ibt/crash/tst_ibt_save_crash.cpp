@@ -11,6 +11,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,8 +79,7 @@ QString checkRound(sqlite::Connection& db, int round, bool done)
 
 QString verifyFile(const QString& file, int& doneOut)
 {
-    auto database = OperationalDatabaseFactory(file).open();
-    sqlite::Connection& db = database->connection();
+    sqlite::Connection db = openAfterKill(file);
     const auto integrity = db.query("PRAGMA integrity_check");
     if (integrity.size() != 1 || integrity.front().at(0).toText() != std::string("ok"))
         return QStringLiteral("integrity_check: %1")
@@ -95,7 +95,6 @@ QString verifyFile(const QString& file, int& doneOut)
         return QStringLiteral("stray transfer lines after %1 rounds").arg(done);
     if (count(db, "SELECT count(*) FROM rfid_tag") != (seededRounds + 2) / 3 * taggedLines - sent * taggedLines)
         return QStringLiteral("tag rows went that no stored transfer took");
-    database->close();
     return {};
 }
 
@@ -158,6 +157,8 @@ void TstIbtSaveCrash::killedSavesAreWholeOrAbsent()
     qInfo("%d rounds saved after %d kills; %d kills found the file advanced", done, kills, advanced);
     QVERIFY2(advanced >= kills / 4,
              qPrintable(QStringLiteral("seed %1: only %2 children saved a transfer").arg(seed).arg(advanced)));
+    const QString reopened = openAsTheTerminalDoes(file);
+    QVERIFY2(reopened.isEmpty(), qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
 }
 
 QTEST_GUILESS_MAIN(TstIbtSaveCrash)

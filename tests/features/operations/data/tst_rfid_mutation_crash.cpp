@@ -7,6 +7,7 @@
 // of kills (default 200 with CI=true, 40 otherwise).
 
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/schema_fixture.h"
@@ -39,8 +40,7 @@ INSERT INTO rfid_tag (id, tag_id, ean, branch_id, enabled, disabled, date_enable
 // What the tag row holds after a kill; "" when it is wholly as `changes` changes left it.
 QString verify(const QString& file, qint64& changes)
 {
-    auto database = OperationalDatabaseFactory(file).open();
-    sqlite::Connection& db = database->connection();
+    sqlite::Connection db = test::openAfterKill(file);
     const QString integrity = QString::fromStdString(db.query("PRAGMA integrity_check").front().at(0).text());
     if (integrity != QLatin1String("ok")) return QStringLiteral("integrity check: ") + integrity;
     const auto rows = db.query("SELECT enabled, disabled, disabled_reason, date_disabled, sync_version, sync_status,"
@@ -64,7 +64,6 @@ QString verify(const QString& file, qint64& changes)
     if (changes > 0 &&
         (tag["sync_status"].text() != "PENDING" || tag["updated_by"].toText() != std::optional<std::string>("7")))
         return QStringLiteral("after %1 changes the tag is not marked for upload by employee 7").arg(changes);
-    database->close();
     return QString();
 }
 
@@ -114,6 +113,9 @@ private slots:
         }
         qInfo("%lld tag changes across %d kills", static_cast<long long>(changes), kills);
         QVERIFY2(changes >= kills, qPrintable(QStringLiteral("seed %1: only %2 changes").arg(seed).arg(changes)));
+        const QString reopened = test::openAsTheTerminalDoes(file);
+        QVERIFY2(reopened.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
     }
 };
 

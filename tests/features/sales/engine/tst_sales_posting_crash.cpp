@@ -10,6 +10,7 @@
 #include "crash_posting_plan.h"
 #include "posting_fixture.h"
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/schema_fixture.h"
@@ -80,9 +81,7 @@ QMap<QString, Totals> totalsBy(sqlite::Connection& db, const std::string& sql)
 // `documents` receives the number of stored documents.
 QString verify(const QString& file, qint64& documents)
 {
-    // Opened as the terminal opens it after a crash: the factory runs its own checks too.
-    auto database = OperationalDatabaseFactory(file).open();
-    sqlite::Connection& db = database->connection();
+    sqlite::Connection db = test::openAfterKill(file);
     const auto integrity = db.query("PRAGMA integrity_check");
     if (integrity.size() != 1 || integrity.front().at(0).toText() != std::string("ok")) {
         return QStringLiteral("integrity_check: %1")
@@ -194,7 +193,6 @@ SELECT (SELECT count(*) FROM rfid_tag r
         return QStringLiteral("debtor balance %1 is not the opening balance plus the debtor sales %2")
             .arg(QString::fromStdString(balance.toString()), QString::fromStdString(debtorCharges.toString()));
     }
-    database->close();
     return QString();
 }
 
@@ -253,6 +251,9 @@ private slots:
         // The run must have posted, or it proved nothing.
         QVERIFY2(documents >= kills,
                  qPrintable(QStringLiteral("seed %1: only %2 documents posted").arg(seed).arg(documents)));
+        const QString reopened = test::openAsTheTerminalDoes(file);
+        QVERIFY2(reopened.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
     }
 };
 

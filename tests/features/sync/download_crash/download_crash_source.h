@@ -63,15 +63,20 @@ inline ServerChange sourceChange(std::int64_t k)
     change.recordGuid = guidOf(product);
     change.operation = operationOf(k);
     change.serverVersion = k;
-    change.payload = nlohmann::ordered_json::object({{"id", idOf(product)},
-                                                     {"guid_product", guidOf(product)},
-                                                     {"ean", "E" + std::to_string(product)},
-                                                     {"description", descriptionOf(k)},
-                                                     {"price", static_cast<double>(k % 1000) + 0.5},
-                                                     {"weighted", k % 2 == 0},
-                                                     {"jparams", nlohmann::ordered_json::object({{"k", k}})},
-                                                     {"deleted_at", nullptr},
-                                                     {"erp_only", "ignored"}});
+    // Member by member: a braced list copies every member once more, and the children build tens
+    // of thousands of these under the sanitizers.
+    nlohmann::ordered_json& payload = change.payload;
+    payload = nlohmann::ordered_json::object();
+    payload["id"] = idOf(product);
+    payload["guid_product"] = change.recordGuid;
+    payload["ean"] = "E" + std::to_string(product);
+    payload["description"] = descriptionOf(k);
+    payload["price"] = static_cast<double>(k % 1000) + 0.5;
+    payload["weighted"] = k % 2 == 0;
+    payload["jparams"] = nlohmann::ordered_json::object();
+    payload["jparams"]["k"] = k;
+    payload["deleted_at"] = nullptr;
+    payload["erp_only"] = "ignored";
     return change;
 }
 
@@ -80,6 +85,7 @@ inline SyncChangePage sourcePage(std::int64_t after)
 {
     SyncChangePage page;
     const std::int64_t size = 1 + (after * 7919 + 13) % 100;
+    page.changes.reserve(static_cast<std::size_t>(size));
     for (std::int64_t k = after + 1; k <= after + size; ++k)
         page.changes.push_back(sourceChange(k));
     page.nextCursor = std::to_string(after + size);

@@ -11,9 +11,9 @@
 
 #include "download_crash_source.h"
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include "../sync_store_fixture.h"
-#include "core/database/operational/operational_database.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -119,10 +119,8 @@ QString verifyFile(sqlite::Connection& db, std::int64_t& cursorOut)
 
 QString verifyFile(const QString& file, std::int64_t& cursorOut)
 {
-    auto database = OperationalDatabaseFactory(file).open();
-    const QString problem = verifyFile(database->connection(), cursorOut);
-    database->close();
-    return problem;
+    sqlite::Connection db = valtora::test::openAfterKill(file);
+    return verifyFile(db, cursorOut);
 }
 
 } // namespace

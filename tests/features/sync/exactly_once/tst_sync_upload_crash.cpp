@@ -10,10 +10,10 @@
 
 #include "features/sync/application/sync_upload_run.h"
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
-#include "core/database/operational/operational_database.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "support/await.h"
 #include "upload_run_readers.h"
@@ -44,8 +44,7 @@ QString text(const sqlite::Value& value)
 // receives the number of sales stored.
 QString verifyAfterKill(const QString& file, qint64& sales)
 {
-    auto database = OperationalDatabaseFactory(file).open();
-    sqlite::Connection& db = database->connection();
+    sqlite::Connection db = test::openAfterKill(file);
     const auto integrity = db.query("PRAGMA integrity_check");
     if (integrity.size() != 1 || integrity.front().at(0).toText() != std::string("ok"))
         return QStringLiteral("integrity_check: %1").arg(text(integrity.front().at(0)));
@@ -57,7 +56,6 @@ QString verifyAfterKill(const QString& file, qint64& sales)
                                 "'FAILED', 'CONFLICT')");
     if (stray.front().at(0).integer() != 0) return QStringLiteral("queue rows in an unknown state");
     sales = db.query("SELECT count(*) FROM invoice_header").front().at(0).integer();
-    database->close();
     return {};
 }
 

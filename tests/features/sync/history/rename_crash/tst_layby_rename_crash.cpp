@@ -12,6 +12,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "support/crash_run.h"
+#include "support/killed_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,10 +93,8 @@ QString verifyFile(sqlite::Connection& db, long long& renamedOut)
 
 QString verifyFile(const QString& file, long long& renamedOut)
 {
-    auto database = OperationalDatabaseFactory(file).open();
-    const QString problem = verifyFile(database->connection(), renamedOut);
-    database->close();
-    return problem;
+    sqlite::Connection db = openAfterKill(file);
+    return verifyFile(db, renamedOut);
 }
 
 } // namespace
@@ -150,6 +149,8 @@ void TstLaybyRenameCrash::killedRenamesLeaveEveryLaybyWhole()
     qInfo("%lld lay-bys renamed after %d kills; %d kills found more renamed", renamed, kills, advanced);
     QVERIFY2(advanced >= kills / 4,
              qPrintable(QStringLiteral("seed %1: only %2 children renamed a lay-by").arg(seed).arg(advanced)));
+    const QString reopened = openAsTheTerminalDoes(file);
+    QVERIFY2(reopened.isEmpty(), qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
 }
 
 QTEST_GUILESS_MAIN(TstLaybyRenameCrash)
