@@ -1,10 +1,11 @@
 #include "features/sales/view/sales_workspace.h"
 
-#include "core/support/logging.h"
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/workspace/sales_scan_panel.h"
+#include "features/sales/view/workspace/sales_workspace_controls.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,52 +31,12 @@ namespace valtora {
 
 namespace {
 
-constexpr int touchTarget = 48;
 constexpr int maxBodyWidth = 1440;
 constexpr int scanRowWidth = 720;
 constexpr int customerRowWidth = 520;
 constexpr int saleRowWidth = 980;
 constexpr int lineRowWidth = 560;
-constexpr int quantityWidth = 190;
-constexpr int suggestionsHeight = 240;
 constexpr int messageMs = 4000;
-
-// Lengths of the texts the cashier reads in a row; the screen stacks them below these widths.
-QLabel* textLabel(const QString& text, CompanyTextStyle style, const QString& name = {})
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    if (!name.isEmpty()) label->setObjectName(name);
-    return label;
-}
-
-QPushButton* actionButton(const QString& text, const QString& name, CompanyButtonVariant variant)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setMinimumHeight(touchTarget);
-    setButtonVariant(button, variant);
-    return button;
-}
-
-QToolButton* iconButton(Glyph glyph, const QString& tooltip, const QString& name)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setIcon(glyphIcon(glyph, currentCompanyTheme().ink));
-    button->setIconSize(QSize(24, 24));
-    button->setMinimumSize(touchTarget, touchTarget);
-    setButtonVariant(button, CompanyButtonVariant::icon);
-    return button;
-}
-
-QString countText(qsizetype count)
-{
-    return QString::number(count) + SalesWorkspace::tr(" record(s) found");
-}
 
 bool isTextInput(const QWidget* widget)
 {
@@ -85,17 +45,6 @@ bool isTextInput(const QWidget* widget)
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
     return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
-}
-
-QCoro::Task<> guarded(QCoro::Task<> action)
-{
-    try {
-        co_await std::move(action);
-    } catch (const std::exception& error) {
-        qCWarning(logging::localSales) << "A sale screen action failed:" << error.what();
-    } catch (...) {
-        qCWarning(logging::localSales) << "A sale screen action failed.";
-    }
 }
 
 } // namespace
@@ -145,13 +94,9 @@ private:
 
 SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent)
     : QWidget(parent), controller_(controller), dialogs_(dialogs), pages_(new QStackedWidget(this)),
-      suggestionTimer_(new QTimer(this)), messageTimer_(new QTimer(this))
+      messageTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("sales_workspace"));
-    suggestionTimer_->setObjectName(QStringLiteral("sales_suggestion_timer"));
-    suggestionTimer_->setSingleShot(true);
-    suggestionTimer_->setInterval(suggestionDelayMs);
-    connect(suggestionTimer_, &QTimer::timeout, this, &SalesWorkspace::fireSuggestionTimer);
 
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -167,8 +112,8 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
 
     missingConfiguration_ = new QWidget;
     auto* missingLayout = new QVBoxLayout(missingConfiguration_);
-    auto* missing = textLabel(tr("This terminal is missing required sales or currency configuration."),
-                              CompanyTextStyle::titleMedium, QStringLiteral("sales_missing_configuration"));
+    auto* missing = salesTextLabel(tr("This terminal is missing required sales or currency configuration."),
+                                   CompanyTextStyle::titleMedium, QStringLiteral("sales_missing_configuration"));
     missing->setAlignment(Qt::AlignCenter);
     missingLayout->addWidget(missing, 0, Qt::AlignCenter);
     pages_->addWidget(missingConfiguration_);
@@ -181,7 +126,9 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     column_ = new QVBoxLayout(body_);
     column_->setContentsMargins(24, 16, 24, 24);
     column_->setSpacing(0); // the cards' shadow gutters keep them apart
-    column_->addWidget(buildScanPanel());
+    scanPanel_ = new SalesScanPanel(controller_);
+    connect(scanPanel_, &SalesScanPanel::scanRequested, this, [this] { run(scan()); });
+    column_->addWidget(scanPanel_);
     column_->addWidget(buildCustomerBar());
     column_->addWidget(buildDutyFreeBar());
     saleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -198,10 +145,10 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     message_->setObjectName(QStringLiteral("sales_failure_message"));
     message_->setWordWrap(true);
     message_->setMargin(14);
-    message_->setStyleSheet(QStringLiteral("QLabel#sales_failure_message { background: %1; color: %2; "
-                                           "border-radius: 12px; }")
-                                .arg(currentCompanyTheme().tokens.espresso.name(),
-                                     currentCompanyTheme().tokens.surface.name()));
+    message_->setStyleSheet(
+        QStringLiteral("QLabel#sales_failure_message { background: %1; color: %2; "
+                       "border-radius: 12px; }")
+            .arg(currentCompanyTheme().tokens.espresso.name(), currentCompanyTheme().tokens.surface.name()));
     message_->hide();
     messageTimer_->setSingleShot(true);
     connect(messageTimer_, &QTimer::timeout, message_, &QWidget::hide);
@@ -212,76 +159,10 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
 
 SalesWorkspace::~SalesWorkspace()
 {
-    suggestionTimer_->stop();
     if (qApp) qApp->removeEventFilter(this);
 }
 
 // ---- Building -------------------------------------------------------------------------------------
-
-QWidget* SalesWorkspace::buildScanPanel()
-{
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-
-    auto* scanColumn = new QVBoxLayout;
-    scanColumn->setSpacing(4);
-    scanColumn->addWidget(textLabel(tr("Scan barcode or RFID"), CompanyTextStyle::labelSmall));
-    scanInput_ = new QLineEdit;
-    scanInput_->setObjectName(QStringLiteral("sales_scan_input"));
-    scanInput_->setMinimumHeight(touchTarget);
-    scanInput_->setAccessibleName(tr("Scan barcode or RFID"));
-    scanColumn->addWidget(scanInput_);
-    scanColumn->addWidget(textLabel(
-        tr("24 characters is RFID. For measured items use a code such as W0000151899-12."), CompanyTextStyle::bodyMedium));
-
-    auto* quantityColumn = new QVBoxLayout;
-    quantityColumn->setSpacing(4);
-    quantityColumn->addWidget(textLabel(tr("Quantity"), CompanyTextStyle::labelSmall));
-    quantityInput_ = new QLineEdit(QStringLiteral("1"));
-    quantityInput_->setObjectName(QStringLiteral("sales_scan_quantity"));
-    quantityInput_->setAccessibleName(tr("Quantity"));
-    quantityInput_->setMinimumHeight(touchTarget);
-    quantityInput_->setFixedWidth(quantityWidth);
-    quantityInput_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    quantityColumn->addWidget(quantityInput_);
-    quantityColumn->addStretch(1);
-
-    addItem_ = actionButton(tr("Add item"), QStringLiteral("sales_add_item"), CompanyButtonVariant::filled);
-
-    scanRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    scanRow_->setSpacing(12);
-    scanRow_->addLayout(scanColumn, 1);
-    scanRow_->addLayout(quantityColumn);
-    scanRow_->addWidget(addItem_, 0, Qt::AlignTop);
-    layout->addLayout(scanRow_);
-
-    suggestionsTitle_ = textLabel(tr("Matching barcodes"), CompanyTextStyle::titleMedium,
-                                  QStringLiteral("sales_barcode_suggestions_title"));
-    layout->addWidget(suggestionsTitle_);
-    suggestionsArea_ = new QScrollArea;
-    suggestionsArea_->setObjectName(QStringLiteral("sales_barcode_suggestions"));
-    suggestionsArea_->setWidgetResizable(true);
-    suggestionsArea_->setMaximumHeight(suggestionsHeight);
-    suggestionsArea_->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    suggestionsList_ = new QVBoxLayout(list);
-    suggestionsList_->setContentsMargins(0, 0, 0, 0);
-    suggestionsList_->setSpacing(4);
-    suggestionsArea_->setWidget(list);
-    layout->addWidget(suggestionsArea_);
-    suggestionsTitle_->hide();
-    suggestionsArea_->hide();
-
-    connect(scanInput_, &QLineEdit::textEdited, this, &SalesWorkspace::scanTextChanged);
-    connect(scanInput_, &QLineEdit::returnPressed, this, [this] { run(scan()); });
-    connect(quantityInput_, &QLineEdit::returnPressed, this, [this] { run(scan()); });
-    connect(addItem_, &QPushButton::clicked, this, [this] { run(scan()); });
-    scanInput_->installEventFilter(this);
-
-    return new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
-}
 
 QWidget* SalesWorkspace::buildCustomerBar()
 {
@@ -291,15 +172,17 @@ QWidget* SalesWorkspace::buildCustomerBar()
     customerRow_->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    customerTitle_ = textLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sales_customer_title"));
-    customerName_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_customer_name"));
-    taxNote_ = textLabel(tr("VAT refund details added"), CompanyTextStyle::labelSmall, QStringLiteral("sales_tax_note"));
+    customerTitle_ = salesTextLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sales_customer_title"));
+    customerName_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_customer_name"));
+    taxNote_ =
+        salesTextLabel(tr("VAT refund details added"), CompanyTextStyle::labelSmall, QStringLiteral("sales_tax_note"));
     texts->addWidget(customerTitle_);
     texts->addWidget(customerName_);
     texts->addWidget(taxNote_);
     customerRow_->addLayout(texts, 1);
-    walkIn_ = iconButton(Glyph::personOffOutlined, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
-    customerButton_ = actionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
+    walkIn_ = salesIconButton(Glyph::personOffOutlined, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
+    customerButton_ =
+        salesActionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(walkIn_);
@@ -324,11 +207,12 @@ QWidget* SalesWorkspace::buildDutyFreeBar()
     row->addWidget(dutyFreeGlyph_, 0, Qt::AlignTop);
     row->addWidget(dutyFreeVerified_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(textLabel(tr("Duty-free passenger"), CompanyTextStyle::titleMedium));
-    dutyFreeText_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
+    texts->addWidget(salesTextLabel(tr("Duty-free passenger"), CompanyTextStyle::titleMedium));
+    dutyFreeText_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
     texts->addWidget(dutyFreeText_);
     row->addLayout(texts, 1);
-    dutyFreeButton_ = actionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
+    dutyFreeButton_ =
+        salesActionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
     row->addWidget(dutyFreeButton_, 0, Qt::AlignVCenter);
     connect(dutyFreeButton_, &QPushButton::clicked, this, [this] { run(editDutyFreeDetails()); });
     dutyFreeCard_ = new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
@@ -343,8 +227,8 @@ QWidget* SalesWorkspace::buildCartPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(textLabel(tr("Current sale"), CompanyTextStyle::titleLarge), 1);
-    cartCount_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_cart_count"));
+    heading->addWidget(salesTextLabel(tr("Current sale"), CompanyTextStyle::titleLarge), 1);
+    cartCount_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_cart_count"));
     cartCount_->setWordWrap(false);
     heading->addWidget(cartCount_);
     layout->addLayout(heading);
@@ -353,8 +237,9 @@ QWidget* SalesWorkspace::buildCartPanel()
     cartEmpty_->setObjectName(QStringLiteral("sales_cart_empty"));
     auto* empty = new QVBoxLayout(cartEmpty_);
     empty->setContentsMargins(0, 16, 0, 16);
-    empty->addWidget(textLabel(tr("Ready to scan"), CompanyTextStyle::titleMedium));
-    empty->addWidget(textLabel(tr("Scan a product or enter its barcode to start this sale."), CompanyTextStyle::bodyMedium));
+    empty->addWidget(salesTextLabel(tr("Ready to scan"), CompanyTextStyle::titleMedium));
+    empty->addWidget(
+        salesTextLabel(tr("Scan a product or enter its barcode to start this sale."), CompanyTextStyle::bodyMedium));
     layout->addWidget(cartEmpty_);
 
     cartLinesHost_ = new QWidget;
@@ -375,28 +260,29 @@ QWidget* SalesWorkspace::buildActionsPanel()
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(textLabel(tr("Sale total"), CompanyTextStyle::labelSmall));
-    total_ = textLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
+    layout->addWidget(salesTextLabel(tr("Sale total"), CompanyTextStyle::labelSmall));
+    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
     layout->addWidget(total_);
-    actionsCount_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
+    actionsCount_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium);
     layout->addWidget(actionsCount_);
-    salesperson_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
+    salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
     layout->addWidget(salesperson_);
 
     auto* completeRow = new QHBoxLayout;
-    complete_ = actionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
+    complete_ = salesActionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
     completeProgress_ = new CompanyProgressIndicator(20);
     completeProgress_->setObjectName(QStringLiteral("sales_posting_progress"));
     completeProgress_->hide();
     completeRow->addWidget(completeProgress_);
     completeRow->addWidget(complete_, 1);
     layout->addLayout(completeRow);
-    layby_ = actionButton(tr("Create lay-by"), QStringLiteral("sales_create_layby"), CompanyButtonVariant::outlined);
-    discountSale_ = actionButton(tr("Discount whole sale"), QStringLiteral("sales_discount_sale"),
-                                 CompanyButtonVariant::outlined);
-    quotation_ = actionButton(tr("Create quotation"), QStringLiteral("sales_create_quotation"),
-                              CompanyButtonVariant::outlined);
-    clear_ = actionButton(tr("Clear sale"), QStringLiteral("sales_clear_sale"), CompanyButtonVariant::outlined);
+    layby_ =
+        salesActionButton(tr("Create lay-by"), QStringLiteral("sales_create_layby"), CompanyButtonVariant::outlined);
+    discountSale_ = salesActionButton(tr("Discount whole sale"), QStringLiteral("sales_discount_sale"),
+                                      CompanyButtonVariant::outlined);
+    quotation_ = salesActionButton(tr("Create quotation"), QStringLiteral("sales_create_quotation"),
+                                   CompanyButtonVariant::outlined);
+    clear_ = salesActionButton(tr("Clear sale"), QStringLiteral("sales_clear_sale"), CompanyButtonVariant::outlined);
     for (QPushButton* button : {layby_, discountSale_, quotation_, clear_})
         layout->addWidget(button);
     layout->addStretch(1);
@@ -411,69 +297,78 @@ QWidget* SalesWorkspace::buildActionsPanel()
     return card;
 }
 
-QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)
+QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line,
+                                       const std::optional<LocalCustomer>& customer)
 {
     const QString suffix = QString::number(index);
     auto* widget = new QFrame;
     widget->setObjectName(QStringLiteral("sales_cart_line_") + suffix);
     widget->setFrameShape(QFrame::StyledPanel);
     // A row answers the cart's many questions about its height from memory while it stays the same.
-    auto* row = new WidthCachedBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
+    auto* row =
+        new WidthCachedBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* description = textLabel(line.product.description, CompanyTextStyle::titleMedium);
+    auto* description = salesTextLabel(line.product.description, CompanyTextStyle::titleMedium);
     description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
     texts->addWidget(description);
-    texts->addWidget(textLabel(line.product.ean, CompanyTextStyle::bodyMedium));
+    texts->addWidget(salesTextLabel(line.product.ean, CompanyTextStyle::bodyMedium));
     if (line.boeRef && !line.boeRef->trimmed().isEmpty() && line.boeLine) {
-        texts->addWidget(textLabel(tr("Bill of entry: ") + *line.boeRef + tr(" · Line ") + QString::number(*line.boeLine),
-                                   CompanyTextStyle::bodyMedium));
+        texts->addWidget(
+            salesTextLabel(tr("Bill of entry: ") + *line.boeRef + tr(" · Line ") + QString::number(*line.boeLine),
+                           CompanyTextStyle::bodyMedium));
     }
-    texts->addWidget(textLabel(tr("Quantity") + QStringLiteral(": ") + QString::fromStdString(line.quantity.toString()),
-                               CompanyTextStyle::bodyMedium));
+    texts->addWidget(
+        salesTextLabel(tr("Quantity") + QStringLiteral(": ") + QString::fromStdString(line.quantity.toString()),
+                       CompanyTextStyle::bodyMedium));
     const bool discounted = line.discountPercentage.signum() > 0;
     if (discounted) {
-        auto* old = textLabel(tr("Old price") + QStringLiteral(": ") +
-                                  salesMoneyText(eligibleLineUnitPrice(line, customer)),
-                              CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_old_price_") + suffix);
+        auto* old = salesTextLabel(tr("Old price") + QStringLiteral(": ") +
+                                       salesMoneyText(eligibleLineUnitPrice(line, customer)),
+                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_old_price_") + suffix);
         QFont struck = old->font();
         struck.setStrikeOut(true);
         old->setFont(struck);
         texts->addWidget(old);
-        texts->addWidget(textLabel(tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
-                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_new_price_") + suffix));
-        texts->addWidget(textLabel(shortPercentageText(line.discountPercentage) + tr("% off"),
-                                   CompanyTextStyle::labelSmall, QStringLiteral("sales_line_discount_chip_") + suffix));
+        texts->addWidget(salesTextLabel(tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
+                                        CompanyTextStyle::bodyMedium,
+                                        QStringLiteral("sales_line_new_price_") + suffix));
+        texts->addWidget(salesTextLabel(shortPercentageText(line.discountPercentage) + tr("% off"),
+                                        CompanyTextStyle::labelSmall,
+                                        QStringLiteral("sales_line_discount_chip_") + suffix));
     } else {
-        texts->addWidget(textLabel(tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
-                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_unit_price_") + suffix));
+        texts->addWidget(salesTextLabel(tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
+                                        CompanyTextStyle::bodyMedium,
+                                        QStringLiteral("sales_line_unit_price_") + suffix));
     }
     row->addLayout(texts, 1);
 
     auto* end = new QHBoxLayout;
     end->setSpacing(6);
-    auto* total = textLabel(salesMoneyText(line.totalAt()), CompanyTextStyle::titleMedium,
-                            QStringLiteral("sales_line_total_") + suffix);
+    auto* total = salesTextLabel(salesMoneyText(line.totalAt()), CompanyTextStyle::titleMedium,
+                                 QStringLiteral("sales_line_total_") + suffix);
     total->setWordWrap(false);
     end->addWidget(total);
-    auto* edit = iconButton(Glyph::quantity, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
+    auto* edit =
+        salesIconButton(Glyph::quantity, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
     edit->setEnabled(!line.rfidTag && !line.product.weighted);
     connect(edit, &QToolButton::clicked, this, [this, index] { run(editQuantity(index)); });
     end->addWidget(edit);
-    auto* discount =
-        iconButton(Glyph::discount, tr("Apply authorised discount"), QStringLiteral("sales_line_discount_") + suffix);
+    auto* discount = salesIconButton(Glyph::discount, tr("Apply authorised discount"),
+                                     QStringLiteral("sales_line_discount_") + suffix);
     connect(discount, &QToolButton::clicked, this, [this, index] { run(applyDiscount(index)); });
     end->addWidget(discount);
     if (discounted) {
-        auto* restore = iconButton(Glyph::undo, tr("Restore authorised price"),
-                                   QStringLiteral("sales_line_restore_price_") + suffix);
+        auto* restore = salesIconButton(Glyph::undo, tr("Restore authorised price"),
+                                        QStringLiteral("sales_line_restore_price_") + suffix);
         connect(restore, &QToolButton::clicked, this, [this, index] { run(restorePrice(index)); });
         end->addWidget(restore);
     }
-    auto* remove = iconButton(Glyph::deleteOutlined, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
+    auto* remove =
+        salesIconButton(Glyph::deleteOutlined, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
     connect(remove, &QToolButton::clicked, this, [this, index] { run(removeLine(index)); });
     end->addWidget(remove);
     row->addLayout(end);
@@ -498,12 +393,9 @@ void SalesWorkspace::render(const LocalSalesState& state)
 
     const bool posting = state.isPosting;
     const bool hasLines = !state.lines.isEmpty();
-    if (posting && scanInput_->hasFocus()) setFocus(Qt::OtherFocusReason);
-    scanInput_->setEnabled(!posting);
-    quantityInput_->setEnabled(!posting);
-    addItem_->setEnabled(!posting);
-    if (posting && !state_.suggestions.isEmpty()) clearSuggestions();
-    if (!posting && previous && previous->isPosting && !isHidden()) focusScan();
+    if (posting && scanPanel_->scanInput()->hasFocus()) setFocus(Qt::OtherFocusReason);
+    scanPanel_->setPosting(posting);
+    if (!posting && previous && previous->isPosting && !isHidden()) scanPanel_->focusScan();
 
     // Customer bar.
     if (state.customer) {
@@ -551,11 +443,11 @@ void SalesWorkspace::render(const LocalSalesState& state)
 
     // Actions.
     total_->setText(salesMoneyText(state.total()));
-    actionsCount_->setText(countText(state.lines.size()));
+    actionsCount_->setText(salesCountText(state.lines.size()));
     salesperson_->setVisible(state.salesperson.has_value());
     if (state.salesperson) salesperson_->setText(tr("Salesperson: ") + state.salesperson->displayName);
-    const bool chargesAccount = state.customer && state.customer->isDebtor() && state.configuration &&
-                                state.configuration->useDebtor;
+    const bool chargesAccount =
+        state.customer && state.customer->isDebtor() && state.configuration && state.configuration->useDebtor;
     complete_->setText(chargesAccount ? tr("Charge debtor account") : tr("Complete sale"));
     // A new icon lays the whole screen out again: it is set only when it changes.
     const std::optional<QColor> completeIconInk =
@@ -589,7 +481,7 @@ bool SalesWorkspace::cartLinesAreWide() const
 
 void SalesWorkspace::renderCart(const LocalSalesState& state, qsizetype unchanged)
 {
-    cartCount_->setText(countText(state.lines.size()));
+    cartCount_->setText(salesCountText(state.lines.size()));
     cartEmpty_->setVisible(state.lines.isEmpty());
     cartLinesHost_->setVisible(!state.lines.isEmpty());
     const bool wide = cartLinesAreWide();
@@ -606,54 +498,13 @@ void SalesWorkspace::renderCart(const LocalSalesState& state, qsizetype unchange
         cartLines_->addWidget(buildCartLine(i, state.lines[i], state.customer));
 }
 
-void SalesWorkspace::renderSuggestions()
-{
-    while (QLayoutItem* item = suggestionsList_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    const bool visible = !state_.suggestions.isEmpty();
-    suggestionsTitle_->setVisible(visible);
-    suggestionsArea_->setVisible(visible);
-    for (const LocalSaleProduct& product : state_.suggestions) {
-        auto* entry = new QPushButton;
-        entry->setObjectName(QStringLiteral("sales_barcode_suggestion_") + QString::number(product.id));
-        entry->setMinimumHeight(touchTarget);
-        entry->setFlat(true);
-        entry->setText(product.description + QLatin1Char('\n') + product.ean + QStringLiteral("    ") +
-                       QString::fromStdString(product.price.toFixed(2)));
-        entry->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
-        const QString ean = product.ean;
-        connect(entry, &QPushButton::clicked, this, [this, ean] {
-            scanInput_->setText(ean);
-            run(scan());
-        });
-        suggestionsList_->addWidget(entry);
-    }
-    // The box opens as tall as its suggestions, up to its height; the page's column would otherwise
-    // give it a single row. The entries are not shown yet, so the layout does not count them: they
-    // are measured one by one.
-    int listHeight = 0;
-    for (int i = 0; i < suggestionsList_->count(); ++i) {
-        if (const QWidget* entry = suggestionsList_->itemAt(i)->widget()) {
-            if (i > 0) listHeight += suggestionsList_->spacing();
-            listHeight += entry->sizeHint().expandedTo(entry->minimumSize()).height();
-        }
-    }
-    const QMargins margins = suggestionsArea_->contentsMargins();
-    suggestionsArea_->setMinimumHeight(qMin(suggestionsHeight, listHeight + margins.top() + margins.bottom()));
-}
-
 void SalesWorkspace::relayout()
 {
     const int available = width();
     const int padding = available >= 600 ? 24 : 16;
     column_->setContentsMargins(padding, 16, padding, 24);
     const int inner = qMin(available, maxBodyWidth) - 2 * padding;
-    scanRow_->setDirection(inner >= scanRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    scanPanel_->setWide(inner >= scanRowWidth);
     customerRow_->setDirection(inner >= customerRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (saleRow_->direction() != sale) {
@@ -676,7 +527,7 @@ void SalesWorkspace::showEvent(QShowEvent* event)
     relayout();
     // Opening: the scan field takes the focus; while the sale loads, the workspace holds it.
     if (pages_->currentIndex() == 2)
-        focusScan();
+        scanPanel_->focusScan();
     else
         setFocus(Qt::OtherFocusReason);
 }
@@ -691,12 +542,7 @@ void SalesWorkspace::focusScanUnlessTakenElsewhere()
 {
     // The sale loads after the page opened: the cashier may have moved on (the navigation, say).
     const QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus == this || isAncestorOf(focus)) focusScan();
-}
-
-void SalesWorkspace::focusScan()
-{
-    if (scanInput_->isEnabled()) scanInput_->setFocus(Qt::OtherFocusReason);
+    if (focus == nullptr || focus == this || isAncestorOf(focus)) scanPanel_->focusScan();
 }
 
 // ---- Messages -------------------------------------------------------------------------------------
@@ -730,54 +576,19 @@ void SalesWorkspace::placeMessage()
 
 // ---- Suggestions ----------------------------------------------------------------------------------
 
+const SalesWorkspaceState& SalesWorkspace::workspaceState() const
+{
+    return scanPanel_->state();
+}
+
 bool SalesWorkspace::suggestionPending() const
 {
-    return suggestionTimer_->isActive();
-}
-
-void SalesWorkspace::clearSuggestions()
-{
-    suggestionTimer_->stop();
-    state_.requestedGeneration.reset();
-    ++state_.suggestionGeneration;
-    if (!state_.suggestions.isEmpty()) {
-        state_.suggestions.clear();
-        renderSuggestions();
-    }
-}
-
-void SalesWorkspace::scanTextChanged(const QString& text)
-{
-    clearSuggestions();
-    const QString query = text.trimmed();
-    if (query.isEmpty()) return;
-    state_.requestedGeneration = state_.suggestionGeneration;
-    requestedQuery_ = query;
-    suggestionTimer_->start();
+    return scanPanel_->suggestionPending();
 }
 
 void SalesWorkspace::fireSuggestionTimer()
 {
-    if (!state_.requestedGeneration) return;
-    suggestionTimer_->stop();
-    const int generation = *state_.requestedGeneration;
-    state_.requestedGeneration.reset();
-    if (controller_.state().isPosting) return;
-    run(searchSuggestions(requestedQuery_, generation));
-}
-
-QCoro::Task<> SalesWorkspace::searchSuggestions(QString query, int generation)
-{
-    QPointer<SalesWorkspace> self(this);
-    QList<LocalSaleProduct> found;
-    try {
-        found = co_await controller_.searchBarcodes(std::move(query));
-    } catch (...) {
-        co_return; // suggestions are a convenience: a failed search shows none
-    }
-    if (!self || generation != state_.suggestionGeneration || controller_.state().isPosting) co_return;
-    state_.suggestions = std::move(found);
-    renderSuggestions();
+    scanPanel_->fireSuggestionTimer();
 }
 
 // ---- Keyboard ------------------------------------------------------------------------------------
@@ -789,7 +600,8 @@ bool SalesWorkspace::redirectsToScan(QObject* watched, QEvent* event) const
     if (key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     QWidget* focus = QApplication::focusWidget();
-    if (watched != focus || focus == scanInput_ || !scanInput_->isEnabled()) return false;
+    const QLineEdit* scanInput = scanPanel_->scanInput();
+    if (watched != focus || focus == scanInput || !scanInput->isEnabled()) return false;
     if (QApplication::activeModalWidget() || focus->window() != window() || !isVisible()) return false;
     if (pages_->currentIndex() != 2 || isTextInput(focus)) return false;
     return true;
@@ -797,19 +609,9 @@ bool SalesWorkspace::redirectsToScan(QObject* watched, QEvent* event) const
 
 bool SalesWorkspace::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == scanInput_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !scanInput_->text().isEmpty()) {
-        // Escape in the scan field takes back what was typed there.
-        scanInput_->clear();
-        clearSuggestions();
-        return true;
-    }
     if (redirectsToScan(watched, event)) {
         // A scanner types wherever the focus is: its keys belong in the scan field.
-        focusScan();
-        scanInput_->end(false);
-        scanInput_->insert(static_cast<QKeyEvent*>(event)->text());
-        scanTextChanged(scanInput_->text());
+        scanPanel_->typeIntoScan(static_cast<QKeyEvent*>(event)->text());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -819,17 +621,17 @@ bool SalesWorkspace::eventFilter(QObject* watched, QEvent* event)
 
 void SalesWorkspace::run(QCoro::Task<> task)
 {
-    QCoro::connect(guarded(std::move(task)), this, [] {});
+    runSalesAction(this, std::move(task));
 }
 
 QCoro::Task<> SalesWorkspace::scan()
 {
     QPointer<SalesWorkspace> self(this);
-    clearSuggestions();
-    const Decimal quantity = parseSalesDecimal(quantityInput_->text()).value_or(Decimal());
-    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanInput_->text());
+    scanPanel_->clearSuggestions();
+    const Decimal quantity = parseSalesDecimal(scanPanel_->quantityInput()->text()).value_or(Decimal());
+    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanPanel_->scanInput()->text());
     if (!self || !result) co_return;
-    scanInput_->clear();
+    scanPanel_->scanInput()->clear();
 
     std::optional<LocalRfidTag> chosenTag;
     if (!result->availableTags.isEmpty()) {
@@ -853,8 +655,8 @@ QCoro::Task<> SalesWorkspace::scan()
         if (!self || !sellingPrice) co_return;
     }
     controller_.addResolvedScan(measure, sellingPrice, base, quantity, *result, chosenTag);
-    quantityInput_->setText(QStringLiteral("1"));
-    focusScan();
+    scanPanel_->quantityInput()->setText(QStringLiteral("1"));
+    scanPanel_->focusScan();
 }
 
 QCoro::Task<bool> SalesWorkspace::passCheckoutGates()
@@ -864,7 +666,8 @@ QCoro::Task<bool> SalesWorkspace::passCheckoutGates()
     const LocalSalesState& state = controller_.state();
     const std::optional<TerminalSalesConfiguration> configuration = state.configuration;
     if (configuration && !configuration->vatBranch && !(state.dutyFree && state.dutyFree->isComplete())) {
-        const std::optional<ReceiptDutyFreeDetails> details = co_await dialogs_.dutyFreeDetails(this, state.dutyFree, true);
+        const std::optional<ReceiptDutyFreeDetails> details =
+            co_await dialogs_.dutyFreeDetails(this, state.dutyFree, true);
         if (!self || !details) co_return false;
         controller_.setDutyFreeDetails(*details);
     }
@@ -944,7 +747,8 @@ QCoro::Task<> SalesWorkspace::editQuantity(int index)
     QPointer<SalesWorkspace> self(this);
     if (index < 0 || index >= controller_.state().lines.size()) co_return;
     const QString current = QString::fromStdString(controller_.state().lines[index].quantity.toString());
-    const std::optional<Decimal> quantity = co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
+    const std::optional<Decimal> quantity =
+        co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
     if (!self || !quantity) co_return;
     const std::optional<QString> code = co_await authorise(
         tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
@@ -1010,7 +814,7 @@ void SalesWorkspace::showPosted(const LocalPostedTransaction& posted, bool print
     // Closing it starts the next sale, as long as the workspace is there to show it.
     connect(dialog, &QDialog::finished, this, [this] {
         controller_.startNewSale();
-        focusScan();
+        scanPanel_->focusScan();
     });
     dialog->open();
     emit postedDialogOpened(dialog);

@@ -6,8 +6,8 @@
 // controller operation, after the dialogs and checkout gates the action needs.
 
 #include "features/sales/application/local_sales_state.h"
-#include "features/sales/domain/local_sale_product.h"
 #include "features/sales/view/sale_dialogs.h"
+#include "features/sales/view/workspace/sales_scan_panel.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -19,9 +19,7 @@
 
 class QBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
@@ -35,30 +33,16 @@ class GlyphView;
 class LocalSalesController;
 class SalesPostedDialog;
 
-// What the workspace itself remembers besides the two text fields: the barcode suggestions and the
-// generation of the scan text they answer.
-struct SalesWorkspaceState {
-    // Raised by every change of the scan text and every scan; an answer to an older generation is
-    // dropped.
-    int suggestionGeneration = 0;
-    // The generation the pending suggestion request belongs to.
-    std::optional<int> requestedGeneration;
-    QList<LocalSaleProduct> suggestions;
-};
-
 class SalesWorkspace : public QWidget {
     Q_OBJECT
 
 public:
-    // The suggestion debounce.
-    static constexpr int suggestionDelayMs = 2000;
-
     // Borrows the controller and the dialogs, which outlive the workspace.
     SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent = nullptr);
     ~SalesWorkspace() override;
 
     LocalSalesController& controller() const { return controller_; }
-    const SalesWorkspaceState& workspaceState() const { return state_; }
+    const SalesWorkspaceState& workspaceState() const;
     // Whether a suggestion request waits for its 2 seconds.
     bool suggestionPending() const;
     // Runs the pending suggestion request now, as its timer would (tests drive the debounce so).
@@ -93,7 +77,6 @@ protected:
 private:
     class PaymentSession;
 
-    QWidget* buildScanPanel();
     QWidget* buildCustomerBar();
     QWidget* buildDutyFreeBar();
     QWidget* buildCartPanel();
@@ -106,18 +89,11 @@ private:
     void renderCart(const LocalSalesState& state, qsizetype unchanged = 0);
     // Whether the cart's rows set their texts and buttons side by side at the cart's width.
     bool cartLinesAreWide() const;
-    void renderSuggestions();
     void relayout();
     void showFailure(const LocalSalesState& state);
     void showMessage(const QString& text);
     void placeMessage();
-    void focusScan();
     void focusScanUnlessTakenElsewhere();
-
-    void scanTextChanged(const QString& text);
-    // Cancels the pending request, raises the generation and empties the list.
-    void clearSuggestions();
-    QCoro::Task<> searchSuggestions(QString query, int generation);
 
     QCoro::Task<bool> passCheckoutGates();
     QCoro::Task<> openPayments(bool layby);
@@ -130,7 +106,6 @@ private:
 
     LocalSalesController& controller_;
     SaleDialogs& dialogs_;
-    SalesWorkspaceState state_;
     std::optional<LocalSalesState> shown_;
     std::optional<LocalSalesFailure> shownFailure_;
     std::optional<LocalPostedTransaction> shownPosted_;
@@ -139,19 +114,10 @@ private:
     QWidget* loading_ = nullptr;
     QWidget* missingConfiguration_ = nullptr;
     QWidget* body_ = nullptr;
-    QBoxLayout* scanRow_ = nullptr;
     QBoxLayout* customerRow_ = nullptr;
     QBoxLayout* saleRow_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-
-    QLineEdit* scanInput_ = nullptr;
-    QLineEdit* quantityInput_ = nullptr;
-    QPushButton* addItem_ = nullptr;
-    QLabel* suggestionsTitle_ = nullptr;
-    QScrollArea* suggestionsArea_ = nullptr;
-    QVBoxLayout* suggestionsList_ = nullptr;
-    QTimer* suggestionTimer_ = nullptr;
-    QString requestedQuery_;
+    SalesScanPanel* scanPanel_ = nullptr;
 
     QLabel* customerTitle_ = nullptr;
     QLabel* customerName_ = nullptr;

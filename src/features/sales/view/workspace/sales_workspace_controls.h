@@ -1,0 +1,41 @@
+#pragma once
+
+// What the parts of the sale workspace are built from: its labels and buttons at the touch size,
+// and the translation context their texts keep. The parts were first written as one class and
+// their texts are translated under its name, so translators see one screen.
+
+#include "ui/glyphs/glyph.h"
+#include "ui/theme/company_theme.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QLabel;
+class QObject;
+class QPushButton;
+class QToolButton;
+
+namespace valtora {
+
+// The height of every control the cashier presses.
+inline constexpr int salesTouchTarget = 48;
+
+// tr() under the workspace's translation context.
+struct SalesWorkspaceTexts {
+    Q_DECLARE_TR_FUNCTIONS(valtora::SalesWorkspace)
+};
+
+// A word-wrapped label in the given style; named when a name is given.
+QLabel* salesTextLabel(const QString& text, CompanyTextStyle style, const QString& name = {});
+QPushButton* salesActionButton(const QString& text, const QString& name, CompanyButtonVariant variant);
+// An icon button whose tooltip is also its accessible name.
+QToolButton* salesIconButton(Glyph glyph, const QString& tooltip, const QString& name);
+// "3 record(s) found".
+QString salesCountText(qsizetype count);
+
+// Starts an action of the sale screen; its task runs on its own, held by the context, and a failure
+// it lets through is logged rather than thrown into the event loop.
+void runSalesAction(QObject* context, QCoro::Task<> action);
+
+} // namespace valtora
