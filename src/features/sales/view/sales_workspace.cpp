@@ -4,9 +4,10 @@
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/workspace/sales_customer_bar.h"
+#include "features/sales/view/workspace/sales_duty_free_bar.h"
 #include "features/sales/view/workspace/sales_scan_panel.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
-#include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
@@ -129,8 +130,14 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     scanPanel_ = new SalesScanPanel(controller_);
     connect(scanPanel_, &SalesScanPanel::scanRequested, this, [this] { run(scan()); });
     column_->addWidget(scanPanel_);
-    column_->addWidget(buildCustomerBar());
-    column_->addWidget(buildDutyFreeBar());
+    customerBar_ = new SalesCustomerBar;
+    connect(customerBar_, &SalesCustomerBar::walkInRequested, this,
+            [this] { controller_.selectCustomer(std::nullopt); });
+    connect(customerBar_, &SalesCustomerBar::customerChoiceRequested, this, [this] { run(chooseCustomer()); });
+    column_->addWidget(customerBar_);
+    dutyFreeBar_ = new SalesDutyFreeBar;
+    connect(dutyFreeBar_, &SalesDutyFreeBar::detailsRequested, this, [this] { run(editDutyFreeDetails()); });
+    column_->addWidget(dutyFreeBar_);
     saleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     saleRow_->setSpacing(16);
     saleRow_->addWidget(buildCartPanel(), 7);
@@ -163,62 +170,6 @@ SalesWorkspace::~SalesWorkspace()
 }
 
 // ---- Building -------------------------------------------------------------------------------------
-
-QWidget* SalesWorkspace::buildCustomerBar()
-{
-    auto* bar = new QWidget;
-    customerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, bar);
-    customerRow_->setContentsMargins(0, 0, 0, 0);
-    customerRow_->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    customerTitle_ = salesTextLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sales_customer_title"));
-    customerName_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_customer_name"));
-    taxNote_ =
-        salesTextLabel(tr("VAT refund details added"), CompanyTextStyle::labelSmall, QStringLiteral("sales_tax_note"));
-    texts->addWidget(customerTitle_);
-    texts->addWidget(customerName_);
-    texts->addWidget(taxNote_);
-    customerRow_->addLayout(texts, 1);
-    walkIn_ = salesIconButton(Glyph::personOffOutlined, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
-    customerButton_ =
-        salesActionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(walkIn_);
-    buttons->addWidget(customerButton_);
-    customerRow_->addLayout(buttons);
-
-    connect(walkIn_, &QToolButton::clicked, this, [this] { controller_.selectCustomer(std::nullopt); });
-    connect(customerButton_, &QPushButton::clicked, this, [this] { run(chooseCustomer()); });
-    return new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
-}
-
-QWidget* SalesWorkspace::buildDutyFreeBar()
-{
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    dutyFreeGlyph_ = new GlyphView(Glyph::flightTakeoffRounded, 28, currentCompanyTheme().tokens.bronze);
-    dutyFreeGlyph_->setObjectName(QStringLiteral("sales_duty_free_missing"));
-    dutyFreeVerified_ = new GlyphView(Glyph::verifiedUser, 28, currentCompanyTheme().tokens.success);
-    dutyFreeVerified_->setObjectName(QStringLiteral("sales_duty_free_verified"));
-    row->addWidget(dutyFreeGlyph_, 0, Qt::AlignTop);
-    row->addWidget(dutyFreeVerified_, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(salesTextLabel(tr("Duty-free passenger"), CompanyTextStyle::titleMedium));
-    dutyFreeText_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
-    texts->addWidget(dutyFreeText_);
-    row->addLayout(texts, 1);
-    dutyFreeButton_ =
-        salesActionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
-    row->addWidget(dutyFreeButton_, 0, Qt::AlignVCenter);
-    connect(dutyFreeButton_, &QPushButton::clicked, this, [this] { run(editDutyFreeDetails()); });
-    dutyFreeCard_ = new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
-    dutyFreeCard_->setObjectName(QStringLiteral("sales_duty_free_bar"));
-    return dutyFreeCard_;
-}
 
 QWidget* SalesWorkspace::buildCartPanel()
 {
@@ -397,37 +348,8 @@ void SalesWorkspace::render(const LocalSalesState& state)
     scanPanel_->setPosting(posting);
     if (!posting && previous && previous->isPosting && !isHidden()) scanPanel_->focusScan();
 
-    // Customer bar.
-    if (state.customer) {
-        customerTitle_->setText(state.customer->customerNo);
-        customerName_->setText(state.customer->displayName);
-        customerName_->show();
-        walkIn_->show();
-        customerButton_->setText(tr("Change customer"));
-    } else {
-        customerTitle_->setText(tr("Walk-in sale"));
-        customerName_->hide();
-        walkIn_->hide();
-        customerButton_->setText(tr("Select customer"));
-    }
-    taxNote_->setVisible(hasTaxDetails(state.taxDetails));
-
-    // Duty-free bar.
-    const bool dutyFreeBranch = state.configuration && !state.configuration->vatBranch;
-    dutyFreeCard_->setVisible(dutyFreeBranch);
-    if (dutyFreeBranch) {
-        const bool complete = state.dutyFree && state.dutyFree->isComplete();
-        dutyFreeVerified_->setVisible(complete);
-        dutyFreeGlyph_->setVisible(!complete);
-        if (complete) {
-            dutyFreeText_->setText(tr("Passport ending ") + passportEnding(*state.dutyFree) + tr(" · Flight ") +
-                                   state.dutyFree->flightNumber.trimmed());
-            dutyFreeButton_->setText(tr("Edit details"));
-        } else {
-            dutyFreeText_->setText(tr("Passenger and flight details are required before checkout."));
-            dutyFreeButton_->setText(tr("Add details"));
-        }
-    }
+    customerBar_->render(state);
+    dutyFreeBar_->render(state);
 
     // Cart, rebuilt only when what it shows changed, and then from the first line that changed: a
     // scan adds one row, whatever the length of the sale. The customer's discount shows in every row.
@@ -505,7 +427,7 @@ void SalesWorkspace::relayout()
     column_->setContentsMargins(padding, 16, padding, 24);
     const int inner = qMin(available, maxBodyWidth) - 2 * padding;
     scanPanel_->setWide(inner >= scanRowWidth);
-    customerRow_->setDirection(inner >= customerRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    customerBar_->setWide(inner >= customerRowWidth);
     const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (saleRow_->direction() != sale) {
         saleRow_->setDirection(sale);

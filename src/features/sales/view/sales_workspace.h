@@ -27,10 +27,10 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class CompanyGlassCard;
 class CompanyProgressIndicator;
-class GlyphView;
 class LocalSalesController;
+class SalesCustomerBar;
+class SalesDutyFreeBar;
 class SalesPostedDialog;
 
 class SalesWorkspace : public QWidget {
@@ -77,8 +77,6 @@ protected:
 private:
     class PaymentSession;
 
-    QWidget* buildCustomerBar();
-    QWidget* buildDutyFreeBar();
     QWidget* buildCartPanel();
     QWidget* buildActionsPanel();
     QWidget* buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer);
@@ -114,22 +112,11 @@ private:
     QWidget* loading_ = nullptr;
     QWidget* missingConfiguration_ = nullptr;
     QWidget* body_ = nullptr;
-    QBoxLayout* customerRow_ = nullptr;
     QBoxLayout* saleRow_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     SalesScanPanel* scanPanel_ = nullptr;
-
-    QLabel* customerTitle_ = nullptr;
-    QLabel* customerName_ = nullptr;
-    QLabel* taxNote_ = nullptr;
-    QToolButton* walkIn_ = nullptr;
-    QPushButton* customerButton_ = nullptr;
-
-    CompanyGlassCard* dutyFreeCard_ = nullptr;
-    GlyphView* dutyFreeGlyph_ = nullptr;
-    GlyphView* dutyFreeVerified_ = nullptr;
-    QLabel* dutyFreeText_ = nullptr;
-    QPushButton* dutyFreeButton_ = nullptr;
+    SalesCustomerBar* customerBar_ = nullptr;
+    SalesDutyFreeBar* dutyFreeBar_ = nullptr;
 
     QLabel* cartCount_ = nullptr;
     QWidget* cartEmpty_ = nullptr;
