@@ -4,6 +4,7 @@
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/workspace/sales_cart_panel.h"
 #include "features/sales/view/workspace/sales_customer_bar.h"
 #include "features/sales/view/workspace/sales_duty_free_bar.h"
 #include "features/sales/view/workspace/sales_scan_panel.h"
@@ -12,7 +13,6 @@
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
-#include "ui/widgets/width_cached_box_layout.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -36,7 +36,6 @@ constexpr int maxBodyWidth = 1440;
 constexpr int scanRowWidth = 720;
 constexpr int customerRowWidth = 520;
 constexpr int saleRowWidth = 980;
-constexpr int lineRowWidth = 560;
 constexpr int messageMs = 4000;
 
 bool isTextInput(const QWidget* widget)
@@ -140,7 +139,12 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     column_->addWidget(dutyFreeBar_);
     saleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     saleRow_->setSpacing(16);
-    saleRow_->addWidget(buildCartPanel(), 7);
+    cartPanel_ = new SalesCartPanel;
+    connect(cartPanel_, &SalesCartPanel::editQuantityRequested, this, [this](int index) { run(editQuantity(index)); });
+    connect(cartPanel_, &SalesCartPanel::discountRequested, this, [this](int index) { run(applyDiscount(index)); });
+    connect(cartPanel_, &SalesCartPanel::restorePriceRequested, this, [this](int index) { run(restorePrice(index)); });
+    connect(cartPanel_, &SalesCartPanel::removeRequested, this, [this](int index) { run(removeLine(index)); });
+    saleRow_->addWidget(cartPanel_, 7);
     saleRow_->addWidget(buildActionsPanel(), 4);
     column_->addLayout(saleRow_);
     column_->addStretch(1);
@@ -170,40 +174,6 @@ SalesWorkspace::~SalesWorkspace()
 }
 
 // ---- Building -------------------------------------------------------------------------------------
-
-QWidget* SalesWorkspace::buildCartPanel()
-{
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(salesTextLabel(tr("Current sale"), CompanyTextStyle::titleLarge), 1);
-    cartCount_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_cart_count"));
-    cartCount_->setWordWrap(false);
-    heading->addWidget(cartCount_);
-    layout->addLayout(heading);
-
-    cartEmpty_ = new QWidget;
-    cartEmpty_->setObjectName(QStringLiteral("sales_cart_empty"));
-    auto* empty = new QVBoxLayout(cartEmpty_);
-    empty->setContentsMargins(0, 16, 0, 16);
-    empty->addWidget(salesTextLabel(tr("Ready to scan"), CompanyTextStyle::titleMedium));
-    empty->addWidget(
-        salesTextLabel(tr("Scan a product or enter its barcode to start this sale."), CompanyTextStyle::bodyMedium));
-    layout->addWidget(cartEmpty_);
-
-    cartLinesHost_ = new QWidget;
-    cartLinesHost_->setObjectName(QStringLiteral("sales_cart_lines"));
-    cartLines_ = new QVBoxLayout(cartLinesHost_);
-    cartLines_->setContentsMargins(0, 0, 0, 0);
-    cartLines_->setSpacing(8);
-    layout->addWidget(cartLinesHost_);
-    layout->addStretch(1);
-    auto* card = new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
-    card->setObjectName(QStringLiteral("sales_cart_panel"));
-    return card;
-}
 
 QWidget* SalesWorkspace::buildActionsPanel()
 {
@@ -248,84 +218,6 @@ QWidget* SalesWorkspace::buildActionsPanel()
     return card;
 }
 
-QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line,
-                                       const std::optional<LocalCustomer>& customer)
-{
-    const QString suffix = QString::number(index);
-    auto* widget = new QFrame;
-    widget->setObjectName(QStringLiteral("sales_cart_line_") + suffix);
-    widget->setFrameShape(QFrame::StyledPanel);
-    // A row answers the cart's many questions about its height from memory while it stays the same.
-    auto* row =
-        new WidthCachedBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* description = salesTextLabel(line.product.description, CompanyTextStyle::titleMedium);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
-    texts->addWidget(description);
-    texts->addWidget(salesTextLabel(line.product.ean, CompanyTextStyle::bodyMedium));
-    if (line.boeRef && !line.boeRef->trimmed().isEmpty() && line.boeLine) {
-        texts->addWidget(
-            salesTextLabel(tr("Bill of entry: ") + *line.boeRef + tr(" · Line ") + QString::number(*line.boeLine),
-                           CompanyTextStyle::bodyMedium));
-    }
-    texts->addWidget(
-        salesTextLabel(tr("Quantity") + QStringLiteral(": ") + QString::fromStdString(line.quantity.toString()),
-                       CompanyTextStyle::bodyMedium));
-    const bool discounted = line.discountPercentage.signum() > 0;
-    if (discounted) {
-        auto* old = salesTextLabel(tr("Old price") + QStringLiteral(": ") +
-                                       salesMoneyText(eligibleLineUnitPrice(line, customer)),
-                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_old_price_") + suffix);
-        QFont struck = old->font();
-        struck.setStrikeOut(true);
-        old->setFont(struck);
-        texts->addWidget(old);
-        texts->addWidget(salesTextLabel(tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
-                                        CompanyTextStyle::bodyMedium,
-                                        QStringLiteral("sales_line_new_price_") + suffix));
-        texts->addWidget(salesTextLabel(shortPercentageText(line.discountPercentage) + tr("% off"),
-                                        CompanyTextStyle::labelSmall,
-                                        QStringLiteral("sales_line_discount_chip_") + suffix));
-    } else {
-        texts->addWidget(salesTextLabel(tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
-                                        CompanyTextStyle::bodyMedium,
-                                        QStringLiteral("sales_line_unit_price_") + suffix));
-    }
-    row->addLayout(texts, 1);
-
-    auto* end = new QHBoxLayout;
-    end->setSpacing(6);
-    auto* total = salesTextLabel(salesMoneyText(line.totalAt()), CompanyTextStyle::titleMedium,
-                                 QStringLiteral("sales_line_total_") + suffix);
-    total->setWordWrap(false);
-    end->addWidget(total);
-    auto* edit =
-        salesIconButton(Glyph::quantity, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
-    edit->setEnabled(!line.rfidTag && !line.product.weighted);
-    connect(edit, &QToolButton::clicked, this, [this, index] { run(editQuantity(index)); });
-    end->addWidget(edit);
-    auto* discount = salesIconButton(Glyph::discount, tr("Apply authorised discount"),
-                                     QStringLiteral("sales_line_discount_") + suffix);
-    connect(discount, &QToolButton::clicked, this, [this, index] { run(applyDiscount(index)); });
-    end->addWidget(discount);
-    if (discounted) {
-        auto* restore = salesIconButton(Glyph::undo, tr("Restore authorised price"),
-                                        QStringLiteral("sales_line_restore_price_") + suffix);
-        connect(restore, &QToolButton::clicked, this, [this, index] { run(restorePrice(index)); });
-        end->addWidget(restore);
-    }
-    auto* remove =
-        salesIconButton(Glyph::deleteOutlined, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
-    connect(remove, &QToolButton::clicked, this, [this, index] { run(removeLine(index)); });
-    end->addWidget(remove);
-    row->addLayout(end);
-    return widget;
-}
-
 // ---- Rendering ------------------------------------------------------------------------------------
 
 void SalesWorkspace::render(const LocalSalesState& state)
@@ -351,17 +243,7 @@ void SalesWorkspace::render(const LocalSalesState& state)
     customerBar_->render(state);
     dutyFreeBar_->render(state);
 
-    // Cart, rebuilt only when what it shows changed, and then from the first line that changed: a
-    // scan adds one row, whatever the length of the sale. The customer's discount shows in every row.
-    if (!previous || previous->lines != state.lines || previous->customer != state.customer) {
-        qsizetype unchanged = 0;
-        if (previous && previous->customer == state.customer) {
-            const qsizetype common = qMin(previous->lines.size(), state.lines.size());
-            while (unchanged < common && previous->lines[unchanged] == state.lines[unchanged])
-                ++unchanged;
-        }
-        renderCart(state, unchanged);
-    }
+    cartPanel_->render(state.lines, state.customer);
 
     // Actions.
     total_->setText(salesMoneyText(state.total()));
@@ -396,30 +278,6 @@ void SalesWorkspace::render(const LocalSalesState& state)
     }
 }
 
-bool SalesWorkspace::cartLinesAreWide() const
-{
-    return cartLinesHost_->width() <= 0 || cartLinesHost_->width() >= lineRowWidth;
-}
-
-void SalesWorkspace::renderCart(const LocalSalesState& state, qsizetype unchanged)
-{
-    cartCount_->setText(salesCountText(state.lines.size()));
-    cartEmpty_->setVisible(state.lines.isEmpty());
-    cartLinesHost_->setVisible(!state.lines.isEmpty());
-    const bool wide = cartLinesAreWide();
-    const int kept = wide == cartLinesWide_ ? static_cast<int>(qMin<qsizetype>(unchanged, cartLines_->count())) : 0;
-    cartLinesWide_ = wide;
-    while (QLayoutItem* item = cartLines_->takeAt(kept)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (int i = kept; i < state.lines.size(); ++i)
-        cartLines_->addWidget(buildCartLine(i, state.lines[i], state.customer));
-}
-
 void SalesWorkspace::relayout()
 {
     const int available = width();
@@ -431,7 +289,7 @@ void SalesWorkspace::relayout()
     const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (saleRow_->direction() != sale) {
         saleRow_->setDirection(sale);
-        if (shown_) renderCart(*shown_);
+        cartPanel_->rebuildRows();
     }
     if (message_->isVisible()) placeMessage();
 }

@@ -29,6 +29,7 @@ namespace valtora {
 
 class CompanyProgressIndicator;
 class LocalSalesController;
+class SalesCartPanel;
 class SalesCustomerBar;
 class SalesDutyFreeBar;
 class SalesPostedDialog;
@@ -77,16 +78,9 @@ protected:
 private:
     class PaymentSession;
 
-    QWidget* buildCartPanel();
     QWidget* buildActionsPanel();
-    QWidget* buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer);
 
     void render(const LocalSalesState& state);
-    // Shows the cart. The first `unchanged` lines are the lines shown now: their rows stay as they
-    // are, unless the rows are to be laid out for another width; the rows after them are built anew.
-    void renderCart(const LocalSalesState& state, qsizetype unchanged = 0);
-    // Whether the cart's rows set their texts and buttons side by side at the cart's width.
-    bool cartLinesAreWide() const;
     void relayout();
     void showFailure(const LocalSalesState& state);
     void showMessage(const QString& text);
@@ -117,12 +111,7 @@ private:
     SalesScanPanel* scanPanel_ = nullptr;
     SalesCustomerBar* customerBar_ = nullptr;
     SalesDutyFreeBar* dutyFreeBar_ = nullptr;
-
-    QLabel* cartCount_ = nullptr;
-    QWidget* cartEmpty_ = nullptr;
-    QWidget* cartLinesHost_ = nullptr;
-    QVBoxLayout* cartLines_ = nullptr;
-    bool cartLinesWide_ = true; // how the rows in cartLines_ are laid out
+    SalesCartPanel* cartPanel_ = nullptr;
 
     QLabel* total_ = nullptr;
     QLabel* actionsCount_ = nullptr;
