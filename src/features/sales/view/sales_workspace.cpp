@@ -4,6 +4,7 @@
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/workspace/sales_actions_panel.h"
 #include "features/sales/view/workspace/sales_cart_panel.h"
 #include "features/sales/view/workspace/sales_customer_bar.h"
 #include "features/sales/view/workspace/sales_duty_free_bar.h"
@@ -145,7 +146,13 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     connect(cartPanel_, &SalesCartPanel::restorePriceRequested, this, [this](int index) { run(restorePrice(index)); });
     connect(cartPanel_, &SalesCartPanel::removeRequested, this, [this](int index) { run(removeLine(index)); });
     saleRow_->addWidget(cartPanel_, 7);
-    saleRow_->addWidget(buildActionsPanel(), 4);
+    actionsPanel_ = new SalesActionsPanel;
+    connect(actionsPanel_, &SalesActionsPanel::completeRequested, this, [this] { run(completeSale()); });
+    connect(actionsPanel_, &SalesActionsPanel::laybyRequested, this, [this] { run(openLayby()); });
+    connect(actionsPanel_, &SalesActionsPanel::saleDiscountRequested, this, [this] { run(applySaleDiscount()); });
+    connect(actionsPanel_, &SalesActionsPanel::quotationRequested, this, [this] { run(postQuotation()); });
+    connect(actionsPanel_, &SalesActionsPanel::clearRequested, this, [this] { run(clearCart()); });
+    saleRow_->addWidget(actionsPanel_, 4);
     column_->addLayout(saleRow_);
     column_->addStretch(1);
     auto* scroll = new CompanyScrollColumn(body_, maxBodyWidth);
@@ -175,49 +182,6 @@ SalesWorkspace::~SalesWorkspace()
 
 // ---- Building -------------------------------------------------------------------------------------
 
-QWidget* SalesWorkspace::buildActionsPanel()
-{
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(salesTextLabel(tr("Sale total"), CompanyTextStyle::labelSmall));
-    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
-    layout->addWidget(total_);
-    actionsCount_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium);
-    layout->addWidget(actionsCount_);
-    salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
-    layout->addWidget(salesperson_);
-
-    auto* completeRow = new QHBoxLayout;
-    complete_ = salesActionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
-    completeProgress_ = new CompanyProgressIndicator(20);
-    completeProgress_->setObjectName(QStringLiteral("sales_posting_progress"));
-    completeProgress_->hide();
-    completeRow->addWidget(completeProgress_);
-    completeRow->addWidget(complete_, 1);
-    layout->addLayout(completeRow);
-    layby_ =
-        salesActionButton(tr("Create lay-by"), QStringLiteral("sales_create_layby"), CompanyButtonVariant::outlined);
-    discountSale_ = salesActionButton(tr("Discount whole sale"), QStringLiteral("sales_discount_sale"),
-                                      CompanyButtonVariant::outlined);
-    quotation_ = salesActionButton(tr("Create quotation"), QStringLiteral("sales_create_quotation"),
-                                   CompanyButtonVariant::outlined);
-    clear_ = salesActionButton(tr("Clear sale"), QStringLiteral("sales_clear_sale"), CompanyButtonVariant::outlined);
-    for (QPushButton* button : {layby_, discountSale_, quotation_, clear_})
-        layout->addWidget(button);
-    layout->addStretch(1);
-
-    connect(complete_, &QPushButton::clicked, this, [this] { run(completeSale()); });
-    connect(layby_, &QPushButton::clicked, this, [this] { run(openLayby()); });
-    connect(discountSale_, &QPushButton::clicked, this, [this] { run(applySaleDiscount()); });
-    connect(quotation_, &QPushButton::clicked, this, [this] { run(postQuotation()); });
-    connect(clear_, &QPushButton::clicked, this, [this] { run(clearCart()); });
-    auto* card = new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
-    card->setObjectName(QStringLiteral("sales_actions_panel"));
-    return card;
-}
-
 // ---- Rendering ------------------------------------------------------------------------------------
 
 void SalesWorkspace::render(const LocalSalesState& state)
@@ -235,39 +199,14 @@ void SalesWorkspace::render(const LocalSalesState& state)
     }
 
     const bool posting = state.isPosting;
-    const bool hasLines = !state.lines.isEmpty();
     if (posting && scanPanel_->scanInput()->hasFocus()) setFocus(Qt::OtherFocusReason);
     scanPanel_->setPosting(posting);
     if (!posting && previous && previous->isPosting && !isHidden()) scanPanel_->focusScan();
 
     customerBar_->render(state);
     dutyFreeBar_->render(state);
-
     cartPanel_->render(state.lines, state.customer);
-
-    // Actions.
-    total_->setText(salesMoneyText(state.total()));
-    actionsCount_->setText(salesCountText(state.lines.size()));
-    salesperson_->setVisible(state.salesperson.has_value());
-    if (state.salesperson) salesperson_->setText(tr("Salesperson: ") + state.salesperson->displayName);
-    const bool chargesAccount =
-        state.customer && state.customer->isDebtor() && state.configuration && state.configuration->useDebtor;
-    complete_->setText(chargesAccount ? tr("Charge debtor account") : tr("Complete sale"));
-    // A new icon lays the whole screen out again: it is set only when it changes.
-    const std::optional<QColor> completeIconInk =
-        posting ? std::nullopt : std::optional<QColor>(currentCompanyTheme().ink);
-    if (completeIconInk != completeIconInk_) {
-        complete_->setIcon(completeIconInk ? glyphIcon(Glyph::checkRounded, *completeIconInk) : QIcon());
-        completeIconInk_ = completeIconInk;
-    }
-    completeProgress_->setVisible(posting);
-    const bool actionable = hasLines && !posting;
-    complete_->setEnabled(actionable);
-    layby_->setVisible(state.configuration && state.configuration->useLayby);
-    layby_->setEnabled(actionable && state.customer.has_value());
-    discountSale_->setEnabled(actionable);
-    quotation_->setEnabled(actionable);
-    clear_->setEnabled(actionable);
+    actionsPanel_->render(state);
 
     showFailure(state);
     if (state.posted && state.posted != shownPosted_) {

@@ -27,8 +27,8 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class CompanyProgressIndicator;
 class LocalSalesController;
+class SalesActionsPanel;
 class SalesCartPanel;
 class SalesCustomerBar;
 class SalesDutyFreeBar;
@@ -78,8 +78,6 @@ protected:
 private:
     class PaymentSession;
 
-    QWidget* buildActionsPanel();
-
     void render(const LocalSalesState& state);
     void relayout();
     void showFailure(const LocalSalesState& state);
@@ -112,17 +110,7 @@ private:
     SalesCustomerBar* customerBar_ = nullptr;
     SalesDutyFreeBar* dutyFreeBar_ = nullptr;
     SalesCartPanel* cartPanel_ = nullptr;
-
-    QLabel* total_ = nullptr;
-    QLabel* actionsCount_ = nullptr;
-    QLabel* salesperson_ = nullptr;
-    QPushButton* complete_ = nullptr;
-    std::optional<QColor> completeIconInk_; // the ink of the icon on complete_; none: no icon
-    CompanyProgressIndicator* completeProgress_ = nullptr;
-    QPushButton* layby_ = nullptr;
-    QPushButton* discountSale_ = nullptr;
-    QPushButton* quotation_ = nullptr;
-    QPushButton* clear_ = nullptr;
+    SalesActionsPanel* actionsPanel_ = nullptr;
 
     QLabel* message_ = nullptr;
     QTimer* messageTimer_ = nullptr;
