@@ -8,10 +8,9 @@
 #include "features/sales/view/workspace/sales_cart_panel.h"
 #include "features/sales/view/workspace/sales_customer_bar.h"
 #include "features/sales/view/workspace/sales_duty_free_bar.h"
-#include "features/sales/view/workspace/sales_scan_panel.h"
+#include "features/sales/view/workspace/sales_message_bar.h"
+#include "features/sales/view/workspace/sales_workspace_body.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
-#include "ui/theme/company_theme.h"
-#include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
 
@@ -23,21 +22,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QTimer>
-#include <QToolButton>
 
 namespace valtora {
 
 namespace {
 
-constexpr int maxBodyWidth = 1440;
-constexpr int scanRowWidth = 720;
-constexpr int customerRowWidth = 520;
-constexpr int saleRowWidth = 980;
-constexpr int messageMs = 4000;
+// The workspace's pages, in the order they are added.
+enum Page { loadingPage, missingConfigurationPage, salePage };
 
 bool isTextInput(const QWidget* widget)
 {
@@ -48,10 +42,8 @@ bool isTextInput(const QWidget* widget)
     return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
-} // namespace
-
 // The payment dialog's view of the live sale.
-class SalesWorkspace::PaymentSession final : public SalePaymentSession {
+class PaymentSession final : public SalePaymentSession {
 public:
     PaymentSession(LocalSalesController& controller, bool layby) : SalePaymentSession(layby), controller_(controller)
     {
@@ -93,83 +85,56 @@ private:
     LocalSalesController& controller_;
 };
 
+} // namespace
+
 SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent)
     : QWidget(parent), controller_(controller), dialogs_(dialogs), pages_(new QStackedWidget(this)),
-      messageTimer_(new QTimer(this))
+      body_(new SalesWorkspaceBody(controller)), scanPanel_(body_->scanPanel())
 {
     setObjectName(QStringLiteral("sales_workspace"));
-
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(pages_);
 
-    loading_ = new QWidget;
-    loading_->setObjectName(QStringLiteral("sales_loading"));
-    auto* loadingLayout = new QVBoxLayout(loading_);
+    auto* loading = new QWidget;
+    loading->setObjectName(QStringLiteral("sales_loading"));
+    auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(new CompanyProgressIndicator(40), 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
-    pages_->addWidget(loading_);
+    pages_->addWidget(loading);
 
-    missingConfiguration_ = new QWidget;
-    auto* missingLayout = new QVBoxLayout(missingConfiguration_);
+    auto* missingConfiguration = new QWidget;
+    auto* missingLayout = new QVBoxLayout(missingConfiguration);
     auto* missing = salesTextLabel(tr("This terminal is missing required sales or currency configuration."),
                                    CompanyTextStyle::titleMedium, QStringLiteral("sales_missing_configuration"));
     missing->setAlignment(Qt::AlignCenter);
     missingLayout->addWidget(missing, 0, Qt::AlignCenter);
-    pages_->addWidget(missingConfiguration_);
+    pages_->addWidget(missingConfiguration);
 
-    body_ = new QWidget;
-    body_->setObjectName(QStringLiteral("sales_body"));
-    // The body draws nothing itself: a cart that grows repaints the cards that moved or grew, not
-    // the scan panel and the customer bar above it.
-    body_->setAttribute(Qt::WA_StaticContents);
-    column_ = new QVBoxLayout(body_);
-    column_->setContentsMargins(24, 16, 24, 24);
-    column_->setSpacing(0); // the cards' shadow gutters keep them apart
-    scanPanel_ = new SalesScanPanel(controller_);
-    connect(scanPanel_, &SalesScanPanel::scanRequested, this, [this] { run(scan()); });
-    column_->addWidget(scanPanel_);
-    customerBar_ = new SalesCustomerBar;
-    connect(customerBar_, &SalesCustomerBar::walkInRequested, this,
-            [this] { controller_.selectCustomer(std::nullopt); });
-    connect(customerBar_, &SalesCustomerBar::customerChoiceRequested, this, [this] { run(chooseCustomer()); });
-    column_->addWidget(customerBar_);
-    dutyFreeBar_ = new SalesDutyFreeBar;
-    connect(dutyFreeBar_, &SalesDutyFreeBar::detailsRequested, this, [this] { run(editDutyFreeDetails()); });
-    column_->addWidget(dutyFreeBar_);
-    saleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    saleRow_->setSpacing(16);
-    cartPanel_ = new SalesCartPanel;
-    connect(cartPanel_, &SalesCartPanel::editQuantityRequested, this, [this](int index) { run(editQuantity(index)); });
-    connect(cartPanel_, &SalesCartPanel::discountRequested, this, [this](int index) { run(applyDiscount(index)); });
-    connect(cartPanel_, &SalesCartPanel::restorePriceRequested, this, [this](int index) { run(restorePrice(index)); });
-    connect(cartPanel_, &SalesCartPanel::removeRequested, this, [this](int index) { run(removeLine(index)); });
-    saleRow_->addWidget(cartPanel_, 7);
-    actionsPanel_ = new SalesActionsPanel;
-    connect(actionsPanel_, &SalesActionsPanel::completeRequested, this, [this] { run(completeSale()); });
-    connect(actionsPanel_, &SalesActionsPanel::laybyRequested, this, [this] { run(openLayby()); });
-    connect(actionsPanel_, &SalesActionsPanel::saleDiscountRequested, this, [this] { run(applySaleDiscount()); });
-    connect(actionsPanel_, &SalesActionsPanel::quotationRequested, this, [this] { run(postQuotation()); });
-    connect(actionsPanel_, &SalesActionsPanel::clearRequested, this, [this] { run(clearCart()); });
-    saleRow_->addWidget(actionsPanel_, 4);
-    column_->addLayout(saleRow_);
-    column_->addStretch(1);
-    auto* scroll = new CompanyScrollColumn(body_, maxBodyWidth);
+    auto* scroll = new CompanyScrollColumn(body_, SalesWorkspaceBody::maxWidth);
     scroll->setObjectName(QStringLiteral("sales_scroll"));
     pages_->addWidget(scroll);
 
-    message_ = new QLabel(this);
-    message_->setObjectName(QStringLiteral("sales_failure_message"));
-    message_->setWordWrap(true);
-    message_->setMargin(14);
-    message_->setStyleSheet(
-        QStringLiteral("QLabel#sales_failure_message { background: %1; color: %2; "
-                       "border-radius: 12px; }")
-            .arg(currentCompanyTheme().tokens.espresso.name(), currentCompanyTheme().tokens.surface.name()));
-    message_->hide();
-    messageTimer_->setSingleShot(true);
-    connect(messageTimer_, &QTimer::timeout, message_, &QWidget::hide);
+    message_ = new SalesMessageBar(this);
+
+    connect(&scanPanel_, &SalesScanPanel::scanRequested, this, [this] { run(scan()); });
+    const SalesCustomerBar* customerBar = &body_->customerBar();
+    connect(customerBar, &SalesCustomerBar::walkInRequested, this,
+            [this] { controller_.selectCustomer(std::nullopt); });
+    connect(customerBar, &SalesCustomerBar::customerChoiceRequested, this, [this] { run(chooseCustomer()); });
+    connect(&body_->dutyFreeBar(), &SalesDutyFreeBar::detailsRequested, this, [this] { run(editDutyFreeDetails()); });
+    const SalesCartPanel* cart = &body_->cartPanel();
+    connect(cart, &SalesCartPanel::editQuantityRequested, this, [this](int index) { run(editQuantity(index)); });
+    connect(cart, &SalesCartPanel::discountRequested, this, [this](int index) { run(applyDiscount(index)); });
+    connect(cart, &SalesCartPanel::restorePriceRequested, this, [this](int index) { run(restorePrice(index)); });
+    connect(cart, &SalesCartPanel::removeRequested, this, [this](int index) { run(removeLine(index)); });
+    const SalesActionsPanel* actions = &body_->actionsPanel();
+    connect(actions, &SalesActionsPanel::completeRequested, this, [this] { run(completeSale()); });
+    connect(actions, &SalesActionsPanel::laybyRequested, this, [this] { run(openLayby()); });
+    connect(actions, &SalesActionsPanel::saleDiscountRequested, this, [this] { run(applySaleDiscount()); });
+    connect(actions, &SalesActionsPanel::quotationRequested, this, [this] { run(postQuotation()); });
+    connect(actions, &SalesActionsPanel::clearRequested, this, [this] { run(clearCart()); });
 
     connect(&controller_, &LocalSalesController::stateChanged, this, &SalesWorkspace::render);
     render(controller_.state());
@@ -180,7 +145,20 @@ SalesWorkspace::~SalesWorkspace()
     if (qApp) qApp->removeEventFilter(this);
 }
 
-// ---- Building -------------------------------------------------------------------------------------
+const SalesWorkspaceState& SalesWorkspace::workspaceState() const
+{
+    return scanPanel_.state();
+}
+
+bool SalesWorkspace::suggestionPending() const
+{
+    return scanPanel_.suggestionPending();
+}
+
+void SalesWorkspace::fireSuggestionTimer()
+{
+    scanPanel_.fireSuggestionTimer();
+}
 
 // ---- Rendering ------------------------------------------------------------------------------------
 
@@ -189,48 +167,35 @@ void SalesWorkspace::render(const LocalSalesState& state)
     const std::optional<LocalSalesState> previous = shown_;
     shown_ = state;
     if (state.isLoading) {
-        pages_->setCurrentWidget(loading_);
+        pages_->setCurrentIndex(loadingPage);
     } else if (!state.configuration) {
-        pages_->setCurrentWidget(missingConfiguration_);
+        pages_->setCurrentIndex(missingConfigurationPage);
     } else {
-        const bool opening = pages_->currentWidget() != pages_->widget(2);
-        pages_->setCurrentIndex(2);
+        const bool opening = pages_->currentIndex() != salePage;
+        pages_->setCurrentIndex(salePage);
         if (opening) focusScanUnlessTakenElsewhere();
     }
 
     const bool posting = state.isPosting;
-    if (posting && scanPanel_->scanInput()->hasFocus()) setFocus(Qt::OtherFocusReason);
-    scanPanel_->setPosting(posting);
-    if (!posting && previous && previous->isPosting && !isHidden()) scanPanel_->focusScan();
+    if (posting && scanPanel_.scanInput()->hasFocus()) setFocus(Qt::OtherFocusReason);
+    scanPanel_.setPosting(posting);
+    if (!posting && previous && previous->isPosting && !isHidden()) scanPanel_.focusScan();
 
-    customerBar_->render(state);
-    dutyFreeBar_->render(state);
-    cartPanel_->render(state.lines, state.customer);
-    actionsPanel_->render(state);
+    body_->customerBar().render(state);
+    body_->dutyFreeBar().render(state);
+    body_->cartPanel().render(state.lines, state.customer);
+    body_->actionsPanel().render(state);
 
-    showFailure(state);
-    if (state.posted && state.posted != shownPosted_) {
-        shownPosted_ = state.posted;
+    if (state.failure && (!previous || state.failure != previous->failure))
+        showMessage(localSalesFailureMessage(*state.failure));
+    if (state.posted && (!previous || state.posted != previous->posted))
         showPosted(*state.posted, state.receiptPrintFailed);
-    } else if (!state.posted) {
-        shownPosted_.reset();
-    }
 }
 
 void SalesWorkspace::relayout()
 {
-    const int available = width();
-    const int padding = available >= 600 ? 24 : 16;
-    column_->setContentsMargins(padding, 16, padding, 24);
-    const int inner = qMin(available, maxBodyWidth) - 2 * padding;
-    scanPanel_->setWide(inner >= scanRowWidth);
-    customerBar_->setWide(inner >= customerRowWidth);
-    const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (saleRow_->direction() != sale) {
-        saleRow_->setDirection(sale);
-        cartPanel_->rebuildRows();
-    }
-    if (message_->isVisible()) placeMessage();
+    body_->relayout(width());
+    if (message_->isVisible()) message_->place();
 }
 
 void SalesWorkspace::resizeEvent(QResizeEvent* event)
@@ -245,8 +210,8 @@ void SalesWorkspace::showEvent(QShowEvent* event)
     qApp->installEventFilter(this);
     relayout();
     // Opening: the scan field takes the focus; while the sale loads, the workspace holds it.
-    if (pages_->currentIndex() == 2)
-        scanPanel_->focusScan();
+    if (pages_->currentIndex() == salePage)
+        scanPanel_.focusScan();
     else
         setFocus(Qt::OtherFocusReason);
 }
@@ -261,53 +226,15 @@ void SalesWorkspace::focusScanUnlessTakenElsewhere()
 {
     // The sale loads after the page opened: the cashier may have moved on (the navigation, say).
     const QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus == this || isAncestorOf(focus)) scanPanel_->focusScan();
+    if (focus == nullptr || focus == this || isAncestorOf(focus)) scanPanel_.focusScan();
 }
 
 // ---- Messages -------------------------------------------------------------------------------------
 
-void SalesWorkspace::showFailure(const LocalSalesState& state)
-{
-    const std::optional<LocalSalesFailure> previous = shownFailure_;
-    shownFailure_ = state.failure;
-    if (!state.failure || state.failure == previous) return;
-    showMessage(localSalesFailureMessage(*state.failure));
-}
-
 void SalesWorkspace::showMessage(const QString& text)
 {
-    message_->hide();
-    message_->setText(text);
-    placeMessage();
-    message_->show();
-    message_->raise();
-    messageTimer_->start(messageMs);
+    message_->showText(text);
     emit messageShown(text);
-}
-
-void SalesWorkspace::placeMessage()
-{
-    const int barWidth = qMin(560, qMax(200, width() - 48));
-    message_->setFixedWidth(barWidth);
-    message_->adjustSize();
-    message_->move((width() - barWidth) / 2, qMax(0, height() - message_->height() - 24));
-}
-
-// ---- Suggestions ----------------------------------------------------------------------------------
-
-const SalesWorkspaceState& SalesWorkspace::workspaceState() const
-{
-    return scanPanel_->state();
-}
-
-bool SalesWorkspace::suggestionPending() const
-{
-    return scanPanel_->suggestionPending();
-}
-
-void SalesWorkspace::fireSuggestionTimer()
-{
-    scanPanel_->fireSuggestionTimer();
 }
 
 // ---- Keyboard ------------------------------------------------------------------------------------
@@ -319,10 +246,10 @@ bool SalesWorkspace::redirectsToScan(QObject* watched, QEvent* event) const
     if (key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     QWidget* focus = QApplication::focusWidget();
-    const QLineEdit* scanInput = scanPanel_->scanInput();
+    const QLineEdit* scanInput = scanPanel_.scanInput();
     if (watched != focus || focus == scanInput || !scanInput->isEnabled()) return false;
     if (QApplication::activeModalWidget() || focus->window() != window() || !isVisible()) return false;
-    if (pages_->currentIndex() != 2 || isTextInput(focus)) return false;
+    if (pages_->currentIndex() != salePage || isTextInput(focus)) return false;
     return true;
 }
 
@@ -330,7 +257,7 @@ bool SalesWorkspace::eventFilter(QObject* watched, QEvent* event)
 {
     if (redirectsToScan(watched, event)) {
         // A scanner types wherever the focus is: its keys belong in the scan field.
-        scanPanel_->typeIntoScan(static_cast<QKeyEvent*>(event)->text());
+        scanPanel_.typeIntoScan(static_cast<QKeyEvent*>(event)->text());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -346,11 +273,11 @@ void SalesWorkspace::run(QCoro::Task<> task)
 QCoro::Task<> SalesWorkspace::scan()
 {
     QPointer<SalesWorkspace> self(this);
-    scanPanel_->clearSuggestions();
-    const Decimal quantity = parseSalesDecimal(scanPanel_->quantityInput()->text()).value_or(Decimal());
-    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanPanel_->scanInput()->text());
+    scanPanel_.clearSuggestions();
+    const Decimal quantity = parseSalesDecimal(scanPanel_.quantityInput()->text()).value_or(Decimal());
+    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanPanel_.scanInput()->text());
     if (!self || !result) co_return;
-    scanPanel_->scanInput()->clear();
+    scanPanel_.scanInput()->clear();
 
     std::optional<LocalRfidTag> chosenTag;
     if (!result->availableTags.isEmpty()) {
@@ -374,8 +301,8 @@ QCoro::Task<> SalesWorkspace::scan()
         if (!self || !sellingPrice) co_return;
     }
     controller_.addResolvedScan(measure, sellingPrice, base, quantity, *result, chosenTag);
-    scanPanel_->quantityInput()->setText(QStringLiteral("1"));
-    scanPanel_->focusScan();
+    scanPanel_.quantityInput()->setText(QStringLiteral("1"));
+    scanPanel_.focusScan();
 }
 
 QCoro::Task<bool> SalesWorkspace::passCheckoutGates()
@@ -430,16 +357,12 @@ QCoro::Task<> SalesWorkspace::openPayments(bool layby)
         co_await controller_.postInvoice(receiptLabels());
 }
 
-QCoro::Task<std::optional<QString>> SalesWorkspace::authorise(QString prompt)
-{
-    co_return co_await dialogs_.authorise(this, std::move(prompt));
-}
-
 QCoro::Task<> SalesWorkspace::postQuotation()
 {
     QPointer<SalesWorkspace> self(this);
     if (!co_await passCheckoutGates() || !self) co_return;
-    const std::optional<QString> code = co_await authorise(tr("Creating a quotation requires POS function 44."));
+    const std::optional<QString> code =
+        co_await dialogs_.authorise(this, tr("Creating a quotation requires POS function 44."));
     if (!self || !code) co_return;
     co_await controller_.postQuotation(*code, receiptLabels());
 }
@@ -448,7 +371,7 @@ QCoro::Task<> SalesWorkspace::clearCart()
 {
     QPointer<SalesWorkspace> self(this);
     const std::optional<QString> code =
-        co_await authorise(tr("Clearing every item from this sale requires POS function 1."));
+        co_await dialogs_.authorise(this, tr("Clearing every item from this sale requires POS function 1."));
     if (!self || !code) co_return;
     co_await controller_.clearCart(*code);
 }
@@ -456,7 +379,8 @@ QCoro::Task<> SalesWorkspace::clearCart()
 QCoro::Task<> SalesWorkspace::removeLine(int index)
 {
     QPointer<SalesWorkspace> self(this);
-    const std::optional<QString> code = co_await authorise(tr("Removing this line requires POS function 1."));
+    const std::optional<QString> code =
+        co_await dialogs_.authorise(this, tr("Removing this line requires POS function 1."));
     if (!self || !code) co_return;
     co_await controller_.removeLine(index, *code);
 }
@@ -469,8 +393,8 @@ QCoro::Task<> SalesWorkspace::editQuantity(int index)
     const std::optional<Decimal> quantity =
         co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
     if (!self || !quantity) co_return;
-    const std::optional<QString> code = co_await authorise(
-        tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
+    const std::optional<QString> code = co_await dialogs_.authorise(
+        this, tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
     if (!self || !code) co_return;
     co_await controller_.setQuantity(index, *quantity, *code);
 }
@@ -479,7 +403,7 @@ QCoro::Task<> SalesWorkspace::restorePrice(int index)
 {
     QPointer<SalesWorkspace> self(this);
     const std::optional<QString> code =
-        co_await authorise(tr("Restoring the original line price requires POS function 32."));
+        co_await dialogs_.authorise(this, tr("Restoring the original line price requires POS function 32."));
     if (!self || !code) co_return;
     co_await controller_.restoreLinePrice(*code, index);
 }
@@ -533,7 +457,7 @@ void SalesWorkspace::showPosted(const LocalPostedTransaction& posted, bool print
     // Closing it starts the next sale, as long as the workspace is there to show it.
     connect(dialog, &QDialog::finished, this, [this] {
         controller_.startNewSale();
-        scanPanel_->focusScan();
+        scanPanel_.focusScan();
     });
     dialog->open();
     emit postedDialogOpened(dialog);

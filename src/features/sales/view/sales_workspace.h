@@ -9,30 +9,19 @@
 #include "features/sales/view/sale_dialogs.h"
 #include "features/sales/view/workspace/sales_scan_panel.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
-#include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class QBoxLayout;
-class QLabel;
-class QPushButton;
 class QStackedWidget;
-class QTimer;
-class QToolButton;
-class QVBoxLayout;
 
 namespace valtora {
 
 class LocalSalesController;
-class SalesActionsPanel;
-class SalesCartPanel;
-class SalesCustomerBar;
-class SalesDutyFreeBar;
+class SalesMessageBar;
 class SalesPostedDialog;
+class SalesWorkspaceBody;
 
 class SalesWorkspace : public QWidget {
     Q_OBJECT
@@ -76,44 +65,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class PaymentSession;
-
     void render(const LocalSalesState& state);
     void relayout();
-    void showFailure(const LocalSalesState& state);
     void showMessage(const QString& text);
-    void placeMessage();
     void focusScanUnlessTakenElsewhere();
+    // Whether a printable key typed elsewhere in the window belongs in the scan field.
+    bool redirectsToScan(QObject* watched, QEvent* event) const;
 
     QCoro::Task<bool> passCheckoutGates();
     QCoro::Task<> openPayments(bool layby);
     void showPosted(const LocalPostedTransaction& posted, bool printFailed);
-    QCoro::Task<std::optional<QString>> authorise(QString prompt);
     // Starts an action; its task runs on its own, held by the workspace.
     void run(QCoro::Task<> task);
-    // Whether a printable key typed elsewhere in the window belongs in the scan field.
-    bool redirectsToScan(QObject* watched, QEvent* event) const;
 
     LocalSalesController& controller_;
     SaleDialogs& dialogs_;
+    // The state rendered last: what the next state is compared with.
     std::optional<LocalSalesState> shown_;
-    std::optional<LocalSalesFailure> shownFailure_;
-    std::optional<LocalPostedTransaction> shownPosted_;
 
-    QStackedWidget* pages_ = nullptr;
-    QWidget* loading_ = nullptr;
-    QWidget* missingConfiguration_ = nullptr;
-    QWidget* body_ = nullptr;
-    QBoxLayout* saleRow_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    SalesScanPanel* scanPanel_ = nullptr;
-    SalesCustomerBar* customerBar_ = nullptr;
-    SalesDutyFreeBar* dutyFreeBar_ = nullptr;
-    SalesCartPanel* cartPanel_ = nullptr;
-    SalesActionsPanel* actionsPanel_ = nullptr;
-
-    QLabel* message_ = nullptr;
-    QTimer* messageTimer_ = nullptr;
+    QStackedWidget* pages_;
+    SalesWorkspaceBody* body_;
+    SalesScanPanel& scanPanel_; // the body's
+    SalesMessageBar* message_;
 };
 
 } // namespace valtora

@@ -14,9 +14,7 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr
 {
     setObjectName(QStringLiteral("sales_actions_panel"));
     auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = salesFlushLayout<QVBoxLayout>(panel, 10);
     layout->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall));
     total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
     layout->addWidget(total_);

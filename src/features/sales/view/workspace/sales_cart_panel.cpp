@@ -21,9 +21,7 @@ SalesCartPanel::SalesCartPanel(QWidget* parent) : CompanyGlassCard(nullptr, QMar
 {
     setObjectName(QStringLiteral("sales_cart_panel"));
     auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto* layout = salesFlushLayout<QVBoxLayout>(panel, 12);
     auto* heading = new QHBoxLayout;
     heading->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Current sale"), CompanyTextStyle::titleLarge), 1);
     count_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_cart_count"));
@@ -147,25 +145,25 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
                                  QStringLiteral("sales_line_total_") + suffix);
     total->setWordWrap(false);
     end->addWidget(total);
-    auto* edit = salesIconButton(Glyph::quantity, SalesWorkspaceTexts::tr("Edit quantity"),
-                                 QStringLiteral("sales_line_edit_quantity_") + suffix);
-    edit->setEnabled(!line.rfidTag && !line.product.weighted);
-    connect(edit, &QToolButton::clicked, this, [this, index] { emit editQuantityRequested(index); });
-    end->addWidget(edit);
-    auto* discount = salesIconButton(Glyph::discount, SalesWorkspaceTexts::tr("Apply authorised discount"),
-                                     QStringLiteral("sales_line_discount_") + suffix);
-    connect(discount, &QToolButton::clicked, this, [this, index] { emit discountRequested(index); });
-    end->addWidget(discount);
+    // Each of the row's buttons asks for its action on this line.
+    const auto addButton = [&](Glyph glyph, const QString& tooltip, const QString& name,
+                               void (SalesCartPanel::*request)(int)) {
+        auto* button = salesIconButton(glyph, tooltip, name + suffix);
+        connect(button, &QToolButton::clicked, this, [this, request, index] { emit(this->*request)(index); });
+        end->addWidget(button);
+        return button;
+    };
+    addButton(Glyph::quantity, SalesWorkspaceTexts::tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_"),
+              &SalesCartPanel::editQuantityRequested)
+        ->setEnabled(!line.rfidTag && !line.product.weighted);
+    addButton(Glyph::discount, SalesWorkspaceTexts::tr("Apply authorised discount"),
+              QStringLiteral("sales_line_discount_"), &SalesCartPanel::discountRequested);
     if (discounted) {
-        auto* restore = salesIconButton(Glyph::undo, SalesWorkspaceTexts::tr("Restore authorised price"),
-                                        QStringLiteral("sales_line_restore_price_") + suffix);
-        connect(restore, &QToolButton::clicked, this, [this, index] { emit restorePriceRequested(index); });
-        end->addWidget(restore);
+        addButton(Glyph::undo, SalesWorkspaceTexts::tr("Restore authorised price"),
+                  QStringLiteral("sales_line_restore_price_"), &SalesCartPanel::restorePriceRequested);
     }
-    auto* remove = salesIconButton(Glyph::deleteOutlined, SalesWorkspaceTexts::tr("Remove line"),
-                                   QStringLiteral("sales_line_remove_") + suffix);
-    connect(remove, &QToolButton::clicked, this, [this, index] { emit removeRequested(index); });
-    end->addWidget(remove);
+    addButton(Glyph::deleteOutlined, SalesWorkspaceTexts::tr("Remove line"), QStringLiteral("sales_line_remove_"),
+              &SalesCartPanel::removeRequested);
     row->addLayout(end);
     return widget;
 }

@@ -14,9 +14,7 @@ SalesDutyFreeBar::SalesDutyFreeBar(QWidget* parent) : CompanyGlassCard(nullptr, 
 {
     setObjectName(QStringLiteral("sales_duty_free_bar"));
     auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = salesFlushLayout<QHBoxLayout>(bar, 12);
     missing_ = new GlyphView(Glyph::flightTakeoffRounded, 28, currentCompanyTheme().tokens.bronze);
     missing_->setObjectName(QStringLiteral("sales_duty_free_missing"));
     verified_ = new GlyphView(Glyph::verifiedUser, 28, currentCompanyTheme().tokens.success);

@@ -31,9 +31,7 @@ SalesScanPanel::SalesScanPanel(LocalSalesController& controller, QWidget* parent
     connect(suggestionTimer_, &QTimer::timeout, this, &SalesScanPanel::fireSuggestionTimer);
 
     auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto* layout = salesFlushLayout<QVBoxLayout>(panel, 12);
 
     auto* scanColumn = new QVBoxLayout;
     scanColumn->setSpacing(4);

@@ -15,6 +15,7 @@ class QLabel;
 class QObject;
 class QPushButton;
 class QToolButton;
+class QWidget;
 
 namespace valtora {
 
@@ -31,6 +32,14 @@ QLabel* salesTextLabel(const QString& text, CompanyTextStyle style, const QStrin
 QPushButton* salesActionButton(const QString& text, const QString& name, CompanyButtonVariant variant);
 // An icon button whose tooltip is also its accessible name.
 QToolButton* salesIconButton(Glyph glyph, const QString& tooltip, const QString& name);
+// A layout on the host without margins of its own: the card round the host keeps the distance.
+template <typename BoxLayout> BoxLayout* salesFlushLayout(QWidget* host, int spacing)
+{
+    auto* layout = new BoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 // "3 record(s) found".
 QString salesCountText(qsizetype count);
 
