@@ -24,8 +24,8 @@ namespace valtora {
 
 class LocalSalesController;
 
-// What the workspace itself remembers besides the two text fields: the barcode suggestions and the
-// generation of the scan text they answer.
+// What the scan panel remembers besides its two text fields: the barcode suggestions and the
+// generation of the scan text they answer. The workspace shows it as its own state.
 struct SalesWorkspaceState {
     // Raised by every change of the scan text and every scan; an answer to an older generation is
     // dropped.

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the parts of the sale workspace are built from: its labels and buttons at the touch size,
-// and the translation context their texts keep. The parts were first written as one class and
-// their texts are translated under its name, so translators see one screen.
+// and the translation context of their texts. Every text of the sale screen is translated under
+// the workspace's name, so the translator finds the screen's texts together.
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
