@@ -1,16 +1,18 @@
 #include "features/sales/view/sales_workspace.h"
 
-#include "core/support/logging.h"
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
-#include "ui/glyphs/glyph_view.h"
-#include "ui/theme/company_theme.h"
-#include "ui/widgets/company_glass_card.h"
+#include "features/sales/view/workspace/sales_actions_panel.h"
+#include "features/sales/view/workspace/sales_cart_panel.h"
+#include "features/sales/view/workspace/sales_customer_bar.h"
+#include "features/sales/view/workspace/sales_duty_free_bar.h"
+#include "features/sales/view/workspace/sales_message_bar.h"
+#include "features/sales/view/workspace/sales_workspace_body.h"
+#include "features/sales/view/workspace/sales_workspace_controls.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
-#include "ui/widgets/width_cached_box_layout.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -20,63 +22,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollArea>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QTimer>
-#include <QToolButton>
 
 namespace valtora {
 
 namespace {
 
-constexpr int touchTarget = 48;
-constexpr int maxBodyWidth = 1440;
-constexpr int scanRowWidth = 720;
-constexpr int customerRowWidth = 520;
-constexpr int saleRowWidth = 980;
-constexpr int lineRowWidth = 560;
-constexpr int quantityWidth = 190;
-constexpr int suggestionsHeight = 240;
-constexpr int messageMs = 4000;
-
-// Lengths of the texts the cashier reads in a row; the screen stacks them below these widths.
-QLabel* textLabel(const QString& text, CompanyTextStyle style, const QString& name = {})
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    if (!name.isEmpty()) label->setObjectName(name);
-    return label;
-}
-
-QPushButton* actionButton(const QString& text, const QString& name, CompanyButtonVariant variant)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setMinimumHeight(touchTarget);
-    setButtonVariant(button, variant);
-    return button;
-}
-
-QToolButton* iconButton(Glyph glyph, const QString& tooltip, const QString& name)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setIcon(glyphIcon(glyph, currentCompanyTheme().ink));
-    button->setIconSize(QSize(24, 24));
-    button->setMinimumSize(touchTarget, touchTarget);
-    setButtonVariant(button, CompanyButtonVariant::icon);
-    return button;
-}
-
-QString countText(qsizetype count)
-{
-    return QString::number(count) + SalesWorkspace::tr(" record(s) found");
-}
+// The workspace's pages, in the order they are added.
+enum Page { loadingPage, missingConfigurationPage, salePage };
 
 bool isTextInput(const QWidget* widget)
 {
@@ -87,21 +42,8 @@ bool isTextInput(const QWidget* widget)
     return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
-QCoro::Task<> guarded(QCoro::Task<> action)
-{
-    try {
-        co_await std::move(action);
-    } catch (const std::exception& error) {
-        qCWarning(logging::localSales) << "A sale screen action failed:" << error.what();
-    } catch (...) {
-        qCWarning(logging::localSales) << "A sale screen action failed.";
-    }
-}
-
-} // namespace
-
 // The payment dialog's view of the live sale.
-class SalesWorkspace::PaymentSession final : public SalePaymentSession {
+class PaymentSession final : public SalePaymentSession {
 public:
     PaymentSession(LocalSalesController& controller, bool layby) : SalePaymentSession(layby), controller_(controller)
     {
@@ -143,68 +85,56 @@ private:
     LocalSalesController& controller_;
 };
 
+} // namespace
+
 SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent)
     : QWidget(parent), controller_(controller), dialogs_(dialogs), pages_(new QStackedWidget(this)),
-      suggestionTimer_(new QTimer(this)), messageTimer_(new QTimer(this))
+      body_(new SalesWorkspaceBody(controller)), scanPanel_(body_->scanPanel())
 {
     setObjectName(QStringLiteral("sales_workspace"));
-    suggestionTimer_->setObjectName(QStringLiteral("sales_suggestion_timer"));
-    suggestionTimer_->setSingleShot(true);
-    suggestionTimer_->setInterval(suggestionDelayMs);
-    connect(suggestionTimer_, &QTimer::timeout, this, &SalesWorkspace::fireSuggestionTimer);
-
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(pages_);
 
-    loading_ = new QWidget;
-    loading_->setObjectName(QStringLiteral("sales_loading"));
-    auto* loadingLayout = new QVBoxLayout(loading_);
+    auto* loading = new QWidget;
+    loading->setObjectName(QStringLiteral("sales_loading"));
+    auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(new CompanyProgressIndicator(40), 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
-    pages_->addWidget(loading_);
+    pages_->addWidget(loading);
 
-    missingConfiguration_ = new QWidget;
-    auto* missingLayout = new QVBoxLayout(missingConfiguration_);
-    auto* missing = textLabel(tr("This terminal is missing required sales or currency configuration."),
-                              CompanyTextStyle::titleMedium, QStringLiteral("sales_missing_configuration"));
+    auto* missingConfiguration = new QWidget;
+    auto* missingLayout = new QVBoxLayout(missingConfiguration);
+    auto* missing = salesTextLabel(tr("This terminal is missing required sales or currency configuration."),
+                                   CompanyTextStyle::titleMedium, QStringLiteral("sales_missing_configuration"));
     missing->setAlignment(Qt::AlignCenter);
     missingLayout->addWidget(missing, 0, Qt::AlignCenter);
-    pages_->addWidget(missingConfiguration_);
+    pages_->addWidget(missingConfiguration);
 
-    body_ = new QWidget;
-    body_->setObjectName(QStringLiteral("sales_body"));
-    // The body draws nothing itself: a cart that grows repaints the cards that moved or grew, not
-    // the scan panel and the customer bar above it.
-    body_->setAttribute(Qt::WA_StaticContents);
-    column_ = new QVBoxLayout(body_);
-    column_->setContentsMargins(24, 16, 24, 24);
-    column_->setSpacing(0); // the cards' shadow gutters keep them apart
-    column_->addWidget(buildScanPanel());
-    column_->addWidget(buildCustomerBar());
-    column_->addWidget(buildDutyFreeBar());
-    saleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    saleRow_->setSpacing(16);
-    saleRow_->addWidget(buildCartPanel(), 7);
-    saleRow_->addWidget(buildActionsPanel(), 4);
-    column_->addLayout(saleRow_);
-    column_->addStretch(1);
-    auto* scroll = new CompanyScrollColumn(body_, maxBodyWidth);
+    auto* scroll = new CompanyScrollColumn(body_, SalesWorkspaceBody::maxWidth);
     scroll->setObjectName(QStringLiteral("sales_scroll"));
     pages_->addWidget(scroll);
 
-    message_ = new QLabel(this);
-    message_->setObjectName(QStringLiteral("sales_failure_message"));
-    message_->setWordWrap(true);
-    message_->setMargin(14);
-    message_->setStyleSheet(QStringLiteral("QLabel#sales_failure_message { background: %1; color: %2; "
-                                           "border-radius: 12px; }")
-                                .arg(currentCompanyTheme().tokens.espresso.name(),
-                                     currentCompanyTheme().tokens.surface.name()));
-    message_->hide();
-    messageTimer_->setSingleShot(true);
-    connect(messageTimer_, &QTimer::timeout, message_, &QWidget::hide);
+    message_ = new SalesMessageBar(this);
+
+    connect(&scanPanel_, &SalesScanPanel::scanRequested, this, [this] { run(scan()); });
+    const SalesCustomerBar* customerBar = &body_->customerBar();
+    connect(customerBar, &SalesCustomerBar::walkInRequested, this,
+            [this] { controller_.selectCustomer(std::nullopt); });
+    connect(customerBar, &SalesCustomerBar::customerChoiceRequested, this, [this] { run(chooseCustomer()); });
+    connect(&body_->dutyFreeBar(), &SalesDutyFreeBar::detailsRequested, this, [this] { run(editDutyFreeDetails()); });
+    const SalesCartPanel* cart = &body_->cartPanel();
+    connect(cart, &SalesCartPanel::editQuantityRequested, this, [this](int index) { run(editQuantity(index)); });
+    connect(cart, &SalesCartPanel::discountRequested, this, [this](int index) { run(applyDiscount(index)); });
+    connect(cart, &SalesCartPanel::restorePriceRequested, this, [this](int index) { run(restorePrice(index)); });
+    connect(cart, &SalesCartPanel::removeRequested, this, [this](int index) { run(removeLine(index)); });
+    const SalesActionsPanel* actions = &body_->actionsPanel();
+    connect(actions, &SalesActionsPanel::completeRequested, this, [this] { run(completeSale()); });
+    connect(actions, &SalesActionsPanel::laybyRequested, this, [this] { run(openLayby()); });
+    connect(actions, &SalesActionsPanel::saleDiscountRequested, this, [this] { run(applySaleDiscount()); });
+    connect(actions, &SalesActionsPanel::quotationRequested, this, [this] { run(postQuotation()); });
+    connect(actions, &SalesActionsPanel::clearRequested, this, [this] { run(clearCart()); });
 
     connect(&controller_, &LocalSalesController::stateChanged, this, &SalesWorkspace::render);
     render(controller_.state());
@@ -212,272 +142,22 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
 
 SalesWorkspace::~SalesWorkspace()
 {
-    suggestionTimer_->stop();
     if (qApp) qApp->removeEventFilter(this);
 }
 
-// ---- Building -------------------------------------------------------------------------------------
-
-QWidget* SalesWorkspace::buildScanPanel()
+const SalesWorkspaceState& SalesWorkspace::workspaceState() const
 {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-
-    auto* scanColumn = new QVBoxLayout;
-    scanColumn->setSpacing(4);
-    scanColumn->addWidget(textLabel(tr("Scan barcode or RFID"), CompanyTextStyle::labelSmall));
-    scanInput_ = new QLineEdit;
-    scanInput_->setObjectName(QStringLiteral("sales_scan_input"));
-    scanInput_->setMinimumHeight(touchTarget);
-    scanInput_->setAccessibleName(tr("Scan barcode or RFID"));
-    scanColumn->addWidget(scanInput_);
-    scanColumn->addWidget(textLabel(
-        tr("24 characters is RFID. For measured items use a code such as W0000151899-12."), CompanyTextStyle::bodyMedium));
-
-    auto* quantityColumn = new QVBoxLayout;
-    quantityColumn->setSpacing(4);
-    quantityColumn->addWidget(textLabel(tr("Quantity"), CompanyTextStyle::labelSmall));
-    quantityInput_ = new QLineEdit(QStringLiteral("1"));
-    quantityInput_->setObjectName(QStringLiteral("sales_scan_quantity"));
-    quantityInput_->setAccessibleName(tr("Quantity"));
-    quantityInput_->setMinimumHeight(touchTarget);
-    quantityInput_->setFixedWidth(quantityWidth);
-    quantityInput_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    quantityColumn->addWidget(quantityInput_);
-    quantityColumn->addStretch(1);
-
-    addItem_ = actionButton(tr("Add item"), QStringLiteral("sales_add_item"), CompanyButtonVariant::filled);
-
-    scanRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    scanRow_->setSpacing(12);
-    scanRow_->addLayout(scanColumn, 1);
-    scanRow_->addLayout(quantityColumn);
-    scanRow_->addWidget(addItem_, 0, Qt::AlignTop);
-    layout->addLayout(scanRow_);
-
-    suggestionsTitle_ = textLabel(tr("Matching barcodes"), CompanyTextStyle::titleMedium,
-                                  QStringLiteral("sales_barcode_suggestions_title"));
-    layout->addWidget(suggestionsTitle_);
-    suggestionsArea_ = new QScrollArea;
-    suggestionsArea_->setObjectName(QStringLiteral("sales_barcode_suggestions"));
-    suggestionsArea_->setWidgetResizable(true);
-    suggestionsArea_->setMaximumHeight(suggestionsHeight);
-    suggestionsArea_->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    suggestionsList_ = new QVBoxLayout(list);
-    suggestionsList_->setContentsMargins(0, 0, 0, 0);
-    suggestionsList_->setSpacing(4);
-    suggestionsArea_->setWidget(list);
-    layout->addWidget(suggestionsArea_);
-    suggestionsTitle_->hide();
-    suggestionsArea_->hide();
-
-    connect(scanInput_, &QLineEdit::textEdited, this, &SalesWorkspace::scanTextChanged);
-    connect(scanInput_, &QLineEdit::returnPressed, this, [this] { run(scan()); });
-    connect(quantityInput_, &QLineEdit::returnPressed, this, [this] { run(scan()); });
-    connect(addItem_, &QPushButton::clicked, this, [this] { run(scan()); });
-    scanInput_->installEventFilter(this);
-
-    return new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
+    return scanPanel_.state();
 }
 
-QWidget* SalesWorkspace::buildCustomerBar()
+bool SalesWorkspace::suggestionPending() const
 {
-    auto* bar = new QWidget;
-    customerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, bar);
-    customerRow_->setContentsMargins(0, 0, 0, 0);
-    customerRow_->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    customerTitle_ = textLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sales_customer_title"));
-    customerName_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_customer_name"));
-    taxNote_ = textLabel(tr("VAT refund details added"), CompanyTextStyle::labelSmall, QStringLiteral("sales_tax_note"));
-    texts->addWidget(customerTitle_);
-    texts->addWidget(customerName_);
-    texts->addWidget(taxNote_);
-    customerRow_->addLayout(texts, 1);
-    walkIn_ = iconButton(Glyph::personOffOutlined, tr("Walk-in sale"), QStringLiteral("sales_walk_in"));
-    customerButton_ = actionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(walkIn_);
-    buttons->addWidget(customerButton_);
-    customerRow_->addLayout(buttons);
-
-    connect(walkIn_, &QToolButton::clicked, this, [this] { controller_.selectCustomer(std::nullopt); });
-    connect(customerButton_, &QPushButton::clicked, this, [this] { run(chooseCustomer()); });
-    return new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
+    return scanPanel_.suggestionPending();
 }
 
-QWidget* SalesWorkspace::buildDutyFreeBar()
+void SalesWorkspace::fireSuggestionTimer()
 {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    dutyFreeGlyph_ = new GlyphView(Glyph::flightTakeoffRounded, 28, currentCompanyTheme().tokens.bronze);
-    dutyFreeGlyph_->setObjectName(QStringLiteral("sales_duty_free_missing"));
-    dutyFreeVerified_ = new GlyphView(Glyph::verifiedUser, 28, currentCompanyTheme().tokens.success);
-    dutyFreeVerified_->setObjectName(QStringLiteral("sales_duty_free_verified"));
-    row->addWidget(dutyFreeGlyph_, 0, Qt::AlignTop);
-    row->addWidget(dutyFreeVerified_, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(textLabel(tr("Duty-free passenger"), CompanyTextStyle::titleMedium));
-    dutyFreeText_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
-    texts->addWidget(dutyFreeText_);
-    row->addLayout(texts, 1);
-    dutyFreeButton_ = actionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
-    row->addWidget(dutyFreeButton_, 0, Qt::AlignVCenter);
-    connect(dutyFreeButton_, &QPushButton::clicked, this, [this] { run(editDutyFreeDetails()); });
-    dutyFreeCard_ = new CompanyGlassCard(bar, QMargins(24, 16, 24, 16));
-    dutyFreeCard_->setObjectName(QStringLiteral("sales_duty_free_bar"));
-    return dutyFreeCard_;
-}
-
-QWidget* SalesWorkspace::buildCartPanel()
-{
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(textLabel(tr("Current sale"), CompanyTextStyle::titleLarge), 1);
-    cartCount_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_cart_count"));
-    cartCount_->setWordWrap(false);
-    heading->addWidget(cartCount_);
-    layout->addLayout(heading);
-
-    cartEmpty_ = new QWidget;
-    cartEmpty_->setObjectName(QStringLiteral("sales_cart_empty"));
-    auto* empty = new QVBoxLayout(cartEmpty_);
-    empty->setContentsMargins(0, 16, 0, 16);
-    empty->addWidget(textLabel(tr("Ready to scan"), CompanyTextStyle::titleMedium));
-    empty->addWidget(textLabel(tr("Scan a product or enter its barcode to start this sale."), CompanyTextStyle::bodyMedium));
-    layout->addWidget(cartEmpty_);
-
-    cartLinesHost_ = new QWidget;
-    cartLinesHost_->setObjectName(QStringLiteral("sales_cart_lines"));
-    cartLines_ = new QVBoxLayout(cartLinesHost_);
-    cartLines_->setContentsMargins(0, 0, 0, 0);
-    cartLines_->setSpacing(8);
-    layout->addWidget(cartLinesHost_);
-    layout->addStretch(1);
-    auto* card = new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
-    card->setObjectName(QStringLiteral("sales_cart_panel"));
-    return card;
-}
-
-QWidget* SalesWorkspace::buildActionsPanel()
-{
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(textLabel(tr("Sale total"), CompanyTextStyle::labelSmall));
-    total_ = textLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
-    layout->addWidget(total_);
-    actionsCount_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
-    layout->addWidget(actionsCount_);
-    salesperson_ = textLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
-    layout->addWidget(salesperson_);
-
-    auto* completeRow = new QHBoxLayout;
-    complete_ = actionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
-    completeProgress_ = new CompanyProgressIndicator(20);
-    completeProgress_->setObjectName(QStringLiteral("sales_posting_progress"));
-    completeProgress_->hide();
-    completeRow->addWidget(completeProgress_);
-    completeRow->addWidget(complete_, 1);
-    layout->addLayout(completeRow);
-    layby_ = actionButton(tr("Create lay-by"), QStringLiteral("sales_create_layby"), CompanyButtonVariant::outlined);
-    discountSale_ = actionButton(tr("Discount whole sale"), QStringLiteral("sales_discount_sale"),
-                                 CompanyButtonVariant::outlined);
-    quotation_ = actionButton(tr("Create quotation"), QStringLiteral("sales_create_quotation"),
-                              CompanyButtonVariant::outlined);
-    clear_ = actionButton(tr("Clear sale"), QStringLiteral("sales_clear_sale"), CompanyButtonVariant::outlined);
-    for (QPushButton* button : {layby_, discountSale_, quotation_, clear_})
-        layout->addWidget(button);
-    layout->addStretch(1);
-
-    connect(complete_, &QPushButton::clicked, this, [this] { run(completeSale()); });
-    connect(layby_, &QPushButton::clicked, this, [this] { run(openLayby()); });
-    connect(discountSale_, &QPushButton::clicked, this, [this] { run(applySaleDiscount()); });
-    connect(quotation_, &QPushButton::clicked, this, [this] { run(postQuotation()); });
-    connect(clear_, &QPushButton::clicked, this, [this] { run(clearCart()); });
-    auto* card = new CompanyGlassCard(panel, QMargins(24, 24, 24, 24));
-    card->setObjectName(QStringLiteral("sales_actions_panel"));
-    return card;
-}
-
-QWidget* SalesWorkspace::buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)
-{
-    const QString suffix = QString::number(index);
-    auto* widget = new QFrame;
-    widget->setObjectName(QStringLiteral("sales_cart_line_") + suffix);
-    widget->setFrameShape(QFrame::StyledPanel);
-    // A row answers the cart's many questions about its height from memory while it stays the same.
-    auto* row = new WidthCachedBoxLayout(cartLinesAreWide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, widget);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* description = textLabel(line.product.description, CompanyTextStyle::titleMedium);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
-    texts->addWidget(description);
-    texts->addWidget(textLabel(line.product.ean, CompanyTextStyle::bodyMedium));
-    if (line.boeRef && !line.boeRef->trimmed().isEmpty() && line.boeLine) {
-        texts->addWidget(textLabel(tr("Bill of entry: ") + *line.boeRef + tr(" · Line ") + QString::number(*line.boeLine),
-                                   CompanyTextStyle::bodyMedium));
-    }
-    texts->addWidget(textLabel(tr("Quantity") + QStringLiteral(": ") + QString::fromStdString(line.quantity.toString()),
-                               CompanyTextStyle::bodyMedium));
-    const bool discounted = line.discountPercentage.signum() > 0;
-    if (discounted) {
-        auto* old = textLabel(tr("Old price") + QStringLiteral(": ") +
-                                  salesMoneyText(eligibleLineUnitPrice(line, customer)),
-                              CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_old_price_") + suffix);
-        QFont struck = old->font();
-        struck.setStrikeOut(true);
-        old->setFont(struck);
-        texts->addWidget(old);
-        texts->addWidget(textLabel(tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
-                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_new_price_") + suffix));
-        texts->addWidget(textLabel(shortPercentageText(line.discountPercentage) + tr("% off"),
-                                   CompanyTextStyle::labelSmall, QStringLiteral("sales_line_discount_chip_") + suffix));
-    } else {
-        texts->addWidget(textLabel(tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
-                                   CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_unit_price_") + suffix));
-    }
-    row->addLayout(texts, 1);
-
-    auto* end = new QHBoxLayout;
-    end->setSpacing(6);
-    auto* total = textLabel(salesMoneyText(line.totalAt()), CompanyTextStyle::titleMedium,
-                            QStringLiteral("sales_line_total_") + suffix);
-    total->setWordWrap(false);
-    end->addWidget(total);
-    auto* edit = iconButton(Glyph::quantity, tr("Edit quantity"), QStringLiteral("sales_line_edit_quantity_") + suffix);
-    edit->setEnabled(!line.rfidTag && !line.product.weighted);
-    connect(edit, &QToolButton::clicked, this, [this, index] { run(editQuantity(index)); });
-    end->addWidget(edit);
-    auto* discount =
-        iconButton(Glyph::discount, tr("Apply authorised discount"), QStringLiteral("sales_line_discount_") + suffix);
-    connect(discount, &QToolButton::clicked, this, [this, index] { run(applyDiscount(index)); });
-    end->addWidget(discount);
-    if (discounted) {
-        auto* restore = iconButton(Glyph::undo, tr("Restore authorised price"),
-                                   QStringLiteral("sales_line_restore_price_") + suffix);
-        connect(restore, &QToolButton::clicked, this, [this, index] { run(restorePrice(index)); });
-        end->addWidget(restore);
-    }
-    auto* remove = iconButton(Glyph::deleteOutlined, tr("Remove line"), QStringLiteral("sales_line_remove_") + suffix);
-    connect(remove, &QToolButton::clicked, this, [this, index] { run(removeLine(index)); });
-    end->addWidget(remove);
-    row->addLayout(end);
-    return widget;
+    scanPanel_.fireSuggestionTimer();
 }
 
 // ---- Rendering ------------------------------------------------------------------------------------
@@ -487,180 +167,35 @@ void SalesWorkspace::render(const LocalSalesState& state)
     const std::optional<LocalSalesState> previous = shown_;
     shown_ = state;
     if (state.isLoading) {
-        pages_->setCurrentWidget(loading_);
+        pages_->setCurrentIndex(loadingPage);
     } else if (!state.configuration) {
-        pages_->setCurrentWidget(missingConfiguration_);
+        pages_->setCurrentIndex(missingConfigurationPage);
     } else {
-        const bool opening = pages_->currentWidget() != pages_->widget(2);
-        pages_->setCurrentIndex(2);
+        const bool opening = pages_->currentIndex() != salePage;
+        pages_->setCurrentIndex(salePage);
         if (opening) focusScanUnlessTakenElsewhere();
     }
 
     const bool posting = state.isPosting;
-    const bool hasLines = !state.lines.isEmpty();
-    if (posting && scanInput_->hasFocus()) setFocus(Qt::OtherFocusReason);
-    scanInput_->setEnabled(!posting);
-    quantityInput_->setEnabled(!posting);
-    addItem_->setEnabled(!posting);
-    if (posting && !state_.suggestions.isEmpty()) clearSuggestions();
-    if (!posting && previous && previous->isPosting && !isHidden()) focusScan();
+    if (posting && scanPanel_.scanInput()->hasFocus()) setFocus(Qt::OtherFocusReason);
+    scanPanel_.setPosting(posting);
+    if (!posting && previous && previous->isPosting && !isHidden()) scanPanel_.focusScan();
 
-    // Customer bar.
-    if (state.customer) {
-        customerTitle_->setText(state.customer->customerNo);
-        customerName_->setText(state.customer->displayName);
-        customerName_->show();
-        walkIn_->show();
-        customerButton_->setText(tr("Change customer"));
-    } else {
-        customerTitle_->setText(tr("Walk-in sale"));
-        customerName_->hide();
-        walkIn_->hide();
-        customerButton_->setText(tr("Select customer"));
-    }
-    taxNote_->setVisible(hasTaxDetails(state.taxDetails));
+    body_->customerBar().render(state);
+    body_->dutyFreeBar().render(state);
+    body_->cartPanel().render(state.lines, state.customer);
+    body_->actionsPanel().render(state);
 
-    // Duty-free bar.
-    const bool dutyFreeBranch = state.configuration && !state.configuration->vatBranch;
-    dutyFreeCard_->setVisible(dutyFreeBranch);
-    if (dutyFreeBranch) {
-        const bool complete = state.dutyFree && state.dutyFree->isComplete();
-        dutyFreeVerified_->setVisible(complete);
-        dutyFreeGlyph_->setVisible(!complete);
-        if (complete) {
-            dutyFreeText_->setText(tr("Passport ending ") + passportEnding(*state.dutyFree) + tr(" · Flight ") +
-                                   state.dutyFree->flightNumber.trimmed());
-            dutyFreeButton_->setText(tr("Edit details"));
-        } else {
-            dutyFreeText_->setText(tr("Passenger and flight details are required before checkout."));
-            dutyFreeButton_->setText(tr("Add details"));
-        }
-    }
-
-    // Cart, rebuilt only when what it shows changed, and then from the first line that changed: a
-    // scan adds one row, whatever the length of the sale. The customer's discount shows in every row.
-    if (!previous || previous->lines != state.lines || previous->customer != state.customer) {
-        qsizetype unchanged = 0;
-        if (previous && previous->customer == state.customer) {
-            const qsizetype common = qMin(previous->lines.size(), state.lines.size());
-            while (unchanged < common && previous->lines[unchanged] == state.lines[unchanged])
-                ++unchanged;
-        }
-        renderCart(state, unchanged);
-    }
-
-    // Actions.
-    total_->setText(salesMoneyText(state.total()));
-    actionsCount_->setText(countText(state.lines.size()));
-    salesperson_->setVisible(state.salesperson.has_value());
-    if (state.salesperson) salesperson_->setText(tr("Salesperson: ") + state.salesperson->displayName);
-    const bool chargesAccount = state.customer && state.customer->isDebtor() && state.configuration &&
-                                state.configuration->useDebtor;
-    complete_->setText(chargesAccount ? tr("Charge debtor account") : tr("Complete sale"));
-    // A new icon lays the whole screen out again: it is set only when it changes.
-    const std::optional<QColor> completeIconInk =
-        posting ? std::nullopt : std::optional<QColor>(currentCompanyTheme().ink);
-    if (completeIconInk != completeIconInk_) {
-        complete_->setIcon(completeIconInk ? glyphIcon(Glyph::checkRounded, *completeIconInk) : QIcon());
-        completeIconInk_ = completeIconInk;
-    }
-    completeProgress_->setVisible(posting);
-    const bool actionable = hasLines && !posting;
-    complete_->setEnabled(actionable);
-    layby_->setVisible(state.configuration && state.configuration->useLayby);
-    layby_->setEnabled(actionable && state.customer.has_value());
-    discountSale_->setEnabled(actionable);
-    quotation_->setEnabled(actionable);
-    clear_->setEnabled(actionable);
-
-    showFailure(state);
-    if (state.posted && state.posted != shownPosted_) {
-        shownPosted_ = state.posted;
+    if (state.failure && (!previous || state.failure != previous->failure))
+        showMessage(localSalesFailureMessage(*state.failure));
+    if (state.posted && (!previous || state.posted != previous->posted))
         showPosted(*state.posted, state.receiptPrintFailed);
-    } else if (!state.posted) {
-        shownPosted_.reset();
-    }
-}
-
-bool SalesWorkspace::cartLinesAreWide() const
-{
-    return cartLinesHost_->width() <= 0 || cartLinesHost_->width() >= lineRowWidth;
-}
-
-void SalesWorkspace::renderCart(const LocalSalesState& state, qsizetype unchanged)
-{
-    cartCount_->setText(countText(state.lines.size()));
-    cartEmpty_->setVisible(state.lines.isEmpty());
-    cartLinesHost_->setVisible(!state.lines.isEmpty());
-    const bool wide = cartLinesAreWide();
-    const int kept = wide == cartLinesWide_ ? static_cast<int>(qMin<qsizetype>(unchanged, cartLines_->count())) : 0;
-    cartLinesWide_ = wide;
-    while (QLayoutItem* item = cartLines_->takeAt(kept)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (int i = kept; i < state.lines.size(); ++i)
-        cartLines_->addWidget(buildCartLine(i, state.lines[i], state.customer));
-}
-
-void SalesWorkspace::renderSuggestions()
-{
-    while (QLayoutItem* item = suggestionsList_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    const bool visible = !state_.suggestions.isEmpty();
-    suggestionsTitle_->setVisible(visible);
-    suggestionsArea_->setVisible(visible);
-    for (const LocalSaleProduct& product : state_.suggestions) {
-        auto* entry = new QPushButton;
-        entry->setObjectName(QStringLiteral("sales_barcode_suggestion_") + QString::number(product.id));
-        entry->setMinimumHeight(touchTarget);
-        entry->setFlat(true);
-        entry->setText(product.description + QLatin1Char('\n') + product.ean + QStringLiteral("    ") +
-                       QString::fromStdString(product.price.toFixed(2)));
-        entry->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
-        const QString ean = product.ean;
-        connect(entry, &QPushButton::clicked, this, [this, ean] {
-            scanInput_->setText(ean);
-            run(scan());
-        });
-        suggestionsList_->addWidget(entry);
-    }
-    // The box opens as tall as its suggestions, up to its height; the page's column would otherwise
-    // give it a single row. The entries are not shown yet, so the layout does not count them: they
-    // are measured one by one.
-    int listHeight = 0;
-    for (int i = 0; i < suggestionsList_->count(); ++i) {
-        if (const QWidget* entry = suggestionsList_->itemAt(i)->widget()) {
-            if (i > 0) listHeight += suggestionsList_->spacing();
-            listHeight += entry->sizeHint().expandedTo(entry->minimumSize()).height();
-        }
-    }
-    const QMargins margins = suggestionsArea_->contentsMargins();
-    suggestionsArea_->setMinimumHeight(qMin(suggestionsHeight, listHeight + margins.top() + margins.bottom()));
 }
 
 void SalesWorkspace::relayout()
 {
-    const int available = width();
-    const int padding = available >= 600 ? 24 : 16;
-    column_->setContentsMargins(padding, 16, padding, 24);
-    const int inner = qMin(available, maxBodyWidth) - 2 * padding;
-    scanRow_->setDirection(inner >= scanRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    customerRow_->setDirection(inner >= customerRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (saleRow_->direction() != sale) {
-        saleRow_->setDirection(sale);
-        if (shown_) renderCart(*shown_);
-    }
-    if (message_->isVisible()) placeMessage();
+    body_->relayout(width());
+    if (message_->isVisible()) message_->place();
 }
 
 void SalesWorkspace::resizeEvent(QResizeEvent* event)
@@ -675,8 +210,8 @@ void SalesWorkspace::showEvent(QShowEvent* event)
     qApp->installEventFilter(this);
     relayout();
     // Opening: the scan field takes the focus; while the sale loads, the workspace holds it.
-    if (pages_->currentIndex() == 2)
-        focusScan();
+    if (pages_->currentIndex() == salePage)
+        scanPanel_.focusScan();
     else
         setFocus(Qt::OtherFocusReason);
 }
@@ -691,93 +226,15 @@ void SalesWorkspace::focusScanUnlessTakenElsewhere()
 {
     // The sale loads after the page opened: the cashier may have moved on (the navigation, say).
     const QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus == this || isAncestorOf(focus)) focusScan();
-}
-
-void SalesWorkspace::focusScan()
-{
-    if (scanInput_->isEnabled()) scanInput_->setFocus(Qt::OtherFocusReason);
+    if (focus == nullptr || focus == this || isAncestorOf(focus)) scanPanel_.focusScan();
 }
 
 // ---- Messages -------------------------------------------------------------------------------------
 
-void SalesWorkspace::showFailure(const LocalSalesState& state)
-{
-    const std::optional<LocalSalesFailure> previous = shownFailure_;
-    shownFailure_ = state.failure;
-    if (!state.failure || state.failure == previous) return;
-    showMessage(localSalesFailureMessage(*state.failure));
-}
-
 void SalesWorkspace::showMessage(const QString& text)
 {
-    message_->hide();
-    message_->setText(text);
-    placeMessage();
-    message_->show();
-    message_->raise();
-    messageTimer_->start(messageMs);
+    message_->showText(text);
     emit messageShown(text);
-}
-
-void SalesWorkspace::placeMessage()
-{
-    const int barWidth = qMin(560, qMax(200, width() - 48));
-    message_->setFixedWidth(barWidth);
-    message_->adjustSize();
-    message_->move((width() - barWidth) / 2, qMax(0, height() - message_->height() - 24));
-}
-
-// ---- Suggestions ----------------------------------------------------------------------------------
-
-bool SalesWorkspace::suggestionPending() const
-{
-    return suggestionTimer_->isActive();
-}
-
-void SalesWorkspace::clearSuggestions()
-{
-    suggestionTimer_->stop();
-    state_.requestedGeneration.reset();
-    ++state_.suggestionGeneration;
-    if (!state_.suggestions.isEmpty()) {
-        state_.suggestions.clear();
-        renderSuggestions();
-    }
-}
-
-void SalesWorkspace::scanTextChanged(const QString& text)
-{
-    clearSuggestions();
-    const QString query = text.trimmed();
-    if (query.isEmpty()) return;
-    state_.requestedGeneration = state_.suggestionGeneration;
-    requestedQuery_ = query;
-    suggestionTimer_->start();
-}
-
-void SalesWorkspace::fireSuggestionTimer()
-{
-    if (!state_.requestedGeneration) return;
-    suggestionTimer_->stop();
-    const int generation = *state_.requestedGeneration;
-    state_.requestedGeneration.reset();
-    if (controller_.state().isPosting) return;
-    run(searchSuggestions(requestedQuery_, generation));
-}
-
-QCoro::Task<> SalesWorkspace::searchSuggestions(QString query, int generation)
-{
-    QPointer<SalesWorkspace> self(this);
-    QList<LocalSaleProduct> found;
-    try {
-        found = co_await controller_.searchBarcodes(std::move(query));
-    } catch (...) {
-        co_return; // suggestions are a convenience: a failed search shows none
-    }
-    if (!self || generation != state_.suggestionGeneration || controller_.state().isPosting) co_return;
-    state_.suggestions = std::move(found);
-    renderSuggestions();
 }
 
 // ---- Keyboard ------------------------------------------------------------------------------------
@@ -789,27 +246,18 @@ bool SalesWorkspace::redirectsToScan(QObject* watched, QEvent* event) const
     if (key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     QWidget* focus = QApplication::focusWidget();
-    if (watched != focus || focus == scanInput_ || !scanInput_->isEnabled()) return false;
+    const QLineEdit* scanInput = scanPanel_.scanInput();
+    if (watched != focus || focus == scanInput || !scanInput->isEnabled()) return false;
     if (QApplication::activeModalWidget() || focus->window() != window() || !isVisible()) return false;
-    if (pages_->currentIndex() != 2 || isTextInput(focus)) return false;
+    if (pages_->currentIndex() != salePage || isTextInput(focus)) return false;
     return true;
 }
 
 bool SalesWorkspace::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == scanInput_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !scanInput_->text().isEmpty()) {
-        // Escape in the scan field takes back what was typed there.
-        scanInput_->clear();
-        clearSuggestions();
-        return true;
-    }
     if (redirectsToScan(watched, event)) {
         // A scanner types wherever the focus is: its keys belong in the scan field.
-        focusScan();
-        scanInput_->end(false);
-        scanInput_->insert(static_cast<QKeyEvent*>(event)->text());
-        scanTextChanged(scanInput_->text());
+        scanPanel_.typeIntoScan(static_cast<QKeyEvent*>(event)->text());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -819,17 +267,17 @@ bool SalesWorkspace::eventFilter(QObject* watched, QEvent* event)
 
 void SalesWorkspace::run(QCoro::Task<> task)
 {
-    QCoro::connect(guarded(std::move(task)), this, [] {});
+    runSalesAction(this, std::move(task));
 }
 
 QCoro::Task<> SalesWorkspace::scan()
 {
     QPointer<SalesWorkspace> self(this);
-    clearSuggestions();
-    const Decimal quantity = parseSalesDecimal(quantityInput_->text()).value_or(Decimal());
-    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanInput_->text());
+    scanPanel_.clearSuggestions();
+    const Decimal quantity = parseSalesDecimal(scanPanel_.quantityInput()->text()).value_or(Decimal());
+    const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanPanel_.scanInput()->text());
     if (!self || !result) co_return;
-    scanInput_->clear();
+    scanPanel_.scanInput()->clear();
 
     std::optional<LocalRfidTag> chosenTag;
     if (!result->availableTags.isEmpty()) {
@@ -853,8 +301,8 @@ QCoro::Task<> SalesWorkspace::scan()
         if (!self || !sellingPrice) co_return;
     }
     controller_.addResolvedScan(measure, sellingPrice, base, quantity, *result, chosenTag);
-    quantityInput_->setText(QStringLiteral("1"));
-    focusScan();
+    scanPanel_.quantityInput()->setText(QStringLiteral("1"));
+    scanPanel_.focusScan();
 }
 
 QCoro::Task<bool> SalesWorkspace::passCheckoutGates()
@@ -864,7 +312,8 @@ QCoro::Task<bool> SalesWorkspace::passCheckoutGates()
     const LocalSalesState& state = controller_.state();
     const std::optional<TerminalSalesConfiguration> configuration = state.configuration;
     if (configuration && !configuration->vatBranch && !(state.dutyFree && state.dutyFree->isComplete())) {
-        const std::optional<ReceiptDutyFreeDetails> details = co_await dialogs_.dutyFreeDetails(this, state.dutyFree, true);
+        const std::optional<ReceiptDutyFreeDetails> details =
+            co_await dialogs_.dutyFreeDetails(this, state.dutyFree, true);
         if (!self || !details) co_return false;
         controller_.setDutyFreeDetails(*details);
     }
@@ -908,16 +357,12 @@ QCoro::Task<> SalesWorkspace::openPayments(bool layby)
         co_await controller_.postInvoice(receiptLabels());
 }
 
-QCoro::Task<std::optional<QString>> SalesWorkspace::authorise(QString prompt)
-{
-    co_return co_await dialogs_.authorise(this, std::move(prompt));
-}
-
 QCoro::Task<> SalesWorkspace::postQuotation()
 {
     QPointer<SalesWorkspace> self(this);
     if (!co_await passCheckoutGates() || !self) co_return;
-    const std::optional<QString> code = co_await authorise(tr("Creating a quotation requires POS function 44."));
+    const std::optional<QString> code =
+        co_await dialogs_.authorise(this, tr("Creating a quotation requires POS function 44."));
     if (!self || !code) co_return;
     co_await controller_.postQuotation(*code, receiptLabels());
 }
@@ -926,7 +371,7 @@ QCoro::Task<> SalesWorkspace::clearCart()
 {
     QPointer<SalesWorkspace> self(this);
     const std::optional<QString> code =
-        co_await authorise(tr("Clearing every item from this sale requires POS function 1."));
+        co_await dialogs_.authorise(this, tr("Clearing every item from this sale requires POS function 1."));
     if (!self || !code) co_return;
     co_await controller_.clearCart(*code);
 }
@@ -934,7 +379,8 @@ QCoro::Task<> SalesWorkspace::clearCart()
 QCoro::Task<> SalesWorkspace::removeLine(int index)
 {
     QPointer<SalesWorkspace> self(this);
-    const std::optional<QString> code = co_await authorise(tr("Removing this line requires POS function 1."));
+    const std::optional<QString> code =
+        co_await dialogs_.authorise(this, tr("Removing this line requires POS function 1."));
     if (!self || !code) co_return;
     co_await controller_.removeLine(index, *code);
 }
@@ -944,10 +390,11 @@ QCoro::Task<> SalesWorkspace::editQuantity(int index)
     QPointer<SalesWorkspace> self(this);
     if (index < 0 || index >= controller_.state().lines.size()) co_return;
     const QString current = QString::fromStdString(controller_.state().lines[index].quantity.toString());
-    const std::optional<Decimal> quantity = co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
+    const std::optional<Decimal> quantity =
+        co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
     if (!self || !quantity) co_return;
-    const std::optional<QString> code = co_await authorise(
-        tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
+    const std::optional<QString> code = co_await dialogs_.authorise(
+        this, tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
     if (!self || !code) co_return;
     co_await controller_.setQuantity(index, *quantity, *code);
 }
@@ -956,7 +403,7 @@ QCoro::Task<> SalesWorkspace::restorePrice(int index)
 {
     QPointer<SalesWorkspace> self(this);
     const std::optional<QString> code =
-        co_await authorise(tr("Restoring the original line price requires POS function 32."));
+        co_await dialogs_.authorise(this, tr("Restoring the original line price requires POS function 32."));
     if (!self || !code) co_return;
     co_await controller_.restoreLinePrice(*code, index);
 }
@@ -1010,7 +457,7 @@ void SalesWorkspace::showPosted(const LocalPostedTransaction& posted, bool print
     // Closing it starts the next sale, as long as the workspace is there to show it.
     connect(dialog, &QDialog::finished, this, [this] {
         controller_.startNewSale();
-        focusScan();
+        scanPanel_.focusScan();
     });
     dialog->open();
     emit postedDialogOpened(dialog);

@@ -6,59 +6,33 @@
 // controller operation, after the dialogs and checkout gates the action needs.
 
 #include "features/sales/application/local_sales_state.h"
-#include "features/sales/domain/local_sale_product.h"
 #include "features/sales/view/sale_dialogs.h"
+#include "features/sales/view/workspace/sales_scan_panel.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
-#include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class QBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QTimer;
-class QToolButton;
-class QVBoxLayout;
 
 namespace valtora {
 
-class CompanyGlassCard;
-class CompanyProgressIndicator;
-class GlyphView;
 class LocalSalesController;
+class SalesMessageBar;
 class SalesPostedDialog;
-
-// What the workspace itself remembers besides the two text fields: the barcode suggestions and the
-// generation of the scan text they answer.
-struct SalesWorkspaceState {
-    // Raised by every change of the scan text and every scan; an answer to an older generation is
-    // dropped.
-    int suggestionGeneration = 0;
-    // The generation the pending suggestion request belongs to.
-    std::optional<int> requestedGeneration;
-    QList<LocalSaleProduct> suggestions;
-};
+class SalesWorkspaceBody;
 
 class SalesWorkspace : public QWidget {
     Q_OBJECT
 
 public:
-    // The suggestion debounce.
-    static constexpr int suggestionDelayMs = 2000;
-
     // Borrows the controller and the dialogs, which outlive the workspace.
     SalesWorkspace(LocalSalesController& controller, SaleDialogs& dialogs, QWidget* parent = nullptr);
     ~SalesWorkspace() override;
 
     LocalSalesController& controller() const { return controller_; }
-    const SalesWorkspaceState& workspaceState() const { return state_; }
+    const SalesWorkspaceState& workspaceState() const;
     // Whether a suggestion request waits for its 2 seconds.
     bool suggestionPending() const;
     // Runs the pending suggestion request now, as its timer would (tests drive the debounce so).
@@ -91,99 +65,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class PaymentSession;
-
-    QWidget* buildScanPanel();
-    QWidget* buildCustomerBar();
-    QWidget* buildDutyFreeBar();
-    QWidget* buildCartPanel();
-    QWidget* buildActionsPanel();
-    QWidget* buildCartLine(int index, const LocalSaleLine& line, const std::optional<LocalCustomer>& customer);
-
     void render(const LocalSalesState& state);
-    // Shows the cart. The first `unchanged` lines are the lines shown now: their rows stay as they
-    // are, unless the rows are to be laid out for another width; the rows after them are built anew.
-    void renderCart(const LocalSalesState& state, qsizetype unchanged = 0);
-    // Whether the cart's rows set their texts and buttons side by side at the cart's width.
-    bool cartLinesAreWide() const;
-    void renderSuggestions();
     void relayout();
-    void showFailure(const LocalSalesState& state);
     void showMessage(const QString& text);
-    void placeMessage();
-    void focusScan();
     void focusScanUnlessTakenElsewhere();
-
-    void scanTextChanged(const QString& text);
-    // Cancels the pending request, raises the generation and empties the list.
-    void clearSuggestions();
-    QCoro::Task<> searchSuggestions(QString query, int generation);
+    // Whether a printable key typed elsewhere in the window belongs in the scan field.
+    bool redirectsToScan(QObject* watched, QEvent* event) const;
 
     QCoro::Task<bool> passCheckoutGates();
     QCoro::Task<> openPayments(bool layby);
     void showPosted(const LocalPostedTransaction& posted, bool printFailed);
-    QCoro::Task<std::optional<QString>> authorise(QString prompt);
     // Starts an action; its task runs on its own, held by the workspace.
     void run(QCoro::Task<> task);
-    // Whether a printable key typed elsewhere in the window belongs in the scan field.
-    bool redirectsToScan(QObject* watched, QEvent* event) const;
 
     LocalSalesController& controller_;
     SaleDialogs& dialogs_;
-    SalesWorkspaceState state_;
+    // The state rendered last: what the next state is compared with.
     std::optional<LocalSalesState> shown_;
-    std::optional<LocalSalesFailure> shownFailure_;
-    std::optional<LocalPostedTransaction> shownPosted_;
 
-    QStackedWidget* pages_ = nullptr;
-    QWidget* loading_ = nullptr;
-    QWidget* missingConfiguration_ = nullptr;
-    QWidget* body_ = nullptr;
-    QBoxLayout* scanRow_ = nullptr;
-    QBoxLayout* customerRow_ = nullptr;
-    QBoxLayout* saleRow_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-
-    QLineEdit* scanInput_ = nullptr;
-    QLineEdit* quantityInput_ = nullptr;
-    QPushButton* addItem_ = nullptr;
-    QLabel* suggestionsTitle_ = nullptr;
-    QScrollArea* suggestionsArea_ = nullptr;
-    QVBoxLayout* suggestionsList_ = nullptr;
-    QTimer* suggestionTimer_ = nullptr;
-    QString requestedQuery_;
-
-    QLabel* customerTitle_ = nullptr;
-    QLabel* customerName_ = nullptr;
-    QLabel* taxNote_ = nullptr;
-    QToolButton* walkIn_ = nullptr;
-    QPushButton* customerButton_ = nullptr;
-
-    CompanyGlassCard* dutyFreeCard_ = nullptr;
-    GlyphView* dutyFreeGlyph_ = nullptr;
-    GlyphView* dutyFreeVerified_ = nullptr;
-    QLabel* dutyFreeText_ = nullptr;
-    QPushButton* dutyFreeButton_ = nullptr;
-
-    QLabel* cartCount_ = nullptr;
-    QWidget* cartEmpty_ = nullptr;
-    QWidget* cartLinesHost_ = nullptr;
-    QVBoxLayout* cartLines_ = nullptr;
-    bool cartLinesWide_ = true; // how the rows in cartLines_ are laid out
-
-    QLabel* total_ = nullptr;
-    QLabel* actionsCount_ = nullptr;
-    QLabel* salesperson_ = nullptr;
-    QPushButton* complete_ = nullptr;
-    std::optional<QColor> completeIconInk_; // the ink of the icon on complete_; none: no icon
-    CompanyProgressIndicator* completeProgress_ = nullptr;
-    QPushButton* layby_ = nullptr;
-    QPushButton* discountSale_ = nullptr;
-    QPushButton* quotation_ = nullptr;
-    QPushButton* clear_ = nullptr;
-
-    QLabel* message_ = nullptr;
-    QTimer* messageTimer_ = nullptr;
+    QStackedWidget* pages_;
+    SalesWorkspaceBody* body_;
+    SalesScanPanel& scanPanel_; // the body's
+    SalesMessageBar* message_;
 };
 
 } // namespace valtora

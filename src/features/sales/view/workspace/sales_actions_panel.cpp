@@ -1,0 +1,83 @@
+#include "features/sales/view/workspace/sales_actions_panel.h"
+
+#include "features/sales/view/sale_screen_values.h"
+#include "features/sales/view/workspace/sales_workspace_controls.h"
+#include "ui/widgets/company_progress_indicator.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace valtora {
+
+SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr, QMargins(24, 24, 24, 24), parent)
+{
+    setObjectName(QStringLiteral("sales_actions_panel"));
+    auto* panel = new QWidget;
+    auto* layout = salesFlushLayout<QVBoxLayout>(panel, 10);
+    layout->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall));
+    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
+    layout->addWidget(total_);
+    count_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium);
+    layout->addWidget(count_);
+    salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
+    layout->addWidget(salesperson_);
+
+    auto* completeRow = new QHBoxLayout;
+    complete_ = salesActionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
+    completeProgress_ = new CompanyProgressIndicator(20);
+    completeProgress_->setObjectName(QStringLiteral("sales_posting_progress"));
+    completeProgress_->hide();
+    completeRow->addWidget(completeProgress_);
+    completeRow->addWidget(complete_, 1);
+    layout->addLayout(completeRow);
+    layby_ = salesActionButton(SalesWorkspaceTexts::tr("Create lay-by"), QStringLiteral("sales_create_layby"),
+                               CompanyButtonVariant::outlined);
+    discountSale_ = salesActionButton(SalesWorkspaceTexts::tr("Discount whole sale"),
+                                      QStringLiteral("sales_discount_sale"), CompanyButtonVariant::outlined);
+    quotation_ = salesActionButton(SalesWorkspaceTexts::tr("Create quotation"),
+                                   QStringLiteral("sales_create_quotation"), CompanyButtonVariant::outlined);
+    clear_ = salesActionButton(SalesWorkspaceTexts::tr("Clear sale"), QStringLiteral("sales_clear_sale"),
+                               CompanyButtonVariant::outlined);
+    for (QPushButton* button : {layby_, discountSale_, quotation_, clear_})
+        layout->addWidget(button);
+    layout->addStretch(1);
+
+    connect(complete_, &QPushButton::clicked, this, &SalesActionsPanel::completeRequested);
+    connect(layby_, &QPushButton::clicked, this, &SalesActionsPanel::laybyRequested);
+    connect(discountSale_, &QPushButton::clicked, this, &SalesActionsPanel::saleDiscountRequested);
+    connect(quotation_, &QPushButton::clicked, this, &SalesActionsPanel::quotationRequested);
+    connect(clear_, &QPushButton::clicked, this, &SalesActionsPanel::clearRequested);
+    setChild(panel);
+}
+
+void SalesActionsPanel::render(const LocalSalesState& state)
+{
+    const bool posting = state.isPosting;
+    total_->setText(salesMoneyText(state.total()));
+    count_->setText(salesCountText(state.lines.size()));
+    salesperson_->setVisible(state.salesperson.has_value());
+    if (state.salesperson)
+        salesperson_->setText(SalesWorkspaceTexts::tr("Salesperson: ") + state.salesperson->displayName);
+    const bool chargesAccount =
+        state.customer && state.customer->isDebtor() && state.configuration && state.configuration->useDebtor;
+    complete_->setText(chargesAccount ? SalesWorkspaceTexts::tr("Charge debtor account")
+                                      : SalesWorkspaceTexts::tr("Complete sale"));
+    // A new icon lays the whole screen out again: it is set only when it changes.
+    const std::optional<QColor> completeIconInk =
+        posting ? std::nullopt : std::optional<QColor>(currentCompanyTheme().ink);
+    if (completeIconInk != completeIconInk_) {
+        complete_->setIcon(completeIconInk ? glyphIcon(Glyph::checkRounded, *completeIconInk) : QIcon());
+        completeIconInk_ = completeIconInk;
+    }
+    completeProgress_->setVisible(posting);
+    const bool actionable = !state.lines.isEmpty() && !posting;
+    complete_->setEnabled(actionable);
+    layby_->setVisible(state.configuration && state.configuration->useLayby);
+    layby_->setEnabled(actionable && state.customer.has_value());
+    discountSale_->setEnabled(actionable);
+    quotation_->setEnabled(actionable);
+    clear_->setEnabled(actionable);
+}
+
+} // namespace valtora

@@ -1,0 +1,49 @@
+#pragma once
+
+// The actions panel of the sale workspace: the sale's total and salesperson, and the buttons that
+// complete the sale, open a lay-by, discount the whole sale, post a quotation or clear the sale.
+// While a sale posts, a progress indicator stands beside the complete button.
+
+#include "features/sales/application/local_sales_state.h"
+#include "ui/widgets/company_glass_card.h"
+
+#include <QColor>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace valtora {
+
+class CompanyProgressIndicator;
+
+class SalesActionsPanel : public CompanyGlassCard {
+    Q_OBJECT
+
+public:
+    explicit SalesActionsPanel(QWidget* parent = nullptr);
+
+    void render(const LocalSalesState& state);
+
+signals:
+    void completeRequested();
+    void laybyRequested();
+    void saleDiscountRequested();
+    void quotationRequested();
+    void clearRequested();
+
+private:
+    QLabel* total_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* salesperson_ = nullptr;
+    QPushButton* complete_ = nullptr;
+    std::optional<QColor> completeIconInk_; // the ink of the icon on complete_; none: no icon
+    CompanyProgressIndicator* completeProgress_ = nullptr;
+    QPushButton* layby_ = nullptr;
+    QPushButton* discountSale_ = nullptr;
+    QPushButton* quotation_ = nullptr;
+    QPushButton* clear_ = nullptr;
+};
+
+} // namespace valtora

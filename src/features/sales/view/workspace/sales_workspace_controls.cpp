@@ -1,0 +1,67 @@
+#include "features/sales/view/workspace/sales_workspace_controls.h"
+
+#include "core/support/logging.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace valtora {
+
+namespace {
+
+QCoro::Task<> guarded(QCoro::Task<> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (const std::exception& error) {
+        qCWarning(logging::localSales) << "A sale screen action failed:" << error.what();
+    } catch (...) {
+        qCWarning(logging::localSales) << "A sale screen action failed.";
+    }
+}
+
+} // namespace
+
+QLabel* salesTextLabel(const QString& text, CompanyTextStyle style, const QString& name)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    applyTextStyle(label, style);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+QPushButton* salesActionButton(const QString& text, const QString& name, CompanyButtonVariant variant)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(salesTouchTarget);
+    setButtonVariant(button, variant);
+    return button;
+}
+
+QToolButton* salesIconButton(Glyph glyph, const QString& tooltip, const QString& name)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIcon(glyphIcon(glyph, currentCompanyTheme().ink));
+    button->setIconSize(QSize(24, 24));
+    button->setMinimumSize(salesTouchTarget, salesTouchTarget);
+    setButtonVariant(button, CompanyButtonVariant::icon);
+    return button;
+}
+
+QString salesCountText(qsizetype count)
+{
+    return QString::number(count) + SalesWorkspaceTexts::tr(" record(s) found");
+}
+
+void runSalesAction(QObject* context, QCoro::Task<> action)
+{
+    QCoro::connect(guarded(std::move(action)), context, [] {});
+}
+
+} // namespace valtora
