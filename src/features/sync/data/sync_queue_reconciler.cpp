@@ -274,10 +274,13 @@ struct SyncQueueReconciler::PendingSale {
 // sources read beforehand, which nothing changes until the chunk is written. Reading an aggregate
 // never reads the queue, so writing a chunk after reading the next one changes nothing either read
 // or written; a failure is reported for the first aggregate, in order, that failed.
+// A backlog of a few sales, the usual one on a till that is online, is built on this thread: two
+// new threads cost more than the handful of documents they would make.
 void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
                                  const std::vector<sqlite::Row>& roots, const std::string& now)
 {
     constexpr std::size_t chunkSize = 200;
+    constexpr std::size_t builtHereUpTo = 32;
     using Chunk = std::vector<PendingSale>;
     const auto buildRange = [&procedure](Chunk* chunk, std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
@@ -319,6 +322,12 @@ void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const
         finish();
         building = std::move(next);
         next = std::make_unique<Chunk>();
+        if (roots.size() <= builtHereUpTo) {
+            buildRange(building.get(), 0, building->size());
+            write(*building);
+            building.reset();
+            return;
+        }
         worker = std::async(std::launch::async, build, building.get());
     };
 
