@@ -25,6 +25,11 @@ inline sqlite::Connection openAfterKill(const QString& file)
     sqlite::Connection db =
         sqlite::Connection::open(QFile::encodeName(file).toStdString(), sqlite::OpenFlag::readWrite);
     db.exec("PRAGMA busy_timeout = 5000");
+    // The checks read every page of the file after every kill. Under the address sanitizer each page
+    // that a large cache keeps is a fresh allocation, filled and faulted in, then quarantined at the
+    // close; a small cache reads the file through a few page buffers it reuses. What is read and
+    // checked is the same.
+    db.exec("PRAGMA cache_size = 16");
     return db;
 }
 

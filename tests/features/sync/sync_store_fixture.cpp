@@ -46,8 +46,9 @@ QString text(const sqlite::Value& value)
 
 SyncStoreFixture::SyncStoreFixture() : clock_(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC))
 {
-    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
-    openStore(copyInto(schemaAssetFile(), dir_, QStringLiteral("valtora_pos.sqlite3")));
+    dir_.emplace();
+    if (!dir_->isValid()) throw std::runtime_error("no temporary folder");
+    openStore(copyInto(schemaAssetFile(), *dir_, QStringLiteral("valtora_pos.sqlite3")));
 
     insert("company", {{"id", 1}, {"company_name", "Valtora Test"}});
     insert("branch", {{"id", branchId}, {"branch_code", "B03"}, {"branch_name", "Main"}, {"company_id", 1}});

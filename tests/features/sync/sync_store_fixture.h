@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,7 +139,9 @@ private:
     void openStore(const QString& path);
     void makeStore();
 
-    QTemporaryDir dir_;
+    // Only a fixture that makes its own file has a folder: a crash child opens the parent's file and
+    // is killed, so a folder of its own would stay behind in the temporary folder after every kill.
+    std::optional<QTemporaryDir> dir_;
     std::unique_ptr<OperationalDatabase> ownDatabase_;
     OperationalDatabase* database_ = nullptr;
     FixedClock clock_;
