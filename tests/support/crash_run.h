@@ -200,9 +200,9 @@ inline void serveFor(std::chrono::microseconds delay)
 
 } // namespace detail
 
-// Starts the child, waits as the pace says and kills it with SIGKILL. The child never reaches a
-// leak check (it is killed), so it keeps ASan's fast unwinder whatever the test runs with. The
-// waits run the event loop, so a test may serve the child meanwhile.
+// Starts the child, waits as the pace says and kills it with SIGKILL. The child starts without the
+// test's ASAN_OPTIONS: they are there for the leak check at exit, which a killed child never
+// reaches. The waits run the event loop, so a test may serve the child meanwhile.
 inline CrashKill runAndKillCrashChild(const QString& program, const QStringList& arguments, const CrashPace& pace)
 {
     // However loaded the machine, a child that reports nothing for this long is stuck.
