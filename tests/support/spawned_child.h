@@ -50,8 +50,9 @@ public:
     }
 
     // Starts `program` with `arguments` and this process's environment less the variables named in
-    // `unset`. Answers "" or why the child could not be started.
-    QString start(const QString& program, const QStringList& arguments, const QList<QByteArray>& unset = {})
+    // `unset`, plus the "NAME=value" entries of `add`. Answers "" or why the child could not be started.
+    QString start(const QString& program, const QStringList& arguments, const QList<QByteArray>& unset = {},
+                  const QList<QByteArray>& add = {})
     {
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return failure("pipe");
@@ -80,6 +81,9 @@ public:
                 keep = keep && !entry.startsWith(name + '=');
             if (keep) envp.push_back(*variable);
         }
+        std::vector<QByteArray> added(add.begin(), add.end());
+        for (QByteArray& entry : added)
+            envp.push_back(entry.data());
         envp.push_back(nullptr);
 
         // The duplicated descriptors lose O_CLOEXEC in the child; every other one of ours closes.
