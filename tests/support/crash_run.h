@@ -200,21 +200,16 @@ inline void serveFor(std::chrono::microseconds delay)
 
 } // namespace detail
 
-// Starts the child, waits as the pace says and kills it with SIGKILL. The child starts without the
-// test's ASAN_OPTIONS: they are there for the leak check at exit, which a killed child never
-// reaches. Instead it keeps freed memory in quarantine up to a few megabytes, not AddressSanitizer's
-// 256: a child lives for a few pages or postings, so with the full quarantine it never reuses
-// memory and faults in fresh pages, and their shadow, for each allocation (a fifth of the download
-// test's time). A use after free within those megabytes is still caught. The waits run the event
-// loop, so a test may serve the child meanwhile.
+// Starts the child, waits as the pace says and kills it with SIGKILL. The child inherits the test's
+// environment, and with it the small AddressSanitizer quarantine of a kill test (KILL_TEST in
+// tests/CMakeLists.txt). The waits run the event loop, so a test may serve the child meanwhile.
 inline CrashKill runAndKillCrashChild(const QString& program, const QStringList& arguments, const CrashPace& pace)
 {
     // However loaded the machine, a child that reports nothing for this long is stuck.
     constexpr std::chrono::seconds stuck{60};
     CrashKill result;
     SpawnedChild child;
-    result.problem = child.start(program, arguments, {QByteArrayLiteral("ASAN_OPTIONS")},
-                                 {QByteArrayLiteral("ASAN_OPTIONS=quarantine_size_mb=4")});
+    result.problem = child.start(program, arguments);
     if (!result.problem.isEmpty()) return result;
 
     detail::CrashChildLines lines;

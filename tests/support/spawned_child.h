@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -49,10 +48,9 @@ public:
         closeFd(errors_);
     }
 
-    // Starts `program` with `arguments` and this process's environment less the variables named in
-    // `unset`, plus the "NAME=value" entries of `add`. Answers "" or why the child could not be started.
-    QString start(const QString& program, const QStringList& arguments, const QList<QByteArray>& unset = {},
-                  const QList<QByteArray>& add = {})
+    // Starts `program` with `arguments` and this process's environment. Answers "" or why the child
+    // could not be started.
+    QString start(const QString& program, const QStringList& arguments)
     {
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return failure("pipe");
@@ -73,18 +71,6 @@ public:
         for (QByteArray& text : texts)
             argv.push_back(text.data());
         argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (char** variable = environ; *variable; ++variable) {
-            const QByteArray entry = QByteArray::fromRawData(*variable, static_cast<qsizetype>(std::strlen(*variable)));
-            bool keep = true;
-            for (const QByteArray& name : unset)
-                keep = keep && !entry.startsWith(name + '=');
-            if (keep) envp.push_back(*variable);
-        }
-        std::vector<QByteArray> added(add.begin(), add.end());
-        for (QByteArray& entry : added)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
 
         // The duplicated descriptors lose O_CLOEXEC in the child; every other one of ours closes.
         posix_spawn_file_actions_t actions;
@@ -92,7 +78,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, errors_, 2);
-        const int spawned = ::posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), envp.data());
+        const int spawned = ::posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         closeFd(pipeEnds[1]);
         if (spawned != 0) {
