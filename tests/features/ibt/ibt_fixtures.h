@@ -5,21 +5,12 @@
 
 #include "features/access/access_database.h"
 
-#include "core/support/decimal.h"
 #include "features/ibt/domain/ibt_commands.h"
+#include "support/decimal.h"
 
 #include <QString>
 
-#include <stdexcept>
-
 namespace valtora::test {
-
-inline Decimal dec(const char* text)
-{
-    const auto parsed = Decimal::parse(text);
-    if (!parsed) throw std::invalid_argument(text);
-    return *parsed;
-}
 
 inline LocalEmployee ibtEmployee()
 {

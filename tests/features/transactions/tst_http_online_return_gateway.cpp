@@ -6,6 +6,7 @@
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/domain/return_failures.h"
 #include "support/await.h"
+#include "support/decimal.h"
 #include "support/fixed_session_client.h"
 
 #include "erp-sim/endpoints/returns_state.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace valtora;
+using valtora::test::dec;
 using namespace valtora::erpsim;
 using json = nlohmann::ordered_json;
 
@@ -26,11 +28,6 @@ namespace {
 
 const QString uuid = QStringLiteral("5b8e2f1a-3c4d-4e5f-8a9b-0c1d2e3f4a5b");
 const QString returnNo = QStringLiteral("INVJHB1Z-000042");
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 QJsonObject line(qint64 id, const char* detNo, double quantity, double at, double bt, double vat, bool inventory = true,
                  bool returned = false)

@@ -1,6 +1,5 @@
 #include "posting_fixture.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace valtora::test::posting {
@@ -76,13 +75,6 @@ void seedManyTags(sqlite::Connection& db, int count)
 QString tagCode(qint64 tagRowId)
 {
     return QStringLiteral("E28011700000020A") + QString::number(tagRowId, 16).toUpper().rightJustified(8, u'0');
-}
-
-Decimal dec(const char* text)
-{
-    const auto value = Decimal::parse(text);
-    if (!value) throw std::invalid_argument(std::string("not a decimal: ") + text);
-    return *value;
 }
 
 LocalEmployee cashier()

@@ -11,6 +11,7 @@
 #include "features/sales/domain/local_transaction_kind.h"
 #include "features/sales/domain/sale_line_rules.h"
 #include "features/shift/domain/local_shift.h"
+#include "support/decimal.h"
 
 #include <QHash>
 #include <QtTest>
@@ -18,15 +19,7 @@
 #include <limits>
 
 using namespace valtora;
-
-namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
-
-} // namespace
+using valtora::test::dec;
 
 class TestSalesModel : public QObject {
     Q_OBJECT
