@@ -1,6 +1,6 @@
 #include "access_database.h"
 
-#include "core/database/operational/schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include <crypt.h>
 
