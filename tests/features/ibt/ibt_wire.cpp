@@ -29,7 +29,7 @@ IbtWire::IbtWire(HttpTimeouts timeouts, const QUrl& baseUrl)
     repository = std::make_unique<HttpOnlineIbtRepository>(
         ErpApiClient(client_), store, store,
         [this](const TerminalRegistration& terminal) { return store.loadSlipPrinter(terminal); });
-    ibt().setDeviceBranch(AccessDatabase::branchId);
+    ibt().setDeviceBranch(TerminalDatabase::branchId);
 }
 
 void IbtWire::putProduct(qint64 id, const QString& ean, const QString& intEan, bool inventory)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The transfer client over the real shared ERP client against erp-sim on loopback TLS, with the
-// transfer copies on a real operational database (the AccessDatabase terminal: branch 10).
+// transfer copies on a real operational database (the TerminalDatabase terminal: branch 10).
 
 #include "ibt_fixtures.h"
 
@@ -28,7 +28,7 @@ public:
     explicit IbtWire(HttpTimeouts timeouts = {}, const QUrl& baseUrl = {});
 
     erpsim::ErpSimulator erp;
-    AccessDatabase db;
+    TerminalDatabase db;
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     SqliteLocalIbtRepository store{db.database(), clock};
     std::unique_ptr<HttpOnlineIbtRepository> repository;

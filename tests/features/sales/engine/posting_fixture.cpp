@@ -1,5 +1,7 @@
 #include "posting_fixture.h"
 
+#include "support/terminal_database.h"
+
 #include <string>
 
 namespace valtora::test::posting {
@@ -46,17 +48,7 @@ INSERT INTO customer (id, customer_no, first_name, surname, company, email, cell
 
 void seedStandalone(sqlite::Connection& db)
 {
-    db.exec("PRAGMA foreign_keys = OFF");
-    db.exec(R"sql(
-INSERT INTO company (id, company_name) VALUES (1, 'Valtora Retail');
-INSERT INTO curr_code (id, code, description) VALUES (7, 'ZAR', 'Rand');
-INSERT INTO branch (id, branch_code, branch_name, company_id, vat_branch, use_rfid, use_salesperson)
-VALUES (10, 'MAIN', 'Main Street', 1, 1, 0, 0);
-INSERT INTO branch_terminal (id, branch_id, terminal_no, activated, curr_code_id, guid_branch_terminal)
-VALUES (20, 10, 2, 1, 7, 'bt-20');
-INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port, branch_id, terminal_no)
-VALUES (1, 1, 'refresh', 'device', 'tenant', 'localhost', 5432, 10, 2);
-)sql");
+    TerminalDatabase::seed(db, SeededBranch::main);
     seed(db);
 }
 
