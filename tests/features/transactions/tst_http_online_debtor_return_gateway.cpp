@@ -7,7 +7,7 @@
 #include "features/transactions/domain/return_failures.h"
 #include "support/await.h"
 #include "support/decimal.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
 
 #include "erp-sim/endpoints/returns_state.h"
 #include "erp-sim/erp_sim_routes.h"
@@ -43,19 +43,12 @@ QStringList keysOf(const json& object)
     return keys;
 }
 
-struct Wire {
-    ErpSimulator erp;
+struct Wire : test::ErpSimConnection {
     std::unique_ptr<HttpOnlineDebtorReturnGateway> gateway;
 
     Wire()
     {
-        if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
-        const QString refresh = QStringLiteral("rt-debtor-returns");
-        erp.state().addDevice(refresh, ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432});
-        const auto issued = erp.state().issueAccessToken(refresh);
-        gateway = std::make_unique<HttpOnlineDebtorReturnGateway>(test::fixedSessionApiClient(
-            erp.baseUrl(), issued->token, TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432},
-            {}, {erp.caCertificate()}));
+        gateway = std::make_unique<HttpOnlineDebtorReturnGateway>(client);
         erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
         const QJsonObject header{{"customerId", 301}, {"employeeId", 12}, {"branchId", 1}, {"firstName", "Thabo"},
                                  {"surname", "Nkosi"}, {"phone", "0115550100"}};
