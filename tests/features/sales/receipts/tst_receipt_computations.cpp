@@ -251,7 +251,7 @@ private slots:
         const ReceiptLabels spanish = receiptLabels(AppLocalizationsEs());
         QCOMPARE(english.titles.invoice, QStringLiteral("TAX INVOICE"));
         QCOMPARE(spanish.titles.invoice, QStringLiteral("FACTURA FISCAL"));
-        QCOMPARE(spanish.titles.quotation, QStringLiteral("COTIZACION"));
+        QCOMPARE(spanish.titles.quotation, QStringLiteral("COTIZACIÓN"));
         QCOMPARE(spanish.header.vatNumber, QStringLiteral("N.º IVA"));
         QCOMPARE(spanish.customer.email, QStringLiteral("Correo"));
         QCOMPARE(spanish.creditNote.title, QStringLiteral("Nota de crédito"));

@@ -179,8 +179,8 @@ private slots:
         QVERIFY_ROW(text, "N.º IVA:", "VAT20391187");
         QVERIFY_ROW(text, "Teléfono:", "+230 208 1122");
         QVERIFY(text.contains(QLatin1String("CLIENTE")));
-        QVERIFY_ROW(text, "Numero de cliente:", "C000412");
-        QVERIFY_ROW(text, "Movil:", "12***");
+        QVERIFY_ROW(text, "Número de cliente:", "C000412");
+        QVERIFY_ROW(text, "Móvil:", "12***");
         QVERIFY_ROW(text, "N.º ref.:", "INVHM2Z000123");
         QVERIFY_ROW(text, "Asistente:", "Maria Lopez");
         QVERIFY_ROW(text, "Total a pagar", "384.50");
