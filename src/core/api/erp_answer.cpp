@@ -34,8 +34,8 @@ bool equalWithoutCase(std::string_view key, std::string_view wanted)
         return true;
     }
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))
-               .compare(QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size())),
-                        Qt::CaseInsensitive) == 0;
+               .compare(QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size())), Qt::CaseInsensitive) ==
+           0;
 }
 
 std::string withoutUnderscores(std::string_view text)
@@ -51,8 +51,10 @@ std::string withoutUnderscores(std::string_view text)
 bool matches(std::string_view key, std::string_view wanted, ErpKeyMatch rule)
 {
     switch (rule) {
-    case ErpKeyMatch::exact: return key == wanted;
-    case ErpKeyMatch::withoutCase: return equalWithoutCase(key, wanted);
+    case ErpKeyMatch::exact:
+        return key == wanted;
+    case ErpKeyMatch::withoutCase:
+        return equalWithoutCase(key, wanted);
     case ErpKeyMatch::withoutCaseAndUnderscores:
         return equalWithoutCase(withoutUnderscores(key), withoutUnderscores(wanted));
     }
@@ -98,8 +100,8 @@ ErpAnswerReading ErpAnswerReading::returns()
 
 ErpAnswerReading ErpAnswerReading::debtorPaymentReceipt()
 {
-    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly,
-            ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
+    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly, ErpNumbers::jsonOrNumericText,
+            ErpTexts::trimmed};
 }
 
 ErpAnswerReading ErpAnswerReading::reprints()
@@ -110,8 +112,8 @@ ErpAnswerReading ErpAnswerReading::reprints()
 
 ErpAnswerReading ErpAnswerReading::creditNote()
 {
-    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly,
-            ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
+    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly, ErpNumbers::jsonOrNumericText,
+            ErpTexts::trimmed};
 }
 
 ErpAnswerReading ErpAnswerReading::customerCreation()
@@ -128,20 +130,20 @@ ErpAnswerReading ErpAnswerReading::shiftClose()
 
 ErpAnswerReading ErpAnswerReading::synchronisation()
 {
-    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly,
-            ErpNumbers::jsonOrNumericText, ErpTexts::asWritten};
+    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly, ErpNumbers::jsonOrNumericText,
+            ErpTexts::asWritten};
 }
 
 ErpAnswerReading ErpAnswerReading::errorBodies()
 {
-    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly,
-            ErpNumbers::jsonOrNumericText, ErpTexts::asWritten};
+    return {ErpKeyMatch::exact, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly, ErpNumbers::jsonOrNumericText,
+            ErpTexts::asWritten};
 }
 
 ErpAnswerReading ErpAnswerReading::deviceSession()
 {
-    return {ErpKeyMatch::withoutCase, ErpDuplicateKeys::exactThenFirst, ErpBooleans::jsonTrueOnly,
-            ErpNumbers::jsonOnly, ErpTexts::asWritten};
+    return {ErpKeyMatch::withoutCase, ErpDuplicateKeys::exactThenFirst, ErpBooleans::jsonTrueOnly, ErpNumbers::jsonOnly,
+            ErpTexts::asWritten};
 }
 
 const Json* ErpAnswer::find(const Json& object, std::string_view key, const ErpAnswerReading& reading)
@@ -191,7 +193,8 @@ bool ErpAnswer::boolean() const
     if (value_ == nullptr) return false;
     if (value_->is_boolean()) return value_->get<bool>();
     switch (reading_.booleans) {
-    case ErpBooleans::jsonTrueOnly: return false;
+    case ErpBooleans::jsonTrueOnly:
+        return false;
     case ErpBooleans::trueOneOrTrueText:
         if (value_->is_number()) return value_->get<double>() == 1.0;
         return value_->is_string() && value_->get_ref<const std::string&>() == "true";

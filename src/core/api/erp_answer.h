@@ -46,8 +46,8 @@ enum class ErpBooleans {
 
 // Which values read as numbers.
 enum class ErpNumbers {
-    jsonOnly,             // JSON numbers only
-    jsonOrNumericText,    // JSON numbers, and texts that read as a number once the blanks around them go
+    jsonOnly,          // JSON numbers only
+    jsonOrNumericText, // JSON numbers, and texts that read as a number once the blanks around them go
 };
 
 // How a text value is handed back.

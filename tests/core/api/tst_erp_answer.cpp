@@ -15,6 +15,7 @@ Q_DECLARE_METATYPE(valtora::ErpDuplicateKeys)
 Q_DECLARE_METATYPE(valtora::ErpBooleans)
 Q_DECLARE_METATYPE(valtora::ErpNumbers)
 Q_DECLARE_METATYPE(valtora::ErpTexts)
+Q_DECLARE_METATYPE(valtora::ErpAnswerReading)
 
 namespace {
 
@@ -42,6 +43,8 @@ private slots:
     void readsTexts_data();
     void readsTexts();
     void readsDownNestedObjectsAndAlternativeKeys();
+    void eachClientReadsByItsNamedRules_data();
+    void eachClientReadsByItsNamedRules();
 };
 
 void TestErpAnswer::findsKeys_data()
@@ -59,6 +62,7 @@ void TestErpAnswer::findsKeys_data()
     const auto last = ErpDuplicateKeys::lastWins;
     const auto spelt = ErpDuplicateKeys::exactThenFirst;
 
+    // clang-format off
     QTest::newRow("exact: same spelling") << exact << first << R"({"invoiceNo":1})" << "invoiceNo" << "1";
     QTest::newRow("exact: other case is not the key") << exact << first << R"({"InvoiceNo":1})" << "invoiceNo"
                                                        << missing;
@@ -101,6 +105,7 @@ void TestErpAnswer::findsKeys_data()
     QTest::newRow("array is no object") << noCase << first << R"([{"a":1}])" << "a" << missing;
     QTest::newRow("text is no object") << loose << first << R"("a")" << "a" << missing;
     QTest::newRow("null is no object") << exact << first << "null" << "a" << missing;
+    // clang-format on
 }
 
 void TestErpAnswer::findsKeys()
@@ -179,7 +184,7 @@ void TestErpAnswer::readsBooleans()
 void TestErpAnswer::readsNumbers_data()
 {
     QTest::addColumn<ErpNumbers>("rule");
-    QTest::addColumn<QString>("value"); // JSON text; empty: no such key
+    QTest::addColumn<QString>("value");   // JSON text; empty: no such key
     QTest::addColumn<QString>("decimal"); // the exact decimal's text, or (missing)
     QTest::addColumn<double>("real");     // NAN: none
 
@@ -217,9 +222,8 @@ void TestErpAnswer::readsNumbers_data()
         const QString decimal = c.decimal ? QString::fromLatin1(c.decimal) : missing;
         QTest::addRow("numbers or numeric text: %s", c.name)
             << ErpNumbers::jsonOrNumericText << c.value << decimal << c.real;
-        QTest::addRow("JSON numbers only: %s", c.name) << ErpNumbers::jsonOnly << c.value
-                                                       << (c.textual ? missing : decimal)
-                                                       << (c.textual ? double(NAN) : c.real);
+        QTest::addRow("JSON numbers only: %s", c.name)
+            << ErpNumbers::jsonOnly << c.value << (c.textual ? missing : decimal) << (c.textual ? double(NAN) : c.real);
     }
 }
 
@@ -254,6 +258,7 @@ void TestErpAnswer::readsTexts_data()
 
     const auto trimmed = ErpTexts::trimmed;
     const auto asWritten = ErpTexts::asWritten;
+    // clang-format off
     QTest::newRow("trimmed: blanks around") << trimmed << "\"  INV 1 \\t\"" << "INV 1";
     QTest::newRow("as written: blanks around") << asWritten << "\"  INV 1 \\t\"" << "  INV 1 \t";
     QTest::newRow("trimmed: integer") << trimmed << "12" << "12";
@@ -264,6 +269,7 @@ void TestErpAnswer::readsTexts_data()
     QTest::newRow("trimmed: null") << trimmed << "null" << "";
     QTest::newRow("as written: null") << asWritten << "null" << "";
     QTest::newRow("trimmed: missing") << trimmed << "" << "";
+    // clang-format on
 }
 
 void TestErpAnswer::readsTexts()
@@ -306,6 +312,58 @@ void TestErpAnswer::readsDownNestedObjectsAndAlternativeKeys()
     const ErpAnswer transfers(answer, ErpAnswerReading::transfers());
     QCOMPARE(transfers["header"]["invoiceNo"].text(), QStringLiteral("INV-7"));
     QVERIFY(returns["header"]["invoiceNo"].isMissing());
+}
+
+void TestErpAnswer::eachClientReadsByItsNamedRules_data()
+{
+    QTest::addColumn<ErpAnswerReading>("reading");
+    QTest::addColumn<QString>("invoiceNo"); // of "INVOICENO": "A", "invoiceNo": "B", "invoice_no": "C"
+    QTest::addColumn<bool>("trueText");     // "true"
+    QTest::addColumn<bool>("oneText");      // "1"
+    QTest::addColumn<bool>("oneNumber");    // 1
+    QTest::addColumn<QString>("amount");    // " 12.5 "
+    QTest::addColumn<QString>("name");      // "  Ana "
+
+    const QString none = missing;
+    // clang-format off
+    QTest::newRow("transfers")              << ErpAnswerReading::transfers()            << "A" << true  << false << true  << "12.5" << "Ana";
+    QTest::newRow("reports")                << ErpAnswerReading::reports()              << "B" << false << false << false << "12.5" << "  Ana ";
+    QTest::newRow("RFID rehabilitation")    << ErpAnswerReading::rfidRehabilitation()   << "A" << false << false << false << none   << "  Ana ";
+    QTest::newRow("returns")                << ErpAnswerReading::returns()              << "B" << false << true  << true  << "12.5" << "Ana";
+    QTest::newRow("debtor payment receipt") << ErpAnswerReading::debtorPaymentReceipt() << "B" << false << false << false << "12.5" << "Ana";
+    QTest::newRow("reprints")               << ErpAnswerReading::reprints()             << "A" << false << false << false << "12.5" << "Ana";
+    QTest::newRow("credit note")            << ErpAnswerReading::creditNote()           << "B" << false << false << false << "12.5" << "Ana";
+    QTest::newRow("customer creation")      << ErpAnswerReading::customerCreation()     << "A" << false << false << false << none   << "Ana";
+    QTest::newRow("shift close")            << ErpAnswerReading::shiftClose()           << "A" << false << false << false << "12.5" << "Ana";
+    QTest::newRow("synchronisation")        << ErpAnswerReading::synchronisation()      << "B" << false << false << false << "12.5" << "  Ana ";
+    QTest::newRow("error bodies")           << ErpAnswerReading::errorBodies()          << "B" << false << false << false << "12.5" << "  Ana ";
+    QTest::newRow("device session")         << ErpAnswerReading::deviceSession()        << "B" << false << false << false << none   << "  Ana ";
+    // clang-format on
+}
+
+void TestErpAnswer::eachClientReadsByItsNamedRules()
+{
+    QFETCH(ErpAnswerReading, reading);
+    QFETCH(QString, invoiceNo);
+    QFETCH(bool, trueText);
+    QFETCH(bool, oneText);
+    QFETCH(bool, oneNumber);
+    QFETCH(QString, amount);
+    QFETCH(QString, name);
+
+    const Json answer = Json::parse(R"({
+        "INVOICENO": "A", "invoiceNo": "B", "invoice_no": "C",
+        "trueText": "true", "oneText": "1", "oneNumber": 1,
+        "amount": " 12.5 ", "name": "  Ana "
+    })");
+    const ErpAnswer read(answer, reading);
+    QCOMPARE(read["invoiceNo"].text(), invoiceNo);
+    QCOMPARE(read["trueText"].boolean(), trueText);
+    QCOMPARE(read["oneText"].boolean(), oneText);
+    QCOMPARE(read["oneNumber"].boolean(), oneNumber);
+    const std::optional<Decimal> readAmount = read["amount"].decimal();
+    QCOMPARE(readAmount ? QString::fromStdString(readAmount->toString()) : missing, amount);
+    QCOMPARE(read["name"].text(), name);
 }
 
 QTEST_GUILESS_MAIN(TestErpAnswer)

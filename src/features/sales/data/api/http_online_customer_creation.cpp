@@ -78,8 +78,8 @@ CreatedCustomerIdentity HttpOnlineCustomerCreation::readAnswer(const Json& body,
     const Json* customerNo = memberIgnoringCase(body, "customerno");
     const Json* guid = memberIgnoringCase(body, "guidcustomer");
     if (success == nullptr || !ErpAnswer(*success, ErpAnswerReading::customerCreation()).boolean() || id == nullptr ||
-        !id->is_number() || customerNo == nullptr ||
-        !customerNo->is_string() || guid == nullptr || !guid->is_string()) {
+        !id->is_number() || customerNo == nullptr || !customerNo->is_string() || guid == nullptr ||
+        !guid->is_string()) {
         throw invalid();
     }
     std::optional<qint64> idValue;
