@@ -33,9 +33,9 @@ bool equalWithoutCase(std::string_view key, std::string_view wanted)
         }
         return true;
     }
-    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))
-               .compare(QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size())), Qt::CaseInsensitive) ==
-           0;
+    const QString written = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    const QString asked = QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size()));
+    return written.compare(asked, Qt::CaseInsensitive) == 0;
 }
 
 std::string withoutUnderscores(std::string_view text)
@@ -48,6 +48,23 @@ std::string withoutUnderscores(std::string_view text)
     return out;
 }
 
+bool equalWithoutCaseAndUnderscores(std::string_view key, std::string_view wanted)
+{
+    if (!isAscii(key) || !isAscii(wanted)) return equalWithoutCase(withoutUnderscores(key), withoutUnderscores(wanted));
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i < key.size() && key[i] == '_')
+            ++i;
+        while (j < wanted.size() && wanted[j] == '_')
+            ++j;
+        if (i == key.size() || j == wanted.size()) return i == key.size() && j == wanted.size();
+        if (lowerAscii(key[i]) != lowerAscii(wanted[j])) return false;
+        ++i;
+        ++j;
+    }
+}
+
 bool matches(std::string_view key, std::string_view wanted, ErpKeyMatch rule)
 {
     switch (rule) {
@@ -56,15 +73,18 @@ bool matches(std::string_view key, std::string_view wanted, ErpKeyMatch rule)
     case ErpKeyMatch::withoutCase:
         return equalWithoutCase(key, wanted);
     case ErpKeyMatch::withoutCaseAndUnderscores:
-        return equalWithoutCase(withoutUnderscores(key), withoutUnderscores(wanted));
+        return equalWithoutCaseAndUnderscores(key, wanted);
     }
     return false;
 }
 
+// An ordered object is searched in order anyway; comparing views spares building a string per lookup.
 const Json* exactEntry(const Json& object, std::string_view key)
 {
-    const auto found = object.find(std::string(key));
-    return found == object.end() ? nullptr : &*found;
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+        if (name == key) return &value;
+    }
+    return nullptr;
 }
 
 QString trimmedText(const std::string& text)

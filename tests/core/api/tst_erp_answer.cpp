@@ -74,6 +74,9 @@ void TestErpAnswer::findsKeys_data()
                                                      << "1";
     QTest::newRow("without underscores: wanted key has them")
         << loose << first << R"({"IBTNO":1})" << "ibt_no" << "1";
+    QTest::newRow("without underscores: around the word") << loose << first << R"({"_Invoice__No_":1})" << "invoiceNo" << "1";
+    QTest::newRow("without underscores: longer key") << loose << first << R"({"invoice_nos":1})" << "invoiceNo" << missing;
+    QTest::newRow("without underscores: accented capitals") << loose << first << R"({"ÉTAT_NO":1})" << "étatNo" << "1";
     QTest::newRow("without underscores: other word") << loose << first << R"({"invoice_nr":1})" << "invoiceNo"
                                                      << missing;
 
