@@ -119,6 +119,14 @@
         <source>The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
         <translation>El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
     </message>
+    <message>
+        <source>A debtor sale or a quotation carries no payments, and the card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
+        <translation>Una venta a deudor o una cotización no lleva pagos, y el terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>The pay type of a card payment on this sale is no longer offered. Remove that card payment: it is refunded on the card terminal.</source>
+        <translation>El tipo de pago de un pago con tarjeta de esta venta ya no se ofrece. Quite ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::AccessLoadingPage</name>
@@ -1784,6 +1792,10 @@
         <source>Complete sale</source>
         <translation>Completar venta</translation>
     </message>
+    <message>
+        <source>This pay type is no longer offered: remove the payment to refund it.</source>
+        <translation>Este tipo de pago ya no se ofrece: quite el pago para reembolsarlo.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::PrintBarcodesPage</name>
@@ -3363,6 +3375,10 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     <message>
         <source>Complete lay-by</source>
         <translation>Completar venta a plazo</translation>
+    </message>
+    <message>
+        <source>A card payment on this sale has a pay type that is no longer offered. Open the payments and remove it: it is refunded on the card terminal.</source>
+        <translation>Un pago con tarjeta de esta venta tiene un tipo de pago que ya no se ofrece. Abra los pagos y quítelo: se reembolsará en el terminal de tarjeta.</translation>
     </message>
 </context>
 <context>
