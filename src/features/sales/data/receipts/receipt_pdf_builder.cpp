@@ -143,7 +143,7 @@ void lines(ReceiptLayout& layout, const ReceiptDocument& document, bool gift)
             const bool stored = document.lineTotals && i < document.lineTotals->size();
             const Decimal total = stored ? document.lineTotals->at(i) : line.totalAt();
             writer.row(
-                {SlipDocumentWriter::Cell{receiptMoney(line.product.basePrice), figureStyle, 0, cell, Qt::AlignLeft},
+                {SlipDocumentWriter::Cell{receiptMoney(receiptLineUnitPrice(line)), figureStyle, 0, cell, Qt::AlignLeft},
                  SlipDocumentWriter::Cell{receiptMoney(receiptLineDiscountAmount(line)), figureStyle, cell, cell,
                                           Qt::AlignRight},
                  SlipDocumentWriter::Cell{receiptCompactQuantity(line.quantity), figureStyle, 2 * cell, cell,
