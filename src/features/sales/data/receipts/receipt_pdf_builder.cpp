@@ -211,7 +211,7 @@ PageFormat ReceiptPdfBuilder::pageFormat(const ReceiptDocument& document, bool g
 {
     const int height = std::clamp(estimatedHeightMm(document, gift), minimumHeightMm, maximumHeightMm);
     if (printsOnNarrowPaper(document, gift)) return PageFormat::millimetres(72, height);
-    return PageFormat::millimetres(76, height, 2);
+    return PageFormat::roll(76, height, 2);
 }
 
 QByteArray ReceiptPdfBuilder::build(const ReceiptDocument& document, bool gift)
