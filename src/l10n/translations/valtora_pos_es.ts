@@ -1998,6 +1998,10 @@
         <translation>FACTURA FISCAL</translation>
     </message>
     <message>
+        <source>Charged to account</source>
+        <translation>Cargado a la cuenta</translation>
+    </message>
+    <message>
         <source>QUOTATION</source>
         <translation>COTIZACION</translation>
     </message>

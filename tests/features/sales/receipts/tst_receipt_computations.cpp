@@ -287,7 +287,7 @@ private slots:
         // Every Spanish text differs from the English one except where both languages agree.
         const auto en = english.toMap();
         const auto es = spanish.toMap();
-        QCOMPARE(en.size(), 45);
+        QCOMPARE(en.size(), 46);
         const QStringList same{QStringLiteral("crn"), QStringLiteral("basePrice")};
         for (auto it = en.begin(); it != en.end(); ++it) {
             if (same.contains(it.key())) continue;

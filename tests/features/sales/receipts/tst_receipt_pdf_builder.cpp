@@ -2,6 +2,7 @@
 #include "core/printing/roll_edges.h"
 #include "features/sales/data/receipts/credit_note_pdf_builder.h"
 #include "features/sales/data/receipts/receipt_pdf_builder.h"
+#include "features/sales/domain/receipts/receipt_computations.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "l10n/app_localizations.h"
 #include "receipt_samples.h"
@@ -236,6 +237,37 @@ private slots:
         const QString text = PdfInspection::text(ReceiptPdfBuilder::build(document));
         QVERIFY(text.contains(title));
         QVERIFY2(!text.contains(QLatin1String("Change")), "no change row without change");
+    }
+
+    // A debtor sale has no tenders: its slip says the total went on the customer's account.
+    void aDebtorInvoiceSaysItWasChargedToTheAccount_data()
+    {
+        QTest::addColumn<LocalTransactionKind>("kind");
+        QTest::addColumn<bool>("spanish");
+        QTest::addColumn<bool>("charged");
+        QTest::newRow("debtor") << LocalTransactionKind::debtor << false << true;
+        QTest::newRow("debtor, in Spanish") << LocalTransactionKind::debtor << true << true;
+        QTest::newRow("paid invoice") << LocalTransactionKind::invoice << false << false;
+        QTest::newRow("lay-by") << LocalTransactionKind::layby << false << false;
+    }
+
+    void aDebtorInvoiceSaysItWasChargedToTheAccount()
+    {
+        QFETCH(LocalTransactionKind, kind);
+        QFETCH(bool, spanish);
+        QFETCH(bool, charged);
+        ReceiptDocument document = test::sampleInvoice(spanish ? ::spanish() : english());
+        document.transaction.kind = kind;
+        if (kind == LocalTransactionKind::debtor) document.payments.clear();
+        const QString text = PdfInspection::text(ReceiptPdfBuilder::build(document));
+        const QString total = receiptMoney(document.transaction.total);
+        if (!charged) {
+            QVERIFY(!text.contains(QLatin1String("Charged to account")));
+        } else if (spanish) {
+            QVERIFY_ROW(text, "Cargado a la cuenta", total);
+        } else {
+            QVERIFY_ROW(text, "Charged to account", total);
+        }
     }
 
     void documentNumberIsTheCode128AndTheTitle()

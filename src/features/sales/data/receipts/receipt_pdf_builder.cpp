@@ -167,6 +167,10 @@ void totals(ReceiptLayout& layout, const ReceiptDocument& document)
 
 void payments(ReceiptLayout& layout, const ReceiptDocument& document)
 {
+    // A debtor sale takes no tenders: the customer owes its total on account, and the slip says so.
+    if (document.transaction.kind == LocalTransactionKind::debtor) {
+        layout.amountPair(document.labels.totals.chargedToAccount, receiptMoney(document.transaction.total));
+    }
     for (const LocalSalePayment& payment : document.payments) {
         layout.amountPair(payment.payType.description, receiptMoney(payment.amount));
     }
