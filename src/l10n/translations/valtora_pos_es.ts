@@ -2208,6 +2208,10 @@
         <translation>COPIA</translation>
     </message>
     <message>
+        <source>Charged to account</source>
+        <translation>Cargado a la cuenta</translation>
+    </message>
+    <message>
         <source>Payment Receipt</source>
         <translation>Recibo de pago</translation>
     </message>

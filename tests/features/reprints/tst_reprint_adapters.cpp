@@ -240,6 +240,18 @@ private slots:
         QVERIFY(pdf.format.heightMm >= 150);
     }
 
+    // A reprinted debtor invoice says, in words, that its total went on the account: the caption
+    // comes from the reprint labels, never the bare key.
+    void aReprintedDebtorInvoiceSaysItWasChargedToTheAccount()
+    {
+        ReprintPayload payload = invoicePayload();
+        payload["header"]["saleModeAtPost"] = "DRS";
+        const ReprintPdf pdf = await(ReceiptReprintPdfBuilder::build(reprintJob(ReprintKind::invoice, payload), english()));
+        const QString text = PdfInspection::flatText(pdf.bytes);
+        QVERIFY2(text.contains(QStringLiteral("Charged to account")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("chargedToAccount")));
+    }
+
     // The payout header as the payout slip's document.
     void readsThePayout_data()
     {

@@ -232,7 +232,7 @@ LocalSalePayment paymentOf(const ReprintPayload& row)
     return payment;
 }
 
-// The receipt's 45 captions by their field names; a key the map lacks prints as the key.
+// The receipt's captions by their field names; a key the map lacks prints as the key.
 ReceiptLabels receiptLabelsOf(const ReprintLabels& labels)
 {
     QHash<QString, QString> texts;
