@@ -252,6 +252,22 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("chargedToAccount")));
     }
 
+    // The paper of a reprint says it is a copy; a document printed as an original does not.
+    void aReprintedReceiptSaysItIsACopy_data()
+    {
+        QTest::addColumn<bool>("isCopy");
+        QTest::newRow("copy") << true;
+        QTest::newRow("original") << false;
+    }
+
+    void aReprintedReceiptSaysItIsACopy()
+    {
+        QFETCH(bool, isCopy);
+        const ReprintPdf pdf =
+            await(ReceiptReprintPdfBuilder::build(reprintJob(ReprintKind::invoice, invoicePayload(), 1, isCopy), english()));
+        QCOMPARE(PdfInspection::text(pdf.bytes).contains(QStringLiteral("COPY")), isCopy);
+    }
+
     // The payout header as the payout slip's document.
     void readsThePayout_data()
     {

@@ -298,6 +298,8 @@ ReceiptDocument ReceiptReprintPdfBuilder::receiptDocument(const ReprintJob& job,
     }
     document.date = *date;
     document.labels = receiptLabelsOf(labels);
+    // The paper itself says it is not the original.
+    if (job.isCopy) document.copyMark = labels.text(QStringLiteral("copy"));
 
     if (dutyFree) {
         ReceiptDutyFreeDetails details;

@@ -205,6 +205,7 @@ int ReceiptPdfBuilder::estimatedHeightMm(const ReceiptDocument& document, bool g
         if (!isBlank(document.taxDetails->passportNumber)) height += 4;
         if (!isBlank(document.taxDetails->address)) height += 4;
     }
+    if (!document.copyMark.isEmpty()) height += 5;
     if (!isBlank(branch.branchMessage)) height += 12;
     if (!isBlank(branch.branchCondition)) height += 12;
     if (branch.branchLogo) height += 18;
@@ -225,6 +226,7 @@ QByteArray ReceiptPdfBuilder::build(const ReceiptDocument& document, bool gift)
 
     layout.brandHeading(document.configuration, 3);
     layout.centred(documentTitle(document, gift), 9, true, 0.8);
+    if (!document.copyMark.isEmpty()) layout.centred(document.copyMark, 9, true, 0.8);
 
     layout.rule();
     businessDetails(layout, document);
