@@ -2010,6 +2010,10 @@
         <translation>FACTURA FISCAL</translation>
     </message>
     <message>
+        <source>Charged to account</source>
+        <translation>Cargado a la cuenta</translation>
+    </message>
+    <message>
         <source>QUOTATION</source>
         <translation>COTIZACIÓN</translation>
     </message>
@@ -2214,6 +2218,10 @@
     <message>
         <source>COPY</source>
         <translation>COPIA</translation>
+    </message>
+    <message>
+        <source>Charged to account</source>
+        <translation>Cargado a la cuenta</translation>
     </message>
     <message>
         <source>Payment Receipt</source>

@@ -353,6 +353,37 @@ private slots:
         QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_history_empty")));
     }
 
+    // After a refused code the scanner's next code lands in the scan field and replaces the
+    // refused one; the refusal goes once a code is taken.
+    void theScanAfterARefusedCodeReplacesIt()
+    {
+        PageWire wire;
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        page.selectTab(1);
+        wire.chooseDestination(11);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto* scan = wire.find<QLineEdit>(QStringLiteral("ibt_scan_input"));
+        scan->setFocus();
+        QTRY_LONG(scan->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("999"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        wire.idle();
+        QVERIFY(wire.messageIsError());
+        QVERIFY(wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->isVisible());
+        QCOMPARE(QApplication::focusWidget(), scan);
+        QCOMPARE(scan->selectedText(), QStringLiteral("999"));
+
+        QTest::keyClicks(QApplication::focusWidget(), ean);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        wire.idle();
+        QCOMPARE(page.state().draftLines.size(), 1);
+        QVERIFY(wire.find<QLineEdit>(QStringLiteral("ibt_reference"))->text().isEmpty());
+        QVERIFY(!wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->isVisible());
+        QCOMPARE(QApplication::focusWidget(), scan);
+    }
+
     void scansBuildTheDraft()
     {
         PageWire wire;
