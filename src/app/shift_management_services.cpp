@@ -1,5 +1,6 @@
 #include "app/shift_management_services.h"
 
+#include "core/config/config_repository.h"
 #include "core/connectivity/platform_connectivity_status.h"
 #include "core/printing/qt_print_service.h"
 #include "core/printing/slip_print_job.h"
@@ -52,6 +53,12 @@ QCoro::Task<bool> closeBatch(QString host)
     co_return co_await terminal.closeBatch(std::move(host));
 }
 
+QCoro::Task<QString> deviceIdOf(std::shared_ptr<ConfigRepository> config)
+{
+    const std::optional<AppConfig> row = co_await config->load();
+    co_return row ? row->deviceId : QString();
+}
+
 QCoro::Task<std::optional<QString>> slipPrinterOf(std::shared_ptr<LocalShiftRepository> repository,
                                                   TerminalRegistration terminal)
 {
@@ -98,7 +105,8 @@ void ShiftManagementServicesHolder::ensureMade()
             },
         .canCloseOnline = std::move(readiness),
         .paymentTerminalHost = [database](TerminalRegistration terminal) { return paymentTerminalHost(database, terminal); },
-        .closeBatch = [](QString host) { return closeBatch(std::move(host)); }});
+        .closeBatch = [](QString host) { return closeBatch(std::move(host)); },
+        .deviceId = [config = resources_.configRepository]() { return deviceIdOf(config); }});
 }
 
 ShiftCloseWorkflow& ShiftManagementServicesHolder::closeWorkflow()

@@ -1,5 +1,7 @@
 #include "core/api/api_error_parser.h"
 
+#include "core/api/erp_answer.h"
+
 #include <array>
 #include <utility>
 
@@ -34,24 +36,19 @@ std::optional<QString> nonEmpty(QString text)
     return text;
 }
 
-QString jsonText(const nlohmann::ordered_json& value)
-{
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 // The text under `key`, or, only when that key is absent or null, under the key with its first
 // letter in upper case. The value is turned into text and trimmed; empty counts as absent.
 std::optional<QString> readText(const nlohmann::ordered_json& object, const std::string& key)
 {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
+    const ErpAnswer body(object, ErpAnswerReading::errorBodies());
+    ErpAnswer value = body[key];
+    if (value.isNull()) {
         std::string capitalised = key;
         capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
-        it = object.find(capitalised);
-        if (it == object.end() || it->is_null()) return std::nullopt;
+        value = body[capitalised];
+        if (value.isNull()) return std::nullopt;
     }
-    return nonEmpty(jsonText(*it));
+    return nonEmpty(value.text());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/api/native_app_auth_api.h"
 
+#include "core/api/erp_answer.h"
+
 #include "core/config/utc_time.h"
 #include "core/support/logging.h"
 
@@ -17,13 +19,7 @@ namespace {
 // The member under its own name, or else under a name that differs only in case.
 const nlohmann::ordered_json* member(const nlohmann::ordered_json& body, const std::string& name)
 {
-    if (!body.is_object()) return nullptr;
-    if (const auto it = body.find(name); it != body.end()) return &*it;
-    const QString wanted = QString::fromStdString(name);
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        if (QString::fromStdString(it.key()).compare(wanted, Qt::CaseInsensitive) == 0) return &*it;
-    }
-    return nullptr;
+    return ErpAnswer::find(body, name, ErpAnswerReading::deviceSession());
 }
 
 QString nonEmptyText(const nlohmann::ordered_json& body, const char* name)

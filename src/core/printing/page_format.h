@@ -26,6 +26,13 @@ struct PageFormat {
         return PageFormat{width, height, leftMargin, 0, 0, 0};
     }
 
+    // A slip on a roll: the same margin on both sides, so that right-aligned amounts stop short of
+    // the edge the printer cannot reach, as the captions do of the other edge.
+    static PageFormat roll(qreal width, qreal height, qreal sideMargin)
+    {
+        return PageFormat{width, height, sideMargin, 0, sideMargin, 0};
+    }
+
     QSizeF sizePoints() const { return {widthMm * pointsPerMillimetre, heightMm * pointsPerMillimetre}; }
     QMarginsF marginsPoints() const
     {

@@ -119,6 +119,14 @@
         <source>The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
         <translation>El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
     </message>
+    <message>
+        <source>A debtor sale or a quotation carries no payments, and the card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.</source>
+        <translation>Una venta a deudor o una cotización no lleva pagos, y el terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>The pay type of a card payment on this sale is no longer offered. Remove that card payment: it is refunded on the card terminal.</source>
+        <translation>El tipo de pago de un pago con tarjeta de esta venta ya no se ofrece. Quite ese pago con tarjeta: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::AccessLoadingPage</name>
@@ -153,7 +161,7 @@
     <name>valtora::AuthorisationDialog</name>
     <message>
         <source>Supervisor authorisation</source>
-        <translation>Autorizacion del supervisor</translation>
+        <translation>Autorización del supervisor</translation>
     </message>
     <message>
         <source>Authoriser code</source>
@@ -231,15 +239,15 @@
     </message>
     <message>
         <source>VAT number</source>
-        <translation>Numero de IVA</translation>
+        <translation>Número de IVA</translation>
     </message>
     <message>
         <source>Company registration number</source>
-        <translation>Numero de registro de la empresa</translation>
+        <translation>Número de registro de la empresa</translation>
     </message>
     <message>
         <source>Phone</source>
-        <translation>Telefono</translation>
+        <translation>Teléfono</translation>
     </message>
     <message>
         <source>Customer purchases without VAT</source>
@@ -247,11 +255,11 @@
     </message>
     <message>
         <source>Enter a name, surname, or company.</source>
-        <translation>Introduce un nombre, apellido o empresa.</translation>
+        <translation>Introduzca un nombre, apellido o empresa.</translation>
     </message>
     <message>
         <source>Enter a valid email address.</source>
-        <translation>Introduce un correo electronico valido.</translation>
+        <translation>Introduzca un correo electrónico válido.</translation>
     </message>
     <message>
         <source>This field is required.</source>
@@ -282,7 +290,7 @@
     </message>
     <message>
         <source>Customer number, exact name, company, or cell</source>
-        <translation>Numero, nombre exacto, empresa o celular</translation>
+        <translation>Número, nombre exacto, empresa o celular</translation>
     </message>
     <message>
         <source>Search</source>
@@ -310,11 +318,11 @@
     </message>
     <message>
         <source>Passport number</source>
-        <translation>Numero de pasaporte</translation>
+        <translation>Número de pasaporte</translation>
     </message>
     <message>
         <source>Street address</source>
-        <translation>Direccion</translation>
+        <translation>Dirección</translation>
     </message>
     <message>
         <source>Clear details</source>
@@ -501,7 +509,7 @@
     </message>
     <message>
         <source>RFID rehab</source>
-        <translation>Rehabilitacion RFID</translation>
+        <translation>Rehabilitación RFID</translation>
     </message>
     <message>
         <source>Customer sales</source>
@@ -610,7 +618,7 @@
     </message>
     <message>
         <source>Enter the passenger and flight details required for this duty-free transaction.</source>
-        <translation>Ingrese los datos del pasajero y del vuelo requeridos para esta transaccion libre de impuestos.</translation>
+        <translation>Ingrese los datos del pasajero y del vuelo requeridos para esta transacción libre de impuestos.</translation>
     </message>
     <message>
         <source>Scan boarding pass</source>
@@ -650,7 +658,7 @@
     </message>
     <message>
         <source>Gender</source>
-        <translation>Genero</translation>
+        <translation>Género</translation>
     </message>
     <message>
         <source>Seat</source>
@@ -666,7 +674,7 @@
     </message>
     <message>
         <source>Carrier</source>
-        <translation>Aerolinea</translation>
+        <translation>Aerolínea</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -682,11 +690,11 @@
     </message>
     <message>
         <source>This is not a valid IATA boarding pass scan.</source>
-        <translation>El escaneo no es una tarjeta de embarque IATA valida.</translation>
+        <translation>El escaneo no es una tarjeta de embarque IATA válida.</translation>
     </message>
     <message>
         <source>This is not a valid passport MRZ scan.</source>
-        <translation>El escaneo no es un MRZ de pasaporte valido.</translation>
+        <translation>El escaneo no es un MRZ de pasaporte válido.</translation>
     </message>
 </context>
 <context>
@@ -767,7 +775,7 @@
     </message>
     <message>
         <source>Lines</source>
-        <translation>Lineas</translation>
+        <translation>Líneas</translation>
     </message>
     <message>
         <source>Total quantity</source>
@@ -818,7 +826,7 @@
     </message>
     <message>
         <source>Line</source>
-        <translation>Linea</translation>
+        <translation>Línea</translation>
     </message>
     <message>
         <source>EAN</source>
@@ -826,7 +834,7 @@
     </message>
     <message>
         <source>Description</source>
-        <translation>Descripcion</translation>
+        <translation>Descripción</translation>
     </message>
     <message>
         <source>Quantity</source>
@@ -845,11 +853,11 @@
     <name>valtora::InvoiceLookupPage</name>
     <message>
         <source>The invoice is no longer available for this branch.</source>
-        <translation>La factura ya no esta disponible para esta sucursal.</translation>
+        <translation>La factura ya no está disponible para esta sucursal.</translation>
     </message>
     <message>
         <source>The local database operation could not be completed.</source>
-        <translation>No se pudo completar la operacion en la base de datos local.</translation>
+        <translation>No se pudo completar la operación en la base de datos local.</translation>
     </message>
     <message>
         <source>EAN or supplier reference</source>
@@ -881,7 +889,7 @@
     </message>
     <message>
         <source>Enter an exact EAN or supplier reference to review invoice lines from the last two years.</source>
-        <translation>Ingrese un EAN o referencia de proveedor exactos para revisar lineas de los ultimos dos anos.</translation>
+        <translation>Ingrese un EAN o referencia de proveedor exactos para revisar líneas de los últimos dos años.</translation>
     </message>
     <message>
         <source>No results found</source>
@@ -889,7 +897,7 @@
     </message>
     <message>
         <source>No completed invoice lines matched this branch and search value.</source>
-        <translation>Ninguna linea de factura completada coincide con la sucursal y el valor buscado.</translation>
+        <translation>Ninguna línea de factura completada coincide con la sucursal y el valor buscado.</translation>
     </message>
     <message>
         <source> record(s) found</source>
@@ -897,7 +905,7 @@
     </message>
     <message>
         <source>Previous page</source>
-        <translation>Pagina anterior</translation>
+        <translation>Página anterior</translation>
     </message>
     <message>
         <source> of </source>
@@ -905,7 +913,7 @@
     </message>
     <message>
         <source>Next page</source>
-        <translation>Pagina siguiente</translation>
+        <translation>Página siguiente</translation>
     </message>
     <message>
         <source>Invoice no.</source>
@@ -929,7 +937,7 @@
     </message>
     <message>
         <source>Description</source>
-        <translation>Descripcion</translation>
+        <translation>Descripción</translation>
     </message>
     <message>
         <source>Quantity</source>
@@ -1024,11 +1032,11 @@
     </message>
     <message>
         <source>Line</source>
-        <translation>Linea</translation>
+        <translation>Línea</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation>Descripcion</translation>
+        <translation>Descripción</translation>
     </message>
     <message>
         <source>Quantity</source>
@@ -1036,39 +1044,39 @@
     </message>
     <message>
         <source>Line total</source>
-        <translation>Total de linea</translation>
+        <translation>Total de línea</translation>
     </message>
     <message>
         <source>Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not queued.</source>
-        <translation>Conectese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexion no se ponen en cola.</translation>
+        <translation>Conéctese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexión no se ponen en cola.</translation>
     </message>
     <message>
         <source>The ERP response was lost. Check IBT history before sending or confirming again; the operation may already have completed.</source>
-        <translation>Se perdio la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la operacion podria haberse completado.</translation>
+        <translation>Se perdió la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la operación podría haberse completado.</translation>
     </message>
     <message>
         <source>IBT %1 was confirmed in ERP, but its local copy could not be updated. Do not confirm it again.</source>
-        <translation>El IBT %1 se confirmo en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.</translation>
+        <translation>El IBT %1 se confirmó en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.</translation>
     </message>
     <message>
         <source>IBT %1 was sent in ERP, but its local copy could not be saved. Do not send it again.</source>
-        <translation>El IBT %1 se envio en ERP, pero no se pudo guardar la copia local. No lo envie de nuevo.</translation>
+        <translation>El IBT %1 se envió en ERP, pero no se pudo guardar la copia local. No lo envíe de nuevo.</translation>
     </message>
     <message>
         <source>ERP rejected the IBT: %1</source>
-        <translation>El ERP rechazo el IBT: %1</translation>
+        <translation>El ERP rechazó el IBT: %1</translation>
     </message>
     <message>
         <source>The authoriser code does not have the required POS function.</source>
-        <translation>El codigo no tiene la funcion POS requerida.</translation>
+        <translation>El código no tiene la función POS requerida.</translation>
     </message>
     <message>
         <source>Enter a valid quantity. RFID items must remain quantity one.</source>
-        <translation>Ingrese una cantidad valida. RFID debe permanecer en uno.</translation>
+        <translation>Ingrese una cantidad válida. RFID debe permanecer en uno.</translation>
     </message>
     <message>
         <source>The RFID tag is unavailable, belongs to another product or branch, or is already in transit.</source>
-        <translation>La etiqueta RFID no esta disponible, pertenece a otro producto o ya esta en transito.</translation>
+        <translation>La etiqueta RFID no está disponible, pertenece a otro producto o ya está en tránsito.</translation>
     </message>
     <message>
         <source>This RFID tag has a change not yet synchronised. Synchronise, then scan it again.</source>
@@ -1084,11 +1092,11 @@
     </message>
     <message>
         <source>That destination is not assigned to this employee or matches the source branch.</source>
-        <translation>Ese destino no esta asignado al empleado o coincide con el origen.</translation>
+        <translation>Ese destino no está asignado al empleado o coincide con el origen.</translation>
     </message>
     <message>
         <source>The IBT operation could not be completed.</source>
-        <translation>No se pudo completar la operacion IBT.</translation>
+        <translation>No se pudo completar la operación IBT.</translation>
     </message>
     <message>
         <source>History</source>
@@ -1112,11 +1120,11 @@
     </message>
     <message>
         <source>View transfers. Creating, scanning, sending and confirming IBTs require an online ERP connection.</source>
-        <translation>Consulte transferencias. Crear, escanear, enviar y confirmar IBT requiere conexion al ERP.</translation>
+        <translation>Consulte transferencias. Crear, escanear, enviar y confirmar IBT requiere conexión al ERP.</translation>
     </message>
     <message>
         <source>IBT number, destination, or reference</source>
-        <translation>Numero IBT, destino o referencia</translation>
+        <translation>Número IBT, destino o referencia</translation>
     </message>
     <message>
         <source>Destination branch</source>
@@ -1144,7 +1152,7 @@
     </message>
     <message>
         <source>A 24-character code is treated as RFID. Other codes are treated as EAN.</source>
-        <translation>Un codigo de 24 caracteres se trata como RFID; los demas como EAN.</translation>
+        <translation>Un código de 24 caracteres se trata como RFID; los demás como EAN.</translation>
     </message>
     <message>
         <source>Search</source>
@@ -1156,7 +1164,7 @@
     </message>
     <message>
         <source>Transfer lines</source>
-        <translation>Lineas de transferencia</translation>
+        <translation>Líneas de transferencia</translation>
     </message>
     <message>
         <source>Authorise and send IBT</source>
@@ -1164,19 +1172,19 @@
     </message>
     <message>
         <source>IBT number</source>
-        <translation>Numero IBT</translation>
+        <translation>Número IBT</translation>
     </message>
     <message>
         <source>Confirm receipt</source>
-        <translation>Confirmar recepcion</translation>
+        <translation>Confirmar recepción</translation>
     </message>
     <message>
         <source>Enter or scan an IBT number to confirm it online with the ERP.</source>
-        <translation>Ingrese o escanee un numero IBT para confirmarlo en linea con el ERP.</translation>
+        <translation>Ingrese o escanee un número IBT para confirmarlo en línea con el ERP.</translation>
     </message>
     <message>
         <source>IBTs awaiting receipt</source>
-        <translation>IBT pendientes de recepcion</translation>
+        <translation>IBT pendientes de recepción</translation>
     </message>
     <message>
         <source>From </source>
@@ -1204,7 +1212,7 @@
     </message>
     <message>
         <source>Lines</source>
-        <translation>Lineas</translation>
+        <translation>Líneas</translation>
     </message>
     <message>
         <source>Sale total</source>
@@ -1212,7 +1220,7 @@
     </message>
     <message>
         <source>No outgoing IBTs match the selected filters.</source>
-        <translation>Ningun IBT saliente coincide con los filtros.</translation>
+        <translation>Ningún IBT saliente coincide con los filtros.</translation>
     </message>
     <message>
         <source>Total quantity</source>
@@ -1224,23 +1232,23 @@
     </message>
     <message>
         <source>Remove line</source>
-        <translation>Eliminar linea</translation>
+        <translation>Eliminar línea</translation>
     </message>
     <message>
         <source>There are no IBTs awaiting confirmation for this branch.</source>
-        <translation>No hay IBT pendientes de confirmacion para esta sucursal.</translation>
+        <translation>No hay IBT pendientes de confirmación para esta sucursal.</translation>
     </message>
     <message>
         <source>The requested transaction was not found or is no longer eligible.</source>
-        <translation>La transaccion no existe o ya no es elegible.</translation>
+        <translation>La transacción no existe o ya no es elegible.</translation>
     </message>
     <message>
         <source>Authorise IBT confirmation</source>
-        <translation>Autorizar confirmacion de IBT</translation>
+        <translation>Autorizar confirmación de IBT</translation>
     </message>
     <message>
         <source>Confirming an IBT requires POS function 2.</source>
-        <translation>Confirmar un IBT requiere la funcion POS 2.</translation>
+        <translation>Confirmar un IBT requiere la función POS 2.</translation>
     </message>
     <message>
         <source>IBT %1 was confirmed.</source>
@@ -1248,19 +1256,19 @@
     </message>
     <message>
         <source>Authorise IBT send</source>
-        <translation>Autorizar envio de IBT</translation>
+        <translation>Autorizar envío de IBT</translation>
     </message>
     <message>
         <source>Sending an IBT requires POS function 12.</source>
-        <translation>Enviar un IBT requiere la funcion POS 12.</translation>
+        <translation>Enviar un IBT requiere la función POS 12.</translation>
     </message>
     <message>
         <source>IBT %1 was sent and printed twice.</source>
-        <translation>El IBT %1 se envio e imprimio dos veces.</translation>
+        <translation>El IBT %1 se envió e imprimió dos veces.</translation>
     </message>
     <message>
         <source>IBT %1 was sent, but its two slips could not be printed.</source>
-        <translation>El IBT %1 se envio, pero no se pudieron imprimir sus dos copias.</translation>
+        <translation>El IBT %1 se envió, pero no se pudieron imprimir sus dos copias.</translation>
     </message>
 </context>
 <context>
@@ -1586,7 +1594,7 @@
     <name>valtora::MeasurementDialog</name>
     <message>
         <source>Weighted / measured item</source>
-        <translation>Articulo pesado / medido</translation>
+        <translation>Artículo pesado / medido</translation>
     </message>
     <message>
         <source>The line price is the base price multiplied by the entered value, divided by the measurement base.</source>
@@ -1598,7 +1606,7 @@
     </message>
     <message>
         <source>Price measurement base</source>
-        <translation>Base de medicion del precio</translation>
+        <translation>Base de medición del precio</translation>
     </message>
     <message>
         <source>Selling price</source>
@@ -1635,7 +1643,7 @@
     <name>valtora::PaymentCaptureDialog</name>
     <message>
         <source>Check the cart and payments. The transaction is incomplete or invalid.</source>
-        <translation>Revise el carrito y los pagos; la transaccion esta incompleta.</translation>
+        <translation>Revise el carrito y los pagos; la transacción está incompleta.</translation>
     </message>
     <message>
         <source>The credit note could not be validated. Check the number and try again.</source>
@@ -1667,7 +1675,7 @@
     </message>
     <message>
         <source>Enter exactly the final four digits printed on the card.</source>
-        <translation>Ingrese exactamente los ultimos cuatro digitos impresos en la tarjeta.</translation>
+        <translation>Ingrese exactamente los últimos cuatro dígitos impresos en la tarjeta.</translation>
     </message>
     <message>
         <source>Validate credit note</source>
@@ -1683,7 +1691,7 @@
     </message>
     <message>
         <source>Card last 4 digits</source>
-        <translation>Ultimos 4 digitos de la tarjeta</translation>
+        <translation>Últimos 4 dígitos de la tarjeta</translation>
     </message>
     <message>
         <source>Credit note number</source>
@@ -1691,11 +1699,11 @@
     </message>
     <message>
         <source>Reference / credit note number</source>
-        <translation>Referencia / numero de nota de credito</translation>
+        <translation>Referencia / número de nota de crédito</translation>
     </message>
     <message>
         <source>Maximum cash tender for this balance: </source>
-        <translation>Efectivo maximo para este saldo: </translation>
+        <translation>Efectivo máximo para este saldo: </translation>
     </message>
     <message>
         <source>Pay on terminal</source>
@@ -1711,11 +1719,11 @@
     </message>
     <message>
         <source>The credit note is invalid, used, or has insufficient balance.</source>
-        <translation>La nota de credito no es valida, fue usada o no tiene saldo.</translation>
+        <translation>La nota de crédito no es válida, fue usada o no tiene saldo.</translation>
     </message>
     <message>
         <source>Cash tender may not exceed the remaining balance by more than R 200.00.</source>
-        <translation>El efectivo no puede superar el saldo pendiente por mas de R 200.00.</translation>
+        <translation>El efectivo no puede superar el saldo pendiente por más de R 200.00.</translation>
     </message>
     <message>
         <source>The cash tender may not exceed the amount due.</source>
@@ -1723,7 +1731,7 @@
     </message>
     <message>
         <source>Manual card payment requires exactly four numeric digits.</source>
-        <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
     </message>
 </context>
 <context>
@@ -1742,7 +1750,7 @@
     </message>
     <message>
         <source>Add one or more tenders, then complete the sale when the balance is settled.</source>
-        <translation>Agregue uno o mas pagos y complete la venta cuando el saldo este cubierto.</translation>
+        <translation>Agregue uno o más pagos y complete la venta cuando el saldo esté cubierto.</translation>
     </message>
     <message>
         <source>Sale total</source>
@@ -1778,11 +1786,15 @@
     </message>
     <message>
         <source>Remove line</source>
-        <translation>Eliminar linea</translation>
+        <translation>Eliminar línea</translation>
     </message>
     <message>
         <source>Complete sale</source>
         <translation>Completar venta</translation>
+    </message>
+    <message>
+        <source>This pay type is no longer offered: remove the payment to refund it.</source>
+        <translation>Este tipo de pago ya no se ofrece: quite el pago para reembolsarlo.</translation>
     </message>
 </context>
 <context>
@@ -1829,7 +1841,7 @@
     </message>
     <message>
         <source>Supervisor authorisation</source>
-        <translation>Autorizacion del supervisor</translation>
+        <translation>Autorización del supervisor</translation>
     </message>
     <message>
         <source>Enter an authoriser code with barcode printing permission (PF34).</source>
@@ -1849,7 +1861,7 @@
     </message>
     <message>
         <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un codigo valido de autorizacion.</translation>
+        <translation>Ingrese un código válido de autorización.</translation>
     </message>
     <message>
         <source>Label printer settings</source>
@@ -1998,8 +2010,12 @@
         <translation>FACTURA FISCAL</translation>
     </message>
     <message>
+        <source>Charged to account</source>
+        <translation>Cargado a la cuenta</translation>
+    </message>
+    <message>
         <source>QUOTATION</source>
-        <translation>COTIZACION</translation>
+        <translation>COTIZACIÓN</translation>
     </message>
     <message>
         <source>LAY-BY SLIP</source>
@@ -2019,7 +2035,7 @@
     </message>
     <message>
         <source>Customer number</source>
-        <translation>Numero de cliente</translation>
+        <translation>Número de cliente</translation>
     </message>
     <message>
         <source>VAT no.</source>
@@ -2067,7 +2083,7 @@
     </message>
     <message>
         <source>Line total</source>
-        <translation>Total de linea</translation>
+        <translation>Total de línea</translation>
     </message>
     <message>
         <source>Total due</source>
@@ -2103,11 +2119,11 @@
     </message>
     <message>
         <source>Address</source>
-        <translation>Direccion</translation>
+        <translation>Dirección</translation>
     </message>
     <message>
         <source>Cell</source>
-        <translation>Movil</translation>
+        <translation>Móvil</translation>
     </message>
     <message>
         <source>Duty-free passenger</source>
@@ -2131,7 +2147,7 @@
     </message>
     <message>
         <source>Gender</source>
-        <translation>Genero</translation>
+        <translation>Género</translation>
     </message>
     <message>
         <source>Seat</source>
@@ -2147,7 +2163,7 @@
     </message>
     <message>
         <source>Carrier</source>
-        <translation>Aerolinea</translation>
+        <translation>Aerolínea</translation>
     </message>
     <message>
         <source>Credit note</source>
@@ -2174,7 +2190,7 @@
     <name>valtora::ReprintAuthorisationDialog</name>
     <message>
         <source>Supervisor authorisation</source>
-        <translation>Autorizacion del supervisor</translation>
+        <translation>Autorización del supervisor</translation>
     </message>
     <message>
         <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
@@ -2194,7 +2210,7 @@
     </message>
     <message>
         <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un codigo valido de autorizacion.</translation>
+        <translation>Ingrese un código válido de autorización.</translation>
     </message>
 </context>
 <context>
@@ -2202,6 +2218,10 @@
     <message>
         <source>COPY</source>
         <translation>COPIA</translation>
+    </message>
+    <message>
+        <source>Charged to account</source>
+        <translation>Cargado a la cuenta</translation>
     </message>
     <message>
         <source>Payment Receipt</source>
@@ -2345,7 +2365,7 @@
     </message>
     <message>
         <source>Lines</source>
-        <translation>Lineas</translation>
+        <translation>Líneas</translation>
     </message>
     <message>
         <source>Assistant</source>
@@ -2353,7 +2373,7 @@
     </message>
     <message>
         <source>Customer number</source>
-        <translation>Numero de cliente</translation>
+        <translation>Número de cliente</translation>
     </message>
     <message>
         <source>Walk-in customer</source>
@@ -2417,11 +2437,11 @@
     </message>
     <message>
         <source>Address</source>
-        <translation>Direccion</translation>
+        <translation>Dirección</translation>
     </message>
     <message>
         <source>Cell</source>
-        <translation>Movil</translation>
+        <translation>Móvil</translation>
     </message>
     <message>
         <source>Duty-free passenger</source>
@@ -2477,7 +2497,7 @@
     </message>
     <message>
         <source>QUOTATION</source>
-        <translation>COTIZACION</translation>
+        <translation>COTIZACIÓN</translation>
     </message>
     <message>
         <source>LAY-BY SLIP</source>
@@ -2533,11 +2553,11 @@
     </message>
     <message>
         <source>Carrier</source>
-        <translation>Aerolinea</translation>
+        <translation>Aerolínea</translation>
     </message>
     <message>
         <source>Gender</source>
-        <translation>Genero</translation>
+        <translation>Género</translation>
     </message>
     <message>
         <source>Seat</source>
@@ -2561,7 +2581,7 @@
     </message>
     <message>
         <source>Line total</source>
-        <translation>Total de linea</translation>
+        <translation>Total de línea</translation>
     </message>
     <message>
         <source>VAT</source>
@@ -2772,7 +2792,7 @@
     </message>
     <message>
         <source>Description</source>
-        <translation>Descripcion</translation>
+        <translation>Descripción</translation>
     </message>
     <message>
         <source>Amount</source>
@@ -2783,34 +2803,34 @@
     <name>valtora::ReturnErrorMessage</name>
     <message>
         <source>The ERP response could not be confirmed. Keep this return open and select Process return to check the same request. Do not create another return or issue another refund.</source>
-        <translation>No se pudo confirmar la respuesta del ERP. Mantenga esta devolucion abierta y seleccione Procesar devolucion para comprobar la misma solicitud. No cree otra devolucion ni emita otro reembolso.</translation>
+        <translation>No se pudo confirmar la respuesta del ERP. Mantenga esta devolución abierta y seleccione Procesar devolución para comprobar la misma solicitud. No cree otra devolución ni emita otro reembolso.</translation>
     </message>
     <message>
         <source>Return invoice: %1</source>
-        <translation>Factura de devolucion: %1</translation>
+        <translation>Factura de devolución: %1</translation>
     </message>
     <message>
         <source>Original invoice: %1
 Transaction: %2</source>
         <translation>Factura original: %1
-Transaccion: %2</translation>
+Transacción: %2</translation>
     </message>
     <message>
         <source>Offline, returns not available.</source>
-        <translation>Sin conexion, devoluciones no disponibles.</translation>
+        <translation>Sin conexión, devoluciones no disponibles.</translation>
     </message>
     <message>
         <source>ERP accepted return %1, but %2 failed.
 %3
 Select Process return to retry saving it without posting another return.</source>
-        <translation>El ERP acepto la devolucion %1, pero %2 fallo.
+        <translation>El ERP aceptó la devolución %1, pero %2 falló.
 %3
-Seleccione Procesar devolucion para reintentar el guardado sin registrar otra devolucion.</translation>
+Seleccione Procesar devolución para reintentar el guardado sin registrar otra devolución.</translation>
     </message>
     <message>
         <source>%1 failed.
 %2</source>
-        <translation>%1 fallo.
+        <translation>%1 falló.
 %2</translation>
     </message>
     <message>
@@ -2819,23 +2839,23 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Return authorisation</source>
-        <translation>La autorizacion de la devolucion</translation>
+        <translation>La autorización de la devolución</translation>
     </message>
     <message>
         <source>Local invoice number reservation</source>
-        <translation>La reserva local del numero de factura</translation>
+        <translation>La reserva local del número de factura</translation>
     </message>
     <message>
         <source>ERP return posting</source>
-        <translation>El registro de la devolucion en el ERP</translation>
+        <translation>El registro de la devolución en el ERP</translation>
     </message>
     <message>
         <source>Downloading the posted return</source>
-        <translation>La descarga de la devolucion registrada</translation>
+        <translation>La descarga de la devolución registrada</translation>
     </message>
     <message>
         <source>Saving the return to SQLite</source>
-        <translation>El guardado de la devolucion en SQLite</translation>
+        <translation>El guardado de la devolución en SQLite</translation>
     </message>
     <message>
         <source>Refresh invoice and customer</source>
@@ -2847,11 +2867,11 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Invalid return data: %1. Expected %2; received %3.</source>
-        <translation>Datos de devolucion invalidos: %1. Se esperaba %2; se recibio %3.</translation>
+        <translation>Datos de devolución inválidos: %1. Se esperaba %2; se recibió %3.</translation>
     </message>
     <message>
         <source>ERP did not provide an error message.</source>
-        <translation>El ERP no proporciono un mensaje de error.</translation>
+        <translation>El ERP no proporcionó un mensaje de error.</translation>
     </message>
     <message>
         <source>no response</source>
@@ -2859,34 +2879,34 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Manual card payment requires exactly four numeric digits.</source>
-        <translation>El pago manual con tarjeta requiere exactamente cuatro digitos numericos.</translation>
+        <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
     </message>
     <message>
         <source>The card terminal did not approve the payment. No sale was posted.</source>
-        <translation>El terminal de tarjeta no aprobo el pago. No se registro la venta.</translation>
+        <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
     </message>
     <message>
         <source>No matching open shift was found for this terminal. Check the active shift and terminal setup.</source>
-        <translation>No se encontro un turno abierto correspondiente a este terminal. Compruebe el turno activo y la configuracion del terminal.</translation>
+        <translation>No se encontró un turno abierto correspondiente a este terminal. Compruebe el turno activo y la configuración del terminal.</translation>
     </message>
     <message>
         <source>The code is invalid or is not linked to the required POS function.</source>
-        <translation>El codigo no es valido o no tiene la funcion POS requerida.</translation>
+        <translation>El código no es válido o no tiene la función POS requerida.</translation>
     </message>
     <message>
         <source>This terminal is missing required sales or currency configuration.</source>
-        <translation>Falta configuracion de ventas o moneda en este terminal.</translation>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
     </message>
 </context>
 <context>
     <name>valtora::RfidRehabPage</name>
     <message>
         <source>The local database operation could not be completed.</source>
-        <translation>No se pudo completar la operacion en la base de datos local.</translation>
+        <translation>No se pudo completar la operación en la base de datos local.</translation>
     </message>
     <message>
         <source>The tag was rehabilitated online, but RFID synchronization has not finished. Retry synchronization to make the tag available locally.</source>
-        <translation>La etiqueta se rehabilito en linea, pero la sincronizacion RFID no ha terminado. Reintente la sincronizacion para que la etiqueta este disponible localmente.</translation>
+        <translation>La etiqueta se rehabilitó en línea, pero la sincronización RFID no ha terminado. Reintente la sincronización para que la etiqueta esté disponible localmente.</translation>
     </message>
     <message>
         <source>Tags whose branch is TRN (in transit) cannot be rehabilitated.</source>
@@ -2894,19 +2914,19 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>The RFID tag was not found.</source>
-        <translation>No se encontro la etiqueta RFID.</translation>
+        <translation>No se encontró la etiqueta RFID.</translation>
     </message>
     <message>
         <source>The code is invalid or does not have RFID rehab permission.</source>
-        <translation>El codigo no es valido o no tiene permiso de rehabilitacion RFID.</translation>
+        <translation>El código no es válido o no tiene permiso de rehabilitación RFID.</translation>
     </message>
     <message>
         <source>Enter the RFID tag ID and authoriser code.</source>
-        <translation>Ingrese el ID de etiqueta RFID y el codigo de autorizacion.</translation>
+        <translation>Ingrese el ID de etiqueta RFID y el código de autorización.</translation>
     </message>
     <message>
         <source>This tag was not found locally and requires an online connection to rehabilitate. Connect and try again.</source>
-        <translation>Esta etiqueta no se encontro localmente y requiere una conexion en linea para rehabilitarla. Conectese e intentelo de nuevo.</translation>
+        <translation>Esta etiqueta no se encontró localmente y requiere una conexión en línea para rehabilitarla. Conéctese e inténtelo de nuevo.</translation>
     </message>
     <message>
         <source>The ERP refused to rehabilitate this tag.</source>
@@ -2938,7 +2958,7 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Tag action</source>
-        <translation>Accion de etiqueta</translation>
+        <translation>Acción de etiqueta</translation>
     </message>
     <message>
         <source>Rehabilitate tag</source>
@@ -2950,7 +2970,7 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Action</source>
-        <translation>Accion</translation>
+        <translation>Acción</translation>
     </message>
     <message>
         <source>RFID tag ID</source>
@@ -2962,19 +2982,19 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Requires a user with RFID rehab permission.</source>
-        <translation>Requiere un usuario con permiso de rehabilitacion RFID.</translation>
+        <translation>Requiere un usuario con permiso de rehabilitación RFID.</translation>
     </message>
     <message>
         <source>Optional; the standard reason is used when blank</source>
-        <translation>Opcional; se usa el motivo estandar si queda vacio</translation>
+        <translation>Opcional; se usa el motivo estándar si queda vacío</translation>
     </message>
     <message>
         <source>Disable reason</source>
-        <translation>Motivo de deshabilitacion</translation>
+        <translation>Motivo de deshabilitación</translation>
     </message>
     <message>
         <source>Session history</source>
-        <translation>Historial de la sesion</translation>
+        <translation>Historial de la sesión</translation>
     </message>
     <message>
         <source>RFID tag control</source>
@@ -2982,19 +3002,19 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Rehabilitate or disable RFID tags with POS function 33 authorisation. Rehabilitation tries locally first, then online if the tag is not found.</source>
-        <translation>Rehabilite o deshabilite etiquetas RFID con autorizacion de la funcion POS 33. La rehabilitacion se intenta primero localmente y luego en linea si no se encuentra la etiqueta.</translation>
+        <translation>Rehabilite o deshabilite etiquetas RFID con autorización de la función POS 33. La rehabilitación se intenta primero localmente y luego en línea si no se encuentra la etiqueta.</translation>
     </message>
     <message>
         <source>Retry RFID sync</source>
-        <translation>Reintentar sincronizacion RFID</translation>
+        <translation>Reintentar sincronización RFID</translation>
     </message>
     <message>
         <source>No tag activity yet</source>
-        <translation>Aun no hay actividad de etiquetas</translation>
+        <translation>Aún no hay actividad de etiquetas</translation>
     </message>
     <message>
         <source>RFID actions completed in this session will appear here.</source>
-        <translation>Las acciones RFID de esta sesion apareceran aqui.</translation>
+        <translation>Las acciones RFID de esta sesión aparecerán aquí.</translation>
     </message>
     <message>
         <source>EAN</source>
@@ -3021,7 +3041,7 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>This RFID-enabled branch has active tags for the scanned EAN. Select the physical item being sold.</source>
-        <translation>Esta sucursal RFID tiene etiquetas activas para el EAN. Seleccione el articulo fisico.</translation>
+        <translation>Esta sucursal RFID tiene etiquetas activas para el EAN. Seleccione el artículo físico.</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -3364,6 +3384,10 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
         <source>Complete lay-by</source>
         <translation>Completar venta a plazo</translation>
     </message>
+    <message>
+        <source>A card payment on this sale has a pay type that is no longer offered. Open the payments and remove it: it is refunded on the card terminal.</source>
+        <translation>Un pago con tarjeta de esta venta tiene un tipo de pago que ya no se ofrece. Abra los pagos y quítelo: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::SalespersonDialog</name>
@@ -3373,7 +3397,7 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Enter the salesperson&apos;s login name before completing this transaction.</source>
-        <translation>Ingrese el nombre de inicio de sesion del vendedor antes de completar la transaccion.</translation>
+        <translation>Ingrese el nombre de inicio de sesión del vendedor antes de completar la transacción.</translation>
     </message>
     <message>
         <source>Salesperson login name</source>
@@ -3734,7 +3758,7 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Re-download every configured DOWN or BOTH table. Local pending work is protected and reported as a conflict.</source>
-        <translation>Vuelve a descargar todas las tablas configuradas como DOWN o BOTH. El trabajo local pendiente se protege y se informa como conflicto.</translation>
+        <translation>Vuelva a descargar todas las tablas configuradas como DOWN o BOTH. El trabajo local pendiente se protege y se informa como conflicto.</translation>
     </message>
     <message>
         <source>Historical payouts</source>
@@ -3876,11 +3900,11 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     </message>
     <message>
         <source>Online</source>
-        <translation>En linea</translation>
+        <translation>En línea</translation>
     </message>
     <message>
         <source>Offline</source>
-        <translation>Sin conexion</translation>
+        <translation>Sin conexión</translation>
     </message>
     <message>
         <source>Failed</source>

@@ -2,6 +2,7 @@
 // the choice of printer through a recording printing service.
 
 #include "core/printing/pdf_inspection.h"
+#include "core/printing/roll_edges.h"
 #include "core/printing/recording_print_service.h"
 #include "features/ibt/data/ibt_slip_pdf_builder.h"
 #include "features/ibt/data/native_pdf_ibt_slip_printer.h"
@@ -73,9 +74,15 @@ private slots:
         QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
         QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("IBT-JHB01-000103"));
         QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("Valtora Point of Sale"));
-        QCOMPARE(pdf.format, PageFormat::millimetres(76, 297, 2));
+        QCOMPARE(pdf.format, PageFormat::roll(76, 297, 2));
         for (const auto& font : PdfInspection::fonts(pdf.bytes))
             QVERIFY2(font.name.contains(QLatin1String("LiberationSans")), qPrintable(font.name));
+    }
+
+    void aCopyKeepsClearOfTheRollsEdges()
+    {
+        const QString past = test::textPastTheRollsEdges(IbtSlipPdfBuilder::render(document()).bytes, 2);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
     }
 
     void printsQuantitiesInTheirShortestForm()

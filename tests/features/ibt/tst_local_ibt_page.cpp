@@ -231,35 +231,35 @@ private slots:
         QTest::newRow("online required")
             << std::make_exception_ptr(IbtOnlineRequiredException())
             << "Connect to the ERP to create, scan, send or confirm an IBT. Offline IBTs are not queued."
-            << "Conectese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexion no se ponen "
+            << "Conéctese al ERP para crear, escanear, enviar o confirmar un IBT. Los IBT sin conexión no se ponen "
                "en cola.";
         QTest::newRow("outcome unknown")
             << std::make_exception_ptr(IbtOutcomeUnknownException())
             << "The ERP response was lost. Check IBT history before sending or confirming again; the operation may "
                "already have completed."
-            << "Se perdio la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la "
-               "operacion podria haberse completado.";
+            << "Se perdió la respuesta del ERP. Revise el historial antes de volver a enviar o confirmar; la "
+               "operación podría haberse completado.";
         QTest::newRow("confirmed, local copy failed")
             << std::make_exception_ptr(IbtLocalSaveException(QStringLiteral("IBT-7"), true))
             << "IBT IBT-7 was confirmed in ERP, but its local copy could not be updated. Do not confirm it again."
-            << "El IBT IBT-7 se confirmo en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.";
+            << "El IBT IBT-7 se confirmó en ERP, pero no se pudo actualizar la copia local. No lo confirme de nuevo.";
         QTest::newRow("sent, local copy failed")
             << std::make_exception_ptr(IbtLocalSaveException(QStringLiteral("IBT-7"), false))
             << "IBT IBT-7 was sent in ERP, but its local copy could not be saved. Do not send it again."
-            << "El IBT IBT-7 se envio en ERP, pero no se pudo guardar la copia local. No lo envie de nuevo.";
+            << "El IBT IBT-7 se envió en ERP, pero no se pudo guardar la copia local. No lo envíe de nuevo.";
         QTest::newRow("rejected with a message")
             << std::make_exception_ptr(IbtRejectedException(QStringLiteral("<b>x</b>")))
-            << "ERP rejected the IBT: <b>x</b>" << "El ERP rechazo el IBT: <b>x</b>";
+            << "ERP rejected the IBT: <b>x</b>" << "El ERP rechazó el IBT: <b>x</b>";
         QTest::newRow("invalid authoriser") << std::make_exception_ptr(IbtInvalidAuthoriserException())
                                             << "The authoriser code does not have the required POS function."
-                                            << "El codigo no tiene la funcion POS requerida.";
+                                            << "El código no tiene la función POS requerida.";
         QTest::newRow("invalid quantity") << std::make_exception_ptr(IbtInvalidQuantityException())
                                           << "Enter a valid quantity. RFID items must remain quantity one."
-                                          << "Ingrese una cantidad valida. RFID debe permanecer en uno.";
+                                          << "Ingrese una cantidad válida. RFID debe permanecer en uno.";
         QTest::newRow("tag not available")
             << std::make_exception_ptr(IbtRfidTagNotAvailableException())
             << "The RFID tag is unavailable, belongs to another product or branch, or is already in transit."
-            << "La etiqueta RFID no esta disponible, pertenece a otro producto o ya esta en transito.";
+            << "La etiqueta RFID no está disponible, pertenece a otro producto o ya está en tránsito.";
         QTest::newRow("tag pending synchronisation")
             << std::make_exception_ptr(IbtRfidTagPendingSyncException())
             << "This RFID tag has a change not yet synchronised. Synchronise, then scan it again."
@@ -278,14 +278,14 @@ private slots:
         QTest::newRow("destination not allowed")
             << std::make_exception_ptr(IbtDestinationNotAllowedException())
             << "That destination is not assigned to this employee or matches the source branch."
-            << "Ese destino no esta asignado al empleado o coincide con el origen.";
+            << "Ese destino no está asignado al empleado o coincide con el origen.";
         for (const auto& [name, failure] :
              {std::pair{"creation", std::make_exception_ptr(IbtCreationException())},
               std::pair{"printing", std::make_exception_ptr(IbtPrintingException(CreatedIbt{}))},
               std::pair{"rejected without a message", std::make_exception_ptr(IbtRejectedException(QString()))},
               std::pair{"any other error", std::make_exception_ptr(std::runtime_error("disk I/O error"))}})
             QTest::newRow(name) << failure << "The IBT operation could not be completed."
-                                << "No se pudo completar la operacion IBT.";
+                                << "No se pudo completar la operación IBT.";
     }
 
     void wordsEveryFailure()
@@ -351,6 +351,37 @@ private slots:
 
         wire.find<QLineEdit>(QStringLiteral("ibt_history_search"))->setText(QStringLiteral("zz"));
         QTRY_LONG(wire.find<QWidget>(QStringLiteral("ibt_history_empty")));
+    }
+
+    // After a refused code the scanner's next code lands in the scan field and replaces the
+    // refused one; the refusal goes once a code is taken.
+    void theScanAfterARefusedCodeReplacesIt()
+    {
+        PageWire wire;
+        LocalIbtPage& page = wire.open();
+        wire.loaded();
+        page.selectTab(1);
+        wire.chooseDestination(11);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto* scan = wire.find<QLineEdit>(QStringLiteral("ibt_scan_input"));
+        scan->setFocus();
+        QTRY_LONG(scan->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("999"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        wire.idle();
+        QVERIFY(wire.messageIsError());
+        QVERIFY(wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->isVisible());
+        QCOMPARE(QApplication::focusWidget(), scan);
+        QCOMPARE(scan->selectedText(), QStringLiteral("999"));
+
+        QTest::keyClicks(QApplication::focusWidget(), ean);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        wire.idle();
+        QCOMPARE(page.state().draftLines.size(), 1);
+        QVERIFY(wire.find<QLineEdit>(QStringLiteral("ibt_reference"))->text().isEmpty());
+        QVERIFY(!wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->isVisible());
+        QCOMPARE(QApplication::focusWidget(), scan);
     }
 
     void scansBuildTheDraft()

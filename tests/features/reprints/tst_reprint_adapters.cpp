@@ -240,6 +240,34 @@ private slots:
         QVERIFY(pdf.format.heightMm >= 150);
     }
 
+    // A reprinted debtor invoice says, in words, that its total went on the account: the caption
+    // comes from the reprint labels, never the bare key.
+    void aReprintedDebtorInvoiceSaysItWasChargedToTheAccount()
+    {
+        ReprintPayload payload = invoicePayload();
+        payload["header"]["saleModeAtPost"] = "DRS";
+        const ReprintPdf pdf = await(ReceiptReprintPdfBuilder::build(reprintJob(ReprintKind::invoice, payload), english()));
+        const QString text = PdfInspection::flatText(pdf.bytes);
+        QVERIFY2(text.contains(QStringLiteral("Charged to account")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("chargedToAccount")));
+    }
+
+    // The paper of a reprint says it is a copy; a document printed as an original does not.
+    void aReprintedReceiptSaysItIsACopy_data()
+    {
+        QTest::addColumn<bool>("isCopy");
+        QTest::newRow("copy") << true;
+        QTest::newRow("original") << false;
+    }
+
+    void aReprintedReceiptSaysItIsACopy()
+    {
+        QFETCH(bool, isCopy);
+        const ReprintPdf pdf =
+            await(ReceiptReprintPdfBuilder::build(reprintJob(ReprintKind::invoice, invoicePayload(), 1, isCopy), english()));
+        QCOMPARE(PdfInspection::text(pdf.bytes).contains(QStringLiteral("COPY")), isCopy);
+    }
+
     // The payout header as the payout slip's document.
     void readsThePayout_data()
     {

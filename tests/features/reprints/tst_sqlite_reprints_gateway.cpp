@@ -214,6 +214,38 @@ private slots:
         QVERIFY(!gift.payload["lines"][0].contains("price"));
     }
 
+    // A reprint shows the original's figures: the line's EAN is the product's (the line row keeps an
+    // empty one of its own), and the price before the discount shares the line's discount over its
+    // quantity rather than dividing the unit price by it.
+    void invoiceLinesAsTheOriginalPrintedThem_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("basePrice");
+        QTest::newRow("one at full price") << 1.0 << 264.0 << 0.0 << 264.0;
+        QTest::newRow("two with a discount") << 2.0 << 85.5 << 29.0 << 100.0;
+        QTest::newRow("350 g weighed") << 0.35 << 390.0 << 0.0 << 390.0;
+        QTest::newRow("three sharing a cent-odd discount") << 3.0 << 10.0 << 1.0 << 10.0 + 1.0 / 3;
+    }
+
+    void invoiceLinesAsTheOriginalPrintedThem()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(double, discount);
+        QFETCH(double, basePrice);
+        addInvoice("INV2", "2027-03-03T09:00:00");
+        db->exec("INSERT INTO product (id, ean, description) VALUES (9001, '6009014800563', 'Mug')");
+        db->execute("UPDATE invoice_detail SET product_id = 9001, quantity = ?, price = ?, discount = ? "
+                    "WHERE invoice_no = 'INV2'",
+                    {quantity, price, discount});
+        const json line = prepare(ReprintKind::invoice, "INV2").payload["lines"][0];
+        QCOMPARE(line["ean"], json("6009014800563"));
+        QVERIFY2(qAbs(line["basePrice"].get<double>() - basePrice) < 1e-9, line.dump().c_str());
+        QCOMPARE(prepare(ReprintKind::giftInvoice, "INV2").payload["lines"][0]["ean"], json("6009014800563"));
+    }
+
     void cashChangeRows_data()
     {
         QTest::addColumn<double>("change");

@@ -83,6 +83,35 @@ private slots:
         QCOMPARE(totals.payouts, money("12.5"));
     }
 
+    void countsTheDepositOfALayByAsPosted_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("layBy");
+        QTest::addColumn<QString>("vat");
+        QTest::newRow("open, as the till posts it") << "E" << "350" << "130";
+        QTest::newRow("laid away") << "L" << "350" << "130";
+        QTest::newRow("issued") << "I" << "350" << "130";
+        QTest::newRow("held back") << "P" << "0" << "0";
+    }
+
+    void countsTheDepositOfALayByAsPosted()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, layBy);
+        QFETCH(QString, vat);
+        ShiftDatabase db;
+        SqliteLocalShiftRepository repository(db.database());
+        const qint64 id = db.addShift(open);
+        const QByteArray statusText = status.toLatin1();
+        db.addInvoice(open, "LBY", "1000", "130", "0", "650", 0, statusText.constData());
+
+        const ShiftTotals totals = await(repository.loadShiftTotals(db.shift(id)));
+        QCOMPARE(totals.layBy, money(layBy.toLatin1().constData()));
+        QCOMPARE(totals.vat, money(vat.toLatin1().constData()));
+        QCOMPARE(totals.sales, money("0"));
+        QCOMPARE(totals.invoiceCount, 0);
+    }
+
     void difference_data()
     {
         QTest::addColumn<QString>("setup");

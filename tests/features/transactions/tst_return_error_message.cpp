@@ -66,13 +66,13 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString lastEn = "Original invoice: " + original + "\nTransaction: " + uuid;
-        const QString lastEs = "Factura original: " + original + "\nTransaccion: " + uuid;
+        const QString lastEs = "Factura original: " + original + "\nTransacción: " + uuid;
         const QString refusedPath = QStringLiteral("/api/native-pos/invoice/complete-sale");
 
         QTest::newRow("en offline") << false << make(unavailable()) << ReturnFailureStage::lookup
                                     << "Offline, returns not available.";
         QTest::newRow("es offline") << true << make(unavailable()) << ReturnFailureStage::lookup
-                                    << "Sin conexion, devoluciones no disponibles.";
+                                    << "Sin conexión, devoluciones no disponibles.";
         QTest::newRow("en offline inside an operation")
             << false
             << make(ReturnOperationException(ReturnFailureStage::onlinePost, std::make_exception_ptr(unavailable()),
@@ -93,9 +93,9 @@ private slots:
                    accepted(), std::make_exception_ptr(ReturnStorageException(5, QStringLiteral("database is locked"))),
                    ReturnFailureStage::localSave))
             << ReturnFailureStage::onlinePost
-            << "El ERP acepto la devolucion INVJHB1Z-000042, pero El guardado de la devolucion en SQLite fallo.\n"
+            << "El ERP aceptó la devolución INVJHB1Z-000042, pero El guardado de la devolución en SQLite falló.\n"
                "Error SQLite 5: database is locked\n"
-               "Seleccione Procesar devolucion para reintentar el guardado sin registrar otra devolucion.\n" + lastEs;
+               "Seleccione Procesar devolución para reintentar el guardado sin registrar otra devolución.\n" + lastEs;
 
         const ErrorMaker outcomeUnknown = make(OnlineReturnOutcomeUnknownException(
             std::make_exception_ptr(OnlineReturnRejectedException(std::nullopt, QString(), 503, refusedPath)),
@@ -107,10 +107,10 @@ private slots:
                "Return invoice: INVJHB1Z-000042\nHTTP 503 - " + refusedPath + "\nERP did not provide an error message.\n" + lastEn;
         QTest::newRow("es outcome unknown, missing message")
             << true << outcomeUnknown << ReturnFailureStage::onlinePost
-            << "No se pudo confirmar la respuesta del ERP. Mantenga esta devolucion abierta y seleccione Procesar "
-               "devolucion para comprobar la misma solicitud. No cree otra devolucion ni emita otro reembolso.\n"
-               "Factura de devolucion: INVJHB1Z-000042\nHTTP 503 - " + refusedPath +
-               "\nEl ERP no proporciono un mensaje de error.\n" + lastEs;
+            << "No se pudo confirmar la respuesta del ERP. Mantenga esta devolución abierta y seleccione Procesar "
+               "devolución para comprobar la misma solicitud. No cree otra devolución ni emita otro reembolso.\n"
+               "Factura de devolución: INVJHB1Z-000042\nHTTP 503 - " + refusedPath +
+               "\nEl ERP no proporcionó un mensaje de error.\n" + lastEs;
 
         QTest::newRow("en refusal without status shows -")
             << false << make(OnlineReturnRejectedException(std::nullopt, QStringLiteral("Invoice locked"), std::nullopt,
@@ -122,8 +122,8 @@ private slots:
             << "Invoice lookup failed.\nInvalid return data: snapshot.header.type. Expected RFD; received CNT.\n" + lastEn;
         QTest::newRow("es check")
             << true << make(invalidType()) << ReturnFailureStage::lookup
-            << "La consulta de la factura fallo.\nDatos de devolucion invalidos: snapshot.header.type. Se esperaba RFD; "
-               "se recibio CNT.\n" + lastEs;
+            << "La consulta de la factura falló.\nDatos de devolución inválidos: snapshot.header.type. Se esperaba RFD; "
+               "se recibió CNT.\n" + lastEs;
 
         QTest::newRow("en reservation before numbering has no return invoice line")
             << false
@@ -137,8 +137,8 @@ private slots:
             << make(ReturnOperationException(ReturnFailureStage::onlinePost, std::make_exception_ptr(invalidType()),
                                              QStringLiteral("INVJHB1Z-000042")))
             << ReturnFailureStage::lookup
-            << "El registro de la devolucion en el ERP fallo.\nDatos de devolucion invalidos: snapshot.header.type. "
-               "Se esperaba RFD; se recibio CNT.\nFactura de devolucion: INVJHB1Z-000042\n" + lastEs;
+            << "El registro de la devolución en el ERP falló.\nDatos de devolución inválidos: snapshot.header.type. "
+               "Se esperaba RFD; se recibió CNT.\nFactura de devolución: INVJHB1Z-000042\n" + lastEs;
 
         struct Other {
             const char* name;
@@ -149,20 +149,20 @@ private slots:
         const Other others[] = {
             {"manual card", make(InvalidManualCardReferenceException()),
              "Manual card payment requires exactly four numeric digits.",
-             "El pago manual con tarjeta requiere exactamente cuatro digitos numericos."},
+             "El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos."},
             {"card terminal", make(CardTerminalException()),
              "The card terminal did not approve the payment. No sale was posted.",
-             "El terminal de tarjeta no aprobo el pago. No se registro la venta."},
+             "El terminal de tarjeta no aprobó el pago. No se registró la venta."},
             {"closed shift", make(InvalidCheckoutException()),
              "No matching open shift was found for this terminal. Check the active shift and terminal setup.",
-             "No se encontro un turno abierto correspondiente a este terminal. Compruebe el turno activo y la "
-             "configuracion del terminal."},
+             "No se encontró un turno abierto correspondiente a este terminal. Compruebe el turno activo y la "
+             "configuración del terminal."},
             {"supervisor code", make(InvalidSalesAuthoriserException()),
              "The code is invalid or is not linked to the required POS function.",
-             "El codigo no es valido o no tiene la funcion POS requerida."},
+             "El código no es válido o no tiene la función POS requerida."},
             {"terminal configuration", make(SalesConfigurationException()),
              "This terminal is missing required sales or currency configuration.",
-             "Falta configuracion de ventas o moneda en este terminal."},
+             "Falta configuración de ventas o moneda en este terminal."},
             {"any other failure", make(NotAReturnFailure()), "NotAReturnFailure: the printer queue is full",
              "NotAReturnFailure: the printer queue is full"},
         };
@@ -171,7 +171,7 @@ private slots:
                                                << "Saving the return to SQLite failed.\n" + QString::fromUtf8(other.english) +
                                                       "\n" + lastEn;
             QTest::addRow("es %s", other.name) << true << other.error << ReturnFailureStage::localSave
-                                               << "El guardado de la devolucion en SQLite fallo.\n" +
+                                               << "El guardado de la devolución en SQLite falló.\n" +
                                                       QString::fromUtf8(other.spanish) + "\n" + lastEs;
         }
 
@@ -182,13 +182,13 @@ private slots:
         };
         const Stage stages[] = {
             {ReturnFailureStage::lookup, "Invoice lookup", "La consulta de la factura"},
-            {ReturnFailureStage::authorisation, "Return authorisation", "La autorizacion de la devolucion"},
+            {ReturnFailureStage::authorisation, "Return authorisation", "La autorización de la devolución"},
             {ReturnFailureStage::reserveNumber, "Local invoice number reservation",
-             "La reserva local del numero de factura"},
-            {ReturnFailureStage::onlinePost, "ERP return posting", "El registro de la devolucion en el ERP"},
+             "La reserva local del número de factura"},
+            {ReturnFailureStage::onlinePost, "ERP return posting", "El registro de la devolución en el ERP"},
             {ReturnFailureStage::postedSnapshot, "Downloading the posted return",
-             "La descarga de la devolucion registrada"},
-            {ReturnFailureStage::localSave, "Saving the return to SQLite", "El guardado de la devolucion en SQLite"},
+             "La descarga de la devolución registrada"},
+            {ReturnFailureStage::localSave, "Saving the return to SQLite", "El guardado de la devolución en SQLite"},
             {ReturnFailureStage::refresh, "Refresh invoice and customer", "Actualizar factura y cliente"},
         };
         const ErrorMaker storage = make(ReturnStorageException(19, QStringLiteral("UNIQUE constraint failed")));
@@ -198,7 +198,7 @@ private slots:
                 << QString::fromUtf8(stage.english) + " failed.\nSQLite error 19: UNIQUE constraint failed\n" + lastEn;
             QTest::addRow("es stage %s", stage.english)
                 << true << storage << stage.stage
-                << QString::fromUtf8(stage.spanish) + " fallo.\nError SQLite 19: UNIQUE constraint failed\n" + lastEs;
+                << QString::fromUtf8(stage.spanish) + " falló.\nError SQLite 19: UNIQUE constraint failed\n" + lastEs;
         }
     }
 

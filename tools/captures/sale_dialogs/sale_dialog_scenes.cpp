@@ -231,8 +231,8 @@ void saveSaleDialogScenes(CaptureSession& session)
     // ---- Discounts, passengers and the small questions ----
     // The titles and prompts the sale screen passes, in the session's language.
     const bool spanish = session.language() == QLatin1String("es");
-    const QString discountTitle = spanish ? QStringLiteral("Descuento de linea") : QStringLiteral("Line discount");
-    const QString prompt = spanish ? QStringLiteral("Eliminar esta linea requiere la funcion POS 1.")
+    const QString discountTitle = spanish ? QStringLiteral("Descuento de línea") : QStringLiteral("Line discount");
+    const QString prompt = spanish ? QStringLiteral("Eliminar esta línea requiere la función POS 1.")
                                    : QStringLiteral("Removing this line requires POS function 1.");
     scene(session, QStringLiteral("discount"), [discountTitle] {
         return new DiscountDialog(discountTitle, money("99.99"), Decimal::fromInt(10));

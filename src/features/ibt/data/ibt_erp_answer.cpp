@@ -8,21 +8,16 @@ namespace valtora::ibt_answer {
 
 namespace {
 
-std::string folded(std::string_view key)
-{
-    std::string out;
-    out.reserve(key.size());
-    for (const char c : key) {
-        if (c == '_') continue;
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    return out;
-}
-
 const Json& nullJson()
 {
     static const Json none;
     return none;
+}
+
+// A value read by the transfer client's rules.
+ErpAnswer answer(const Json& value)
+{
+    return ErpAnswer(value, ErpAnswerReading::transfers());
 }
 
 } // namespace
@@ -44,19 +39,13 @@ std::vector<Json> objects(const Json& value)
 
 const Json& read(const Json& object, std::string_view key)
 {
-    if (!object.is_object()) return nullJson();
-    const std::string wanted = folded(key);
-    for (const auto& [name, value] : object.items()) {
-        if (folded(name) == wanted) return value;
-    }
-    return nullJson();
+    const Json* found = ErpAnswer::find(object, key, ErpAnswerReading::transfers());
+    return found == nullptr ? nullJson() : *found;
 }
 
 QString text(const Json& value)
 {
-    if (value.is_null()) return QString();
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed();
-    return QString::fromStdString(value.dump()).trimmed();
+    return answer(value).text();
 }
 
 std::int64_t integer(const Json& value)
@@ -68,7 +57,7 @@ std::int64_t integer(const Json& value)
         }
         return value.get<std::int64_t>();
     }
-    const auto parsed = Decimal::parseLenient(text(value).toStdString());
+    const auto parsed = answer(value).decimal();
     if (!parsed) return 0;
     return parsed->toInt64().value_or(0);
 }
@@ -82,16 +71,12 @@ std::optional<std::int64_t> optionalInteger(const Json& value)
 
 Decimal decimal(const Json& value)
 {
-    if (value.is_null()) return Decimal();
-    return Decimal::parseLenient(text(value).toStdString()).value_or(Decimal());
+    return answer(value).decimal().value_or(Decimal());
 }
 
 bool boolean(const Json& value)
 {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() == 1.0;
-    if (value.is_string()) return value.get<std::string>() == "true";
-    return false;
+    return answer(value).boolean();
 }
 
 QString productCode(const Json& product)

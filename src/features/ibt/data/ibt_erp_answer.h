@@ -1,8 +1,10 @@
 #pragma once
 
 // How the transfer client reads the ERP's answers: leniently, keys compared without "_" and case
-// (the first match in the object's order wins), numbers as numbers or numeric text.
+// (the first match in the object's order wins), numbers as numbers or numeric text; the rules are
+// the reader's ErpAnswerReading::transfers().
 
+#include "core/api/erp_answer.h"
 #include "core/support/decimal.h"
 #include "features/ibt/domain/ibt_record.h"
 

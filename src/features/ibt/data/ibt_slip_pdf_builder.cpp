@@ -238,7 +238,7 @@ void drawCopy(SlipCanvas& canvas, const IbtSlipDocument& document)
 
 PageFormat IbtSlipPdfBuilder::pageFormat()
 {
-    return PageFormat::millimetres(76, 297, 2);
+    return PageFormat::roll(76, 297, 2);
 }
 
 QString IbtSlipPdfBuilder::fontFamily()

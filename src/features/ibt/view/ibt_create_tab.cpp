@@ -129,6 +129,11 @@ void IbtCreateTab::focusScan()
     scan_->setFocus();
 }
 
+void IbtCreateTab::selectScan()
+{
+    scan_->selectAll();
+}
+
 void IbtCreateTab::clearFields()
 {
     scan_->clear();

@@ -31,6 +31,8 @@ public:
     QString remarks() const;
     void clearScan();
     void focusScan();
+    // Selects what the scan field holds, so that the next code typed replaces it.
+    void selectScan();
     // Empties the scan, reference and remarks fields.
     void clearFields();
 

@@ -248,6 +248,12 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
     tabCard->setLayout(top);
     column->addWidget(new CompanyGlassCard(tabCard, QMargins(16, 12, 16, 12)));
 
+    // Notices stand under the tabs, where they are seen without scrolling past a long draft.
+    message_ = new OperationsNotice(QString(), false);
+    message_->setObjectName(QStringLiteral("ibt_message"));
+    message_->hide();
+    column->addWidget(message_);
+
     // The tabs' contents stay in the page's column, only the selected one shown, so that each keeps
     // the height its content asks for as it changes.
     history_ = new IbtHistoryTab(state_);
@@ -259,10 +265,6 @@ LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices 
     create_->hide();
     confirm_->hide();
 
-    message_ = new OperationsNotice(QString(), false);
-    message_->setObjectName(QStringLiteral("ibt_message"));
-    message_->hide();
-    column->addWidget(message_);
     column->addStretch();
 
     auto* workspace = new OperationsWorkspace(
@@ -650,13 +652,19 @@ QCoro::Task<> LocalIbtPage::scan()
     if (!alive(self, closing)) co_return;
     state_.busy = false;
     if (result) {
+        // A refusal of an earlier scan no longer stands once a code is read; adding the line may
+        // still refuse this one.
+        if (message_->isError()) showMessage(QString(), false);
         addLine(result->product, result->tag);
         create_->clearScan();
     } else {
         showMessage(*failure, true);
     }
     render();
-    if (result) create_->focusScan();
+    // The field was disabled while the code was read: the focus comes back to it, and a refused
+    // code stays selected so that the scanner's next code replaces it.
+    create_->focusScan();
+    if (!result) create_->selectScan();
 }
 
 QCoro::Task<> LocalIbtPage::send()

@@ -51,12 +51,12 @@ QCoro::Task<CustomerSalesReport> HttpOnlineCustomerSalesReport::loadCustomerSale
         fail(failure.response() ? CustomerSalesReportFailure::rejected : CustomerSalesReportFailure::unavailable);
     }
     try {
-        const json answer = folded(response.data);
+        const json answer = answerObject(response.data);
         const json* success = member(answer, "success");
         if (success && success->is_boolean() && !success->get<bool>()) fail(CustomerSalesReportFailure::rejected);
         if (!success || !success->is_boolean()) fail(CustomerSalesReportFailure::invalidResponse);
         CustomerSalesReport report;
-        for (const json& row : foldedObjects(member(answer, "data")))
+        for (const json& row : answerObjects(member(answer, "data")))
             report.rows.append(readRow(row));
         co_return report;
     } catch (const UnreadableReportAnswer&) {

@@ -1,5 +1,6 @@
 #include "features/operations/data/http_online_rfid_rehab.h"
 
+#include "core/api/erp_answer.h"
 #include "features/operations/domain/operations_exceptions.h"
 
 #include <QDate>
@@ -19,22 +20,16 @@ using Json = nlohmann::ordered_json;
     throw OnlineRfidRehabException(OnlineRfidRehabFailure::invalidResponse);
 }
 
-// The object with every key lower-cased; the first of keys that fold alike is kept.
-Json folded(const Json& value)
+// The value when it is an object; anything else reads as an empty object.
+Json objectOf(const Json& value)
 {
-    Json object = Json::object();
-    if (!value.is_object()) return object;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string key = QString::fromStdString(it.key()).toLower().toStdString();
-        if (!object.contains(key)) object[key] = *it;
-    }
-    return object;
+    return value.is_object() ? value : Json::object();
 }
 
+// The member under the key compared without case; of keys that differ only by case the first wins.
 const Json* member(const Json& object, const char* key)
 {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    return ErpAnswer::find(object, key, ErpAnswerReading::rfidRehabilitation());
 }
 
 bool present(const Json* value)
@@ -44,7 +39,7 @@ bool present(const Json* value)
 
 bool isTrue(const Json* value)
 {
-    return value && value->is_boolean() && value->get<bool>();
+    return value && ErpAnswer(*value, ErpAnswerReading::rfidRehabilitation()).boolean();
 }
 
 bool isFalse(const Json* value)
@@ -129,7 +124,7 @@ std::optional<QDateTime> optionalDate(const Json& object, const char* key)
 
 void HttpOnlineRfidRehab::reject(const Json& body, int statusCode)
 {
-    const Json answer = folded(body);
+    const Json answer = objectOf(body);
     if (isFalse(member(answer, "success"))) {
         const Json* tag = member(answer, "tag");
         const Json* authoriser = member(answer, "authoriser");
@@ -145,13 +140,13 @@ void HttpOnlineRfidRehab::reject(const Json& body, int statusCode)
 RfidMutationResult HttpOnlineRfidRehab::readAnswer(const Json& body, int statusCode, const QString& requestedTagId)
 {
     if (!body.is_object()) invalid();
-    const Json answer = folded(body);
+    const Json answer = objectOf(body);
     if (!isTrue(member(answer, "success"))) reject(body, statusCode);
     const Json* tagValue = member(answer, "tag");
     const Json* authoriserValue = member(answer, "authoriser");
     if (!tagValue || !tagValue->is_object() || !authoriserValue || !authoriserValue->is_object()) invalid();
-    const Json tag = folded(*tagValue);
-    const Json authoriser = folded(*authoriserValue);
+    const Json tag = objectOf(*tagValue);
+    const Json authoriser = objectOf(*authoriserValue);
 
     requiredPositive(tag, "id");
     RfidTagSnapshot snapshot;

@@ -54,7 +54,7 @@ QCoro::Task<> fetchFilter(std::shared_ptr<HttpClient> client, QString path, std:
 QList<ReportFilterOption> readFilterItems(const json& data)
 {
     QList<ReportFilterOption> options;
-    for (const json& item : foldedObjects(member(folded(data), "items"))) {
+    for (const json& item : answerObjects(member(answerObject(data), "items"))) {
         ReportFilterOption option;
         option.id = count(member(item, "id"));
         if (option.id < 1) throw UnreadableReportAnswer();
@@ -100,11 +100,11 @@ QCoro::Task<QList<json>> reportRows(HttpClient& client, QString path, json body)
         fail(failureOf(failure));
     }
     try {
-        const json answer = folded(response.data);
+        const json answer = answerObject(response.data);
         const json* success = member(answer, "success");
         if (success && success->is_boolean() && !success->get<bool>()) fail(SalesReportsFailure::rejected);
         if (!success || !success->is_boolean()) fail(SalesReportsFailure::invalidResponse);
-        co_return foldedObjects(member(answer, "data"));
+        co_return answerObjects(member(answer, "data"));
     } catch (const UnreadableReportAnswer&) {
         fail(SalesReportsFailure::invalidResponse);
     }

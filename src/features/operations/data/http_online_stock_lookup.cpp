@@ -54,10 +54,10 @@ QCoro::Task<QList<StockLookupRow>> HttpOnlineStockLookup::search(StockLookupMode
         fail(failure.response() ? StockLookupFailure::rejected : StockLookupFailure::unavailable);
     }
     try {
-        const json answer = folded(response.data);
+        const json answer = answerObject(response.data);
         if (number(member(answer, "retval")) != 1.0) fail(StockLookupFailure::rejected);
         QList<StockLookupRow> rows;
-        for (const json& row : foldedObjects(member(answer, "retst")))
+        for (const json& row : answerObjects(member(answer, "retst")))
             rows.append(readRow(row));
         co_return rows;
     } catch (const UnreadableReportAnswer&) {

@@ -1,5 +1,7 @@
 #include "features/operations/data/report_answer_reading.h"
 
+#include "core/api/erp_answer.h"
+
 #include <QList>
 
 #include <cmath>
@@ -23,46 +25,34 @@ qint64 whole(double value, double least)
     return static_cast<qint64>(value);
 }
 
+ErpAnswer answer(const json* value)
+{
+    return value ? ErpAnswer(*value, ErpAnswerReading::reports()) : ErpAnswer(ErpAnswerReading::reports());
+}
+
 } // namespace
 
-json folded(const json& value)
+json answerObject(const json& value)
 {
     if (!value.is_object()) unreadable();
-    json result = json::object();
-    for (const auto& [key, item] : value.items()) {
-        const std::string lowered = QString::fromStdString(key).toLower().toStdString();
-        // Assigning keeps the first position of the key; the later value wins.
-        result[lowered] = item;
-    }
-    return result;
+    return value;
 }
 
 const json* member(const json& object, const char* key)
 {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    return ErpAnswer::find(object, key, ErpAnswerReading::reports());
 }
 
 QString text(const json* value)
 {
-    if (!value || value->is_null()) return QString();
-    if (value->is_string()) return QString::fromStdString(value->get<std::string>());
-    return QString::fromStdString(value->dump());
+    return answer(value).text();
 }
 
 double number(const json* value)
 {
-    if (!value || value->is_null()) unreadable();
-    double result = 0;
-    if (value->is_number()) {
-        result = value->get<double>();
-    } else {
-        bool ok = false;
-        result = text(value).trimmed().toDouble(&ok);
-        if (!ok) unreadable();
-    }
-    if (!std::isfinite(result)) unreadable();
-    return result;
+    const std::optional<double> read = answer(value).real();
+    if (!read) unreadable();
+    return *read;
 }
 
 std::optional<double> optionalNumber(const json* value)
@@ -101,13 +91,13 @@ QDateTime dateTime(const json* value)
     return parsed;
 }
 
-QList<json> foldedObjects(const json* value)
+QList<json> answerObjects(const json* value)
 {
     if (!value || !value->is_array()) unreadable();
     QList<json> objects;
     objects.reserve(static_cast<qsizetype>(value->size()));
     for (const json& element : *value)
-        objects.append(folded(element));
+        objects.append(answerObject(element));
     return objects;
 }
 

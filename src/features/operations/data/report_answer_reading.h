@@ -1,9 +1,10 @@
 #pragma once
 
-// How the report and stock lookup clients read the ERP's answers. Keys are matched without case:
-// every object is first folded (each key lower-cased; of two keys that differ only by case the
-// later one wins). A value that breaks its rule throws UnreadableReportAnswer, and the clients
-// turn that into their `invalidResponse`: one bad row fails the whole answer.
+// How the report and stock lookup clients read the ERP's answers, by the reader's
+// ErpAnswerReading::reports(): keys are matched without case (of two keys that differ only by case
+// the later one wins), texts are taken as sent. A value that breaks its rule throws
+// UnreadableReportAnswer, and the clients turn that into their `invalidResponse`: one bad row fails
+// the whole answer.
 
 #include <QDateTime>
 #include <QString>
@@ -22,10 +23,10 @@ public:
     const char* what() const noexcept override { return "the ERP's report answer breaks a reading rule"; }
 };
 
-// The object with every key lower-cased; throws when the value is not an object.
-json folded(const json& value);
+// The object itself; throws when the value is not an object.
+json answerObject(const json& value);
 
-// The member of a folded object, or null when it is missing.
+// The member of an object, its key compared without case, or null when it is missing.
 const json* member(const json& object, const char* key);
 
 // Missing or null: the empty text; a string as it is; any other value its JSON text ("12", "true").
@@ -49,8 +50,8 @@ qint64 positiveWhole(const json* value);
 // date-time without a zone is local time. Anything else, the empty text included, is unreadable.
 QDateTime dateTime(const json* value);
 
-// The elements of an array, each folded; unreadable when the value is not an array or an element is
-// not an object.
-QList<json> foldedObjects(const json* value);
+// The elements of an array; unreadable when the value is not an array or an element is not an
+// object.
+QList<json> answerObjects(const json* value);
 
 } // namespace valtora::reportanswers

@@ -1,5 +1,7 @@
 #include "features/payments/domain/debtor_payment_receipt.h"
 
+#include "core/api/erp_answer.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -20,8 +22,13 @@ using Json = nlohmann::ordered_json;
 // The entry of exactly this key, or null.
 const Json* entry(const Json& object, const char* key)
 {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    return ErpAnswer::find(object, key, ErpAnswerReading::debtorPaymentReceipt());
+}
+
+ErpAnswer answer(const Json* value)
+{
+    const ErpAnswerReading reading = ErpAnswerReading::debtorPaymentReceipt();
+    return value ? ErpAnswer(*value, reading) : ErpAnswer(reading);
 }
 
 bool isMissing(const Json* value)
@@ -31,9 +38,7 @@ bool isMissing(const Json* value)
 
 QString text(const Json* value)
 {
-    if (isMissing(value)) return {};
-    if (value->is_string()) return QString::fromStdString(value->get<std::string>()).trimmed();
-    return QString::fromStdString(value->dump()).trimmed();
+    return answer(value).text();
 }
 
 std::optional<std::int64_t> readInteger(const Json* value)
@@ -62,16 +67,7 @@ std::optional<std::int64_t> readInteger(const Json* value)
 // 2.675 is the exact decimal 2.675 (and rounds to 2.68), not the binary fraction nearest to it.
 std::optional<Decimal> readDecimal(const Json* value)
 {
-    if (isMissing(value)) return std::nullopt;
-    if (value->is_number_integer()) return Decimal::fromInt(value->get<std::int64_t>());
-    if (value->is_number_unsigned()) return Decimal::parse(value->dump());
-    if (value->is_number_float()) {
-        const double real = value->get<double>();
-        if (!std::isfinite(real)) return std::nullopt;
-        return Decimal::fromDouble(real);
-    }
-    if (value->is_string()) return Decimal::parseLenient(text(value).toStdString());
-    return std::nullopt;
+    return answer(value).decimal();
 }
 
 Decimal requiredDecimal(const Json& object, const char* key)
@@ -175,8 +171,7 @@ DebtorPaymentReceiptLine readLine(const Json& object)
     line.currencyCode = text(entry(object, "currencyCode"));
     line.currencyQuantity = requiredDecimal(object, "currencyQuantity");
     line.rate = positiveAmount(object, "rate");
-    const Json* discount = entry(object, "settlementDiscount");
-    line.settlementDiscount = discount != nullptr && discount->is_boolean() && discount->get<bool>();
+    line.settlementDiscount = answer(entry(object, "settlementDiscount")).boolean();
     line.vatAmount = optionalDecimal(object, "vatAmount");
     for (const Json& element : objectsList(object, "allocations")) {
         DebtorPaymentReceiptAllocation allocation;

@@ -1,11 +1,11 @@
 #include "features/reprints/data/http_reprints_gateway.h"
 
+#include "core/api/erp_answer.h"
 #include "core/api/http_types.h"
 
 #include <QUrl>
 
 #include <chrono>
-#include <cmath>
 
 namespace valtora {
 
@@ -78,13 +78,14 @@ std::optional<qint64> integerOf(const json* value)
 
 std::optional<double> amountOf(const json* value)
 {
-    if (value == nullptr || value->is_null()) return std::nullopt;
-    if (value->is_number()) return value->get<double>();
-    if (!value->is_string()) return std::nullopt;
-    bool ok = false;
-    const double read = textOf(value).toDouble(&ok);
-    if (!ok || !std::isfinite(read)) return std::nullopt;
-    return read;
+    if (value == nullptr) return std::nullopt;
+    return ErpAnswer(*value, ErpAnswerReading::reprints()).real();
+}
+
+// Only the JSON true confirms.
+bool confirmed(const json* value)
+{
+    return value != nullptr && ErpAnswer(*value, ErpAnswerReading::reprints()).boolean();
 }
 
 // The checks every slip payload passes: a header, no credit note, the requested number and, when
@@ -161,7 +162,7 @@ QCoro::Task<QList<ReprintJob>> HttpReprintsGateway::prepare(ReprintRequest reque
     check["authCode"] = (code + QLatin1Char(',') + QString::number(supervisorFunction(request.kind))).toStdString();
     const json answer = co_await exchange(erp_.client(), postWith(validateAuthorizerPath, std::move(check)), true);
     const json* success = field(answer, "success");
-    if (success == nullptr || !success->is_boolean() || !success->get<bool>()) failReprint(ReprintFailure::unauthorised);
+    if (!confirmed(success)) failReprint(ReprintFailure::unauthorised);
 
     const int copies = clampedCopies(request.copies);
     switch (request.kind) {
@@ -280,8 +281,7 @@ QCoro::Task<QList<ReprintEntry>> HttpReprintsGateway::list(ReprintKind kind, QSt
         const QString number = textOf(field(element, shift ? "shiftNo" : payout ? "payOutNo" : "invoiceNo"));
         const auto date = readDate(textOf(field(element, shift ? "endDate" : "date")));
         if (shift) {
-            const json* closed = field(element, "isClosed");
-            if (closed == nullptr || !closed->is_boolean() || !closed->get<bool>()) continue;
+            if (!confirmed(field(element, "isClosed"))) continue;
         }
         if (number.isEmpty() || !date || !withinWindow(date->date(), today, days)) continue;
         entries.append(ReprintEntry{number, *date, textOf(field(element, payout ? "reason" : "customerName")),

@@ -232,7 +232,7 @@ LocalSalePayment paymentOf(const ReprintPayload& row)
     return payment;
 }
 
-// The receipt's 45 captions by their field names; a key the map lacks prints as the key.
+// The receipt's captions by their field names; a key the map lacks prints as the key.
 ReceiptLabels receiptLabelsOf(const ReprintLabels& labels)
 {
     QHash<QString, QString> texts;
@@ -298,6 +298,8 @@ ReceiptDocument ReceiptReprintPdfBuilder::receiptDocument(const ReprintJob& job,
     }
     document.date = *date;
     document.labels = receiptLabelsOf(labels);
+    // The paper itself says it is not the original.
+    if (job.isCopy) document.copyMark = labels.text(QStringLiteral("copy"));
 
     if (dutyFree) {
         ReceiptDutyFreeDetails details;

@@ -37,7 +37,9 @@ constexpr std::string_view invoiceHeaderSql = "SELECT * FROM invoice_header\n"
                                               "AND (status = 'I' OR (type = 'LBY' AND status IN ('E', 'L')))\n"
                                               "AND type IN ('INV', 'DRS', 'LBY', 'RFD')";
 
-constexpr std::string_view invoiceLinesSql = "SELECT d.*, p.ean FROM invoice_detail d\n"
+// The line row has an `ean` column of its own that posting leaves empty: the product's is read under
+// a name of its own, or the line's empty one would hide it.
+constexpr std::string_view invoiceLinesSql = "SELECT d.*, p.ean AS product_ean FROM invoice_detail d\n"
                                              "LEFT JOIN product p ON p.id = d.product_id\n"
                                              "WHERE d.invoice_no = ? AND d.branch_id = ?\n"
                                              "AND d.deleted_at IS NULL AND COALESCE(d.void, 0) = 0\n"
@@ -322,7 +324,7 @@ public:
         for (const Row& d : lineRows) {
             json line = json::object();
             line["description"] = stored(d, "description");
-            line["ean"] = stored(d, "ean");
+            line["ean"] = column(d, "product_ean").isNull() ? stored(d, "ean") : stored(d, "product_ean");
             const double quantity = realOf(column(d, "quantity"));
             line["quantity"] = quantity;
             if (!gift) {
@@ -332,7 +334,9 @@ public:
                 const double lineVat = numberOr(column(d, "vat"), 0);
                 line["productId"] = stored(d, "product_id");
                 line["price"] = price;
-                line["basePrice"] = quantity != 0 ? (price + discount) / quantity : price;
+                // `discount` is the whole line's, `price` one unit's: the price before the discount is
+                // the unit price plus the line's discount shared over its quantity.
+                line["basePrice"] = quantity != 0 ? price + discount / quantity : price;
                 line["lineDiscount"] = discount;
                 line["lineTotalAt"] = totalAt;
                 line["lineTotalBt"] = numberOr(column(d, "total_bt"), 0);

@@ -30,7 +30,7 @@ const std::array<const char*, 48> shiftKeys{{
 }};
 
 // clang-format off
-const std::array<LabelEntry, 110> entries{{
+const std::array<LabelEntry, 111> entries{{
     {"copy", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "COPY")},
     {"paymentReceipt", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Payment Receipt")},
     {"accountsReceivableDocument", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "ACCOUNTS RECEIVABLE DOCUMENT")},
@@ -84,6 +84,7 @@ const std::array<LabelEntry, 110> entries{{
     {"itemCount", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "No. of items")},
     {"totalDiscount", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Total discount")},
     {"change", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Change")},
+    {"chargedToAccount", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Charged to account")},
     {"customerCompany", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Company")},
     {"customerAddress", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Address")},
     {"customerEmail", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Email")},

@@ -1,5 +1,7 @@
 #include "features/reprints/domain/reprints.h"
 
+#include "core/api/erp_answer.h"
+
 #include <algorithm>
 
 namespace valtora {
@@ -153,19 +155,13 @@ void checkWindow(const QString& dateText, int days, const Clock& clock)
 
 const nlohmann::ordered_json* field(const nlohmann::ordered_json& map, const char* key)
 {
-    if (!map.is_object()) return nullptr;
-    const QString wanted = QString::fromUtf8(key).toLower();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (QString::fromStdString(it.key()).toLower() == wanted) return &it.value();
-    }
-    return nullptr;
+    return ErpAnswer::find(map, key, ErpAnswerReading::reprints());
 }
 
 QString textOf(const nlohmann::ordered_json* value)
 {
-    if (value == nullptr || value->is_null()) return {};
-    if (value->is_string()) return QString::fromStdString(value->get<std::string>()).trimmed();
-    return QString::fromStdString(value->dump()).trimmed();
+    if (value == nullptr) return {};
+    return ErpAnswer(*value, ErpAnswerReading::reprints()).text();
 }
 
 } // namespace reprintrules

@@ -138,7 +138,8 @@ bool withinWindow(const QDate& date, const QDate& today, int days);
 // of `days` days ending today.
 void checkWindow(const QString& dateText, int days, const Clock& clock);
 
-// Case-insensitive reading of payload maps: the first entry whose key matches, or null.
+// Case-insensitive reading of payload maps (the reader's ErpAnswerReading::reprints()): the first
+// entry whose key matches, or null.
 const nlohmann::ordered_json* field(const nlohmann::ordered_json& map, const char* key);
 // The trimmed text form of a value; empty for null or absent.
 QString textOf(const nlohmann::ordered_json* value);

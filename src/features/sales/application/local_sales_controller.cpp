@@ -153,9 +153,19 @@ QCoro::Task<> LocalSalesController::initialize()
         for (const LocalSalePayment& payment : draft->payments) {
             const auto type = std::find_if(payTypes.begin(), payTypes.end(),
                                            [&](const LocalPayType& t) { return t.id == payment.payType.id; });
-            if (type == payTypes.end()) continue;
             LocalSalePayment kept = payment;
-            kept.payType = *type;
+            kept.payTypeWithdrawn = false;
+            if (type != payTypes.end()) {
+                kept.payType = *type;
+            } else if (payment.isApprovedTerminalCard()) {
+                // The card was charged: dropping the tender would keep the money with no record. It
+                // stays, under the pay type it was taken with, until it is refunded.
+                qCWarning(logging::localSales)
+                    << "A resumed card payment's pay type is no longer offered:" << payment.payType.id;
+                kept.payTypeWithdrawn = true;
+            } else {
+                continue;
+            }
             next.payments.append(kept);
         }
         next.lines = draft->lines;
@@ -666,6 +676,16 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
                                          std::optional<QString> quotationCode)
 {
     if (sale_.postingRuns() || sale_.state().posted) co_return;
+    const bool withTenders = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::layby;
+    // A card the terminal approved leaves the sale only on a document that carries it, or refunded.
+    if (!withTenders && sale_.state().holdsApprovedTerminalCard()) {
+        sale_.publishFailure(LocalSalesFailure::cardPaymentOnDebtorOrQuotation);
+        co_return;
+    }
+    if (withTenders && sale_.state().holdsWithdrawnCard()) {
+        sale_.publishFailure(LocalSalesFailure::withdrawnCardPayment);
+        co_return;
+    }
     if (!validateDutyFreeBillOfEntry()) co_return;
     sale_.setPostingRuns(true);
     {
@@ -675,7 +695,6 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
         next.receiptPrintFailed = false;
         sale_.publish(std::move(next));
     }
-    const bool withTenders = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::layby;
     std::optional<LocalSalesFailure> failure;
     CreditNotePostingPlan plan;
     LocalPostedTransaction posted;

@@ -38,7 +38,9 @@ QString toText(LocalSalesFailure failure)
                                         "cashOverTenderLimit",
                                         "printing",
                                         "database",
-                                        "cardPaymentHeld"};
+                                        "cardPaymentHeld",
+                                        "cardPaymentOnDebtorOrQuotation",
+                                        "withdrawnCardPayment"};
     return QStringLiteral("LocalSalesFailure.") + QLatin1String(names[static_cast<int>(failure)]);
 }
 
@@ -145,6 +147,11 @@ QString localSalesFailureMessage(LocalSalesFailure failure)
         QT_TRANSLATE_NOOP("LocalSalesFailure", "The local sales operation could not be completed."),
         QT_TRANSLATE_NOOP("LocalSalesFailure", "The card terminal approved a payment on this sale. Remove that card "
                                                "payment first: it is refunded on the card terminal."),
+        QT_TRANSLATE_NOOP("LocalSalesFailure", "A debtor sale or a quotation carries no payments, and the card "
+                                               "terminal approved a payment on this sale. Remove that card payment "
+                                               "first: it is refunded on the card terminal."),
+        QT_TRANSLATE_NOOP("LocalSalesFailure", "The pay type of a card payment on this sale is no longer offered. "
+                                               "Remove that card payment: it is refunded on the card terminal."),
     };
     const int index = static_cast<int>(failure);
     const int count = static_cast<int>(sizeof(texts) / sizeof(texts[0]));

@@ -39,6 +39,12 @@ enum class LocalSalesFailure {
     // A change would drop a card payment the terminal approved: it must be removed (and so
     // refunded on the terminal) first.
     cardPaymentHeld,
+    // A debtor sale or a quotation carries no tenders: posting one while the terminal's approved card
+    // payment is held would keep the money with no record of it.
+    cardPaymentOnDebtorOrQuotation,
+    // A resumed card payment's pay type is no longer offered: the sale cannot be posted with it, it
+    // can only be refunded.
+    withdrawnCardPayment,
 };
 
 // "LocalSalesFailure." followed by the value's name.

@@ -79,6 +79,13 @@ struct LocalSalesState {
                            [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
     }
 
+    // Whether a tender is an approved terminal card whose pay type is no longer offered.
+    bool holdsWithdrawnCard() const
+    {
+        return std::any_of(payments.begin(), payments.end(),
+                           [](const LocalSalePayment& payment) { return payment.payTypeWithdrawn; });
+    }
+
     // The snapshot the draft store keeps.
     LocalSalesDraft draft() const
     {

@@ -22,6 +22,10 @@ struct LocalSalePayment {
     std::optional<CardCaptureMode> cardCaptureMode; // set for card tenders
     // Set for a credit-note tender once the ERP confirmed the note; never kept in the sale draft.
     std::optional<ValidatedCreditNote> creditNote;
+    // Set when the sale is resumed on an approved terminal card whose pay type is no longer
+    // offered: the money was taken, so the tender stays, but it can only be refunded. Worked out
+    // again at every start; never kept in the sale draft.
+    bool payTypeWithdrawn = false;
 
     // A card the terminal approved: the money was taken, and only a refund on the terminal gives
     // it back.

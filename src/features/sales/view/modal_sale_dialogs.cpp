@@ -53,7 +53,7 @@ PaymentCollectionParameters paymentParameters(SalePaymentSession& session, QPoin
         std::optional<PaymentCardCaptureMode> mode;
         if (payment.cardCaptureMode) mode = toPaymentCardCaptureMode(*payment.cardCaptureMode);
         p.tenders.append(PaymentTenderView{payment.payType.description, payment.amount, payment.reference,
-                                           payment.payType.isCard(), mode});
+                                           payment.payType.isCard(), mode, payment.payTypeWithdrawn});
     }
     p.isPosting = state.isPosting;
     p.terminalAvailable = session.terminalAvailable();

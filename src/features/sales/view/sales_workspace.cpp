@@ -276,7 +276,14 @@ QCoro::Task<> SalesWorkspace::scan()
     scanPanel_.clearSuggestions();
     const Decimal quantity = parseSalesDecimal(scanPanel_.quantityInput()->text()).value_or(Decimal());
     const std::optional<LocalScanResult> result = co_await controller_.resolveScan(scanPanel_.scanInput()->text());
-    if (!self || !result) co_return;
+    if (!self) co_return;
+    if (!result) {
+        // The refused code stays to be read, selected: the scanner's next code replaces it instead
+        // of being appended to it.
+        scanPanel_.focusScan();
+        scanPanel_.scanInput()->selectAll();
+        co_return;
+    }
     scanPanel_.scanInput()->clear();
 
     std::optional<LocalRfidTag> chosenTag;

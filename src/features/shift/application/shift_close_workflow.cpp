@@ -15,8 +15,11 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
 {
     if (shift.endTime || !actuals.allValid()) throw ShiftNotOpenException();
 
+    QString deviceId;
+    if (d_.deviceId) deviceId = co_await d_.deviceId();
+    const PendingShiftCloseKey key = PendingShiftCloseKey::of(deviceId, terminal, shift);
     std::optional<ShiftCloseResult> result;
-    if (const std::optional<ServerShiftClosure> pending = d_.pendingCloses.find(shift.shiftNo)) {
+    if (const std::optional<ServerShiftClosure> pending = d_.pendingCloses.find(key)) {
         // The ERP closed this shift on an earlier attempt: only the local close is left, with the
         // ERP's own counted amounts.
         result = co_await d_.repository.closeShift(pending->totals.actuals, employee, *pending, shift);
@@ -24,8 +27,8 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
         auto erpCalled = std::make_shared<bool>(false);
         std::exception_ptr failure;
         try {
-            result = co_await d_.runOnline(terminal, [this, erpCalled, actuals, employee, shift]() {
-                return closeOnline(erpCalled, actuals, employee, shift);
+            result = co_await d_.runOnline(terminal, [this, erpCalled, actuals, employee, shift, key]() {
+                return closeOnline(erpCalled, actuals, employee, shift, key);
             });
         } catch (...) {
             failure = std::current_exception();
@@ -43,7 +46,7 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
         }
     }
     if (!result) throw ShiftCloseOnlineRequiredException();
-    d_.pendingCloses.remove(shift.shiftNo);
+    d_.pendingCloses.remove(key);
 
     const ShiftCloseBankBatchStatus bankBatch = co_await closeBankBatch(terminal);
     const ShiftCloseSlipStatus slip = co_await printSlip(shift.shiftNo, std::move(labels));
@@ -52,14 +55,15 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
 
 QCoro::Task<std::optional<ShiftCloseResult>> ShiftCloseWorkflow::closeOnline(std::shared_ptr<bool> erpCalled,
                                                                              ShiftActuals actuals,
-                                                                             LocalEmployee employee, LocalShift shift)
+                                                                             LocalEmployee employee, LocalShift shift,
+                                                                             PendingShiftCloseKey key)
 {
     if (d_.canCloseOnline && !d_.canCloseOnline(shift)) co_return std::nullopt;
     *erpCalled = true;
     const std::optional<ServerShiftClosure> closure = co_await d_.gateway.closeShift(actuals, shift);
     if (!closure) co_return std::nullopt;
     // Kept before the local close, so that neither a failure nor a restart loses the ERP's close.
-    d_.pendingCloses.put(shift.shiftNo, *closure);
+    d_.pendingCloses.put(key, *closure);
     co_return co_await d_.repository.closeShift(actuals, employee, *closure, shift);
 }
 

@@ -23,7 +23,8 @@ namespace valtora {
 //
 // The ERP's result is put into the pending closes before the local close and removed after it: a
 // repeated close of a shift the ERP has already closed repeats only the local close, with the ERP's
-// figures, and asks the ERP nothing.
+// figures, and asks the ERP nothing. The result is kept under the installation, the terminal and
+// the shift's own row, so that it never closes another shift that happens to carry the number.
 class ShiftCloseWorkflow {
 public:
     // The work run after the upload; none when the shift cannot close now.
@@ -35,6 +36,8 @@ public:
     using PaymentTerminalHost = std::function<QCoro::Task<std::optional<QString>>(TerminalRegistration)>;
     // Settles the card terminal's bank batch at the host; true when the terminal confirmed it.
     using BankTerminalBatchCloser = std::function<QCoro::Task<bool>(QString host)>;
+    // The installation's device id, the config row's; empty when none is known.
+    using DeviceIdSource = std::function<QCoro::Task<QString>()>;
 
     struct Dependencies {
         LocalShiftRepository& repository;
@@ -45,6 +48,7 @@ public:
         ReadinessTest canCloseOnline; // optional
         PaymentTerminalHost paymentTerminalHost;
         BankTerminalBatchCloser closeBatch;
+        DeviceIdSource deviceId; // optional: without it the pending closes are kept without one
     };
 
     // Everything borrowed must outlive the workflow.
@@ -58,7 +62,8 @@ public:
 
 private:
     QCoro::Task<std::optional<ShiftCloseResult>> closeOnline(std::shared_ptr<bool> erpCalled, ShiftActuals actuals,
-                                                             LocalEmployee employee, LocalShift shift);
+                                                             LocalEmployee employee, LocalShift shift,
+                                                             PendingShiftCloseKey key);
     QCoro::Task<ShiftCloseBankBatchStatus> closeBankBatch(TerminalRegistration terminal);
     QCoro::Task<ShiftCloseSlipStatus> printSlip(QString shiftNo, ShiftSlipLabels labels);
 

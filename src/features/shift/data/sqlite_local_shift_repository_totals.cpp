@@ -3,6 +3,10 @@
 //
 // The amounts are read row by row and summed as exact decimals: SQLite would sum them as binary
 // floating point, and a shift's cash-up must come out to the cent.
+//
+// A lay-by is posted open (status 'E', 'L' once laid away) and stays so until its last instalment,
+// so its deposit counts while it is open: with issued documents only, the lay-by total of every
+// shift read 0.00 whatever was paid down.
 
 #include "core/database/schema_fingerprint.h"
 #include "features/shift/data/shift_row_values.h"
@@ -23,7 +27,8 @@ public:
     explicit ShiftTotalsReader(sqlite::Connection& db)
         : documents_(db.prepare(R"sql(
 SELECT type, total_at, vat, discount, balance FROM invoice_header
- WHERE shift_no = ? AND void = 0 AND status = 'I' AND deleted_at IS NULL)sql")),
+ WHERE shift_no = ? AND void = 0 AND deleted_at IS NULL
+   AND (status = 'I' OR (type = 'LBY' AND status IN ('E', 'L'))))sql")),
           tenders_(db.prepare("SELECT pay_type, amount FROM invoice_payment WHERE shift_no = ? AND deleted_at IS NULL")),
           payouts_(db.prepare("SELECT amount FROM pay_out WHERE shift_no = ? AND deleted_at IS NULL")),
           actuals_(db.prepare(R"sql(

@@ -1,5 +1,7 @@
 #include "features/sync/domain/sync_json.h"
 
+#include "core/api/erp_answer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -157,9 +159,8 @@ std::optional<std::int64_t> jsonNullableInt(const nlohmann::ordered_json& value)
 const nlohmann::ordered_json& jsonMember(const nlohmann::ordered_json& object, const char* key)
 {
     static const nlohmann::ordered_json null;
-    if (!object.is_object()) return null;
-    const auto it = object.find(key);
-    return it == object.end() ? null : *it;
+    const nlohmann::ordered_json* found = ErpAnswer::find(object, key, ErpAnswerReading::synchronisation());
+    return found == nullptr ? null : *found;
 }
 
 } // namespace valtora

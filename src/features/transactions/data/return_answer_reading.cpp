@@ -1,5 +1,6 @@
 #include "features/transactions/data/return_answer_reading.h"
 
+#include "core/api/erp_answer.h"
 #include "features/transactions/domain/return_failures.h"
 
 #include <QStringList>
@@ -9,31 +10,33 @@
 
 namespace valtora::returnanswers {
 
+namespace {
+
+ErpAnswer answer(const json* value)
+{
+    return value ? ErpAnswer(*value, ErpAnswerReading::returns()) : ErpAnswer(ErpAnswerReading::returns());
+}
+
+} // namespace
+
 const json* exact(const json& object, const char* key)
 {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    ErpAnswerReading spelt = ErpAnswerReading::returns();
+    spelt.keys = ErpKeyMatch::exact;
+    return ErpAnswer::find(object, key, spelt);
 }
 
 const json* read(const json& object, std::initializer_list<const char*> keys)
 {
-    if (!object.is_object()) return nullptr;
     for (const char* key : keys) {
-        if (const json* value = exact(object, key)) return value;
-        const QString wanted = QString::fromLatin1(key).toLower();
-        for (const auto& [name, value] : object.items()) {
-            if (QString::fromStdString(name).toLower() == wanted) return &value;
-        }
+        if (const json* value = ErpAnswer::find(object, key, ErpAnswerReading::returns())) return value;
     }
     return nullptr;
 }
 
 QString text(const json* value)
 {
-    if (!value || value->is_null()) return QString();
-    if (value->is_string()) return QString::fromStdString(value->get<std::string>()).trimmed();
-    return QString::fromStdString(value->dump()).trimmed();
+    return answer(value).text();
 }
 
 std::optional<QString> optionalText(const json* value)
@@ -59,19 +62,12 @@ qint64 integer(const json* value)
 
 Decimal decimal(const json* value)
 {
-    if (!value || value->is_null()) return Decimal();
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        return std::isfinite(number) ? Decimal::fromDouble(number) : Decimal();
-    }
-    return Decimal::parseLenient(text(value).toStdString()).value_or(Decimal());
+    return answer(value).decimal().value_or(Decimal());
 }
 
 bool flag(const json* value)
 {
-    if (!value) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    return integer(value) == 1;
+    return answer(value).boolean();
 }
 
 std::optional<QDateTime> date(const json* value)

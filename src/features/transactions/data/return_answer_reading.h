@@ -1,7 +1,7 @@
 #pragma once
 
-// The lenient reading of the ERP's return answers, shared by both return gateways, and the
-// translation of transport failures into return failures.
+// The lenient reading of the ERP's return answers (the reader's ErpAnswerReading::returns()),
+// shared by both return gateways, and the translation of transport failures into return failures.
 
 #include "core/api/http_client.h"
 #include "core/api/http_types.h"

@@ -152,6 +152,35 @@ private slots:
         QCOMPARE(receiptTotalDiscount({sold, above}), dec("40.00"));
     }
 
+    void aLinePrintsThePriceItSoldFrom_data()
+    {
+        QTest::addColumn<bool>("manualPricing");
+        QTest::addColumn<QString>("sold");
+        QTest::addColumn<QString>("unitPrice");
+        QTest::addColumn<QString>("discount");
+        // The catalogue holds 80.00 for each.
+        QTest::newRow("a service typed above its catalogue price") << true << "150.00" << "150.00" << "0";
+        QTest::newRow("a service typed below its catalogue price") << true << "50.00" << "50.00" << "0";
+        QTest::newRow("a product sold at a discount") << false << "60.00" << "80.00" << "20.00";
+    }
+
+    void aLinePrintsThePriceItSoldFrom()
+    {
+        QFETCH(bool, manualPricing);
+        QFETCH(QString, sold);
+        QFETCH(QString, unitPrice);
+        QFETCH(QString, discount);
+        auto product = test::sampleProduct("1", "Alteration", "80.00");
+        product.manualPricing = manualPricing;
+        const auto line = test::sampleLine(product, "2", sold.toLatin1().constData());
+
+        QCOMPARE(receiptLineUnitPrice(line), dec(unitPrice.toLatin1().constData()));
+        QCOMPARE(receiptLineDiscountAmount(line), dec(discount.toLatin1().constData()));
+        // What the receipt prints adds up: (unit price - discount) x quantity is the line's value.
+        QCOMPARE((receiptLineUnitPrice(line) - receiptLineDiscountAmount(line)) * line.quantity,
+                 line.unitPrice * line.quantity);
+    }
+
     void laybyBalanceLeft()
     {
         ReceiptDocument document = test::sampleInvoice(receiptLabels(AppLocalizationsEn()));
@@ -251,14 +280,14 @@ private slots:
         const ReceiptLabels spanish = receiptLabels(AppLocalizationsEs());
         QCOMPARE(english.titles.invoice, QStringLiteral("TAX INVOICE"));
         QCOMPARE(spanish.titles.invoice, QStringLiteral("FACTURA FISCAL"));
-        QCOMPARE(spanish.titles.quotation, QStringLiteral("COTIZACION"));
+        QCOMPARE(spanish.titles.quotation, QStringLiteral("COTIZACIÓN"));
         QCOMPARE(spanish.header.vatNumber, QStringLiteral("N.º IVA"));
         QCOMPARE(spanish.customer.email, QStringLiteral("Correo"));
         QCOMPARE(spanish.creditNote.title, QStringLiteral("Nota de crédito"));
         // Every Spanish text differs from the English one except where both languages agree.
         const auto en = english.toMap();
         const auto es = spanish.toMap();
-        QCOMPARE(en.size(), 45);
+        QCOMPARE(en.size(), 46);
         const QStringList same{QStringLiteral("crn"), QStringLiteral("basePrice")};
         for (auto it = en.begin(); it != en.end(); ++it) {
             if (same.contains(it.key())) continue;

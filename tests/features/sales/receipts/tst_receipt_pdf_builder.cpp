@@ -1,6 +1,8 @@
 #include "core/printing/pdf_inspection.h"
+#include "core/printing/roll_edges.h"
 #include "features/sales/data/receipts/credit_note_pdf_builder.h"
 #include "features/sales/data/receipts/receipt_pdf_builder.h"
+#include "features/sales/domain/receipts/receipt_computations.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "l10n/app_localizations.h"
 #include "receipt_samples.h"
@@ -68,7 +70,7 @@ private slots:
         QTest::addColumn<LocalTransactionKind>("kind");
         QTest::addColumn<bool>("gift");
         QTest::addColumn<qreal>("width");
-        QTest::addColumn<qreal>("leftMargin");
+        QTest::addColumn<qreal>("sideMargin");
         QTest::addColumn<qreal>("height");
         // 139 + 3 lines x 15 + 2 payments x 5
         QTest::newRow("invoice") << LocalTransactionKind::invoice << false << 72.0 << 0.0 << 194.0;
@@ -84,17 +86,35 @@ private slots:
         QFETCH(LocalTransactionKind, kind);
         QFETCH(bool, gift);
         QFETCH(qreal, width);
-        QFETCH(qreal, leftMargin);
+        QFETCH(qreal, sideMargin);
         QFETCH(qreal, height);
         ReceiptDocument document = test::sampleInvoice(english());
         document.transaction.kind = kind;
         const PageFormat format = ReceiptPdfBuilder::pageFormat(document, gift);
-        QCOMPARE(format, PageFormat::millimetres(width, height, leftMargin));
+        QCOMPARE(format, PageFormat::roll(width, height, sideMargin));
 
         const auto sizes = PdfInspection::pageSizes(ReceiptPdfBuilder::build(document, gift));
         QCOMPARE(sizes.size(), 1);
         QVERIFY(qAbs(sizes.first().width() - width * 72 / 25.4) < 0.6);
         QVERIFY(qAbs(sizes.first().height() - height * 72 / 25.4) < 0.6);
+    }
+
+    // A quotation and a lay-by print on the wide roll: their right-aligned figures keep as clear of
+    // its right edge as the captions do of the left, or the printer cuts their last digit.
+    void wideRollDocumentsKeepClearOfItsEdges_data()
+    {
+        QTest::addColumn<LocalTransactionKind>("kind");
+        QTest::newRow("quotation") << LocalTransactionKind::quotation;
+        QTest::newRow("lay-by") << LocalTransactionKind::layby;
+    }
+
+    void wideRollDocumentsKeepClearOfItsEdges()
+    {
+        QFETCH(LocalTransactionKind, kind);
+        ReceiptDocument document = test::sampleFullInvoice(english());
+        document.transaction.kind = kind;
+        const QString past = test::textPastTheRollsEdges(ReceiptPdfBuilder::build(document), 2);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
     }
 
     void heightCountsEveryParticular()
@@ -179,8 +199,8 @@ private slots:
         QVERIFY_ROW(text, "N.º IVA:", "VAT20391187");
         QVERIFY_ROW(text, "Teléfono:", "+230 208 1122");
         QVERIFY(text.contains(QLatin1String("CLIENTE")));
-        QVERIFY_ROW(text, "Numero de cliente:", "C000412");
-        QVERIFY_ROW(text, "Movil:", "12***");
+        QVERIFY_ROW(text, "Número de cliente:", "C000412");
+        QVERIFY_ROW(text, "Móvil:", "12***");
         QVERIFY_ROW(text, "N.º ref.:", "INVHM2Z000123");
         QVERIFY_ROW(text, "Asistente:", "Maria Lopez");
         QVERIFY_ROW(text, "Total a pagar", "384.50");
@@ -217,6 +237,37 @@ private slots:
         const QString text = PdfInspection::text(ReceiptPdfBuilder::build(document));
         QVERIFY(text.contains(title));
         QVERIFY2(!text.contains(QLatin1String("Change")), "no change row without change");
+    }
+
+    // A debtor sale has no tenders: its slip says the total went on the customer's account.
+    void aDebtorInvoiceSaysItWasChargedToTheAccount_data()
+    {
+        QTest::addColumn<LocalTransactionKind>("kind");
+        QTest::addColumn<bool>("spanish");
+        QTest::addColumn<bool>("charged");
+        QTest::newRow("debtor") << LocalTransactionKind::debtor << false << true;
+        QTest::newRow("debtor, in Spanish") << LocalTransactionKind::debtor << true << true;
+        QTest::newRow("paid invoice") << LocalTransactionKind::invoice << false << false;
+        QTest::newRow("lay-by") << LocalTransactionKind::layby << false << false;
+    }
+
+    void aDebtorInvoiceSaysItWasChargedToTheAccount()
+    {
+        QFETCH(LocalTransactionKind, kind);
+        QFETCH(bool, spanish);
+        QFETCH(bool, charged);
+        ReceiptDocument document = test::sampleInvoice(spanish ? ::spanish() : english());
+        document.transaction.kind = kind;
+        if (kind == LocalTransactionKind::debtor) document.payments.clear();
+        const QString text = PdfInspection::text(ReceiptPdfBuilder::build(document));
+        const QString total = receiptMoney(document.transaction.total);
+        if (!charged) {
+            QVERIFY(!text.contains(QLatin1String("Charged to account")));
+        } else if (spanish) {
+            QVERIFY_ROW(text, "Cargado a la cuenta", total);
+        } else {
+            QVERIFY_ROW(text, "Charged to account", total);
+        }
     }
 
     void documentNumberIsTheCode128AndTheTitle()
@@ -341,6 +392,13 @@ private slots:
                                 folder + QStringLiteral("/gift-receipt-%1").arg(language));
             PdfInspection::keep(CreditNotePdfBuilder::build(test::sampleCreditNote(labels)),
                                 folder + QStringLiteral("/credit-note-slip-%1").arg(language));
+            for (const auto& [kind, name] : {std::pair{LocalTransactionKind::quotation, QStringLiteral("quotation")},
+                                             std::pair{LocalTransactionKind::layby, QStringLiteral("layby")}}) {
+                ReceiptDocument document = test::sampleFullInvoice(labels);
+                document.transaction.kind = kind;
+                PdfInspection::keep(ReceiptPdfBuilder::build(document),
+                                    folder + QStringLiteral("/%1-receipt-%2").arg(name, language));
+            }
         }
         QVERIFY(QFile::exists(folder + QStringLiteral("/invoice-receipt-es.png")));
     }

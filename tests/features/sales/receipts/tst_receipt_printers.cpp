@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(service->jobs.size(), 1);
         QCOMPARE(service->jobs.first().jobName, QStringLiteral("CN1-balance"));
         QCOMPARE(service->jobs.first().printerName, QStringLiteral("Slip-1"));
-        QCOMPARE(service->jobs.first().format, PageFormat::millimetres(76, 150, 2));
+        QCOMPARE(service->jobs.first().format, PageFormat::roll(76, 150, 2));
 
         service->answer = [](const Job&) { return false; };
         QVERIFY_THROWS_EXCEPTION(ReceiptPrintingException, test::await(printer.printCreditNote(slip)));

@@ -48,6 +48,8 @@ private slots:
         row(F::printing, "The transaction is safe, but the receipt could not be printed. Check the configured slip printer.", "La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.");
         row(F::database, "The local sales operation could not be completed.", "No se pudo completar la operación de ventas local.");
         row(F::cardPaymentHeld, "The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.", "El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.");
+        row(F::cardPaymentOnDebtorOrQuotation, "A debtor sale or a quotation carries no payments, and the card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.", "Una venta a deudor o una cotización no lleva pagos, y el terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.");
+        row(F::withdrawnCardPayment, "The pay type of a card payment on this sale is no longer offered. Remove that card payment: it is refunded on the card terminal.", "El tipo de pago de un pago con tarjeta de esta venta ya no se ofrece. Quite ese pago con tarjeta: se reembolsará en el terminal de tarjeta.");
         // clang-format on
     }
 

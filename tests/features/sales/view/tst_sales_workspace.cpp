@@ -248,6 +248,22 @@ private slots:
         QCOMPARE(quantity->text(), QStringLiteral("2"));
     }
 
+    void theScanAfterARefusedCodeReplacesIt()
+    {
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
+        f.start();
+        f.scanByKeys(QStringLiteral("999"));
+        QTRY_VERIFY(f.find<QLabel>(QStringLiteral("sales_failure_message"))->isVisible());
+        auto* scan = f.find<QLineEdit>(QStringLiteral("sales_scan_input"));
+        QCOMPARE(scan->selectedText(), QStringLiteral("999"));
+
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 1);
+        QVERIFY(scan->text().isEmpty());
+        QVERIFY(scan->hasFocus());
+    }
+
     void cancellingAScanDialogAddsNothing_data()
     {
         QTest::addColumn<QString>("dialog");

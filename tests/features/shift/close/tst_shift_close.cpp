@@ -119,6 +119,12 @@ struct CloseFixture : valtora::test::ErpSimConnection {
                                           db.shift(shiftId), ShiftDatabase::registration()));
     }
 
+    // The key the workflow keeps this fixture's shift under (no device id is given to it).
+    PendingShiftCloseKey pendingKey()
+    {
+        return PendingShiftCloseKey::of(QString(), ShiftDatabase::registration(), db.shift(shiftId));
+    }
+
     int closeRequests() { return int(erp.journal().entries(Method::Post, erpsim::routes::shiftClose).size()); }
     bool closedLocally() { return !db.value("SELECT en_date FROM shift").isNull(); }
     void answerCloseWith(const QByteArray& body)
@@ -154,7 +160,7 @@ private slots:
         QCOMPARE(f.cardTerminal.requests().size(), 1);
         QCOMPARE(outcome.slipStatus, ShiftCloseSlipStatus::printed);
         QCOMPARE(f.printing->jobNames(), QStringList{QStringLiteral("SHIFT CLOSE ") + shiftNo});
-        QVERIFY(!f.pending->find(shiftNo));
+        QVERIFY(!f.pending->find(f.pendingKey()));
     }
 
     void nothingIsAskedOfTheErpWhenTheShiftCannotCloseOnline_data()
@@ -217,7 +223,7 @@ private slots:
                             ErpSimFault::respond(ErpSimResponse{status, "application/json", body}));
         QVERIFY_THROWS_EXCEPTION(OnlineShiftCloseException, f.close());
         QVERIFY(!f.closedLocally());
-        QVERIFY(!f.pending->find(shiftNo));
+        QVERIFY(!f.pending->find(f.pendingKey()));
     }
 
     void readsTheAnswerLeniently()
@@ -278,9 +284,9 @@ private slots:
         QVERIFY(f.closedLocally());
         QCOMPARE(outcome.result.totals.actuals.cash, money("100"));
         QCOMPARE(f.db.value("SELECT actual_cash FROM shift").integer(), 100);
-        QVERIFY(!f.pending->find(shiftNo));
+        QVERIFY(!f.pending->find(f.pendingKey()));
         f.restart();
-        QVERIFY(!f.pending->find(shiftNo));
+        QVERIFY(!f.pending->find(f.pendingKey()));
     }
 
     void theBankBatchNeverChangesTheClose_data()

@@ -48,7 +48,9 @@ QString checkShifts(ShiftDatabase& db, erpsim::ErpSimulator& erp, const QString&
 
     const FilePendingShiftCloses pending(pendingPath);
     int open = 0;
-    for (const auto& row : db.connection().query("SELECT shift_no, en_date, actual_cash, sync_status FROM shift")) {
+    const TerminalRegistration terminal{.id = 20, .branchId = 10, .branchName = {}, .terminalNo = 2};
+    for (const auto& row :
+         db.connection().query("SELECT id, shift_no, en_date, actual_cash, sync_status FROM shift")) {
         const QString shiftNo = QString::fromStdString(row["shift_no"].text());
         const bool closedHere = !row["en_date"].isNull();
         const bool closedThere = erp.shifts().closed(shiftNo).has_value();
@@ -61,7 +63,9 @@ QString checkShifts(ShiftDatabase& db, erpsim::ErpSimulator& erp, const QString&
             continue;
         }
         if (++open > 1) return QStringLiteral("two shifts open on the terminal");
-        if (const auto kept = pending.find(shiftNo)) {
+        // The child's workflow keeps its closes without a device id.
+        const LocalShift shift = db.shift(row["id"].integer());
+        if (const auto kept = pending.find(PendingShiftCloseKey::of(QString(), terminal, shift))) {
             if (!closedThere) return QStringLiteral("shift %1 kept an ERP close the ERP never made").arg(shiftNo);
             if (std::abs(kept->totals.actuals.cash.toDouble() - erpActualCash(erp, shiftNo)) > 1e-9)
                 return QStringLiteral("shift %1 kept other figures than the ERP's").arg(shiftNo);

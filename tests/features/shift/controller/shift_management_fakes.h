@@ -176,17 +176,22 @@ public:
 
 class MemoryPendingShiftCloses final : public PendingShiftCloses {
 public:
-    std::map<QString, ServerShiftClosure> entries;
-    std::optional<ServerShiftClosure> find(const QString& shiftNo) const override
+    QList<std::pair<PendingShiftCloseKey, ServerShiftClosure>> entries;
+    std::optional<ServerShiftClosure> find(const PendingShiftCloseKey& key) const override
     {
-        const auto entry = entries.find(shiftNo);
-        return entry == entries.end() ? std::nullopt : std::optional(entry->second);
+        for (const auto& [kept, closure] : entries)
+            if (kept == key) return closure;
+        return std::nullopt;
     }
-    void put(const QString& shiftNo, const ServerShiftClosure& closure) override
+    void put(const PendingShiftCloseKey& key, const ServerShiftClosure& closure) override
     {
-        entries.insert_or_assign(shiftNo, closure);
+        remove(key);
+        entries.append({key, closure});
     }
-    void remove(const QString& shiftNo) override { entries.erase(shiftNo); }
+    void remove(const PendingShiftCloseKey& key) override
+    {
+        entries.removeIf([&key](const auto& entry) { return entry.first == key; });
+    }
 };
 
 // The controller's world: the fakes, a close workflow over them, and the sign-outs counted.

@@ -1,4 +1,5 @@
 #include "core/printing/pdf_inspection.h"
+#include "core/printing/roll_edges.h"
 #include "core/printing/recording_print_service.h"
 #include "features/shift/data/slips/native_pdf_shift_slip_printer.h"
 #include "features/shift/data/slips/shift_slip_pdf_builder.h"
@@ -118,7 +119,7 @@ private slots:
     void payoutSlip()
     {
         const ShiftSlipPdf slip = ShiftSlipPdfBuilder::buildPayout(::payoutSlip(english()));
-        QCOMPARE(slip.format, PageFormat::millimetres(76, 150, 2));
+        QCOMPARE(slip.format, PageFormat::roll(76, 150, 2));
         const QString text = PdfInspection::text(slip.bytes);
         QVERIFY(text.contains(QLatin1String("Harbour Mall")));
         QVERIFY(text.contains(QLatin1String("PAYOUT SLIP")));
@@ -192,6 +193,12 @@ private slots:
         QVERIFY(text.contains(
             QRegularExpression(QStringLiteral("Banking total \\(cash \\+\\s+7840.50\\s*\\n\\s*cheque - payouts\\)"))));
         QCOMPARE(PdfInspection::info(slip.bytes).value(QStringLiteral("Title")), QStringLiteral("SFTHM2Z-000031"));
+    }
+
+    void payoutSlipKeepsClearOfTheRollsEdges()
+    {
+        const QString past = test::textPastTheRollsEdges(ShiftSlipPdfBuilder::buildPayout(::payoutSlip(english())).bytes, 2);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
     }
 
     // Every text of the shift-close slip, the right-aligned amounts and "Difference" included,
@@ -384,7 +391,7 @@ private slots:
         QCOMPARE(service->jobs.size(), 1);
         QCOMPARE(service->jobs.first().printerName, printer);
         QCOMPARE(service->jobs.first().jobName, QStringLiteral("PAYOUT POTHM2Z-000007"));
-        QCOMPARE(service->jobs.first().format, PageFormat::millimetres(76, 150, 2));
+        QCOMPARE(service->jobs.first().format, PageFormat::roll(76, 150, 2));
     }
 
     void payoutFailuresBecomeShiftSlipPrintingException()

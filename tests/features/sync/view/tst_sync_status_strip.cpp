@@ -189,8 +189,8 @@ private slots:
             "En línea — la sincronización requiere atención");
         row("es online after a run that moved nothing", "es", withResult(online(), 0, 0),
             "Inactivo — no hay nada que sincronizar");
-        row("es online", "es", online(), "En linea");
-        row("es offline", "es", withStatus(SyncConnectionStatus::offline), "Sin conexion");
+        row("es online", "es", online(), "En línea");
+        row("es offline", "es", withStatus(SyncConnectionStatus::offline), "Sin conexión");
         row("es disabled", "es", withStatus(SyncConnectionStatus::disabled), "No configurada");
         row("es idle", "es", withStatus(SyncConnectionStatus::idle), "Listo");
         row("es syncing", "es", withStatus(SyncConnectionStatus::syncing), "Sincronizando");
@@ -449,7 +449,7 @@ private slots:
         QVERIFY(shown.setTextWidth(600));
         QCOMPARE(labelOf(*shown.strip), QStringLiteral("Offline"));
         useLanguage("es");
-        QCOMPARE(labelOf(*shown.strip), QStringLiteral("Sin conexion"));
+        QCOMPARE(labelOf(*shown.strip), QStringLiteral("Sin conexión"));
         QCOMPARE(part<QLabel>(*shown.strip, "sync_status_last_run")->text(),
                  QString::fromUtf8("Última ejecución: 4 subidos, 9 descargados"));
         QCOMPARE(part<QToolButton>(*shown.strip, "sync_status_run_now")->toolTip(),

@@ -1,5 +1,6 @@
 #include "features/sales/data/api/http_credit_note_service.h"
 
+#include "core/api/erp_answer.h"
 #include "core/support/decimal.h"
 
 #include <optional>
@@ -16,11 +17,14 @@ const QString creditNotePath = QStringLiteral("/api/invoice/credit-note");
 // A required member could not be read: the answer is unreadable, so the note is unavailable.
 struct UnreadableAnswer {};
 
+ErpAnswer answer(const Json& value)
+{
+    return ErpAnswer(value, ErpAnswerReading::creditNote());
+}
+
 QString anyText(const Json& value)
 {
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed();
-    if (value.is_null()) return QString();
-    return QString::fromStdString(value.dump()).trimmed();
+    return answer(value).text();
 }
 
 bool readsAsInteger(const Json& value)
@@ -34,12 +38,7 @@ bool readsAsInteger(const Json& value)
 
 Decimal amountOf(const Json& value)
 {
-    std::optional<Decimal> parsed;
-    if (value.is_number()) {
-        parsed = Decimal::parseLenient(value.dump());
-    } else if (value.is_string()) {
-        parsed = Decimal::parseLenient(QString::fromStdString(value.get<std::string>()).trimmed().toStdString());
-    }
+    const std::optional<Decimal> parsed = answer(value).decimal();
     if (!parsed) throw UnreadableAnswer{};
     return *parsed;
 }
@@ -56,16 +55,14 @@ QCoro::Task<HttpResponse> fetch(std::shared_ptr<HttpClient> client, QString numb
 ValidatedCreditNote HttpCreditNoteService::readAnswer(const Json& body)
 {
     if (!body.is_object()) throw CreditNoteUnavailableException(); // not an answer of the ERP's form
-    const auto success = body.find("success");
-    const auto note = body.find("creditNote");
-    if (success == body.end() || *success != Json(true) || note == body.end() || !note->is_object()) {
-        throw InvalidCreditNoteException();
-    }
+    const ErpAnswer reply(body, ErpAnswerReading::creditNote());
+    const Json* note = reply["creditNote"].get();
+    if (!reply["success"].boolean() || !reply["creditNote"].isObject()) throw InvalidCreditNoteException();
     try {
         const auto member = [&](const char* key) -> const Json& {
             static const Json null;
-            const auto it = note->find(key);
-            return it == note->end() ? null : *it;
+            const Json* found = ErpAnswer::find(*note, key, ErpAnswerReading::creditNote());
+            return found == nullptr ? null : *found;
         };
         if (!readsAsInteger(member("id"))) throw UnreadableAnswer{};
         ValidatedCreditNote result;
@@ -73,7 +70,7 @@ ValidatedCreditNote HttpCreditNoteService::readAnswer(const Json& body)
         if (result.number.isEmpty()) throw UnreadableAnswer{};
         result.amount = amountOf(member("amount"));
         result.balance = amountOf(member("balance"));
-        result.used = member("used") == Json(true);
+        result.used = answer(member("used")).boolean();
         result.invoiceNo = anyText(member("invoiceNo"));
         if (result.balance.signum() < 0) throw InvalidCreditNoteException();
         return result;

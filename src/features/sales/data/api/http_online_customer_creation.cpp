@@ -1,5 +1,6 @@
 #include "features/sales/data/api/http_online_customer_creation.h"
 
+#include "core/api/erp_answer.h"
 #include "features/sales/domain/local_sales_exception.h"
 
 #include <QRegularExpression>
@@ -29,13 +30,10 @@ Json text(const QString& value)
     return value.trimmed().toStdString();
 }
 
-// The answer's members by lower-cased key.
+// The answer's members by key compared without case; of keys that differ only by case the first wins.
 const Json* memberIgnoringCase(const Json& object, const char* key)
 {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (QString::fromStdString(it.key()).toLower() == QLatin1String(key)) return &*it;
-    }
-    return nullptr;
+    return ErpAnswer::find(object, key, ErpAnswerReading::customerCreation());
 }
 
 enum class Sent { answered, noAnswer, refused };
@@ -79,8 +77,9 @@ CreatedCustomerIdentity HttpOnlineCustomerCreation::readAnswer(const Json& body,
     const Json* id = memberIgnoringCase(body, "id");
     const Json* customerNo = memberIgnoringCase(body, "customerno");
     const Json* guid = memberIgnoringCase(body, "guidcustomer");
-    if (success == nullptr || *success != Json(true) || id == nullptr || !id->is_number() || customerNo == nullptr ||
-        !customerNo->is_string() || guid == nullptr || !guid->is_string()) {
+    if (success == nullptr || !ErpAnswer(*success, ErpAnswerReading::customerCreation()).boolean() || id == nullptr ||
+        !id->is_number() || customerNo == nullptr || !customerNo->is_string() || guid == nullptr ||
+        !guid->is_string()) {
         throw invalid();
     }
     std::optional<qint64> idValue;

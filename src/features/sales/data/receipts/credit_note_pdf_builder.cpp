@@ -7,7 +7,7 @@ namespace valtora {
 
 PageFormat CreditNotePdfBuilder::pageFormat()
 {
-    return PageFormat::millimetres(76, 150, 2);
+    return PageFormat::roll(76, 150, 2);
 }
 
 QByteArray CreditNotePdfBuilder::build(const CreditNotePrintDocument& document)

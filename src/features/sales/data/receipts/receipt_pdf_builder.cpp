@@ -143,7 +143,7 @@ void lines(ReceiptLayout& layout, const ReceiptDocument& document, bool gift)
             const bool stored = document.lineTotals && i < document.lineTotals->size();
             const Decimal total = stored ? document.lineTotals->at(i) : line.totalAt();
             writer.row(
-                {SlipDocumentWriter::Cell{receiptMoney(line.product.basePrice), figureStyle, 0, cell, Qt::AlignLeft},
+                {SlipDocumentWriter::Cell{receiptMoney(receiptLineUnitPrice(line)), figureStyle, 0, cell, Qt::AlignLeft},
                  SlipDocumentWriter::Cell{receiptMoney(receiptLineDiscountAmount(line)), figureStyle, cell, cell,
                                           Qt::AlignRight},
                  SlipDocumentWriter::Cell{receiptCompactQuantity(line.quantity), figureStyle, 2 * cell, cell,
@@ -167,6 +167,10 @@ void totals(ReceiptLayout& layout, const ReceiptDocument& document)
 
 void payments(ReceiptLayout& layout, const ReceiptDocument& document)
 {
+    // A debtor sale takes no tenders: the customer owes its total on account, and the slip says so.
+    if (document.transaction.kind == LocalTransactionKind::debtor) {
+        layout.amountPair(document.labels.totals.chargedToAccount, receiptMoney(document.transaction.total));
+    }
     for (const LocalSalePayment& payment : document.payments) {
         layout.amountPair(payment.payType.description, receiptMoney(payment.amount));
     }
@@ -201,6 +205,7 @@ int ReceiptPdfBuilder::estimatedHeightMm(const ReceiptDocument& document, bool g
         if (!isBlank(document.taxDetails->passportNumber)) height += 4;
         if (!isBlank(document.taxDetails->address)) height += 4;
     }
+    if (!document.copyMark.isEmpty()) height += 5;
     if (!isBlank(branch.branchMessage)) height += 12;
     if (!isBlank(branch.branchCondition)) height += 12;
     if (branch.branchLogo) height += 18;
@@ -211,7 +216,7 @@ PageFormat ReceiptPdfBuilder::pageFormat(const ReceiptDocument& document, bool g
 {
     const int height = std::clamp(estimatedHeightMm(document, gift), minimumHeightMm, maximumHeightMm);
     if (printsOnNarrowPaper(document, gift)) return PageFormat::millimetres(72, height);
-    return PageFormat::millimetres(76, height, 2);
+    return PageFormat::roll(76, height, 2);
 }
 
 QByteArray ReceiptPdfBuilder::build(const ReceiptDocument& document, bool gift)
@@ -221,6 +226,7 @@ QByteArray ReceiptPdfBuilder::build(const ReceiptDocument& document, bool gift)
 
     layout.brandHeading(document.configuration, 3);
     layout.centred(documentTitle(document, gift), 9, true, 0.8);
+    if (!document.copyMark.isEmpty()) layout.centred(document.copyMark, 9, true, 0.8);
 
     layout.rule();
     businessDetails(layout, document);

@@ -73,9 +73,16 @@ Decimal receiptItemCount(const QList<LocalSaleLine>& lines)
     return count;
 }
 
+Decimal receiptLineUnitPrice(const LocalSaleLine& line)
+{
+    // A manually priced product (a service) sells at the price the cashier typed; its catalogue
+    // price is only a placeholder and would not add up to the line's total.
+    return line.product.manualPricing ? line.unitPrice : line.product.basePrice;
+}
+
 Decimal receiptLineDiscountAmount(const LocalSaleLine& line)
 {
-    const Decimal discount = (line.product.basePrice - line.unitPrice).roundedHalfAwayFromZero(2);
+    const Decimal discount = (receiptLineUnitPrice(line) - line.unitPrice).roundedHalfAwayFromZero(2);
     return discount.signum() > 0 ? discount : Decimal();
 }
 

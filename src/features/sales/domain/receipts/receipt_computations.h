@@ -34,7 +34,10 @@ struct ReceiptAmountRow {
 QList<ReceiptAmountRow> receiptPrimaryTotals(const ReceiptDocument& document);
 // The sum of the line quantities.
 Decimal receiptItemCount(const QList<LocalSaleLine>& lines);
-// How far below its base price a line sells, per unit, to the cent; never negative.
+// The unit price a receipt line prints before its discount: the base price, or the typed price of
+// a manually priced product.
+Decimal receiptLineUnitPrice(const LocalSaleLine& line);
+// How far below that price a line sells, per unit, to the cent; never negative.
 Decimal receiptLineDiscountAmount(const LocalSaleLine& line);
 // The sum of the lines' discount per unit times their quantity, to the cent.
 Decimal receiptTotalDiscount(const QList<LocalSaleLine>& lines);

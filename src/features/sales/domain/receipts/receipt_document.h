@@ -35,6 +35,7 @@ struct ReceiptDocument {
     std::optional<Decimal> vatOverride;
     std::optional<Decimal> discountOverride;
     std::optional<QList<Decimal>> lineTotals; // one per line, in line order
+    QString copyMark;                         // printed under the title of a reprint ("COPY"), else empty
 
     friend bool operator==(const ReceiptDocument&, const ReceiptDocument&) = default;
 };

@@ -26,7 +26,7 @@ template <auto part, auto field> constexpr LabelEntry entry(const char* key, con
 }
 
 // clang-format off
-const std::array<LabelEntry, 45> entries{{
+const std::array<LabelEntry, 46> entries{{
     entry<&ReceiptLabels::titles, &ReceiptTitleLabels::invoice>("invoiceTitle", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "TAX INVOICE")),
     entry<&ReceiptLabels::titles, &ReceiptTitleLabels::quotation>("quotationTitle", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "QUOTATION")),
     entry<&ReceiptLabels::titles, &ReceiptTitleLabels::layby>("laybyTitle", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "LAY-BY SLIP")),
@@ -53,6 +53,7 @@ const std::array<LabelEntry, 45> entries{{
     entry<&ReceiptLabels::totals, &ReceiptTotalLabels::itemCount>("itemCount", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "No. of items")),
     entry<&ReceiptLabels::totals, &ReceiptTotalLabels::totalDiscount>("totalDiscount", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "Total discount")),
     entry<&ReceiptLabels::totals, &ReceiptTotalLabels::change>("change", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "Change")),
+    entry<&ReceiptLabels::totals, &ReceiptTotalLabels::chargedToAccount>("chargedToAccount", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "Charged to account")),
     entry<&ReceiptLabels::customer, &ReceiptCustomerLabels::company>("customerCompany", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "Company")),
     entry<&ReceiptLabels::customer, &ReceiptCustomerLabels::address>("customerAddress", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "Address")),
     entry<&ReceiptLabels::customer, &ReceiptCustomerLabels::email>("customerEmail", QT_TRANSLATE_NOOP("valtora::ReceiptLabels", "Email")),

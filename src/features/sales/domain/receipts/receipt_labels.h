@@ -64,6 +64,7 @@ struct ReceiptTotalLabels {
     QString itemCount;
     QString totalDiscount;
     QString change;
+    QString chargedToAccount;
 
     friend bool operator==(const ReceiptTotalLabels&, const ReceiptTotalLabels&) = default;
 };

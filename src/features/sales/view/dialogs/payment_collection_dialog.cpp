@@ -187,6 +187,13 @@ void PaymentCollectionDialog::render()
             applyTextStyle(sub, CompanyTextStyle::bodyMedium);
             texts->addWidget(sub);
         }
+        if (tender.payTypeWithdrawn) {
+            auto* withdrawn = new QLabel(tr("This pay type is no longer offered: remove the payment to refund it."));
+            withdrawn->setObjectName(QStringLiteral("payment_tender_withdrawn"));
+            withdrawn->setWordWrap(true);
+            applyTextStyle(withdrawn, CompanyTextStyle::labelSmall);
+            texts->addWidget(withdrawn);
+        }
         line->addLayout(texts, 1);
         auto* amount = new QLabel(saleDialogMoney(tender.amount));
         amount->setObjectName(QStringLiteral("payment_tender_amount"));

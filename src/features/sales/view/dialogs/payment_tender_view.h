@@ -16,6 +16,7 @@ struct PaymentTenderView {
     QString reference;
     bool isCard = false;
     std::optional<PaymentCardCaptureMode> captureMode; // card tenders only
+    bool payTypeWithdrawn = false; // a charged card whose pay type is no longer offered: refund only
 
     friend bool operator==(const PaymentTenderView&, const PaymentTenderView&) = default;
 };

@@ -22,6 +22,12 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr
     layout->addWidget(count_);
     salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
     layout->addWidget(salesperson_);
+    withdrawnCard_ =
+        salesTextLabel(SalesWorkspaceTexts::tr("A card payment on this sale has a pay type that is no longer offered. "
+                                               "Open the payments and remove it: it is refunded on the card terminal."),
+                       CompanyTextStyle::labelSmall, QStringLiteral("sales_withdrawn_card_payment"));
+    withdrawnCard_->hide();
+    layout->addWidget(withdrawnCard_);
 
     auto* completeRow = new QHBoxLayout;
     complete_ = salesActionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
@@ -59,6 +65,7 @@ void SalesActionsPanel::render(const LocalSalesState& state)
     salesperson_->setVisible(state.salesperson.has_value());
     if (state.salesperson)
         salesperson_->setText(SalesWorkspaceTexts::tr("Salesperson: ") + state.salesperson->displayName);
+    withdrawnCard_->setVisible(state.holdsWithdrawnCard());
     const bool chargesAccount =
         state.customer && state.customer->isDebtor() && state.configuration && state.configuration->useDebtor;
     complete_->setText(chargesAccount ? SalesWorkspaceTexts::tr("Charge debtor account")

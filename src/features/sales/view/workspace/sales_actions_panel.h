@@ -1,6 +1,7 @@
 #pragma once
 
-// The actions panel of the sale workspace: the sale's total and salesperson, and the buttons that
+// The actions panel of the sale workspace: the sale's total and salesperson, a notice while a
+// charged card whose pay type is no longer offered waits for its refund, and the buttons that
 // complete the sale, open a lay-by, discount the whole sale, post a quotation or clear the sale.
 // While a sale posts, a progress indicator stands beside the complete button.
 
@@ -37,6 +38,7 @@ private:
     QLabel* total_ = nullptr;
     QLabel* count_ = nullptr;
     QLabel* salesperson_ = nullptr;
+    QLabel* withdrawnCard_ = nullptr; // shown while a charged card's pay type is no longer offered
     QPushButton* complete_ = nullptr;
     std::optional<QColor> completeIconInk_; // the ink of the icon on complete_; none: no icon
     CompanyProgressIndicator* completeProgress_ = nullptr;

@@ -5,15 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 
 namespace valtora {
 
 namespace {
+
+const char* const closesKey = "closes";
 
 // The amounts as exact decimal text, in field order.
 const char* const totalKeys[] = {"sales",   "vat",     "discount", "cash",  "card",
@@ -77,6 +81,56 @@ std::optional<ServerShiftClosure> fromJson(const QJsonObject& object)
     return closure;
 }
 
+QString timeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+// Every field of the key, or none when one is missing: an entry that does not say whose shift it
+// was must never be taken for a shift.
+std::optional<PendingShiftCloseKey> keyFromJson(const QJsonObject& object)
+{
+    const auto text = [&object](const char* name) -> std::optional<QString> {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (!value.isString()) return std::nullopt;
+        return value.toString();
+    };
+    const auto number = [&text](const char* name) -> std::optional<qint64> {
+        const std::optional<QString> value = text(name);
+        bool ok = false;
+        const qint64 parsed = value ? value->toLongLong(&ok) : 0;
+        return ok ? std::optional(parsed) : std::nullopt;
+    };
+    const auto deviceId = text("deviceId");
+    const auto branchId = number("branchId");
+    const auto terminalId = number("terminalId");
+    const auto terminalNo = number("terminalNo");
+    const auto shiftId = number("shiftId");
+    const auto shiftNo = text("shiftNo");
+    const auto shiftStart = text("shiftStart");
+    if (!deviceId || !branchId || !terminalId || !terminalNo || !shiftId || !shiftNo || !shiftStart)
+        return std::nullopt;
+    PendingShiftCloseKey key{*deviceId, *branchId, *terminalId, *terminalNo, *shiftId, *shiftNo, QDateTime()};
+    if (!shiftStart->isEmpty()) {
+        key.shiftStart = QDateTime::fromString(*shiftStart, Qt::ISODateWithMs);
+        if (!key.shiftStart.isValid()) return std::nullopt;
+    }
+    return key;
+}
+
+QJsonObject entryToJson(const PendingShiftCloseKey& key, const ServerShiftClosure& closure)
+{
+    QJsonObject entry = toJson(closure);
+    entry.insert(QStringLiteral("deviceId"), key.deviceId);
+    entry.insert(QStringLiteral("branchId"), QString::number(key.branchId));
+    entry.insert(QStringLiteral("terminalId"), QString::number(key.terminalId));
+    entry.insert(QStringLiteral("terminalNo"), QString::number(key.terminalNo));
+    entry.insert(QStringLiteral("shiftId"), QString::number(key.shiftId));
+    entry.insert(QStringLiteral("shiftNo"), key.shiftNo);
+    entry.insert(QStringLiteral("shiftStart"), timeText(key.shiftStart));
+    return entry;
+}
+
 } // namespace
 
 FilePendingShiftCloses::FilePendingShiftCloses(QString path) : path_(std::move(path))
@@ -88,39 +142,55 @@ FilePendingShiftCloses::FilePendingShiftCloses(QString path) : path_(std::move(p
         return;
     }
     const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (auto closure = fromJson(it.value().toObject())) {
-            entries_.emplace(it.key(), std::move(*closure));
+    const QJsonValue closes = stored.value(QLatin1String(closesKey));
+    if (!closes.isArray()) {
+        if (!stored.isEmpty())
+            qCWarning(logging::app) << "Pending shift closes without their terminal and shift are ignored:"
+                                    << stored.keys();
+        return;
+    }
+    for (const QJsonValue& value : closes.toArray()) {
+        const QJsonObject object = value.toObject();
+        const std::optional<PendingShiftCloseKey> key = keyFromJson(object);
+        std::optional<ServerShiftClosure> closure = fromJson(object);
+        if (key && closure) {
+            entries_.push_back(Entry{*key, std::move(*closure)});
         } else {
-            qCCritical(logging::app) << "A pending shift close could not be read:" << it.key();
+            qCCritical(logging::app) << "A pending shift close could not be read:"
+                                     << object.value(QStringLiteral("shiftNo")).toString();
         }
     }
 }
 
-std::optional<ServerShiftClosure> FilePendingShiftCloses::find(const QString& shiftNo) const
+std::optional<ServerShiftClosure> FilePendingShiftCloses::find(const PendingShiftCloseKey& key) const
 {
-    const auto entry = entries_.find(shiftNo);
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&key](const Entry& e) { return e.key == key; });
     if (entry == entries_.end()) return std::nullopt;
-    return entry->second;
+    return entry->closure;
 }
 
-void FilePendingShiftCloses::put(const QString& shiftNo, const ServerShiftClosure& closure)
+void FilePendingShiftCloses::put(const PendingShiftCloseKey& key, const ServerShiftClosure& closure)
 {
-    entries_.insert_or_assign(shiftNo, closure);
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&key](const Entry& e) { return e.key == key; });
+    if (entry == entries_.end())
+        entries_.push_back(Entry{key, closure});
+    else
+        entry->closure = closure;
     write();
 }
 
-void FilePendingShiftCloses::remove(const QString& shiftNo)
+void FilePendingShiftCloses::remove(const PendingShiftCloseKey& key)
 {
-    if (entries_.erase(shiftNo) == 0) return;
+    if (std::erase_if(entries_, [&key](const Entry& e) { return e.key == key; }) == 0) return;
     write();
 }
 
 void FilePendingShiftCloses::write()
 {
-    QJsonObject all;
-    for (const auto& [shiftNo, closure] : entries_)
-        all.insert(shiftNo, toJson(closure));
+    QJsonArray closes;
+    for (const Entry& entry : entries_)
+        closes.append(entryToJson(entry.key, entry.closure));
+    const QJsonObject all{{QString::fromLatin1(closesKey), closes}};
     QDir().mkpath(QFileInfo(path_).absolutePath());
     // Written beside the file and renamed over it, so a crash leaves the old file or the new one.
     QSaveFile file(path_);

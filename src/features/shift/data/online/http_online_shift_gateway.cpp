@@ -1,13 +1,13 @@
 #include "features/shift/data/online/http_online_shift_gateway.h"
 
 #include "core/api/api_error.h"
+#include "core/api/erp_answer.h"
 #include "core/support/logging.h"
 #include "features/shift/domain/local_shift_exceptions.h"
 
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cmath>
 
 namespace valtora {
 
@@ -24,12 +24,8 @@ const Json& noValue()
 // The value of the first key that equals `key` ignoring case; none for a missing key or no object.
 const Json& read(const Json& object, const char* key)
 {
-    if (!object.is_object()) return noValue();
-    const QString wanted = QString::fromLatin1(key);
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (QString::fromStdString(it.key()).compare(wanted, Qt::CaseInsensitive) == 0) return it.value();
-    }
-    return noValue();
+    const Json* found = ErpAnswer::find(object, key, ErpAnswerReading::shiftClose());
+    return found == nullptr ? noValue() : *found;
 }
 
 const Json& objectAt(const Json& object, const char* key)
@@ -40,23 +36,12 @@ const Json& objectAt(const Json& object, const char* key)
 
 QString text(const Json& value)
 {
-    if (value.is_null()) return {};
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed();
-    return QString::fromStdString(value.dump()).trimmed();
+    return ErpAnswer(value, ErpAnswerReading::shiftClose()).text();
 }
 
 std::optional<Decimal> number(const Json& value)
 {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) return Decimal::parse(std::to_string(value.get<std::uint64_t>()));
-        return Decimal::fromInt(value.get<std::int64_t>());
-    }
-    if (value.is_number_float()) {
-        const double real = value.get<double>();
-        if (!std::isfinite(real)) return std::nullopt;
-        return Decimal::fromDouble(real);
-    }
-    return Decimal::parseLenient(text(value).toStdString());
+    return ErpAnswer(value, ErpAnswerReading::shiftClose()).decimal();
 }
 
 // An ISO-8601 time; with a zone it becomes UTC, without one it is local time. Year 1 and the like
@@ -92,10 +77,10 @@ bool unreachable(const HttpFailure& failure)
     }
 }
 
+// Only the JSON true confirms.
 bool confirmed(const Json& body)
 {
-    const Json& success = read(body, "success");
-    return success.is_boolean() && success.get<bool>();
+    return ErpAnswer(body, ErpAnswerReading::shiftClose())["success"].boolean();
 }
 
 // The payload is printed only when it names the closed shift and carries what the slip shows.

@@ -142,16 +142,12 @@ template <typename Build> ShiftSlipPdf guarded(Build build)
 
 PageFormat ShiftSlipPdfBuilder::payoutFormat()
 {
-    return PageFormat::millimetres(76, 150, 2);
+    return PageFormat::roll(76, 150, 2);
 }
 
 PageFormat ShiftSlipPdfBuilder::shiftCloseFormat()
 {
-    // Its amounts are right-aligned: they stop 2 mm short of the roll's edge, as the left margin
-    // keeps its captions from the other edge.
-    PageFormat format = PageFormat::millimetres(76, 297, 2);
-    format.rightMarginMm = 2;
-    return format;
+    return PageFormat::roll(76, 297, 2);
 }
 
 QJsonObject ShiftSlipPdfBuilder::normalizedPayload(const QJsonObject& payload)

@@ -403,7 +403,7 @@ private slots:
     void theDialogsSpeakSpanish()
     {
         installAppLocalization(QLocale(QLocale::Spanish, QLocale::Spain));
-        DiscountDialog discount(QStringLiteral("Descuento de linea"), money("10"), Decimal());
+        DiscountDialog discount(QStringLiteral("Descuento de línea"), money("10"), Decimal());
         QCOMPARE(control<QPushButton>(&discount, QStringLiteral("discount_apply"))->text(),
                  QStringLiteral("Aplicar descuento"));
         QCOMPARE(control<QLabel>(&discount, QStringLiteral("discount_preview_percentage"))->text(),

@@ -1,0 +1,228 @@
+// A card the terminal approved, held on the sale screen: the money was taken, so the tender leaves
+// the sale only on a document that carries it or refunded on the terminal. A debtor sale and a
+// quotation, which carry no tenders, are refused while it is held; a resumed card whose pay type is
+// no longer offered stays, marked, and can only be refunded.
+
+#include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "features/sales/view/screen_fixture.h"
+#include "l10n/app_translations.h"
+#include "support/await.h"
+#include "support/decimal.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace valtora;
+using namespace valtora::test;
+
+Q_DECLARE_METATYPE(valtora::LocalTransactionKind)
+
+namespace {
+
+const LocalPayType card{2, QStringLiteral("CC"), QStringLiteral("Credit card"), false};
+
+LocalCustomer debtor()
+{
+    LocalCustomer c;
+    c.id = 41;
+    c.customerNo = QStringLiteral("C000041");
+    c.displayName = QStringLiteral("N*** M***");
+    c.type = QStringLiteral("DEBTOR");
+    c.creditLimit = Decimal::fromInt(100000);
+    return c;
+}
+
+QCoro::Task<bool> takeCardThenCancel(SalePaymentSession* session)
+{
+    co_await session->addTender(card.id, dec("5.00"), QString(), CardCaptureMode::terminal);
+    co_return false;
+}
+
+QCoro::Task<bool> removeFirstThenCancel(SalePaymentSession* session)
+{
+    co_await session->removeTender(0);
+    co_return false;
+}
+
+// The payment dialog as the cashier uses it here: a part of the sale taken on the card terminal,
+// then the dialog cancelled.
+ScriptedDialogs::PaymentScript takeCardAndCancel()
+{
+    return [](SalePaymentSession& session) { return takeCardThenCancel(&session); };
+}
+
+ScriptedDialogs::PaymentScript removeFirstTender()
+{
+    return [](SalePaymentSession& session) { return removeFirstThenCancel(&session); };
+}
+
+QCoro::Task<bool> completeAsItStands(SalePaymentSession*)
+{
+    co_return true;
+}
+
+// Only Complete pressed: whatever the tenders, the sale is asked to post.
+ScriptedDialogs::PaymentScript pressComplete()
+{
+    return [](SalePaymentSession& session) { return completeAsItStands(&session); };
+}
+
+int refunds(const CardTerminalSim& terminal)
+{
+    return int(
+        std::count_if(terminal.requests().begin(), terminal.requests().end(),
+                      [](const CardTerminalSimRequest& r) { return r.transactionType == QLatin1String("REFUND"); }));
+}
+
+} // namespace
+
+class TestSaleScreenCardTenders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() { installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void aDocumentWithoutTendersIsRefusedWhileACardIsHeld_data()
+    {
+        QTest::addColumn<LocalTransactionKind>("kind");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("debtor sale") << LocalTransactionKind::debtor << QLocale(QLocale::English, QLocale::UnitedStates)
+                                     << "A debtor sale or a quotation carries no payments, and the card terminal "
+                                        "approved a payment on this sale. Remove that card payment first: it is "
+                                        "refunded on the card terminal."
+                                     << "sales_open_payments";
+        QTest::newRow("quotation, in Spanish")
+            << LocalTransactionKind::quotation << QLocale(QLocale::Spanish, QLocale::Spain)
+            << QString::fromUtf8("Una venta a deudor o una cotización no lleva pagos, y el "
+                                 "terminal de tarjeta aprobó un pago de esta venta. Quite "
+                                 "primero ese pago con tarjeta: se reembolsará en el terminal "
+                                 "de tarjeta.")
+            << "sales_create_quotation";
+    }
+    void aDocumentWithoutTendersIsRefusedWhileACardIsHeld()
+    {
+        QFETCH(LocalTransactionKind, kind);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, message);
+        QFETCH(QString, button);
+        installAppLocalization(locale);
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
+        f.start();
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 1);
+        const bool debtorSale = kind == LocalTransactionKind::debtor;
+        // For a debtor the complete button charges the account: the card is taken in the lay-by's
+        // payment dialog instead.
+        if (debtorSale) f.controller->selectCustomer(debtor());
+        f.dialogs.paymentScripts.push_back(takeCardAndCancel());
+        f.click(QString::fromLatin1(debtorSale ? "sales_create_layby" : "sales_open_payments"));
+        QTRY_COMPARE(f.controller->state().payments.size(), 1);
+        QTRY_VERIFY(!f.controller->state().isPosting);
+        QVERIFY(f.controller->state().payments[0].isApprovedTerminalCard());
+
+        QSignalSpy messages(f.workspace, &SalesWorkspace::messageShown);
+        if (!debtorSale) f.dialogs.authoriseAnswers.push_back(f.repository.supervisorCode);
+        f.click(button);
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages[0][0].toString(), message);
+        QCOMPARE(f.controller->state().failure, std::optional(LocalSalesFailure::cardPaymentOnDebtorOrQuotation));
+        QVERIFY2(f.repository.posted.isEmpty(), "a document without tenders was posted over a charged card");
+        QCOMPARE(f.controller->state().payments.size(), 1);
+        QCOMPARE(refunds(f.session.terminalSim), 0);
+
+        // Refunded first, the same document posts.
+        await(f.controller->removePayment(0));
+        QVERIFY(f.controller->state().payments.isEmpty());
+        QCOMPARE(refunds(f.session.terminalSim), 1);
+        if (!debtorSale) f.dialogs.authoriseAnswers.push_back(f.repository.supervisorCode);
+        f.click(button);
+        QTRY_COMPARE(f.repository.posted.size(), 1);
+        QCOMPARE(f.repository.posted[0].kind, kind);
+        QVERIFY(f.repository.posted[0].payments.isEmpty());
+    }
+
+    void aResumedCardWhosePayTypeWasWithdrawnCanOnlyBeRefunded()
+    {
+        ScreenFixture f;
+        f.startController();
+        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
+                                      scanOf(product(1, "12.50")));
+        await(f.controller->addPayment(dec("5.00"), CardCaptureMode::terminal, card, QString()));
+        QCOMPARE(f.controller->state().payments.size(), 1);
+        await(f.controller->close());
+
+        // The till starts again after the card's pay type was taken off this terminal.
+        f.repository.payTypes.removeIf([](const LocalPayType& type) { return type.id == card.id; });
+        f.start();
+        QCOMPARE(f.controller->state().lines.size(), 1);
+        QCOMPARE(f.controller->state().payments.size(), 1);
+        const LocalSalePayment kept = f.controller->state().payments[0];
+        QVERIFY2(kept.isApprovedTerminalCard(), "the charged card was dropped at the start");
+        QVERIFY(kept.payTypeWithdrawn);
+        QCOMPARE(kept.amount, dec("5.00"));
+        QCOMPARE(kept.payType, card);
+        auto* notice = f.find<QLabel>(QStringLiteral("sales_withdrawn_card_payment"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("A card payment on this sale has a pay type that is no longer offered. "
+                                "Open the payments and remove it: it is refunded on the card terminal."));
+
+        // It is not posted with the sale, nor left behind by a document without tenders.
+        QSignalSpy messages(f.workspace, &SalesWorkspace::messageShown);
+        f.dialogs.paymentScripts.push_back(pressComplete());
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(f.controller->state().failure, std::optional(LocalSalesFailure::withdrawnCardPayment));
+        QCOMPARE(messages[0][0].toString(),
+                 QStringLiteral("The pay type of a card payment on this sale is no longer offered. Remove that card "
+                                "payment: it is refunded on the card terminal."));
+        f.dialogs.authoriseAnswers.push_back(f.repository.supervisorCode);
+        f.click(QStringLiteral("sales_create_quotation"));
+        QTRY_COMPARE(f.controller->state().failure, std::optional(LocalSalesFailure::cardPaymentOnDebtorOrQuotation));
+        QVERIFY(f.repository.posted.isEmpty());
+        QCOMPARE(f.controller->state().payments.size(), 1);
+
+        // Removing it refunds it on the terminal, and the notice goes.
+        f.dialogs.paymentScripts.push_back(removeFirstTender());
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_VERIFY(f.controller->state().payments.isEmpty());
+        QCOMPARE(refunds(f.session.terminalSim), 1);
+        QCOMPARE(f.session.terminalSim.requests().last().amount, QStringLiteral("5.00"));
+        QVERIFY(notice->isHidden());
+    }
+
+    // The payment dialog marks such a tender and keeps its remove button, the only way it goes.
+    void thePaymentDialogMarksAWithdrawnPayType()
+    {
+        PaymentCollectionParameters p;
+        p.total = dec("12.50");
+        p.tendered = dec("5.00");
+        p.due = dec("7.50");
+        p.tenders = {PaymentTenderView{QStringLiteral("Credit card"), dec("5.00"), QStringLiteral("RRN:1"), true,
+                                       PaymentCardCaptureMode::terminal, true},
+                     PaymentTenderView{QStringLiteral("Cash"), dec("1.00"), QString(), false, std::nullopt, false}};
+        PaymentCollectionDialog dialog(p);
+        const QList<QLabel*> marks = dialog.findChildren<QLabel*>(QStringLiteral("payment_tender_withdrawn"));
+        QCOMPARE(marks.size(), 1);
+        QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("payment_tender_0"))->isAncestorOf(marks[0]));
+        QCOMPARE(marks[0]->text(),
+                 QStringLiteral("This pay type is no longer offered: remove the payment to refund it."));
+        QVERIFY(dialog.findChild<QAbstractButton*>(QStringLiteral("payment_remove_0"))->isEnabled());
+        installAppLocalization(QLocale(QLocale::Spanish, QLocale::Spain));
+        PaymentCollectionDialog spanish(p);
+        QCOMPARE(spanish.findChild<QLabel*>(QStringLiteral("payment_tender_withdrawn"))->text(),
+                 QString::fromUtf8("Este tipo de pago ya no se ofrece: quite el pago para reembolsarlo."));
+    }
+};
+
+QTEST_MAIN(TestSaleScreenCardTenders)
+#include "tst_sale_screen_card_tenders.moc"
