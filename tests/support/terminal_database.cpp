@@ -76,7 +76,8 @@ VALUES (1, 7, 16, 1), (2, 7, 17, 1), (3, 8, 16, 1);
 
 LocalEmployee TerminalDatabase::cashier()
 {
-    return LocalEmployee{.id = 5, .loginName = QStringLiteral("thandi.n"), .displayName = QStringLiteral("Thandi Nkosi")};
+    return LocalEmployee{
+        .id = 5, .loginName = QStringLiteral("thandi.n"), .displayName = QStringLiteral("Thandi Nkosi")};
 }
 
 void TerminalDatabase::exec(std::string_view sql)
