@@ -2,7 +2,7 @@
 
 #include "barcode_page_fakes.h"
 #include "features/barcodes/view/print_barcodes_page.h"
-#include "features/operations/view/operations_notice.h"
+#include "ui/widgets/operations_notice.h"
 #include "l10n/app_translations.h"
 
 #include <QComboBox>

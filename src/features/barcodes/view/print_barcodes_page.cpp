@@ -1,7 +1,7 @@
 #include "features/barcodes/view/print_barcodes_page.h"
 
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_workspace.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 

@@ -1,6 +1,6 @@
 #include "features/dashboard/view/feature_not_available_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
+#include "ui/widgets/operations_empty_state.h"
 #include "ui/theme/company_theme.h"
 
 namespace valtora {

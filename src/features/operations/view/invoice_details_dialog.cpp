@@ -1,8 +1,8 @@
 #include "features/operations/view/invoice_details_dialog.h"
 
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 

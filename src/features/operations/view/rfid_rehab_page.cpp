@@ -1,9 +1,9 @@
 #include "features/operations/view/rfid_rehab_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"

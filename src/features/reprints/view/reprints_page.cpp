@@ -1,9 +1,9 @@
 #include "features/reprints/view/reprints_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/format/pos_formatters.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
 #include "ui/glyphs/glyph.h"

@@ -1,6 +1,6 @@
 #include "features/shift/view/local_shift_management_page.h"
 
-#include "features/operations/view/pos_formatters.h"
+#include "ui/format/pos_formatters.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_scroll_column.h"
@@ -33,7 +33,7 @@ constexpr int sectionFadeMilliseconds = 260;
 
 QString moneyText(const Decimal& amount)
 {
-    return formatPosMoney(amount.toDouble());
+    return formatPosMoney(amount);
 }
 
 QString dateText(const QDateTime& moment)
