@@ -150,7 +150,7 @@
     </message>
 </context>
 <context>
-    <name>valtora::AuthorisationDialog</name>
+    <name>valtora::SupervisorCodeDialog</name>
     <message>
         <source>Supervisor authorisation</source>
         <translation>Autorizacion del supervisor</translation>
@@ -1828,20 +1828,8 @@
         <translation>Quitar etiqueta</translation>
     </message>
     <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorizacion del supervisor</translation>
-    </message>
-    <message>
         <source>Enter an authoriser code with barcode printing permission (PF34).</source>
         <translation>Introduzca un código de autorización con permiso para imprimir códigos de barras (PF34).</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Authorise and print</source>
@@ -2168,33 +2156,6 @@
     <message>
         <source>Remaining balance</source>
         <translation>Saldo restante</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::ReprintAuthorisationDialog</name>
-    <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorizacion del supervisor</translation>
-    </message>
-    <message>
-        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
-        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Authorise and print</source>
-        <translation>Autorizar e imprimir</translation>
-    </message>
-    <message>
-        <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un codigo valido de autorizacion.</translation>
     </message>
 </context>
 <context>
@@ -2777,6 +2738,18 @@
     <message>
         <source>Amount</source>
         <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
+        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un codigo valido de autorizacion.</translation>
     </message>
 </context>
 <context>
@@ -3973,21 +3946,6 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     <message>
         <source>Shift number</source>
         <translation>Número de turno</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::local_ibt_page::AuthorisationDialog</name>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "ui/widgets/operations_table.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/theme/company_theme.h"
 
 #include <QCalendarWidget>
@@ -36,7 +37,7 @@ using namespace valtora::test;
 using namespace std::chrono_literals;
 using Method = erpsim::Method;
 using erpsim::ErpSimFault;
-using local_ibt_page::AuthorisationDialog;
+using AuthorisationDialog = SupervisorCodeDialog;
 
 Q_DECLARE_METATYPE(std::exception_ptr)
 

@@ -13,6 +13,7 @@
 #include "features/reprints/domain/routed_reprints_gateway.h"
 #include "features/reprints/view/reprints_page.h"
 #include "l10n/app_translations.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QCoro/QCoroSignal>
 #include <QComboBox>
@@ -113,9 +114,9 @@ class ReprintsPageTest : public QObject {
         return page->findChild<T*>(QString::fromLatin1(name));
     }
 
-    ReprintAuthorisationDialog* dialog() const
+    SupervisorCodeDialog* dialog() const
     {
-        auto* found = page->findChild<ReprintAuthorisationDialog*>();
+        auto* found = page->findChild<SupervisorCodeDialog*>();
         return found != nullptr && found->isVisible() ? found : nullptr;
     }
 

@@ -1,9 +1,10 @@
 #include "features/barcodes/view/print_barcodes_page.h"
 
-#include "ui/widgets/operations_notice.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -237,57 +238,6 @@ void BarcodeQueueList::render()
     }
 }
 
-// ---- The supervisor dialog ------------------------------------------------------------------------
-
-BarcodeAuthorisationDialog::BarcodeAuthorisationDialog(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("barcode_authorisation"));
-    setWindowTitle(PrintBarcodesPage::tr("Supervisor authorisation"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(textLabel(PrintBarcodesPage::tr("Supervisor authorisation"), CompanyTextStyle::titleLarge));
-    layout->addWidget(
-        textLabel(PrintBarcodesPage::tr("Enter an authoriser code with barcode printing permission (PF34)."),
-                  CompanyTextStyle::bodyMedium));
-    field_ = lineField(QStringLiteral("barcode_authorisation_code"),
-                       Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
-    field_->setEchoMode(QLineEdit::Password);
-    layout->addWidget(labelledField(PrintBarcodesPage::tr("Authoriser code"), field_));
-    error_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
-    error_->setObjectName(QStringLiteral("barcode_authorisation_error"));
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(currentCompanyTheme().scheme.error.name()));
-    error_->hide();
-    layout->addWidget(error_);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(PrintBarcodesPage::tr("Cancel"));
-    cancel->setObjectName(QStringLiteral("barcode_authorisation_cancel"));
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(PrintBarcodesPage::tr("Authorise and print"));
-    confirm->setObjectName(QStringLiteral("barcode_authorisation_confirm"));
-    confirm->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &BarcodeAuthorisationDialog::confirm);
-    connect(field_, &QLineEdit::returnPressed, this, &BarcodeAuthorisationDialog::confirm);
-    field_->setFocus();
-}
-
-void BarcodeAuthorisationDialog::confirm()
-{
-    const QString code = field_->text().trimmed();
-    if (code.isEmpty()) {
-        error_->setText(PrintBarcodesPage::tr("Enter a valid supervisor authorisation code."));
-        error_->show();
-        return;
-    }
-    code_ = code;
-    accept();
-}
-
 // ---- The label printer settings ------------------------------------------------------------------
 
 BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(parent)
@@ -444,10 +394,8 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
 PrintBarcodesPage::~PrintBarcodesPage()
 {
     // A supervisor dialog still open goes first, without answering a page that is going away.
-    if (dialog_) {
-        dialog_->disconnect(this);
-        delete dialog_.data();
-    }
+    closing_ = true;
+    qDeleteAll(findChildren<SupervisorCodeDialog*>());
 }
 
 QString PrintBarcodesPage::messageFor(std::exception_ptr error)
@@ -588,24 +536,30 @@ void PrintBarcodesPage::print()
 
     authorising_ = true;
     renderControls();
-    auto* dialog = new BarcodeAuthorisationDialog(this);
-    dialog_ = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, dialog, settings](int result) {
-        authorising_ = false;
-        renderControls();
-        if (result != QDialog::Accepted) {
-            authorised(std::nullopt);
-            return;
-        }
-        // The typed settings are the ones checked before the dialog opened.
-        const QString code = dialog->code();
-        QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, code, queue(),
-                                  static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()), settings, terminal_,
-                                  tr("Print barcodes")),
-                       this, [] {});
-    });
-    dialog->open();
+    SupervisorCodeRequest request;
+    request.prompt = tr("Enter an authoriser code with barcode printing permission (PF34).");
+    request.confirmText = tr("Authorise and print");
+    request.emptyCodeError = tr("Enter a valid supervisor authorisation code.");
+    request.keys.dialog = QStringLiteral("barcode_authorisation");
+    request.keys.field = QStringLiteral("barcode_authorisation_code");
+    request.keys.error = QStringLiteral("barcode_authorisation_error");
+    request.keys.cancel = QStringLiteral("barcode_authorisation_cancel");
+    request.keys.confirm = QStringLiteral("barcode_authorisation_confirm");
+    QCoro::connect(SupervisorCodeDialog::ask(this, std::move(request)), this,
+                   [this, settings](const std::optional<QString>& code) {
+                       if (closing_) return;
+                       authorising_ = false;
+                       renderControls();
+                       if (!code) {
+                           authorised(std::nullopt);
+                           return;
+                       }
+                       // The typed settings are the ones checked before the dialog opened.
+                       QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, *code, queue(),
+                                                 static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()),
+                                                 settings, terminal_, tr("Print barcodes")),
+                                      this, [] {});
+                   });
 }
 
 void PrintBarcodesPage::authorised(const std::optional<QString>& code)
