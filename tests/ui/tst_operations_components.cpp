@@ -1,10 +1,10 @@
+#include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
+#include "ui/theme/company_theme.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
-#include "ui/pages/operations_workspace.h"
-#include "ui/glyphs/glyph.h"
-#include "ui/theme/company_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -59,8 +59,20 @@ private:
 
 } // namespace
 
+QLineEdit* supervisorCodeField(const QString& objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    // The code arrives exactly as typed and stays out of any dictionary.
+    field->setEchoMode(QLineEdit::Password);
+    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                               Qt::ImhNoAutoUppercase);
+    return field;
+}
+
 SupervisorCodeDialog::SupervisorCodeDialog(SupervisorCodeRequest request, QWidget* parent)
-    : QDialog(parent), request_(std::move(request)), field_(new QLineEdit(this)), error_(nullptr)
+    : QDialog(parent), request_(std::move(request)), field_(supervisorCodeField(request_.keys.field, this)),
+      error_(nullptr)
 {
     const QString title = request_.title.isEmpty() ? tr("Supervisor authorisation") : request_.title;
     setObjectName(request_.keys.dialog);
@@ -80,12 +92,6 @@ SupervisorCodeDialog::SupervisorCodeDialog(SupervisorCodeRequest request, QWidge
 
     auto* caption = plainLabel(tr("Authoriser code"), CompanyTextStyle::labelLarge, LabelWrap::none, this);
     layout->addWidget(caption);
-    field_->setObjectName(request_.keys.field);
-    // Hidden as typed, and the input method neither suggests, corrects nor remembers it: the code
-    // arrives exactly as typed and stays out of any dictionary.
-    field_->setEchoMode(QLineEdit::Password);
-    field_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                                Qt::ImhNoAutoUppercase);
     field_->setMinimumHeight(touchTarget);
     caption->setBuddy(field_);
     layout->addWidget(field_);

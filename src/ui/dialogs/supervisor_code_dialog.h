@@ -17,6 +17,12 @@ class QLineEdit;
 
 namespace valtora {
 
+// The field a supervisor types a code into: hidden as typed, and the input method neither suggests,
+// corrects, capitalises nor remembers it. The dialog is built with it, and so are the forms that take
+// the code among other inputs and keep it there between actions (a payout, the shift
+// reconciliation, RFID tag control, a discount).
+QLineEdit* supervisorCodeField(const QString& objectName, QWidget* parent = nullptr);
+
 // The objectNames of the dialog and its controls.
 struct SupervisorCodeDialogKeys {
     QString dialog = QStringLiteral("supervisor_code_dialog");

@@ -5,13 +5,13 @@
 #include "features/ibt/view/ibt_create_tab.h"
 #include "features/ibt/view/ibt_history_tab.h"
 #include "features/ibt/view/ibt_slip_labels.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
-#include "ui/pages/operations_workspace.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "features/operations/view/customer_sales_report_page.h"
 
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_table.h"
-#include "ui/format/pos_formatters.h"
 #include "features/operations/view/report_page_frame.h"
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QLabel>
 #include <QLineEdit>

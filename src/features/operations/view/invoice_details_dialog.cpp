@@ -1,10 +1,10 @@
 #include "features/operations/view/invoice_details_dialog.h"
 
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_table.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

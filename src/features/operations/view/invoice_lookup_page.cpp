@@ -2,16 +2,16 @@
 
 #include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/view/invoice_details_dialog.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
-#include "ui/pages/operations_workspace.h"
-#include "ui/format/pos_formatters.h"
 #include "ui/focus/page_focus.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 // wraps its widgets onto further lines, a two-way segmented selector, the run button whose icon
 // gives way to a spinner while a request runs, and small text helpers.
 
-#include "ui/widgets/operations_table.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QLayout>
 #include <QList>

@@ -1,14 +1,15 @@
 #include "features/operations/view/rfid_rehab_page.h"
 
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
@@ -146,10 +147,8 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     tagId_ = new QLineEdit;
     tagId_->setObjectName(QStringLiteral("rfid_tag_input"));
     controls->addWidget(labelled(tr("RFID tag ID"), tagId_), 0, 1, Qt::AlignTop);
-    code_ = new QLineEdit;
-    code_->setObjectName(QStringLiteral("rfid_auth_input"));
-    code_->setEchoMode(QLineEdit::Password);
-    code_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    // Kept on the page between actions, so that a supervisor clears a batch of tags with one code.
+    code_ = supervisorCodeField(QStringLiteral("rfid_auth_input"));
     controls->addWidget(labelled(tr("Authoriser code"), code_, tr("Requires a user with RFID rehab permission.")), 1, 0,
                         Qt::AlignTop);
     reason_ = new QLineEdit;

@@ -1,14 +1,14 @@
 #include "features/operations/view/sales_reports_page.h"
 
 #include "features/operations/domain/operations_exceptions.h"
+#include "features/operations/view/report_page_parts.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/pages/operations_workspace.h"
+#include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
-#include "ui/pages/operations_workspace.h"
-#include "ui/format/pos_formatters.h"
-#include "features/operations/view/report_page_parts.h"
-#include "ui/widgets/company_glass_card.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

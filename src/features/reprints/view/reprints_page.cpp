@@ -1,15 +1,15 @@
 #include "features/reprints/view/reprints_page.h"
 
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
-#include "ui/format/pos_formatters.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/access/domain/terminal_registration.h"
-#include "ui/pages/operations_workspace.h"
 #include "features/reprints/domain/reprints.h"
+#include "ui/pages/operations_workspace.h"
 
 #include <QDialog>
 #include <QPointer>

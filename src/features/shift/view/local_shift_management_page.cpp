@@ -1,7 +1,8 @@
 #include "features/shift/view/local_shift_management_page.h"
 
-#include "ui/format/pos_formatters.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_scroll_column.h"
 
@@ -79,14 +80,10 @@ QLineEdit* amountField(const QString& key, const QString& placeholder)
     return field;
 }
 
-QLineEdit* hiddenField(const QString& key, const QString& placeholder)
+QLineEdit* codeField(const QString& key, const QString& placeholder)
 {
-    auto* field = new QLineEdit;
-    field->setObjectName(key);
+    QLineEdit* field = supervisorCodeField(key);
     field->setPlaceholderText(placeholder);
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData |
-                               Qt::ImhNoAutoUppercase);
     return field;
 }
 
@@ -239,7 +236,7 @@ public:
         reference_->setObjectName(QStringLiteral("payout_reference"));
         supplier_ = new QLineEdit;
         supplier_->setObjectName(QStringLiteral("payout_supplier"));
-        authoriser_ = hiddenField(QStringLiteral("payout_authoriser"), tr("Authoriser code"));
+        authoriser_ = codeField(QStringLiteral("payout_authoriser"), tr("Authoriser code"));
         const QList<std::pair<QString, QWidget*>> rows{{tr("Type"), type_},
                                                        {tr("Amount"), amount_},
                                                        {tr("Reference"), reference_},
@@ -319,7 +316,7 @@ public:
             tr("Supervisor authorisation is required before closed shifts and tender differences are shown."),
             CompanyTextStyle::bodyMedium));
         auto* codeRow = new QHBoxLayout;
-        code_ = hiddenField(QStringLiteral("reconciliation_authoriser"), tr("Authoriser code"));
+        code_ = codeField(QStringLiteral("reconciliation_authoriser"), tr("Authoriser code"));
         load_ = new QPushButton(tr("Load closed shifts"));
         load_->setObjectName(QStringLiteral("load_closed_shifts"));
         codeRow->addWidget(code_, 1);

@@ -4,11 +4,11 @@
 
 #include "scripted_operations_store.h"
 
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
 #include "features/operations/view/rfid_rehab_page.h"
 #include "l10n/app_translations.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QApplication>
 #include <QComboBox>

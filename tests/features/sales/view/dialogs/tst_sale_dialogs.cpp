@@ -8,12 +8,12 @@
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
 #include "features/sales/view/dialogs/measurement_dialog.h"
 #include "features/sales/view/dialogs/number_entry_dialog.h"
+#include "features/sales/view/dialogs/payment_capture_dialog.h"
+#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
 #include "features/sales/view/dialogs/sale_authorisation.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
 #include "features/sales/view/message_panel.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "l10n/app_translations.h"
 
 #include <QLabel>
