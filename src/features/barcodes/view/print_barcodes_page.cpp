@@ -4,7 +4,9 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_notice.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,23 +29,6 @@ namespace valtora {
 
 namespace {
 
-QLabel* textLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(currentCompanyTheme().font(style));
-    label->setWordWrap(true);
-    return label;
-}
-
-QFrame* card(QWidget* parent = nullptr)
-{
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
-}
-
 // A field with its label above it and, when given, its help below it.
 QWidget* labelledField(const QString& label, QWidget* field, const QString& help = {})
 {
@@ -51,11 +36,11 @@ QWidget* labelledField(const QString& label, QWidget* field, const QString& help
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* caption = textLabel(label, CompanyTextStyle::labelLarge);
+    auto* caption = plainLabel(label, CompanyTextStyle::labelLarge, LabelWrap::words);
     caption->setBuddy(field);
     layout->addWidget(caption);
     layout->addWidget(field);
-    if (!help.isEmpty()) layout->addWidget(textLabel(help, CompanyTextStyle::bodyMedium));
+    if (!help.isEmpty()) layout->addWidget(plainLabel(help, CompanyTextStyle::bodyMedium, LabelWrap::words));
     return box;
 }
 
@@ -106,7 +91,7 @@ BarcodeQueueRow::BarcodeQueueRow(const BarcodeQueueEntry& entry, bool enabled, s
     setObjectName(QStringLiteral("barcode_row_") + id);
     auto* layout = new QHBoxLayout(this);
     // Descriptions come from the database: always shown as plain text, never as markup.
-    line_ = textLabel(QString(), CompanyTextStyle::titleMedium);
+    line_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
     layout->addWidget(line_, 1);
 
     copies_ = new QLineEdit;
@@ -152,9 +137,9 @@ BarcodeQueueList::BarcodeQueueList(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(textLabel(PrintBarcodesPage::tr("Print queue"), CompanyTextStyle::titleLarge));
-    emptyHint_ = textLabel(PrintBarcodesPage::tr("Scan an EAN, press Enter, repeat. Then print labels."),
-                           CompanyTextStyle::bodyMedium);
+    layout->addWidget(plainLabel(PrintBarcodesPage::tr("Print queue"), CompanyTextStyle::titleLarge, LabelWrap::words));
+    emptyHint_ = plainLabel(PrintBarcodesPage::tr("Scan an EAN, press Enter, repeat. Then print labels."),
+                            CompanyTextStyle::bodyMedium, LabelWrap::words);
     emptyHint_->setObjectName(QStringLiteral("barcode_queue_hint"));
     layout->addWidget(emptyHint_);
     rowsLayout_ = new QVBoxLayout;
@@ -245,7 +230,7 @@ BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(par
     setFrameShape(QFrame::StyledPanel);
     auto* settingsLayout = new QVBoxLayout(this);
     settingsLayout->addWidget(
-        textLabel(PrintBarcodesPage::tr("Label printer settings"), CompanyTextStyle::titleMedium));
+        plainLabel(PrintBarcodesPage::tr("Label printer settings"), CompanyTextStyle::titleMedium, LabelWrap::words));
     printer_ = lineField(QStringLiteral("barcode_printer"));
     settingsLayout->addWidget(labelledField(
         PrintBarcodesPage::tr("Label printer name"), printer_,
@@ -325,8 +310,10 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     column->addWidget(settings_);
 
     // Scanning and printing.
-    auto* scanCard = card();
-    auto* scanLayout = new QVBoxLayout(scanCard);
+    auto* scanBody = new QWidget;
+    auto* scanCard = new CompanyGlassCard(scanBody, QMargins(16, 16, 16, 16));
+    auto* scanLayout = new QVBoxLayout(scanBody);
+    scanLayout->setContentsMargins(0, 0, 0, 0);
     ean_ = lineField(QStringLiteral("barcode_ean"), Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     scanLayout->addWidget(
         labelledField(tr("Enter / scan EAN"), ean_, tr("Press Enter to add. Scan again to add another copy.")));

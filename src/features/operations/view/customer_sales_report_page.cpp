@@ -7,6 +7,7 @@
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,8 @@ CustomerSalesReportPage::CustomerSalesReportPage(OnlineCustomerSalesReport& repo
     field_->setObjectName(QStringLiteral("customer_sales_search"));
     field_->setPlaceholderText(tr("Customer number"));
     connect(field_, &QLineEdit::returnPressed, this, &CustomerSalesReportPage::runReport);
-    auto* fieldBox = reportSearchField(reportLabel(tr("Customer number"), CompanyTextStyle::labelLarge), field_);
+    auto* fieldBox =
+        reportSearchField(plainLabel(tr("Customer number"), CompanyTextStyle::labelLarge, LabelWrap::words), field_);
     run_ = new ReportRunButton(tr("Run report"), Glyph::personSearchRounded, QStringLiteral("customer_sales_run"));
     connect(run_, &QPushButton::clicked, this, &CustomerSalesReportPage::runReport);
     frame_ = std::make_unique<ReportPageFrame>(

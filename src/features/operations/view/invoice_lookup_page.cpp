@@ -12,6 +12,7 @@
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -61,14 +62,6 @@ QString failureText(LookupFailure failure)
     return failure == LookupFailure::invoiceGone
                ? InvoiceLookupPage::tr("The invoice is no longer available for this branch.")
                : InvoiceLookupPage::tr("The local database operation could not be completed.");
-}
-
-QLabel* plainLabel(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    return label;
 }
 
 QString describe(const InvoiceLookupRow& row)

@@ -88,9 +88,6 @@ private:
 // Gives a checkable button (a segment, a filter chip) the gold fill and border of a chosen option.
 void showCheckedAsChosen(QPushButton* button);
 
-// A label in a text style that wraps and is shown as plain text: ERP texts are never markup.
-QLabel* reportLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr);
-
 // A table row of plain texts; `onSelect` makes it selectable.
 OperationsTableRow reportTableRow(QList<OperationsTableCell> cells, std::function<void()> onSelect = {});
 

@@ -10,6 +10,7 @@
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
@@ -77,15 +78,6 @@ QCoro::Task<Outcome> attempt(QCoro::Task<RfidMutationResult> task)
     }
 }
 
-QLabel* plainLabel(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
-}
-
 QWidget* labelled(const QString& caption, QWidget* control, const QString& below = {})
 {
     auto* box = new QWidget;
@@ -93,9 +85,9 @@ QWidget* labelled(const QString& caption, QWidget* control, const QString& below
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(plainLabel(caption, CompanyTextStyle::labelSmall));
+    column->addWidget(plainLabel(caption, CompanyTextStyle::labelSmall, LabelWrap::words));
     column->addWidget(control);
-    if (!below.isEmpty()) column->addWidget(plainLabel(below, CompanyTextStyle::bodyMedium));
+    if (!below.isEmpty()) column->addWidget(plainLabel(below, CompanyTextStyle::bodyMedium, LabelWrap::words));
     return box;
 }
 
@@ -134,7 +126,7 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(12);
-    formColumn->addWidget(plainLabel(tr("Tag action"), CompanyTextStyle::titleLarge));
+    formColumn->addWidget(plainLabel(tr("Tag action"), CompanyTextStyle::titleLarge, LabelWrap::words));
     // Two controls a row, so that the row wraps on a terminal screen instead of running off it.
     auto* controls = new QGridLayout;
     controls->setHorizontalSpacing(16);
@@ -176,7 +168,7 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     success_ = new OperationsNotice(QString(), false);
     success_->setObjectName(QStringLiteral("rfid_success"));
     column->addWidget(success_);
-    column->addWidget(plainLabel(tr("Session history"), CompanyTextStyle::titleLarge));
+    column->addWidget(plainLabel(tr("Session history"), CompanyTextStyle::titleLarge, LabelWrap::words));
     history_ = new QVBoxLayout;
     column->addLayout(history_);
     column->addStretch(1);

@@ -3,8 +3,10 @@
 #include "features/sync/view/sync_status_strip.h"
 #include "l10n/app_localizations.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -23,19 +25,9 @@ constexpr int maxPageWidth = 1180;
 
 QLabel* textLabel(const QString& text, CompanyTextStyle style, const QString& key = {})
 {
-    auto* label = new QLabel(text);
-    label->setFont(currentCompanyTheme().font(style));
-    label->setWordWrap(true);
+    QLabel* label = plainLabel(text, style, LabelWrap::words);
     if (!key.isEmpty()) label->setObjectName(key);
     return label;
-}
-
-QFrame* card(const QString& key)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(key);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
 }
 
 // A round badge holding a short sign, for the tiles whose icon is not the status sign.
@@ -175,8 +167,11 @@ SyncDashboardPage::SyncDashboardPage(SyncDashboardActions actions, QWidget* pare
         tiles->addWidget(all[i], i / 3, i % 3);
     column->addLayout(tiles);
 
-    auto* runCard = card(QStringLiteral("sync_run_card"));
-    auto* run = new QVBoxLayout(runCard);
+    auto* runBody = new QWidget;
+    auto* runCard = new CompanyGlassCard(runBody, QMargins(16, 16, 16, 16));
+    runCard->setObjectName(QStringLiteral("sync_run_card"));
+    auto* run = new QVBoxLayout(runBody);
+    run->setContentsMargins(0, 0, 0, 0);
     run->addWidget(textLabel(tr("Last successful synchronization"), CompanyTextStyle::labelSmall));
     lastSuccess_ = textLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sync_last_success"));
     run->addWidget(lastSuccess_);
