@@ -87,6 +87,18 @@ private slots:
         QCOMPARE(store_.mutations, 0);
     }
 
+    // The code field is the kit's supervisor-code field: hidden, and the input method neither suggests
+    // nor capitalises the code.
+    void theCodeIsHiddenAndKeptFromTheInputMethod()
+    {
+        RfidRehabPage page(access(), store_);
+        const Controls c = controlsOf(page);
+        QCOMPARE(c.code->echoMode(), QLineEdit::Password);
+        for (const Qt::InputMethodHint hint :
+             {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
+            QVERIFY2(c.code->inputMethodHints().testFlag(hint), qPrintable(QString::number(int(hint), 16)));
+    }
+
     void disableAddsTheEntryAndKeepsTheCode()
     {
         RfidRehabPage page(access(), store_);
