@@ -2,6 +2,7 @@
 // stays hidden and out of the input method, Enter confirms, Escape cancels, an empty code follows the
 // screen's rule, and the test hook answers the next dialog without showing one.
 
+#include "l10n/app_translations.h"
 #include "support/await.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 
@@ -100,6 +101,19 @@ private slots:
         QCOMPARE(plain.windowTitle(), QStringLiteral("Supervisor authorisation"));
         QCOMPARE(plain.findChild<QPushButton*>(QStringLiteral("supervisor_code_confirm"))->text(),
                  QStringLiteral("Confirm"));
+    }
+
+    // The dialog's own texts come from the catalogue; the screen's prompt is given translated.
+    void speaksSpanish()
+    {
+        installAppLocalization(QLocale(QLocale::Spanish));
+        SupervisorCodeDialog dialog(request());
+        installAppLocalization(QLocale(QLocale::English));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Autorización del supervisor"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("supervisor_code_confirm"))->text(),
+                 QStringLiteral("Confirmar"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("supervisor_code_cancel"))->text(),
+                 QStringLiteral("Cancelar"));
     }
 
     // A prompt is shown as it is given, never read as markup.

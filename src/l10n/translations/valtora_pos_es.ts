@@ -150,25 +150,6 @@
     </message>
 </context>
 <context>
-    <name>valtora::SupervisorCodeDialog</name>
-    <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorizacion del supervisor</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
-    </message>
-</context>
-<context>
     <name>valtora::CompanyScrollCue</name>
     <message>
         <source>More above</source>
@@ -1837,7 +1818,7 @@
     </message>
     <message>
         <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un codigo valido de autorizacion.</translation>
+        <translation>Ingrese un código válido de autorización.</translation>
     </message>
     <message>
         <source>Label printer settings</source>
@@ -2749,7 +2730,7 @@
     </message>
     <message>
         <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un codigo valido de autorizacion.</translation>
+        <translation>Ingrese un código válido de autorización.</translation>
     </message>
 </context>
 <context>
@@ -3665,6 +3646,25 @@ Seleccione Procesar devolucion para reintentar el guardado sin registrar otra de
     <message>
         <source>Back to branch summary</source>
         <translation>Volver al resumen por sucursal</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SupervisorCodeDialog</name>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorización del supervisor</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
     </message>
 </context>
 <context>
