@@ -225,10 +225,12 @@ void BarcodeQueueList::render()
 
 // ---- The label printer settings ------------------------------------------------------------------
 
-BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(parent)
+BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent)
+    : CompanyGlassCard(nullptr, QMargins(16, 16, 16, 16), parent)
 {
-    setFrameShape(QFrame::StyledPanel);
-    auto* settingsLayout = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    auto* settingsLayout = new QVBoxLayout(body);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
     settingsLayout->addWidget(
         plainLabel(PrintBarcodesPage::tr("Label printer settings"), CompanyTextStyle::titleMedium, LabelWrap::words));
     printer_ = lineField(QStringLiteral("barcode_printer"));
@@ -251,6 +253,7 @@ BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(par
                       labelledField(PrintBarcodesPage::tr("Columns"), columns_),
                       labelledField(PrintBarcodesPage::tr("Column gap (mm)"), gap_)};
     settingsLayout->addLayout(geometry_);
+    setChild(body);
 }
 
 BarcodeLabelSettings BarcodeLabelSettingsCard::settings() const

@@ -8,8 +8,8 @@
 
 #include "features/access/domain/terminal_registration.h"
 #include "features/barcodes/application/barcode_printing_ports.h"
+#include "ui/widgets/company_glass_card.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -89,7 +89,7 @@ private:
 
 // The label printer settings: the printer's name and how the labels lie on the roll (width, height,
 // columns, gap). The four geometry fields share a row, or two rows of two when the page is narrow.
-class BarcodeLabelSettingsCard : public QFrame {
+class BarcodeLabelSettingsCard : public CompanyGlassCard {
     Q_OBJECT
 
 public:

@@ -59,17 +59,20 @@ QString count(std::int64_t value)
 
 namespace sync_dashboard_page {
 
-MetricCard::MetricCard(const QString& key, QWidget* icon, const QString& label, QWidget* parent) : QFrame(parent)
+MetricCard::MetricCard(const QString& key, QWidget* icon, const QString& label, QWidget* parent)
+    : CompanyGlassCard(nullptr, QMargins(16, 16, 16, 16), parent)
 {
     setObjectName(key);
-    setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(this);
+    auto* body = new QWidget;
+    auto* layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(textLabel(label, CompanyTextStyle::labelSmall));
     value_ = textLabel(QString(), CompanyTextStyle::titleLarge, key + QStringLiteral("_value"));
     texts->addWidget(value_);
     layout->addLayout(texts, 1);
+    setChild(body);
 }
 
 void MetricCard::setValue(const QString& value)
@@ -88,11 +91,12 @@ QString MetricCard::value() const
 
 HistoryDownloadCard::HistoryDownloadCard(SyncRunMode mode, const QString& keyPrefix, HistoryDownloadTexts texts,
                                          std::function<void()> start, QWidget* parent)
-    : QFrame(parent), mode_(mode), texts_(std::move(texts))
+    : CompanyGlassCard(nullptr, QMargins(16, 16, 16, 16), parent), mode_(mode), texts_(std::move(texts))
 {
     setObjectName(keyPrefix);
-    setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(textLabel(texts_.title, CompanyTextStyle::titleMedium));
     layout->addWidget(textLabel(texts_.description, CompanyTextStyle::bodyMedium));
     button_ = new QPushButton(texts_.button);
@@ -117,6 +121,7 @@ HistoryDownloadCard::HistoryDownloadCard(SyncRunMode mode, const QString& keyPre
     layout->addWidget(errorText_);
     result_ = textLabel(QString(), CompanyTextStyle::bodyLarge, keyPrefix + QStringLiteral("_result"));
     layout->addWidget(result_);
+    setChild(body);
 }
 
 void HistoryDownloadCard::setState(const SyncState& state, const std::optional<SyncRunResult>& result,
