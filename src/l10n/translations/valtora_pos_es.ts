@@ -158,25 +158,6 @@
     </message>
 </context>
 <context>
-    <name>valtora::AuthorisationDialog</name>
-    <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorización del supervisor</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
-    </message>
-</context>
-<context>
     <name>valtora::CompanyScrollCue</name>
     <message>
         <source>More above</source>
@@ -1840,20 +1821,8 @@
         <translation>Quitar etiqueta</translation>
     </message>
     <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorización del supervisor</translation>
-    </message>
-    <message>
         <source>Enter an authoriser code with barcode printing permission (PF34).</source>
         <translation>Introduzca un código de autorización con permiso para imprimir códigos de barras (PF34).</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Authorise and print</source>
@@ -2184,33 +2153,6 @@
     <message>
         <source>Remaining balance</source>
         <translation>Saldo restante</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::ReprintAuthorisationDialog</name>
-    <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorización del supervisor</translation>
-    </message>
-    <message>
-        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
-        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Authorise and print</source>
-        <translation>Autorizar e imprimir</translation>
-    </message>
-    <message>
-        <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un código válido de autorización.</translation>
     </message>
 </context>
 <context>
@@ -2797,6 +2739,18 @@
     <message>
         <source>Amount</source>
         <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
+        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un código válido de autorización.</translation>
     </message>
 </context>
 <context>
@@ -3719,6 +3673,25 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     </message>
 </context>
 <context>
+    <name>valtora::SupervisorCodeDialog</name>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorización del supervisor</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+</context>
+<context>
     <name>valtora::SyncDashboardPage</name>
     <message>
         <source>Synchronization</source>
@@ -3997,21 +3970,6 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     <message>
         <source>Shift number</source>
         <translation>Número de turno</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::local_ibt_page::AuthorisationDialog</name>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
     </message>
 </context>
 </TS>

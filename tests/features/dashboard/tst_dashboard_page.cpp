@@ -9,12 +9,12 @@
 #include "features/dashboard/view/navigation_drawer.h"
 #include "features/dashboard/view/navigation_pane.h"
 #include "features/dashboard/view/quick_actions_panel.h"
-#include "features/operations/view/operations_empty_state.h"
 #include "l10n/app_translations.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_elided_label.h"
 #include "ui/widgets/company_top_bar.h"
+#include "ui/widgets/operations_empty_state.h"
 
 #include "features/dashboard/signed_in_state.h"
 

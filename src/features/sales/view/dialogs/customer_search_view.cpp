@@ -1,9 +1,9 @@
 #include "features/sales/view/dialogs/customer_search_view.h"
 
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
-#include "features/sales/view/dialogs/styled_label.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,9 +41,9 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     card->setFrameShape(QFrame::StyledPanel);
     auto* cardRow = new QHBoxLayout(card);
     auto* cardTexts = new QVBoxLayout;
-    selectedName_ = styledLabel(QString(), CompanyTextStyle::titleMedium);
+    selectedName_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
     selectedName_->setObjectName(QStringLiteral("customer_selected_name"));
-    selectedNumber_ = styledLabel(QString(), CompanyTextStyle::bodyMedium);
+    selectedNumber_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
     selectedNumber_->setObjectName(QStringLiteral("customer_selected_number"));
     cardTexts->addWidget(selectedName_);
     cardTexts->addWidget(selectedNumber_);
@@ -53,8 +53,8 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     cardRow->addWidget(walkIn_, 0, Qt::AlignTop);
     searchColumn->addWidget(card);
 
-    auto* searchLabel = styledLabel(CustomerPickerDialog::tr("Customer number, exact name, company, or cell"),
-                                    CompanyTextStyle::labelLarge);
+    auto* searchLabel = plainLabel(CustomerPickerDialog::tr("Customer number, exact name, company, or cell"),
+                                   CompanyTextStyle::labelLarge, LabelWrap::words);
     searchColumn->addWidget(searchLabel);
     auto* searchRow = new QHBoxLayout;
     search_ = new QLineEdit;
@@ -70,7 +70,8 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     create_->setAutoDefault(false);
     setButtonVariant(create_, CompanyButtonVariant::outlined);
     searchColumn->addWidget(create_, 0, Qt::AlignLeft);
-    noResults_ = styledLabel(CustomerPickerDialog::tr("No matching customers found."), CompanyTextStyle::bodyMedium);
+    noResults_ = plainLabel(CustomerPickerDialog::tr("No matching customers found."), CompanyTextStyle::bodyMedium,
+                            LabelWrap::words);
     noResults_->setObjectName(QStringLiteral("customer_no_results"));
     searchColumn->addWidget(noResults_);
     auto* resultHost = new QWidget;

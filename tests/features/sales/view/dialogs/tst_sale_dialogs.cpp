@@ -3,17 +3,17 @@
 
 #include "features/sales/view/dialogs/dialog_test_support.h"
 
-#include "features/sales/view/dialogs/authorisation_dialog.h"
 #include "features/sales/view/dialogs/decimal_field.h"
 #include "features/sales/view/dialogs/discount_dialog.h"
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
 #include "features/sales/view/dialogs/measurement_dialog.h"
 #include "features/sales/view/dialogs/number_entry_dialog.h"
-#include "features/sales/view/dialogs/rfid_selection_dialog.h"
-#include "features/sales/view/dialogs/salesperson_dialog.h"
-#include "features/sales/view/message_panel.h"
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "features/sales/view/dialogs/rfid_selection_dialog.h"
+#include "features/sales/view/dialogs/sale_authorisation.h"
+#include "features/sales/view/dialogs/salesperson_dialog.h"
+#include "features/sales/view/message_panel.h"
 #include "l10n/app_translations.h"
 
 #include <QLabel>
@@ -355,7 +355,8 @@ private slots:
 
     void anAuthorisationCodeIsReturnedAsTyped()
     {
-        AuthorisationDialog empty(QStringLiteral("Removing this line requires POS function 1."));
+        SupervisorCodeDialog empty(
+            saleAuthorisationRequest(QStringLiteral("Removing this line requires POS function 1.")));
         empty.show();
         auto* field = control<QLineEdit>(&empty, QStringLiteral("authorisation_code_input"));
         QCOMPARE(field->echoMode(), QLineEdit::Password);
@@ -364,7 +365,8 @@ private slots:
         QCOMPARE(empty.result(), int(QDialog::Accepted));
         QCOMPARE(empty.code(), QString());
 
-        AuthorisationDialog typed(QStringLiteral("Creating a quotation requires POS function 44."));
+        SupervisorCodeDialog typed(
+            saleAuthorisationRequest(QStringLiteral("Creating a quotation requires POS function 44.")));
         typed.show();
         QCOMPARE(control<QLabel>(&typed, QStringLiteral("authorisation_prompt"))->text(),
                  QStringLiteral("Creating a quotation requires POS function 44."));
@@ -372,7 +374,8 @@ private slots:
         click(&typed, QStringLiteral("authorisation_confirm"));
         QCOMPARE(typed.code(), QStringLiteral("4826"));
 
-        AuthorisationDialog cancelled(QStringLiteral("Clearing every item from this sale requires POS function 1."));
+        SupervisorCodeDialog cancelled(
+            saleAuthorisationRequest(QStringLiteral("Clearing every item from this sale requires POS function 1.")));
         cancelled.show();
         QTest::keyClick(&cancelled, Qt::Key_Escape);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
