@@ -461,6 +461,17 @@
     </message>
 </context>
 <context>
+    <name>valtora::DashboardPage</name>
+    <message>
+        <source>Sign out</source>
+        <translation>Cerrar sesión</translation>
+    </message>
+    <message>
+        <source>Sign out of this terminal?</source>
+        <translation>¿Desea cerrar la sesión en este terminal?</translation>
+    </message>
+</context>
+<context>
     <name>valtora::DashboardOverview</name>
     <message>
         <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
