@@ -3062,6 +3062,10 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 <context>
     <name>valtora::SalesPostedDialog</name>
     <message>
+        <source>Change to give</source>
+        <translation>Cambio a entregar</translation>
+    </message>
+    <message>
         <source>Transaction complete</source>
         <translation>Transacción completa</translation>
     </message>

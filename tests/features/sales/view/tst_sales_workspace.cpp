@@ -740,6 +740,44 @@ private slots:
                  QStringLiteral("The code is invalid or is not linked to the required POS function."));
     }
 
+    // The change to hand over is still on screen once the payment dialog has closed.
+    void thePostedDialogShowsTheChangeToGive_data()
+    {
+        QTest::addColumn<QString>("tendered");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cash above the total") << "20.00" << "R 7.50";
+        QTest::newRow("the exact total") << "12.50" << "";
+    }
+
+    void thePostedDialogShowsTheChangeToGive()
+    {
+        QFETCH(QString, tendered);
+        QFETCH(QString, change);
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
+        // Posting works the change out; the dialog shows what it reported.
+        f.repository.postAnswer = [tendered](const LocalCheckoutCommand& command) {
+            LocalPostedTransaction result;
+            result.number = QStringLiteral("INVJHB012Z000001");
+            result.kind = command.kind;
+            result.total = *Decimal::parse("12.50");
+            result.change = *Decimal::parse(tendered.toStdString()) - result.total;
+            return result;
+        };
+        f.start();
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 1);
+        QSignalSpy opened(f.workspace, &SalesWorkspace::postedDialogOpened);
+        f.dialogs.paymentScripts.push_back(tenders({Tender{1, tendered, std::nullopt, QString()}}, true));
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_COMPARE(opened.size(), 1);
+        auto* dialog = opened[0][0].value<SalesPostedDialog*>();
+        auto* shown = dialog->findChild<QLabel*>(QStringLiteral("sales_posted_change"));
+        QCOMPARE(shown ? shown->text() : QString(), change);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!f.controller->state().posted);
+    }
+
     void thePostedDialogAnnouncesTheDocument_data()
     {
         QTest::addColumn<QLocale>("locale");
