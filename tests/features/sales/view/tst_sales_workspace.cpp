@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -776,6 +777,30 @@ private slots:
         QCOMPARE(shown ? shown->text() : QString(), change);
         QTest::keyClick(dialog, Qt::Key_Return);
         QTRY_VERIFY(!f.controller->state().posted);
+    }
+
+    // After a long sale the next one starts at the top, the scan field in sight and focused.
+    void theNextSaleStartsAtTheScanField()
+    {
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
+        f.start();
+        f.window->resize(800, 600);
+        for (int i = 0; i < 12; ++i)
+            f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
+                                          scanOf(product(100 + i, "1.00")), std::nullopt);
+        QTRY_COMPARE(f.controller->state().lines.size(), 12);
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("sales_scroll"));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QSignalSpy opened(f.workspace, &SalesWorkspace::postedDialogOpened);
+        f.dialogs.paymentScripts.push_back(tenders({Tender{1, QStringLiteral("20.00"), std::nullopt, QString()}}, true));
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_COMPARE(opened.size(), 1);
+        QTest::keyClick(opened[0][0].value<SalesPostedDialog*>(), Qt::Key_Return);
+        QTRY_VERIFY(f.controller->state().lines.isEmpty());
+        QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->minimum());
+        QVERIFY(f.find<QLineEdit>(QStringLiteral("sales_scan_input"))->hasFocus());
     }
 
     void thePostedDialogAnnouncesTheDocument_data()
