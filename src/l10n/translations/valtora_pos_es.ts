@@ -442,6 +442,17 @@
     </message>
 </context>
 <context>
+    <name>valtora::DashboardPage</name>
+    <message>
+        <source>Sign out</source>
+        <translation>Cerrar sesión</translation>
+    </message>
+    <message>
+        <source>Sign out of this terminal?</source>
+        <translation>¿Desea cerrar la sesión en este terminal?</translation>
+    </message>
+</context>
+<context>
     <name>valtora::DashboardOverview</name>
     <message>
         <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
@@ -3004,6 +3015,10 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 </context>
 <context>
     <name>valtora::SalesPostedDialog</name>
+    <message>
+        <source>Change to give</source>
+        <translation>Cambio a entregar</translation>
+    </message>
     <message>
         <source>Transaction complete</source>
         <translation>Transacción completa</translation>

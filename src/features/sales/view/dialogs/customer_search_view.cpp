@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -59,6 +60,7 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     auto* searchRow = new QHBoxLayout;
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("customer_search_input"));
+    search_->installEventFilter(this);
     searchLabel->setBuddy(search_);
     searchButton_ =
         iconButton(QStringLiteral("customer_search"), Glyph::searchRounded, CustomerPickerDialog::tr("Search"));
@@ -96,6 +98,7 @@ void CustomerSearchView::showResults(const QList<LocalCustomer>& results, const 
         row->setText(customer.displayName + QStringLiteral("\n") + customer.customerNo);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 16px;"));
         connect(row, &QPushButton::clicked, this, [chosen, i] { chosen(i); });
+        row->installEventFilter(this);
         resultList_->addWidget(row);
         resultRows_.append(row);
     }
@@ -106,6 +109,24 @@ void CustomerSearchView::showResults(const QList<LocalCustomer>& results, const 
         setTabOrder(previous, row);
         previous = row;
     }
+}
+
+bool CustomerSearchView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Down && key != Qt::Key_Up) return QWidget::eventFilter(watched, event);
+    QWidget* target = nullptr;
+    if (watched == search_) {
+        if (key == Qt::Key_Down && !resultRows_.isEmpty()) target = resultRows_.front();
+    } else if (const qsizetype at = resultRows_.indexOf(qobject_cast<QPushButton*>(watched)); at >= 0) {
+        const qsizetype next = key == Qt::Key_Down ? at + 1 : at - 1;
+        target = next < 0 ? static_cast<QWidget*>(search_) : next < resultRows_.size() ? resultRows_[next] : nullptr;
+    } else {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (target && target->isEnabled()) target->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void CustomerSearchView::render(const std::optional<LocalCustomer>& selected, const QList<LocalCustomer>& results,

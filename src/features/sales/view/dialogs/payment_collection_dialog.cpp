@@ -220,7 +220,25 @@ void PaymentCollectionDialog::render()
     cancel_->setEnabled(p.canCancel && !p.isPosting);
     complete_->setText(p.completeLabel.value_or(tr("Complete sale")));
     complete_->setEnabled(mayComplete());
-    if (isVisible()) enforceTouchTargets();
+    if (isVisible()) {
+        enforceTouchTargets();
+        focusNextStep();
+    }
+}
+
+void PaymentCollectionDialog::showEvent(QShowEvent* event)
+{
+    SaleDialog::showEvent(event);
+    focusNextStep();
+}
+
+void PaymentCollectionDialog::focusNextStep()
+{
+    // The focus waits where the cashier's next Enter belongs: on completing once the tenders allow
+    // it, else on adding a tender. Left to Qt, it fell to Cancel when the focused row was rebuilt,
+    // and Enter closed the dialog instead of completing the sale.
+    QPushButton* next = complete_->isEnabled() ? complete_ : addButton_->isEnabled() ? addButton_ : nullptr;
+    if (next) next->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace valtora

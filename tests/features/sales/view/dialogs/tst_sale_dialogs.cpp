@@ -403,6 +403,24 @@ private slots:
         QVERIFY(!cancelled.tag());
     }
 
+    // Keyboard alone: the picker opens on the first tag, Down moves to the next and Enter takes it.
+    void anRfidTagIsChosenByKeyboard()
+    {
+        const QList<LocalRfidTag> tags{
+            LocalRfidTag{11, QStringLiteral("E28011700000020A1B2C3D4E"), 7, QStringLiteral("6001234567890"), {}, {}},
+            LocalRfidTag{12, QStringLiteral("E28011700000020A1B2C3D4F"), 7, QStringLiteral("6001234567890"), {}, {}}};
+        RfidSelectionDialog dialog(tags);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("rfid_tag_11")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("rfid_tag_12")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.tag(), tags[1]);
+    }
+
     void theDialogsSpeakSpanish()
     {
         installAppLocalization(QLocale(QLocale::Spanish, QLocale::Spain));
