@@ -253,6 +253,11 @@ public:
         actions->addWidget(summary_, 1);
         layout->addLayout(actions);
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
+        // Enter in any of the form's fields saves the payout, as the button does.
+        for (QLineEdit* field : {amount_, reference_, supplier_, authoriser_})
+            connect(field, &QLineEdit::returnPressed, this, [this] {
+                if (save_->isEnabled()) save();
+            });
     }
 
     void render(const ShiftManagementState& state)
