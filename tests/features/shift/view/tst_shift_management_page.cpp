@@ -256,6 +256,27 @@ private slots:
         installAppLocalization(QLocale(QStringLiteral("en")));
     }
 
+    // Dates carry their month in the screen's language.
+    void theStartOfTheShiftIsWrittenInTheScreensLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("started");
+        QTest::newRow("English") << "en" << "Mar 1, 2024 08:00";
+        QTest::newRow("Spanish") << "es" << "1 mar 2024 08:00";
+    }
+
+    void theStartOfTheShiftIsWrittenInTheScreensLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, started);
+        installAppLocalization(QLocale(language));
+        PageFixture f;
+        f.open();
+        QString shown = f.find<QLabel>("identity_started")->text();
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QCOMPARE(shown.remove(QLatin1Char('.')), started);
+    }
+
     void anOfflineCloseKeepsTheEmployeeSignedIn()
     {
         PageFixture f;
