@@ -1387,7 +1387,7 @@
     </message>
     <message>
         <source>Lay-by</source>
-        <translation>Apartado</translation>
+        <translation>Venta a plazo</translation>
     </message>
     <message>
         <source>Banking total (cash - payouts)</source>
@@ -1999,7 +1999,7 @@
     </message>
     <message>
         <source>LAY-BY SLIP</source>
-        <translation>COMPROBANTE DE APARTADO</translation>
+        <translation>COMPROBANTE DE VENTA A PLAZO</translation>
     </message>
     <message>
         <source>GIFT INVOICE</source>
@@ -2454,7 +2454,7 @@
     </message>
     <message>
         <source>LAY-BY SLIP</source>
-        <translation>COMPROBANTE DE APARTADO</translation>
+        <translation>COMPROBANTE DE VENTA A PLAZO</translation>
     </message>
     <message>
         <source>GIFT INVOICE</source>
@@ -2470,7 +2470,7 @@
     </message>
     <message>
         <source>Lay-by payment receipt</source>
-        <translation>Recibo de pago de apartado</translation>
+        <translation>Recibo de pago de venta a plazo</translation>
     </message>
     <message>
         <source>Invoice no.</source>
@@ -2585,7 +2585,7 @@
     <name>valtora::ReprintsPage</name>
     <message>
         <source>Invoices and lay-by slips</source>
-        <translation>Facturas y comprobantes de apartado</translation>
+        <translation>Facturas y comprobantes de venta a plazo</translation>
     </message>
     <message>
         <source>GIFT INVOICE</source>
@@ -2609,7 +2609,7 @@
     </message>
     <message>
         <source>Lay-by payment receipt</source>
-        <translation>Recibo de pago de apartado</translation>
+        <translation>Recibo de pago de venta a plazo</translation>
     </message>
     <message>
         <source>Available for the last 7 days, including today.</source>
@@ -3608,7 +3608,7 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     </message>
     <message>
         <source>Lay-by reserved</source>
-        <translation>Reservado en apartado</translation>
+        <translation>Reservado en ventas a plazo</translation>
     </message>
     <message>
         <source>Available</source>

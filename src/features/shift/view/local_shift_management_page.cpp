@@ -1,6 +1,7 @@
 #include "features/shift/view/local_shift_management_page.h"
 
 #include "features/shift/domain/slips/shift_slip_labels.h"
+#include "l10n/app_localizations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/theme/company_theme.h"
@@ -39,9 +40,15 @@ QString moneyText(const Decimal& amount)
     return formatPosMoney(amount);
 }
 
+// The date with its abbreviated month in the screen's language ("Dec 16, 2026 14:05",
+// "16 dic 2026 14:05"), in local time.
 QString dateText(const QDateTime& moment)
 {
     if (!moment.isValid()) return {};
+    if (AppLocalizations::of(nullptr).isSpanish()) {
+        return QLocale(QLocale::Spanish, QLocale::Spain)
+            .toString(moment.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+    }
     return QLocale(QLocale::English, QLocale::UnitedStates)
         .toString(moment.toLocalTime(), QStringLiteral("MMM d, yyyy HH:mm"));
 }
@@ -253,6 +260,11 @@ public:
         actions->addWidget(summary_, 1);
         layout->addLayout(actions);
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
+        // Enter in any of the form's fields saves the payout, as the button does.
+        for (QLineEdit* field : {amount_, reference_, supplier_, authoriser_})
+            connect(field, &QLineEdit::returnPressed, this, [this] {
+                if (save_->isEnabled()) save();
+            });
     }
 
     void render(const ShiftManagementState& state)
