@@ -5,6 +5,7 @@
 #include "app/sqlite_pos_app.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <stdexcept>
 
@@ -23,8 +24,20 @@ QCoro::Task<std::unique_ptr<QWidget>> bootstrap(RootViewBuilder buildRootView)
     // The root view (the start-up gate) is shown only once it exists.
     std::unique_ptr<QWidget> root = co_await buildRootView();
     if (!root) throw std::logic_error("The root view builder answered no view.");
+    fitToScreen(*root);
     root->show();
     co_return root;
+}
+
+void fitToScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize available = screen->availableGeometry().size();
+    if (available.isEmpty()) return;
+    // The window's minimum gives way too: a screen smaller than it still shows the whole window.
+    window.setMinimumSize(window.minimumSize().boundedTo(available));
+    window.resize(window.size().boundedTo(available));
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> buildSqlitePosApp()

@@ -17,9 +17,14 @@ using RootViewBuilder = std::function<QCoro::Task<std::unique_ptr<QWidget>>()>;
 //    identity, before any platform service, asset or folder is looked up);
 // 2. installs the framework error hook (installFrameworkErrorHook);
 // 3. installs AppStateObserver as the one global observer of state holders;
-// 4. awaits the builder and shows the view it answers.
+// 4. awaits the builder and shows the view it answers, fitted to its screen.
 // Throws std::logic_error without a QApplication and passes on a failure of the builder.
 QCoro::Task<std::unique_ptr<QWidget>> bootstrap(RootViewBuilder buildRootView);
+
+// Shrinks a window that would not fit its screen's available area to that area (a 1280 x 800 window
+// on an 800 x 600 screen opened with its edges and buttons out of reach); one that fits is left as
+// it is.
+void fitToScreen(QWidget& window);
 
 // The builder main hands to bootstrap: the root view SqlitePosApp with the terminal's own
 // environment.

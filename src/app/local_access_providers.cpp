@@ -98,6 +98,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
     return [self](const LocalAccessState& state, LocalAccessController& access) -> QWidget* {
         DashboardServices services;
         services.logout = [&access] { access.logout(); };
+        services.confirmSignOut = &DashboardPage::askToSignOut;
         if (self) {
             QPointer<SyncController> sync(&self->syncController());
             services.configureSync = [sync](qint64 branchId, qint64 terminalRowId) {

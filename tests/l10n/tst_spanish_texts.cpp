@@ -144,6 +144,18 @@ private slots:
                                               QStringLiteral(" Spanish texts are unaccented or informal (listed above)")));
     }
 
+    // A lay-by has one Spanish name on every screen and slip: "venta a plazo", never "apartado".
+    void aLayByHasOneName()
+    {
+        static const QRegularExpression other(QStringLiteral("\\bapartados?\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        QStringList faults;
+        for (const CatalogueText& text : spanishCatalogue()) {
+            if (text.translation.contains(other)) faults << where(text);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // A question or an exclamation opens with its mark in Spanish.
     void questionsAndExclamationsOpen()
     {

@@ -158,25 +158,6 @@
     </message>
 </context>
 <context>
-    <name>valtora::AuthorisationDialog</name>
-    <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorización del supervisor</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
-    </message>
-</context>
-<context>
     <name>valtora::CompanyScrollCue</name>
     <message>
         <source>More above</source>
@@ -458,6 +439,17 @@
     <message>
         <source>Your terminal is configured and ready for local operation.</source>
         <translation>Su terminal está configurada y lista para operar localmente.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::DashboardPage</name>
+    <message>
+        <source>Sign out</source>
+        <translation>Cerrar sesión</translation>
+    </message>
+    <message>
+        <source>Sign out of this terminal?</source>
+        <translation>¿Desea cerrar la sesión en este terminal?</translation>
     </message>
 </context>
 <context>
@@ -1395,7 +1387,7 @@
     </message>
     <message>
         <source>Lay-by</source>
-        <translation>Apartado</translation>
+        <translation>Venta a plazo</translation>
     </message>
     <message>
         <source>Banking total (cash - payouts)</source>
@@ -1840,20 +1832,8 @@
         <translation>Quitar etiqueta</translation>
     </message>
     <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorización del supervisor</translation>
-    </message>
-    <message>
         <source>Enter an authoriser code with barcode printing permission (PF34).</source>
         <translation>Introduzca un código de autorización con permiso para imprimir códigos de barras (PF34).</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Authorise and print</source>
@@ -2019,7 +1999,7 @@
     </message>
     <message>
         <source>LAY-BY SLIP</source>
-        <translation>COMPROBANTE DE APARTADO</translation>
+        <translation>COMPROBANTE DE VENTA A PLAZO</translation>
     </message>
     <message>
         <source>GIFT INVOICE</source>
@@ -2184,33 +2164,6 @@
     <message>
         <source>Remaining balance</source>
         <translation>Saldo restante</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::ReprintAuthorisationDialog</name>
-    <message>
-        <source>Supervisor authorisation</source>
-        <translation>Autorización del supervisor</translation>
-    </message>
-    <message>
-        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
-        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
-    </message>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Authorise and print</source>
-        <translation>Autorizar e imprimir</translation>
-    </message>
-    <message>
-        <source>Enter a valid supervisor authorisation code.</source>
-        <translation>Ingrese un código válido de autorización.</translation>
     </message>
 </context>
 <context>
@@ -2501,7 +2454,7 @@
     </message>
     <message>
         <source>LAY-BY SLIP</source>
-        <translation>COMPROBANTE DE APARTADO</translation>
+        <translation>COMPROBANTE DE VENTA A PLAZO</translation>
     </message>
     <message>
         <source>GIFT INVOICE</source>
@@ -2517,7 +2470,7 @@
     </message>
     <message>
         <source>Lay-by payment receipt</source>
-        <translation>Recibo de pago de apartado</translation>
+        <translation>Recibo de pago de venta a plazo</translation>
     </message>
     <message>
         <source>Invoice no.</source>
@@ -2632,7 +2585,7 @@
     <name>valtora::ReprintsPage</name>
     <message>
         <source>Invoices and lay-by slips</source>
-        <translation>Facturas y comprobantes de apartado</translation>
+        <translation>Facturas y comprobantes de venta a plazo</translation>
     </message>
     <message>
         <source>GIFT INVOICE</source>
@@ -2656,7 +2609,7 @@
     </message>
     <message>
         <source>Lay-by payment receipt</source>
-        <translation>Recibo de pago de apartado</translation>
+        <translation>Recibo de pago de venta a plazo</translation>
     </message>
     <message>
         <source>Available for the last 7 days, including today.</source>
@@ -2797,6 +2750,18 @@
     <message>
         <source>Amount</source>
         <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Authorisation is required for each reprint. Use a code with permission for this slip type.</source>
+        <translation>Cada reimpresión requiere autorización. Use un código con permiso para este tipo de comprobante.</translation>
+    </message>
+    <message>
+        <source>Authorise and print</source>
+        <translation>Autorizar e imprimir</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un código válido de autorización.</translation>
     </message>
 </context>
 <context>
@@ -3050,6 +3015,10 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 </context>
 <context>
     <name>valtora::SalesPostedDialog</name>
+    <message>
+        <source>Change to give</source>
+        <translation>Cambio a entregar</translation>
+    </message>
     <message>
         <source>Transaction complete</source>
         <translation>Transacción completa</translation>
@@ -3639,7 +3608,7 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     </message>
     <message>
         <source>Lay-by reserved</source>
-        <translation>Reservado en apartado</translation>
+        <translation>Reservado en ventas a plazo</translation>
     </message>
     <message>
         <source>Available</source>
@@ -3716,6 +3685,25 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     <message>
         <source>Back to branch summary</source>
         <translation>Volver al resumen por sucursal</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SupervisorCodeDialog</name>
+    <message>
+        <source>Supervisor authorisation</source>
+        <translation>Autorización del supervisor</translation>
+    </message>
+    <message>
+        <source>Authoriser code</source>
+        <translation>Código de autorización</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
     </message>
 </context>
 <context>
@@ -3997,21 +3985,6 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     <message>
         <source>Shift number</source>
         <translation>Número de turno</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::local_ibt_page::AuthorisationDialog</name>
-    <message>
-        <source>Authoriser code</source>
-        <translation>Código de autorización</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
     </message>
 </context>
 </TS>

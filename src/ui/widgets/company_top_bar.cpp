@@ -67,6 +67,8 @@ CompanyTopBar::CompanyTopBar(CompanyTopBarOptions options, QWidget* parent)
     signOutButton_->setIcon(glyphIcon(Glyph::logout, tokens.surface));
     signOutButton_->setIconSize(QSize(20, 20));
     signOutButton_->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, never kept by a click: the Enter of a scan must not find it focused.
+    signOutButton_->setFocusPolicy(Qt::TabFocus);
     connect(signOutButton_, &QPushButton::clicked, this, [this] {
         if (options_.onSignOut) options_.onSignOut();
     });

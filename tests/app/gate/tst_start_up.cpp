@@ -111,6 +111,33 @@ private slots:
         QVERIFY(AppStateObserver::installed() != nullptr);
     }
 
+    // The window opens within the screen: on a small screen the terminal's 1280 x 800 shrinks to
+    // what the screen offers, a window that fits keeps its size.
+    void theWindowFitsItsScreen_data()
+    {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<bool>("fits");
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QTest::newRow("the terminal's size") << QSize(1280, 800) << (QSize(1280, 800).boundedTo(available) == QSize(1280, 800));
+        QTest::newRow("taller than the screen") << QSize(400, available.height() + 200) << false;
+        QTest::newRow("small") << QSize(320, 200) << true;
+    }
+
+    void theWindowFitsItsScreen()
+    {
+        QFETCH(QSize, asked);
+        QFETCH(bool, fits);
+        QWidget window;
+        window.setMinimumSize(300, 180);
+        window.resize(asked);
+        fitToScreen(window);
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY2(window.width() <= available.width() && window.height() <= available.height(),
+                 qPrintable(QStringLiteral("%1 x %2 on a screen of %3 x %4")
+                                .arg(window.width()).arg(window.height()).arg(available.width()).arg(available.height())));
+        if (fits) QCOMPARE(window.size(), asked);
+    }
+
     void aFrameworkErrorWhileDrawingIsLoggedWithItsStackAndTheApplicationGoesOn()
     {
         auto* page = static_cast<FaultyPage*>(root_.get());

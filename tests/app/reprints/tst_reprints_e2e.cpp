@@ -21,6 +21,7 @@
 #include "features/reprints/view/reprints_page.h"
 #include "features/shift/data/slips/shift_slip_pdf_builder.h"
 #include "features/sync/application/sync_controller.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_simulator.h"
@@ -122,8 +123,8 @@ private slots:
         const QString folder = test::cupsPdfFolder();
         const QSet<QString> before = test::pdfsIn(folder);
         QTest::keyClick(number, Qt::Key_Return);
-        ReprintAuthorisationDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = page->findChild<ReprintAuthorisationDialog*>()) != nullptr && dialog->isVisible());
+        SupervisorCodeDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<SupervisorCodeDialog*>()) != nullptr && dialog->isVisible());
         auto* code = dialog->findChild<QLineEdit*>(QStringLiteral("reprint_authorisation_code"));
         QTRY_COMPARE(QApplication::focusWidget(), code);
         QTest::keyClicks(code, QStringLiteral("4826"));

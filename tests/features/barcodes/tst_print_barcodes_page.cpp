@@ -2,8 +2,9 @@
 
 #include "barcode_page_fakes.h"
 #include "features/barcodes/view/print_barcodes_page.h"
-#include "features/operations/view/operations_notice.h"
 #include "l10n/app_translations.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/widgets/operations_notice.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -72,7 +73,7 @@ struct PageFixture {
         return notice->isVisible() ? notice->message() : QString();
     }
 
-    BarcodeAuthorisationDialog* dialog() { return page->findChild<BarcodeAuthorisationDialog*>(); }
+    SupervisorCodeDialog* dialog() { return page->findChild<SupervisorCodeDialog*>(); }
 
     // Prints and answers the supervisor dialog with `code`.
     void printWith(const QString& code)

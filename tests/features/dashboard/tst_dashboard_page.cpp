@@ -9,12 +9,12 @@
 #include "features/dashboard/view/navigation_drawer.h"
 #include "features/dashboard/view/navigation_pane.h"
 #include "features/dashboard/view/quick_actions_panel.h"
-#include "features/operations/view/operations_empty_state.h"
 #include "l10n/app_translations.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_elided_label.h"
 #include "ui/widgets/company_top_bar.h"
+#include "ui/widgets/operations_empty_state.h"
 
 #include "features/dashboard/signed_in_state.h"
 
@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -352,6 +353,61 @@ private slots:
         QVERIFY(signOut->isEnabled());
         QTest::mouseClick(signOut, Qt::LeftButton);
         QCOMPARE(calls->logout, 1);
+    }
+
+    // Right after sign-in a scanner's Enter does not sign the cashier out, and signing out asks first.
+    void theEnterOfAScanNeverSignsOut()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls, keptSections);
+        int asked = 0;
+        bool answer = false;
+        services.confirmSignOut = [&](QWidget*) {
+            ++asked;
+            return answer;
+        };
+        DashboardPage page(everythingOn(), std::move(services));
+        page.resize(1280, 800);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        QTRY_VERIFY(QApplication::focusWidget() && !page.topBar()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6009014800563"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(asked, 0);
+        QCOMPARE(calls->logout, 0);
+
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(calls->logout, 0);
+        QVERIFY(!signOut->hasFocus());
+        answer = true;
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(asked, 2);
+        QCOMPARE(calls->logout, 1);
+    }
+
+    // The question itself: Enter and Escape both keep the cashier signed in.
+    void theSignOutQuestionKeepsTheCashierOnEnterAndEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void theSignOutQuestionKeepsTheCashierOnEnterAndEscape()
+    {
+        QFETCH(int, key);
+        QWidget parent;
+        parent.show();
+        QTimer::singleShot(0, [key] {
+            QWidget* box = nullptr;
+            QTRY_VERIFY((box = QApplication::activeModalWidget()));
+            QCOMPARE(box->objectName(), QStringLiteral("dashboard_sign_out_confirm"));
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QVERIFY(!DashboardPage::askToSignOut(&parent));
     }
 
     void signOutInCompactLayoutFollowsTheSameLock()

@@ -8,11 +8,12 @@
 #include "erp-sim/erp_sim_routes.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "features/ibt/view/local_ibt_page.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -36,7 +37,7 @@ using namespace valtora::test;
 using namespace std::chrono_literals;
 using Method = erpsim::Method;
 using erpsim::ErpSimFault;
-using local_ibt_page::AuthorisationDialog;
+using AuthorisationDialog = SupervisorCodeDialog;
 
 Q_DECLARE_METATYPE(std::exception_ptr)
 

@@ -8,11 +8,12 @@
 #include "erp-sim/endpoints/shift_state.h"
 #include "erp-sim/erp_sim_reprints.h"
 #include "erp-sim/erp_sim_routes.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
 #include "features/reprints/domain/routed_reprints_gateway.h"
 #include "features/reprints/view/reprints_page.h"
 #include "l10n/app_translations.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QCoro/QCoroSignal>
 #include <QComboBox>
@@ -113,9 +114,9 @@ class ReprintsPageTest : public QObject {
         return page->findChild<T*>(QString::fromLatin1(name));
     }
 
-    ReprintAuthorisationDialog* dialog() const
+    SupervisorCodeDialog* dialog() const
     {
-        auto* found = page->findChild<ReprintAuthorisationDialog*>();
+        auto* found = page->findChild<SupervisorCodeDialog*>();
         return found != nullptr && found->isVisible() ? found : nullptr;
     }
 

@@ -6,6 +6,7 @@
 
 #include "features/barcodes/barcode_page_fakes.h"
 #include "features/barcodes/view/print_barcodes_page.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
 
         page.findChild<QPushButton*>(QStringLiteral("barcode_print"))->click();
         settle();
-        if (auto* dialog = page.findChild<BarcodeAuthorisationDialog*>()) {
+        if (auto* dialog = page.findChild<SupervisorCodeDialog*>()) {
             session.save(*dialog, QSize(520, 260), QStringLiteral("print_barcodes_authorisation"));
             dialog->findChild<QLineEdit*>(QStringLiteral("barcode_authorisation_code"))->setText(QStringLiteral("4321"));
             dialog->findChild<QPushButton*>(QStringLiteral("barcode_authorisation_confirm"))->click();

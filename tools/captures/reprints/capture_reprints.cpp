@@ -4,6 +4,7 @@
 #include "captures/capture_session.h"
 
 #include "features/reprints/view/reprints_page.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
         settle(page);
         page.reprint(QStringLiteral("INVRB0000202"));
         QApplication::processEvents();
-        if (auto* dialog = page.findChild<ReprintAuthorisationDialog*>()) {
+        if (auto* dialog = page.findChild<SupervisorCodeDialog*>()) {
             session.save(*dialog, QSize(520, 260), QStringLiteral("reprints_authorisation"));
             dialog->reject();
         }

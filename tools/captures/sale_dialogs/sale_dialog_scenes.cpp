@@ -3,7 +3,6 @@
 #include "captures/capture_session.h"
 
 #include "features/sales/session/session_fixture.h"
-#include "features/sales/view/dialogs/authorisation_dialog.h"
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
 #include "features/sales/view/dialogs/discount_dialog.h"
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
@@ -12,9 +11,10 @@
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
+#include "features/sales/view/dialogs/sale_authorisation.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
-#include "ui/theme/company_theme.h"
 #include "support/await.h"
+#include "ui/theme/company_theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -261,7 +261,7 @@ void saveSaleDialogScenes(CaptureSession& session)
                                      QStringLiteral("249.5"));
     });
     scene(session, QStringLiteral("authorisation"),
-          [prompt] { return new AuthorisationDialog(prompt); });
+          [prompt] { return new SupervisorCodeDialog(saleAuthorisationRequest(prompt)); });
     scene(session, QStringLiteral("rfid"), [] {
         QList<LocalRfidTag> tags;
         for (int i = 0; i < 4; ++i)

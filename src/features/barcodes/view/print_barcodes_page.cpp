@@ -1,9 +1,12 @@
 #include "features/barcodes/view/print_barcodes_page.h"
 
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_workspace.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,23 +29,6 @@ namespace valtora {
 
 namespace {
 
-QLabel* textLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(currentCompanyTheme().font(style));
-    label->setWordWrap(true);
-    return label;
-}
-
-QFrame* card(QWidget* parent = nullptr)
-{
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
-}
-
 // A field with its label above it and, when given, its help below it.
 QWidget* labelledField(const QString& label, QWidget* field, const QString& help = {})
 {
@@ -50,11 +36,11 @@ QWidget* labelledField(const QString& label, QWidget* field, const QString& help
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* caption = textLabel(label, CompanyTextStyle::labelLarge);
+    auto* caption = plainLabel(label, CompanyTextStyle::labelLarge, LabelWrap::words);
     caption->setBuddy(field);
     layout->addWidget(caption);
     layout->addWidget(field);
-    if (!help.isEmpty()) layout->addWidget(textLabel(help, CompanyTextStyle::bodyMedium));
+    if (!help.isEmpty()) layout->addWidget(plainLabel(help, CompanyTextStyle::bodyMedium, LabelWrap::words));
     return box;
 }
 
@@ -105,7 +91,7 @@ BarcodeQueueRow::BarcodeQueueRow(const BarcodeQueueEntry& entry, bool enabled, s
     setObjectName(QStringLiteral("barcode_row_") + id);
     auto* layout = new QHBoxLayout(this);
     // Descriptions come from the database: always shown as plain text, never as markup.
-    line_ = textLabel(QString(), CompanyTextStyle::titleMedium);
+    line_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
     layout->addWidget(line_, 1);
 
     copies_ = new QLineEdit;
@@ -151,9 +137,9 @@ BarcodeQueueList::BarcodeQueueList(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(textLabel(PrintBarcodesPage::tr("Print queue"), CompanyTextStyle::titleLarge));
-    emptyHint_ = textLabel(PrintBarcodesPage::tr("Scan an EAN, press Enter, repeat. Then print labels."),
-                           CompanyTextStyle::bodyMedium);
+    layout->addWidget(plainLabel(PrintBarcodesPage::tr("Print queue"), CompanyTextStyle::titleLarge, LabelWrap::words));
+    emptyHint_ = plainLabel(PrintBarcodesPage::tr("Scan an EAN, press Enter, repeat. Then print labels."),
+                            CompanyTextStyle::bodyMedium, LabelWrap::words);
     emptyHint_->setObjectName(QStringLiteral("barcode_queue_hint"));
     layout->addWidget(emptyHint_);
     rowsLayout_ = new QVBoxLayout;
@@ -237,65 +223,16 @@ void BarcodeQueueList::render()
     }
 }
 
-// ---- The supervisor dialog ------------------------------------------------------------------------
-
-BarcodeAuthorisationDialog::BarcodeAuthorisationDialog(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("barcode_authorisation"));
-    setWindowTitle(PrintBarcodesPage::tr("Supervisor authorisation"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(textLabel(PrintBarcodesPage::tr("Supervisor authorisation"), CompanyTextStyle::titleLarge));
-    layout->addWidget(
-        textLabel(PrintBarcodesPage::tr("Enter an authoriser code with barcode printing permission (PF34)."),
-                  CompanyTextStyle::bodyMedium));
-    field_ = lineField(QStringLiteral("barcode_authorisation_code"),
-                       Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
-    field_->setEchoMode(QLineEdit::Password);
-    layout->addWidget(labelledField(PrintBarcodesPage::tr("Authoriser code"), field_));
-    error_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
-    error_->setObjectName(QStringLiteral("barcode_authorisation_error"));
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(currentCompanyTheme().scheme.error.name()));
-    error_->hide();
-    layout->addWidget(error_);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(PrintBarcodesPage::tr("Cancel"));
-    cancel->setObjectName(QStringLiteral("barcode_authorisation_cancel"));
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(PrintBarcodesPage::tr("Authorise and print"));
-    confirm->setObjectName(QStringLiteral("barcode_authorisation_confirm"));
-    confirm->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &BarcodeAuthorisationDialog::confirm);
-    connect(field_, &QLineEdit::returnPressed, this, &BarcodeAuthorisationDialog::confirm);
-    field_->setFocus();
-}
-
-void BarcodeAuthorisationDialog::confirm()
-{
-    const QString code = field_->text().trimmed();
-    if (code.isEmpty()) {
-        error_->setText(PrintBarcodesPage::tr("Enter a valid supervisor authorisation code."));
-        error_->show();
-        return;
-    }
-    code_ = code;
-    accept();
-}
-
 // ---- The label printer settings ------------------------------------------------------------------
 
-BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(parent)
+BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent)
+    : CompanyGlassCard(nullptr, QMargins(16, 16, 16, 16), parent)
 {
-    setFrameShape(QFrame::StyledPanel);
-    auto* settingsLayout = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    auto* settingsLayout = new QVBoxLayout(body);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
     settingsLayout->addWidget(
-        textLabel(PrintBarcodesPage::tr("Label printer settings"), CompanyTextStyle::titleMedium));
+        plainLabel(PrintBarcodesPage::tr("Label printer settings"), CompanyTextStyle::titleMedium, LabelWrap::words));
     printer_ = lineField(QStringLiteral("barcode_printer"));
     settingsLayout->addWidget(labelledField(
         PrintBarcodesPage::tr("Label printer name"), printer_,
@@ -316,6 +253,7 @@ BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent) : QFrame(par
                       labelledField(PrintBarcodesPage::tr("Columns"), columns_),
                       labelledField(PrintBarcodesPage::tr("Column gap (mm)"), gap_)};
     settingsLayout->addLayout(geometry_);
+    setChild(body);
 }
 
 BarcodeLabelSettings BarcodeLabelSettingsCard::settings() const
@@ -375,8 +313,10 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     column->addWidget(settings_);
 
     // Scanning and printing.
-    auto* scanCard = card();
-    auto* scanLayout = new QVBoxLayout(scanCard);
+    auto* scanBody = new QWidget;
+    auto* scanCard = new CompanyGlassCard(scanBody, QMargins(16, 16, 16, 16));
+    auto* scanLayout = new QVBoxLayout(scanBody);
+    scanLayout->setContentsMargins(0, 0, 0, 0);
     ean_ = lineField(QStringLiteral("barcode_ean"), Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     scanLayout->addWidget(
         labelledField(tr("Enter / scan EAN"), ean_, tr("Press Enter to add. Scan again to add another copy.")));
@@ -444,10 +384,8 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
 PrintBarcodesPage::~PrintBarcodesPage()
 {
     // A supervisor dialog still open goes first, without answering a page that is going away.
-    if (dialog_) {
-        dialog_->disconnect(this);
-        delete dialog_.data();
-    }
+    closing_ = true;
+    qDeleteAll(findChildren<SupervisorCodeDialog*>());
 }
 
 QString PrintBarcodesPage::messageFor(std::exception_ptr error)
@@ -588,24 +526,30 @@ void PrintBarcodesPage::print()
 
     authorising_ = true;
     renderControls();
-    auto* dialog = new BarcodeAuthorisationDialog(this);
-    dialog_ = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, dialog, settings](int result) {
-        authorising_ = false;
-        renderControls();
-        if (result != QDialog::Accepted) {
-            authorised(std::nullopt);
-            return;
-        }
-        // The typed settings are the ones checked before the dialog opened.
-        const QString code = dialog->code();
-        QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, code, queue(),
-                                  static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()), settings, terminal_,
-                                  tr("Print barcodes")),
-                       this, [] {});
-    });
-    dialog->open();
+    SupervisorCodeRequest request;
+    request.prompt = tr("Enter an authoriser code with barcode printing permission (PF34).");
+    request.confirmText = tr("Authorise and print");
+    request.emptyCodeError = tr("Enter a valid supervisor authorisation code.");
+    request.keys.dialog = QStringLiteral("barcode_authorisation");
+    request.keys.field = QStringLiteral("barcode_authorisation_code");
+    request.keys.error = QStringLiteral("barcode_authorisation_error");
+    request.keys.cancel = QStringLiteral("barcode_authorisation_cancel");
+    request.keys.confirm = QStringLiteral("barcode_authorisation_confirm");
+    QCoro::connect(SupervisorCodeDialog::ask(this, std::move(request)), this,
+                   [this, settings](const std::optional<QString>& code) {
+                       if (closing_) return;
+                       authorising_ = false;
+                       renderControls();
+                       if (!code) {
+                           authorised(std::nullopt);
+                           return;
+                       }
+                       // The typed settings are the ones checked before the dialog opened.
+                       QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, *code, queue(),
+                                                 static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()),
+                                                 settings, terminal_, tr("Print barcodes")),
+                                      this, [] {});
+                   });
 }
 
 void PrintBarcodesPage::authorised(const std::optional<QString>& code)

@@ -8,8 +8,8 @@
 
 #include "features/access/domain/terminal_registration.h"
 #include "features/barcodes/application/barcode_printing_ports.h"
+#include "ui/widgets/company_glass_card.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -87,27 +87,9 @@ private:
     std::map<qint64, QPointer<BarcodeQueueRow>> rows_;
 };
 
-// Asks for the supervisor's code. Accepted with the trimmed code; a blank code is refused in place.
-class BarcodeAuthorisationDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    explicit BarcodeAuthorisationDialog(QWidget* parent = nullptr);
-
-    // The trimmed code once accepted.
-    QString code() const { return code_; }
-
-private:
-    void confirm();
-
-    QLineEdit* field_;
-    QLabel* error_;
-    QString code_;
-};
-
 // The label printer settings: the printer's name and how the labels lie on the roll (width, height,
 // columns, gap). The four geometry fields share a row, or two rows of two when the page is narrow.
-class BarcodeLabelSettingsCard : public QFrame {
+class BarcodeLabelSettingsCard : public CompanyGlassCard {
     Q_OBJECT
 
 public:
@@ -178,6 +160,7 @@ private:
     BarcodePrintingServices services_;
     bool busy_ = true;
     bool authorising_ = false;
+    bool closing_ = false; // set when the page starts going away
     QString errorText_; // the error notice's text; empty when there is none
 
     BarcodeLabelSettingsCard* settings_ = nullptr;
@@ -190,7 +173,6 @@ private:
     OperationsNotice* error_ = nullptr;
     OperationsNotice* success_ = nullptr;
     BarcodeQueueList* queue_ = nullptr;
-    QPointer<BarcodeAuthorisationDialog> dialog_;
 };
 
 } // namespace valtora

@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -82,6 +84,7 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
       navigation_(new DashboardNavigation(dashboardSectionsFor(terminal_), this))
 {
     setObjectName(QStringLiteral("dashboard_page"));
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("dashboard_column"));
@@ -248,7 +251,25 @@ void DashboardPage::showSelected()
 void DashboardPage::signOut()
 {
     if (!state_.canSignOut() || !services_.logout) return;
-    services_.logout();
+    QPointer<DashboardPage> self(this);
+    if (services_.confirmSignOut && !services_.confirmSignOut(this)) return;
+    if (self && self->state_.canSignOut()) self->services_.logout();
+}
+
+bool DashboardPage::askToSignOut(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, tr("Sign out"), tr("Sign out of this terminal?"), QMessageBox::NoButton,
+                    parent);
+    box.setObjectName(QStringLiteral("dashboard_sign_out_confirm"));
+    QPushButton* signOut = box.addButton(tr("Sign out"), QMessageBox::AcceptRole);
+    signOut->setObjectName(QStringLiteral("dashboard_sign_out_confirm_accept"));
+    QPushButton* stay = box.addButton(QMessageBox::Cancel);
+    stay->setObjectName(QStringLiteral("dashboard_sign_out_confirm_cancel"));
+    // A scanner's Enter, or Escape, keeps the cashier signed in.
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() == signOut;
 }
 
 void DashboardPage::refreshTopBar()
@@ -282,6 +303,10 @@ bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
 
 void DashboardPage::firstFrameShown()
 {
+    // The focus that sign-in leaves behind must not land on "Sign out", where the Enter of the next
+    // scan would press it: it waits on the dashboard itself until the cashier moves it.
+    QWidget* focused = focusWidget();
+    if (!focused || topBar_->isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
     if (syncConfigured_) return;
     syncConfigured_ = true;
     if (services_.configureSync) services_.configureSync(terminal_.branchId, terminal_.id);

@@ -52,6 +52,10 @@ public:
     QWidget* statusStrip() const { return statusStrip_; }
     DashboardSession& session();
 
+    // The question the terminal asks before signing out (the wiring's `confirmSignOut`): Enter and
+    // Escape keep the cashier signed in.
+    static bool askToSignOut(QWidget* parent);
+
 public slots:
     // The application's lifecycle notice; a return to the foreground asks for a synchronisation run.
     void handleApplicationStateChanged(Qt::ApplicationState state);

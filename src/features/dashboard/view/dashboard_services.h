@@ -49,6 +49,8 @@ using DashboardPageFactory = std::function<QWidget*(const DashboardPageContext& 
 struct DashboardServices {
     // The access controller's logout.
     std::function<void()> logout;
+    // Asks the cashier to confirm signing out; true signs out. None: signing out asks nothing.
+    std::function<bool(QWidget* parent)> confirmSignOut;
     // The synchronisation controller's configure(branch id, terminal row id): once, after the first
     // frame.
     std::function<void(qint64 branchId, qint64 terminalRowId)> configureSync;

@@ -1,7 +1,7 @@
 #include "features/dashboard/view/feature_not_available_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_empty_state.h"
 
 namespace valtora {
 

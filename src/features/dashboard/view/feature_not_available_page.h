@@ -2,7 +2,7 @@
 
 #include "features/dashboard/view/dashboard_section.h"
 
-#include "features/operations/view/operations_workspace.h"
+#include "ui/pages/operations_workspace.h"
 
 namespace valtora {
 

@@ -1,10 +1,10 @@
 #include "features/ibt/view/ibt_create_tab.h"
 
 #include "features/ibt/view/ibt_view_parts.h"
-#include "features/operations/view/operations_table.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

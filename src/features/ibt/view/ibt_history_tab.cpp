@@ -2,9 +2,9 @@
 
 #include "features/ibt/view/ibt_record_table.h"
 #include "features/ibt/view/ibt_view_parts.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -53,13 +53,6 @@ QString branchEntry(const IbtBranch& branch)
     return branch.name + QStringLiteral(" (") + branch.code + QLatin1Char(')');
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* emptyCard(const QString& text, const QString& objectName)
 {
     auto* label = plainLabel(text);

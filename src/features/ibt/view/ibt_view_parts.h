@@ -5,6 +5,7 @@
 
 #include "core/support/decimal.h"
 #include "features/ibt/view/local_ibt_page_state.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QPointer>
 
@@ -28,8 +29,6 @@ QString orDash(const QString& text);
 // "Name (CODE)".
 QString branchEntry(const IbtBranch& branch);
 
-// A label that shows its text as plain text, never as markup.
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 // A card holding one centred text.
 QWidget* emptyCard(const QString& text, const QString& objectName);
 // A progress indicator centred in its own box.

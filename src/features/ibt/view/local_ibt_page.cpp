@@ -5,18 +5,17 @@
 #include "features/ibt/view/ibt_create_tab.h"
 #include "features/ibt/view/ibt_history_tab.h"
 #include "features/ibt/view/ibt_slip_labels.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -37,69 +36,22 @@ bool alive(const QPointer<LocalIbtPage>& page, const bool& closing)
     return page && !closing;
 }
 
+// The supervisor's code for sending or confirming a transfer; an empty code is not taken.
+SupervisorCodeRequest ibtAuthorisation(const QString& title, const QString& prompt)
+{
+    SupervisorCodeRequest request;
+    request.title = title;
+    request.prompt = prompt;
+    request.keys.dialog = QStringLiteral("ibt_authorisation_dialog");
+    request.keys.field = QStringLiteral("ibt_authorisation_code");
+    request.keys.cancel = QStringLiteral("ibt_authorisation_cancel");
+    request.keys.confirm = QStringLiteral("ibt_authorisation_confirm");
+    return request;
+}
+
 } // namespace
 
 // ---- Shared pieces --------------------------------------------------------------------------------
-
-local_ibt_page::AuthorisationDialog::AuthorisationDialog(const QString& title, const QString& message, QWidget* parent)
-    : QDialog(parent), field_(new QLineEdit(this))
-{
-    setObjectName(QStringLiteral("ibt_authorisation_dialog"));
-    setWindowTitle(title);
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = plainLabel(title, this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    auto* text = plainLabel(message, this);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* form = new QFormLayout;
-    field_->setObjectName(QStringLiteral("ibt_authorisation_code"));
-    field_->setEchoMode(QLineEdit::Password);
-    field_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    form->addRow(tr("Authoriser code"), field_);
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("ibt_authorisation_cancel"));
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(tr("Confirm"), this);
-    ok->setObjectName(QStringLiteral("ibt_authorisation_confirm"));
-    ok->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &AuthorisationDialog::confirm);
-    connect(field_, &QLineEdit::returnPressed, this, &AuthorisationDialog::confirm);
-    field_->setFocus();
-}
-
-void local_ibt_page::AuthorisationDialog::confirm()
-{
-    const QString entered = field_->text().trimmed();
-    if (entered.isEmpty()) return;
-    code_ = entered;
-    field_->clear();
-    accept();
-}
-
-QCoro::Task<std::optional<QString>> local_ibt_page::AuthorisationDialog::ask(QWidget* parent, QString title,
-                                                                              QString message)
-{
-    QPointer<AuthorisationDialog> dialog(new AuthorisationDialog(title, message, parent));
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog) co_return std::nullopt;
-    const std::optional<QString> code = dialog->result() == QDialog::Accepted ? dialog->code() : std::nullopt;
-    dialog->deleteLater();
-    co_return code;
-}
 
 namespace {
 
@@ -561,8 +513,8 @@ QCoro::Task<> LocalIbtPage::confirm(QString number)
     LocalIbtRepository& repository = services_.repository;
     state_.busy = true;
     render();
-    const std::optional<QString> code = co_await local_ibt_page::AuthorisationDialog::ask(
-        this, tr("Authorise IBT confirmation"), tr("Confirming an IBT requires POS function 2."));
+    const std::optional<QString> code = co_await SupervisorCodeDialog::ask(
+        this, ibtAuthorisation(tr("Authorise IBT confirmation"), tr("Confirming an IBT requires POS function 2.")));
     if (!alive(self, closing)) co_return;
     if (!code) {
         state_.busy = false;
@@ -675,8 +627,8 @@ QCoro::Task<> LocalIbtPage::send()
     LocalIbtWorkflow& workflow = services_.workflow;
     state_.busy = true;
     render();
-    const std::optional<QString> code = co_await local_ibt_page::AuthorisationDialog::ask(
-        this, tr("Authorise IBT send"), tr("Sending an IBT requires POS function 12."));
+    const std::optional<QString> code = co_await SupervisorCodeDialog::ask(
+        this, ibtAuthorisation(tr("Authorise IBT send"), tr("Sending an IBT requires POS function 12.")));
     if (!alive(self, closing)) co_return;
     if (!code) {
         state_.busy = false;

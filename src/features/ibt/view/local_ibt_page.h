@@ -38,30 +38,6 @@ struct LocalIbtPageServices {
     LocalIbtWorkflow& workflow;
 };
 
-namespace local_ibt_page {
-
-// The supervisor code dialog: a title, a message and an obscured code field. Confirm closes it with
-// the trimmed code when that is not empty; Cancel, Escape or closing it gives no code.
-class AuthorisationDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    AuthorisationDialog(const QString& title, const QString& message, QWidget* parent);
-
-    const std::optional<QString>& code() const { return code_; }
-
-    // Opens the dialog over `parent` and answers the code, or none.
-    static QCoro::Task<std::optional<QString>> ask(QWidget* parent, QString title, QString message);
-
-private:
-    void confirm();
-
-    QLineEdit* field_;
-    std::optional<QString> code_;
-};
-
-} // namespace local_ibt_page
-
 class LocalIbtPage : public QWidget {
     Q_OBJECT
 

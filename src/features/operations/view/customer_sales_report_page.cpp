@@ -1,12 +1,13 @@
 #include "features/operations/view/customer_sales_report_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
 #include "features/operations/view/report_page_frame.h"
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,8 @@ CustomerSalesReportPage::CustomerSalesReportPage(OnlineCustomerSalesReport& repo
     field_->setObjectName(QStringLiteral("customer_sales_search"));
     field_->setPlaceholderText(tr("Customer number"));
     connect(field_, &QLineEdit::returnPressed, this, &CustomerSalesReportPage::runReport);
-    auto* fieldBox = reportSearchField(reportLabel(tr("Customer number"), CompanyTextStyle::labelLarge), field_);
+    auto* fieldBox =
+        reportSearchField(plainLabel(tr("Customer number"), CompanyTextStyle::labelLarge, LabelWrap::words), field_);
     run_ = new ReportRunButton(tr("Run report"), Glyph::personSearchRounded, QStringLiteral("customer_sales_run"));
     connect(run_, &QPushButton::clicked, this, &CustomerSalesReportPage::runReport);
     frame_ = std::make_unique<ReportPageFrame>(

@@ -1,10 +1,11 @@
 #include "features/operations/view/invoice_details_dialog.h"
 
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,16 +16,6 @@
 namespace valtora {
 
 namespace {
-
-QLabel* plainLabel(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    // ERP and customer texts are shown as they are, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
-}
 
 QString lineDescription(const InvoiceDetailsLine& line)
 {
@@ -52,8 +43,8 @@ InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidge
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->addWidget(plainLabel(tr("Invoice details"), CompanyTextStyle::labelSmall));
-    QLabel* number = plainLabel(details.header.invoiceNo, CompanyTextStyle::headlineSmall);
+    titles->addWidget(plainLabel(tr("Invoice details"), CompanyTextStyle::labelSmall, LabelWrap::words));
+    QLabel* number = plainLabel(details.header.invoiceNo, CompanyTextStyle::headlineSmall, LabelWrap::words);
     number->setObjectName(QStringLiteral("invoice_details_number"));
     titles->addWidget(number);
     header->addLayout(titles, 1);

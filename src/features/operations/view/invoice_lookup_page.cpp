@@ -2,16 +2,17 @@
 
 #include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/view/invoice_details_dialog.h"
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
-#include "features/operations/view/pos_formatters.h"
 #include "ui/focus/page_focus.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -61,14 +62,6 @@ QString failureText(LookupFailure failure)
     return failure == LookupFailure::invoiceGone
                ? InvoiceLookupPage::tr("The invoice is no longer available for this branch.")
                : InvoiceLookupPage::tr("The local database operation could not be completed.");
-}
-
-QLabel* plainLabel(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    return label;
 }
 
 QString describe(const InvoiceLookupRow& row)

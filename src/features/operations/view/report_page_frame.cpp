@@ -1,9 +1,9 @@
 #include "features/operations/view/report_page_frame.h"
 
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_workspace.h"
 #include "features/operations/view/report_page_parts.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_notice.h"
 
 #include <QLabel>
 #include <QLineEdit>

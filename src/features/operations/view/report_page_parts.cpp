@@ -146,15 +146,6 @@ void showCheckedAsChosen(QPushButton* button)
                               .arg(fill.name(QColor::HexArgb), tokens.gold.name()));
 }
 
-QLabel* reportLabel(const QString& text, CompanyTextStyle style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
-}
-
 OperationsTableRow reportTableRow(QList<OperationsTableCell> cells, std::function<void()> onSelect)
 {
     OperationsTableRow row;

@@ -4,9 +4,9 @@
 // wraps its widgets onto further lines, a two-way segmented selector, the run button whose icon
 // gives way to a spinner while a request runs, and small text helpers.
 
-#include "features/operations/view/operations_table.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QLayout>
 #include <QList>
@@ -87,9 +87,6 @@ private:
 
 // Gives a checkable button (a segment, a filter chip) the gold fill and border of a chosen option.
 void showCheckedAsChosen(QPushButton* button);
-
-// A label in a text style that wraps and is shown as plain text: ERP texts are never markup.
-QLabel* reportLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr);
 
 // A table row of plain texts; `onSelect` makes it selectable.
 OperationsTableRow reportTableRow(QList<OperationsTableCell> cells, std::function<void()> onSelect = {});

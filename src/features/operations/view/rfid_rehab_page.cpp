@@ -1,14 +1,16 @@
 #include "features/operations/view/rfid_rehab_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
@@ -76,15 +78,6 @@ QCoro::Task<Outcome> attempt(QCoro::Task<RfidMutationResult> task)
     }
 }
 
-QLabel* plainLabel(const QString& text, CompanyTextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
-    return label;
-}
-
 QWidget* labelled(const QString& caption, QWidget* control, const QString& below = {})
 {
     auto* box = new QWidget;
@@ -92,9 +85,9 @@ QWidget* labelled(const QString& caption, QWidget* control, const QString& below
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(plainLabel(caption, CompanyTextStyle::labelSmall));
+    column->addWidget(plainLabel(caption, CompanyTextStyle::labelSmall, LabelWrap::words));
     column->addWidget(control);
-    if (!below.isEmpty()) column->addWidget(plainLabel(below, CompanyTextStyle::bodyMedium));
+    if (!below.isEmpty()) column->addWidget(plainLabel(below, CompanyTextStyle::bodyMedium, LabelWrap::words));
     return box;
 }
 
@@ -133,7 +126,7 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(12);
-    formColumn->addWidget(plainLabel(tr("Tag action"), CompanyTextStyle::titleLarge));
+    formColumn->addWidget(plainLabel(tr("Tag action"), CompanyTextStyle::titleLarge, LabelWrap::words));
     // Two controls a row, so that the row wraps on a terminal screen instead of running off it.
     auto* controls = new QGridLayout;
     controls->setHorizontalSpacing(16);
@@ -146,10 +139,8 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     tagId_ = new QLineEdit;
     tagId_->setObjectName(QStringLiteral("rfid_tag_input"));
     controls->addWidget(labelled(tr("RFID tag ID"), tagId_), 0, 1, Qt::AlignTop);
-    code_ = new QLineEdit;
-    code_->setObjectName(QStringLiteral("rfid_auth_input"));
-    code_->setEchoMode(QLineEdit::Password);
-    code_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    // Kept on the page between actions, so that a supervisor clears a batch of tags with one code.
+    code_ = supervisorCodeField(QStringLiteral("rfid_auth_input"));
     controls->addWidget(labelled(tr("Authoriser code"), code_, tr("Requires a user with RFID rehab permission.")), 1, 0,
                         Qt::AlignTop);
     reason_ = new QLineEdit;
@@ -177,7 +168,7 @@ RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepo
     success_ = new OperationsNotice(QString(), false);
     success_->setObjectName(QStringLiteral("rfid_success"));
     column->addWidget(success_);
-    column->addWidget(plainLabel(tr("Session history"), CompanyTextStyle::titleLarge));
+    column->addWidget(plainLabel(tr("Session history"), CompanyTextStyle::titleLarge, LabelWrap::words));
     history_ = new QVBoxLayout;
     column->addLayout(history_);
     column->addStretch(1);

@@ -1,14 +1,15 @@
 #include "features/operations/view/sales_reports_page.h"
 
 #include "features/operations/domain/operations_exceptions.h"
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
-#include "features/operations/view/pos_formatters.h"
 #include "features/operations/view/report_page_parts.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -252,7 +253,7 @@ SalesReportsPage::SalesReportsPage(const LocalAccessState& access, OnlineSalesRe
     flow->addWidget(end_);
     flow->addWidget(run_);
     criteriaLayout->addWidget(controls);
-    auto* branch = reportLabel(tr("Current branch: ") + branchName_, CompanyTextStyle::bodyMedium);
+    auto* branch = plainLabel(tr("Current branch: ") + branchName_, CompanyTextStyle::bodyMedium, LabelWrap::words);
     branch->setObjectName(QStringLiteral("sales_reports_branch"));
     criteriaLayout->addWidget(branch);
     filtersBusy_ = new QProgressBar;
@@ -455,7 +456,7 @@ void SalesReportsPage::renderFilters()
     divider->setFrameShape(QFrame::HLine);
     filterArea_->addWidget(divider);
     const auto addChips = [this](const QString& heading, const QList<ReportFilterOption>& options, bool category) {
-        filterArea_->addWidget(reportLabel(heading, CompanyTextStyle::titleMedium));
+        filterArea_->addWidget(plainLabel(heading, CompanyTextStyle::titleMedium, LabelWrap::words));
         auto* chips = new QWidget;
         chips->setObjectName(category ? QStringLiteral("sales_reports_categories")
                                       : QStringLiteral("sales_reports_groups"));

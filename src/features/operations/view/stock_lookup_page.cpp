@@ -1,12 +1,13 @@
 #include "features/operations/view/stock_lookup_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
 #include "features/operations/view/report_page_frame.h"
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -126,7 +127,7 @@ StockLookupPage::StockLookupPage(OnlineStockLookup& lookup, QWidget* parent) : Q
                                tr("EAN"), QStringLiteral("stock_lookup_mode_ean"));
     connect(mode_, &ReportSegments::chosen, this,
             [this](int index) { chooseMode(index == 0 ? StockLookupMode::supplierReference : StockLookupMode::ean); });
-    fieldLabel_ = reportLabel(QString(), CompanyTextStyle::labelLarge);
+    fieldLabel_ = plainLabel(QString(), CompanyTextStyle::labelLarge, LabelWrap::words);
     fieldLabel_->setObjectName(QStringLiteral("stock_lookup_search_label"));
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("stock_lookup_search"));
@@ -242,9 +243,9 @@ void StockLookupPage::renderResult()
         auto* layout = new QVBoxLayout(summary);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(reportLabel(tr("Branch stock summary"), CompanyTextStyle::titleLarge));
-        layout->addWidget(
-            reportLabel(tr("Select a branch to see its matching product detail."), CompanyTextStyle::bodyMedium));
+        layout->addWidget(plainLabel(tr("Branch stock summary"), CompanyTextStyle::titleLarge, LabelWrap::words));
+        layout->addWidget(plainLabel(tr("Select a branch to see its matching product detail."),
+                                     CompanyTextStyle::bodyMedium, LabelWrap::words));
         QList<OperationsTableRow> lines;
         for (const auto& [branchId, totals] : branchStockSummary(rows)) {
             const qint64 id = branchId;

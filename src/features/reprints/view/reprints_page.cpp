@@ -1,14 +1,15 @@
 #include "features/reprints/view/reprints_page.h"
 
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/pos_formatters.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -39,56 +40,6 @@ bool hasList(ReprintKind kind)
 }
 
 } // namespace
-
-// ---- ReprintAuthorisationDialog ----
-
-ReprintAuthorisationDialog::ReprintAuthorisationDialog(QWidget* parent)
-    : QDialog(parent), field_(new QLineEdit(this)), error_(new QLabel(this))
-{
-    setObjectName(QStringLiteral("reprint_authorisation_dialog"));
-    setWindowTitle(tr("Supervisor authorisation"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(
-        tr("Authorisation is required for each reprint. Use a code with permission for this slip type."), this);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* caption = new QLabel(tr("Authoriser code"), this);
-    layout->addWidget(caption);
-    field_->setObjectName(QStringLiteral("reprint_authorisation_code"));
-    field_->setEchoMode(QLineEdit::Password);
-    caption->setBuddy(field_);
-    layout->addWidget(field_);
-    error_->setObjectName(QStringLiteral("reprint_authorisation_error"));
-    error_->setTextFormat(Qt::PlainText);
-    error_->hide();
-    layout->addWidget(error_);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("reprint_authorisation_cancel"));
-    auto* confirm = new QPushButton(tr("Authorise and print"), this);
-    confirm->setObjectName(QStringLiteral("reprint_authorisation_submit"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &ReprintAuthorisationDialog::submit);
-    connect(field_, &QLineEdit::returnPressed, this, &ReprintAuthorisationDialog::submit);
-    field_->setFocus();
-}
-
-void ReprintAuthorisationDialog::submit()
-{
-    const QString trimmed = field_->text().trimmed();
-    if (trimmed.isEmpty()) {
-        error_->setText(tr("Enter a valid supervisor authorisation code."));
-        error_->show();
-        return;
-    }
-    code_ = trimmed;
-    accept();
-}
 
 // ---- ReprintRequestForm ----
 
@@ -384,6 +335,12 @@ void ReprintsPage::reprint(const QString& number)
     askForCode(trimmed);
 }
 
+ReprintsPage::~ReprintsPage()
+{
+    // A supervisor dialog still open goes first, while the page can still hear that it was cancelled.
+    qDeleteAll(findChildren<SupervisorCodeDialog*>());
+}
+
 void ReprintsPage::askForCode(const QString& number)
 {
     busy_ = true;
@@ -391,20 +348,27 @@ void ReprintsPage::askForCode(const QString& number)
     errorText_.reset();
     successText_.reset();
     render();
-    auto* dialog = new ReprintAuthorisationDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, dialog, number](int result) {
-        const QString code = result == QDialog::Accepted ? dialog->code() : QString();
-        authorising_ = false;
-        if (code.isEmpty()) {
-            busy_ = false;
-            render();
-            return;
-        }
-        render();
-        QCoro::connect(runReprint(number, code), this, [] {});
-    });
-    dialog->open();
+    SupervisorCodeRequest request;
+    request.prompt =
+        tr("Authorisation is required for each reprint. Use a code with permission for this slip type.");
+    request.confirmText = tr("Authorise and print");
+    request.emptyCodeError = tr("Enter a valid supervisor authorisation code.");
+    request.keys.dialog = QStringLiteral("reprint_authorisation_dialog");
+    request.keys.field = QStringLiteral("reprint_authorisation_code");
+    request.keys.error = QStringLiteral("reprint_authorisation_error");
+    request.keys.cancel = QStringLiteral("reprint_authorisation_cancel");
+    request.keys.confirm = QStringLiteral("reprint_authorisation_submit");
+    QCoro::connect(SupervisorCodeDialog::ask(this, std::move(request)), this,
+                   [this, number](const std::optional<QString>& code) {
+                       authorising_ = false;
+                       if (!code) {
+                           busy_ = false;
+                           render();
+                           return;
+                       }
+                       render();
+                       QCoro::connect(runReprint(number, *code), this, [] {});
+                   });
 }
 
 QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)

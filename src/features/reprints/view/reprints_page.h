@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/access/domain/terminal_registration.h"
-#include "features/operations/view/operations_workspace.h"
 #include "features/reprints/domain/reprints.h"
+#include "ui/pages/operations_workspace.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,23 +27,6 @@ struct ReprintsPageServices {
     ReprintsGateway& gateway;
     ReprintSlipPrinter& printer;
     std::function<QCoro::Task<std::optional<QString>>(TerminalRegistration)> slipPrinter;
-};
-
-// The supervisor's code for one reprint: answers the trimmed code, or nothing when cancelled.
-class ReprintAuthorisationDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    explicit ReprintAuthorisationDialog(QWidget* parent = nullptr);
-    // The trimmed code once accepted.
-    QString code() const { return code_; }
-
-private:
-    void submit();
-
-    QLineEdit* field_;
-    QLabel* error_;
-    QString code_;
 };
 
 // The reprint request on the reprints page: the slip type with its help, a debtor receipt's
@@ -99,6 +82,7 @@ class ReprintsPage : public OperationsWorkspace {
 
 public:
     ReprintsPage(TerminalRegistration terminal, ReprintsPageServices services, QWidget* parent = nullptr);
+    ~ReprintsPage() override;
 
     ReprintKind kind() const { return kind_; }
     bool busy() const { return busy_; }

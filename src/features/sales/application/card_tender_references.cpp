@@ -16,6 +16,22 @@ QString paymentTransactionId(const QString& transactionUuid, int capturedTenders
     return cleaned + suffix;
 }
 
+QString nextPaymentTransactionId(const QString& transactionUuid, int heldTenders, const QSet<QString>& approvedIds)
+{
+    int captured = heldTenders;
+    QString id = paymentTransactionId(transactionUuid, captured);
+    while (approvedIds.contains(id))
+        id = paymentTransactionId(transactionUuid, ++captured);
+    return id;
+}
+
+QString refundTransactionId(QString purchaseId)
+{
+    const qsizetype at = purchaseId.lastIndexOf(u'P');
+    if (at >= 0) purchaseId.replace(at, 1, u'R');
+    return purchaseId;
+}
+
 QString terminalReference(const CardPaymentEvidence& evidence)
 {
     QStringList parts;

@@ -584,11 +584,16 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
                 sale_.state().configuration->paymentTerminalHost->trimmed().isEmpty()) {
                 throw CardTerminalException();
             }
+            QSet<QString> approved = approvedCardIds_;
+            for (const LocalSalePayment& held : sale_.state().payments) {
+                if (held.cardEvidence) approved.insert(held.cardEvidence->transactionId);
+            }
+            const QString purchaseId = card_tender::nextPaymentTransactionId(
+                sale_.state().transactionUuid, static_cast<int>(sale_.state().payments.size()), approved);
             const CardPaymentEvidence evidence = co_await parts_.cardTerminal.purchase(
-                amount, *sale_.state().configuration->paymentTerminalHost,
-                card_tender::paymentTransactionId(sale_.state().transactionUuid,
-                                                  static_cast<int>(sale_.state().payments.size())));
+                amount, *sale_.state().configuration->paymentTerminalHost, purchaseId);
             if (!evidence.approved()) throw CardTerminalException();
+            approvedCardIds_.insert(purchaseId);
             payment.cardEvidence = evidence;
             payment.reference = card_tender::terminalReference(evidence);
         }
@@ -624,8 +629,12 @@ QCoro::Task<> LocalSalesController::removePayment(int index)
             const std::optional<QString> host =
                 sale_.state().configuration ? sale_.state().configuration->paymentTerminalHost : std::nullopt;
             if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
-            QString refundId = card_tender::paymentTransactionId(sale_.state().transactionUuid, index);
-            refundId.replace(refundId.lastIndexOf(u'P'), 1, u'R');
+            // The refund names the purchase it takes back: the id that purchase was sent under, as the
+            // terminal's evidence keeps it, not the tender's place in today's list.
+            const QString purchaseId = payment.cardEvidence && !payment.cardEvidence->transactionId.isEmpty()
+                                           ? payment.cardEvidence->transactionId
+                                           : card_tender::paymentTransactionId(sale_.state().transactionUuid, index);
+            const QString refundId = card_tender::refundTransactionId(purchaseId);
             const CardPaymentEvidence evidence = co_await parts_.cardTerminal.refund(payment.amount, *host, refundId);
             refunded = evidence.approved();
         } catch (...) {

@@ -20,6 +20,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -132,6 +133,8 @@ private:
     LocalSalesControllerParts parts_;
     SaleStateKeeper sale_;
     SaleCustomerCreation customerCreation_;
+    // The ids under which the card terminal approved a purchase in this session, refunded ones too.
+    QSet<QString> approvedCardIds_;
 };
 
 } // namespace valtora

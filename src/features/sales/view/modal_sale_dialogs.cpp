@@ -1,6 +1,5 @@
 #include "features/sales/view/modal_sale_dialogs.h"
 
-#include "features/sales/view/dialogs/authorisation_dialog.h"
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
 #include "features/sales/view/dialogs/discount_dialog.h"
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
@@ -9,6 +8,7 @@
 #include "features/sales/view/dialogs/payment_card_capture_mode.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
+#include "features/sales/view/dialogs/sale_authorisation.h"
 #include "features/sales/view/dialogs/sale_dialog.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
 
@@ -107,11 +107,7 @@ public:
     }
     QCoro::Task<std::optional<QString>> authorise(QWidget* parent, QString prompt) override
     {
-        QPointer<AuthorisationDialog> dialog = new AuthorisationDialog(prompt, parent);
-        std::optional<QString> answer;
-        if (co_await accepted(dialog.data())) answer = dialog->code();
-        release(dialog);
-        co_return answer;
+        co_return co_await SupervisorCodeDialog::ask(parent, saleAuthorisationRequest(prompt));
     }
     QCoro::Task<std::optional<SaleDiscountAnswer>> discount(QWidget* parent, QString title, Decimal oldPrice,
                                                             Decimal currentPercentage) override

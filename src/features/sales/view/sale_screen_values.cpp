@@ -1,10 +1,12 @@
 #include "features/sales/view/sale_screen_values.h"
 
+#include "ui/format/pos_formatters.h"
+
 namespace valtora {
 
 QString salesMoneyText(const Decimal& amount)
 {
-    return QStringLiteral("R ") + QString::fromStdString(amount.toFixed(2));
+    return formatPosMoney(amount, PosMoneyStyle::sale);
 }
 
 Decimal eligibleLineUnitPrice(const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)

@@ -1,5 +1,6 @@
 #include "features/sales/view/sales_posted_dialog.h"
 
+#include "features/sales/view/dialogs/sale_dialog_texts.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
 
@@ -45,6 +46,19 @@ SalesPostedDialog::SalesPostedDialog(const LocalPostedTransaction& posted, bool 
     text->setWordWrap(true);
     applyTextStyle(text, CompanyTextStyle::bodyLarge);
     layout->addWidget(text);
+
+    // The change to hand over stays in sight after the payment dialog has closed.
+    if (posted.change.signum() > 0) {
+        auto* changeRow = new QHBoxLayout;
+        auto* caption = new QLabel(tr("Change to give"));
+        applyTextStyle(caption, CompanyTextStyle::titleMedium);
+        changeRow->addWidget(caption, 1);
+        auto* change = new QLabel(saleDialogMoney(posted.change));
+        change->setObjectName(QStringLiteral("sales_posted_change"));
+        applyTextStyle(change, CompanyTextStyle::headlineSmall);
+        changeRow->addWidget(change);
+        layout->addLayout(changeRow);
+    }
 
     if (receiptPrintFailed) {
         const CompanyColorScheme& scheme = currentCompanyTheme().scheme;

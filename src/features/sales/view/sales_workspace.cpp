@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 
@@ -115,6 +117,7 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     auto* scroll = new CompanyScrollColumn(body_, SalesWorkspaceBody::maxWidth);
     scroll->setObjectName(QStringLiteral("sales_scroll"));
     pages_->addWidget(scroll);
+    scroll_ = scroll;
 
     message_ = new SalesMessageBar(this);
 
@@ -381,6 +384,16 @@ QCoro::Task<> SalesWorkspace::clearCart()
         co_await dialogs_.authorise(this, tr("Clearing every item from this sale requires POS function 1."));
     if (!self || !code) co_return;
     co_await controller_.clearCart(*code);
+    if (self && controller_.state().lines.isEmpty()) showScan();
+}
+
+void SalesWorkspace::showScan()
+{
+    // A new sale starts where the scanner types: the page goes back up to the scan field, which a
+    // long cart had scrolled out of sight.
+    scroll_->ensureWidgetVisible(scanPanel_.scanInput());
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->minimum());
+    scanPanel_.focusScan();
 }
 
 QCoro::Task<> SalesWorkspace::removeLine(int index)
@@ -464,7 +477,7 @@ void SalesWorkspace::showPosted(const LocalPostedTransaction& posted, bool print
     // Closing it starts the next sale, as long as the workspace is there to show it.
     connect(dialog, &QDialog::finished, this, [this] {
         controller_.startNewSale();
-        scanPanel_.focusScan();
+        showScan();
     });
     dialog->open();
     emit postedDialogOpened(dialog);

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QStackedWidget;
 
 namespace valtora {
@@ -45,6 +46,7 @@ public:
     QCoro::Task<> applySaleDiscount();
     QCoro::Task<> postQuotation();
     QCoro::Task<> clearCart();
+    void showScan();
     QCoro::Task<> chooseCustomer();
     QCoro::Task<> editDutyFreeDetails();
     QCoro::Task<> editQuantity(int index);
@@ -84,6 +86,7 @@ private:
     std::optional<LocalSalesState> shown_;
 
     QStackedWidget* pages_;
+    QScrollArea* scroll_ = nullptr;
     SalesWorkspaceBody* body_;
     SalesScanPanel& scanPanel_; // the body's
     SalesMessageBar* message_;

@@ -1,9 +1,13 @@
 #include "features/shift/view/local_shift_management_page.h"
 
-#include "features/operations/view/pos_formatters.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
+#include "l10n/app_localizations.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,37 +37,31 @@ constexpr int sectionFadeMilliseconds = 260;
 
 QString moneyText(const Decimal& amount)
 {
-    return formatPosMoney(amount.toDouble());
+    return formatPosMoney(amount);
 }
 
+// The date with its abbreviated month in the screen's language ("Dec 16, 2026 14:05",
+// "16 dic 2026 14:05"), in local time.
 QString dateText(const QDateTime& moment)
 {
     if (!moment.isValid()) return {};
+    if (AppLocalizations::of(nullptr).isSpanish()) {
+        return QLocale(QLocale::Spanish, QLocale::Spain)
+            .toString(moment.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+    }
     return QLocale(QLocale::English, QLocale::UnitedStates)
         .toString(moment.toLocalTime(), QStringLiteral("MMM d, yyyy HH:mm"));
 }
 
-QLabel* textLabel(const QString& text, CompanyTextStyle style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(currentCompanyTheme().font(style));
-    label->setWordWrap(true);
-    return label;
-}
-
-QFrame* card(QWidget* parent = nullptr)
-{
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
-}
+// The space inside the page's glass cards.
+const QMargins cardPadding(16, 16, 16, 16);
 
 // A caption at the left and its value at the right; the value label carries `key` as its name.
 QLabel* addPair(QGridLayout* grid, const QString& caption, const QString& value, const QString& key = {})
 {
     const int row = grid->rowCount();
-    grid->addWidget(textLabel(caption, CompanyTextStyle::bodyMedium), row, 0);
-    auto* label = textLabel(value, CompanyTextStyle::titleMedium);
+    grid->addWidget(plainLabel(caption, CompanyTextStyle::bodyMedium, LabelWrap::words), row, 0);
+    auto* label = plainLabel(value, CompanyTextStyle::titleMedium, LabelWrap::words);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!key.isEmpty()) label->setObjectName(key);
     grid->addWidget(label, row, 1);
@@ -79,14 +77,10 @@ QLineEdit* amountField(const QString& key, const QString& placeholder)
     return field;
 }
 
-QLineEdit* hiddenField(const QString& key, const QString& placeholder)
+QLineEdit* codeField(const QString& key, const QString& placeholder)
 {
-    auto* field = new QLineEdit;
-    field->setObjectName(key);
+    QLineEdit* field = supervisorCodeField(key);
     field->setPlaceholderText(placeholder);
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData |
-                               Qt::ImhNoAutoUppercase);
     return field;
 }
 
@@ -159,11 +153,13 @@ public:
             delete item->widget();
             delete item;
         }
-        auto* intro = card();
-        auto* introLayout = new QVBoxLayout(intro);
-        introLayout->addWidget(textLabel(tr("Interim report"), CompanyTextStyle::titleLarge));
-        introLayout->addWidget(
-            textLabel(tr("Live system-calculated totals for the current open shift."), CompanyTextStyle::bodyMedium));
+        auto* introBody = new QWidget;
+        auto* intro = new CompanyGlassCard(introBody, cardPadding);
+        auto* introLayout = new QVBoxLayout(introBody);
+        introLayout->setContentsMargins(0, 0, 0, 0);
+        introLayout->addWidget(plainLabel(tr("Interim report"), CompanyTextStyle::titleLarge, LabelWrap::words));
+        introLayout->addWidget(plainLabel(tr("Live system-calculated totals for the current open shift."),
+                                          CompanyTextStyle::bodyMedium, LabelWrap::words));
         layout_->addWidget(intro);
         if (!state.totals) return;
 
@@ -178,9 +174,11 @@ public:
         const ShiftTotals& t = *state.totals;
         auto* cards = new QHBoxLayout;
         const auto addCard = [cards](const QString& title) {
-            auto* box = card();
-            auto* grid = new QGridLayout(box);
-            grid->addWidget(textLabel(title, CompanyTextStyle::titleMedium), 0, 0, 1, 2);
+            auto* body = new QWidget;
+            auto* box = new CompanyGlassCard(body, cardPadding);
+            auto* grid = new QGridLayout(body);
+            grid->setContentsMargins(0, 0, 0, 0);
+            grid->addWidget(plainLabel(title, CompanyTextStyle::titleMedium, LabelWrap::words), 0, 0, 1, 2);
             cards->addWidget(box, 1);
             return grid;
         };
@@ -226,9 +224,9 @@ public:
         setObjectName(QStringLiteral("shift_payout"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(textLabel(tr("Payouts for this shift"), CompanyTextStyle::titleLarge));
-        layout->addWidget(textLabel(tr("Capture a petty-cash expense or supplier purchase against the active shift."),
-                                    CompanyTextStyle::bodyMedium));
+        layout->addWidget(plainLabel(tr("Payouts for this shift"), CompanyTextStyle::titleLarge, LabelWrap::words));
+        layout->addWidget(plainLabel(tr("Capture a petty-cash expense or supplier purchase against the active shift."),
+                                     CompanyTextStyle::bodyMedium, LabelWrap::words));
         auto* grid = new QGridLayout;
         type_ = new QComboBox;
         type_->setObjectName(QStringLiteral("payout_type"));
@@ -239,29 +237,34 @@ public:
         reference_->setObjectName(QStringLiteral("payout_reference"));
         supplier_ = new QLineEdit;
         supplier_->setObjectName(QStringLiteral("payout_supplier"));
-        authoriser_ = hiddenField(QStringLiteral("payout_authoriser"), tr("Authoriser code"));
+        authoriser_ = codeField(QStringLiteral("payout_authoriser"), tr("Authoriser code"));
         const QList<std::pair<QString, QWidget*>> rows{{tr("Type"), type_},
                                                        {tr("Amount"), amount_},
                                                        {tr("Reference"), reference_},
                                                        {tr("Supplier / reason"), supplier_},
                                                        {tr("Authoriser code"), authoriser_}};
         for (int i = 0; i < rows.size(); ++i) {
-            grid->addWidget(textLabel(rows[i].first, CompanyTextStyle::labelLarge), i, 0);
+            grid->addWidget(plainLabel(rows[i].first, CompanyTextStyle::labelLarge, LabelWrap::words), i, 0);
             grid->addWidget(rows[i].second, i, 1);
         }
         layout->addLayout(grid);
-        layout->addWidget(textLabel(tr("A supervisor or manager at level 16 or above must authorise this action."),
-                                    CompanyTextStyle::bodyMedium));
+        layout->addWidget(plainLabel(tr("A supervisor or manager at level 16 or above must authorise this action."),
+                                     CompanyTextStyle::bodyMedium, LabelWrap::words));
         auto* actions = new QHBoxLayout;
         save_ = new QPushButton(tr("Save payout"));
         save_->setProperty("companyVariant", QStringLiteral("filled"));
         save_->setObjectName(QStringLiteral("save_payout"));
-        summary_ = textLabel(QString(), CompanyTextStyle::bodyMedium);
+        summary_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
         summary_->setObjectName(QStringLiteral("payout_summary"));
         actions->addWidget(save_);
         actions->addWidget(summary_, 1);
         layout->addLayout(actions);
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
+        // Enter in any of the form's fields saves the payout, as the button does.
+        for (QLineEdit* field : {amount_, reference_, supplier_, authoriser_})
+            connect(field, &QLineEdit::returnPressed, this, [this] {
+                if (save_->isEnabled()) save();
+            });
     }
 
     void render(const ShiftManagementState& state)
@@ -314,12 +317,13 @@ public:
         setObjectName(QStringLiteral("shift_reconciliation"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(textLabel(tr("Closed-shift reconciliation"), CompanyTextStyle::titleLarge));
-        layout->addWidget(textLabel(
+        layout->addWidget(
+            plainLabel(tr("Closed-shift reconciliation"), CompanyTextStyle::titleLarge, LabelWrap::words));
+        layout->addWidget(plainLabel(
             tr("Supervisor authorisation is required before closed shifts and tender differences are shown."),
-            CompanyTextStyle::bodyMedium));
+            CompanyTextStyle::bodyMedium, LabelWrap::words));
         auto* codeRow = new QHBoxLayout;
-        code_ = hiddenField(QStringLiteral("reconciliation_authoriser"), tr("Authoriser code"));
+        code_ = codeField(QStringLiteral("reconciliation_authoriser"), tr("Authoriser code"));
         load_ = new QPushButton(tr("Load closed shifts"));
         load_->setObjectName(QStringLiteral("load_closed_shifts"));
         codeRow->addWidget(code_, 1);
@@ -329,7 +333,7 @@ public:
         selectorRow_ = new QWidget;
         auto* selectorLayout = new QHBoxLayout(selectorRow_);
         selectorLayout->setContentsMargins(0, 0, 0, 0);
-        selectorLayout->addWidget(textLabel(tr("Closed shift"), CompanyTextStyle::labelLarge));
+        selectorLayout->addWidget(plainLabel(tr("Closed shift"), CompanyTextStyle::labelLarge, LabelWrap::words));
         selector_ = new QComboBox;
         selector_->setObjectName(QStringLiteral("closed_shift_selector"));
         generate_ = new QPushButton(tr("Generate reconciliation"));
@@ -339,8 +343,8 @@ public:
         selectorLayout->addWidget(generate_);
         layout->addWidget(selectorRow_);
 
-        empty_ = textLabel(tr("No closed shifts are available for this branch and terminal."),
-                           CompanyTextStyle::bodyMedium);
+        empty_ = plainLabel(tr("No closed shifts are available for this branch and terminal."),
+                            CompanyTextStyle::bodyMedium, LabelWrap::words);
         empty_->setObjectName(QStringLiteral("no_closed_shifts"));
         layout->addWidget(empty_);
         reportHost_ = new QVBoxLayout;
@@ -400,24 +404,26 @@ private:
             delete item;
         }
         if (!reconciliation) return;
-        auto* report = card();
+        auto* reportBody = new QWidget;
+        auto* report = new CompanyGlassCard(reportBody, cardPadding);
         report->setObjectName(QStringLiteral("reconciliation_report"));
-        auto* grid = new QGridLayout(report);
-        grid->addWidget(textLabel(tr("Shift details"), CompanyTextStyle::titleMedium), 0, 0, 1, 4);
+        auto* grid = new QGridLayout(reportBody);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(plainLabel(tr("Shift details"), CompanyTextStyle::titleMedium, LabelWrap::words), 0, 0, 1, 4);
         const auto pair = [grid](const QString& caption, const QString& value) {
             const int row = grid->rowCount();
-            grid->addWidget(textLabel(caption, CompanyTextStyle::bodyMedium), row, 0);
-            grid->addWidget(textLabel(value, CompanyTextStyle::titleMedium), row, 1, 1, 3);
+            grid->addWidget(plainLabel(caption, CompanyTextStyle::bodyMedium, LabelWrap::words), row, 0);
+            grid->addWidget(plainLabel(value, CompanyTextStyle::titleMedium, LabelWrap::words), row, 1, 1, 3);
         };
         pair(tr("Shift number"), reconciliation->shift.shiftNo);
         pair(tr("Cashier"), reconciliation->shift.cashierName);
         pair(tr("Ended"), dateText(reconciliation->shift.endTime.value_or(QDateTime())));
 
         int row = grid->rowCount();
-        grid->addWidget(textLabel(tr("Payment breakdown"), CompanyTextStyle::titleMedium), row, 0);
-        grid->addWidget(textLabel(tr("Expected"), CompanyTextStyle::labelLarge), row, 1);
-        grid->addWidget(textLabel(tr("Actual"), CompanyTextStyle::labelLarge), row, 2);
-        grid->addWidget(textLabel(tr("Difference"), CompanyTextStyle::labelLarge), row, 3);
+        grid->addWidget(plainLabel(tr("Payment breakdown"), CompanyTextStyle::titleMedium, LabelWrap::words), row, 0);
+        grid->addWidget(plainLabel(tr("Expected"), CompanyTextStyle::labelLarge, LabelWrap::words), row, 1);
+        grid->addWidget(plainLabel(tr("Actual"), CompanyTextStyle::labelLarge, LabelWrap::words), row, 2);
+        grid->addWidget(plainLabel(tr("Difference"), CompanyTextStyle::labelLarge, LabelWrap::words), row, 3);
         const ShiftTotals& t = reconciliation->totals;
         const QList<std::tuple<QString, QString, Decimal, Decimal>> tenders{
             {QStringLiteral("cash"), tr("Cash"), t.cash, t.actuals.cash},
@@ -430,10 +436,10 @@ private:
         for (const auto& [key, caption, expected, actual] : tenders) {
             row = grid->rowCount();
             const Decimal difference = actual - expected;
-            grid->addWidget(textLabel(caption, CompanyTextStyle::bodyMedium), row, 0);
-            grid->addWidget(textLabel(moneyText(expected), CompanyTextStyle::bodyLarge), row, 1);
-            grid->addWidget(textLabel(moneyText(actual), CompanyTextStyle::bodyLarge), row, 2);
-            auto* differenceLabel = textLabel(moneyText(difference), CompanyTextStyle::titleMedium);
+            grid->addWidget(plainLabel(caption, CompanyTextStyle::bodyMedium, LabelWrap::words), row, 0);
+            grid->addWidget(plainLabel(moneyText(expected), CompanyTextStyle::bodyLarge, LabelWrap::words), row, 1);
+            grid->addWidget(plainLabel(moneyText(actual), CompanyTextStyle::bodyLarge, LabelWrap::words), row, 2);
+            auto* differenceLabel = plainLabel(moneyText(difference), CompanyTextStyle::titleMedium, LabelWrap::words);
             differenceLabel->setObjectName(QStringLiteral("difference_") + key);
             const QColor colour = difference.isZero() ? theme.tokens.success : theme.scheme.error;
             differenceLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -442,7 +448,8 @@ private:
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
         grid->addWidget(divider, grid->rowCount(), 0, 1, 4);
-        grid->addWidget(textLabel(tr("Sales summary"), CompanyTextStyle::titleMedium), grid->rowCount(), 0, 1, 4);
+        grid->addWidget(plainLabel(tr("Sales summary"), CompanyTextStyle::titleMedium, LabelWrap::words),
+                        grid->rowCount(), 0, 1, 4);
         pair(tr("Total sales"), moneyText(t.sales));
         pair(tr("VAT received"), moneyText(t.vat));
         pair(tr("Discounts"), moneyText(t.discount));
@@ -475,10 +482,10 @@ public:
         setObjectName(QStringLiteral("shift_close"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(textLabel(tr("Close the active shift"), CompanyTextStyle::titleLarge));
-        layout->addWidget(textLabel(tr("An online connection is required to close the shift. Enter the counted "
-                                       "actual tender values; blank fields are submitted as zero."),
-                                    CompanyTextStyle::bodyMedium));
+        layout->addWidget(plainLabel(tr("Close the active shift"), CompanyTextStyle::titleLarge, LabelWrap::words));
+        layout->addWidget(plainLabel(tr("An online connection is required to close the shift. Enter the counted "
+                                        "actual tender values; blank fields are submitted as zero."),
+                                     CompanyTextStyle::bodyMedium, LabelWrap::words));
         auto* grid = new QGridLayout;
         const QList<std::pair<QString, QString>> fields{
             {QStringLiteral("actual_cash"), tr("Actual cash")},
@@ -489,7 +496,7 @@ public:
             {QStringLiteral("actual_eft"), tr("Actual EFT")},
             {QStringLiteral("actual_payout"), tr("Actual payout")}};
         for (int i = 0; i < fields.size(); ++i) {
-            grid->addWidget(textLabel(fields[i].second, CompanyTextStyle::labelLarge), i, 0);
+            grid->addWidget(plainLabel(fields[i].second, CompanyTextStyle::labelLarge, LabelWrap::words), i, 0);
             auto* field = amountField(fields[i].first, QStringLiteral("0.00"));
             fields_.append(field);
             grid->addWidget(field, i, 1);
@@ -542,9 +549,9 @@ LocalShiftManagementPage::LocalShiftManagementPage(const LocalAccessState& acces
 
     auto* heading = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->addWidget(textLabel(tr("Shift management"), CompanyTextStyle::headlineMedium));
-    titles->addWidget(
-        textLabel(tr("Manage the active shift, payouts, reconciliation, and shift close."), CompanyTextStyle::bodyLarge));
+    titles->addWidget(plainLabel(tr("Shift management"), CompanyTextStyle::headlineMedium, LabelWrap::words));
+    titles->addWidget(plainLabel(tr("Manage the active shift, payouts, reconciliation, and shift close."),
+                                 CompanyTextStyle::bodyLarge, LabelWrap::words));
     heading->addLayout(titles, 1);
     const QColor success = currentCompanyTheme().tokens.success;
     auto* badge = new QLabel(QStringLiteral("● ") + tr("OPEN SHIFT"));
@@ -565,16 +572,18 @@ LocalShiftManagementPage::LocalShiftManagementPage(const LocalAccessState& acces
     busy_->setMaximumHeight(4);
     column->addWidget(busy_);
 
-    auto* identityCard = card();
+    auto* identityBody = new QWidget;
+    auto* identityCard = new CompanyGlassCard(identityBody, cardPadding);
     identityCard->setObjectName(QStringLiteral("shift_identity"));
-    auto* identity = new QGridLayout(identityCard);
+    auto* identity = new QGridLayout(identityBody);
+    identity->setContentsMargins(0, 0, 0, 0);
     const QStringList captions{tr("Shift number"), tr("Branch"), tr("Terminal"), tr("Cashier"), tr("Started")};
     const QStringList keys{QStringLiteral("identity_shift_no"), QStringLiteral("identity_branch"),
                            QStringLiteral("identity_terminal"), QStringLiteral("identity_cashier"),
                            QStringLiteral("identity_started")};
     for (int i = 0; i < captions.size(); ++i) {
-        identity->addWidget(textLabel(captions[i], CompanyTextStyle::labelSmall), 0, i);
-        auto* value = textLabel(QString(), CompanyTextStyle::titleMedium);
+        identity->addWidget(plainLabel(captions[i], CompanyTextStyle::labelSmall, LabelWrap::words), 0, i);
+        auto* value = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
         value->setObjectName(keys[i]);
         identity->addWidget(value, 1, i);
         identity_.append(value);
@@ -740,12 +749,12 @@ void LocalShiftManagementPage::confirmClose()
     dialog->setWindowTitle(tr("Close this shift?"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(textLabel(tr("Close this shift?"), CompanyTextStyle::titleLarge));
-    layout->addWidget(textLabel(
+    layout->addWidget(plainLabel(tr("Close this shift?"), CompanyTextStyle::titleLarge, LabelWrap::words));
+    layout->addWidget(plainLabel(
         tr("The shift must close successfully in the ERP before it can close locally. A slip will print using server "
            "data and you will be signed out. If the server is unavailable, the shift will stay open and you will stay "
            "signed in."),
-        CompanyTextStyle::bodyMedium));
+        CompanyTextStyle::bodyMedium, LabelWrap::words));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(tr("Cancel"));
@@ -778,7 +787,7 @@ void LocalShiftManagementPage::runClose(ShiftActuals actuals)
     progress->setWindowTitle(tr("Close shift"));
     progress->setWindowFlag(Qt::WindowCloseButtonHint, false);
     auto* layout = new QVBoxLayout(progress);
-    layout->addWidget(textLabel(tr("Close shift"), CompanyTextStyle::titleLarge));
+    layout->addWidget(plainLabel(tr("Close shift"), CompanyTextStyle::titleLarge, LabelWrap::words));
     auto* bar = new QProgressBar;
     bar->setRange(0, 0);
     bar->setTextVisible(false);

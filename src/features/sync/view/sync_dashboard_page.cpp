@@ -3,8 +3,10 @@
 #include "features/sync/view/sync_status_strip.h"
 #include "l10n/app_localizations.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -23,19 +25,9 @@ constexpr int maxPageWidth = 1180;
 
 QLabel* textLabel(const QString& text, CompanyTextStyle style, const QString& key = {})
 {
-    auto* label = new QLabel(text);
-    label->setFont(currentCompanyTheme().font(style));
-    label->setWordWrap(true);
+    QLabel* label = plainLabel(text, style, LabelWrap::words);
     if (!key.isEmpty()) label->setObjectName(key);
     return label;
-}
-
-QFrame* card(const QString& key)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(key);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
 }
 
 // A round badge holding a short sign, for the tiles whose icon is not the status sign.
@@ -67,17 +59,20 @@ QString count(std::int64_t value)
 
 namespace sync_dashboard_page {
 
-MetricCard::MetricCard(const QString& key, QWidget* icon, const QString& label, QWidget* parent) : QFrame(parent)
+MetricCard::MetricCard(const QString& key, QWidget* icon, const QString& label, QWidget* parent)
+    : CompanyGlassCard(nullptr, QMargins(16, 16, 16, 16), parent)
 {
     setObjectName(key);
-    setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(this);
+    auto* body = new QWidget;
+    auto* layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(textLabel(label, CompanyTextStyle::labelSmall));
     value_ = textLabel(QString(), CompanyTextStyle::titleLarge, key + QStringLiteral("_value"));
     texts->addWidget(value_);
     layout->addLayout(texts, 1);
+    setChild(body);
 }
 
 void MetricCard::setValue(const QString& value)
@@ -96,11 +91,12 @@ QString MetricCard::value() const
 
 HistoryDownloadCard::HistoryDownloadCard(SyncRunMode mode, const QString& keyPrefix, HistoryDownloadTexts texts,
                                          std::function<void()> start, QWidget* parent)
-    : QFrame(parent), mode_(mode), texts_(std::move(texts))
+    : CompanyGlassCard(nullptr, QMargins(16, 16, 16, 16), parent), mode_(mode), texts_(std::move(texts))
 {
     setObjectName(keyPrefix);
-    setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(textLabel(texts_.title, CompanyTextStyle::titleMedium));
     layout->addWidget(textLabel(texts_.description, CompanyTextStyle::bodyMedium));
     button_ = new QPushButton(texts_.button);
@@ -125,6 +121,7 @@ HistoryDownloadCard::HistoryDownloadCard(SyncRunMode mode, const QString& keyPre
     layout->addWidget(errorText_);
     result_ = textLabel(QString(), CompanyTextStyle::bodyLarge, keyPrefix + QStringLiteral("_result"));
     layout->addWidget(result_);
+    setChild(body);
 }
 
 void HistoryDownloadCard::setState(const SyncState& state, const std::optional<SyncRunResult>& result,
@@ -175,8 +172,11 @@ SyncDashboardPage::SyncDashboardPage(SyncDashboardActions actions, QWidget* pare
         tiles->addWidget(all[i], i / 3, i % 3);
     column->addLayout(tiles);
 
-    auto* runCard = card(QStringLiteral("sync_run_card"));
-    auto* run = new QVBoxLayout(runCard);
+    auto* runBody = new QWidget;
+    auto* runCard = new CompanyGlassCard(runBody, QMargins(16, 16, 16, 16));
+    runCard->setObjectName(QStringLiteral("sync_run_card"));
+    auto* run = new QVBoxLayout(runBody);
+    run->setContentsMargins(0, 0, 0, 0);
     run->addWidget(textLabel(tr("Last successful synchronization"), CompanyTextStyle::labelSmall));
     lastSuccess_ = textLabel(QString(), CompanyTextStyle::titleMedium, QStringLiteral("sync_last_success"));
     run->addWidget(lastSuccess_);

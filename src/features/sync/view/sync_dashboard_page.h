@@ -8,8 +8,8 @@
 // the controller).
 
 #include "features/sync/domain/sync_state.h"
+#include "ui/widgets/company_glass_card.h"
 
-#include <QFrame>
 #include <QString>
 #include <QWidget>
 
@@ -37,7 +37,7 @@ struct SyncDashboardActions {
 namespace sync_dashboard_page {
 
 // A tile with an icon, a label and a value text; the value label is named `key` + "_value".
-class MetricCard : public QFrame {
+class MetricCard : public CompanyGlassCard {
     Q_OBJECT
 
 public:
@@ -66,7 +66,7 @@ struct HistoryDownloadTexts {
 // Otherwise an error of its download shows the failure text (key + "_error") and the error text,
 // else a result shows the completion text (key + "_result"). The button (key + "_button") is
 // disabled while any run is active or synchronisation is disabled.
-class HistoryDownloadCard : public QFrame {
+class HistoryDownloadCard : public CompanyGlassCard {
     Q_OBJECT
 
 public:

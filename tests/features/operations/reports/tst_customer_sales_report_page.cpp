@@ -2,10 +2,10 @@
 
 #include "features/operations/reports/report_fakes.h"
 #include "features/operations/view/customer_sales_report_page.h"
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QDir>
 #include <QLabel>

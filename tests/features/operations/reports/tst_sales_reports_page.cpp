@@ -4,11 +4,11 @@
 
 #include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/reports/report_fakes.h"
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
 #include "features/operations/view/sales_reports_page.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QLabel>
 #include <QPushButton>

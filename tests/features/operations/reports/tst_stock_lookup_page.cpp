@@ -3,11 +3,11 @@
 // texts of each failure.
 
 #include "features/operations/reports/report_fakes.h"
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
 #include "features/operations/view/stock_lookup_page.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QLabel>
 #include <QLineEdit>

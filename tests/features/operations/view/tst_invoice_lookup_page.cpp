@@ -4,10 +4,10 @@
 #include "scripted_operations_store.h"
 
 #include "features/operations/view/invoice_lookup_page.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
 #include "l10n/app_translations.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QApplication>
 #include <QLabel>

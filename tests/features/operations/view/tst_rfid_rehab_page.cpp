@@ -4,11 +4,11 @@
 
 #include "scripted_operations_store.h"
 
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
 #include "features/operations/view/rfid_rehab_page.h"
 #include "l10n/app_translations.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,6 +85,18 @@ private slots:
         QTest::mouseClick(c.submit, Qt::LeftButton);
         QCOMPARE(notice(page, "rfid_error"), QStringLiteral("Enter the RFID tag ID and authoriser code."));
         QCOMPARE(store_.mutations, 0);
+    }
+
+    // The code field is the kit's supervisor-code field: hidden, and the input method neither suggests
+    // nor capitalises the code.
+    void theCodeIsHiddenAndKeptFromTheInputMethod()
+    {
+        RfidRehabPage page(access(), store_);
+        const Controls c = controlsOf(page);
+        QCOMPARE(c.code->echoMode(), QLineEdit::Password);
+        for (const Qt::InputMethodHint hint :
+             {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
+            QVERIFY2(c.code->inputMethodHints().testFlag(hint), qPrintable(QString::number(int(hint), 16)));
     }
 
     void disableAddsTheEntryAndKeepsTheCode()

@@ -380,6 +380,33 @@ private slots:
         QCOMPARE(c->state().lines.size(), 2);
     }
 
+    // An id the terminal approved is never sent again for a new purchase: the card taken after a
+    // refunded one gets an id of its own, and each refund names the purchase it takes back. After a
+    // declined attempt the same id is tried again.
+    void anApprovedCardIdIsNeverSentForANewPurchase()
+    {
+        SessionFixture f;
+        auto c = f.start();
+        addLine(*c, "80");
+        const auto sent = [&f](int request) { return f.terminalSim.requests().at(request).transactionId; };
+        await(c->addPayment(money("30"), std::nullopt, card, QString())); // P1
+        await(c->addPayment(money("20"), std::nullopt, card, QString())); // P2
+        await(c->removePayment(0));                                        // R1
+        QCOMPARE(c->state().payments.size(), 1);
+        f.terminalSim.enqueue(CardTerminalSimAnswer::declined());
+        await(c->addPayment(money("30"), std::nullopt, card, QString())); // declined
+        await(c->addPayment(money("30"), std::nullopt, card, QString())); // the same id again, approved
+        await(c->removePayment(0));                                        // the P2 tender
+        QCOMPARE(f.terminalSim.requests().size(), 6);
+        QVERIFY(sent(0).endsWith(QLatin1String("P1")));
+        QVERIFY(sent(1).endsWith(QLatin1String("P2")));
+        QVERIFY(sent(2).endsWith(QLatin1String("R1")));
+        QVERIFY2(sent(3).endsWith(QLatin1String("P3")), qPrintable(sent(3)));
+        QCOMPARE(sent(4), sent(3));
+        QVERIFY2(sent(5).endsWith(QLatin1String("R2")), qPrintable(sent(5)));
+        QCOMPARE(QSet<QString>({sent(0), sent(1), sent(3)}).size(), 3);
+    }
+
     void creditNotesShareTheirBalance()
     {
         SessionFixture f;

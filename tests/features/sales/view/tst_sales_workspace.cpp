@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -734,6 +735,68 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0][0].toString(),
                  QStringLiteral("The code is invalid or is not linked to the required POS function."));
+    }
+
+    // The change to hand over is still on screen once the payment dialog has closed.
+    void thePostedDialogShowsTheChangeToGive_data()
+    {
+        QTest::addColumn<QString>("tendered");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cash above the total") << "20.00" << "R 7.50";
+        QTest::newRow("the exact total") << "12.50" << "";
+    }
+
+    void thePostedDialogShowsTheChangeToGive()
+    {
+        QFETCH(QString, tendered);
+        QFETCH(QString, change);
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
+        // Posting works the change out; the dialog shows what it reported.
+        f.repository.postAnswer = [tendered](const LocalCheckoutCommand& command) {
+            LocalPostedTransaction result;
+            result.number = QStringLiteral("INVJHB012Z000001");
+            result.kind = command.kind;
+            result.total = *Decimal::parse("12.50");
+            result.change = *Decimal::parse(tendered.toStdString()) - result.total;
+            return result;
+        };
+        f.start();
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 1);
+        QSignalSpy opened(f.workspace, &SalesWorkspace::postedDialogOpened);
+        f.dialogs.paymentScripts.push_back(tenders({Tender{1, tendered, std::nullopt, QString()}}, true));
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_COMPARE(opened.size(), 1);
+        auto* dialog = opened[0][0].value<SalesPostedDialog*>();
+        auto* shown = dialog->findChild<QLabel*>(QStringLiteral("sales_posted_change"));
+        QCOMPARE(shown ? shown->text() : QString(), change);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!f.controller->state().posted);
+    }
+
+    // After a long sale the next one starts at the top, the scan field in sight and focused.
+    void theNextSaleStartsAtTheScanField()
+    {
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
+        f.start();
+        f.window->resize(800, 600);
+        for (int i = 0; i < 12; ++i)
+            f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
+                                          scanOf(product(100 + i, "1.00")), std::nullopt);
+        QTRY_COMPARE(f.controller->state().lines.size(), 12);
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("sales_scroll"));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QSignalSpy opened(f.workspace, &SalesWorkspace::postedDialogOpened);
+        f.dialogs.paymentScripts.push_back(tenders({Tender{1, QStringLiteral("20.00"), std::nullopt, QString()}}, true));
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_COMPARE(opened.size(), 1);
+        QTest::keyClick(opened[0][0].value<SalesPostedDialog*>(), Qt::Key_Return);
+        QTRY_VERIFY(f.controller->state().lines.isEmpty());
+        QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->minimum());
+        QVERIFY(f.find<QLineEdit>(QStringLiteral("sales_scan_input"))->hasFocus());
     }
 
     void thePostedDialogAnnouncesTheDocument_data()

@@ -156,6 +156,22 @@ private slots:
         QCOMPARE(f.find<QComboBox>("payout_type")->currentIndex(), 0);
     }
 
+    // Keyboard alone: Enter in the code field saves the payout, as the button does.
+    void enterSavesThePayout()
+    {
+        PageFixture f;
+        f.open();
+        f.page->showSection(ShiftSection::payout);
+        f.type("payout_amount", QStringLiteral("12,50"));
+        f.type("payout_reference", QStringLiteral("INV-9"));
+        f.type("payout_supplier", QStringLiteral("Cafe"));
+        f.type("payout_authoriser", QStringLiteral("4321"));
+        QTest::keyClick(f.find<QLineEdit>("payout_authoriser"), Qt::Key_Return);
+        QTRY_COMPARE(f.world.repository.payoutsWritten, 1);
+        QTRY_VERIFY(f.find<QLineEdit>("payout_amount")->text().isEmpty());
+        QCOMPARE(f.world.printer.payouts.front().payout.amount, money("12.5"));
+    }
+
     void theOnlyClosedShiftIsSelectedAndReconciled()
     {
         PageFixture f;
@@ -238,6 +254,27 @@ private slots:
         QTRY_COMPARE(f.message(), QStringLiteral("Ingrese un importe mayor que cero, una referencia, un proveedor o "
                                                  "motivo y un código de autorización."));
         installAppLocalization(QLocale(QStringLiteral("en")));
+    }
+
+    // Dates carry their month in the screen's language.
+    void theStartOfTheShiftIsWrittenInTheScreensLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("started");
+        QTest::newRow("English") << "en" << "Mar 1, 2024 08:00";
+        QTest::newRow("Spanish") << "es" << "1 mar 2024 08:00";
+    }
+
+    void theStartOfTheShiftIsWrittenInTheScreensLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, started);
+        installAppLocalization(QLocale(language));
+        PageFixture f;
+        f.open();
+        QString shown = f.find<QLabel>("identity_started")->text();
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QCOMPARE(shown.remove(QLatin1Char('.')), started);
     }
 
     void anOfflineCloseKeepsTheEmployeeSignedIn()

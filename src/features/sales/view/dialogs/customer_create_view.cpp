@@ -3,8 +3,9 @@
 #include "features/sales/application/local_sales_failure.h"
 #include "features/sales/view/dialogs/customer_create_form.h"
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
-#include "features/sales/view/dialogs/styled_label.h"
+#include "ui/widgets/plain_label.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,8 +20,8 @@ CustomerCreateView::CustomerCreateView(bool vatBranch, QWidget* parent) : QWidge
     back_->setAutoDefault(false);
     setButtonVariant(back_, CompanyButtonVariant::outlined);
     createColumn->addWidget(back_, 0, Qt::AlignLeft);
-    pendingNote_ =
-        styledLabel(localSalesFailureMessage(LocalSalesFailure::customerSyncPending), CompanyTextStyle::bodyLarge);
+    pendingNote_ = plainLabel(localSalesFailureMessage(LocalSalesFailure::customerSyncPending),
+                              CompanyTextStyle::bodyLarge, LabelWrap::words);
     pendingNote_->setObjectName(QStringLiteral("customer_sync_pending"));
     createColumn->addWidget(pendingNote_);
     formHost_ = new QVBoxLayout;

@@ -1,13 +1,14 @@
 #include "features/sales/view/dialogs/customer_search_view.h"
 
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
-#include "features/sales/view/dialogs/styled_label.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -41,9 +42,9 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     card->setFrameShape(QFrame::StyledPanel);
     auto* cardRow = new QHBoxLayout(card);
     auto* cardTexts = new QVBoxLayout;
-    selectedName_ = styledLabel(QString(), CompanyTextStyle::titleMedium);
+    selectedName_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
     selectedName_->setObjectName(QStringLiteral("customer_selected_name"));
-    selectedNumber_ = styledLabel(QString(), CompanyTextStyle::bodyMedium);
+    selectedNumber_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
     selectedNumber_->setObjectName(QStringLiteral("customer_selected_number"));
     cardTexts->addWidget(selectedName_);
     cardTexts->addWidget(selectedNumber_);
@@ -53,12 +54,13 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     cardRow->addWidget(walkIn_, 0, Qt::AlignTop);
     searchColumn->addWidget(card);
 
-    auto* searchLabel = styledLabel(CustomerPickerDialog::tr("Customer number, exact name, company, or cell"),
-                                    CompanyTextStyle::labelLarge);
+    auto* searchLabel = plainLabel(CustomerPickerDialog::tr("Customer number, exact name, company, or cell"),
+                                   CompanyTextStyle::labelLarge, LabelWrap::words);
     searchColumn->addWidget(searchLabel);
     auto* searchRow = new QHBoxLayout;
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("customer_search_input"));
+    search_->installEventFilter(this);
     searchLabel->setBuddy(search_);
     searchButton_ =
         iconButton(QStringLiteral("customer_search"), Glyph::searchRounded, CustomerPickerDialog::tr("Search"));
@@ -70,7 +72,8 @@ CustomerSearchView::CustomerSearchView(QWidget* parent) : QWidget(parent)
     create_->setAutoDefault(false);
     setButtonVariant(create_, CompanyButtonVariant::outlined);
     searchColumn->addWidget(create_, 0, Qt::AlignLeft);
-    noResults_ = styledLabel(CustomerPickerDialog::tr("No matching customers found."), CompanyTextStyle::bodyMedium);
+    noResults_ = plainLabel(CustomerPickerDialog::tr("No matching customers found."), CompanyTextStyle::bodyMedium,
+                            LabelWrap::words);
     noResults_->setObjectName(QStringLiteral("customer_no_results"));
     searchColumn->addWidget(noResults_);
     auto* resultHost = new QWidget;
@@ -95,6 +98,7 @@ void CustomerSearchView::showResults(const QList<LocalCustomer>& results, const 
         row->setText(customer.displayName + QStringLiteral("\n") + customer.customerNo);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 16px;"));
         connect(row, &QPushButton::clicked, this, [chosen, i] { chosen(i); });
+        row->installEventFilter(this);
         resultList_->addWidget(row);
         resultRows_.append(row);
     }
@@ -105,6 +109,24 @@ void CustomerSearchView::showResults(const QList<LocalCustomer>& results, const 
         setTabOrder(previous, row);
         previous = row;
     }
+}
+
+bool CustomerSearchView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Down && key != Qt::Key_Up) return QWidget::eventFilter(watched, event);
+    QWidget* target = nullptr;
+    if (watched == search_) {
+        if (key == Qt::Key_Down && !resultRows_.isEmpty()) target = resultRows_.front();
+    } else if (const qsizetype at = resultRows_.indexOf(qobject_cast<QPushButton*>(watched)); at >= 0) {
+        const qsizetype next = key == Qt::Key_Down ? at + 1 : at - 1;
+        target = next < 0 ? static_cast<QWidget*>(search_) : next < resultRows_.size() ? resultRows_[next] : nullptr;
+    } else {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (target && target->isEnabled()) target->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void CustomerSearchView::render(const std::optional<LocalCustomer>& selected, const QList<LocalCustomer>& results,

@@ -36,6 +36,11 @@ public:
     void render(const std::optional<LocalCustomer>& selected, const QList<LocalCustomer>& results, bool busy,
                 bool noResults);
 
+protected:
+    // Down from the search field reaches the first result; Up and Down move between the results,
+    // Up from the first goes back to the search field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* selectedName_;
     QLabel* selectedNumber_;

@@ -1,8 +1,9 @@
 #include "features/sales/view/dialogs/customer_tax_details_tab.h"
 
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
-#include "features/sales/view/dialogs/styled_label.h"
+#include "ui/widgets/plain_label.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,14 +16,15 @@ CustomerTaxDetailsTab::CustomerTaxDetailsTab(const std::optional<ReceiptTaxDetai
 {
     auto* taxColumn = new QVBoxLayout(this);
     taxColumn->setContentsMargins(0, 0, 0, 0);
+    taxColumn->addWidget(plainLabel(CustomerPickerDialog::tr("Optional receipt details"), CompanyTextStyle::titleMedium,
+                                    LabelWrap::words));
     taxColumn->addWidget(
-        styledLabel(CustomerPickerDialog::tr("Optional receipt details"), CompanyTextStyle::titleMedium));
-    taxColumn->addWidget(styledLabel(
-        CustomerPickerDialog::tr("Add passport and address details for this sale's receipt, with or without "
-                                 "a customer. You can leave either field blank. VAT charged on this sale "
-                                 "stays the same."),
-        CompanyTextStyle::bodyMedium));
-    auto* passportLabel = styledLabel(CustomerPickerDialog::tr("Passport number"), CompanyTextStyle::labelLarge);
+        plainLabel(CustomerPickerDialog::tr("Add passport and address details for this sale's receipt, with or without "
+                                            "a customer. You can leave either field blank. VAT charged on this sale "
+                                            "stays the same."),
+                   CompanyTextStyle::bodyMedium, LabelWrap::words));
+    auto* passportLabel =
+        plainLabel(CustomerPickerDialog::tr("Passport number"), CompanyTextStyle::labelLarge, LabelWrap::words);
     taxColumn->addWidget(passportLabel);
     passport_ = new QLineEdit(details ? details->passportNumber : QString());
     passport_->setObjectName(QStringLiteral("sale_tax_passport"));
@@ -36,7 +38,8 @@ CustomerTaxDetailsTab::CustomerTaxDetailsTab(const std::optional<ReceiptTaxDetai
     });
     passportLabel->setBuddy(passport_);
     taxColumn->addWidget(passport_);
-    taxColumn->addWidget(styledLabel(CustomerPickerDialog::tr("Street address"), CompanyTextStyle::labelLarge));
+    taxColumn->addWidget(
+        plainLabel(CustomerPickerDialog::tr("Street address"), CompanyTextStyle::labelLarge, LabelWrap::words));
     address_ = new QPlainTextEdit(details ? details->address : QString());
     address_->setObjectName(QStringLiteral("sale_tax_address"));
     address_->setTabChangesFocus(true);

@@ -2,6 +2,7 @@
 
 #include "features/sales/view/dialogs/decimal_field.h"
 #include "features/sales/view/dialogs/sale_dialog_texts.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 
@@ -94,11 +95,7 @@ DiscountDialog::DiscountDialog(const QString& title, Decimal oldPrice, Decimal c
     auto* codeLabel = new QLabel(tr("Authoriser code"));
     applyTextStyle(codeLabel, CompanyTextStyle::labelLarge);
     body()->addWidget(codeLabel);
-    code_ = new QLineEdit;
-    code_->setObjectName(QStringLiteral("discount_authorisation_input"));
-    code_->setEchoMode(QLineEdit::Password);
-    code_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData |
-                               Qt::ImhNoAutoUppercase);
+    code_ = supervisorCodeField(QStringLiteral("discount_authorisation_input"));
     codeLabel->setBuddy(code_);
     body()->addWidget(code_);
 

@@ -4,6 +4,7 @@
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -57,19 +58,11 @@ void typeInCapitals(QPlainTextEdit* edit)
 
 QLabel* errorLabel(const QString& key)
 {
-    auto* label = new QLabel;
+    QLabel* label = plainLabel(QString());
     label->setObjectName(key);
     label->setWordWrap(true);
     applyTextStyle(label, CompanyTextStyle::bodyMedium, currentCompanyTheme().scheme.error);
     label->hide();
-    return label;
-}
-
-QLabel* helpLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, CompanyTextStyle::bodyMedium);
     return label;
 }
 
@@ -131,8 +124,9 @@ DutyFreeDetailsDialog::DutyFreeDetailsDialog(const std::optional<ReceiptDutyFree
     boardingRow->addWidget(boardingPass_, 1);
     boardingRow->addWidget(decodeBoardingPass_);
     column->addLayout(boardingRow);
-    column->addWidget(helpLabel(tr("Scan to fill the passenger name and flight details. Check the names and complete "
-                                   "any missing details below.")));
+    column->addWidget(plainLabel(tr("Scan to fill the passenger name and flight details. Check the names and complete "
+                                    "any missing details below."),
+                                 CompanyTextStyle::bodyMedium, LabelWrap::words));
     boardingPassError_ = errorLabel(QStringLiteral("boarding_pass_scan_error"));
     column->addWidget(boardingPassError_);
 
@@ -155,8 +149,9 @@ DutyFreeDetailsDialog::DutyFreeDetailsDialog(const std::optional<ReceiptDutyFree
     passportRow->addWidget(passport_, 1);
     passportRow->addWidget(decodePassport_, 0, Qt::AlignTop);
     column->addLayout(passportRow);
-    column->addWidget(helpLabel(tr("Scan the two-line passport MRZ to fill in first name, surname, passport number "
-                                   "and gender. Check the details below.")));
+    column->addWidget(plainLabel(tr("Scan the two-line passport MRZ to fill in first name, surname, passport number "
+                                    "and gender. Check the details below."),
+                                 CompanyTextStyle::bodyMedium, LabelWrap::words));
     passportError_ = errorLabel(QStringLiteral("passport_scan_error"));
     column->addWidget(passportError_);
 

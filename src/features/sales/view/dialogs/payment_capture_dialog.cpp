@@ -6,6 +6,7 @@
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,13 +19,6 @@
 namespace valtora {
 
 namespace {
-
-QLabel* caption(const QString& text)
-{
-    auto* label = new QLabel(text);
-    applyTextStyle(label, CompanyTextStyle::labelLarge);
-    return label;
-}
 
 QString incompleteText()
 {
@@ -59,7 +53,7 @@ PaymentCaptureDialog::PaymentCaptureDialog(QList<PaymentMethodOption> methods, D
     error_->hide();
     body()->addWidget(error_);
 
-    body()->addWidget(caption(tr("Payment type")));
+    body()->addWidget(plainLabel(tr("Payment type"), CompanyTextStyle::labelLarge));
     method_ = new QComboBox;
     method_->setObjectName(QStringLiteral("payment_method_input"));
     for (const PaymentMethodOption& option : methods_)
@@ -68,7 +62,7 @@ PaymentCaptureDialog::PaymentCaptureDialog(QList<PaymentMethodOption> methods, D
     method_->setEnabled(!methods_.isEmpty());
     body()->addWidget(method_);
 
-    captureLabel_ = caption(tr("Card capture"));
+    captureLabel_ = plainLabel(tr("Card capture"), CompanyTextStyle::labelLarge);
     body()->addWidget(captureLabel_);
     capture_ = new QComboBox;
     capture_->setObjectName(QStringLiteral("card_capture_mode_input"));
@@ -76,7 +70,7 @@ PaymentCaptureDialog::PaymentCaptureDialog(QList<PaymentMethodOption> methods, D
     capture_->addItem(tr("Manual entry"), int(PaymentCardCaptureMode::manual));
     body()->addWidget(capture_);
 
-    amountLabel_ = caption(tr("Tendered amount"));
+    amountLabel_ = plainLabel(tr("Tendered amount"), CompanyTextStyle::labelLarge);
     body()->addWidget(amountLabel_);
     amount_ = new DecimalField(tr("Tendered amount"), false);
     amount_->setObjectName(QStringLiteral("payment_amount_input"));

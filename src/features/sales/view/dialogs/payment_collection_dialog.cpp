@@ -6,6 +6,7 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -172,19 +173,19 @@ void PaymentCollectionDialog::render()
         line->addWidget(new GlyphView(tender.isCard ? Glyph::creditCardOutlined : Glyph::paymentsOutlined, 24,
                                       currentCompanyTheme().tokens.bronze));
         auto* texts = new QVBoxLayout;
-        auto* label = new QLabel(tender.label);
-        applyTextStyle(label, CompanyTextStyle::titleMedium);
+        // The pay type's name comes from the catalogue and the reference from the cashier or the card
+        // terminal: shown as they are.
+        QLabel* label = plainLabel(tender.label, CompanyTextStyle::titleMedium);
         texts->addWidget(label);
         QStringList subtitle;
         if (tender.isCard && tender.captureMode) subtitle << captureModeText(*tender.captureMode);
         if (!tender.reference.isEmpty()) subtitle << tender.reference;
         if (!subtitle.isEmpty()) {
-            auto* sub = new QLabel(subtitle.join(QStringLiteral(" • ")));
-            sub->setObjectName(QStringLiteral("payment_tender_subtitle"));
             // A card terminal's evidence is a long run of numbers: it wraps, rather than widening the
             // row past the dialog and pushing the amount and the remove button out of sight.
-            sub->setWordWrap(true);
-            applyTextStyle(sub, CompanyTextStyle::bodyMedium);
+            QLabel* sub =
+                plainLabel(subtitle.join(QStringLiteral(" • ")), CompanyTextStyle::bodyMedium, LabelWrap::words);
+            sub->setObjectName(QStringLiteral("payment_tender_subtitle"));
             texts->addWidget(sub);
         }
         if (tender.payTypeWithdrawn) {
@@ -219,7 +220,25 @@ void PaymentCollectionDialog::render()
     cancel_->setEnabled(p.canCancel && !p.isPosting);
     complete_->setText(p.completeLabel.value_or(tr("Complete sale")));
     complete_->setEnabled(mayComplete());
-    if (isVisible()) enforceTouchTargets();
+    if (isVisible()) {
+        enforceTouchTargets();
+        focusNextStep();
+    }
+}
+
+void PaymentCollectionDialog::showEvent(QShowEvent* event)
+{
+    SaleDialog::showEvent(event);
+    focusNextStep();
+}
+
+void PaymentCollectionDialog::focusNextStep()
+{
+    // The focus waits where the cashier's next Enter belongs: on completing once the tenders allow
+    // it, else on adding a tender. Left to Qt, it fell to Cancel when the focused row was rebuilt,
+    // and Enter closed the dialog instead of completing the sale.
+    QPushButton* next = complete_->isEnabled() ? complete_ : addButton_->isEnabled() ? addButton_ : nullptr;
+    if (next) next->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace valtora

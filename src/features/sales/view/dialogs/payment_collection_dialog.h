@@ -68,8 +68,12 @@ public:
 
     PaymentCaptureButton* captureButton() const { return addButton_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
+    void focusNextStep();
 
     PaymentCollectionParameters parameters_;
     QList<AmountMetric*> metrics_;

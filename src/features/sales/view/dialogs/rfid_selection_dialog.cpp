@@ -3,6 +3,7 @@
 #include "ui/theme/company_theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,7 +28,10 @@ RfidSelectionDialog::RfidSelectionDialog(QList<LocalRfidTag> tags, QWidget* pare
     for (int i = 0; i < tags_.size(); ++i) {
         auto* row = new QPushButton(tags_[i].tagId);
         row->setObjectName(QStringLiteral("rfid_tag_%1").arg(tags_[i].id));
-        row->setAutoDefault(false);
+        // Enter chooses the focused row; the arrows move between the rows.
+        row->setAutoDefault(true);
+        row->installEventFilter(this);
+        rows_.append(row);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 16px;"));
         connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
         rows->addWidget(row);
@@ -49,6 +53,22 @@ RfidSelectionDialog::RfidSelectionDialog(QList<LocalRfidTag> tags, QWidget* pare
     actions->addWidget(cancel);
     body()->addLayout(actions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // It opens on the first tag, so that the keyboard alone can choose one.
+    if (!rows_.isEmpty()) rows_.front()->setFocus(Qt::OtherFocusReason);
+}
+
+bool RfidSelectionDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const qsizetype at = rows_.indexOf(qobject_cast<QPushButton*>(watched));
+        if (at >= 0 && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            const qsizetype next = key == Qt::Key_Down ? at + 1 : at - 1;
+            if (next >= 0 && next < rows_.size()) rows_[next]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return SaleDialog::eventFilter(watched, event);
 }
 
 void RfidSelectionDialog::choose(int index)

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+class QPushButton;
+
 #include <optional>
 
 namespace valtora {
@@ -20,8 +22,12 @@ public:
     const std::optional<LocalRfidTag>& tag() const { return tag_; }
     void choose(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QList<LocalRfidTag> tags_;
+    QList<QPushButton*> rows_;
     std::optional<LocalRfidTag> tag_;
 };
 

@@ -3,6 +3,7 @@
 // How the sale dialogs write amounts.
 
 #include "core/support/decimal.h"
+#include "ui/format/pos_formatters.h"
 
 #include <QString>
 
@@ -12,7 +13,7 @@ namespace valtora {
 // languages: 100 gives "R 100.00", -3.5 gives "R -3.50".
 inline QString saleDialogMoney(const Decimal& amount)
 {
-    return QStringLiteral("R ") + QString::fromStdString(amount.toFixed(2));
+    return formatPosMoney(amount, PosMoneyStyle::sale);
 }
 
 // The value rounded half away from zero to `places` decimals, without trailing zeros: 12.5, 10.

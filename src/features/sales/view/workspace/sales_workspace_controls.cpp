@@ -1,6 +1,7 @@
 #include "features/sales/view/workspace/sales_workspace_controls.h"
 
 #include "core/support/logging.h"
+#include "ui/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,9 +26,7 @@ QCoro::Task<> guarded(QCoro::Task<> action)
 
 QLabel* salesTextLabel(const QString& text, CompanyTextStyle style, const QString& name)
 {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    applyTextStyle(label, style);
+    QLabel* label = plainLabel(text, style, LabelWrap::words);
     if (!name.isEmpty()) label->setObjectName(name);
     return label;
 }

@@ -219,6 +219,29 @@ private slots:
         QCOMPARE(f.dialog->selection()->customer->id, 42);
     }
 
+    // Down from the search field reaches the results, and Up comes back to it.
+    void theArrowsMoveBetweenTheSearchAndItsResults()
+    {
+        installKeyboardActivation(*qApp);
+        PickerFixture f;
+        f.open();
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        f.search(QStringLiteral("nkosi"));
+        QTRY_VERIFY(f.dialog->results().size() == 2);
+        QTRY_VERIFY(f.find("customer_result_42")->isVisible());
+        f.find("customer_search_input")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_result_41"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_result_42"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.find("customer_search_input"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(control<QPushButton>(f.dialog.get(), QStringLiteral("customer_result_41"))->isChecked());
+    }
+
     void aBlankSearchAsksNobody()
     {
         PickerFixture f;

@@ -542,6 +542,36 @@ private slots:
         QVERIFY(amount->mapTo(&dialog, QPoint(amount->width(), 0)).x() <= dialog.width());
     }
 
+    // Keyboard alone: the dialog opens on "Add payment", and once the tenders cover the total the
+    // focus waits on completing, so Enter completes the sale instead of cancelling it.
+    void theFocusWaitsWhereTheNextEnterBelongs()
+    {
+        PaymentCollectionParameters p = collection(money("100"), {});
+        int completed = 0;
+        p.onComplete = [&completed] { ++completed; };
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("payment_add")));
+
+        p.tenders = {PaymentTenderView{QStringLiteral("Cash"), money("40"), {}, false, {}}};
+        p.tendered = money("40");
+        p.due = money("60");
+        dialog.setParameters(p);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("payment_add")));
+
+        p.tenders.append(PaymentTenderView{QStringLiteral("Cash"), money("70"), {}, false, {}});
+        p.tendered = money("110");
+        p.due = Decimal();
+        p.change = money("10");
+        dialog.setParameters(p);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("payment_complete_sale")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(completed, 1);
+        QVERIFY(dialog.isVisible());
+    }
+
     void cancelClosesWithNothingUnlessBusy()
     {
         PaymentCollectionParameters p = collection(money("100"), {});

@@ -3,17 +3,17 @@
 
 #include "features/sales/view/dialogs/dialog_test_support.h"
 
-#include "features/sales/view/dialogs/authorisation_dialog.h"
 #include "features/sales/view/dialogs/decimal_field.h"
 #include "features/sales/view/dialogs/discount_dialog.h"
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
 #include "features/sales/view/dialogs/measurement_dialog.h"
 #include "features/sales/view/dialogs/number_entry_dialog.h"
-#include "features/sales/view/dialogs/rfid_selection_dialog.h"
-#include "features/sales/view/dialogs/salesperson_dialog.h"
-#include "features/sales/view/message_panel.h"
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "features/sales/view/dialogs/rfid_selection_dialog.h"
+#include "features/sales/view/dialogs/sale_authorisation.h"
+#include "features/sales/view/dialogs/salesperson_dialog.h"
+#include "features/sales/view/message_panel.h"
 #include "l10n/app_translations.h"
 
 #include <QLabel>
@@ -355,7 +355,8 @@ private slots:
 
     void anAuthorisationCodeIsReturnedAsTyped()
     {
-        AuthorisationDialog empty(QStringLiteral("Removing this line requires POS function 1."));
+        SupervisorCodeDialog empty(
+            saleAuthorisationRequest(QStringLiteral("Removing this line requires POS function 1.")));
         empty.show();
         auto* field = control<QLineEdit>(&empty, QStringLiteral("authorisation_code_input"));
         QCOMPARE(field->echoMode(), QLineEdit::Password);
@@ -364,7 +365,8 @@ private slots:
         QCOMPARE(empty.result(), int(QDialog::Accepted));
         QCOMPARE(empty.code(), QString());
 
-        AuthorisationDialog typed(QStringLiteral("Creating a quotation requires POS function 44."));
+        SupervisorCodeDialog typed(
+            saleAuthorisationRequest(QStringLiteral("Creating a quotation requires POS function 44.")));
         typed.show();
         QCOMPARE(control<QLabel>(&typed, QStringLiteral("authorisation_prompt"))->text(),
                  QStringLiteral("Creating a quotation requires POS function 44."));
@@ -372,7 +374,8 @@ private slots:
         click(&typed, QStringLiteral("authorisation_confirm"));
         QCOMPARE(typed.code(), QStringLiteral("4826"));
 
-        AuthorisationDialog cancelled(QStringLiteral("Clearing every item from this sale requires POS function 1."));
+        SupervisorCodeDialog cancelled(
+            saleAuthorisationRequest(QStringLiteral("Clearing every item from this sale requires POS function 1.")));
         cancelled.show();
         QTest::keyClick(&cancelled, Qt::Key_Escape);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
@@ -398,6 +401,24 @@ private slots:
         click(&cancelled, QStringLiteral("rfid_cancel"));
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
         QVERIFY(!cancelled.tag());
+    }
+
+    // Keyboard alone: the picker opens on the first tag, Down moves to the next and Enter takes it.
+    void anRfidTagIsChosenByKeyboard()
+    {
+        const QList<LocalRfidTag> tags{
+            LocalRfidTag{11, QStringLiteral("E28011700000020A1B2C3D4E"), 7, QStringLiteral("6001234567890"), {}, {}},
+            LocalRfidTag{12, QStringLiteral("E28011700000020A1B2C3D4F"), 7, QStringLiteral("6001234567890"), {}, {}}};
+        RfidSelectionDialog dialog(tags);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("rfid_tag_11")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(&dialog, QStringLiteral("rfid_tag_12")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.tag(), tags[1]);
     }
 
     void theDialogsSpeakSpanish()

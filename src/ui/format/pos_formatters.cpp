@@ -1,4 +1,4 @@
-#include "features/operations/view/pos_formatters.h"
+#include "ui/format/pos_formatters.h"
 
 #include <QLocale>
 
@@ -51,6 +51,17 @@ QString nonFinite(double value)
 }
 
 } // namespace
+
+QString formatPosMoney(const Decimal& amount, PosMoneyStyle style)
+{
+    // toFixed rounds half away from zero and never writes "-0.00".
+    const QString fixed = QString::fromStdString(amount.toFixed(2));
+    if (style == PosMoneyStyle::sale) return QStringLiteral("R ") + fixed;
+    const bool negative = fixed.startsWith(u'-');
+    const QString digits = negative ? fixed.mid(1) : fixed;
+    const qsizetype point = digits.indexOf(u'.');
+    return (negative ? QStringLiteral("-R ") : QStringLiteral("R ")) + grouped(digits.left(point)) + digits.mid(point);
+}
 
 QString formatPosMoney(double amount)
 {

@@ -1,4 +1,4 @@
-#include "features/operations/view/operations_metric.h"
+#include "ui/widgets/operations_metric.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"

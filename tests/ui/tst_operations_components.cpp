@@ -1,10 +1,10 @@
-#include "features/operations/view/operations_empty_state.h"
-#include "features/operations/view/operations_metric.h"
-#include "features/operations/view/operations_notice.h"
-#include "features/operations/view/operations_table.h"
-#include "features/operations/view/operations_workspace.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "features/operations/view/operations_notice.h"
+#include "ui/widgets/operations_notice.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"

@@ -1,4 +1,4 @@
-#include "features/operations/view/operations_empty_state.h"
+#include "ui/widgets/operations_empty_state.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"

@@ -1,4 +1,4 @@
-#include "features/operations/view/operations_table.h"
+#include "ui/widgets/operations_table.h"
 
 #include "ui/theme/company_theme.h"
 

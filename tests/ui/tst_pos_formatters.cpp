@@ -1,7 +1,7 @@
 // The formatters run in Africa/Johannesburg (two hours ahead of UTC, no daylight saving) and under a
 // Spanish default locale, which must not change a single character.
 
-#include "features/operations/view/pos_formatters.h"
+#include "ui/format/pos_formatters.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "features/operations/view/operations_workspace.h"
+#include "ui/pages/operations_workspace.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
