@@ -9,7 +9,7 @@
 #include "features/access/domain/local_access_exceptions.h"
 #include "features/access/domain/local_access_repository.h"
 #include "features/access/domain/local_access_sync.h"
-#include "features/shift/domain/local_shift_repository.h"
+#include "till/shift_opener.h"
 
 #include <QPointer>
 
@@ -60,7 +60,7 @@ bool hasRegistrationNumbers(const AppConfig& config)
 
 } // namespace
 
-LocalAccessController::LocalAccessController(LocalAccessRepository& access, LocalShiftRepository& shifts,
+LocalAccessController::LocalAccessController(LocalAccessRepository& access, ShiftOpener& shifts,
                                              ConfigRepository& config, NativeAppAuthService& sessionService,
                                              NativeAppSession& deviceSession, LocalAccessSync& sync,
                                              const Clock& clock, QObject* parent)

@@ -1,5 +1,7 @@
 #include "features/reprints/domain/reprints.h"
 
+#include "till/pos_functions.h"
+
 #include <algorithm>
 
 namespace valtora {
@@ -65,7 +67,8 @@ namespace reprintrules {
 
 int supervisorFunction(ReprintKind kind)
 {
-    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? 7 : 8;
+    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? PosFunction::reprintShiftSlip
+                                                                          : PosFunction::reprintDocument;
 }
 
 QString checkedSupervisorCode(const QString& code)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/access/domain/terminal_registration.h"
 #include "features/operations/view/operations_workspace.h"
 #include "features/reprints/domain/reprints.h"
+#include "till/terminal_registration.h"
 
 #include <QDialog>
 #include <QPointer>

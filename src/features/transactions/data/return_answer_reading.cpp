@@ -1,6 +1,7 @@
 #include "features/transactions/data/return_answer_reading.h"
 
 #include "features/transactions/domain/return_failures.h"
+#include "till/pos_functions.h"
 
 #include <QStringList>
 #include <QUrlQuery>
@@ -257,8 +258,7 @@ QCoro::Task<ConfirmedAuthoriser> confirmReturnAuthoriser(HttpClient& client, QSt
     if (code.isEmpty()) refuse(QStringLiteral("authorisation.code.length"), QStringLiteral("> 0"), QStringLiteral("0"));
     std::optional<HttpResponse> response;
     try {
-        response = co_await client.send(
-            HttpRequest::post(authoriserPath, json{{"authCode", (code + QStringLiteral(",5")).toStdString()}}));
+        response = co_await ErpSupervisorAuthoriser(client).ask(code, PosFunction::returnSale);
     } catch (const HttpFailure& failure) {
         std::rethrow_exception(translated(failure));
     }
