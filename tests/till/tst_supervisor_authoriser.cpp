@@ -63,8 +63,8 @@ private slots:
     void init()
     {
         QVERIFY(folder.isValid());
-        database =
-            OperationalDatabaseFactory(copyInto(schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"))).open();
+        const QString file = copyInto(schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        database = OperationalDatabaseFactory(file).open();
         database->connection().exec(seed);
     }
 

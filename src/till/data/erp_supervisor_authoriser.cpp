@@ -10,8 +10,8 @@ QCoro::Task<HttpResponse> ErpSupervisorAuthoriser::ask(QString code, int posFunc
                                                        std::optional<std::chrono::milliseconds> receiveTimeout) const
 {
     HttpRequest request = HttpRequest::post(
-        path, nlohmann::ordered_json{
-                  {"authCode", (code + QLatin1Char(',') + QString::number(posFunction)).toStdString()}});
+        path,
+        nlohmann::ordered_json{{"authCode", (code + QLatin1Char(',') + QString::number(posFunction)).toStdString()}});
     request.receiveTimeout = receiveTimeout;
     co_return co_await client_.send(std::move(request));
 }

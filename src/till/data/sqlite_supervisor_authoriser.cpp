@@ -35,12 +35,15 @@ QString storedText(const sqlite::Value& value)
 Decimal storedDecimal(const sqlite::Value& value)
 {
     switch (value.type()) {
-    case sqlite::Value::Type::null: return Decimal();
-    case sqlite::Value::Type::integer: return Decimal::fromInt(value.integer());
+    case sqlite::Value::Type::null:
+        return Decimal();
+    case sqlite::Value::Type::integer:
+        return Decimal::fromInt(value.integer());
     case sqlite::Value::Type::real:
         // Through the shortest text that reads back as the same double; infinities are no limit.
         return std::isfinite(value.real()) ? Decimal::fromDouble(value.real()) : Decimal();
-    default: return Decimal::parseLenient(storedText(value).trimmed().toStdString()).value_or(Decimal());
+    default:
+        return Decimal::parseLenient(storedText(value).trimmed().toStdString()).value_or(Decimal());
     }
 }
 

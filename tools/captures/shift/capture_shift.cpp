@@ -75,8 +75,8 @@ int main(int argc, char** argv)
         ShiftManagementWorld world;
         fill(world);
         const SignedInSession signedIn{.terminal = shiftTerminal(), .employee = shiftCashier(), .shift = openShift()};
-        LocalShiftManagementPage page(signedIn, [] {},
-                                      ShiftManagementServices{world.repository, world.workflow, world.printer});
+        LocalShiftManagementPage page(
+            signedIn, [] {}, ShiftManagementServices{world.repository, world.workflow, world.printer});
         settle();
         session.save(page, size, QStringLiteral("shift_overview"));
 

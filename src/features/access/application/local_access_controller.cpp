@@ -62,8 +62,8 @@ bool hasRegistrationNumbers(const AppConfig& config)
 
 LocalAccessController::LocalAccessController(LocalAccessRepository& access, ShiftOpener& shifts,
                                              ConfigRepository& config, NativeAppAuthService& sessionService,
-                                             NativeAppSession& deviceSession, LocalAccessSync& sync,
-                                             const Clock& clock, QObject* parent)
+                                             NativeAppSession& deviceSession, LocalAccessSync& sync, const Clock& clock,
+                                             QObject* parent)
     : QObject(parent), access_(access), shifts_(shifts), config_(config), sessionService_(sessionService),
       deviceSession_(deviceSession), sync_(sync), clock_(clock)
 {

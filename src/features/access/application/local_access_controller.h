@@ -36,8 +36,8 @@ public:
     // Borrows everything; the owners (the start-up gate's resources) outlive the controller.
     // Subscribes to the device session's invalidation channel.
     LocalAccessController(LocalAccessRepository& access, ShiftOpener& shifts, ConfigRepository& config,
-                          NativeAppAuthService& sessionService, NativeAppSession& deviceSession,
-                          LocalAccessSync& sync, const Clock& clock, QObject* parent = nullptr);
+                          NativeAppAuthService& sessionService, NativeAppSession& deviceSession, LocalAccessSync& sync,
+                          const Clock& clock, QObject* parent = nullptr);
     ~LocalAccessController() override;
 
     const LocalAccessState& state() const { return state_; }

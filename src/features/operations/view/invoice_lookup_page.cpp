@@ -90,8 +90,7 @@ int InvoiceLookupPageState::last() const
     return std::clamp(page * pageRows + pageRows, 0, result->total);
 }
 
-InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperationsRepository& store,
-                                     QWidget* parent)
+InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent)
     : QWidget(parent), session_(session), store_(store)
 {
     auto* body = new QWidget;

@@ -228,9 +228,8 @@ void RfidRehabPage::submit()
     render();
     QCoro::Task<RfidMutationResult> task =
         state_.pendingRefresh ? state_.pendingRefresh->retry()
-                              : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(),
-                                                     session_.employee, tagId_->text(),
-                                                     session_.terminal);
+                              : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(), session_.employee,
+                                                     tagId_->text(), session_.terminal);
     QCoro::connect(attempt(std::move(task)), this, [this](const Outcome& outcome) {
         if (const auto* result = std::get_if<RfidMutationResult>(&outcome)) {
             state_.lastResult = *result;

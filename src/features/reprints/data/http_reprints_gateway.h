@@ -6,9 +6,9 @@
 
 namespace valtora {
 
-// Reprints from the ERP: the ERP checks the supervisor code (ErpSupervisorAuthoriser), then builds the slip payloads of the
-// document; each payload must be the document asked for and lie within its reprint window. It
-// keeps nothing between calls and writes nothing locally.
+// Reprints from the ERP: the ERP checks the supervisor code (ErpSupervisorAuthoriser), then builds
+// the slip payloads of the document; each payload must be the document asked for and lie within its
+// reprint window. It keeps nothing between calls and writes nothing locally.
 class HttpReprintsGateway final : public ReprintsGateway {
 public:
     // `clock` must outlive the gateway.

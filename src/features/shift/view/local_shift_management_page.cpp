@@ -532,9 +532,9 @@ private:
 LocalShiftManagementPage::LocalShiftManagementPage(const SignedInSession& session, std::function<void()> signOut,
                                                    ShiftManagementServices services, QWidget* parent)
     : QWidget(parent),
-      controller_(std::make_unique<ShiftManagementController>(
-          services.repository, session.terminal, session.employee, services.closeWorkflow, std::move(signOut),
-          session.shift, shiftSlipLabels(), services.slipPrinter))
+      controller_(std::make_unique<ShiftManagementController>(services.repository, session.terminal, session.employee,
+                                                              services.closeWorkflow, std::move(signOut), session.shift,
+                                                              shiftSlipLabels(), services.slipPrinter))
 {
     setObjectName(QStringLiteral("shift_management_page"));
     auto* content = new QWidget;
