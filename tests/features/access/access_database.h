@@ -8,7 +8,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
-#include "features/access/domain/terminal_registration.h"
+#include "till/terminal_registration.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

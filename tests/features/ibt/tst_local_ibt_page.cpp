@@ -104,14 +104,10 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
                                     {62, QStringLiteral("CPT01B"), QStringLiteral("Bellville South")}});
     }
 
-    LocalAccessState access() const
+    SignedInSession access() const
     {
-        LocalAccessState state;
-        state.stage = LocalAccessStage::dashboard;
-        state.terminal = AccessDatabase::registration();
-        state.employee = ibtEmployee();
-        state.shift = ibtShift();
-        return state;
+        return SignedInSession{
+            .terminal = AccessDatabase::registration(), .employee = ibtEmployee(), .shift = ibtShift()};
     }
 
     LocalIbtPage& open(QSize size = QSize(1280, 900))

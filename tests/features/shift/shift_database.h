@@ -6,8 +6,8 @@
 // documents and its tenders as the ERP or the sale would have.
 
 #include "features/access/access_database.h"
-#include "features/access/domain/local_employee.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
 
 #include <QString>
 

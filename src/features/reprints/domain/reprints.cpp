@@ -1,6 +1,7 @@
 #include "features/reprints/domain/reprints.h"
 
 #include "core/api/erp_answer.h"
+#include "till/pos_functions.h"
 
 #include <algorithm>
 
@@ -67,7 +68,8 @@ namespace reprintrules {
 
 int supervisorFunction(ReprintKind kind)
 {
-    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? 7 : 8;
+    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? PosFunction::reprintShiftSlip
+                                                                          : PosFunction::reprintDocument;
 }
 
 QString checkedSupervisorCode(const QString& code)

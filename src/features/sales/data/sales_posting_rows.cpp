@@ -3,7 +3,7 @@
 #include "features/sales/data/sales_posting_document.h"
 #include "features/sales/data/sales_row_values.h"
 #include "features/sales/domain/local_sales_exception.h"
-#include "features/sales/domain/terminal_document_number.h"
+#include "till/terminal_document_number.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 #include "features/shift/data/sqlite_local_shift_repository.h"
 
 #include "core/database/schema_fingerprint.h"
-#include "features/sales/domain/terminal_document_number.h"
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/domain/local_shift_exceptions.h"
+#include "till/terminal_document_number.h"
 
 #include <QStringList>
 

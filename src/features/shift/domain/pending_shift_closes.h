@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/access/domain/terminal_registration.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_shift.h"
 #include "features/shift/domain/shift_close.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "features/sales/domain/terminal_document_number.h"
+#include "till/terminal_document_number.h"
 
 namespace valtora {
 
