@@ -35,8 +35,8 @@
 #include <QtTest>
 
 #include <exception>
-#include <typeinfo>
 #include <functional>
+#include <typeinfo>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -121,7 +121,9 @@ private slots:
         // The tag that tag control takes out of use arrives with the catalogue's later pages.
         const QString tag = QStringLiteral("E28011700000000000000002");
         QTRY_VERIFY_WITH_TIMEOUT(
-            database.query("SELECT count(*) AS n FROM rfid_tag WHERE tag_id = ?", {tag.toStdString()}).front()["n"].integer() > 0,
+            database.query("SELECT count(*) AS n FROM rfid_tag WHERE tag_id = ?", {tag.toStdString()})
+                    .front()["n"]
+                    .integer() > 0,
             120000);
         const LocalAccessState& access = dashboard->accessState();
         QVERIFY(access.terminal && access.employee && access.shift);
@@ -147,9 +149,8 @@ private slots:
                 if (outcome == QLatin1String("ok") || code == supervisorCode)
                     completed.append(name + QLatin1Char(' ') + code + QLatin1Char(' ') + outcome);
             };
-            step(QStringLiteral("discount"), [&] {
-                test::await(resources.salesRepository->authoriseDiscount(Decimal::fromInt(10), code));
-            });
+            step(QStringLiteral("discount"),
+                 [&] { test::await(resources.salesRepository->authoriseDiscount(Decimal::fromInt(10), code)); });
             QString payoutNo;
             step(QStringLiteral("payout"), [&] {
                 payoutNo = test::await(resources.shiftRepository->createPayout(
@@ -175,8 +176,8 @@ private slots:
             step(QStringLiteral("labels"), [&] {
                 const BarcodeLabelSettings settings = test::await(labels.loadSettings(terminal));
                 const BarcodeProduct product = test::await(labels.findByEan(QStringLiteral("6009014800563")));
-                test::await(labels.prepare(code, {BarcodeQueueEntry{product, 1}}, BarcodePriceMode::price, settings,
-                                           terminal));
+                test::await(
+                    labels.prepare(code, {BarcodeQueueEntry{product, 1}}, BarcodePriceMode::price, settings, terminal));
             });
         }
         // Each action ran through to the end with the valid code, and none with a refused one.
@@ -185,7 +186,8 @@ private slots:
 
         QStringList secrets = codes;
         secrets << password;
-        secrets << QString::fromStdString(database.query("SELECT refresh_token FROM config").front()["refresh_token"].text());
+        secrets << QString::fromStdString(
+            database.query("SELECT refresh_token FROM config").front()["refresh_token"].text());
         const std::optional<QString> accessToken = resources.deviceSession->currentAccessToken();
         QVERIFY(accessToken && !accessToken->isEmpty());
         secrets << *accessToken;

@@ -40,8 +40,12 @@ QString printedText(const ReprintJob& job)
     case ReprintKind::ibt:
         bytes = IbtSlipPdfBuilder::render(IbtReprintPdfBuilder::buildDocument(job, english())).bytes;
         break;
-    case ReprintKind::payout: bytes = await(ShiftReprintPdfBuilder::build(job, english())).bytes; break;
-    default: bytes = await(ReceiptReprintPdfBuilder::build(job, english())).bytes; break;
+    case ReprintKind::payout:
+        bytes = await(ShiftReprintPdfBuilder::build(job, english())).bytes;
+        break;
+    default:
+        bytes = await(ReceiptReprintPdfBuilder::build(job, english())).bytes;
+        break;
     }
     return PdfInspection::flatText(bytes).simplified();
 }
@@ -66,14 +70,22 @@ private slots:
         const auto ibt = int(ReprintKind::ibt);
         const auto invoice = int(ReprintKind::invoice);
         const auto payout = int(ReprintKind::payout);
-        QTest::newRow("a transfer in UTC") << ibt << "2026-12-14T12:00:00.000Z" << "2026-12-14 14:00:00.000";
-        QTest::newRow("a transfer with an offset") << ibt << "2026-12-14T17:30:00+05:30" << "2026-12-14 14:00:00.000";
-        QTest::newRow("a transfer in UTC the day before") << ibt << "2026-12-13T23:30:00Z" << "2026-12-14 01:30:00.000";
-        QTest::newRow("a transfer in local time") << ibt << "2026-12-14T14:00:00" << "2026-12-14 14:00:00.000";
-        QTest::newRow("an invoice in UTC") << invoice << "2026-12-14T12:00:00Z" << "14:00:00";
-        QTest::newRow("an invoice in local time") << invoice << "2026-12-14 14:00:00" << "14:00:00";
-        QTest::newRow("a payout in UTC") << payout << "2026-12-14T12:00:00Z" << "2026-12-14 14:00";
-        QTest::newRow("a payout in local time") << payout << "2026-12-14T14:00:00" << "2026-12-14 14:00";
+        QTest::newRow("a transfer in UTC") << ibt << "2026-12-14T12:00:00.000Z"
+                                           << "2026-12-14 14:00:00.000";
+        QTest::newRow("a transfer with an offset") << ibt << "2026-12-14T17:30:00+05:30"
+                                                   << "2026-12-14 14:00:00.000";
+        QTest::newRow("a transfer in UTC the day before") << ibt << "2026-12-13T23:30:00Z"
+                                                          << "2026-12-14 01:30:00.000";
+        QTest::newRow("a transfer in local time") << ibt << "2026-12-14T14:00:00"
+                                                  << "2026-12-14 14:00:00.000";
+        QTest::newRow("an invoice in UTC") << invoice << "2026-12-14T12:00:00Z"
+                                           << "14:00:00";
+        QTest::newRow("an invoice in local time") << invoice << "2026-12-14 14:00:00"
+                                                  << "14:00:00";
+        QTest::newRow("a payout in UTC") << payout << "2026-12-14T12:00:00Z"
+                                         << "2026-12-14 14:00";
+        QTest::newRow("a payout in local time") << payout << "2026-12-14T14:00:00"
+                                                << "2026-12-14 14:00";
     }
 
     void slipsPrintTheLocalTime()
@@ -82,7 +94,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, shown);
         const auto reprintKind = ReprintKind(kind);
-        ReprintPayload payload = reprintKind == ReprintKind::ibt       ? ibtPayload()
+        ReprintPayload payload = reprintKind == ReprintKind::ibt      ? ibtPayload()
                                  : reprintKind == ReprintKind::payout ? payoutPayload()
                                                                       : invoicePayload();
         payload["header"]["date"] = date.toStdString();
@@ -96,15 +108,15 @@ private slots:
         ReprintsWire wire(QDateTime(QDate(2027, 3, 3), QTime(12, 0), Qt::LocalTime));
         for (const auto& [number, date] :
              {std::pair{"INV1", "2027-03-01T10:00:00Z"}, std::pair{"INV2", "2027-03-01T12:00:00"}}) {
-            wire.erp.reprints().putInvoice(erpsim::ErpSimReprintInvoice{QString::fromLatin1(number),
-                                                                        QString::fromLatin1(date),
-                                                                        QStringLiteral("Thandi"), 100.0, {}});
+            wire.erp.reprints().putInvoice(erpsim::ErpSimReprintInvoice{
+                QString::fromLatin1(number), QString::fromLatin1(date), QStringLiteral("Thandi"), 100.0, {}});
         }
         QStringList listed;
         for (const ReprintEntry& entry : await(wire.gateway->list(ReprintKind::invoice, QString())))
             listed.append(entry.number + QLatin1Char(' ') + formatPosDate(entry.date));
         listed.sort();
-        QCOMPARE(listed, (QStringList{QStringLiteral("INV1 2027-03-01 12:00"), QStringLiteral("INV2 2027-03-01 12:00")}));
+        QCOMPARE(listed,
+                 (QStringList{QStringLiteral("INV1 2027-03-01 12:00"), QStringLiteral("INV2 2027-03-01 12:00")}));
     }
 };
 

@@ -45,11 +45,16 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("invoice number") << "invoiceNo" << "<b>INV</b>&amp;101";
-        QTest::newRow("customer's name") << "customer" << "<b>Karoo</b> <i>Outfitters</i>";
-        QTest::newRow("line description") << "lineDescription" << "<a href=\"x\">Belt</a>";
-        QTest::newRow("product description") << "productDescription" << "<h1>Belt</h1>";
-        QTest::newRow("barcode") << "ean" << "<s>6009014800563</s>";
+        QTest::newRow("invoice number") << "invoiceNo"
+                                        << "<b>INV</b>&amp;101";
+        QTest::newRow("customer's name") << "customer"
+                                         << "<b>Karoo</b> <i>Outfitters</i>";
+        QTest::newRow("line description") << "lineDescription"
+                                          << "<a href=\"x\">Belt</a>";
+        QTest::newRow("product description") << "productDescription"
+                                             << "<h1>Belt</h1>";
+        QTest::newRow("barcode") << "ean"
+                                 << "<s>6009014800563</s>";
     }
 
     void erpTextsShowAsTyped()

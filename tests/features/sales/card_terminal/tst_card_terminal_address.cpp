@@ -63,13 +63,27 @@ private slots:
         QTest::addColumn<QString>("terminalPort");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("requests");
-        QTest::newRow("a host alone, on the terminal's port") << "127.0.0.1" << "sim" << "approved" << 1;
-        QTest::newRow("a host and the stand-in's port") << "127.0.0.1:PORT" << "closed" << "approved" << 1;
-        QTest::newRow("blanks around host and port") << "  127.0.0.1:PORT " << "closed" << "approved" << 1;
-        QTest::newRow("port zero") << "127.0.0.1:0" << "sim" << "failed" << 0;
-        QTest::newRow("a port out of range") << "127.0.0.1:70000" << "sim" << "failed" << 0;
-        QTest::newRow("a port that is no number") << "127.0.0.1:card" << "sim" << "failed" << 0;
-        QTest::newRow("a port without a host") << ":PORT" << "sim" << "failed" << 0;
+        QTest::newRow("a host alone, on the terminal's port") << "127.0.0.1"
+                                                              << "sim"
+                                                              << "approved" << 1;
+        QTest::newRow("a host and the stand-in's port") << "127.0.0.1:PORT"
+                                                        << "closed"
+                                                        << "approved" << 1;
+        QTest::newRow("blanks around host and port") << "  127.0.0.1:PORT "
+                                                     << "closed"
+                                                     << "approved" << 1;
+        QTest::newRow("port zero") << "127.0.0.1:0"
+                                   << "sim"
+                                   << "failed" << 0;
+        QTest::newRow("a port out of range") << "127.0.0.1:70000"
+                                             << "sim"
+                                             << "failed" << 0;
+        QTest::newRow("a port that is no number") << "127.0.0.1:card"
+                                                  << "sim"
+                                                  << "failed" << 0;
+        QTest::newRow("a port without a host") << ":PORT"
+                                               << "sim"
+                                               << "failed" << 0;
     }
 
     void theAddressNamesThePort()
