@@ -125,8 +125,9 @@ std::optional<QDateTime> readDate(const QString& text)
     QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
     if (!parsed.isValid()) parsed = QDateTime::fromString(value, Qt::ISODate);
     if (!parsed.isValid()) return std::nullopt;
-    // The date and time as written: an offset or a "Z" is kept, never converted to local time.
-    if (parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
+    // A "Z" or an offset stays with the time (rows copied from the ERP are UTC), so that it shows in
+    // the terminal's local time; a time without one is already local. Its date() is still the
+    // calendar date as written, which the reprint window reads.
     return parsed;
 }
 
