@@ -1,6 +1,6 @@
 #include "erp_simulator.h"
 
-#include "endpoints/endpoints.h"
+#include "server/server_endpoints.h"
 #include "erp_sim_areas.h"
 
 #include <QAbstractHttpServer>
@@ -82,6 +82,11 @@ ErpSimulator::ErpSimulator(QObject* parent)
 }
 
 ErpSimulator::~ErpSimulator() = default;
+
+ErpSimStore& ErpSimulator::store()
+{
+    return areas_->store();
+}
 
 ErpSimSync& ErpSimulator::sync()
 {

@@ -5,8 +5,8 @@
 #include "reprints_fixture.h"
 #include "reprints_wire.h"
 
-#include "erp-sim/endpoints/shift_state.h"
-#include "erp-sim/erp_sim_reprints.h"
+#include "erp-sim/shift/shift_state.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"

@@ -5,7 +5,7 @@
 
 #include "support/fixed_session_client.h"
 
-#include "erp-sim/erp_sim_reports.h"
+#include "erp-sim/operations/erp_sim_reports.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 

@@ -5,8 +5,8 @@
 #include "support/await.h"
 #include "support/fixed_session_client.h"
 
-#include "erp-sim/endpoints/sales_state.h"
-#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/sales/sales_state.h"
+#include "erp-sim/sync/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 #include "features/sales/data/api/http_credit_note_service.h"

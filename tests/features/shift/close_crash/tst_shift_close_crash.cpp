@@ -10,7 +10,7 @@
 #include "features/shift/data/online/file_pending_shift_closes.h"
 #include "support/crash_run.h"
 
-#include "erp-sim/endpoints/shift_state.h"
+#include "erp-sim/shift/shift_state.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QFile>
