@@ -1,7 +1,7 @@
-// erp-sim as one ERP, over real sockets: a debtor sale the terminal uploads through its
-// synchronisation engine is returned online through the debtor return gateway, and the next invoice
-// history download brings the return and its effect on the original invoice (the balance the
-// debtor still owes) into the terminal's database.
+// erp-sim as one ERP, over real sockets: a sale the terminal uploads through its synchronisation
+// engine is returned online through the return gateways, and the next invoice history download
+// brings the return and its effect on the original invoice into the terminal's database (the
+// balance a debtor still owes, the lines a refund used).
 
 #include "../../features/sync/engine/engine_fixture.h"
 
@@ -10,6 +10,7 @@
 #include "erp-sim/store/erp_sim_store.h"
 #include "erp-sim/transactions/returns_state.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
+#include "features/transactions/data/http_online_return_gateway.h"
 #include "support/await.h"
 #include "support/fixed_session_client.h"
 
@@ -34,15 +35,15 @@ Decimal dec(const char* text)
     return *Decimal::parse(text);
 }
 
-// The debtor return gateway on its own device session against the engine's erp-sim.
-std::unique_ptr<HttpOnlineDebtorReturnGateway> returnGateway(ErpSimulator& erp)
+// A return gateway on its own device session against the engine's erp-sim.
+template <typename Gateway> std::unique_ptr<Gateway> returnGateway(ErpSimulator& erp)
 {
     const QString refresh = QStringLiteral("rt-one-store");
     const ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432};
     erp.state().addDevice(refresh, tenant);
     const auto issued = erp.state().issueAccessToken(refresh);
     erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
-    return std::make_unique<HttpOnlineDebtorReturnGateway>(fixedSessionApiClient(
+    return std::make_unique<Gateway>(fixedSessionApiClient(
         erp.baseUrl(), issued->token,
         TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort}, {},
         {erp.caCertificate()}));
@@ -71,7 +72,7 @@ ReturnCommand returnOf(const ReturnInvoice& invoice, const char* quantity)
     ReturnCommand command;
     command.originalInvoiceId = invoice.invoiceId;
     command.selectedLineIds = {invoice.lines.front().lineId};
-    command.disposition = ReturnDisposition::debtorReturn;
+    command.disposition = quantity ? ReturnDisposition::debtorReturn : ReturnDisposition::refund;
     command.terminal = TerminalRegistration{.id = SyncStoreFixture::terminalId,
                                             .branchId = SyncStoreFixture::branchId,
                                             .terminalNo = SyncStoreFixture::terminalNo};
@@ -79,7 +80,7 @@ ReturnCommand returnOf(const ReturnInvoice& invoice, const char* quantity)
     command.authorisationCode = QStringLiteral("4826");
     command.transactionUuid = QStringLiteral("5d0c9a4e-8b1f-4c3a-9e27-6f1d2b3c4a5e");
     command.returnInvoiceNo = returnNo;
-    command.returnQuantity = dec(quantity);
+    if (quantity) command.returnQuantity = dec(quantity);
     return command;
 }
 
@@ -113,7 +114,7 @@ private slots:
             QCOMPARE(booked->lines.size(), 1);
         }
 
-        const auto gateway = returnGateway(f.wire.erp);
+        const auto gateway = returnGateway<HttpOnlineDebtorReturnGateway>(f.wire.erp);
         const auto invoice = await(gateway->findReturnInvoice(QString::fromStdString(saleNo)));
         QVERIFY2(invoice, "the return lookup does not find the uploaded sale");
         QCOMPARE(invoice->customerId, debtorId);
@@ -149,7 +150,7 @@ private slots:
     {
         EngineFixture f;
         uploadDebtorSale(f);
-        const auto gateway = returnGateway(f.wire.erp);
+        const auto gateway = returnGateway<HttpOnlineDebtorReturnGateway>(f.wire.erp);
 
         auto invoice = await(gateway->findReturnInvoice(QString::fromStdString(saleNo)));
         QVERIFY(invoice);
@@ -165,6 +166,39 @@ private slots:
         const auto original = f.db.one("SELECT balance, paid FROM invoice_header WHERE invoice_no = ?", {saleNo});
         QCOMPARE(amount(original["balance"]), 0.0);
         QCOMPARE(original["paid"].toInt64(), std::optional<std::int64_t>(1));
+    }
+
+    // A cash sale returned in full with a cash refund: the ERP marks the line used, so the invoice
+    // history brings the line back used and the refund with the return, and the line is no longer
+    // offered for a return.
+    void aReturnedLineOfAnUploadedCashSaleIsUsed()
+    {
+        EngineFixture f;
+        f.db.sale(saleNo, "c1");
+        await(f.sync().synchronize(f.identity, std::set<std::string>{}));
+        QCOMPARE(text(f.db.one("SELECT sync_status FROM invoice_header WHERE invoice_no = ?", {saleNo})["sync_status"]),
+                 QStringLiteral("SYNCED"));
+        const auto gateway = returnGateway<HttpOnlineReturnGateway>(f.wire.erp);
+
+        const auto invoice = await(gateway->findReturnInvoice(QString::fromStdString(saleNo)));
+        QVERIFY2(invoice, "the return lookup does not find the uploaded sale");
+        ReturnCommand command = returnOf(*invoice, nullptr);
+        LocalSalePayment cash;
+        cash.payType = LocalPayType{.id = 1, .code = QStringLiteral("CA"), .description = QStringLiteral("Cash"),
+                                    .isCash = true};
+        cash.amount = dec("115");
+        command.refundPayment = cash;
+        await(gateway->processReturn(command, *invoice));
+
+        await(f.sync().refreshAfterDebtorPayment(f.identity, {saleNo, returnNo.toStdString()}));
+        const auto used = f.db.one("SELECT credit_note_ref_used FROM invoice_detail WHERE invoice_no = ?", {saleNo});
+        QCOMPARE(used["credit_note_ref_used"].toInt64(), std::optional<std::int64_t>(1));
+        const auto refund =
+            f.db.one("SELECT pay_type, amount FROM invoice_payment WHERE invoice_no = ?", {returnNo.toStdString()});
+        QCOMPARE(text(refund["pay_type"]), QStringLiteral("CA"));
+        const auto again = await(gateway->findReturnInvoice(QString::fromStdString(saleNo)));
+        QVERIFY(again);
+        QVERIFY2(again->lines.isEmpty(), "a returned line is offered for a return again");
     }
 };
 
