@@ -2,7 +2,7 @@
 
 // The ERP's reprint side: the slip payloads it builds for invoices, gift notes, payouts, transfers
 // and lay-by payments, the recent lists, the debtor customers and their payment receipts. Shift-close
-// payloads and the recent closes come from the shift closes (endpoints/shift_state.h); the supervisor
+// payloads and the recent closes come from the shift closes (shift/shift_state.h); the supervisor
 // check is the simulator's one check. Unknown documents answer 404 with "success" false. Thread-safe.
 
 #include <QDateTime>

@@ -44,7 +44,7 @@ struct ErpSimSyncPage {
 
 // The ERP's tables, each with its own change counter, so a cursor is the counter value a client
 // has seen. Rows are never removed: a delete is a write that marks the row. Not thread-safe;
-// ErpSimSync guards it.
+// the store (ErpSimStore) guards it with its one lock.
 class ErpSimSyncTables {
 public:
     using Filter = std::function<bool(const ErpSimSyncRow&)>;
