@@ -1,9 +1,9 @@
 #include "erp_sim_areas.h"
 
-#include "ibt/ibt_endpoints.h"
-#include "sync/sync_endpoints.h"
 #include "erp_sim_routes.h"
 #include "erp_simulator.h"
+#include "ibt/ibt_endpoints.h"
+#include "sync/sync_endpoints.h"
 
 namespace valtora::erpsim {
 

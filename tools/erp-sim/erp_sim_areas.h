@@ -1,14 +1,14 @@
 #pragma once
 
 #include "ibt/ibt_state.h"
-#include "transactions/returns_state.h"
+#include "operations/erp_sim_reports.h"
+#include "operations/erp_sim_rfid_rehab.h"
+#include "reprints/erp_sim_reprints.h"
 #include "sales/sales_state.h"
 #include "shift/shift_state.h"
-#include "sync/sync_state.h"
-#include "operations/erp_sim_reports.h"
-#include "reprints/erp_sim_reprints.h"
-#include "operations/erp_sim_rfid_rehab.h"
 #include "store/erp_sim_store.h"
+#include "sync/sync_state.h"
+#include "transactions/returns_state.h"
 
 #include <QDateTime>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "erp_simulator.h"
 
-#include "server/server_endpoints.h"
 #include "erp_sim_areas.h"
+#include "server/server_endpoints.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>

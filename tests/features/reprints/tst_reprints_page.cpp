@@ -5,9 +5,9 @@
 #include "reprints_fixture.h"
 #include "reprints_wire.h"
 
-#include "erp-sim/shift/shift_state.h"
-#include "erp-sim/reprints/erp_sim_reprints.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
+#include "erp-sim/shift/shift_state.h"
 #include "features/operations/view/operations_notice.h"
 #include "features/operations/view/operations_table.h"
 #include "features/reprints/domain/routed_reprints_gateway.h"

@@ -1,7 +1,7 @@
 #include "demo_transfers.h"
 
-#include "ibt_state.h"
 #include "../sync/sync_state.h"
+#include "ibt_state.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "erp_sim_rfid_rehab.h"
 
-#include "../sync/sync_state.h"
 #include "../erp_sim_routes.h"
 #include "../erp_simulator.h"
+#include "../sync/sync_state.h"
 
 #include <QJsonValue>
 

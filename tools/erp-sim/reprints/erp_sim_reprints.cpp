@@ -1,9 +1,9 @@
 #include "erp_sim_reprints.h"
 
-#include "../shift/shift_state.h"
-#include "../store/erp_sim_store.h"
 #include "../erp_sim_routes.h"
 #include "../erp_simulator.h"
+#include "../shift/shift_state.h"
+#include "../store/erp_sim_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

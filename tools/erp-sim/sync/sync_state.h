@@ -1,11 +1,11 @@
 #pragma once
 
+#include "../store/erp_sim_tables.h"
 #include "sync_commands.h"
 #include "sync_devices.h"
 #include "sync_downloads.h"
 #include "sync_faults.h"
 #include "sync_ledger.h"
-#include "../store/erp_sim_tables.h"
 #include "sync_uploads.h"
 #include "sync_values.h"
 

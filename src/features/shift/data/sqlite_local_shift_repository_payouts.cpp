@@ -1,10 +1,10 @@
 // Payouts: petty cash taken from the till during the open shift, authorised by a supervisor and
 // numbered from the terminal's payout counter.
 
+#include "features/sales/domain/terminal_document_number.h"
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/local_shift_exceptions.h"
-#include "features/sales/domain/terminal_document_number.h"
 #include "features/sync/data/sync_outbox_stamp.h"
 
 namespace valtora {
