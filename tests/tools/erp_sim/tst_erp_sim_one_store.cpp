@@ -43,10 +43,10 @@ template <typename Gateway> std::unique_ptr<Gateway> returnGateway(ErpSimulator&
     erp.state().addDevice(refresh, tenant);
     const auto issued = erp.state().issueAccessToken(refresh);
     erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
-    return std::make_unique<Gateway>(fixedSessionApiClient(
-        erp.baseUrl(), issued->token,
-        TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort}, {},
-        {erp.caCertificate()}));
+    return std::make_unique<Gateway>(
+        fixedSessionApiClient(erp.baseUrl(), issued->token,
+                              TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort}, {},
+                              {erp.caCertificate()}));
 }
 
 // The debtor (owing 115.00 on the ERP and on the terminal) and the sale charged to the account:
@@ -125,8 +125,8 @@ private slots:
 
         await(f.sync().refreshAfterDebtorPayment(f.identity, {saleNo, returnNo.toStdString()}, {debtorId}));
 
-        const auto original = f.db.one("SELECT balance, paid, sync_status FROM invoice_header WHERE invoice_no = ?",
-                                       {saleNo});
+        const auto original =
+            f.db.one("SELECT balance, paid, sync_status FROM invoice_header WHERE invoice_no = ?", {saleNo});
         QCOMPARE(amount(original["balance"]), 57.5);
         QCOMPARE(original["paid"].toInt64(), std::optional<std::int64_t>(0));
         QCOMPARE(text(original["sync_status"]), QStringLiteral("SYNCED"));
@@ -137,8 +137,9 @@ private slots:
         QCOMPARE(amount(header["total_at"]), -57.5);
         QCOMPARE(header["customer_id"].toInt64(), std::optional<std::int64_t>(debtorId));
         QCOMPARE(text(header["sync_status"]), QStringLiteral("SYNCED"));
-        const auto line = f.db.one("SELECT original_invoice_detail_no, quantity FROM invoice_detail WHERE invoice_no = ?",
-                                   {returnNo.toStdString()});
+        const auto line =
+            f.db.one("SELECT original_invoice_detail_no, quantity FROM invoice_detail WHERE invoice_no = ?",
+                     {returnNo.toStdString()});
         QCOMPARE(text(line["original_invoice_detail_no"]), QString::fromStdString(saleNo + "-1"));
         QCOMPARE(amount(line["quantity"]), -1.0);
         // The debtor owes what the invoice does.
@@ -184,8 +185,8 @@ private slots:
         QVERIFY2(invoice, "the return lookup does not find the uploaded sale");
         ReturnCommand command = returnOf(*invoice, nullptr);
         LocalSalePayment cash;
-        cash.payType = LocalPayType{.id = 1, .code = QStringLiteral("CA"), .description = QStringLiteral("Cash"),
-                                    .isCash = true};
+        cash.payType =
+            LocalPayType{.id = 1, .code = QStringLiteral("CA"), .description = QStringLiteral("Cash"), .isCash = true};
         cash.amount = dec("115");
         command.refundPayment = cash;
         await(gateway->processReturn(command, *invoice));

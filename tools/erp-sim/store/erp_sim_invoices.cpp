@@ -125,10 +125,9 @@ void bookUploadedInvoice(ErpSimStore& store, const QJsonObject& operation, qint6
         const QJsonObject detailRow{
             {QStringLiteral("id"), id * 100 + lineNo},
             {QStringLiteral("invoice_no"), number},
-            {QStringLiteral("invoice_det_no"),
-             detNo.isString() && !detNo.toString().trimmed().isEmpty()
-                 ? detNo
-                 : QJsonValue(QStringLiteral("%1-%2").arg(number).arg(lineNo))},
+            {QStringLiteral("invoice_det_no"), detNo.isString() && !detNo.toString().trimmed().isEmpty()
+                                                   ? detNo
+                                                   : QJsonValue(QStringLiteral("%1-%2").arg(number).arg(lineNo))},
             {QStringLiteral("line"), lineNo},
             {QStringLiteral("date"), date},
             {QStringLiteral("shift_no"), shiftNo},
@@ -234,7 +233,8 @@ void applyReturn(ErpSimSyncTables& tables, const QString& originalNo, const QStr
 bool lineReturnedIn(const ErpSimSyncTables& tables, const QString& invoiceNo, const QString& invoiceDetNo)
 {
     for (const ErpSimSyncRow& line : tables.rows(detail)) {
-        if (isNumber(line, invoiceNo) && line.payload.value(QStringLiteral("invoice_det_no")).toString() == invoiceDetNo)
+        if (isNumber(line, invoiceNo) &&
+            line.payload.value(QStringLiteral("invoice_det_no")).toString() == invoiceDetNo)
             return flagOf(line.payload.value(QStringLiteral("credit_note_ref_used")));
     }
     return false;
