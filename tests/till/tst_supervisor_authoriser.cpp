@@ -9,7 +9,7 @@
 #include "till/data/sqlite_supervisor_authoriser.h"
 #include "till/pos_functions.h"
 
-#include "erp-sim/endpoints/returns_state.h"
+#include "erp-sim/transactions/returns_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 

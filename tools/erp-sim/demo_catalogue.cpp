@@ -1,7 +1,7 @@
 #include "demo_catalogue.h"
 
-#include "endpoints/sync_state.h"
-#include "erp_sim_state.h"
+#include "server/erp_sim_state.h"
+#include "sync/sync_state.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator>

@@ -6,7 +6,7 @@
 // for row (ids, GUIDs, prices, even the password hashes), so the README can name barcodes and a
 // test can name rows.
 
-#include "erp_sim_http.h"
+#include "server/erp_sim_http.h"
 
 #include <QList>
 #include <QString>

@@ -24,9 +24,9 @@
 #include "features/transactions/data/http_online_return_gateway.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/demo_transfers.h"
-#include "erp-sim/endpoints/returns_demo.h"
-#include "erp-sim/erp_sim_rfid_rehab.h"
+#include "erp-sim/ibt/demo_transfers.h"
+#include "erp-sim/transactions/returns_demo.h"
+#include "erp-sim/operations/erp_sim_rfid_rehab.h"
 #include "erp-sim/erp_simulator.h"
 
 #include <QLoggingCategory>

@@ -29,8 +29,8 @@
 
 #include "card_terminal_sim.h"
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "core/api/erp_http_client.h"
 #include "support/fixed_session_client.h"
 
-#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <stdexcept>
 

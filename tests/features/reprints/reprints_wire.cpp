@@ -2,7 +2,7 @@
 
 #include "support/fixed_session_client.h"
 
-#include "erp-sim/endpoints/returns_state.h"
+#include "erp-sim/transactions/returns_state.h"
 
 #include <QJsonDocument>
 

@@ -16,7 +16,7 @@
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
 
-#include "erp-sim/erp_sim_reprints.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
 
 #include <QtTest>
 

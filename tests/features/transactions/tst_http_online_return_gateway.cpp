@@ -8,9 +8,9 @@
 #include "support/await.h"
 #include "support/fixed_session_client.h"
 
-#include "erp-sim/endpoints/returns_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/transactions/returns_state.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -2,6 +2,7 @@
 
 #include "features/operations/data/operations_row_values.h"
 #include "features/operations/domain/operations_exceptions.h"
+#include "features/sync/data/sync_outbox_stamp.h"
 #include "till/data/sqlite_supervisor_authoriser.h"
 #include "till/pos_functions.h"
 
@@ -316,9 +317,7 @@ SqliteLocalOperationsRepository::mutateLocally(RfidTagAction action, const QStri
             }
 
             const std::string now = utf8(localTimestamp(shared_->localNow()));
-            const std::string marks = ", updated_at = ?, updated_by = ?, sync_status = 'PENDING',"
-                                      " sync_version = sync_version + 1, last_modified_source = 'TERMINAL',"
-                                      " sync_error = NULL WHERE id = ?";
+            const std::string marks = ", updated_at = ?, updated_by = ?, " + syncstamp::pendingUpdate + " WHERE id = ?";
             const sqlite::Value rowId = row["id"];
             RfidMutationOutcome outcome;
             if (action == RfidTagAction::rehab && disabled) {

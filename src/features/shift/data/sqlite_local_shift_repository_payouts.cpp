@@ -4,6 +4,7 @@
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/local_shift_exceptions.h"
+#include "features/sync/data/sync_outbox_stamp.h"
 #include "till/data/sqlite_supervisor_authoriser.h"
 #include "till/pos_functions.h"
 #include "till/terminal_document_number.h"
@@ -88,16 +89,15 @@ SELECT bt.id, bt.next_pay_out, b.branch_code
         db.execute(R"sql(
 INSERT INTO pay_out (pay_out_no, type, amount, shift_no, branch_id, terminal, date, supplier, reference,
                      guid_pay_out, verified, verified_by, created_at, created_by, updated_at, updated_by,
-                     sync_status, sync_version, last_modified_source)
-VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'PENDING', 1, 'TERMINAL'))sql",
+                     )sql" + syncstamp::insertColumns + R"sql()
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, )sql" + syncstamp::insertValues + ")",
                    {payoutNo.toStdString(), type == PayoutType::purchase ? "PURCHASE" : "EXPENSE", amount.toDouble(),
                     shift.shiftNo.toStdString(), terminal.branchId, terminal.terminalNo, now, supplier.toStdString(),
                     reference.toStdString(), guid, verifiedBy.toStdString(), now, login, now, login});
 
         db.execute(R"sql(
 UPDATE branch_terminal
-   SET next_pay_out = ?, updated_at = ?, updated_by = ?, sync_status = 'PENDING',
-       sync_version = sync_version + 1, last_modified_source = 'TERMINAL', sync_error = NULL
+   SET next_pay_out = ?, updated_at = ?, updated_by = ?, )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?)sql",
                    {sequence + 1, now, login, terminals.front()["id"].integer()});
 

@@ -5,9 +5,9 @@
 
 #include "support/fixed_session_client.h"
 
-#include "erp-sim/erp_sim_reports.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/operations/erp_sim_reports.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,8 @@
 #include "core/api/http_client.h"
 #include "features/sync/data/http_sync_api.h"
 
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QStringList>
 #include <QUrlQuery>
