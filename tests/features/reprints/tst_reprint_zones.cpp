@@ -9,7 +9,7 @@
 
 #include "core/printing/pdf_inspection.h"
 #include "features/ibt/data/ibt_slip_pdf_builder.h"
-#include "features/operations/view/pos_formatters.h"
+#include "ui/format/pos_formatters.h"
 #include "features/reprints/data/ibt_reprint_pdf_builder.h"
 #include "features/reprints/data/receipt_reprint_pdf_builder.h"
 #include "features/reprints/data/shift_reprint_pdf_builder.h"
