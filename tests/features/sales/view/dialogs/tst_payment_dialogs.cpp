@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <QCoro/QCoroSignal>
@@ -570,6 +571,67 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(completed, 1);
         QVERIFY(dialog.isVisible());
+    }
+
+    // Removing a card taken on the terminal refunds it: the cashier is asked first, and only a yes
+    // removes it. Other tenders go without a question.
+    void aCardTakenOnTheTerminalIsRefundedOnlyAfterAYes_data()
+    {
+        QTest::addColumn<bool>("terminalCard");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("terminal card, kept") << true << false << 1 << 0;
+        QTest::newRow("terminal card, refunded") << true << true << 1 << 1;
+        QTest::newRow("cash") << false << false << 0 << 1;
+    }
+
+    void aCardTakenOnTheTerminalIsRefundedOnlyAfterAYes()
+    {
+        QFETCH(bool, terminalCard);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(int, removed);
+        const PaymentTenderView tender =
+            terminalCard ? PaymentTenderView{QStringLiteral("Credit card"), money("50"), QStringLiteral("RRN:1"), true,
+                                             PaymentCardCaptureMode::terminal}
+                         : PaymentTenderView{QStringLiteral("Cash"), money("50"), {}, false, {}};
+        PaymentCollectionParameters p = collection(money("100"), {tender});
+        int questions = 0;
+        QList<int> removals;
+        p.confirmCardRefund = [&](QWidget*, const PaymentTenderView& asked) {
+            ++questions;
+            return asked == tender && answer;
+        };
+        p.onRemove = [&removals](int index) { removals.append(index); };
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        click(&dialog, QStringLiteral("payment_remove_0"));
+        QCOMPARE(questions, asked);
+        QCOMPARE(removals.size(), removed);
+    }
+
+    // The question itself: Enter and Escape keep the card payment.
+    void theRefundQuestionKeepsThePaymentOnEnterAndEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void theRefundQuestionKeepsThePaymentOnEnterAndEscape()
+    {
+        QFETCH(int, key);
+        QWidget parent;
+        parent.show();
+        QTimer::singleShot(0, [key] {
+            QWidget* box = nullptr;
+            QTRY_VERIFY((box = QApplication::activeModalWidget()));
+            QCOMPARE(box->objectName(), QStringLiteral("payment_refund_confirm"));
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QVERIFY(!PaymentCollectionDialog::askToRefundCard(
+            &parent, PaymentTenderView{QStringLiteral("Credit card"), money("50"), {}, true, PaymentCardCaptureMode::terminal}));
     }
 
     void cancelClosesWithNothingUnlessBusy()
