@@ -3178,6 +3178,18 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 <context>
     <name>valtora::SalesWorkspace</name>
     <message>
+        <source>RFID tag</source>
+        <translation>Etiqueta RFID</translation>
+    </message>
+    <message>
+        <source>Regular price</source>
+        <translation>Precio normal</translation>
+    </message>
+    <message>
+        <source>Promotion</source>
+        <translation>Promoción</translation>
+    </message>
+    <message>
         <source> record(s) found</source>
         <translation> registro(s) encontrado(s)</translation>
     </message>
