@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
@@ -100,6 +101,15 @@ bool SaleDialog::eventFilter(QObject* watched, QEvent* event)
 void SaleDialog::showEvent(QShowEvent* event)
 {
     enforceTouchTargets();
+    // A dialog taller or wider than a small screen would hide its buttons below the edge: it takes
+    // the screen's room at most, and its contents scroll inside.
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableGeometry().size();
+        if (!room.isEmpty() && (width() > room.width() || height() > room.height())) {
+            setMinimumSize(minimumSize().boundedTo(room));
+            resize(size().boundedTo(room));
+        }
+    }
     QDialog::showEvent(event);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -632,6 +633,26 @@ private slots:
         });
         QVERIFY(!PaymentCollectionDialog::askToRefundCard(
             &parent, PaymentTenderView{QStringLiteral("Credit card"), money("50"), {}, true, PaymentCardCaptureMode::terminal}));
+    }
+
+    // On a small screen the dialog fits it, and its buttons stay within reach.
+    void theDialogFitsASmallScreen()
+    {
+        PaymentCollectionParameters p = collection(money("100"), {});
+        for (int i = 0; i < 6; ++i)
+            p.tenders.append(PaymentTenderView{QStringLiteral("Cash"), money("10"), {}, false, {}});
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize room = dialog.screen()->availableGeometry().size();
+        QVERIFY2(dialog.height() <= room.height() && dialog.width() <= room.width(),
+                 qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(dialog.width()).arg(dialog.height())
+                                .arg(room.width()).arg(room.height())));
+        for (const char* key : {"payment_complete_sale", "payment_collection_cancel"}) {
+            auto* button = control<QWidget>(&dialog, QString::fromLatin1(key));
+            const QRect where(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+            QVERIFY2(dialog.rect().contains(where), key);
+        }
     }
 
     void cancelClosesWithNothingUnlessBusy()
