@@ -101,16 +101,16 @@ bool SaleDialog::eventFilter(QObject* watched, QEvent* event)
 void SaleDialog::showEvent(QShowEvent* event)
 {
     enforceTouchTargets();
-    // A dialog taller or wider than a small screen would hide its buttons below the edge: it takes
-    // the screen's room at most, and its contents scroll inside.
-    if (const QScreen* shown = screen()) {
-        const QSize room = shown->availableGeometry().size();
-        if (!room.isEmpty() && (width() > room.width() || height() > room.height())) {
-            setMinimumSize(minimumSize().boundedTo(room));
-            resize(size().boundedTo(room));
-        }
-    }
+    // A dialog taller or wider than a small screen would hide its buttons below the edge.
+    if (const QScreen* shown = screen()) fitInto(shown->availableGeometry().size());
     QDialog::showEvent(event);
+}
+
+void SaleDialog::fitInto(const QSize& room)
+{
+    if (room.isEmpty() || (width() <= room.width() && height() <= room.height())) return;
+    setMinimumSize(minimumSize().boundedTo(room));
+    resize(size().boundedTo(room));
 }
 
 namespace {

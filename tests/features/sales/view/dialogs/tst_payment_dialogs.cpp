@@ -644,7 +644,11 @@ private slots:
         PaymentCollectionDialog dialog(p);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const QSize room = dialog.screen()->availableGeometry().size();
+        // An 800 x 600 screen, less its task bar.
+        const QSize room(800, 560);
+        dialog.fitInto(room);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
         QVERIFY2(dialog.height() <= room.height() && dialog.width() <= room.width(),
                  qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(dialog.width()).arg(dialog.height())
                                 .arg(room.width()).arg(room.height())));
