@@ -13,8 +13,8 @@
 #include "features/ibt/data/http_online_ibt_repository.h"
 #include "features/ibt/data/sqlite_local_ibt_repository.h"
 
-#include "erp-sim/endpoints/ibt_state.h"
 #include "erp-sim/erp_simulator_thread.h"
+#include "erp-sim/ibt/ibt_state.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

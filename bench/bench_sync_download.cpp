@@ -16,8 +16,8 @@
 #include "features/sync/data/sqlite_sync_storage.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_simulator_thread.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -18,9 +18,9 @@
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator_thread.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>

@@ -46,7 +46,7 @@ LocalIbtWorkflow& IbtServicesHolder::workflow()
 DashboardPageFactory IbtServicesHolder::pageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new LocalIbtPage(context.accessState, LocalIbtPageServices{repository(), workflow()});
+        return new LocalIbtPage(context.accessState.signedIn().value(), LocalIbtPageServices{repository(), workflow()});
     };
 }
 

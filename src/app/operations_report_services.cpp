@@ -40,7 +40,7 @@ HttpOnlineStockLookup& OperationsReportServicesHolder::stockLookup()
 void OperationsReportServicesHolder::addPages(std::map<DashboardSection, DashboardPageFactory>& pages)
 {
     pages[DashboardSection::reports] = [this](const DashboardPageContext& context) -> QWidget* {
-        return new SalesReportsPage(context.accessState, salesReports());
+        return new SalesReportsPage(context.accessState.signedIn().value(), salesReports());
     };
     pages[DashboardSection::customerSales] = [this](const DashboardPageContext&) -> QWidget* {
         return new CustomerSalesReportPage(customerSalesReport());

@@ -47,14 +47,14 @@ SqliteLocalOperationsRepository& OperationsServicesHolder::operationsStore()
 DashboardPageFactory OperationsServicesHolder::invoiceLookupPageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new InvoiceLookupPage(context.accessState, operationsStore());
+        return new InvoiceLookupPage(context.accessState.signedIn().value(), operationsStore());
     };
 }
 
 DashboardPageFactory OperationsServicesHolder::rfidRehabPageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new RfidRehabPage(context.accessState, operationsStore());
+        return new RfidRehabPage(context.accessState.signedIn().value(), operationsStore());
     };
 }
 

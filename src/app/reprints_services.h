@@ -8,8 +8,8 @@
 
 #include "app/operational_resources.h"
 #include "core/support/clock.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/dashboard/view/dashboard_services.h"
+#include "till/terminal_registration.h"
 
 #include <QString>
 

@@ -120,7 +120,7 @@ DashboardPageFactory ShiftManagementServicesHolder::pageFactory()
     return [this](const DashboardPageContext& context) -> QWidget* {
         ensureMade();
         return new LocalShiftManagementPage(
-            context.accessState, context.logout,
+            context.accessState.signedIn().value(), context.logout,
             ShiftManagementServices{*resources_.shiftRepository, *workflow_, *slipPrinter_});
     };
 }

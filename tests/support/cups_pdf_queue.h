@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinterInfo>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -15,6 +16,33 @@
 namespace valtora::test {
 
 inline const QString cupsPdfQueue = QStringLiteral("ValtoraPDF");
+
+// Under CI=true every end-to-end test must run: ctest counts a skipped test as passed, so a missing
+// service there fails the test instead of skipping it.
+inline bool endToEndServicesRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
+inline bool cupsPdfQueueMissing()
+{
+    return QPrinterInfo::printerInfo(cupsPdfQueue).isNull();
+}
+
+} // namespace valtora::test
+
+// In a test function (initTestCase, usually): without the CUPS PDF queue the test fails under
+// CI=true and skips elsewhere, with `how` saying how to get the queue.
+#define VALTORA_REQUIRE_CUPS_PDF_QUEUE(how)                                                                      \
+    do {                                                                                                         \
+        if (::valtora::test::cupsPdfQueueMissing()) {                                                            \
+            if (::valtora::test::endToEndServicesRequired())                                                     \
+                QFAIL("No CUPS PDF queue \"ValtoraPDF\", and under CI=true an end-to-end test must run: " how); \
+            QSKIP("No CUPS PDF queue \"ValtoraPDF\": " how);                                                     \
+        }                                                                                                        \
+    } while (false)
+
+namespace valtora::test {
 
 // cups-pdf writes to "${HOME}/PDF" of the job's owner unless configured otherwise.
 inline QString cupsPdfFolder()

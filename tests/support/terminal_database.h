@@ -8,8 +8,8 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
+#include "till/local_employee.h"
+#include "till/terminal_registration.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

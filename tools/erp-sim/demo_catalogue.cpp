@@ -1,7 +1,7 @@
 #include "demo_catalogue.h"
 
-#include "endpoints/sync_state.h"
-#include "erp_sim_state.h"
+#include "server/erp_sim_state.h"
+#include "sync/sync_state.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -384,7 +384,7 @@ void putCodeRows(Writer& out, const QString& table, const auto& rows)
     }
 }
 
-void seedOrganisation(Writer& out)
+void seedOrganisation(Writer& out, quint16 cardTerminalPort)
 {
     out.put(QStringLiteral("company"), companyId,
             {{QStringLiteral("company_name"), QStringLiteral("Valtora Demo Retail (Pty) Ltd")},
@@ -481,18 +481,21 @@ void seedOrganisation(Writer& out)
 
     putCodeRows(out, QStringLiteral("device_type"),
                 std::array{CodeRow{"PAYTERM", "Card payment terminal"}, CodeRow{"SCALE", "Counter scale"}});
-    // Both card terminals answer on this machine: tools/card-terminal-sim listens on 127.0.0.1:45001.
+    // Both card terminals answer on this machine: tools/card-terminal-sim listens on 127.0.0.1:45001,
+    // or on the port a test's stand-in was given.
     const QString device = QStringLiteral("device");
+    const QString cardTerminal = cardTerminalPort == 0 ? QStringLiteral("127.0.0.1")
+                                                       : QStringLiteral("127.0.0.1:%1").arg(cardTerminalPort);
     out.put(device, 1,
             {{QStringLiteral("code"), QStringLiteral("PAYTERM-JHB01-1")},
              {QStringLiteral("description"), QStringLiteral("Rosebank till 1 card terminal")},
              {QStringLiteral("device_type_id"), 1},
-             {QStringLiteral("ip_address"), QStringLiteral("127.0.0.1")}});
+             {QStringLiteral("ip_address"), cardTerminal}});
     out.put(device, 2,
             {{QStringLiteral("code"), QStringLiteral("PAYTERM-ORT01-1")},
              {QStringLiteral("description"), QStringLiteral("Airport till 1 card terminal")},
              {QStringLiteral("device_type_id"), 1},
-             {QStringLiteral("ip_address"), QStringLiteral("127.0.0.1")}});
+             {QStringLiteral("ip_address"), cardTerminal}});
     out.put(device, 3,
             {{QStringLiteral("code"), QStringLiteral("SCALE-JHB01-1")},
              {QStringLiteral("description"), QStringLiteral("Rosebank deli scale")},
@@ -534,11 +537,11 @@ void seedOrganisation(Writer& out)
     out.put(terminalDevice, 1,
             {{QStringLiteral("branch_terminal_id"), 1},
              {QStringLiteral("device_id"), 1},
-             {QStringLiteral("ip_address"), QStringLiteral("127.0.0.1")}});
+             {QStringLiteral("ip_address"), cardTerminal}});
     out.put(terminalDevice, 2,
             {{QStringLiteral("branch_terminal_id"), 4},
              {QStringLiteral("device_id"), 2},
-             {QStringLiteral("ip_address"), QStringLiteral("127.0.0.1")}});
+             {QStringLiteral("ip_address"), cardTerminal}});
     out.put(terminalDevice, 3, {{QStringLiteral("branch_terminal_id"), 1}, {QStringLiteral("device_id"), 3}});
 }
 
@@ -1011,7 +1014,7 @@ DemoCatalogue seedDemoCatalogue(ErpSimSync& sync, const DemoCatalogueOptions& op
 {
     DemoCatalogue catalogue = describeDemoCatalogue(options);
     Writer out(sync);
-    seedOrganisation(out);
+    seedOrganisation(out, options.cardTerminalPort);
     seedPeople(out, options.seed);
     seedReferenceData(out);
     seedProducts(out, options);

@@ -6,7 +6,7 @@
 // for row (ids, GUIDs, prices, even the password hashes), so the README can name barcodes and a
 // test can name rows.
 
-#include "erp_sim_http.h"
+#include "server/erp_sim_http.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +29,10 @@ struct DemoCatalogueOptions {
     int products = defaultProducts;
     // Drives the generated values (prices, names, sizes); ids, GUIDs and barcodes do not depend on it.
     std::uint64_t seed = 20261214;
+    // The card terminals' port, written into their address as "127.0.0.1:port"; 0 leaves the
+    // address alone, so the terminal uses its own port (card-terminal-sim's default). Tests give
+    // the port their stand-in was assigned.
+    quint16 cardTerminalPort = 0;
 };
 
 struct DemoBranch {

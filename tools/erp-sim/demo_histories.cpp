@@ -1,6 +1,6 @@
 #include "demo_histories.h"
 
-#include "endpoints/sync_state.h"
+#include "sync/sync_state.h"
 
 #include <QJsonObject>
 #include <QStringList>

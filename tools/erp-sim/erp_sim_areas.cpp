@@ -1,19 +1,21 @@
 #include "erp_sim_areas.h"
 
-#include "endpoints/endpoints.h"
-#include "endpoints/ibt_endpoints.h"
-#include "endpoints/sync_endpoints.h"
 #include "erp_sim_routes.h"
 #include "erp_simulator.h"
+#include "ibt/ibt_endpoints.h"
+#include "sync/sync_endpoints.h"
 
 namespace valtora::erpsim {
 
 ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now)
-    : sync_(now),
+    : store_(now),
+      sync_(store_),
       ibt_(sync_),
       sales_(sync_),
       shifts_(sync_, now),
+      returns_(store_),
       reprints_(shifts_),
+      reports_(store_),
       // A rehabilitated tag moves to the branch of the device seen last (none yet: it stays where it is).
       rfidRehab_(sync_, [this] {
           const auto device = sync_.devices().latestDevice();

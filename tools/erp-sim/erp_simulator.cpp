@@ -1,7 +1,7 @@
 #include "erp_simulator.h"
 
-#include "endpoints/endpoints.h"
 #include "erp_sim_areas.h"
+#include "server/server_endpoints.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -82,6 +82,11 @@ ErpSimulator::ErpSimulator(QObject* parent)
 }
 
 ErpSimulator::~ErpSimulator() = default;
+
+ErpSimStore& ErpSimulator::store()
+{
+    return areas_->store();
+}
 
 ErpSimSync& ErpSimulator::sync()
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "certificate_authority.h"
-#include "erp_sim_faults.h"
-#include "erp_sim_http.h"
-#include "erp_sim_journal.h"
-#include "erp_sim_router.h"
-#include "erp_sim_state.h"
+#include "server/certificate_authority.h"
+#include "server/erp_sim_faults.h"
+#include "server/erp_sim_http.h"
+#include "server/erp_sim_journal.h"
+#include "server/erp_sim_router.h"
+#include "server/erp_sim_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +21,7 @@ QT_END_NAMESPACE
 namespace valtora::erpsim {
 
 class ErpSimAreas;
+class ErpSimStore;
 class ErpSimShifts;
 class ErpSimSync;
 class ErpSimIbt;
@@ -40,7 +41,8 @@ class ErpSimRfidRehab;
 //
 // Endpoints from the start: POST /api/native-apps/refresh (anonymous), and two endpoints of the
 // stand-in itself for testing clients, GET /api/ping and POST /api/echo (device session).
-// The synchronisation API under /api/v1 comes with its state (sync(), endpoints/sync_state.h).
+// The server (server/) knows nothing of the areas; ErpSimAreas builds the one store and the areas
+// (one folder each) on it and adds their endpoints.
 class ErpSimulator : public QObject {
     Q_OBJECT
 
@@ -63,22 +65,25 @@ public:
     ErpSimState& state() { return state_; }
     ErpSimJournal& journal() { return journal_; }
     ErpSimFaultScript& faults() { return faults_; }
-    // The synchronisation side: devices, tables, the upload ledger (endpoints/sync_state.h).
+    // The one store every area reads and writes: the ERP's tables behind one lock
+    // (store/erp_sim_store.h, its invoices in store/erp_sim_invoices.h).
+    ErpSimStore& store();
+    // The synchronisation side: devices, the tables as pages, the upload ledger (sync/sync_state.h).
     ErpSimSync& sync();
-    // The transfer side: the ledger, owner branches and supervisor codes (endpoints/ibt_state.h).
+    // The transfer side: the ledger, owner branches and supervisor codes (ibt/ibt_state.h).
     ErpSimIbt& ibt();
-    // Credit notes and customer creation, what a sale asks the ERP directly (endpoints/sales_state.h).
+    // Credit notes and customer creation, what a sale asks the ERP directly (sales/sales_state.h).
     ErpSimSales& sales();
-    // The shift closes the ERP made (endpoints/shift_state.h).
+    // The shift closes the ERP made (shift/shift_state.h).
     ErpSimShifts& shifts();
-    // Returnable invoices, supervisors and posted returns (endpoints/returns_state.h).
+    // Returnable invoices, supervisors and posted returns (transactions/returns_state.h).
     ErpSimReturns& returns();
-    // Reprint payloads, recent lists and debtor receipts (erp_sim_reprints.h).
+    // Reprint payloads, recent lists and debtor receipts (reprints/erp_sim_reprints.h).
     ErpSimReprints& reprints();
-    // The report data and the stock of every branch (erp_sim_reports.h).
+    // The report data and the stock of every branch (operations/erp_sim_reports.h).
     ErpSimReports& reports();
 
-    // The rehabilitation of tags the terminal does not know (erp_sim_rfid_rehab.h).
+    // The rehabilitation of tags the terminal does not know (operations/erp_sim_rfid_rehab.h).
     ErpSimRfidRehab& rfidRehab();
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).

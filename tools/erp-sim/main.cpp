@@ -4,14 +4,14 @@
 
 #include "demo_catalogue.h"
 #include "demo_histories.h"
-#include "demo_transfers.h"
-#include "endpoints/returns_demo.h"
-#include "endpoints/returns_state.h"
-#include "erp_sim_reprints.h"
-#include "erp_sim_rfid_rehab.h"
-#include "endpoints/sync_state.h"
-#include "erp_sim_reports_demo.h"
 #include "erp_simulator.h"
+#include "ibt/demo_transfers.h"
+#include "operations/erp_sim_reports_demo.h"
+#include "operations/erp_sim_rfid_rehab.h"
+#include "reprints/erp_sim_reprints.h"
+#include "sync/sync_state.h"
+#include "transactions/returns_demo.h"
+#include "transactions/returns_state.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

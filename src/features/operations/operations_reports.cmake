@@ -36,7 +36,7 @@ set(operations_reports_view_sources
   "${operations_reports_dir}/view/stock_lookup_page.h")
 add_library(valtora_operations_reports_view STATIC ${operations_reports_view_sources})
 target_link_libraries(valtora_operations_reports_view
-  PUBLIC valtora_operations_reports_domain valtora_ui valtora_access_domain valtora_l10n
+  PUBLIC valtora_operations_reports_domain valtora_ui valtora_till valtora_l10n
          QCoro6::Core)
 valtora_warnings(valtora_operations_reports_view)
 valtora_translatable_sources(${operations_reports_view_sources})

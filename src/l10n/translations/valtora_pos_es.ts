@@ -1729,6 +1729,18 @@
 <context>
     <name>valtora::PaymentCollectionDialog</name>
     <message>
+        <source>Refund the card?</source>
+        <translation>¿Reembolsar la tarjeta?</translation>
+    </message>
+    <message>
+        <source>Removing this payment refunds %1 to the card on the card terminal.</source>
+        <translation>Al quitar este pago se reembolsan %1 a la tarjeta en el terminal de tarjetas.</translation>
+    </message>
+    <message>
+        <source>Refund</source>
+        <translation>Reembolsar</translation>
+    </message>
+    <message>
         <source>Use card terminal</source>
         <translation>Usar terminal de tarjeta</translation>
     </message>
@@ -3165,6 +3177,18 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 </context>
 <context>
     <name>valtora::SalesWorkspace</name>
+    <message>
+        <source>RFID tag</source>
+        <translation>Etiqueta RFID</translation>
+    </message>
+    <message>
+        <source>Regular price</source>
+        <translation>Precio normal</translation>
+    </message>
+    <message>
+        <source>Promotion</source>
+        <translation>Promoción</translation>
+    </message>
     <message>
         <source> record(s) found</source>
         <translation> registro(s) encontrado(s)</translation>

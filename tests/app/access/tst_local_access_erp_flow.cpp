@@ -15,9 +15,9 @@
 #include "ui/theme/company_theme.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -16,10 +16,10 @@
 #include "features/sync/application/sync_engine.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/endpoints/sync_state.h"
-#include "erp-sim/erp_sim_rfid_rehab.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/operations/erp_sim_rfid_rehab.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QSignalSpy>
 #include <QtTest>

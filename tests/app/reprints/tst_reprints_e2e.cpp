@@ -59,8 +59,7 @@ class TestReprintsE2e : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull())
-            QSKIP("No CUPS PDF queue \"ValtoraPDF\": run the tests through scripts/with-test-services.");
+        VALTORA_REQUIRE_CUPS_PDF_QUEUE("run scripts/start-cups-pdf, or the tests through scripts/test.");
         qputenv("VALTORA_LANGUAGE", "en");
     }
 

@@ -1,12 +1,13 @@
 // End to end, as a cashier works: the application over a fresh operational database whose config
-// row holds a provisioned device, erp-sim with the demo catalogue over TLS, card-terminal-sim on the
-// branch's card terminal port and the CUPS PDF queue as the slip printer. Registration, sign-in and
-// three scans (a plain product, a weighed label, an RFID tag) go through the keyboard; part is paid
-// on the card terminal and the rest in cash with change; the receipt arrives at the queue as a PDF;
-// the next synchronisation uploads the invoice, the terminal's counters and the sold tag, and the
-// ERP holds the invoice exactly once with the sale's totals, lines and tenders. A second road goes
-// through the customer picker to a debtor sale, and through the duty-free details dialog and the
-// payment dialogs to a duty-free sale, each reaching the ERP once.
+// row holds a provisioned device, erp-sim with the demo catalogue over TLS, card-terminal-sim on a
+// port the system assigned (the seeded demo data names it) and the CUPS PDF queue as the slip
+// printer. Registration, sign-in and three scans (a plain product, a weighed label, an RFID tag)
+// go through the keyboard; part is paid on the card terminal and the rest in cash with change; the
+// receipt arrives at the queue as a PDF; the next synchronisation uploads the invoice, the
+// terminal's counters and the sold tag, and the ERP holds the invoice exactly once with the sale's
+// totals, lines and tenders. A second road goes through the customer picker to a debtor sale, and
+// through the duty-free details dialog and the payment dialogs to a duty-free sale, each reaching
+// the ERP once.
 
 #include "support/cups_pdf_queue.h"
 #include "app/gate/gate_fixture.h"
@@ -28,8 +29,8 @@
 
 #include "card_terminal_sim.h"
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -128,6 +129,9 @@ struct Till {
     DashboardPage* dashboard = nullptr;
     SalesWorkspace* workspace = nullptr;
 
+    // The port the card terminal stand-in was given, which the seeded demo data hands the till.
+    quint16 cardTerminalPort = 0;
+
     LocalSalesController& controller() const { return workspace->controller(); }
     sqlite::Connection& database() const { return app->gate()->resources()->operationalDatabase->connection(); }
 
@@ -135,7 +139,9 @@ struct Till {
     {
         erp = std::make_unique<ErpSimulator>();
         QVERIFY(erp->listen(0));
-        seedDemoCatalogue(erp->sync());
+        DemoCatalogueOptions options;
+        options.cardTerminalPort = cardTerminalPort;
+        seedDemoCatalogue(erp->sync(), options);
         fixture = std::make_unique<test::GateFixture>();
         const QString path = fixture->path(QStringLiteral("shared/pos.sqlite3"));
         environment = test::provisionedTerminal(*fixture, path, *erp);
@@ -192,11 +198,10 @@ class TestSaleScreenE2e : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull())
-            QSKIP("No CUPS PDF queue \"ValtoraPDF\": run the tests through scripts/with-test-services.");
+        VALTORA_REQUIRE_CUPS_PDF_QUEUE("run scripts/start-cups-pdf, or the tests through scripts/test.");
         qputenv("VALTORA_LANGUAGE", "en");
         terminalSim_ = std::make_unique<CardTerminalSim>();
-        QVERIFY2(terminalSim_->listen(45001), "card-terminal-sim could not listen on 127.0.0.1:45001");
+        QVERIFY2(terminalSim_->listen(0), "card-terminal-sim could not listen on 127.0.0.1");
     }
 
     void cleanupTestCase()
@@ -208,6 +213,7 @@ private slots:
     void aSaleFromRegistrationToTheErp()
     {
         Till till;
+        till.cardTerminalPort = terminalSim_->port();
         till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
         if (QTest::currentTestFailed()) return;
         SqlitePosApp& app = *till.app;
@@ -319,6 +325,7 @@ private slots:
     {
         {
             Till till;
+            till.cardTerminalPort = terminalSim_->port();
             till.open(1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"));
             if (QTest::currentTestFailed()) return;
             SqlitePosApp& app = *till.app;
@@ -378,6 +385,7 @@ private slots:
         }
         {
             Till till;
+            till.cardTerminalPort = terminalSim_->port();
             till.open(2, 1, QStringLiteral("lerato"), QStringLiteral("lerato2026"));
             if (QTest::currentTestFailed()) return;
             SqlitePosApp& app = *till.app;

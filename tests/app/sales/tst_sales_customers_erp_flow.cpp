@@ -20,10 +20,10 @@
 #include "features/sync/domain/sync_errors.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/endpoints/sales_state.h"
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sales/sales_state.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QSignalSpy>
 #include <QtTest>

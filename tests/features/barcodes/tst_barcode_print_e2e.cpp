@@ -26,9 +26,7 @@ class TestBarcodePrintE2e : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QPrinterInfo::printerInfo(test::cupsPdfQueue).isNull()) {
-            QSKIP("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf to print end to end.");
-        }
+        VALTORA_REQUIRE_CUPS_PDF_QUEUE("run scripts/start-cups-pdf, or the tests through scripts/test.");
     }
 
     void aLabelSheetArrivesAtItsPageSize()

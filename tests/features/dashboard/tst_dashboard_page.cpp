@@ -3,6 +3,7 @@
 #include "features/dashboard/view/dashboard_overview.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/dashboard_page_area.h"
+#include "features/dashboard/view/dashboard_section.h"
 #include "features/dashboard/view/dashboard_tile.h"
 #include "features/dashboard/view/feature_not_available_page.h"
 #include "features/dashboard/view/hover_navigation_rail.h"
@@ -408,6 +409,33 @@ private slots:
             QTest::keyClick(box, Qt::Key(key));
         });
         QVERIFY(!DashboardPage::askToSignOut(&parent));
+    }
+
+    // Every section's label shows whole in the expanded rail, in both languages: a long one breaks
+    // between its words onto a second line instead of losing its end.
+    void everyLabelShowsWholeInTheExpandedRail_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Spanish") << "es";
+    }
+
+    void everyLabelShowsWholeInTheExpandedRail()
+    {
+        QFETCH(QString, language);
+        installAppLocalization(QLocale(language));
+        NavigationItem item(DashboardSection::dashboard);
+        // The room the rail leaves a label beside its glyph and the chevron.
+        const int width = HoverNavigationRail::expandedWidth - NavigationItem::glyphInset - NavigationItem::glyphSize -
+                          12 - 18 - 12;
+        QStringList cut;
+        for (const DashboardSection section : allDashboardSections()) {
+            const QString label = dashboardSectionLabel(section);
+            const QStringList lines = NavigationItem::labelLines(label, item.font(), width, NavigationItem::itemHeight);
+            if (lines.join(QLatin1Char(' ')) != label) cut << label + QStringLiteral(" -> ") + lines.join(QStringLiteral(" / "));
+        }
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void signOutInCompactLayoutFollowsTheSameLock()

@@ -1,6 +1,6 @@
 #include "ibt_wire.h"
 
-#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QJsonObject>
 

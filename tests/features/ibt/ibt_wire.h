@@ -11,7 +11,7 @@
 #include "features/ibt/data/sqlite_local_ibt_repository.h"
 #include "support/erp_sim_connection.h"
 
-#include "erp-sim/endpoints/ibt_state.h"
+#include "erp-sim/ibt/ibt_state.h"
 
 #include <QUrl>
 

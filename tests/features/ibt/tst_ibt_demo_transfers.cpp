@@ -8,7 +8,7 @@
 #include "support/await.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/demo_transfers.h"
+#include "erp-sim/ibt/demo_transfers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 
 #include "ibt_wire.h"
 
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/sync/sync_state.h"
 #include "features/ibt/application/local_ibt_workflow.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "support/await.h"

@@ -4,8 +4,8 @@
 
 #include "ibt_wire.h"
 
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/sync/sync_state.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "features/ibt/view/local_ibt_page.h"
 #include "l10n/app_translations.h"
@@ -104,14 +104,10 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
                                     {62, QStringLiteral("CPT01B"), QStringLiteral("Bellville South")}});
     }
 
-    LocalAccessState access() const
+    SignedInSession access() const
     {
-        LocalAccessState state;
-        state.stage = LocalAccessStage::dashboard;
-        state.terminal = TerminalDatabase::registration();
-        state.employee = ibtEmployee();
-        state.shift = ibtShift();
-        return state;
+        return SignedInSession{
+            .terminal = TerminalDatabase::registration(), .employee = ibtEmployee(), .shift = ibtShift()};
     }
 
     LocalIbtPage& open(QSize size = QSize(1280, 900))

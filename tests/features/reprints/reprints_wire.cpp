@@ -1,6 +1,6 @@
 #include "reprints_wire.h"
 
-#include "erp-sim/endpoints/returns_state.h"
+#include "erp-sim/transactions/returns_state.h"
 
 #include <QJsonDocument>
 

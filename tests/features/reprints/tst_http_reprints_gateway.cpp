@@ -5,9 +5,9 @@
 #include "reprints_fixture.h"
 #include "reprints_wire.h"
 
-#include "erp-sim/endpoints/shift_state.h"
-#include "erp-sim/erp_sim_reprints.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
+#include "erp-sim/shift/shift_state.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

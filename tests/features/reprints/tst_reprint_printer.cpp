@@ -7,7 +7,6 @@
 #include "reprints_fixture.h"
 
 #include "core/printing/recording_print_service.h"
-#include "features/reprints/data/debtor_payment_receipt_pdf_builder.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
@@ -74,17 +73,6 @@ ReprintPayload json(const char* text)
 
 // Whether the payment documents render yet: until they do, every call fails as a print failure,
 // and the cases that need them are skipped.
-bool paymentDocumentsRendered()
-{
-    try {
-        DebtorPaymentReceiptPdfBuilder::buildDocument(reprintJob(ReprintKind::debtorPayment, debtorReceiptPayload()),
-                                                      ReprintLabels());
-    } catch (const ReprintException& e) {
-        return e.failure() != ReprintFailure::printing;
-    }
-    return true;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(valtora::ReprintJob)
@@ -333,7 +321,6 @@ private slots:
 
     void routesThePaymentDocuments()
     {
-        if (!paymentDocumentsRendered()) QSKIP("The payment documents are not rendered in this build.");
         QFETCH(ReprintJob, job);
         QFETCH(QString, name);
         QFETCH(bool, throughTheDialog);
@@ -351,7 +338,6 @@ private slots:
     // A debtor receipt that cannot be read is refused before anything prints.
     void refusesAnUnreadableDebtorReceipt()
     {
-        if (!paymentDocumentsRendered()) QSKIP("The payment documents are not rendered in this build.");
         ReprintPayload receipt = debtorReceiptPayload();
         receipt["customerId"] = 0;
         const auto recording = service();

@@ -5,9 +5,9 @@
 #include "reprints_fixture.h"
 #include "reprints_wire.h"
 
-#include "erp-sim/endpoints/shift_state.h"
-#include "erp-sim/erp_sim_reprints.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
+#include "erp-sim/shift/shift_state.h"
 #include "features/reprints/domain/routed_reprints_gateway.h"
 #include "features/reprints/view/reprints_page.h"
 #include "l10n/app_translations.h"

@@ -5,8 +5,8 @@
 // and 17, the manager "lerato" with 16 only), one currency, and helpers that write a shift, its
 // documents and its tenders as the ERP or the sale would have.
 
-#include "features/shift/domain/local_shift.h"
 #include "support/terminal_database.h"
+#include "till/local_shift.h"
 
 #include <QString>
 

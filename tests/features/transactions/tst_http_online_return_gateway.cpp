@@ -9,9 +9,9 @@
 #include "support/decimal.h"
 #include "support/erp_sim_connection.h"
 
-#include "erp-sim/endpoints/returns_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/transactions/returns_state.h"
 
 #include <QJsonArray>
 #include <QtTest>

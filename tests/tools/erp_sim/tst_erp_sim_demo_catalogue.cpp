@@ -17,9 +17,9 @@
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/demo_histories.h"
-#include "erp-sim/endpoints/shift_state.h"
-#include "erp-sim/endpoints/sync_state.h"
-#include "erp-sim/erp_sim_reprints.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
+#include "erp-sim/shift/shift_state.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "erp-sim/client_trust.h"
-#include "erp-sim/endpoints/sync_layby_posting.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/erp_simulator_thread.h"
+#include "erp-sim/server/client_trust.h"
+#include "erp-sim/sync/sync_layby_posting.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>

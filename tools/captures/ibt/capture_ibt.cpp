@@ -139,8 +139,7 @@ int main(int argc, char** argv)
         StandInRepository repository;
         NoPrinter printer;
         LocalIbtWorkflow workflow(repository, printer);
-        LocalAccessState access;
-        access.stage = LocalAccessStage::dashboard;
+        SignedInSession access;
         access.terminal = TerminalRegistration{.id = 1, .branchId = 1, .branchName = QStringLiteral("Rosebank"), .terminalNo = 1};
         access.employee = LocalEmployee{.id = 2, .loginName = QStringLiteral("pieter"), .displayName = QStringLiteral("Pieter van Wyk")};
         LocalShift shift;

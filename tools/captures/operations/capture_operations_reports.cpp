@@ -26,9 +26,9 @@ void settle()
     loop.exec();
 }
 
-LocalAccessState rosebank()
+SignedInSession rosebank()
 {
-    LocalAccessState access;
+    SignedInSession access;
     TerminalRegistration terminal;
     terminal.id = 1;
     terminal.branchId = 1;

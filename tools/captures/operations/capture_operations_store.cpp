@@ -19,14 +19,13 @@ using test::ScriptedOperationsStore;
 
 const QSize pageSize(1366, 900);
 
-LocalAccessState access()
+SignedInSession access()
 {
-    LocalAccessState state;
-    state.stage = LocalAccessStage::dashboard;
-    state.terminal =
+    SignedInSession session;
+    session.terminal =
         TerminalRegistration{.id = 20, .branchId = 1, .branchName = QStringLiteral("Rosebank"), .terminalNo = 2};
-    state.employee = LocalEmployee{7, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")};
-    return state;
+    session.employee = LocalEmployee{7, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")};
+    return session;
 }
 
 void settle()

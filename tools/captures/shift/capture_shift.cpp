@@ -74,12 +74,9 @@ int main(int argc, char** argv)
         session.useLanguage(language);
         ShiftManagementWorld world;
         fill(world);
-        LocalAccessState access;
-        access.terminal = shiftTerminal();
-        access.employee = shiftCashier();
-        access.shift = openShift();
-        LocalShiftManagementPage page(access, [] {},
-                                      ShiftManagementServices{world.repository, world.workflow, world.printer});
+        const SignedInSession signedIn{.terminal = shiftTerminal(), .employee = shiftCashier(), .shift = openShift()};
+        LocalShiftManagementPage page(
+            signedIn, [] {}, ShiftManagementServices{world.repository, world.workflow, world.printer});
         settle();
         session.save(page, size, QStringLiteral("shift_overview"));
 

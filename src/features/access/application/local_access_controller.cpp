@@ -9,7 +9,7 @@
 #include "features/access/domain/local_access_exceptions.h"
 #include "features/access/domain/local_access_repository.h"
 #include "features/access/domain/local_access_sync.h"
-#include "features/shift/domain/local_shift_repository.h"
+#include "till/shift_opener.h"
 
 #include <QPointer>
 
@@ -60,10 +60,10 @@ bool hasRegistrationNumbers(const AppConfig& config)
 
 } // namespace
 
-LocalAccessController::LocalAccessController(LocalAccessRepository& access, LocalShiftRepository& shifts,
+LocalAccessController::LocalAccessController(LocalAccessRepository& access, ShiftOpener& shifts,
                                              ConfigRepository& config, NativeAppAuthService& sessionService,
-                                             NativeAppSession& deviceSession, LocalAccessSync& sync,
-                                             const Clock& clock, QObject* parent)
+                                             NativeAppSession& deviceSession, LocalAccessSync& sync, const Clock& clock,
+                                             QObject* parent)
     : QObject(parent), access_(access), shifts_(shifts), config_(config), sessionService_(sessionService),
       deviceSession_(deviceSession), sync_(sync), clock_(clock)
 {

@@ -18,7 +18,7 @@ class Clock;
 class ConfigRepository;
 class LocalAccessRepository;
 class LocalAccessSync;
-class LocalShiftRepository;
+class ShiftOpener;
 class NativeAppAuthService;
 class NativeAppSession;
 
@@ -35,9 +35,9 @@ class LocalAccessController : public QObject {
 public:
     // Borrows everything; the owners (the start-up gate's resources) outlive the controller.
     // Subscribes to the device session's invalidation channel.
-    LocalAccessController(LocalAccessRepository& access, LocalShiftRepository& shifts, ConfigRepository& config,
-                          NativeAppAuthService& sessionService, NativeAppSession& deviceSession,
-                          LocalAccessSync& sync, const Clock& clock, QObject* parent = nullptr);
+    LocalAccessController(LocalAccessRepository& access, ShiftOpener& shifts, ConfigRepository& config,
+                          NativeAppAuthService& sessionService, NativeAppSession& deviceSession, LocalAccessSync& sync,
+                          const Clock& clock, QObject* parent = nullptr);
     ~LocalAccessController() override;
 
     const LocalAccessState& state() const { return state_; }
@@ -75,7 +75,7 @@ private:
     static bool isCurrent(const QPointer<LocalAccessController>& self, quint64 epoch);
 
     LocalAccessRepository& access_;
-    LocalShiftRepository& shifts_;
+    ShiftOpener& shifts_;
     ConfigRepository& config_;
     NativeAppAuthService& sessionService_;
     NativeAppSession& deviceSession_;

@@ -3,6 +3,7 @@
 #include "core/database/schema_fingerprint.h"
 #include "features/access/data/bcrypt_password_check.h"
 #include "features/access/domain/local_access_exceptions.h"
+#include "features/sync/data/sync_outbox_stamp.h"
 
 #include <QCoro/QCoroFuture>
 #include <QStringList>
@@ -144,10 +145,7 @@ UPDATE branch_terminal
        updated_by = 'VALTORA_POS',
        deleted_at = NULL,
        deleted_by = NULL,
-       sync_status = 'PENDING',
-       sync_version = sync_version + 1,
-       last_modified_source = 'TERMINAL',
-       sync_error = NULL
+       )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?)sql",
                    {*terminalRowId});
         const auto configChanged =

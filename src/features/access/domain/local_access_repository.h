@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
+#include "till/local_employee.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

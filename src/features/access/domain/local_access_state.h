@@ -1,8 +1,9 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/signed_in_session.h"
+#include "till/terminal_registration.h"
 
 #include <QMetaType>
 #include <QString>
@@ -41,6 +42,14 @@ struct LocalAccessState {
     std::optional<LocalShift> shift;              // set only in stage dashboard
     std::optional<LocalAccessFailure> failure;    // the failure to show
     std::optional<QString> failureDetail;         // the text of the error behind a failed download
+
+    // The session the signed-in screens are opened with; none until terminal, employee and shift
+    // are all known.
+    std::optional<SignedInSession> signedIn() const
+    {
+        if (!terminal || !employee || !shift) return std::nullopt;
+        return SignedInSession{.terminal = *terminal, .employee = *employee, .shift = *shift};
+    }
 
     friend bool operator==(const LocalAccessState&, const LocalAccessState&) = default;
 };

@@ -1,5 +1,7 @@
 #include "features/barcodes/data/sqlite_barcode_printing_repository.h"
 
+#include "till/data/sqlite_supervisor_authoriser.h"
+
 #include <stdexcept>
 
 namespace valtora {
@@ -21,17 +23,6 @@ sqlite::Value textValue(const QString& value)
 const char* const terminalQuery = "SELECT bar_code_printer FROM branch_terminal "
                                   "WHERE id = ? AND branch_id = ? AND terminal_no = ? "
                                   "AND deleted_at IS NULL";
-
-const char* const authoriserQuery = "SELECT e.id FROM employee e "
-                                    "WHERE e.auth_code = ? AND e.enabled = 1 AND e.deleted_at IS NULL "
-                                    "AND EXISTS ( "
-                                    "SELECT 1 FROM user_function uf "
-                                    "JOIN pos_function pf ON pf.id = uf.pos_function_id "
-                                    "AND pf.deleted_at IS NULL "
-                                    "WHERE uf.employee_id = e.id AND uf.pos_function_id = 34 "
-                                    "AND uf.permission = 1 AND uf.deleted_at IS NULL "
-                                    ") "
-                                    "LIMIT 2";
 
 // The product read with the mode's column and the condition; both come from fixed sets of texts.
 std::string productQuery(const char* column, const char* condition)
@@ -106,8 +97,11 @@ void SqliteBarcodePrintingRepository::authorise(const QString& supervisorCode)
 {
     const QString code = supervisorCode.trimmed();
     if (code.isEmpty() || code.contains(QLatin1Char(','))) throw BarcodeException::of(BarcodeFailure::unauthorised);
-    const auto rows = database_.connection().query(authoriserQuery, {textValue(code)});
-    if (rows.size() != 1) throw BarcodeException::of(BarcodeFailure::unauthorised);
+    try {
+        SqliteSupervisorAuthoriser(database_.connection()).authorise(code, barcodePrintingFunction);
+    } catch (const SupervisorRefusedException&) {
+        throw BarcodeException::of(BarcodeFailure::unauthorised);
+    }
 }
 
 QString SqliteBarcodePrintingRepository::today() const

@@ -8,6 +8,7 @@
 #include "core/database/operational/operational_database.h"
 #include "core/support/clock.h"
 #include "features/barcodes/application/barcode_printing_ports.h"
+#include "till/pos_functions.h"
 
 #include <string>
 
@@ -16,7 +17,7 @@ namespace valtora {
 class SqliteBarcodePrintingRepository final : public BarcodePrintingRepository {
 public:
     // POS function that grants barcode printing.
-    static constexpr int barcodePrintingFunction = 34;
+    static constexpr int barcodePrintingFunction = PosFunction::barcodePrinting;
 
     // Borrows the database and the clock, which outlive the store.
     SqliteBarcodePrintingRepository(OperationalDatabase& database, const Clock& clock);

@@ -6,8 +6,8 @@
 // from the operational database, offline. The page keeps its queue and typed settings only as long
 // as it is open.
 
-#include "features/access/domain/terminal_registration.h"
 #include "features/barcodes/application/barcode_printing_ports.h"
+#include "till/terminal_registration.h"
 #include "ui/widgets/company_glass_card.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/access/domain/terminal_registration.h"
 #include "features/dashboard/view/dashboard_section.h"
+#include "till/terminal_registration.h"
 
 #include <optional>
 

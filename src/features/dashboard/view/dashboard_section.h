@@ -3,7 +3,7 @@
 // The sections of the dashboard, in the order of the navigation list, with the switch of the
 // registered terminal that gates each one, the identifier of its page and its glyph.
 
-#include "features/access/domain/terminal_registration.h"
+#include "till/terminal_registration.h"
 #include "ui/glyphs/glyph.h"
 
 #include <QList>

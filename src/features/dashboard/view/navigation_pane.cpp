@@ -144,14 +144,37 @@ void NavigationItem::paintEvent(QPaintEvent* /*event*/)
     if (textRight > textLeft) {
         painter.setFont(font());
         painter.setPen(foreground);
-        const QFontMetrics metrics(font());
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, textRight - textLeft);
-        painter.drawText(QRect(textLeft, 0, textRight - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        const QStringList lines = labelLines(text(), font(), textRight - textLeft, height());
+        painter.drawText(QRect(textLeft, 0, textRight - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         lines.join(QLatin1Char('\n')));
     }
     if (chevron)
         paintGlyph(painter,
                    QRectF(width() - 10 - chevronSize, (height() - chevronSize) / 2.0, chevronSize, chevronSize),
                    Glyph::chevronRightRounded, withAlpha(foreground, selected_ ? 0.9 : 0.7));
+}
+
+QStringList NavigationItem::labelLines(const QString& text, const QFont& font, int width, int height)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return {text};
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() > 1 && metrics.lineSpacing() * 2 <= height) {
+        // The longest run of words that fits the first line; the rest goes on the second.
+        qsizetype taken = 0;
+        QString first;
+        for (qsizetype i = 0; i < words.size() - 1; ++i) {
+            const QString longer = first.isEmpty() ? words[i] : first + QLatin1Char(' ') + words[i];
+            if (metrics.horizontalAdvance(longer) > width) break;
+            first = longer;
+            taken = i + 1;
+        }
+        if (taken > 0) {
+            const QString rest = words.mid(taken).join(QLatin1Char(' '));
+            return {first, metrics.elidedText(rest, Qt::ElideRight, width)};
+        }
+    }
+    return {metrics.elidedText(text, Qt::ElideRight, width)};
 }
 
 NavigationPane::NavigationPane(const QList<DashboardSection>& sections, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "features/dashboard/view/dashboard_section.h"
 #include <QList>
 #include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -25,6 +26,11 @@ public:
     static constexpr int glyphSize = 24;
 
     explicit NavigationItem(DashboardSection section, QWidget* parent = nullptr);
+
+    // The lines a label is drawn in within `width` x `height`: one line when it fits; else two,
+    // broken between words, the second elided only when even two lines are too short ("Devoluciones
+    // de deudores" stays whole in the expanded rail instead of ending in "de de…").
+    static QStringList labelLines(const QString& text, const QFont& font, int width, int height);
 
     DashboardSection section() const { return section_; }
     bool isSelected() const { return selected_; }

@@ -3,11 +3,11 @@
 // The store of transfers the ERP has posted: the terminal's copies, written as already
 // synchronised rows, each save in one transaction.
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/ibt/domain/ibt_commands.h"
 #include "features/ibt/domain/ibt_record.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "features/ibt/data/ibt_erp_answer.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "till/data/erp_supervisor_authoriser.h"
 
 #include <QSet>
 
@@ -21,7 +22,6 @@ const QString scanTagPath = QStringLiteral("/api/ibt/scan/tag");
 const QString scanProductPath = QStringLiteral("/api/ibt/scan/product");
 const QString historyPath = QStringLiteral("/api/ibt/history");
 const QString transferPath = QStringLiteral("/api/ibt/");
-const QString validateAuthorizerPath = QStringLiteral("/api/sales/validate-authorizer");
 const QString sendPath = QStringLiteral("/api/ibt/send");
 const QString confirmPath = QStringLiteral("/api/ibt/confirm");
 
@@ -109,12 +109,16 @@ QCoro::Task<QString> HttpOnlineIbtRepository::authorise(QString code, int posFun
     const QString piece = code.trimmed().section(QLatin1Char(','), 0, 0).trimmed();
     if (piece.isEmpty()) throw IbtInvalidAuthoriserException();
 
-    HttpRequest request =
-        HttpRequest::post(validateAuthorizerPath,
-                          Json{{"authCode", (piece + QLatin1Char(',') + QString::number(posFunction)).toStdString()}});
+    // A refusal, in the answer or as an answer outside 2xx, is the code's; an ERP that cannot be
+    // reached or fails (5xx) stays a failure of its own.
     try {
-        const Json answer = co_await send(std::move(request), Purpose::supervisorCheck);
-        acceptAnswer(answer, false);
+        std::optional<HttpResponse> response;
+        try {
+            response = co_await ErpSupervisorAuthoriser(client_.client()).ask(piece, posFunction);
+        } catch (const HttpFailure& failure) {
+            throwTransport(failure, Purpose::supervisorCheck);
+        }
+        acceptAnswer(response->data, false);
     } catch (const IbtRejectedException&) {
         throw IbtInvalidAuthoriserException();
     }

@@ -4,6 +4,7 @@
 #include "core/api/http_types.h"
 #include "features/ibt/application/posted_ibt_store.h"
 #include "features/ibt/domain/local_ibt_repository.h"
+#include "till/pos_functions.h"
 
 #include <QString>
 #include <QUrlQuery>
@@ -24,8 +25,8 @@ public:
     using SlipPrinterLoader = std::function<std::optional<QString>(const TerminalRegistration&)>;
 
     // POS functions a supervisor code is checked for.
-    static constexpr int sendFunction = 12;
-    static constexpr int confirmFunction = 2;
+    static constexpr int sendFunction = PosFunction::sendTransfer;
+    static constexpr int confirmFunction = PosFunction::confirmTransfer;
 
     HttpOnlineIbtRepository(ErpApiClient client, LocalIbtRepository& branchSource, PostedIbtStore& store,
                             SlipPrinterLoader slipPrinter);

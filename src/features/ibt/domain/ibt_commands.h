@@ -2,11 +2,11 @@
 
 // The branches a transfer may go to, the request to send one and what sending and confirming answer.
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/ibt/domain/ibt_record.h"
 #include "features/ibt/domain/ibt_scan.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QList>
 #include <QString>

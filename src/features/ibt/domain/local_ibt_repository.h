@@ -3,12 +3,12 @@
 // The transfer port the transfer screen works with. Every operation fails with the transfer
 // exceptions (local_ibt_exceptions.h); other errors, a database error among them, pass through.
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/ibt/domain/ibt_commands.h"
 #include "features/ibt/domain/ibt_record.h"
 #include "features/ibt/domain/ibt_scan.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -171,9 +171,8 @@ QString LocalIbtPage::errorText(std::exception_ptr failure)
 
 // ---- The page -------------------------------------------------------------------------------------
 
-LocalIbtPage::LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices services, QWidget* parent)
-    : QWidget(parent), terminal_(access.terminal.value_or(TerminalRegistration{})),
-      employee_(access.employee.value_or(LocalEmployee{})), shift_(access.shift.value_or(LocalShift{})),
+LocalIbtPage::LocalIbtPage(const SignedInSession& session, LocalIbtPageServices services, QWidget* parent)
+    : QWidget(parent), terminal_(session.terminal), employee_(session.employee), shift_(session.shift),
       services_(services)
 {
     const auto& tokens = currentCompanyTheme().tokens;

@@ -7,11 +7,11 @@
 // references) are always shown as plain text. Each tab is a widget of its own that renders from the
 // page's state and tells the page what was asked; the page runs the steps and shows their outcome.
 
-#include "features/access/domain/local_access_state.h"
 #include "features/ibt/application/local_ibt_workflow.h"
 #include "features/ibt/domain/local_ibt_repository.h"
 #include "features/ibt/view/ibt_view_parts.h"
 #include "features/ibt/view/local_ibt_page_state.h"
+#include "till/signed_in_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -42,7 +42,7 @@ class LocalIbtPage : public QWidget {
     Q_OBJECT
 
 public:
-    LocalIbtPage(const LocalAccessState& access, LocalIbtPageServices services, QWidget* parent = nullptr);
+    LocalIbtPage(const SignedInSession& session, LocalIbtPageServices services, QWidget* parent = nullptr);
     ~LocalIbtPage() override;
 
     const LocalIbtPageState& state() const { return state_; }

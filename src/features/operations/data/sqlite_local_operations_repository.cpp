@@ -2,6 +2,9 @@
 
 #include "features/operations/data/operations_row_values.h"
 #include "features/operations/domain/operations_exceptions.h"
+#include "features/sync/data/sync_outbox_stamp.h"
+#include "till/data/sqlite_supervisor_authoriser.h"
+#include "till/pos_functions.h"
 
 #include <QStringList>
 
@@ -12,9 +15,6 @@ namespace valtora {
 using namespace operations_values;
 
 namespace {
-
-// The POS function that grants RFID tag control.
-constexpr int rfidControlFunction = 33;
 
 const QString defaultDisableReason = QStringLiteral("Manual disable from RFID tag control");
 
@@ -67,26 +67,23 @@ RfidTagSnapshot snapshotOf(const sqlite::Row& tag)
     return snapshot;
 }
 
+// The one supervisor check for RFID tag control. A grant of a deleted POS function authorises
+// nothing here either.
 OperationsAuthoriser checkAuthoriser(sqlite::Connection& connection, const QString& code)
 {
-    const auto rows = connection.query(
-        "SELECT e.id, e.first_name, e.middle_name, e.surname, e.login_name FROM employee e"
-        " WHERE e.auth_code = ? AND e.enabled = 1 AND e.deleted_at IS NULL"
-        " AND EXISTS (SELECT 1 FROM user_function uf WHERE uf.employee_id = e.id AND uf.pos_function_id = ?"
-        " AND uf.permission = 1 AND uf.deleted_at IS NULL)"
-        " ORDER BY e.id LIMIT 2",
-        {utf8(code), rfidControlFunction});
-    if (rows.size() != 1) throw InvalidOperationsAuthoriserException();
-    const sqlite::Row& employee = rows.front();
+    Supervisor supervisor;
+    try {
+        supervisor = SqliteSupervisorAuthoriser(connection).authorise(code, PosFunction::rfidTagControl);
+    } catch (const SupervisorRefusedException&) {
+        throw InvalidOperationsAuthoriserException();
+    }
     QStringList parts;
-    for (const char* column : {"first_name", "middle_name", "surname"}) {
-        const QString part = employee[column].isNull()
-                                 ? QString()
-                                 : QString::fromStdString(employee[column].toText().value_or("")).trimmed();
+    for (const QString& stored : {supervisor.firstName, supervisor.middleName, supervisor.surname}) {
+        const QString part = stored.trimmed();
         if (!part.isEmpty()) parts.append(part);
     }
     if (!parts.isEmpty()) return OperationsAuthoriser{parts.join(QLatin1Char(' '))};
-    return OperationsAuthoriser{QString::fromStdString(employee["login_name"].toText().value_or(""))};
+    return OperationsAuthoriser{supervisor.loginName};
 }
 
 } // namespace
@@ -320,9 +317,7 @@ SqliteLocalOperationsRepository::mutateLocally(RfidTagAction action, const QStri
             }
 
             const std::string now = utf8(localTimestamp(shared_->localNow()));
-            const std::string marks = ", updated_at = ?, updated_by = ?, sync_status = 'PENDING',"
-                                      " sync_version = sync_version + 1, last_modified_source = 'TERMINAL',"
-                                      " sync_error = NULL WHERE id = ?";
+            const std::string marks = ", updated_at = ?, updated_by = ?, " + syncstamp::pendingUpdate + " WHERE id = ?";
             const sqlite::Value rowId = row["id"];
             RfidMutationOutcome outcome;
             if (action == RfidTagAction::rehab && disabled) {

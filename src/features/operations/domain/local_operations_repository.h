@@ -3,10 +3,10 @@
 // The back-office screens' port on the operational database: the invoice history lookup, one
 // invoice's details, and RFID tag control.
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/operations/domain/invoice_lookup.h"
 #include "features/operations/domain/rfid_tag.h"
+#include "till/local_employee.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -83,8 +83,8 @@ int InvoiceLookupPageState::last() const
     return std::clamp(page * pageRows + pageRows, 0, result->total);
 }
 
-InvoiceLookupPage::InvoiceLookupPage(const LocalAccessState& access, LocalOperationsRepository& store, QWidget* parent)
-    : QWidget(parent), access_(access), store_(store)
+InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent)
+    : QWidget(parent), session_(session), store_(store)
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -110,7 +110,7 @@ InvoiceLookupPage::InvoiceLookupPage(const LocalAccessState& access, LocalOperat
     spinner_ = new CompanyProgressIndicator(20);
     spinner_->setObjectName(QStringLiteral("invoice_lookup_progress"));
     row->addWidget(spinner_, 0, Qt::AlignBottom);
-    const QString branchName = access.terminal ? access.terminal->branchName : QString();
+    const QString branchName = session.terminal.branchName;
     QLabel* branch = plainLabel(tr("Current branch: ") + branchName, CompanyTextStyle::bodyMedium);
     branch->setObjectName(QStringLiteral("invoice_lookup_branch"));
     row->addWidget(branch, 1, Qt::AlignBottom);
@@ -158,7 +158,7 @@ void InvoiceLookupPage::search(int page)
     next.busy = true;
     next.error.reset();
     setState(std::move(next));
-    const qint64 branchId = access_.terminal ? access_.terminal->branchId : 0;
+    const qint64 branchId = session_.terminal.branchId;
     QCoro::connect(lookup(store_, branchId, page, field_->text()), this,
                    [this, page](const Outcome<InvoiceLookupResult>& outcome) {
                        InvoiceLookupPageState done = state_;
@@ -179,7 +179,7 @@ void InvoiceLookupPage::openInvoice(const QString& invoiceNo)
     next.busy = true;
     next.error.reset();
     setState(std::move(next));
-    const qint64 branchId = access_.terminal ? access_.terminal->branchId : 0;
+    const qint64 branchId = session_.terminal.branchId;
     QCoro::connect(details(store_, branchId, invoiceNo), this, [this](const Outcome<InvoiceDetails>& outcome) {
         if (const auto* loaded = std::get_if<InvoiceDetails>(&outcome)) {
             // Busy stays set while the dialog is open.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/access/domain/local_access_state.h"
 #include "features/operations/domain/local_operations_repository.h"
 #include "features/operations/view/invoice_details_dialog.h"
+#include "till/signed_in_session.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,8 +41,8 @@ class InvoiceLookupPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The access state must carry the terminal. `store` outlives the page.
-    InvoiceLookupPage(const LocalAccessState& access, LocalOperationsRepository& store, QWidget* parent = nullptr);
+    // `store` outlives the page.
+    InvoiceLookupPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent = nullptr);
 
     const InvoiceLookupPageState& state() const { return state_; }
     // The details dialog while it is open.
@@ -56,7 +56,7 @@ private:
     void render();
     QWidget* resultsView();
 
-    LocalAccessState access_;
+    SignedInSession session_;
     LocalOperationsRepository& store_;
     InvoiceLookupPageState state_;
     QLineEdit* field_;

@@ -114,8 +114,8 @@ QString rfidOutcomeMessage(const RfidMutationResult& result)
         .arg(result.snapshot.tagId, rfidOutcomeLabel(result.outcome), result.authoriser.displayName);
 }
 
-RfidRehabPage::RfidRehabPage(const LocalAccessState& access, LocalOperationsRepository& store, QWidget* parent)
-    : QWidget(parent), access_(access), store_(store)
+RfidRehabPage::RfidRehabPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent)
+    : QWidget(parent), session_(session), store_(store)
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -219,9 +219,8 @@ void RfidRehabPage::submit()
     render();
     QCoro::Task<RfidMutationResult> task =
         state_.pendingRefresh ? state_.pendingRefresh->retry()
-                              : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(),
-                                                     access_.employee.value_or(LocalEmployee{}), tagId_->text(),
-                                                     access_.terminal.value_or(TerminalRegistration{}));
+                              : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(), session_.employee,
+                                                     tagId_->text(), session_.terminal);
     QCoro::connect(attempt(std::move(task)), this, [this](const Outcome& outcome) {
         if (const auto* result = std::get_if<RfidMutationResult>(&outcome)) {
             state_.lastResult = *result;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/access/domain/local_access_state.h"
 #include "features/operations/domain/local_operations_repository.h"
 #include "features/operations/domain/operations_exceptions.h"
+#include "till/signed_in_session.h"
 
 #include <QList>
 #include <QPointer>
@@ -48,8 +48,8 @@ class RfidRehabPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The access state must carry the terminal and the employee. `store` outlives the page.
-    RfidRehabPage(const LocalAccessState& access, LocalOperationsRepository& store, QWidget* parent = nullptr);
+    // `store` outlives the page.
+    RfidRehabPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent = nullptr);
 
     const RfidRehabPageState& state() const { return state_; }
     void submit();
@@ -58,7 +58,7 @@ private:
     void setAction(RfidTagAction action);
     void render();
 
-    LocalAccessState access_;
+    SignedInSession session_;
     LocalOperationsRepository& store_;
     RfidRehabPageState state_;
     QComboBox* action_;

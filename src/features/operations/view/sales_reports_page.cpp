@@ -213,7 +213,7 @@ QVBoxLayout* area(QVBoxLayout* parent)
 
 } // namespace
 
-SalesReportsPage::SalesReportsPage(const LocalAccessState& access, OnlineSalesReports& reports, Today today,
+SalesReportsPage::SalesReportsPage(const SignedInSession& session, OnlineSalesReports& reports, Today today,
                                    QWidget* parent)
     : QWidget(parent), reports_(reports), today_(today ? std::move(today) : Today([] { return QDate::currentDate(); })),
       picker_(pickDateInDialog)
@@ -221,7 +221,7 @@ SalesReportsPage::SalesReportsPage(const LocalAccessState& access, OnlineSalesRe
     const QDate now = today_();
     state_.startDate = QDate(now.year(), now.month(), 1);
     state_.endDate = now;
-    branchName_ = access.terminal ? access.terminal->branchName : QString();
+    branchName_ = session.terminal.branchName;
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/access/domain/local_access_state.h"
 #include "features/operations/domain/sales_reports.h"
+#include "till/signed_in_session.h"
 
 #include <QDate>
 #include <QWidget>
@@ -55,8 +55,8 @@ public:
     // Asks for a day between `first` and `last`, starting at `current`; none when cancelled.
     using DatePicker = std::function<std::optional<QDate>(QWidget* parent, QDate current, QDate first, QDate last)>;
 
-    // The state's terminal must be registered. The reports port outlives the page.
-    SalesReportsPage(const LocalAccessState& access, OnlineSalesReports& reports, Today today = {},
+    // The reports port outlives the page.
+    SalesReportsPage(const SignedInSession& session, OnlineSalesReports& reports, Today today = {},
                      QWidget* parent = nullptr);
     ~SalesReportsPage() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/api/erp_answer.h"
 #include "core/api/http_types.h"
+#include "till/data/erp_supervisor_authoriser.h"
 
 #include <QUrl>
 
@@ -46,13 +47,14 @@ ReprintFailure failureOf(const HttpFailure& failure, bool supervisorCheck)
     return ReprintFailure::invalidPayload;
 }
 
-// Sends the request and answers its JSON object, mapping every failure as the reprints read them.
-QCoro::Task<json> exchange(HttpClient& client, HttpRequest request, bool supervisorCheck = false)
+// Waits for the sent request and answers its JSON object, mapping every failure as the reprints
+// read them.
+QCoro::Task<json> exchange(QCoro::Task<HttpResponse> sent, bool supervisorCheck = false)
 {
     std::optional<ReprintFailure> failed;
     HttpResponse response;
     try {
-        response = co_await client.send(std::move(request));
+        response = co_await std::move(sent);
     } catch (const HttpFailure& failure) {
         failed = failureOf(failure, supervisorCheck);
     }
@@ -62,6 +64,11 @@ QCoro::Task<json> exchange(HttpClient& client, HttpRequest request, bool supervi
     if (success != nullptr && success->is_boolean() && !success->get<bool>())
         failReprint(supervisorCheck ? ReprintFailure::unauthorised : ReprintFailure::notFound);
     co_return std::move(response.data);
+}
+
+QCoro::Task<json> exchange(HttpClient& client, HttpRequest request)
+{
+    co_return co_await exchange(client.send(std::move(request)));
 }
 
 const json* mapOf(const json* value)
@@ -128,7 +135,6 @@ ReprintJob jobOf(ReprintKind kind, json payload, int copies, ReprintFormat forma
 
 } // namespace
 
-const QString HttpReprintsGateway::validateAuthorizerPath = QStringLiteral("/api/sales/validate-authorizer");
 const QString HttpReprintsGateway::invoiceByNoPath = QStringLiteral("/api/reprints/invoices/by-no");
 const QString HttpReprintsGateway::invoiceJobsPath = QStringLiteral("/api/slip-print/build-invoice-jobs-no-cn");
 const QString HttpReprintsGateway::shiftClosePayloadPath = QStringLiteral("/api/slip-print/print-shift-close");
@@ -158,9 +164,8 @@ QCoro::Task<QList<ReprintJob>> HttpReprintsGateway::prepare(ReprintRequest reque
     if (request.kind == ReprintKind::debtorPayment && customerNo.isEmpty()) failReprint(ReprintFailure::notFound);
     const QString code = checkedSupervisorCode(supervisorCode);
 
-    json check = json::object();
-    check["authCode"] = (code + QLatin1Char(',') + QString::number(supervisorFunction(request.kind))).toStdString();
-    const json answer = co_await exchange(erp_.client(), postWith(validateAuthorizerPath, std::move(check)), true);
+    const json answer = co_await exchange(
+        ErpSupervisorAuthoriser(erp_.client()).ask(code, supervisorFunction(request.kind), 20s), true);
     const json* success = field(answer, "success");
     if (!confirmed(success)) failReprint(ReprintFailure::unauthorised);
 

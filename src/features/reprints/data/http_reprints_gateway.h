@@ -6,9 +6,9 @@
 
 namespace valtora {
 
-// Reprints from the ERP: the ERP checks the supervisor code, then builds the slip payloads of the
-// document; each payload must be the document asked for and lie within its reprint window. It
-// keeps nothing between calls and writes nothing locally.
+// Reprints from the ERP: the ERP checks the supervisor code (ErpSupervisorAuthoriser), then builds
+// the slip payloads of the document; each payload must be the document asked for and lie within its
+// reprint window. It keeps nothing between calls and writes nothing locally.
 class HttpReprintsGateway final : public ReprintsGateway {
 public:
     // `clock` must outlive the gateway.
@@ -18,7 +18,6 @@ public:
     QCoro::Task<QList<ReprintJob>> prepare(ReprintRequest request, QString supervisorCode) override;
 
     // The ERP's reprint operations, relative to its base address.
-    static const QString validateAuthorizerPath;
     static const QString invoiceByNoPath;
     static const QString invoiceJobsPath;
     static const QString shiftClosePayloadPath;

@@ -1,5 +1,7 @@
 #include "features/reprints/data/sqlite_reprints_gateway.h"
 
+#include "till/data/sqlite_supervisor_authoriser.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,17 +14,6 @@ using json = nlohmann::ordered_json;
 using sqlite::Row;
 using sqlite::Value;
 using namespace reprintrules;
-
-constexpr std::string_view supervisorSql = "SELECT e.id FROM employee e\n"
-                                           "WHERE e.auth_code = ? AND e.enabled = 1 AND e.deleted_at IS NULL\n"
-                                           "AND EXISTS (\n"
-                                           "SELECT 1 FROM user_function uf\n"
-                                           "JOIN pos_function pf ON pf.id = uf.pos_function_id\n"
-                                           "AND pf.deleted_at IS NULL\n"
-                                           "WHERE uf.employee_id = e.id AND uf.pos_function_id = ?\n"
-                                           "AND uf.permission = 1 AND uf.deleted_at IS NULL\n"
-                                           ")\n"
-                                           "LIMIT 2";
 
 constexpr std::string_view branchSql =
     "SELECT b.*, c.vat_no AS company_vat_no, c.crn AS company_crn,\n"
@@ -158,8 +149,11 @@ public:
     void checkSupervisor(const QString& supervisorCode, ReprintKind kind)
     {
         const QString code = checkedSupervisorCode(supervisorCode);
-        const auto rows = db_.query(supervisorSql, {utf8(code), supervisorFunction(kind)});
-        if (rows.size() != 1) failReprint(ReprintFailure::unauthorised);
+        try {
+            SqliteSupervisorAuthoriser(db_).authorise(code, supervisorFunction(kind));
+        } catch (const SupervisorRefusedException&) {
+            failReprint(ReprintFailure::unauthorised);
+        }
     }
 
     // The one row of the query: notFound for none, invalidPayload for several.

@@ -2,8 +2,8 @@
 
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/reprints/domain/reprints.h"
+#include "till/terminal_registration.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "features/reprints/domain/reprints.h"
 
 #include "core/api/erp_answer.h"
+#include "till/pos_functions.h"
 
 #include <algorithm>
 
@@ -67,7 +68,8 @@ namespace reprintrules {
 
 int supervisorFunction(ReprintKind kind)
 {
-    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? 7 : 8;
+    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? PosFunction::reprintShiftSlip
+                                                                          : PosFunction::reprintDocument;
 }
 
 QString checkedSupervisorCode(const QString& code)
@@ -123,8 +125,9 @@ std::optional<QDateTime> readDate(const QString& text)
     QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
     if (!parsed.isValid()) parsed = QDateTime::fromString(value, Qt::ISODate);
     if (!parsed.isValid()) return std::nullopt;
-    // The date and time as written: an offset or a "Z" is kept, never converted to local time.
-    if (parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
+    // A "Z" or an offset stays with the time (rows copied from the ERP are UTC), so that it shows in
+    // the terminal's local time; a time without one is already local. Its date() is still the
+    // calendar date as written, which the reprint window reads.
     return parsed;
 }
 

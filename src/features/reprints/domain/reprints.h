@@ -126,8 +126,9 @@ std::optional<int> windowDays(ReprintKind kind);
 // The number key of the kind's payload header ("invoiceNo", "giftNoteNo", ...).
 QString numberKey(ReprintKind kind);
 
-// An ISO-8601 date or date-time (surrounding blanks ignored), kept as written: its calendar date
-// is the one in the text, whatever its offset. None when it cannot be read.
+// An ISO-8601 date or date-time (surrounding blanks ignored). A "Z" or an offset stays with the
+// time, so it is shown in local time with toLocalTime(); without one the time is local. Its date()
+// is the calendar date as written in the text, whatever its offset. None when it cannot be read.
 std::optional<QDateTime> readDate(const QString& text);
 // The calendar date as written in the text.
 std::optional<QDate> writtenDate(const QString& text);

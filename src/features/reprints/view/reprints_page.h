@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/access/domain/terminal_registration.h"
 #include "features/reprints/domain/reprints.h"
+#include "till/terminal_registration.h"
 #include "ui/pages/operations_workspace.h"
 
 #include <QDialog>

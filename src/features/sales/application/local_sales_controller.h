@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/support/clock.h"
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/application/local_sales_state.h"
 #include "features/sales/application/sale_customer_creation.h"
 #include "features/sales/application/sale_state_keeper.h"
@@ -16,7 +14,9 @@
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sales/domain/validated_credit_note.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -5,9 +5,9 @@
 // customer operations as unavailable.
 
 #include "core/database/sqlite.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/domain/local_customer_draft.h"
 #include "features/sales/domain/online_customer_creation.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

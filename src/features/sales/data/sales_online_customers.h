@@ -5,12 +5,12 @@
 // customer back as synchronisation stored it, masked. Without the hooks (the plain repository the
 // start-up makes) searching, preparing and creating fail as unavailable.
 
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/data/online_customer_hooks.h"
 #include "features/sales/data/sales_statements.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_customer_draft.h"
 #include "features/sales/domain/online_customer_creation.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

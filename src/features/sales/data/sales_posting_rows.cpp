@@ -3,7 +3,8 @@
 #include "features/sales/data/sales_posting_document.h"
 #include "features/sales/data/sales_row_values.h"
 #include "features/sales/domain/local_sales_exception.h"
-#include "features/sales/domain/terminal_document_number.h"
+#include "features/sync/data/sync_outbox_stamp.h"
+#include "till/terminal_document_number.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,10 +35,10 @@ public:
         std::string sql = "INSERT INTO " + table_ + " (";
         for (const std::string& column : columns_)
             sql += sqlite::quoteIdentifier(column) + ", ";
-        sql += "sync_status, sync_version, last_modified_source) VALUES (";
+        sql += syncstamp::insertColumns + ") VALUES (";
         for (std::size_t i = 0; i < columns_.size(); ++i)
             sql += "?, ";
-        sql += "'PENDING', 1, 'TERMINAL')";
+        sql += syncstamp::insertValues + ")";
         return sql;
     }
 
@@ -129,8 +130,7 @@ std::string cardParameters(const LocalSalePayment& tender)
 const std::string soldTagSql = R"sql(
 UPDATE rfid_tag
    SET enabled = 0, disabled = 1, disabled_reason = 'SOLD', date_disabled = ?1, sold_date = ?1, client_id = ?2,
-       updated_at = ?1, updated_by = ?3, sync_status = 'PENDING', sync_version = sync_version + 1,
-       last_modified_source = 'TERMINAL', sync_error = NULL
+       updated_at = ?1, updated_by = ?3, )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?4 AND enabled = 1 AND disabled = 0 AND sold_date IS NULL AND deleted_at IS NULL
 )sql";
 
@@ -140,8 +140,7 @@ SELECT type, cash_only, balance, credit_limit FROM customer WHERE id = ? AND del
 
 const std::string debtorChargeSql = R"sql(
 UPDATE customer
-   SET balance = ?1, updated_at = ?2, updated_by = ?3, sync_status = 'PENDING',
-       sync_version = COALESCE(sync_version, 0) + 1, last_modified_source = 'TERMINAL', sync_error = NULL
+   SET balance = ?1, updated_at = ?2, updated_by = ?3, )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?4 AND deleted_at IS NULL
 )sql";
 
@@ -155,8 +154,7 @@ const std::string counterCondition = R"sql(
 )sql";
 
 const std::string markTerminalRow = R"sql(
-       updated_at = ?2, updated_by = ?3, sync_status = 'PENDING', sync_version = sync_version + 1,
-       last_modified_source = 'TERMINAL', sync_error = NULL
+       updated_at = ?2, updated_by = ?3, )sql" + syncstamp::pendingUpdate + R"sql(
 )sql";
 
 const std::string invoiceCountersSql =

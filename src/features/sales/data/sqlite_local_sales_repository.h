@@ -4,10 +4,9 @@
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
 #include "core/support/decimal.h"
-#include "features/access/domain/terminal_registration.h"
+#include "features/sales/data/online_customer_hooks.h"
 #include "features/sales/data/sales_scan_reader.h"
 #include "features/sales/data/sales_statements.h"
-#include "features/sales/data/online_customer_hooks.h"
 #include "features/sales/domain/line_pricing.h"
 #include "features/sales/domain/local_checkout_command.h"
 #include "features/sales/domain/local_customer.h"
@@ -26,6 +25,8 @@
 #include "features/sales/domain/stored_rfid_tag.h"
 #include "features/sales/domain/stored_sale_product.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
+#include "till/supervisor_authoriser.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -152,6 +153,9 @@ public:
     struct PostingDocument;
 
 private:
+    // The one supervisor check on the kept statement; InvalidSalesAuthoriserException when it refuses.
+    Supervisor checkSupervisor(int posFunction, const QString& supervisorCode);
+
     // Posting, in the order it runs inside the transaction.
     std::optional<LocalPostedTransaction> findPosted(LocalTransactionKind kind, const QString& transactionUuid);
     LocalPostedTransaction postInTransaction(const LocalCheckoutCommand& command, const QString& transactionUuid);

@@ -11,7 +11,7 @@
 #include "features/sales/domain/codes/weighted_barcode.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/sale_line_rules.h"
-#include "features/sales/domain/terminal_document_number.h"
+#include "till/terminal_document_number.h"
 
 #include <QSet>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "features/sales/data/sales_row_values.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "till/data/sqlite_supervisor_authoriser.h"
 
 namespace valtora {
 
@@ -10,49 +11,41 @@ namespace {
 
 using namespace sales_row;
 
-// The employees whose code matches exactly and who hold the function with permission 1 through an
-// undeleted grant of an undeleted function. Two rows are read so that a shared code is noticed.
-// Supervisor codes are never logged: they are credentials.
-const std::string authoriserSql = R"sql(
-SELECT e.login_name, e.first_name, e.surname, e.discount
-  FROM employee e
- WHERE e.auth_code = ?1 AND e.enabled = 1 AND e.deleted_at IS NULL
-   AND EXISTS (SELECT 1
-                 FROM user_function uf
-                 JOIN pos_function pf ON pf.id = uf.pos_function_id AND pf.deleted_at IS NULL
-                WHERE uf.employee_id = e.id AND uf.pos_function_id = ?2 AND uf.permission = 1
-                  AND uf.deleted_at IS NULL)
- ORDER BY e.id
- LIMIT 2
-)sql";
-
 const std::string zeroVatRateSql = R"sql(
 SELECT id, percentage FROM vat WHERE code = 'ZERO' AND deleted_at IS NULL LIMIT 2
 )sql";
 
 } // namespace
 
+// Supervisor codes are never logged: they are credentials. The check's statement is kept with the
+// repository's others, since posting checks it again for every discounted line.
+Supervisor SqliteLocalSalesRepository::checkSupervisor(int posFunction, const QString& supervisorCode)
+{
+    try {
+        return SqliteSupervisorAuthoriser::authoriseWith(
+            [this]() -> sqlite::Statement& { return sql_.statement(SqliteSupervisorAuthoriser::query()); },
+            supervisorCode, posFunction);
+    } catch (const SupervisorRefusedException&) {
+        throw InvalidSalesAuthoriserException();
+    }
+}
+
 QString SqliteLocalSalesRepository::checkAuthoriser(int posFunction, const QString& supervisorCode)
 {
-    const QString code = supervisorCode.trimmed();
-    if (code.isEmpty()) throw InvalidSalesAuthoriserException();
-    const auto rows = sql_.statement(authoriserSql).query({code.toStdString(), posFunction});
-    if (rows.size() != 1) throw InvalidSalesAuthoriserException();
-    return text(rows.front()["login_name"]);
+    return checkSupervisor(posFunction, supervisorCode).loginName.trimmed();
 }
 
 LocalSalesAuthoriser SqliteLocalSalesRepository::checkDiscountAuthoriser(const Decimal& percentage,
                                                                          const QString& supervisorCode)
 {
-    const QString code = supervisorCode.trimmed();
-    if (code.isEmpty()) throw InvalidSalesAuthoriserException();
-    const auto rows = sql_.statement(authoriserSql).query({code.toStdString(), PosFunction::discount});
-    if (rows.size() != 1) throw InvalidSalesAuthoriserException();
-    const sqlite::Row& row = rows.front();
-
+    const Supervisor supervisor = checkSupervisor(PosFunction::discount, supervisorCode);
     // The limit is inclusive: an employee with 10 may grant exactly 10.
-    if (percentage > decimal(row["discount"])) throw SalespersonDiscountExceededException();
-    return LocalSalesAuthoriser{.name = employeeName(row)};
+    if (percentage > supervisor.discountLimit) throw SalespersonDiscountExceededException();
+    QStringList names;
+    for (const QString& name : {supervisor.firstName.trimmed(), supervisor.surname.trimmed()}) {
+        if (!name.isEmpty()) names.append(name);
+    }
+    return LocalSalesAuthoriser{.name = names.isEmpty() ? supervisor.loginName.trimmed() : names.join(u' ')};
 }
 
 ZeroVatRate SqliteLocalSalesRepository::readZeroVatRate()

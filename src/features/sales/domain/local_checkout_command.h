@@ -1,7 +1,5 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_sale_line.h"
 #include "features/sales/domain/local_sale_payment.h"
@@ -9,7 +7,9 @@
 #include "features/sales/domain/local_transaction_kind.h"
 #include "features/sales/domain/receipt_duty_free_details.h"
 #include "features/sales/domain/receipt_tax_details.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/pos_functions.h"
+
 #include <QString>
 
 namespace valtora {
@@ -10,13 +12,5 @@ struct LocalSalesAuthoriser {
 
     friend bool operator==(const LocalSalesAuthoriser&, const LocalSalesAuthoriser&) = default;
 };
-
-// The POS functions (pos_function.id) a supervisor code is checked against by the sale.
-namespace PosFunction {
-inline constexpr int changeCart = 1;     // clearing the cart, removing a line, changing a quantity
-inline constexpr int discount = 31;      // a line or sale discount; checked again for every discounted line
-inline constexpr int restorePrice = 32;  // restoring a line's price to the product price
-inline constexpr int postQuotation = 44; // posting a quotation
-} // namespace PosFunction
 
 } // namespace valtora

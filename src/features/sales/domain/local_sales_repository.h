@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/domain/local_checkout_command.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_customer_draft.h"
@@ -12,6 +11,7 @@
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/local_scan_result.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -64,6 +64,7 @@ PaymentCollectionParameters paymentParameters(SalePaymentSession& session, QPoin
         return live->addTender(input.method.payTypeId, input.amount, input.reference, mode);
     };
     p.onRemove = [live](int index) { QCoro::connect(live->removeTender(index), live, [] {}); };
+    p.confirmCardRefund = &PaymentCollectionDialog::askToRefundCard;
     p.onComplete = [dialog] {
         if (dialog) dialog->accept();
     };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/shift/domain/online_shift_gateway.h"
 #include "features/shift/domain/pending_shift_closes.h"
 #include "features/shift/domain/slips/shift_slip_printer.h"
+#include "till/local_employee.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/shift/application/shift_close_workflow.h"
 #include "features/shift/application/shift_management_state.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/domain/slips/shift_slip_printer.h"
+#include "till/local_employee.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/shift/domain/local_payout.h"
-#include "features/shift/domain/local_shift.h"
 #include "features/shift/domain/shift_totals.h"
+#include "till/local_shift.h"
 
 #include <QList>
 

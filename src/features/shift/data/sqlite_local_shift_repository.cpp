@@ -1,9 +1,10 @@
 #include "features/shift/data/sqlite_local_shift_repository.h"
 
 #include "core/database/schema_fingerprint.h"
-#include "features/sales/domain/terminal_document_number.h"
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/domain/local_shift_exceptions.h"
+#include "features/sync/data/sync_outbox_stamp.h"
+#include "till/terminal_document_number.h"
 
 #include <QStringList>
 
@@ -113,16 +114,15 @@ SELECT id, current_shift FROM branch_terminal
 
         db.execute(R"sql(
 INSERT INTO shift (shift_no, st_date, branch_id, terminal_no, employee_id, guid_shift, created_at, created_by,
-                   updated_at, updated_by, sync_status, sync_version, last_modified_source)
-VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql",
+                   updated_at, updated_by, )sql" + syncstamp::insertColumns + R"sql()
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, )sql" + syncstamp::insertValues + ")",
                    {shiftNo.toStdString(), now, terminal.branchId, terminal.terminalNo, employee.id, guid, now, login,
-                    now, login, "PENDING", 1, "TERMINAL"});
+                    now, login});
         const qint64 shiftId = db.lastInsertRowId();
 
         db.execute(R"sql(
 UPDATE branch_terminal
-   SET current_shift = ?, updated_at = ?, updated_by = ?, sync_status = 'PENDING',
-       sync_version = sync_version + 1, last_modified_source = 'TERMINAL', sync_error = NULL
+   SET current_shift = ?, updated_at = ?, updated_by = ?, )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?)sql",
                    {sequence + 1, now, login, terminals.front()["id"].integer()});
 

@@ -3,10 +3,10 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
-#include "features/shift/domain/local_shift.h"
 #include "features/shift/domain/local_shift_repository.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -4,13 +4,14 @@
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/local_shift_exceptions.h"
-#include "features/sales/domain/terminal_document_number.h"
+#include "features/sync/data/sync_outbox_stamp.h"
+#include "till/data/sqlite_supervisor_authoriser.h"
+#include "till/pos_functions.h"
+#include "till/terminal_document_number.h"
 
 namespace valtora {
 
 namespace {
-
-constexpr int payoutFunction = 16;
 
 QString textOf(const sqlite::Value& value)
 {
@@ -21,21 +22,12 @@ QString textOf(const sqlite::Value& value)
 
 QString SqliteLocalShiftRepository::authoriserLogin(const QString& code, int posFunction)
 {
-    if (code.isEmpty()) throw InvalidShiftAuthoriserException();
-    const auto rows = connection().query(R"sql(
-SELECT e.id, e.login_name, e.first_name, e.surname
-  FROM employee e
- WHERE e.auth_code = ? AND e.enabled = 1 AND e.deleted_at IS NULL
-   AND EXISTS (SELECT 1 FROM user_function uf
-                 JOIN pos_function pf ON pf.id = uf.pos_function_id AND pf.deleted_at IS NULL
-                WHERE uf.employee_id = e.id AND uf.pos_function_id = ? AND uf.permission = 1
-                  AND uf.deleted_at IS NULL)
- ORDER BY e.id
- LIMIT 2)sql",
-                                         {code.toStdString(), posFunction});
-    // Two employees sharing a code cannot tell who authorised: neither is accepted.
-    if (rows.size() != 1) throw InvalidShiftAuthoriserException();
-    return textOf(rows.front()["login_name"]);
+    try {
+        return SqliteSupervisorAuthoriser(connection()).authorise(code, posFunction).loginName;
+    } catch (const SupervisorRefusedException&) {
+        // Two employees sharing a code cannot tell who authorised: neither is accepted.
+        throw InvalidShiftAuthoriserException();
+    }
 }
 
 bool SqliteLocalShiftRepository::isStillOpen(const LocalShift& shift)
@@ -73,7 +65,7 @@ LocalPayout SqliteLocalShiftRepository::recordPayout(const TerminalRegistration&
     sqlite::Connection& db = connection();
     return db.immediateTransaction([&]() -> LocalPayout {
         if (!isStillOpen(shift)) throw ShiftNotOpenException();
-        const QString verifiedBy = authoriserLogin(authoriserCode, payoutFunction);
+        const QString verifiedBy = authoriserLogin(authoriserCode, PosFunction::payout);
 
         // Unlike the shift opening, the terminal row need not be activated.
         const auto terminals = db.query(R"sql(
@@ -97,16 +89,15 @@ SELECT bt.id, bt.next_pay_out, b.branch_code
         db.execute(R"sql(
 INSERT INTO pay_out (pay_out_no, type, amount, shift_no, branch_id, terminal, date, supplier, reference,
                      guid_pay_out, verified, verified_by, created_at, created_by, updated_at, updated_by,
-                     sync_status, sync_version, last_modified_source)
-VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'PENDING', 1, 'TERMINAL'))sql",
+                     )sql" + syncstamp::insertColumns + R"sql()
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, )sql" + syncstamp::insertValues + ")",
                    {payoutNo.toStdString(), type == PayoutType::purchase ? "PURCHASE" : "EXPENSE", amount.toDouble(),
                     shift.shiftNo.toStdString(), terminal.branchId, terminal.terminalNo, now, supplier.toStdString(),
                     reference.toStdString(), guid, verifiedBy.toStdString(), now, login, now, login});
 
         db.execute(R"sql(
 UPDATE branch_terminal
-   SET next_pay_out = ?, updated_at = ?, updated_by = ?, sync_status = 'PENDING',
-       sync_version = sync_version + 1, last_modified_source = 'TERMINAL', sync_error = NULL
+   SET next_pay_out = ?, updated_at = ?, updated_by = ?, )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?)sql",
                    {sequence + 1, now, login, terminals.front()["id"].integer()});
 

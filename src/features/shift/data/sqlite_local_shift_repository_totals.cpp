@@ -12,14 +12,13 @@
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/local_shift_exceptions.h"
+#include "till/pos_functions.h"
 
 #include <string_view>
 
 namespace valtora {
 
 namespace {
-
-constexpr int reconciliationFunction = 17;
 
 // The four reads of the calculation, prepared once and used for every shift of a list.
 class ShiftTotalsReader {
@@ -121,7 +120,7 @@ QCoro::Task<QList<ClosedShiftSummary>> SqliteLocalShiftRepository::loadClosedShi
 QList<ClosedShiftSummary> SqliteLocalShiftRepository::closedShifts(const QString& authoriserCode,
                                                                    const TerminalRegistration& terminal)
 {
-    authoriserLogin(authoriserCode.trimmed(), reconciliationFunction);
+    authoriserLogin(authoriserCode, PosFunction::reconcileShifts);
     ShiftTotalsReader reader(connection());
     QList<ClosedShiftSummary> summaries;
     for (const LocalShift& shift : readClosedShifts(terminal)) {

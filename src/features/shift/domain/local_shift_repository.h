@@ -1,11 +1,12 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/shift/domain/local_payout.h"
-#include "features/shift/domain/local_shift.h"
 #include "features/shift/domain/shift_close.h"
 #include "features/shift/domain/shift_totals.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/shift_opener.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -15,16 +16,11 @@ namespace valtora {
 
 // The terminal's shift data. Shifts belong to the terminal: while one is open on a branch and
 // terminal number, everyone who signs in there works in it, until it is closed with the ERP.
-class LocalShiftRepository {
+// The sign-in reaches it only as a ShiftOpener: `ensureOpenShift` hands back the open shift, or opens one;
+// ShiftConfigurationException when the branch or the activated terminal row is missing or the branch
+// code is blank.
+class LocalShiftRepository : public ShiftOpener {
 public:
-    virtual ~LocalShiftRepository() = default;
-
-    // The shift open on the terminal, whoever opened it; otherwise a new shift opened by `employee`,
-    // numbered from the terminal's shift counter, which moves on by one. ShiftConfigurationException
-    // when the branch or the activated terminal row is missing or the branch code is blank; any
-    // failure leaves nothing written.
-    virtual QCoro::Task<LocalShift> ensureOpenShift(LocalEmployee employee, TerminalRegistration terminal) = 0;
-
     // Records a payout against the open shift, authorised by a holder of POS function 16, numbered
     // from the terminal's payout counter. InvalidPayoutException, ShiftNotOpenException,
     // InvalidShiftAuthoriserException or ShiftConfigurationException; nothing is written then.

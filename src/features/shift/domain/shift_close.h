@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/shift/domain/local_shift.h"
 #include "features/shift/domain/shift_totals.h"
+#include "till/local_shift.h"
 
 #include <QDateTime>
 #include <QJsonObject>

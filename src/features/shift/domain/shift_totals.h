@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_shift.h"
 
 #include <QDateTime>
 #include <QString>

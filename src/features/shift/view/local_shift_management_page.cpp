@@ -536,12 +536,12 @@ private:
 
 // ---- The page -------------------------------------------------------------------------------------
 
-LocalShiftManagementPage::LocalShiftManagementPage(const LocalAccessState& access, std::function<void()> signOut,
+LocalShiftManagementPage::LocalShiftManagementPage(const SignedInSession& session, std::function<void()> signOut,
                                                    ShiftManagementServices services, QWidget* parent)
     : QWidget(parent),
-      controller_(std::make_unique<ShiftManagementController>(
-          services.repository, access.terminal.value(), access.employee.value(), services.closeWorkflow,
-          std::move(signOut), access.shift.value(), shiftSlipLabels(), services.slipPrinter))
+      controller_(std::make_unique<ShiftManagementController>(services.repository, session.terminal, session.employee,
+                                                              services.closeWorkflow, std::move(signOut), session.shift,
+                                                              shiftSlipLabels(), services.slipPrinter))
 {
     setObjectName(QStringLiteral("shift_management_page"));
     auto* content = new QWidget;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/access/domain/local_access_state.h"
 #include "features/shift/application/shift_close_workflow.h"
 #include "features/shift/application/shift_management_controller.h"
+#include "till/signed_in_session.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,8 +36,7 @@ class LocalShiftManagementPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The access state must carry the terminal, the employee and the shift (the dashboard stage).
-    LocalShiftManagementPage(const LocalAccessState& access, std::function<void()> signOut,
+    LocalShiftManagementPage(const SignedInSession& session, std::function<void()> signOut,
                              ShiftManagementServices services, QWidget* parent = nullptr);
     ~LocalShiftManagementPage() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/api/erp_answer.h"
 #include "features/transactions/domain/return_failures.h"
+#include "till/pos_functions.h"
 
 #include <QStringList>
 #include <QUrlQuery>
@@ -253,8 +254,7 @@ QCoro::Task<ConfirmedAuthoriser> confirmReturnAuthoriser(HttpClient& client, QSt
     if (code.isEmpty()) refuse(QStringLiteral("authorisation.code.length"), QStringLiteral("> 0"), QStringLiteral("0"));
     std::optional<HttpResponse> response;
     try {
-        response = co_await client.send(
-            HttpRequest::post(authoriserPath, json{{"authCode", (code + QStringLiteral(",5")).toStdString()}}));
+        response = co_await ErpSupervisorAuthoriser(client).ask(code, PosFunction::returnSale);
     } catch (const HttpFailure& failure) {
         std::rethrow_exception(translated(failure));
     }

@@ -6,6 +6,7 @@
 #include "core/api/http_client.h"
 #include "core/api/http_types.h"
 #include "core/support/decimal.h"
+#include "till/data/erp_supervisor_authoriser.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -60,7 +61,7 @@ std::exception_ptr translated(const HttpFailure& failure);
 // The ERP's return operations.
 inline const QString searchPath = QStringLiteral("/api/native-pos/invoice/search");
 inline const QString byNumberPath = QStringLiteral("/api/native-pos/invoice/by-number");
-inline const QString authoriserPath = QStringLiteral("/api/sales/validate-authorizer");
+inline const QString& authoriserPath = ErpSupervisorAuthoriser::path;
 inline const QString completeSalePath = QStringLiteral("/api/native-pos/invoice/complete-sale");
 inline const QString postedPath = QStringLiteral("/api/native-pos/invoice/posted-by-number");
 

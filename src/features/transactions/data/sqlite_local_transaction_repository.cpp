@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "features/sync/data/sync_outbox_stamp.h"
 #include "features/transactions/data/transaction_row_values.h"
 #include "features/transactions/domain/return_failures.h"
 
@@ -139,8 +140,7 @@ QString SqliteLocalTransactionRepository::reserveReturnInvoiceNumberNow(const Re
             const auto changed = connection().execute(
                 R"sql(
 UPDATE branch_terminal
-   SET next_invoice = ?1, updated_at = ?2, updated_by = ?3, sync_status = 'PENDING',
-       sync_version = sync_version + 1, last_modified_source = 'TERMINAL', sync_error = NULL
+   SET next_invoice = ?1, updated_at = ?2, updated_by = ?3, )sql" + syncstamp::pendingUpdate + R"sql(
  WHERE id = ?4 AND branch_id = ?5 AND terminal_no = ?6 AND activated = 1 AND deleted_at IS NULL
    AND EXISTS (SELECT 1 FROM config WHERE config.id = 1 AND config.branch_id = branch_terminal.branch_id
                                       AND config.terminal_no = branch_terminal.terminal_no))sql",

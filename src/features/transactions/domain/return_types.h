@@ -5,11 +5,11 @@
 // immutable; money and quantities are exact decimals.
 
 #include "core/support/decimal.h"
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/validated_credit_note.h"
-#include "features/shift/domain/local_shift.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QDateTime>
 #include <QList>

@@ -7,9 +7,9 @@
 #include "support/await.h"
 #include "support/erp_sim_connection.h"
 
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QJsonDocument>
 #include <QtTest>

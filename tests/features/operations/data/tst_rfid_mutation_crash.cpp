@@ -32,6 +32,7 @@ INSERT INTO company (id, company_name) VALUES (1, 'Valtora Retail');
 INSERT INTO branch (id, branch_code, branch_name, company_id) VALUES (10, 'JHB01', 'Rosebank', 1);
 INSERT INTO employee (id, first_name, surname, login_name, auth_code, enabled)
   VALUES (41, 'Sam', 'Super', 'sam', '4455', 1);
+INSERT INTO pos_function (id, description) VALUES (33, 'RFID tag control');
 INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41, 33, 1);
 INSERT INTO rfid_tag (id, tag_id, ean, branch_id, enabled, disabled, date_enabled, sync_version)
   VALUES (1, 'KILL-TAG', '6009001', 10, 1, 0, '2026-01-01T09:00:00.000', 0);

@@ -139,6 +139,7 @@ INSERT INTO employee (id, first_name, middle_name, surname, login_name, auth_cod
   VALUES (41, ' Sam ', '', 'Super', 'sam', '4455', 1), (42, NULL, NULL, NULL, 'pat', '7788', 1),
          (43, 'Shared', NULL, 'One', 's1', '9900', 1), (44, 'Shared', NULL, 'Two', 's2', '9900', 1),
          (45, 'No', NULL, 'Right', 'nr', '1212', 1);
+INSERT INTO pos_function (id, description) VALUES (32, 'Restore price'), (33, 'RFID tag control');
 INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41, 33, 1), (42, 33, 1),
   (43, 33, 1), (44, 33, 1), (45, 32, 1);
 )sql");
@@ -411,6 +412,21 @@ INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41,
         QVERIFY(raises<InvalidOperationsAuthoriserException>(
             [&] { mutate(RfidTagAction::rehab, "ERP-ONLY-1", {}, code); }));
         QCOMPARE(online_->calls, 0);
+        QCOMPARE(scalar("SELECT sync_status FROM rfid_tag WHERE id = 9"), QStringLiteral("SYNCED"));
+    }
+
+    // Tag control asks the terminal's one supervisor check: a grant of a deleted POS function
+    // authorises it no more than any other supervised action.
+    void deletedFunctionAuthorisesNothing()
+    {
+        addTag(9, "TAG-Z");
+        db_->exec("UPDATE pos_function SET deleted_at = '2026-06-01' WHERE id = 33");
+        QVERIFY(raises<InvalidOperationsAuthoriserException>(
+            [&] { mutate(RfidTagAction::disable, "TAG-Z", {}, QStringLiteral("4455")); }));
+        QVERIFY(raises<InvalidOperationsAuthoriserException>(
+            [&] { mutate(RfidTagAction::rehab, "ERP-ONLY-1", {}, QStringLiteral("4455")); }));
+        QCOMPARE(online_->calls, 0);
+        QCOMPARE(scalar("SELECT disabled FROM rfid_tag WHERE id = 9"), QStringLiteral("0"));
         QCOMPARE(scalar("SELECT sync_status FROM rfid_tag WHERE id = 9"), QStringLiteral("SYNCED"));
     }
 

@@ -5,8 +5,8 @@
 
 #include "support/erp_sim_connection.h"
 
-#include "erp-sim/erp_sim_reports.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/operations/erp_sim_reports.h"
 
 namespace valtora::test {
 

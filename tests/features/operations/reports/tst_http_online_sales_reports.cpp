@@ -10,7 +10,7 @@
 #include "support/await.h"
 
 #include "erp-sim/demo_catalogue.h"
-#include "erp-sim/erp_sim_reports_demo.h"
+#include "erp-sim/operations/erp_sim_reports_demo.h"
 
 #include <QtTest>
 

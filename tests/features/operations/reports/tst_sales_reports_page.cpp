@@ -23,9 +23,9 @@ namespace {
 
 const QDate today(2024, 3, 15);
 
-LocalAccessState dashboardAccess()
+SignedInSession dashboardAccess()
 {
-    LocalAccessState access;
+    SignedInSession access;
     TerminalRegistration terminal;
     terminal.id = 10;
     terminal.branchId = 1;

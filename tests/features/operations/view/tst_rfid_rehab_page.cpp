@@ -26,14 +26,13 @@ Q_DECLARE_METATYPE(Failure)
 
 namespace {
 
-LocalAccessState access()
+SignedInSession access()
 {
-    LocalAccessState state;
-    state.stage = LocalAccessStage::dashboard;
-    state.terminal =
+    SignedInSession session;
+    session.terminal =
         TerminalRegistration{.id = 20, .branchId = 10, .branchName = QStringLiteral("Rosebank"), .terminalNo = 2};
-    state.employee = LocalEmployee{7, QStringLiteral("casey"), QStringLiteral("Casey")};
-    return state;
+    session.employee = LocalEmployee{7, QStringLiteral("casey"), QStringLiteral("Casey")};
+    return session;
 }
 
 QString notice(const QWidget& page, const char* name)

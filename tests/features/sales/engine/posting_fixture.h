@@ -7,14 +7,14 @@
 
 #include "core/database/sqlite.h"
 #include "core/support/decimal.h"
-#include "features/access/domain/local_employee.h"
 #include "features/sales/domain/local_checkout_command.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/local_sale_line.h"
 #include "features/sales/domain/local_sale_payment.h"
-#include "features/shift/domain/local_shift.h"
 #include "support/decimal.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
 
 #include <QString>
 

@@ -1,5 +1,3 @@
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/sales/data/sales_row_values.h"
 #include "features/sales/domain/bill_of_entry_barcode.h"
 #include "features/sales/domain/card_capture_mode.h"
@@ -10,8 +8,10 @@
 #include "features/sales/domain/local_scan_result.h"
 #include "features/sales/domain/local_transaction_kind.h"
 #include "features/sales/domain/sale_line_rules.h"
-#include "features/shift/domain/local_shift.h"
 #include "support/decimal.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QHash>
 #include <QtTest>

@@ -5,8 +5,8 @@
 #include "features/sales/domain/local_customer_draft.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/payment_plan.h"
-#include "features/sales/domain/terminal_document_number.h"
 #include "support/decimal.h"
+#include "till/terminal_document_number.h"
 
 #include <QtTest>
 

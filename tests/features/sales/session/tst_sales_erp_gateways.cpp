@@ -5,10 +5,10 @@
 #include "support/await.h"
 #include "support/erp_sim_connection.h"
 
-#include "erp-sim/endpoints/sales_state.h"
-#include "erp-sim/endpoints/sync_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/sales/sales_state.h"
+#include "erp-sim/sync/sync_state.h"
 #include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sales/data/api/http_online_customer_creation.h"
 #include "features/sales/domain/local_sales_exception.h"

@@ -891,6 +891,39 @@ private slots:
                      (QStringList{QStringLiteral("0 R 18.00"), QStringLiteral("1 R 27.00"), QStringLiteral("2 R 9.00")}));
     }
 
+    // A line says what was sold: the RFID tag, the weight in kilograms, and a promotion's regular
+    // price beside the price it sells at.
+    void aCartLineSaysWhatWasSold()
+    {
+        ScreenFixture f;
+        f.start();
+        LocalSaleProduct tagged = product(1, "10.00");
+        const LocalRfidTag tag{501, QStringLiteral("E28011700000000000000001"), 1, tagged.ean, {}, {}};
+        LocalSaleProduct weighed = product(2, "200.00");
+        weighed.weighted = true;
+        weighed.decimalQuantity = true;
+        LocalSaleProduct promoted = product(3, "80.00");
+        promoted.basePrice = *Decimal::parse("100.00");
+        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), scanOf(tagged), tag);
+        LocalScanResult byWeight = scanOf(weighed);
+        byWeight.quantity = *Decimal::parse("0.350");
+        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, std::nullopt, byWeight, std::nullopt);
+        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), scanOf(promoted),
+                                      std::nullopt);
+        QTRY_COMPARE(f.controller->state().lines.size(), 3);
+        QTRY_VERIFY(f.find<QLabel>(QStringLiteral("sales_line_rfid_tag_0")));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("sales_line_rfid_tag_0"))->text(),
+                 QStringLiteral("RFID tag: E28011700000000000000001"));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("sales_line_quantity_1"))->text(), QStringLiteral("Quantity: 0.35 kg"));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("sales_line_quantity_2"))->text(), QStringLiteral("Quantity: 1"));
+        QVERIFY(!f.find<QLabel>(QStringLiteral("sales_line_promotion_0")));
+        QVERIFY(f.find<QLabel>(QStringLiteral("sales_line_promotion_2")));
+        auto* regular = f.find<QLabel>(QStringLiteral("sales_line_regular_price_2"));
+        QCOMPARE(regular->text(), QStringLiteral("Regular price: R 100.00"));
+        QVERIFY(regular->font().strikeOut());
+        QCOMPARE(f.find<QLabel>(QStringLiteral("sales_line_unit_price_2"))->text(), QStringLiteral("Unit price: R 80.00"));
+    }
+
     // The screen repaints only what a change moved, grew or altered: what it shows after each step
     // is what a paint of the whole window shows, as the cart grows past the window and shrinks again.
     void theScreenAsPaintedIsTheScreenDrawnWhole()

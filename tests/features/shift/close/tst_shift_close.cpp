@@ -20,9 +20,9 @@
 #include "support/erp_sim_connection.h"
 
 #include "card_terminal_sim.h"
-#include "erp-sim/endpoints/shift_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/shift/shift_state.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -10,8 +10,8 @@
 #include "features/shift/data/online/file_pending_shift_closes.h"
 #include "support/crash_run.h"
 
-#include "erp-sim/endpoints/shift_state.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/shift/shift_state.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -21,13 +21,9 @@ using namespace valtora::test;
 
 namespace {
 
-LocalAccessState signedIn()
+SignedInSession signedIn()
 {
-    LocalAccessState state;
-    state.terminal = shiftTerminal();
-    state.employee = shiftCashier();
-    state.shift = openShift();
-    return state;
+    return SignedInSession{.terminal = shiftTerminal(), .employee = shiftCashier(), .shift = openShift()};
 }
 
 struct PageFixture {

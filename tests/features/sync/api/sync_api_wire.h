@@ -6,7 +6,7 @@
 #include "features/sync/data/http_sync_api.h"
 #include "support/erp_sim_connection.h"
 
-#include "erp-sim/endpoints/sync_state.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QStringList>
 #include <QUrlQuery>

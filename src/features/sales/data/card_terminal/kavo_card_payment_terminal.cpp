@@ -5,6 +5,7 @@
 #include "features/sales/domain/card_terminal_exception.h"
 
 #include <optional>
+#include <utility>
 
 namespace valtora {
 
@@ -20,17 +21,32 @@ struct Endpoint {
 
 enum class PaymentKind { purchase, refund };
 
+// The device's address as the ERP holds it: a host alone uses the terminal's port; "host:port"
+// names its own, as a stand-in on a port the system assigned does. An IPv6 address (more than one
+// colon) is a host alone.
+std::pair<QString, quint16> hostAndPort(const QString& address, quint16 defaultPort)
+{
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon < 0 || address.indexOf(QLatin1Char(':'), colon + 1) >= 0) return {address, defaultPort};
+    const QString host = address.left(colon).trimmed();
+    bool number = false;
+    const uint port = address.mid(colon + 1).trimmed().toUInt(&number);
+    if (host.isEmpty() || !number || port == 0 || port > 65535) throw CardTerminalException();
+    return {host, quint16(port)};
+}
+
 // One operation on its own connection. With an id (purchase, refund) a late reply is followed by
 // a status query for that id; without one (settlement) it is a failure.
 QCoro::Task<CardPaymentEvidence> transact(Endpoint endpoint, QString host, QString request,
                                           std::optional<QString> transactionId)
 {
-    const QString address = host.trimmed();
-    if (address.isEmpty()) throw CardTerminalException();
+    const QString trimmed = host.trimmed();
+    if (trimmed.isEmpty()) throw CardTerminalException();
+    const std::pair<QString, quint16> target = hostAndPort(trimmed, endpoint.port);
 
     // Released (closed) on every way out of this frame, after success and after failure alike.
     const KavoConnection::Handle connection =
-        co_await KavoConnection::open(address, endpoint.port, endpoint.connectTimeout);
+        co_await KavoConnection::open(target.first, target.second, endpoint.connectTimeout);
     const QString idSent = transactionId.value_or(QString());
     std::optional<QString> reply;
     try {

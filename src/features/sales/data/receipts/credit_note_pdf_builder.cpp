@@ -23,8 +23,10 @@ QByteArray CreditNotePdfBuilder::build(const CreditNotePrintDocument& document)
     layout.rule();
     layout.pair(labels.creditNote.number, note.number);
     if (!note.invoiceNo.isEmpty()) layout.pair(labels.header.referenceNumber, note.invoiceNo);
-    layout.pair(labels.header.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
-    layout.pair(labels.header.time, document.date.toString(QStringLiteral("HH:mm:ss")));
+    // The date may carry a zone (a reprint's ERP date is UTC); the slip shows the terminal's local time.
+    const QDateTime local = document.date.toLocalTime();
+    layout.pair(labels.header.date, local.toString(QStringLiteral("yyyy-MM-dd")));
+    layout.pair(labels.header.time, local.toString(QStringLiteral("HH:mm:ss")));
 
     layout.rule();
     layout.pair(labels.creditNote.originalValue, receiptMoney(note.amount));

@@ -246,8 +246,10 @@ QByteArray ReceiptPdfBuilder::build(const ReceiptDocument& document, bool gift)
 
     layout.rule();
     layout.pair(labels.header.referenceNumber, document.transaction.number);
-    layout.pair(labels.header.date, document.date.toString(QStringLiteral("yyyy-MM-dd")));
-    layout.pair(labels.header.time, document.date.toString(QStringLiteral("HH:mm:ss")));
+    // The date may carry a zone (a reprint's ERP date is UTC); the slip shows the terminal's local time.
+    const QDateTime local = document.date.toLocalTime();
+    layout.pair(labels.header.date, local.toString(QStringLiteral("yyyy-MM-dd")));
+    layout.pair(labels.header.time, local.toString(QStringLiteral("HH:mm:ss")));
     layout.pair(labels.header.assistant, document.loginName);
 
     layout.rule();

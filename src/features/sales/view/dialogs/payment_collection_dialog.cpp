@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -210,6 +212,15 @@ void PaymentCollectionDialog::render()
         remove->setEnabled(!p.isPosting && (!p.canRemove || p.canRemove(i)));
         connect(remove, &QToolButton::clicked, this, [this, i] {
             if (parameters_.isPosting || (parameters_.canRemove && !parameters_.canRemove(i))) return;
+            if (i >= parameters_.tenders.size()) return;
+            const PaymentTenderView tender = parameters_.tenders[i];
+            const bool refundsTheCard = tender.isCard && tender.captureMode == PaymentCardCaptureMode::terminal;
+            if (refundsTheCard && parameters_.confirmCardRefund) {
+                QPointer<PaymentCollectionDialog> self(this);
+                if (!parameters_.confirmCardRefund(this, tender) || !self) return;
+                // The tenders may have changed while the question was open.
+                if (i >= parameters_.tenders.size() || !(parameters_.tenders[i] == tender)) return;
+            }
             if (parameters_.onRemove) parameters_.onRemove(i);
         });
         line->addWidget(remove);
@@ -224,6 +235,23 @@ void PaymentCollectionDialog::render()
         enforceTouchTargets();
         focusNextStep();
     }
+}
+
+bool PaymentCollectionDialog::askToRefundCard(QWidget* parent, const PaymentTenderView& tender)
+{
+    QMessageBox box(QMessageBox::Question, tr("Refund the card?"),
+                    tr("Removing this payment refunds %1 to the card on the card terminal.")
+                        .arg(saleDialogMoney(tender.amount)),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("payment_refund_confirm"));
+    QPushButton* refund = box.addButton(tr("Refund"), QMessageBox::AcceptRole);
+    refund->setObjectName(QStringLiteral("payment_refund_confirm_accept"));
+    QPushButton* keep = box.addButton(QMessageBox::Cancel);
+    keep->setObjectName(QStringLiteral("payment_refund_confirm_cancel"));
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == refund;
 }
 
 void PaymentCollectionDialog::showEvent(QShowEvent* event)

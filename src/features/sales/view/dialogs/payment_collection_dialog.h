@@ -46,6 +46,9 @@ struct PaymentCollectionParameters {
     bool partialOnly = false;
     bool canCancel = true;
     std::function<bool(int index)> canRemove; // empty: every tender may be removed
+    // Asked before a card taken on the terminal is removed, since removing it refunds the card;
+    // false keeps the tender. Empty: removed without asking.
+    std::function<bool(QWidget* parent, const PaymentTenderView& tender)> confirmCardRefund;
     std::optional<QString> completeLabel;     // none: "Complete sale"
 };
 
@@ -65,6 +68,9 @@ public:
     // Complete is enabled exactly when there is a tender, the balance rule holds and nothing runs.
     bool mayComplete() const;
     bool mayDismiss() const override;
+
+    // The question the sale screen asks before refunding a card tender: Enter and Escape keep it.
+    static bool askToRefundCard(QWidget* parent, const PaymentTenderView& tender);
 
     PaymentCaptureButton* captureButton() const { return addButton_; }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
@@ -100,7 +101,16 @@ bool SaleDialog::eventFilter(QObject* watched, QEvent* event)
 void SaleDialog::showEvent(QShowEvent* event)
 {
     enforceTouchTargets();
+    // A dialog taller or wider than a small screen would hide its buttons below the edge.
+    if (const QScreen* shown = screen()) fitInto(shown->availableGeometry().size());
     QDialog::showEvent(event);
+}
+
+void SaleDialog::fitInto(const QSize& room)
+{
+    if (room.isEmpty() || (width() <= room.width() && height() <= room.height())) return;
+    setMinimumSize(minimumSize().boundedTo(room));
+    resize(size().boundedTo(room));
 }
 
 namespace {

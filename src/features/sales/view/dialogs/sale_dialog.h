@@ -32,6 +32,10 @@ public:
     // The title shown at the top of the dialog (and as its window title).
     QString title() const;
 
+    // Shrinks the dialog to `room` where it is larger (its screen's available area when it is
+    // shown), so that its buttons stay within reach and its contents scroll inside.
+    void fitInto(const QSize& room);
+
 protected:
     explicit SaleDialog(const QString& title, QWidget* parent = nullptr);
 

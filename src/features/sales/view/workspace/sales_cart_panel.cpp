@@ -114,10 +114,30 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
                                             SalesWorkspaceTexts::tr(" · Line ") + QString::number(*line.boeLine),
                                         CompanyTextStyle::bodyMedium));
     }
+    if (line.rfidTag) {
+        texts->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("RFID tag") + QStringLiteral(": ") + line.rfidTag->tagId,
+                                        CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_rfid_tag_") + suffix));
+    }
+    // A weighed quantity is a weight in kilograms, and says so.
     texts->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Quantity") + QStringLiteral(": ") +
-                                        QString::fromStdString(line.quantity.toString()),
-                                    CompanyTextStyle::bodyMedium));
+                                        QString::fromStdString(line.quantity.toString()) +
+                                        (line.product.weighted ? QStringLiteral(" kg") : QString()),
+                                    CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_quantity_") + suffix));
     const bool discounted = line.discountPercentage.signum() > 0;
+    // A product on promotion sells below its regular price before any discount of the line.
+    const bool onPromotion = !line.product.weighted && !line.product.manualPricing &&
+                             line.product.price < line.product.basePrice;
+    if (onPromotion && !discounted) {
+        auto* regular = salesTextLabel(SalesWorkspaceTexts::tr("Regular price") + QStringLiteral(": ") +
+                                           salesMoneyText(line.product.basePrice),
+                                       CompanyTextStyle::bodyMedium, QStringLiteral("sales_line_regular_price_") + suffix);
+        QFont struck = regular->font();
+        struck.setStrikeOut(true);
+        regular->setFont(struck);
+        texts->addWidget(regular);
+        texts->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Promotion"), CompanyTextStyle::labelSmall,
+                                        QStringLiteral("sales_line_promotion_") + suffix));
+    }
     if (discounted) {
         auto* old = salesTextLabel(SalesWorkspaceTexts::tr("Old price") + QStringLiteral(": ") +
                                        salesMoneyText(eligibleLineUnitPrice(line, customer_)),

@@ -236,7 +236,8 @@ ShiftSlipPdf ShiftSlipPdfBuilder::buildPayout(const PayoutSlipDocument& document
         slip.pair(QStringLiteral("shiftNo"), document.shift.shiftNo);
         slip.pair(QStringLiteral("terminalNo"), QString::number(document.terminal.terminalNo));
         slip.pair(QStringLiteral("cashier"), document.employee.displayName);
-        slip.pair(QStringLiteral("printTime"), document.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        slip.pair(QStringLiteral("printTime"),
+                  document.printedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         slip.rule();
         const bool purchase = document.payout.type == PayoutType::purchase;
         slip.pair(QStringLiteral("type"),

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/access/domain/local_employee.h"
-#include "features/access/domain/terminal_registration.h"
 #include "features/shift/domain/local_payout.h"
-#include "features/shift/domain/local_shift.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
 
 #include <QDateTime>
 #include <QJsonObject>

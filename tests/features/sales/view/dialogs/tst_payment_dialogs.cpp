@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 #include <QCoro/QCoroSignal>
@@ -570,6 +572,91 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(completed, 1);
         QVERIFY(dialog.isVisible());
+    }
+
+    // Removing a card taken on the terminal refunds it: the cashier is asked first, and only a yes
+    // removes it. Other tenders go without a question.
+    void aCardTakenOnTheTerminalIsRefundedOnlyAfterAYes_data()
+    {
+        QTest::addColumn<bool>("terminalCard");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("terminal card, kept") << true << false << 1 << 0;
+        QTest::newRow("terminal card, refunded") << true << true << 1 << 1;
+        QTest::newRow("cash") << false << false << 0 << 1;
+    }
+
+    void aCardTakenOnTheTerminalIsRefundedOnlyAfterAYes()
+    {
+        QFETCH(bool, terminalCard);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(int, removed);
+        const PaymentTenderView tender =
+            terminalCard ? PaymentTenderView{QStringLiteral("Credit card"), money("50"), QStringLiteral("RRN:1"), true,
+                                             PaymentCardCaptureMode::terminal}
+                         : PaymentTenderView{QStringLiteral("Cash"), money("50"), {}, false, {}};
+        PaymentCollectionParameters p = collection(money("100"), {tender});
+        int questions = 0;
+        QList<int> removals;
+        p.confirmCardRefund = [&](QWidget*, const PaymentTenderView& asked) {
+            ++questions;
+            return asked == tender && answer;
+        };
+        p.onRemove = [&removals](int index) { removals.append(index); };
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        click(&dialog, QStringLiteral("payment_remove_0"));
+        QCOMPARE(questions, asked);
+        QCOMPARE(removals.size(), removed);
+    }
+
+    // The question itself: Enter and Escape keep the card payment.
+    void theRefundQuestionKeepsThePaymentOnEnterAndEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void theRefundQuestionKeepsThePaymentOnEnterAndEscape()
+    {
+        QFETCH(int, key);
+        QWidget parent;
+        parent.show();
+        QTimer::singleShot(0, [key] {
+            QWidget* box = nullptr;
+            QTRY_VERIFY((box = QApplication::activeModalWidget()));
+            QCOMPARE(box->objectName(), QStringLiteral("payment_refund_confirm"));
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QVERIFY(!PaymentCollectionDialog::askToRefundCard(
+            &parent, PaymentTenderView{QStringLiteral("Credit card"), money("50"), {}, true, PaymentCardCaptureMode::terminal}));
+    }
+
+    // On a small screen the dialog fits it, and its buttons stay within reach.
+    void theDialogFitsASmallScreen()
+    {
+        PaymentCollectionParameters p = collection(money("100"), {});
+        for (int i = 0; i < 6; ++i)
+            p.tenders.append(PaymentTenderView{QStringLiteral("Cash"), money("10"), {}, false, {}});
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // An 800 x 600 screen, less its task bar.
+        const QSize room(800, 560);
+        dialog.fitInto(room);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        QVERIFY2(dialog.height() <= room.height() && dialog.width() <= room.width(),
+                 qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(dialog.width()).arg(dialog.height())
+                                .arg(room.width()).arg(room.height())));
+        for (const char* key : {"payment_complete_sale", "payment_collection_cancel"}) {
+            auto* button = control<QWidget>(&dialog, QString::fromLatin1(key));
+            const QRect where(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+            QVERIFY2(dialog.rect().contains(where), key);
+        }
     }
 
     void cancelClosesWithNothingUnlessBusy()
