@@ -4,6 +4,10 @@
 <context>
     <name>LocalSalesFailure</name>
     <message>
+        <source>The sale that was in progress could not be recovered. Start it again, and check any card payment taken for it on the card terminal.</source>
+        <translation>No se pudo recuperar la venta que estaba en curso. Iníciela de nuevo y revise en el terminal de tarjeta cualquier pago con tarjeta tomado para ella.</translation>
+    </message>
+    <message>
         <source>This terminal is missing required sales or currency configuration.</source>
         <translation>Falta configuración de ventas o moneda en este terminal.</translation>
     </message>

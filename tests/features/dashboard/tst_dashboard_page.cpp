@@ -18,6 +18,7 @@
 #include "ui/widgets/operations_empty_state.h"
 
 #include "features/dashboard/signed_in_state.h"
+#include "support/modal_answer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -402,12 +403,7 @@ private slots:
         QFETCH(int, key);
         QWidget parent;
         parent.show();
-        QTimer::singleShot(0, [key] {
-            QWidget* box = nullptr;
-            QTRY_VERIFY((box = QApplication::activeModalWidget()));
-            QCOMPARE(box->objectName(), QStringLiteral("dashboard_sign_out_confirm"));
-            QTest::keyClick(box, Qt::Key(key));
-        });
+        test::pressOnNextModal(QStringLiteral("dashboard_sign_out_confirm"), Qt::Key(key));
         QVERIFY(!DashboardPage::askToSignOut(&parent));
     }
 

@@ -6,6 +6,7 @@
 #include "../../features/sync/engine/engine_fixture.h"
 
 #include "core/api/erp_http_client.h"
+#include "erp-sim/shift/shift_state.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 #include "erp-sim/transactions/returns_state.h"
@@ -168,6 +169,30 @@ private slots:
     // A cash sale returned in full with a cash refund: the ERP marks the line used, so the invoice
     // history brings the line back used and the refund with the return, and the line is no longer
     // offered for a return.
+    // The ERP closes a shift from what the terminal uploaded for it: an uploaded cash sale and its
+    // cash tender are the close's figures (the close slip read 0.00 when uploaded sales were not
+    // booked where the close reads them).
+    void theShiftCloseCountsTheSalesUploadedForTheShift()
+    {
+        EngineFixture f;
+        f.db.invoice(saleNo, "c1-h");
+        f.db.invoiceLine(saleNo, saleNo + "-1", "c1-l1");
+        f.db.invoicePayment(saleNo, saleNo + "-P1", "c1-p1", {{"pay_type", "CA"}});
+        await(f.sync().synchronize(f.identity, std::set<std::string>{}));
+        QCOMPARE(text(f.db.one("SELECT sync_status FROM invoice_header WHERE invoice_no = ?", {saleNo})["sync_status"]),
+                 QStringLiteral("SYNCED"));
+
+        const QJsonObject summary = f.wire.erp.shifts()
+                                        .close(QJsonObject{{QStringLiteral("shiftNo"), QStringLiteral("S0302-0001")},
+                                                           {QStringLiteral("actualCash"), 115}})
+                                        .value(QStringLiteral("summary"))
+                                        .toObject();
+        QCOMPARE(summary.value(QStringLiteral("sales")).toDouble(), 115.0);
+        QCOMPARE(summary.value(QStringLiteral("cash")).toDouble(), 115.0);
+        QCOMPARE(summary.value(QStringLiteral("invoiceCount")).toInt(), 1);
+        QCOMPARE(summary.value(QStringLiteral("difference")).toDouble(), 0.0);
+    }
+
     void aReturnedLineOfAnUploadedCashSaleIsUsed()
     {
         EngineFixture f;

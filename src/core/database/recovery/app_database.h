@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace valtora {
@@ -50,6 +51,11 @@ public:
     // Closes the file for good; later calls do nothing, later queries fail.
     QCoro::Task<> close();
     bool isClosed() const noexcept { return closed_; }
+
+    // Marks a database made anew because the one on disk could not be opened with its key (its
+    // contents, an unfinished sale among them, are lost); take answers true once after that.
+    void markStartedAfresh() noexcept { startedAfresh_ = true; }
+    bool takeStartedAfresh() noexcept { return std::exchange(startedAfresh_, false); }
     // True once the first query has opened the file and until close().
     bool isConnected() const noexcept { return connection_.isOpen(); }
     const QString& file() const noexcept { return file_; }
@@ -70,6 +76,7 @@ private:
     std::string key_;
     sqlite::Connection connection_;
     bool closed_ = false;
+    bool startedAfresh_ = false;
 
     static std::atomic<int> openConnections_;
 };

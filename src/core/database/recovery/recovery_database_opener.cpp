@@ -114,7 +114,9 @@ QCoro::Task<std::unique_ptr<AppDatabase>> openRecoveryDatabase(QString folder, D
         << "A new key and a new empty database are made; the draft of an unfinished sale is lost.";
 
     const QString newKey = co_await keyStore.replace(secrets);
-    co_return co_await openAndCheck(file, newKey);
+    std::unique_ptr<AppDatabase> fresh = co_await openAndCheck(file, newKey);
+    fresh->markStartedAfresh();
+    co_return fresh;
 }
 
 } // namespace valtora

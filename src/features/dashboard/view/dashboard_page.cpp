@@ -4,6 +4,7 @@
 #include "features/dashboard/view/dashboard_overview.h"
 #include "features/dashboard/view/dashboard_page_area.h"
 #include "features/dashboard/view/feature_not_available_page.h"
+#include "ui/dialogs/confirmation_question.h"
 #include "ui/theme/page_metrics.h"
 #include "ui/widgets/company_page_surface.h"
 #include "ui/widgets/company_top_bar.h"
@@ -11,8 +12,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -258,18 +257,8 @@ void DashboardPage::signOut()
 
 bool DashboardPage::askToSignOut(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Question, tr("Sign out"), tr("Sign out of this terminal?"), QMessageBox::NoButton,
-                    parent);
-    box.setObjectName(QStringLiteral("dashboard_sign_out_confirm"));
-    QPushButton* signOut = box.addButton(tr("Sign out"), QMessageBox::AcceptRole);
-    signOut->setObjectName(QStringLiteral("dashboard_sign_out_confirm_accept"));
-    QPushButton* stay = box.addButton(QMessageBox::Cancel);
-    stay->setObjectName(QStringLiteral("dashboard_sign_out_confirm_cancel"));
-    // A scanner's Enter, or Escape, keeps the cashier signed in.
-    box.setDefaultButton(stay);
-    box.setEscapeButton(stay);
-    box.exec();
-    return box.clickedButton() == signOut;
+    return askForConfirmation(parent, ConfirmationQuestion{QStringLiteral("dashboard_sign_out_confirm"), tr("Sign out"),
+                                                           tr("Sign out of this terminal?"), tr("Sign out")});
 }
 
 void DashboardPage::refreshTopBar()

@@ -148,6 +148,9 @@ QCoro::Task<> LocalSalesController::initialize()
     next.payTypes = payTypes;
     next.syncState = syncState;
     next.failure.reset();
+    // When the whole store had to be made anew, the cashier is told that the sale in progress is
+    // gone rather than finding an empty screen.
+    if (parts_.draftStore.takeLostOnOpen()) next.failure = LocalSalesFailure::unfinishedSaleLost;
     next.payments.clear();
     if (draft) {
         for (const LocalSalePayment& payment : draft->payments) {

@@ -40,7 +40,8 @@ QString toText(LocalSalesFailure failure)
                                         "database",
                                         "cardPaymentHeld",
                                         "cardPaymentOnDebtorOrQuotation",
-                                        "withdrawnCardPayment"};
+                                        "withdrawnCardPayment",
+                                        "unfinishedSaleLost"};
     return QStringLiteral("LocalSalesFailure.") + QLatin1String(names[static_cast<int>(failure)]);
 }
 
@@ -152,6 +153,9 @@ QString localSalesFailureMessage(LocalSalesFailure failure)
                                                "first: it is refunded on the card terminal."),
         QT_TRANSLATE_NOOP("LocalSalesFailure", "The pay type of a card payment on this sale is no longer offered. "
                                                "Remove that card payment: it is refunded on the card terminal."),
+        QT_TRANSLATE_NOOP("LocalSalesFailure", "The sale that was in progress could not be recovered. Start it "
+                                               "again, and check any card payment taken for it on the card "
+                                               "terminal."),
     };
     const int index = static_cast<int>(failure);
     const int count = static_cast<int>(sizeof(texts) / sizeof(texts[0]));

@@ -45,6 +45,9 @@ enum class LocalSalesFailure {
     // A resumed card payment's pay type is no longer offered: the sale cannot be posted with it, it
     // can only be refunded.
     withdrawnCardPayment,
+    // The sale in progress before the terminal started could not be recovered: the encrypted store
+    // could not be opened with its key and was made anew.
+    unfinishedSaleLost,
 };
 
 // "LocalSalesFailure." followed by the value's name.

@@ -41,6 +41,11 @@ public:
     // key, or none when nothing was stored.
     virtual QCoro::Task<std::optional<QString>> setAside(QString shiftNo, qint64 terminalId, QDateTime now) = 0;
 
+    // Whether the store was made anew at start because the one kept could not be opened, so that
+    // a sale in progress before was lost; true once, for the first sale session to tell the
+    // cashier.
+    virtual bool takeLostOnOpen() { return false; }
+
 protected:
     LocalSalesDraftStore() = default;
     LocalSalesDraftStore(const LocalSalesDraftStore&) = default;

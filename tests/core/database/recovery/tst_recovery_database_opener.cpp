@@ -152,6 +152,7 @@ private slots:
         auto db = open(dir, secrets);
         QCOMPARE(secrets.peek(entry), key);
         QCOMPARE(secrets.writeCount(), 1);
+        QVERIFY(!db->takeStartedAfresh());
         QCOMPARE(await(db->readSaleSessionDraftJson(QStringLiteral("local-sales:1:S1"))),
                  std::optional<QString>(QStringLiteral("{\"n\":1}")));
         QVERIFY(log.critical().empty());
@@ -227,8 +228,11 @@ private slots:
         LogCapture log;
         auto db = open(dir, secrets);
 
-        // The till goes on with a new key and a new, empty database.
+        // The till goes on with a new key and a new, empty database, which says once that it was
+        // made anew (the sale screen tells the cashier).
         QVERIFY(db->isConnected());
+        QVERIFY(db->takeStartedAfresh());
+        QVERIFY(!db->takeStartedAfresh());
         const auto newKey = secrets.peek(entry);
         QVERIFY2(isLowerHexKey(newKey), "no new well-formed key was stored");
         QVERIFY(*newKey != storedKey);

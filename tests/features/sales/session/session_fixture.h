@@ -104,6 +104,7 @@ public:
     QCoro::Task<std::optional<LocalSalesDraft>> load(QString shiftNo, qint64 terminalId) override;
     QCoro::Task<> remove(QString shiftNo, qint64 terminalId) override;
     QCoro::Task<std::optional<QString>> setAside(QString shiftNo, qint64 terminalId, QDateTime now) override;
+    bool takeLostOnOpen() override { return store.takeLostOnOpen(); }
 };
 
 TerminalSalesConfiguration vatConfiguration();

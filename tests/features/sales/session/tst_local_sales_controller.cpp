@@ -107,6 +107,20 @@ private slots:
         QCOMPARE(stored(f)->lines.size(), 1); // and the new sale is kept again
     }
 
+    // A store made anew at start (the kept one could not be opened with its key) lost the sale in
+    // progress: the first sale session says so, the next ones do not.
+    void aSaleLostWithTheRecoveryStoreIsAnnouncedOnce()
+    {
+        SessionFixture f;
+        f.recovery->markStartedAfresh();
+        auto first = f.start();
+        QCOMPARE(first->state().failure, std::optional(LocalSalesFailure::unfinishedSaleLost));
+        QVERIFY(first->state().configuration);
+        await(first->close());
+        auto second = f.start();
+        QVERIFY(!second->state().failure);
+    }
+
     void aTerminalWithoutConfigurationShowsTheFailure()
     {
         SessionFixture f;

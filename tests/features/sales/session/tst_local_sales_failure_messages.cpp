@@ -49,6 +49,7 @@ private slots:
         row(F::database, "The local sales operation could not be completed.", "No se pudo completar la operación de ventas local.");
         row(F::cardPaymentHeld, "The card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.", "El terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.");
         row(F::cardPaymentOnDebtorOrQuotation, "A debtor sale or a quotation carries no payments, and the card terminal approved a payment on this sale. Remove that card payment first: it is refunded on the card terminal.", "Una venta a deudor o una cotización no lleva pagos, y el terminal de tarjeta aprobó un pago de esta venta. Quite primero ese pago con tarjeta: se reembolsará en el terminal de tarjeta.");
+        row(F::unfinishedSaleLost, "The sale that was in progress could not be recovered. Start it again, and check any card payment taken for it on the card terminal.", "No se pudo recuperar la venta que estaba en curso. Iníciela de nuevo y revise en el terminal de tarjeta cualquier pago con tarjeta tomado para ella.");
         row(F::withdrawnCardPayment, "The pay type of a card payment on this sale is no longer offered. Remove that card payment: it is refunded on the card terminal.", "El tipo de pago de un pago con tarjeta de esta venta ya no se ofrece. Quite ese pago con tarjeta: se reembolsará en el terminal de tarjeta.");
         // clang-format on
     }

@@ -47,4 +47,9 @@ QCoro::Task<std::optional<QString>> RecoveryLocalSalesDraftStore::setAside(QStri
     co_return asideKey;
 }
 
+bool RecoveryLocalSalesDraftStore::takeLostOnOpen()
+{
+    return database_.takeStartedAfresh();
+}
+
 } // namespace valtora

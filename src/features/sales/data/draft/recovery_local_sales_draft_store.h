@@ -24,6 +24,7 @@ public:
     // The row is renamed to the store key followed by ":unreadable:" and the time in UTC
     // (yyyyMMddThhmmsszzzZ); the JSON text is kept as it was.
     QCoro::Task<std::optional<QString>> setAside(QString shiftNo, qint64 terminalId, QDateTime now) override;
+    bool takeLostOnOpen() override;
 
 private:
     AppDatabase& database_;

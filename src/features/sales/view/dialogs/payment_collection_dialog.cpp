@@ -3,6 +3,7 @@
 #include "features/sales/view/dialogs/amount_metric.h"
 #include "features/sales/view/dialogs/payment_capture_button.h"
 #include "features/sales/view/dialogs/sale_dialog_texts.h"
+#include "ui/dialogs/confirmation_question.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -239,19 +239,11 @@ void PaymentCollectionDialog::render()
 
 bool PaymentCollectionDialog::askToRefundCard(QWidget* parent, const PaymentTenderView& tender)
 {
-    QMessageBox box(QMessageBox::Question, tr("Refund the card?"),
-                    tr("Removing this payment refunds %1 to the card on the card terminal.")
-                        .arg(saleDialogMoney(tender.amount)),
-                    QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("payment_refund_confirm"));
-    QPushButton* refund = box.addButton(tr("Refund"), QMessageBox::AcceptRole);
-    refund->setObjectName(QStringLiteral("payment_refund_confirm_accept"));
-    QPushButton* keep = box.addButton(QMessageBox::Cancel);
-    keep->setObjectName(QStringLiteral("payment_refund_confirm_cancel"));
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == refund;
+    return askForConfirmation(
+        parent, ConfirmationQuestion{QStringLiteral("payment_refund_confirm"), tr("Refund the card?"),
+                                     tr("Removing this payment refunds %1 to the card on the card terminal.")
+                                         .arg(saleDialogMoney(tender.amount)),
+                                     tr("Refund")});
 }
 
 void PaymentCollectionDialog::showEvent(QShowEvent* event)

@@ -6,11 +6,11 @@
 #include "features/sales/view/dialogs/payment_capture_button.h"
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "support/modal_answer.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QtTest>
 
 #include <QCoro/QCoroSignal>
@@ -625,12 +625,7 @@ private slots:
         QFETCH(int, key);
         QWidget parent;
         parent.show();
-        QTimer::singleShot(0, [key] {
-            QWidget* box = nullptr;
-            QTRY_VERIFY((box = QApplication::activeModalWidget()));
-            QCOMPARE(box->objectName(), QStringLiteral("payment_refund_confirm"));
-            QTest::keyClick(box, Qt::Key(key));
-        });
+        test::pressOnNextModal(QStringLiteral("payment_refund_confirm"), Qt::Key(key));
         QVERIFY(!PaymentCollectionDialog::askToRefundCard(
             &parent, PaymentTenderView{QStringLiteral("Credit card"), money("50"), {}, true, PaymentCardCaptureMode::terminal}));
     }
