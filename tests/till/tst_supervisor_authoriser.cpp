@@ -2,9 +2,9 @@
 // schema asset) and the ERP's authoriser call against erp-sim over loopback TLS.
 
 #include "core/database/operational/operational_database.h"
-#include "core/database/operational/schema_fixture.h"
 #include "support/await.h"
 #include "support/fixed_session_client.h"
+#include "support/schema_fixture.h"
 #include "till/data/erp_supervisor_authoriser.h"
 #include "till/data/sqlite_supervisor_authoriser.h"
 #include "till/pos_functions.h"

@@ -2,23 +2,16 @@
 // value, never on a binary approximation of it. Run under a Spanish default locale, which must not
 // change a single character.
 
+#include "support/decimal.h"
 #include "ui/format/pos_formatters.h"
 
 #include <QLocale>
 #include <QtTest>
 
 using namespace valtora;
+using valtora::test::dec;
 
 Q_DECLARE_METATYPE(valtora::PosMoneyStyle)
-
-namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
-
-} // namespace
 
 class TestPosMoney : public QObject {
     Q_OBJECT

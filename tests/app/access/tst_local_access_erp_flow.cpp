@@ -3,7 +3,7 @@
 // demo catalogue. Terminal setup download, registration with its employee download, refused
 // sign-ins of every kind, and a sign-in that opens and numbers the terminal's shift.
 
-#include "features/access/access_database.h"
+#include "support/terminal_database.h"
 #include "support/await.h"
 
 #include "app/gate/gate_fixture.h"

@@ -1,7 +1,7 @@
 #include "gate_fixture.h"
 
-#include "core/database/operational/schema_fixture.h"
 #include "core/database/sqlite.h"
+#include "support/schema_fixture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

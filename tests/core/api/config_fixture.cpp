@@ -1,6 +1,6 @@
 #include "config_fixture.h"
 
-#include "core/database/operational/schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include <stdexcept>
 #include <vector>

@@ -3,7 +3,7 @@
 // connection and which two threads. Each case runs in a child process (this program, started
 // again with --child), since the failure is an abort.
 
-#include "core/database/operational/schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"

@@ -1,4 +1,4 @@
-#include "core/database/operational/schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"

@@ -1,4 +1,4 @@
-#include "access_database.h"
+#include "support/terminal_database.h"
 
 #include "core/database/schema_fingerprint.h"
 #include "features/access/data/bcrypt_password_check.h"
@@ -14,7 +14,7 @@
 #include <optional>
 
 using namespace valtora;
-using valtora::test::AccessDatabase;
+using valtora::test::TerminalDatabase;
 using valtora::test::await;
 using valtora::test::bcryptHash;
 
@@ -71,7 +71,7 @@ RegistrationFailure registrationFailureOf(SqliteLocalAccessRepository& repositor
 }
 
 // The columns registration writes on the terminal row and the config row, to prove nothing moved.
-QString terminalAndConfigState(AccessDatabase& db)
+QString terminalAndConfigState(TerminalDatabase& db)
 {
     QStringList parts;
     for (const auto& row : db.connection().query("SELECT id, activated, updated_at, updated_by, sync_status, "
@@ -109,7 +109,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<std::optional<TerminalRegistration>>("expected");
 
-        const TerminalRegistration seeded = AccessDatabase::registration();
+        const TerminalRegistration seeded = TerminalDatabase::registration();
         QTest::newRow("seeded terminal") << QString() << std::optional(seeded);
         QTest::newRow("activated is not consulted")
             << QStringLiteral("UPDATE branch_terminal SET activated = 0") << std::optional(seeded);
@@ -156,7 +156,7 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(std::optional<TerminalRegistration>, expected);
-        AccessDatabase db;
+        TerminalDatabase db;
         if (!change.isEmpty()) db.exec(change.toStdString());
         SqliteLocalAccessRepository repository(db.database());
 
@@ -209,7 +209,7 @@ private slots:
         QFETCH(qint64, branchId);
         QFETCH(qint64, terminalNo);
         QFETCH(RegistrationFailure, expected);
-        AccessDatabase db;
+        TerminalDatabase db;
         if (!change.isEmpty()) db.exec(change.toStdString());
         const QString before = terminalAndConfigState(db);
         SqliteLocalAccessRepository repository(db.database());
@@ -220,7 +220,7 @@ private slots:
 
     void registrationMarksTheTerminalForUploadAndRecordsIt()
     {
-        AccessDatabase db;
+        TerminalDatabase db;
         db.exec(R"sql(
 UPDATE branch_terminal SET activated = 0, sync_status = 'SYNCED', last_modified_source = 'SERVER',
        sync_error = 'an earlier upload failed', deleted_by = 'someone';
@@ -230,7 +230,7 @@ UPDATE config SET branch_id = NULL, terminal_no = NULL;
 
         const TerminalRegistration registered = await(repository.registerTerminal(10, 2));
 
-        QVERIFY(registered == AccessDatabase::registration());
+        QVERIFY(registered == TerminalDatabase::registration());
         const auto row = db.connection()
                              .query(R"sql(
 SELECT activated, updated_at, updated_by, deleted_at, deleted_by, sync_status, sync_version, last_modified_source,
@@ -265,7 +265,7 @@ SELECT activated, updated_at, updated_by, deleted_at, deleted_by, sync_status, s
 
     void registrationTakesTheFirstTerminalRowKnownToTheErp()
     {
-        AccessDatabase db;
+        TerminalDatabase db;
         db.exec(R"sql(
 DELETE FROM branch_terminal;
 INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, sync_version) VALUES
@@ -283,7 +283,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
 
     void registrationWithoutAConfigRowIsRolledBack()
     {
-        AccessDatabase db;
+        TerminalDatabase db;
         db.exec("DELETE FROM config");
         const QString before = terminalAndConfigState(db);
         SqliteLocalAccessRepository repository(db.database());
@@ -315,7 +315,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
         QFETCH(QString, employees);
         QFETCH(qint64, branchId);
         QFETCH(bool, expected);
-        AccessDatabase db;
+        TerminalDatabase db;
         if (!employees.isEmpty()) {
             db.exec("INSERT INTO employee (id, login_name, branch_id, enabled, deleted_at) VALUES " +
                     employees.toStdString());
@@ -334,7 +334,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
     void branchesBelowOneHaveNoLoginDataWithoutAQuery()
     {
         QFETCH(qint64, branchId);
-        AccessDatabase db;
+        TerminalDatabase db;
         // Employees of branch 0 exist, and the database is closed: an answer from a query would
         // either be true or fail.
         db.exec("INSERT INTO employee (id, login_name, branch_id, enabled) VALUES (1, 'a', 0, 1), (2, 'b', -1, 1)");
@@ -357,7 +357,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
     void signsInWithTheLoginNameTypedLoosely()
     {
         QFETCH(QString, typed);
-        AccessDatabase db;
+        TerminalDatabase db;
         db.addEmployee(7, " Cashier1 ", text(bcryptHash("secret")));
         db.exec("UPDATE employee SET first_name = ' Thandi ', middle_name = NULL, surname = 'Nkosi' WHERE id = 7");
         SqliteLocalAccessRepository repository(db.database(), &recordingCheck);
@@ -387,7 +387,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
     {
         QFETCH(QString, names);
         QFETCH(QString, expected);
-        AccessDatabase db;
+        TerminalDatabase db;
         db.execute("INSERT INTO employee (id, login_name, password, enabled, first_name, middle_name, surname) "
                    "VALUES (3, ' ana.l ', ?, 1, " +
                        names.toStdString() + ")",
@@ -460,7 +460,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(int, bcryptRuns);
-        AccessDatabase db;
+        TerminalDatabase db;
         db.addEmployee(7, " Cashier1 ", text(bcryptHash("secret")));
         if (!change.isEmpty()) db.exec(change.toStdString());
         SqliteLocalAccessRepository repository(db.database(), &recordingCheck);
@@ -493,7 +493,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         QFETCH(Outcome, expected);
-        AccessDatabase db;
+        TerminalDatabase db;
         db.addEmployee(7, "cashier1", text(bcryptHash(stored.toUtf8())));
         SqliteLocalAccessRepository repository(db.database(), &recordingCheck);
 
@@ -512,7 +512,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
     void acceptsEachSupportedBcryptVariant()
     {
         QFETCH(QString, prefix);
-        AccessDatabase db;
+        TerminalDatabase db;
         QByteArray hash = bcryptHash("secret");
         hash.replace(0, 4, prefix.toLatin1()); // for an ASCII password the three variants hash alike
         db.addEmployee(7, "cashier1", text(hash));
@@ -524,7 +524,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
 
     void checksThePasswordOffTheCallingThread()
     {
-        AccessDatabase db;
+        TerminalDatabase db;
         db.addEmployee(7, "cashier1", text(bcryptHash("secret")));
         SqliteLocalAccessRepository repository(db.database(), &recordingCheck);
 
@@ -537,7 +537,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
     void signsInWhateverTheEmployeesBranch()
     {
         // The employee's branch is not compared with the registered terminal's branch.
-        AccessDatabase db;
+        TerminalDatabase db;
         db.execute(
             "INSERT INTO employee (id, login_name, password, branch_id, enabled) VALUES (9, 'visitor', ?, 99, 1)",
             {text(bcryptHash("secret"))});
@@ -547,7 +547,7 @@ INSERT INTO branch_terminal (id, branch_id, terminal_no, guid_branch_terminal, s
 
     void aMalformedEmployeeRowIsADataFaultNotARefusal()
     {
-        AccessDatabase db;
+        TerminalDatabase db;
         db.addEmployee(7, "cashier1", text(bcryptHash("secret")));
         db.exec("UPDATE employee SET branch_id = 'north' WHERE id = 7");
         SqliteLocalAccessRepository repository(db.database(), &recordingCheck);

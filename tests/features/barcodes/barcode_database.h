@@ -1,17 +1,17 @@
 #pragma once
 
-// The operational database of the access tests with what barcode labels read besides: the live
+// The seeded terminal (branch "JHB") with what barcode labels read besides: the live
 // POS function 34, the supervisor "sipho" (7, code 4321) who holds it with permission 1, the style
 // "SS26", colour "NAVY" and size "M", and a helper that writes a product row.
 
-#include "features/access/access_database.h"
+#include "support/terminal_database.h"
 
 #include <optional>
 #include <string>
 
 namespace valtora::test {
 
-class BarcodeDatabase : public AccessDatabase {
+class BarcodeDatabase : public TerminalDatabase {
 public:
     static constexpr auto supervisorCode = "4321";
 

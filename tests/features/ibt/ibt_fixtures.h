@@ -1,25 +1,16 @@
 #pragma once
 
-// Values the transfer tests share: the seeded terminal of AccessDatabase (branch 10, terminal row
+// Values the transfer tests share: the seeded terminal of TerminalDatabase (branch 10, terminal row
 // 20, terminal 2), its employee and shift, and transfer lines built from short texts.
 
-#include "features/access/access_database.h"
+#include "support/terminal_database.h"
 
-#include "core/support/decimal.h"
 #include "features/ibt/domain/ibt_commands.h"
+#include "support/decimal.h"
 
 #include <QString>
 
-#include <stdexcept>
-
 namespace valtora::test {
-
-inline Decimal dec(const char* text)
-{
-    const auto parsed = Decimal::parse(text);
-    if (!parsed) throw std::invalid_argument(text);
-    return *parsed;
-}
 
 inline LocalEmployee ibtEmployee()
 {
@@ -32,8 +23,8 @@ inline LocalShift ibtShift()
     shift.id = 3;
     shift.shiftNo = QStringLiteral("SFTJHB2Z-000041");
     shift.startTime = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
-    shift.branchId = AccessDatabase::branchId;
-    shift.terminalNo = AccessDatabase::terminalNo;
+    shift.branchId = TerminalDatabase::branchId;
+    shift.terminalNo = TerminalDatabase::terminalNo;
     return shift;
 }
 
@@ -58,7 +49,7 @@ inline IbtRfidTag ibtTag(qint64 id, const char* tagId, qint64 productId)
 inline CreateIbtCommand ibtCommand(QList<IbtDraftLine> lines, qint64 destination = 11)
 {
     CreateIbtCommand command;
-    command.terminal = AccessDatabase::registration();
+    command.terminal = TerminalDatabase::registration();
     command.employee = ibtEmployee();
     command.shift = ibtShift();
     command.destinationBranchId = destination;

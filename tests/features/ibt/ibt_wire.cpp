@@ -1,35 +1,17 @@
 #include "ibt_wire.h"
 
-#include "core/api/erp_http_client.h"
-#include "support/fixed_session_client.h"
-
 #include "erp-sim/sync/sync_state.h"
 
-#include <stdexcept>
+#include <QJsonObject>
 
 namespace valtora::test {
 
-namespace {
-
-const QString refreshToken = QStringLiteral("rt-ibt-device-secret");
-
-} // namespace
-
-IbtWire::IbtWire(HttpTimeouts timeouts, const QUrl& baseUrl)
+IbtWire::IbtWire(HttpTimeouts timeouts, const QUrl& baseUrl) : ErpSimConnection(timeouts, baseUrl)
 {
-    if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
-    erp.state().addDevice(
-        refreshToken, erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432});
-    const auto issued = erp.state().issueAccessToken(refreshToken);
-    if (!issued) throw std::runtime_error("erp-sim issued no access token");
-    client_ = fixedSessionApiClient(
-        baseUrl.isEmpty() ? erp.baseUrl() : baseUrl, issued->token,
-        TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-        {erp.caCertificate()});
     repository = std::make_unique<HttpOnlineIbtRepository>(
-        ErpApiClient(client_), store, store,
+        ErpApiClient(client), store, store,
         [this](const TerminalRegistration& terminal) { return store.loadSlipPrinter(terminal); });
-    ibt().setDeviceBranch(AccessDatabase::branchId);
+    ibt().setDeviceBranch(TerminalDatabase::branchId);
 }
 
 void IbtWire::putProduct(qint64 id, const QString& ean, const QString& intEan, bool inventory)
@@ -56,36 +38,6 @@ void IbtWire::putTag(qint64 id, const QString& tagId, qint64 productId, qint64 b
                                   {QStringLiteral("branch_id"), branchId},
                                   {QStringLiteral("enabled"), 1},
                                   {QStringLiteral("disabled"), 0}});
-}
-
-void IbtWire::answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status)
-{
-    erp.faults().push(method, path,
-                      erpsim::ErpSimFault::respond(erpsim::ErpSimResponse{status, "application/json", body}));
-}
-
-int IbtWire::count(erpsim::Method method, const QString& path)
-{
-    return erp.journal().count(method, path);
-}
-
-int IbtWire::requests()
-{
-    return erp.journal().entries().size();
-}
-
-nlohmann::ordered_json IbtWire::lastBody(erpsim::Method method, const QString& path)
-{
-    const auto entries = erp.journal().entries(method, path);
-    if (entries.isEmpty()) throw std::runtime_error("no request reached " + path.toStdString());
-    return nlohmann::ordered_json::parse(entries.last().body.toStdString());
-}
-
-QString IbtWire::lastQuery(erpsim::Method method, const QString& path)
-{
-    const auto entries = erp.journal().entries(method, path);
-    if (entries.isEmpty()) throw std::runtime_error("no request reached " + path.toStdString());
-    return QUrlQuery(entries.last().query).toString(QUrl::FullyDecoded);
 }
 
 } // namespace valtora::test

@@ -1,53 +1,40 @@
 #pragma once
 
-// The transfer client over the real shared ERP client against erp-sim on loopback TLS, with the
-// transfer copies on a real operational database (the AccessDatabase terminal: branch 10).
+// The transfer client over the real shared ERP client against erp-sim on loopback TLS
+// (ErpSimConnection), with the transfer copies on a real operational database (the TerminalDatabase
+// terminal: branch 10).
 
 #include "ibt_fixtures.h"
 
-#include "core/api/http_client.h"
 #include "core/support/clock.h"
 #include "features/ibt/data/http_online_ibt_repository.h"
 #include "features/ibt/data/sqlite_local_ibt_repository.h"
+#include "support/erp_sim_connection.h"
 
-#include "erp-sim/erp_simulator.h"
 #include "erp-sim/ibt/ibt_state.h"
 
-#include <QJsonObject>
 #include <QUrl>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
 namespace valtora::test {
 
-class IbtWire {
+class IbtWire : public ErpSimConnection {
 public:
     // `baseUrl` replaces erp-sim's address (a server that never answers, for one).
     explicit IbtWire(HttpTimeouts timeouts = {}, const QUrl& baseUrl = {});
 
-    erpsim::ErpSimulator erp;
-    AccessDatabase db;
+    TerminalDatabase db;
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)};
     SqliteLocalIbtRepository store{db.database(), clock};
     std::unique_ptr<HttpOnlineIbtRepository> repository;
 
     erpsim::ErpSimIbt& ibt() { return erp.ibt(); }
     // The shared ERP client the repository talks through.
-    ErpApiClient erpClient() const { return ErpApiClient(client_); }
+    ErpApiClient erpClient() const { return ErpApiClient(client); }
     // A product row of the ERP's catalogue, stocked everywhere unless told otherwise.
     void putProduct(qint64 id, const QString& ean, const QString& intEan = {}, bool inventory = true);
     void putTag(qint64 id, const QString& tagId, qint64 productId, qint64 branchId);
-    // A canned answer for the next request to the path.
-    void answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status = 200);
-    int count(erpsim::Method method, const QString& path);
-    int requests();
-    nlohmann::ordered_json lastBody(erpsim::Method method, const QString& path);
-    QString lastQuery(erpsim::Method method, const QString& path);
-
-private:
-    std::shared_ptr<HttpClient> client_;
 };
 
 } // namespace valtora::test

@@ -329,10 +329,10 @@ private slots:
         wire.putProduct(1, QStringLiteral("6009012424860"));
         wire.putProduct(2, tagCode.left(23));
         wire.putProduct(3, tagCode + QLatin1Char('9'));
-        wire.putTag(501, tagCode, 1, AccessDatabase::branchId);
+        wire.putTag(501, tagCode, 1, TerminalDatabase::branchId);
 
         const IbtScanResult result =
-            await(wire.repository->resolveScan(QStringLiteral(" ") + code, 11, AccessDatabase::registration()));
+            await(wire.repository->resolveScan(QStringLiteral(" ") + code, 11, TerminalDatabase::registration()));
 
         QCOMPARE(wire.count(Method::Get, erpsim::routes::ibtScanTag), asTag ? 1 : 0);
         QCOMPARE(result.tag.has_value(), asTag);
@@ -361,7 +361,7 @@ private slots:
         wire.answerNext(Method::Get, erpsim::routes::ibtScanTag,
                         QByteArray(R"({"success":true,"tag":{"id":501,"tagId":"e28011700000000000000001"},)"
                                    R"("product":{"id":1,"ean":"","intEan":"2100000000012"}})"));
-        const IbtScanResult result = await(wire.repository->resolveScan(tagCode, 11, AccessDatabase::registration()));
+        const IbtScanResult result = await(wire.repository->resolveScan(tagCode, 11, TerminalDatabase::registration()));
         QCOMPARE(result.tag->productId, 1);
         QCOMPARE(result.product.ean, QStringLiteral("2100000000012"));
     }
@@ -372,7 +372,7 @@ private slots:
         QTest::addColumn<qint64>("destination");
         QTest::addColumn<QString>("expected");
         QTest::newRow("blank code") << "  " << qint64(11) << "productNotFound";
-        QTest::newRow("own branch") << "6009012424860" << AccessDatabase::branchId << "destinationNotAllowed";
+        QTest::newRow("own branch") << "6009012424860" << TerminalDatabase::branchId << "destinationNotAllowed";
         QTest::newRow("no destination") << "6009012424860" << qint64(0) << "destinationNotAllowed";
         QTest::newRow("missing at the destination") << "6009014800563" << qint64(11) << "productNotAllowed";
         QTest::newRow("not an inventory item") << "6009015671650" << qint64(11) << "productNotAllowed";
@@ -391,7 +391,7 @@ private slots:
         wire.putTag(502, QStringLiteral("E28011700000000000000002"), 1, 11);
         wire.ibt().setNotCarried(11, 31);
 
-        QCOMPARE(outcomeOf(wire.repository->resolveScan(code, destination, AccessDatabase::registration())), expected);
+        QCOMPARE(outcomeOf(wire.repository->resolveScan(code, destination, TerminalDatabase::registration())), expected);
         if (expected != QLatin1String("productNotAllowed") && expected != QLatin1String("tagNotAvailable"))
             QCOMPARE(wire.requests(), 0);
     }
@@ -415,13 +415,13 @@ private slots:
         QFETCH(QString, expected);
         IbtWire wire;
         wire.putProduct(1, QStringLiteral("6009012424860"));
-        wire.putTag(501, tagCode, 1, AccessDatabase::branchId);
+        wire.putTag(501, tagCode, 1, TerminalDatabase::branchId);
         if (!localRow.isEmpty()) {
             wire.db.execute(
                 "INSERT INTO rfid_tag (id, tag_id, product_id, branch_id, sync_status) VALUES (501, ?, 1, ?, ?)",
-                {tagCode.toStdString(), AccessDatabase::branchId, localRow.toStdString()});
+                {tagCode.toStdString(), TerminalDatabase::branchId, localRow.toStdString()});
         }
-        QCOMPARE(outcomeOf(wire.repository->resolveScan(tagCode, 11, AccessDatabase::registration())), expected);
+        QCOMPARE(outcomeOf(wire.repository->resolveScan(tagCode, 11, TerminalDatabase::registration())), expected);
     }
 
     // ---- History, owner branches and receipts -------------------------------------------------
@@ -430,10 +430,10 @@ private slots:
     {
         IbtWire wire;
         for (int n = 1; n <= 2500; ++n)
-            wire.ibt().putTransfer(header(0, QStringLiteral("IBT-%1").arg(n), AccessDatabase::branchId, 11, 1));
+            wire.ibt().putTransfer(header(0, QStringLiteral("IBT-%1").arg(n), TerminalDatabase::branchId, 11, 1));
         wire.ibt().putTransfer(header(0, QStringLiteral("IBT-OTHER"), 12, 11, 1));
 
-        const QList<IbtRecord> history = await(wire.repository->loadHistory(AccessDatabase::registration()));
+        const QList<IbtRecord> history = await(wire.repository->loadHistory(TerminalDatabase::registration()));
 
         QCOMPARE(history.size(), 2500);
         QCOMPARE(history.front().ibtNo, QStringLiteral("IBT-1"));
@@ -460,10 +460,10 @@ private slots:
         QFETCH(int, pages);
         IbtWire wire;
         for (int n = 1; n <= 3; ++n)
-            wire.ibt().putTransfer(header(0, QStringLiteral("IBT-%1").arg(n), AccessDatabase::branchId, 11, 1));
+            wire.ibt().putTransfer(header(0, QStringLiteral("IBT-%1").arg(n), TerminalDatabase::branchId, 11, 1));
         wire.answerNext(Method::Get, erpsim::routes::ibtHistory, firstPage);
 
-        QCOMPARE(await(wire.repository->loadHistory(AccessDatabase::registration())).size(), records);
+        QCOMPARE(await(wire.repository->loadHistory(TerminalDatabase::registration())).size(), records);
         QCOMPARE(wire.count(Method::Get, erpsim::routes::ibtHistory), pages);
     }
 
@@ -508,12 +508,12 @@ private slots:
     {
         IbtWire wire;
         wire.db.exec("INSERT INTO branch (id, branch_code, branch_name) VALUES (11, 'ORT01', 'Airport')");
-        wire.ibt().putTransfer(header(70, QStringLiteral("IBT-A"), 11, AccessDatabase::branchId, 2), details(2));
-        wire.ibt().putTransfer(header(71, QStringLiteral("IBT-DONE"), 11, AccessDatabase::branchId, 1, true),
+        wire.ibt().putTransfer(header(70, QStringLiteral("IBT-A"), 11, TerminalDatabase::branchId, 2), details(2));
+        wire.ibt().putTransfer(header(71, QStringLiteral("IBT-DONE"), 11, TerminalDatabase::branchId, 1, true),
                                details(1));
-        wire.ibt().putTransfer(header(72, QStringLiteral("IBT-B"), 11, AccessDatabase::branchId, 1), details(1));
+        wire.ibt().putTransfer(header(72, QStringLiteral("IBT-B"), 11, TerminalDatabase::branchId, 1), details(1));
 
-        const QList<IbtRecord> pending = await(wire.repository->loadPendingReceipts(AccessDatabase::registration()));
+        const QList<IbtRecord> pending = await(wire.repository->loadPendingReceipts(TerminalDatabase::registration()));
 
         QCOMPARE(pending.size(), 2);
         QCOMPARE(pending.at(0).ibtNo, QStringLiteral("IBT-A"));
@@ -530,10 +530,10 @@ private slots:
     void oneBadPendingTransferFailsTheList()
     {
         IbtWire wire;
-        wire.ibt().putTransfer(header(70, QStringLiteral("IBT-A"), 11, AccessDatabase::branchId, 2), details(2));
-        wire.ibt().putTransfer(header(72, QStringLiteral("IBT-B"), 11, AccessDatabase::branchId, 3), details(2));
+        wire.ibt().putTransfer(header(70, QStringLiteral("IBT-A"), 11, TerminalDatabase::branchId, 2), details(2));
+        wire.ibt().putTransfer(header(72, QStringLiteral("IBT-B"), 11, TerminalDatabase::branchId, 3), details(2));
 
-        QCOMPARE(outcomeOf(wire.repository->loadPendingReceipts(AccessDatabase::registration())),
+        QCOMPARE(outcomeOf(wire.repository->loadPendingReceipts(TerminalDatabase::registration())),
                  QStringLiteral("creation"));
         // What was stored before the bad one stays stored.
         QCOMPARE(wire.db.value("SELECT group_concat(ibt_no) FROM ibt_header").text(), std::string("IBT-A"));
@@ -543,9 +543,9 @@ private slots:
     {
         IbtWire wire;
         wire.ibt().setDeviceBranch(11);
-        QCOMPARE(outcomeOf(wire.repository->loadPendingReceipts(AccessDatabase::registration())),
+        QCOMPARE(outcomeOf(wire.repository->loadPendingReceipts(TerminalDatabase::registration())),
                  QStringLiteral("destinationNotAllowed"));
-        QCOMPARE(outcomeOf(wire.repository->loadDestinationBranches(ibtEmployee(), AccessDatabase::registration())),
+        QCOMPARE(outcomeOf(wire.repository->loadDestinationBranches(ibtEmployee(), TerminalDatabase::registration())),
                  QStringLiteral("destinationNotAllowed"));
         QCOMPARE(wire.count(Method::Get, erpsim::routes::ibtHistory), 0);
     }
@@ -563,12 +563,12 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
         wire.answerNext(Method::Get, erpsim::routes::ibtBranchCapabilities, QByteArray(R"({"Branch_Id":"10"})"));
 
         const QList<IbtBranch> branches =
-            await(wire.repository->loadDestinationBranches(ibtEmployee(), AccessDatabase::registration()));
+            await(wire.repository->loadDestinationBranches(ibtEmployee(), TerminalDatabase::registration()));
 
         QCOMPARE(branches.size(), 1);
         QCOMPARE(branches.front().name, QStringLiteral("Airport"));
         // Without a device branch of its own, erp-sim places no registered device anywhere.
-        QCOMPARE(outcomeOf(wire.repository->loadDestinationBranches(ibtEmployee(), AccessDatabase::registration())),
+        QCOMPARE(outcomeOf(wire.repository->loadDestinationBranches(ibtEmployee(), TerminalDatabase::registration())),
                  QStringLiteral("destinationNotAllowed"));
     }
 };

@@ -88,8 +88,8 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
                                       {QStringLiteral("decqty"), 1},
                                       {QStringLiteral("inventory"), 1}});
         putProduct(34, QStringLiteral("6009012424860"));
-        putTag(501, tagCode, 34, AccessDatabase::branchId);
-        putTag(502, otherTag, 34, AccessDatabase::branchId);
+        putTag(501, tagCode, 34, TerminalDatabase::branchId);
+        putTag(502, otherTag, 34, TerminalDatabase::branchId);
         ibt().setAuthoriser(QStringLiteral("4826"), {12, 2});
     }
 
@@ -98,7 +98,7 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
         const QString ean = id == 31 ? QStringLiteral("6009014800563")
                             : id == 33 ? QStringLiteral("6009015592467")
                                        : QStringLiteral("6009012424860");
-        return await(repository->product(AccessDatabase::branchId, ean));
+        return await(repository->product(TerminalDatabase::branchId, ean));
     }
     IbtDraftLine line(qint64 product, const char* quantity, std::optional<IbtRfidTag> tag = std::nullopt)
     {
@@ -203,7 +203,7 @@ private slots:
         if (failure == QLatin1String("endedShift")) command.shift.endTime = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
         if (failure == QLatin1String("blankShift")) command.shift.shiftNo = QStringLiteral("  ");
         if (failure == QLatin1String("foreignShift")) command.shift.terminalNo = 9;
-        if (failure == QLatin1String("ownBranch")) command.destinationBranchId = AccessDatabase::branchId;
+        if (failure == QLatin1String("ownBranch")) command.destinationBranchId = TerminalDatabase::branchId;
         if (failure == QLatin1String("unoffered")) command.destinationBranchId = 12;
         if (failure == QLatin1String("missingOwner"))
             wire.ibt().setOwnerBranches(11, {{61, QStringLiteral("A"), QStringLiteral("Pier A")}});
@@ -315,7 +315,7 @@ private slots:
         wire.answerNext(Method::Post, confirmPath, answer);
         QCOMPARE(outcomeOf(wire.repository->confirmIbt(QStringLiteral(" 4826 "), ibtEmployee(),
                                                        QStringLiteral(" IBT-ORT01-000051 "), ibtShift(),
-                                                       AccessDatabase::registration())),
+                                                       TerminalDatabase::registration())),
                  expected);
         QCOMPARE(wire.lastBody(Method::Post, confirmPath).dump(),
                  std::string(R"({"ibtNo":"IBT-ORT01-000051","destinationBranchId":10,"authoriserCode":"4826",)"
@@ -332,12 +332,12 @@ private slots:
                                            {QStringLiteral("lines"), 0}});
         const IbtConfirmationResult result =
             await(wire.repository->confirmIbt(QStringLiteral("4826"), ibtEmployee(), QStringLiteral("IBT-IN-1"),
-                                              ibtShift(), AccessDatabase::registration()));
+                                              ibtShift(), TerminalDatabase::registration()));
         QCOMPARE(result.ibtNo, QStringLiteral("IBT-IN-1"));
         QVERIFY(wire.ibt().transfer(1)->header.value(QStringLiteral("confirmed")).toBool());
         // A second confirmation is refused with erp-sim's message.
         QCOMPARE(outcomeOf(wire.repository->confirmIbt(QStringLiteral("4826"), ibtEmployee(), QStringLiteral("IBT-IN-1"),
-                                                       ibtShift(), AccessDatabase::registration())),
+                                                       ibtShift(), TerminalDatabase::registration())),
                  QStringLiteral("rejected:IBT IBT-IN-1 is already confirmed."));
     }
 
@@ -347,10 +347,10 @@ private slots:
         LocalShift ended = ibtShift();
         ended.endTime = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
         QCOMPARE(outcomeOf(wire.repository->confirmIbt(QStringLiteral("4826"), ibtEmployee(), QStringLiteral("IBT-1"),
-                                                       ended, AccessDatabase::registration())),
+                                                       ended, TerminalDatabase::registration())),
                  QStringLiteral("creation"));
         QCOMPARE(outcomeOf(wire.repository->confirmIbt(QStringLiteral("4826"), ibtEmployee(), QStringLiteral("  "),
-                                                       ibtShift(), AccessDatabase::registration())),
+                                                       ibtShift(), TerminalDatabase::registration())),
                  QStringLiteral("creation"));
         QCOMPARE(wire.requests(), 0);
     }

@@ -40,7 +40,7 @@ private slots:
 
         LocalAccessState access;
         access.stage = LocalAccessStage::dashboard;
-        access.terminal = AccessDatabase::registration();
+        access.terminal = TerminalDatabase::registration();
         access.employee = ibtEmployee();
         access.shift = ibtShift();
         DashboardServices services;

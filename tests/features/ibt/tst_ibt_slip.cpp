@@ -10,20 +10,17 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 #include <stdexcept>
 
 using namespace valtora;
+using valtora::test::dec;
 using valtora::test::PdfInspection;
 
 namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 IbtLine line(qint64 number, const char* quantity, std::optional<qint64> tag = std::nullopt)
 {

@@ -97,8 +97,8 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
 )sql");
         putProduct(31, ean);
         putProduct(34, QStringLiteral("6009012424860"));
-        putTag(501, tagA, 34, AccessDatabase::branchId);
-        putTag(502, tagB, 34, AccessDatabase::branchId);
+        putTag(501, tagA, 34, TerminalDatabase::branchId);
+        putTag(502, tagB, 34, TerminalDatabase::branchId);
         ibt().setAuthoriser(QStringLiteral("4826"), {12, 2});
         ibt().setOwnerBranches(12, {{61, QStringLiteral("CPT01A"), QStringLiteral("Bellville North")},
                                     {62, QStringLiteral("CPT01B"), QStringLiteral("Bellville South")}});
@@ -107,7 +107,7 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
     SignedInSession access() const
     {
         return SignedInSession{
-            .terminal = AccessDatabase::registration(), .employee = ibtEmployee(), .shift = ibtShift()};
+            .terminal = TerminalDatabase::registration(), .employee = ibtEmployee(), .shift = ibtShift()};
     }
 
     LocalIbtPage& open(QSize size = QSize(1280, 900))
@@ -721,7 +721,7 @@ private slots:
         QTRY_LONG(wire.erp.journal().entries(Method::Get, erpsim::routes::ibtHistory).front().outcome !=
                                      erpsim::ErpSimJournalEntry::Outcome::pending);
         // A later request on the same client completes after the delayed answer has been handled.
-        QCOMPARE(await(wire.repository->loadHistory(AccessDatabase::registration())).size(), 0);
+        QCOMPARE(await(wire.repository->loadHistory(TerminalDatabase::registration())).size(), 0);
     }
 };
 

@@ -18,7 +18,7 @@ namespace {
 const QString now = QStringLiteral("2026-03-01T08:00:00.123Z");
 
 struct StoreFixture {
-    AccessDatabase db;
+    TerminalDatabase db;
     FixedClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0, 0, 123), Qt::UTC)};
     SqliteLocalIbtRepository store{db.database(), clock};
 
@@ -54,7 +54,7 @@ INSERT INTO branch (id, branch_code, branch_name) VALUES (11, 'ORT01', 'Airport'
     }
 };
 
-IbtRecord downloaded(QList<qint64> lineNumbers, qint64 to = AccessDatabase::branchId)
+IbtRecord downloaded(QList<qint64> lineNumbers, qint64 to = TerminalDatabase::branchId)
 {
     IbtRecord record;
     record.id = 900;
@@ -114,7 +114,7 @@ private slots:
     void storesASentTransferComputedLocally()
     {
         StoreFixture f;
-        f.addTag(1, "E28011700000000000000001", AccessDatabase::branchId);
+        f.addTag(1, "E28011700000000000000001", TerminalDatabase::branchId);
         f.addTag(2, "E28011700000000000000001", 11);
         const IbtDraftLine plain{ibtProduct(31, "6009014800563"), dec("3"), std::nullopt};
         const IbtDraftLine tagged{ibtProduct(1, "6009012424860", "100"), dec("1"),
@@ -173,7 +173,7 @@ private slots:
         StoreFixture f;
         IbtRecord readBack = downloaded({1, 2});
         readBack.ibtNo = QStringLiteral("IBT-9");
-        readBack.branchFromId = AccessDatabase::branchId;
+        readBack.branchFromId = TerminalDatabase::branchId;
         readBack.branchToId = 11;
         readBack.lines[0].productId = 31; // matches line 1 of the command
         readBack.lines[0].totalBt = dec("28");
@@ -206,7 +206,7 @@ private slots:
     void aFailedSentSaveLeavesNothingNotEvenTheTagDeletes()
     {
         StoreFixture f;
-        f.addTag(1, "E28011700000000000000001", AccessDatabase::branchId);
+        f.addTag(1, "E28011700000000000000001", TerminalDatabase::branchId);
         // A second header with the same number makes the header write fail after the tag delete.
         f.db.exec("INSERT INTO ibt_header (id, ibt_no) VALUES (1, 'IBT-5'), (2, 'IBT-5')");
         const QString before = f.snapshot();
@@ -223,11 +223,11 @@ private slots:
     void confirmsAStoredTransfer()
     {
         StoreFixture f;
-        await(f.store.saveDownloadedIbt(downloaded({1, 2}), AccessDatabase::registration()));
+        await(f.store.saveDownloadedIbt(downloaded({1, 2}), TerminalDatabase::registration()));
         f.clock.advance(std::chrono::hours(1));
 
         await(f.store.saveConfirmedIbt(ibtEmployee(), QStringLiteral("IBT-IN-1"), ibtShift(),
-                                       AccessDatabase::registration()));
+                                       TerminalDatabase::registration()));
 
         QCOMPARE(f.count("SELECT confirmed FROM ibt_header"), 1);
         QCOMPARE(f.count("SELECT count(*) FROM ibt_detail WHERE confirmed = 1 AND "
@@ -242,7 +242,7 @@ private slots:
     {
         StoreFixture f;
         await(f.store.saveConfirmedIbt(ibtEmployee(), QStringLiteral("IBT-X"), ibtShift(),
-                                       AccessDatabase::registration()));
+                                       TerminalDatabase::registration()));
         QCOMPARE(f.count("SELECT count(*) FROM ibt_confirm WHERE ibt_no = 'IBT-X' AND ibt_header_id IS NULL"), 1);
         QCOMPARE(f.count("SELECT count(*) FROM ibt_header"), 0);
     }
@@ -256,17 +256,17 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(IbtDestinationNotAllowedException,
                                  await(f.store.saveConfirmedIbt(ibtEmployee(), QStringLiteral("IBT-O"), ibtShift(),
-                                                                AccessDatabase::registration())));
+                                                                TerminalDatabase::registration())));
         QCOMPARE(f.snapshot(), before);
     }
 
     void aDroppedLineStaysDeleted()
     {
         StoreFixture f;
-        const IbtRecord first = await(f.store.saveDownloadedIbt(downloaded({1, 2, 3}), AccessDatabase::registration()));
+        const IbtRecord first = await(f.store.saveDownloadedIbt(downloaded({1, 2, 3}), TerminalDatabase::registration()));
         QCOMPARE(first.lines.size(), 3);
 
-        const IbtRecord again = await(f.store.saveDownloadedIbt(downloaded({1, 3}), AccessDatabase::registration()));
+        const IbtRecord again = await(f.store.saveDownloadedIbt(downloaded({1, 3}), TerminalDatabase::registration()));
 
         QCOMPARE(again.id, first.id);
         QCOMPARE(again.lines.size(), 2);
@@ -302,10 +302,10 @@ private slots:
         StoreFixture f;
         if (destination) {
             QVERIFY_THROWS_EXCEPTION(IbtDestinationNotAllowedException,
-                                     await(f.store.saveDownloadedIbt(record, AccessDatabase::registration())));
+                                     await(f.store.saveDownloadedIbt(record, TerminalDatabase::registration())));
         } else {
             QVERIFY_THROWS_EXCEPTION(IbtCreationException,
-                                     await(f.store.saveDownloadedIbt(record, AccessDatabase::registration())));
+                                     await(f.store.saveDownloadedIbt(record, TerminalDatabase::registration())));
         }
         QCOMPARE(f.snapshot(), QString());
     }
@@ -322,7 +322,7 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1),
 INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUES (4, 5, 3, '2026-01-01');
 )sql");
         const QList<IbtBranch> branches =
-            await(f.store.loadDestinationBranches(ibtEmployee(), AccessDatabase::registration()));
+            await(f.store.loadDestinationBranches(ibtEmployee(), TerminalDatabase::registration()));
         QStringList names;
         for (const IbtBranch& branch : branches)
             names.append(QStringLiteral("%1:%2:%3").arg(branch.id).arg(branch.code, branch.name));
@@ -345,8 +345,8 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
         QFETCH(QString, expected);
         StoreFixture f;
         f.db.execute("UPDATE branch_terminal SET slip_printer = ? WHERE id = 20", {stored.toStdString()});
-        QCOMPARE(f.store.loadSlipPrinter(AccessDatabase::registration()).value_or(QString()), expected);
-        TerminalRegistration other = AccessDatabase::registration();
+        QCOMPARE(f.store.loadSlipPrinter(TerminalDatabase::registration()).value_or(QString()), expected);
+        TerminalRegistration other = TerminalDatabase::registration();
         other.terminalNo = 3;
         QVERIFY(!f.store.loadSlipPrinter(other).has_value());
     }
@@ -357,11 +357,11 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
         QTest::addColumn<qint64>("branch");
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<bool>("pending");
-        QTest::newRow("pending") << "PENDING" << AccessDatabase::branchId << false << true;
-        QTest::newRow("failed") << "FAILED" << AccessDatabase::branchId << false << true;
-        QTest::newRow("synced") << "SYNCED" << AccessDatabase::branchId << false << false;
+        QTest::newRow("pending") << "PENDING" << TerminalDatabase::branchId << false << true;
+        QTest::newRow("failed") << "FAILED" << TerminalDatabase::branchId << false << true;
+        QTest::newRow("synced") << "SYNCED" << TerminalDatabase::branchId << false << false;
         QTest::newRow("another branch") << "PENDING" << qint64(11) << false << false;
-        QTest::newRow("deleted row") << "PENDING" << AccessDatabase::branchId << true << false;
+        QTest::newRow("deleted row") << "PENDING" << TerminalDatabase::branchId << true << false;
     }
     void tellsWhetherATagHoldsAnUnsyncedChange()
     {
@@ -372,7 +372,7 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
         StoreFixture f;
         f.addTag(1, "E28011700000000000000001", branch, status.toLatin1().constData(), deleted);
         QCOMPARE(
-            await(f.store.rfidTagPendingSync(QStringLiteral("E28011700000000000000001"), AccessDatabase::branchId)),
+            await(f.store.rfidTagPendingSync(QStringLiteral("E28011700000000000000001"), TerminalDatabase::branchId)),
             pending);
     }
 
@@ -381,10 +381,10 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
         StoreFixture f;
         await(f.store.saveSentIbt(ibtCommand({{ibtProduct(31, "6009014800563"), dec("1"), std::nullopt}}),
                                   QStringLiteral("IBT-OUT"), std::nullopt));
-        await(f.store.saveDownloadedIbt(downloaded({1}), AccessDatabase::registration()));
+        await(f.store.saveDownloadedIbt(downloaded({1}), TerminalDatabase::registration()));
 
-        const QList<IbtRecord> history = await(f.store.loadHistory(AccessDatabase::registration()));
-        const QList<IbtRecord> pending = await(f.store.loadPendingReceipts(AccessDatabase::registration()));
+        const QList<IbtRecord> history = await(f.store.loadHistory(TerminalDatabase::registration()));
+        const QList<IbtRecord> pending = await(f.store.loadPendingReceipts(TerminalDatabase::registration()));
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.front().ibtNo, QStringLiteral("IBT-OUT"));
         QVERIFY(history.front().lines.isEmpty());
@@ -397,7 +397,7 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id, deleted_at) VALUE
     void refusesWhatNeedsTheErp()
     {
         StoreFixture f;
-        const TerminalRegistration terminal = AccessDatabase::registration();
+        const TerminalRegistration terminal = TerminalDatabase::registration();
         QVERIFY_THROWS_EXCEPTION(IbtOnlineRequiredException,
                                  await(f.store.resolveScan(QStringLiteral("6009014800563"), 11, terminal)));
         QVERIFY_THROWS_EXCEPTION(IbtOnlineRequiredException, await(f.store.createIbt(ibtCommand({}))));

@@ -1,18 +1,15 @@
 #include "features/payments/domain/debtor_payment_receipt.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 using valtora::DebtorPaymentReceipt;
 using valtora::DebtorPaymentReceiptFormatError;
 using valtora::Decimal;
+using valtora::test::dec;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 // A receipt of two tenders, one allocated to two invoices, as the ERP sends it.
 Json sampleReceipt()

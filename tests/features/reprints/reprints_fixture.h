@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers of the reprint tests: the failure a task ends with, in a word, and the operational
-// database of the access tests (branch 10) with the rows reprints read.
+// Small helpers of the reprint tests: the failure a task ends with, in a word, and the seeded
+// terminal database (branch 10) with the rows reprints read.
 
 #include "features/reprints/domain/reprints.h"
 #include "support/await.h"

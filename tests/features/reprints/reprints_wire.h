@@ -6,32 +6,26 @@
 #include "core/api/erp_api_client.h"
 #include "core/support/clock.h"
 #include "features/reprints/data/http_reprints_gateway.h"
-
-#include "erp-sim/erp_simulator.h"
+#include "support/erp_sim_connection.h"
 
 #include <QJsonObject>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
 namespace valtora::test {
 
-class ReprintsWire {
+class ReprintsWire : public ErpSimConnection {
 public:
     // `now` is the clock of the reprint window (local time).
     explicit ReprintsWire(const QDateTime& now);
 
-    erpsim::ErpSimulator erp;
     FixedClock clock;
     std::unique_ptr<ErpApiClient> api;
     std::unique_ptr<HttpReprintsGateway> gateway;
 
-    // A canned answer for the next request to the path.
+    using ErpSimConnection::answerNext;
+    // A canned JSON answer for the next request to the path.
     void answerNext(erpsim::Method method, const QString& path, const QJsonObject& body, int status = 200);
-    void answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status);
-    int count(erpsim::Method method, const QString& path) const;
-    nlohmann::ordered_json lastBody(erpsim::Method method, const QString& path) const;
 };
 
 } // namespace valtora::test

@@ -4,7 +4,7 @@
 
 #include "reprints_fixture.h"
 
-#include "../access/access_database.h"
+#include "support/terminal_database.h"
 #include "core/printing/pdf_inspection.h"
 #include "core/printing/recording_print_service.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
@@ -20,18 +20,18 @@ using namespace valtora::test;
 class TestLocalReprintsPrinted : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AccessDatabase> db;
+    std::unique_ptr<TerminalDatabase> db;
     std::unique_ptr<FixedClock> clock;
     std::unique_ptr<SqliteReprintsGateway> gateway;
 
 private slots:
     void init()
     {
-        db = std::make_unique<AccessDatabase>();
+        db = std::make_unique<TerminalDatabase>();
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2027, 3, 3), QTime(12, 0), Qt::LocalTime));
         gateway = std::make_unique<SqliteReprintsGateway>(
             db->connection(),
-            []() -> QCoro::Task<std::optional<TerminalRegistration>> { co_return AccessDatabase::registration(); },
+            []() -> QCoro::Task<std::optional<TerminalRegistration>> { co_return TerminalDatabase::registration(); },
             *clock);
         db->addEmployee(1, "sup1", sqlite::Value("x"));
         db->exec("UPDATE employee SET auth_code = '5150', first_name = 'Sam', surname = 'Super' WHERE id = 1;"

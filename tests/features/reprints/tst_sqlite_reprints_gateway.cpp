@@ -4,7 +4,7 @@
 
 #include "reprints_fixture.h"
 
-#include "../access/access_database.h"
+#include "support/terminal_database.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
 
 #include <QtTest>
@@ -28,7 +28,7 @@ QDateTime noonOfToday()
 class SqliteReprintsGatewayTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AccessDatabase> db;
+    std::unique_ptr<TerminalDatabase> db;
     std::unique_ptr<FixedClock> clock;
     std::unique_ptr<SqliteReprintsGateway> gateway;
     int registrationLoads = 0;
@@ -43,7 +43,7 @@ class SqliteReprintsGatewayTest : public QObject {
     }
 
     void addInvoice(const char* number, const char* date, const char* type = "INV", const char* status = "I",
-                    qint64 branch = AccessDatabase::branchId, double total = 95.0, double change = 0)
+                    qint64 branch = TerminalDatabase::branchId, double total = 95.0, double change = 0)
     {
         db->execute("INSERT INTO invoice_header (invoice_no, branch_id, type, status, date, customer_id, employee_id, "
                     "created_by, shift_no, terminal, first_name, surname, total_at, total_bt, vat, change) "
@@ -62,7 +62,7 @@ class SqliteReprintsGatewayTest : public QObject {
                                             "customer_id, created_by, lbpayment, debtor_payment) VALUES (?, ?, '', ?, "
                                             "?, 1, ?, ?, 1, ?, 'cashier1', ") +
                                 (std::string(flags) == "layby" ? "1, 0)" : std::string(flags) == "debtor" ? "0, 1)" : "0, 0)");
-        db->execute(sql, {invoiceNo, paymentNo, amount, payType, AccessDatabase::branchId, date,
+        db->execute(sql, {invoiceNo, paymentNo, amount, payType, TerminalDatabase::branchId, date,
                           customerId > 0 ? sqlite::Value(customerId) : sqlite::Value()});
     }
 
@@ -84,9 +84,9 @@ class SqliteReprintsGatewayTest : public QObject {
 private slots:
     void init()
     {
-        db = std::make_unique<AccessDatabase>();
+        db = std::make_unique<TerminalDatabase>();
         clock = std::make_unique<FixedClock>(noonOfToday());
-        registration = AccessDatabase::registration();
+        registration = TerminalDatabase::registration();
         registrationLoads = 0;
         gateway = std::make_unique<SqliteReprintsGateway>(
             db->connection(),
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(outcome(ReprintKind::invoice, "  ", "bad"), QStringLiteral("unauthorised"));
         registration.reset();
         QCOMPARE(outcome(ReprintKind::invoice, "INV1", "bad"), QStringLiteral("unavailable"));
-        registration = AccessDatabase::registration();
+        registration = TerminalDatabase::registration();
         registration->branchId = 0;
         QCOMPARE(reprintOutcome(gateway->list(ReprintKind::invoice, QString())), QStringLiteral("unavailable"));
     }
@@ -258,7 +258,7 @@ private slots:
     {
         QFETCH(double, change);
         QFETCH(QList<double>, listed);
-        addInvoice("INV1", "2027-03-03T09:00:00", "INV", "I", AccessDatabase::branchId, 95.0, change);
+        addInvoice("INV1", "2027-03-03T09:00:00", "INV", "I", TerminalDatabase::branchId, 95.0, change);
         addPayment("INV1", "P1", "CA", 100.0, "2027-03-03T09:00:00");
         addPayment("INV1", "P2", "ca", -5.0, "2027-03-03T09:00:01");
         QList<double> amounts;
@@ -269,7 +269,7 @@ private slots:
 
     void laybySlipShowsTheBalanceAtReprintTime()
     {
-        addInvoice("LBY1", "2027-03-01T09:00:00", "LBY", "L", AccessDatabase::branchId, 300.0);
+        addInvoice("LBY1", "2027-03-01T09:00:00", "LBY", "L", TerminalDatabase::branchId, 300.0);
         addPayment("LBY1", "LP1", "CA", 100.0, "2027-03-03T08:00:00", "layby", 5);
         QCOMPARE(prepare(ReprintKind::laybyPayment, "LP1").payload["header"]["remainingBalance"].get<double>(), 200.0);
         addPayment("LBY1", "LP2", "CA", 150.0, "2027-03-03T10:00:00", "layby", 5);
@@ -283,7 +283,7 @@ private slots:
 
     void paymentSlipsAreForToday()
     {
-        addInvoice("LBY1", "2027-03-01T09:00:00", "LBY", "L", AccessDatabase::branchId, 300.0);
+        addInvoice("LBY1", "2027-03-01T09:00:00", "LBY", "L", TerminalDatabase::branchId, 300.0);
         addPayment("LBY1", "LP1", "CA", 100.0, "2027-03-02T23:59:00", "layby", 5);
         QCOMPARE(outcome(ReprintKind::laybyPayment, "LP1"), QStringLiteral("outsideWindow"));
         db->exec("INSERT INTO customer (id, customer_no, first_name, balance) VALUES (5, 'C5', 'Zola', 400)");

@@ -6,21 +6,8 @@ namespace valtora::test {
 
 ShiftDatabase::ShiftDatabase()
 {
-    exec(R"sql(
-INSERT INTO employee (id, login_name, first_name, surname, branch_id, enabled, auth_code)
-VALUES (5, 'thandi.n', 'Thandi', 'Nkosi', 10, 1, NULL),
-       (7, 'sipho', 'Sipho', 'Dlamini', 10, 1, '4321'),
-       (8, 'lerato', 'Lerato', 'Mokoena', 10, 1, '5555');
-INSERT INTO pos_function (id, description) VALUES (16, 'Payouts'), (17, 'Reconciliation');
-INSERT INTO user_function (id, employee_id, pos_function_id, permission)
-VALUES (1, 7, 16, 1), (2, 7, 17, 1), (3, 8, 16, 1);
-INSERT INTO curr_code (id, code) VALUES (1, 'ZAR');
-)sql");
-}
-
-LocalEmployee ShiftDatabase::cashier()
-{
-    return LocalEmployee{.id = 5, .loginName = QStringLiteral("thandi.n"), .displayName = QStringLiteral("Thandi Nkosi")};
+    addStaff();
+    exec("INSERT INTO curr_code (id, code) VALUES (1, 'ZAR')");
 }
 
 qint64 ShiftDatabase::addShift(const QString& shiftNo, const char* enDate)

@@ -1,23 +1,20 @@
 #pragma once
 
-// The operational database of the access tests with what the shift work needs besides: the cashier
-// "thandi.n" (5), the supervisor "sipho" (7, code 4321, POS functions 16 and 17), the manager
-// "lerato" (8, code 5555, function 16 only), one currency, and helpers that write a shift, its
+// The seeded terminal (branch "JHB") with what the shift work needs besides: the branch's staff
+// (TerminalDatabase::addStaff: the cashier "thandi.n", the supervisor "sipho" with POS functions 16
+// and 17, the manager "lerato" with 16 only), one currency, and helpers that write a shift, its
 // documents and its tenders as the ERP or the sale would have.
 
-#include "features/access/access_database.h"
-#include "till/local_employee.h"
+#include "support/terminal_database.h"
 #include "till/local_shift.h"
 
 #include <QString>
 
 namespace valtora::test {
 
-class ShiftDatabase : public AccessDatabase {
+class ShiftDatabase : public TerminalDatabase {
 public:
     ShiftDatabase();
-
-    static LocalEmployee cashier();
 
     // A shift row of the seeded terminal; closed when `enDate` is given. All rows are 'SYNCED'.
     qint64 addShift(const QString& shiftNo, const char* enDate = nullptr);

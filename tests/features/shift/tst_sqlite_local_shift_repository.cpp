@@ -1,7 +1,7 @@
 // Shift opening and numbering against the real schema. The tests run in Africa/Johannesburg (two
 // hours ahead of UTC, no daylight saving), so the local times written into rows are known texts.
 
-#include "features/access/access_database.h"
+#include "support/terminal_database.h"
 
 #include "core/support/clock.h"
 #include "features/shift/data/shift_row_values.h"
@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace valtora;
-using valtora::test::AccessDatabase;
+using valtora::test::TerminalDatabase;
 using valtora::test::await;
 
 namespace {
@@ -35,7 +35,7 @@ LocalEmployee cashier()
 // The repository with a clock at 2024-03-01 08:15:30.123 UTC (10:15:30.123 local) and a UUID
 // source that counts how often it was asked.
 struct ShiftFixture {
-    AccessDatabase db;
+    TerminalDatabase db;
     FixedClock clock{utc(2024, 3, 1, 8, 15, 30, 123)};
     std::shared_ptr<int> uuidsTaken = std::make_shared<int>(0);
     SqliteLocalShiftRepository repository;
@@ -53,7 +53,7 @@ VALUES (5, 'thandi.n', 'Thandi', 'Zodwa', 'Nkosi', 10, 1),
 )sql");
     }
 
-    LocalShift open() { return await(repository.ensureOpenShift(cashier(), AccessDatabase::registration())); }
+    LocalShift open() { return await(repository.ensureOpenShift(cashier(), TerminalDatabase::registration())); }
     qint64 shiftCount() { return db.value("SELECT count(*) FROM shift").integer(); }
     sqlite::Value counter() { return db.value("SELECT current_shift FROM branch_terminal WHERE id = 20"); }
 };
@@ -380,14 +380,14 @@ INSERT INTO shift (id, shift_no, st_date, en_date, branch_id, terminal_no, delet
   (85, 'S5', '2024-02-05 08:00', '2024-02-05 18:00', 10, 3, NULL);
 )sql");
         QStringList closed;
-        for (const auto& shift : f.repository.readClosedShifts(AccessDatabase::registration()))
+        for (const auto& shift : f.repository.readClosedShifts(TerminalDatabase::registration()))
             closed << shift.shiftNo;
         QCOMPARE(closed, (QStringList{"S2", "S2", "S1"}));
         const auto numbered =
-            f.repository.readClosedShiftsNumbered(QStringLiteral("S2"), AccessDatabase::registration());
+            f.repository.readClosedShiftsNumbered(QStringLiteral("S2"), TerminalDatabase::registration());
         QCOMPARE(numbered.size(), 2);
         QCOMPARE(numbered.front().id, 81);
-        QVERIFY(f.repository.readClosedShiftsNumbered(QStringLiteral("S4"), AccessDatabase::registration()).isEmpty());
+        QVERIFY(f.repository.readClosedShiftsNumbered(QStringLiteral("S4"), TerminalDatabase::registration()).isEmpty());
     }
 
     void readsTheSlipPrinter_data()
@@ -412,15 +412,15 @@ INSERT INTO shift (id, shift_no, st_date, en_date, branch_id, terminal_no, delet
         QFETCH(std::optional<QString>, expected);
         ShiftFixture f;
         f.db.exec(change.toStdString());
-        QCOMPARE(f.repository.loadSlipPrinter(AccessDatabase::registration()), expected);
+        QCOMPARE(f.repository.loadSlipPrinter(TerminalDatabase::registration()), expected);
     }
 
     void theApplicationsRepositoryWritesVersion4Identities()
     {
-        AccessDatabase db;
+        TerminalDatabase db;
         db.exec("INSERT INTO employee (id, login_name, branch_id, enabled) VALUES (5, 'thandi.n', 10, 1)");
         SqliteLocalShiftRepository repository(db.database());
-        await(repository.ensureOpenShift(cashier(), AccessDatabase::registration()));
+        await(repository.ensureOpenShift(cashier(), TerminalDatabase::registration()));
 
         const QUuid guid(QString::fromStdString(db.value("SELECT guid_shift FROM shift").text()));
         QVERIFY(!guid.isNull());

@@ -1,6 +1,6 @@
 #include "sync_store_fixture.h"
 
-#include "core/database/operational/schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include <QTimeZone>
 

@@ -1,13 +1,10 @@
 #include "transaction_database.h"
 
+#include "support/decimal.h"
+
 namespace valtora::test::returns {
 
 namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 ReturnInvoiceLine line(qint64 id, const char* number, qint64 productId, const char* quantity, const char* at,
                        const char* bt, const char* vat)

@@ -6,7 +6,8 @@
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/domain/return_failures.h"
 #include "support/await.h"
-#include "support/fixed_session_client.h"
+#include "support/decimal.h"
+#include "support/erp_sim_connection.h"
 
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace valtora;
+using valtora::test::dec;
 using namespace valtora::erpsim;
 using json = nlohmann::ordered_json;
 
@@ -26,11 +28,6 @@ namespace {
 
 const QString uuid = QStringLiteral("7c6b5a49-3827-4160-9f8e-7d6c5b4a3928");
 const QString returnNo = QStringLiteral("INVJHB1Z-000043");
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 QJsonObject line(qint64 id, const char* detNo, double quantity, double at, double bt, double vat, qint64 rfid = 0)
 {
@@ -46,19 +43,12 @@ QStringList keysOf(const json& object)
     return keys;
 }
 
-struct Wire {
-    ErpSimulator erp;
+struct Wire : test::ErpSimConnection {
     std::unique_ptr<HttpOnlineDebtorReturnGateway> gateway;
 
     Wire()
     {
-        if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
-        const QString refresh = QStringLiteral("rt-debtor-returns");
-        erp.state().addDevice(refresh, ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432});
-        const auto issued = erp.state().issueAccessToken(refresh);
-        gateway = std::make_unique<HttpOnlineDebtorReturnGateway>(test::fixedSessionApiClient(
-            erp.baseUrl(), issued->token, TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432},
-            {}, {erp.caCertificate()}));
+        gateway = std::make_unique<HttpOnlineDebtorReturnGateway>(client);
         erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
         const QJsonObject header{{"customerId", 301}, {"employeeId", 12}, {"branchId", 1}, {"firstName", "Thabo"},
                                  {"surname", "Nkosi"}, {"phone", "0115550100"}};

@@ -6,7 +6,8 @@
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/domain/return_failures.h"
 #include "support/await.h"
-#include "support/fixed_session_client.h"
+#include "support/decimal.h"
+#include "support/erp_sim_connection.h"
 
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace valtora;
+using valtora::test::dec;
 using namespace valtora::erpsim;
 using json = nlohmann::ordered_json;
 
@@ -26,11 +28,6 @@ namespace {
 
 const QString uuid = QStringLiteral("5b8e2f1a-3c4d-4e5f-8a9b-0c1d2e3f4a5b");
 const QString returnNo = QStringLiteral("INVJHB1Z-000042");
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 QJsonObject line(qint64 id, const char* detNo, double quantity, double at, double bt, double vat, bool inventory = true,
                  bool returned = false)
@@ -53,20 +50,11 @@ QString dumped(const json& value)
     return QString::fromStdString(value.dump());
 }
 
-struct Wire {
-    ErpSimulator erp;
-    std::shared_ptr<HttpClient> client;
+struct Wire : test::ErpSimConnection {
     std::unique_ptr<HttpOnlineReturnGateway> gateway;
 
-    explicit Wire(HttpTimeouts timeouts = {})
+    explicit Wire(HttpTimeouts timeouts = {}) : ErpSimConnection(timeouts)
     {
-        if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
-        const QString refresh = QStringLiteral("rt-returns-device");
-        erp.state().addDevice(refresh, ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432});
-        const auto issued = erp.state().issueAccessToken(refresh);
-        client = test::fixedSessionApiClient(erp.baseUrl(), issued->token,
-                                             TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432},
-                                             timeouts, {erp.caCertificate()});
         gateway = std::make_unique<HttpOnlineReturnGateway>(client);
 
         erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
@@ -84,13 +72,7 @@ struct Wire {
         erp.returns().addInvoice(invoice);
     }
 
-    ErpSimJournalEntry last(Method method, QLatin1StringView path)
-    {
-        const auto entries = erp.journal().entries(method, QString(path));
-        if (entries.isEmpty()) throw std::runtime_error("no request reached " + QString(path).toStdString());
-        return entries.last();
-    }
-    int count(Method method, QLatin1StringView path) { return erp.journal().count(method, QString(path)); }
+    // A canned answer of any content type for the next request to the path.
     void answerNext(Method method, QLatin1StringView path, int status, const QByteArray& body,
                     const QByteArray& type = "application/json")
     {

@@ -2,19 +2,12 @@
 
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_types.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 using namespace valtora;
-
-namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
-
-} // namespace
+using valtora::test::dec;
 
 class TestReturnModel : public QObject {
     Q_OBJECT

@@ -12,7 +12,7 @@
 #include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
-#include "core/database/operational/schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,6 @@
 // the synchronisation API serves all of it over real sockets to the terminal's own client.
 
 #include "core/database/operational/operational_database.h"
-#include "core/database/operational/schema_fixture.h"
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
 #include "features/access/data/bcrypt_password_check.h"
@@ -14,6 +13,7 @@
 #include "features/sync/api/sync_api_wire.h"
 #include "features/sync/data/sqlite_sync_terminal_setup.h"
 #include "support/await.h"
+#include "support/schema_fixture.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/demo_histories.h"

@@ -13,6 +13,7 @@
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "support/await.h"
+#include "support/decimal.h"
 #include "support/fixed_session_client.h"
 
 #include <QLoggingCategory>
@@ -30,11 +31,6 @@ namespace {
 constexpr std::int64_t debtorId = 301;
 const std::string saleNo = "INV0302-000017";
 const QString returnNo = QStringLiteral("INV0302-000018");
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 // A return gateway on its own device session against the engine's erp-sim.
 template <typename Gateway> std::unique_ptr<Gateway> returnGateway(ErpSimulator& erp)

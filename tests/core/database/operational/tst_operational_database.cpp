@@ -1,5 +1,5 @@
-#include "schema_fixture.h"
 #include "support/await.h"
+#include "support/schema_fixture.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/operational_database_provisioner.h"

@@ -1,4 +1,4 @@
-#include "schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/operational/operational_database_upgrade.h"

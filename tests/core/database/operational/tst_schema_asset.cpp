@@ -1,4 +1,4 @@
-#include "schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include "core/database/operational/schema_constants.h"
 #include "core/database/schema_fingerprint.h"

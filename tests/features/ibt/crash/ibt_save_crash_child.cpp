@@ -37,11 +37,11 @@ int main(int argc, char** argv)
                 store.storeSent(sentCommand(round), sentNumber(round), std::nullopt);
                 break;
             case Save::downloaded:
-                store.storeDownloaded(downloadedRecord(round), AccessDatabase::registration());
+                store.storeDownloaded(downloadedRecord(round), TerminalDatabase::registration());
                 break;
             case Save::confirmed:
                 store.storeConfirmation(ibtEmployee(), downloadedNumber(round - 1), ibtShift(),
-                                        AccessDatabase::registration());
+                                        TerminalDatabase::registration());
                 break;
             }
             reportCrashProgress(round + 1);

@@ -7,7 +7,7 @@
 // whole or absent, so the rounds done can be counted from the file.
 
 #include "../ibt_fixtures.h"
-#include "features/access/access_database.h"
+#include "support/terminal_database.h"
 #include "features/ibt/domain/ibt_commands.h"
 #include "features/ibt/domain/ibt_record.h"
 
@@ -61,7 +61,7 @@ inline IbtRecord downloadedRecord(int round)
     IbtRecord record;
     record.ibtNo = downloadedNumber(round);
     record.branchFromId = 11;
-    record.branchToId = AccessDatabase::branchId;
+    record.branchToId = TerminalDatabase::branchId;
     record.date = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
     record.lineCount = downloadedLines;
     record.totalBt = dec("10");

@@ -118,12 +118,12 @@ void TstIbtSaveCrash::killedSavesAreWholeOrAbsent()
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
     {
-        AccessDatabase seeded;
+        TerminalDatabase seeded;
         seeded.connection().immediateTransaction([&] {
             for (int round = 0; round < seededRounds; round += 3) {
                 for (int line = 1; line <= taggedLines; ++line) {
                     seeded.execute("INSERT INTO rfid_tag (tag_id, product_id, branch_id) VALUES (?, ?, ?)",
-                                   {utf8(tagOf(round, line)), line, AccessDatabase::branchId});
+                                   {utf8(tagOf(round, line)), line, TerminalDatabase::branchId});
                 }
             }
         });

@@ -5,7 +5,7 @@
 #include "features/operations/data/http_online_rfid_rehab.h"
 #include "features/operations/domain/operations_exceptions.h"
 #include "support/await.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
 
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
@@ -23,21 +23,11 @@ namespace {
 
 const QString tagGuid = QStringLiteral("tag-guid-1");
 
-struct Wire {
-    ErpSimulator erp;
-    std::shared_ptr<HttpClient> client;
+struct Wire : test::ErpSimConnection {
     std::unique_ptr<HttpOnlineRfidRehab> rehab;
 
     Wire()
     {
-        if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
-        const QString refresh = QStringLiteral("rt-rfid-device");
-        erp.state().addDevice(refresh, ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432});
-        const auto issued = erp.state().issueAccessToken(refresh);
-        client = test::fixedSessionApiClient(
-            erp.baseUrl(), issued->token,
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432}, {},
-            {erp.caCertificate()});
         rehab = std::make_unique<HttpOnlineRfidRehab>(ErpApiClient(client));
 
         ErpSimSync& sync = erp.sync();
@@ -69,8 +59,7 @@ struct Wire {
 
     void answerNext(int status, const QByteArray& body)
     {
-        erp.faults().push(Method::Post, QString(routes::rfidRehab),
-                          ErpSimFault::respond(ErpSimResponse{status, "application/json", body}));
+        ErpSimConnection::answerNext(Method::Post, QString(routes::rfidRehab), body, status);
     }
 
     RfidMutationResult run(const QString& code = QStringLiteral(" 4455 "),

@@ -1,6 +1,7 @@
 #include "posting_fixture.h"
 
-#include <stdexcept>
+#include "support/terminal_database.h"
+
 #include <string>
 
 namespace valtora::test::posting {
@@ -47,17 +48,7 @@ INSERT INTO customer (id, customer_no, first_name, surname, company, email, cell
 
 void seedStandalone(sqlite::Connection& db)
 {
-    db.exec("PRAGMA foreign_keys = OFF");
-    db.exec(R"sql(
-INSERT INTO company (id, company_name) VALUES (1, 'Valtora Retail');
-INSERT INTO curr_code (id, code, description) VALUES (7, 'ZAR', 'Rand');
-INSERT INTO branch (id, branch_code, branch_name, company_id, vat_branch, use_rfid, use_salesperson)
-VALUES (10, 'MAIN', 'Main Street', 1, 1, 0, 0);
-INSERT INTO branch_terminal (id, branch_id, terminal_no, activated, curr_code_id, guid_branch_terminal)
-VALUES (20, 10, 2, 1, 7, 'bt-20');
-INSERT INTO config (id, company_id, refresh_token, device_id, db_name, db_host, db_port, branch_id, terminal_no)
-VALUES (1, 1, 'refresh', 'device', 'tenant', 'localhost', 5432, 10, 2);
-)sql");
+    TerminalDatabase::seed(db, SeededBranch::main);
     seed(db);
 }
 
@@ -76,13 +67,6 @@ void seedManyTags(sqlite::Connection& db, int count)
 QString tagCode(qint64 tagRowId)
 {
     return QStringLiteral("E28011700000020A") + QString::number(tagRowId, 16).toUpper().rightJustified(8, u'0');
-}
-
-Decimal dec(const char* text)
-{
-    const auto value = Decimal::parse(text);
-    if (!value) throw std::invalid_argument(std::string("not a decimal: ") + text);
-    return *value;
 }
 
 LocalEmployee cashier()

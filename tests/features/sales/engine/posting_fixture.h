@@ -12,6 +12,7 @@
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/local_sale_line.h"
 #include "features/sales/domain/local_sale_payment.h"
+#include "support/decimal.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 
@@ -45,7 +46,7 @@ void seedStandalone(sqlite::Connection& db);
 // `count` further free tags of the jacket (ids from 1001), for long runs.
 void seedManyTags(sqlite::Connection& db, int count);
 
-Decimal dec(const char* text);
+using test::dec;
 
 LocalEmployee cashier();
 LocalShift openShift();

@@ -1,17 +1,12 @@
 #include "features/sales/domain/line_pricing.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 using namespace valtora;
+using valtora::test::dec;
 
 namespace {
-
-Decimal dec(const QString& text)
-{
-    const auto value = Decimal::parse(text.toStdString());
-    if (!value) qFatal("bad decimal in test data: %s", qPrintable(text));
-    return *value;
-}
 
 QString show(const Decimal& value)
 {

@@ -8,6 +8,7 @@
 #include "features/sales/domain/local_scan_result.h"
 #include "features/sales/domain/local_transaction_kind.h"
 #include "features/sales/domain/sale_line_rules.h"
+#include "support/decimal.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"
@@ -18,15 +19,7 @@
 #include <limits>
 
 using namespace valtora;
-
-namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
-
-} // namespace
+using valtora::test::dec;
 
 class TestSalesModel : public QObject {
     Q_OBJECT

@@ -13,8 +13,8 @@
 #include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
-#include "core/database/operational/schema_fixture.h"
 #include "core/support/decimal.h"
+#include "support/schema_fixture.h"
 
 #include <QMap>
 #include <QTemporaryDir>

@@ -5,6 +5,7 @@
 #include "features/sales/domain/local_customer_draft.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/payment_plan.h"
+#include "support/decimal.h"
 #include "till/terminal_document_number.h"
 
 #include <QtTest>
@@ -12,13 +13,9 @@
 #include <functional>
 
 using namespace valtora;
+using valtora::test::dec;
 
 namespace {
-
-Decimal dec(const QString& text)
-{
-    return *Decimal::parse(text.toStdString());
-}
 
 // A tender written as kind:amount[:extra...]:
 //   cash:A  card:A (terminal, approved)  declined:A (terminal, ISO 05)  nomode:A (card without capture mode)

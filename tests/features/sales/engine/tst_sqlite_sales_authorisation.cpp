@@ -3,20 +3,13 @@
 
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 using namespace valtora;
 using test::SalesDatabase;
-
-namespace {
-
-Decimal dec(const QString& text)
-{
-    return *Decimal::parse(text.toStdString());
-}
-
-} // namespace
+using test::dec;
 
 class TestSqliteSalesAuthorisation : public QObject {
     Q_OBJECT

@@ -5,20 +5,13 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/online_customer_creation.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 using namespace valtora;
 using test::SalesDatabase;
-
-namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
-
-} // namespace
+using test::dec;
 
 class TestSqliteSalesCustomers : public QObject {
     Q_OBJECT

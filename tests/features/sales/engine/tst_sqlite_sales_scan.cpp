@@ -4,18 +4,15 @@
 #include "features/sales/data/sales_scan_reader.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "support/decimal.h"
 
 #include <QtTest>
 
 using namespace valtora;
 using test::SalesDatabase;
+using test::dec;
 
 namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 QList<qint64> idsOf(const QList<LocalSaleProduct>& products)
 {

@@ -4,10 +4,9 @@
 // posting would hand them over.
 
 #include "features/sales/domain/receipts/receipt_document.h"
+#include "support/decimal.h"
 
 namespace valtora::test {
-
-Decimal dec(const char* text);
 
 TerminalSalesConfiguration sampleBranch();
 LocalSaleProduct sampleProduct(const char* ean, const char* description, const char* price, const char* vat = "15");

@@ -1,15 +1,6 @@
 #include "draft_samples.h"
 
-#include <stdexcept>
-
 namespace valtora::test {
-
-Decimal dec(const char* text)
-{
-    const auto value = Decimal::parse(text);
-    if (!value) throw std::invalid_argument(text);
-    return *value;
-}
 
 LocalSaleProduct sampleProduct(qint64 id)
 {

@@ -4,10 +4,9 @@
 // pieces it is made of.
 
 #include "features/sales/domain/local_sales_draft.h"
+#include "support/decimal.h"
 
 namespace valtora::test {
-
-Decimal dec(const char* text);
 
 LocalSaleProduct sampleProduct(qint64 id = 7);
 LocalPayType cashPayType();

@@ -3,7 +3,7 @@
 // ERP refusing, failing, hanging up or answering too late.
 
 #include "support/await.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
 
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
@@ -30,29 +30,15 @@ const QString requestId = QStringLiteral("5b8e2f0c-1d3a-4c6e-9f71-2a4b6c8d0e1f")
 
 enum class Outcome { note, invalid, unavailable };
 
-struct Wire {
-    erpsim::ErpSimulator erp;
-    std::shared_ptr<HttpClient> client;
+HttpTimeouts waitingOnce()
+{
+    HttpTimeouts timeouts;
+    timeouts.receive = 1500ms; // the time-out case waits this long once
+    return timeouts;
+}
 
-    Wire()
-    {
-        if (!erp.listen(0)) throw std::runtime_error("erp-sim did not listen");
-        const QString refresh = QStringLiteral("rt-sales-device");
-        const erpsim::ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432};
-        erp.state().addDevice(refresh, tenant);
-        const auto issued = erp.state().issueAccessToken(refresh);
-        HttpTimeouts timeouts;
-        timeouts.receive = 1500ms; // the time-out case waits this long once
-        client = test::fixedSessionApiClient(erp.baseUrl(), issued->token,
-                                             TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, 5432},
-                                             timeouts, {erp.caCertificate()});
-    }
-
-    void answerNext(Method method, const QString& path, const QByteArray& body, int status = 200)
-    {
-        erp.faults().push(method, path,
-                          erpsim::ErpSimFault::respond(erpsim::ErpSimResponse{status, "application/json", body}));
-    }
+struct Wire : test::ErpSimConnection {
+    Wire() : ErpSimConnection(waitingOnce()) {}
 };
 
 LocalCustomerDraft customerDraft()

@@ -7,6 +7,7 @@
 #include "features/sales/view/screen_fixture.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "support/decimal.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -23,11 +24,6 @@ Q_DECLARE_METATYPE(valtora::LocalTransactionKind)
 namespace {
 
 const LocalPayType card{2, QStringLiteral("CC"), QStringLiteral("Credit card"), false};
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 LocalCustomer debtor()
 {

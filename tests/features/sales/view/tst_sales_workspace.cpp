@@ -2,11 +2,12 @@
 // suggestions and their generations (driven without waiting), the checkout gates, the payment
 // dialog's automatic completion, the failure messages and the posted dialog.
 
-#include "features/sales/view/screen_fixture.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
+#include "features/sales/view/screen_fixture.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "support/decimal.h"
 #include "support/keyboard.h"
 
 #include <QAbstractButton>
@@ -26,11 +27,6 @@ using namespace valtora::test;
 Q_DECLARE_METATYPE(valtora::LocalTransactionKind)
 
 namespace {
-
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(text);
-}
 
 LocalCustomer customer(const char* type, const char* discount = "0")
 {

@@ -17,7 +17,7 @@
 #include "features/shift/domain/local_shift_exceptions.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "support/await.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_sim_routes.h"
@@ -45,11 +45,9 @@ Decimal money(const char* text)
     return *Decimal::parse(text);
 }
 
-struct CloseFixture {
+struct CloseFixture : valtora::test::ErpSimConnection {
     ShiftDatabase db;
     SqliteLocalShiftRepository repository{db.database()};
-    erpsim::ErpSimulator erp;
-    std::shared_ptr<HttpClient> client;
     std::unique_ptr<HttpOnlineShiftGateway> gateway;
     std::shared_ptr<RecordingPrintService> printing = std::make_shared<RecordingPrintService>();
     NativePdfShiftSlipPrinter slipPrinter{makeSlipPrintJob(printing)};
@@ -65,15 +63,7 @@ struct CloseFixture {
 
     CloseFixture()
     {
-        if (!erp.listen(0) || !cardTerminal.listen(0)) throw std::runtime_error("the stand-ins did not listen");
-        const QString refresh = QStringLiteral("rt-shift");
-        const erpsim::ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432};
-        erp.state().addDevice(refresh, tenant);
-        const QString token = erp.state().issueAccessToken(refresh)->token;
-        client = valtora::test::fixedSessionApiClient(
-            erp.baseUrl(), token,
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, {},
-            {erp.caCertificate()});
+        if (!cardTerminal.listen(0)) throw std::runtime_error("card-terminal-sim did not listen");
         gateway = std::make_unique<HttpOnlineShiftGateway>(*client, 1s);
         printing->printers = {PrinterEntry{QStringLiteral("Slips"), true, true}};
         restart();

@@ -1,12 +1,11 @@
 #pragma once
 
-// HttpSyncApi over the real shared ERP client against erp-sim on loopback TLS: a device session
-// issued by the simulator, fixed tenant headers, and the upload log lines kept for assertions.
+// HttpSyncApi over the real shared ERP client against erp-sim on loopback TLS (ErpSimConnection),
+// and the upload log lines kept for assertions.
 
-#include "core/api/http_client.h"
 #include "features/sync/data/http_sync_api.h"
+#include "support/erp_sim_connection.h"
 
-#include "erp-sim/erp_simulator.h"
 #include "erp-sim/sync/sync_state.h"
 
 #include <QStringList>
@@ -25,40 +24,30 @@ inline QString dumped(const nlohmann::ordered_json& value)
     return QString::fromStdString(value.dump());
 }
 
-class SyncApiWire {
+class SyncApiWire : public ErpSimConnection {
 public:
     explicit SyncApiWire(HttpTimeouts timeouts = {}, bool recoveryMode = false);
 
-    erpsim::ErpSimulator erp;
     SyncDeviceIdentity identity{"device-7f3a", 3, 12};
     QStringList uploadLog;
     std::unique_ptr<HttpSyncApi> api;
 
     erpsim::ErpSimSync& sync() { return erp.sync(); }
-    // The access token the client sends; never expected in a log.
-    const QString& accessToken() const { return accessToken_; }
 
     // Another client on the same wire, logging uploads to `uploadLog`.
     std::unique_ptr<HttpSyncApi> makeApi(SyncUploadLogSink uploadLog) const;
     // Registers the fixture's identity with the simulator.
     void registerDevice();
-    // A canned answer for the next request to the path.
-    void answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status = 200);
+    using ErpSimConnection::answerNext;
+    // A canned JSON answer for the next request to the path.
     void answerNext(erpsim::Method method, const QString& path, const nlohmann::ordered_json& body, int status = 200);
 
-    // The last request to the path as the simulator saw it.
-    erpsim::ErpSimJournalEntry last(erpsim::Method method, const QString& path);
-    int count(erpsim::Method method, const QString& path);
     static QUrlQuery query(const erpsim::ErpSimJournalEntry& entry);
     // The keys of the query in the order sent.
     static QStringList queryKeys(const erpsim::ErpSimJournalEntry& entry);
     static nlohmann::ordered_json body(const erpsim::ErpSimJournalEntry& entry);
     // The keys of a JSON object in order.
     static QStringList keys(const nlohmann::ordered_json& object);
-
-private:
-    std::shared_ptr<HttpClient> client_;
-    QString accessToken_;
 };
 
 } // namespace valtora::test

@@ -1,4 +1,4 @@
-#include "schema_fixture.h"
+#include "support/schema_fixture.h"
 
 #include <QDir>
 #include <QFile>
