@@ -99,6 +99,8 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
         DashboardServices services;
         services.logout = [&access] { access.logout(); };
         services.confirmSignOut = &DashboardPage::askToSignOut;
+        services.holdsApprovedCardPayment = &SalesServicesHolder::holdsApprovedCardPayment;
+        services.confirmCloseWithCardPayment = &DashboardPage::askToCloseWithCardPayment;
         if (self) {
             QPointer<SyncController> sync(&self->syncController());
             services.configureSync = [sync](qint64 branchId, qint64 terminalRowId) {

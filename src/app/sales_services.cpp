@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace valtora {
 
 namespace {
@@ -109,6 +111,15 @@ SalesServicesHolder::~SalesServicesHolder() = default;
 QString SalesServicesHolder::sessionKey()
 {
     return QStringLiteral("sales.controller");
+}
+
+bool SalesServicesHolder::holdsApprovedCardPayment(const DashboardSession& session)
+{
+    const auto* holder = static_cast<const SaleSessionHolder*>(session.find(sessionKey()));
+    if (!holder) return false;
+    const QList<LocalSalePayment>& payments = holder->controller().state().payments;
+    return std::any_of(payments.begin(), payments.end(),
+                       [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
 }
 
 void SalesServicesHolder::ensurePorts()

@@ -49,6 +49,9 @@ public:
     // The key under which the dashboard keeps the sale controller's holder.
     static QString sessionKey();
 
+    // Whether the session's sale in progress holds a card payment the terminal approved.
+    static bool holdsApprovedCardPayment(const DashboardSession& session);
+
 private:
     void ensurePorts();
 

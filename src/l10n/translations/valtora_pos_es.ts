@@ -448,6 +448,18 @@
 <context>
     <name>valtora::DashboardPage</name>
     <message>
+        <source>Close the terminal?</source>
+        <translation>¿Cerrar el terminal?</translation>
+    </message>
+    <message>
+        <source>The sale in progress holds a card payment the card terminal approved. It stays with the sale and is offered again when the terminal starts.</source>
+        <translation>La venta en curso tiene un pago con tarjeta aprobado por el terminal de tarjeta. Se conserva con la venta y se ofrece de nuevo cuando se inicie el terminal.</translation>
+    </message>
+    <message>
+        <source>Close the terminal</source>
+        <translation>Cerrar el terminal</translation>
+    </message>
+    <message>
         <source>Sign out</source>
         <translation>Cerrar sesión</translation>
     </message>

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -432,6 +433,44 @@ private slots:
         }
         installAppLocalization(QLocale(QStringLiteral("en")));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Closing the window while the sale holds an approved card payment asks first; without one,
+    // or with a yes, it closes.
+    void closingWithAnApprovedCardPaymentAsksFirst_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("card held, kept open") << true << false << 1 << false;
+        QTest::newRow("card held, closed") << true << true << 1 << true;
+        QTest::newRow("no card") << false << false << 0 << true;
+    }
+
+    void closingWithAnApprovedCardPaymentAsksFirst()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, closed);
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls, keptSections);
+        int questions = 0;
+        services.holdsApprovedCardPayment = [held](const DashboardSession&) { return held; };
+        services.confirmCloseWithCardPayment = [&](QWidget*) {
+            ++questions;
+            return answer;
+        };
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new DashboardPage(everythingOn(), std::move(services)));
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.close(), closed);
+        QCOMPARE(questions, asked);
+        QCOMPARE(window.isVisible(), !closed);
     }
 
     void signOutInCompactLayoutFollowsTheSameLock()

@@ -9,6 +9,7 @@
 #include "ui/widgets/company_page_surface.h"
 #include "ui/widgets/company_top_bar.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -255,6 +256,39 @@ void DashboardPage::signOut()
     if (self && self->state_.canSignOut()) self->services_.logout();
 }
 
+bool DashboardPage::mayCloseWindow()
+{
+    // An approved card payment is kept with the sale and offered again at the next start, but the
+    // customer may be standing at the till: closing asks first.
+    if (!services_.holdsApprovedCardPayment || !services_.holdsApprovedCardPayment(session())) return true;
+    return !services_.confirmCloseWithCardPayment || services_.confirmCloseWithCardPayment(this);
+}
+
+bool DashboardPage::askToCloseWithCardPayment(QWidget* parent)
+{
+    return askForConfirmation(
+        parent, ConfirmationQuestion{QStringLiteral("dashboard_close_confirm"), tr("Close the terminal?"),
+                                     tr("The sale in progress holds a card payment the card terminal approved. It "
+                                        "stays with the sale and is offered again when the terminal starts."),
+                                     tr("Close the terminal")});
+}
+
+void DashboardPage::closeEvent(QCloseEvent* event)
+{
+    if (mayCloseWindow()) {
+        QWidget::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+void DashboardPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window's close button reaches the dashboard through its window.
+    if (window() != this) window()->installEventFilter(this);
+}
+
 bool DashboardPage::askToSignOut(QWidget* parent)
 {
     return askForConfirmation(parent, ConfirmationQuestion{QStringLiteral("dashboard_sign_out_confirm"), tr("Sign out"),
@@ -280,6 +314,10 @@ void DashboardPage::resizeEvent(QResizeEvent* event)
 
 bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == window() && watched != this && event->type() == QEvent::Close && !mayCloseWindow()) {
+        event->ignore();
+        return true;
+    }
     if (watched == surface_ && event->type() == QEvent::Paint && !firstFrameSeen_) {
         firstFrameSeen_ = true;
         surface_->removeEventFilter(this);

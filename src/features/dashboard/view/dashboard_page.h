@@ -55,6 +55,12 @@ public:
     // The question the terminal asks before signing out (the wiring's `confirmSignOut`): Enter and
     // Escape keep the cashier signed in.
     static bool askToSignOut(QWidget* parent);
+    // The question before the window closes while the sale holds an approved card payment.
+    static bool askToCloseWithCardPayment(QWidget* parent);
+
+    // Whether the window may close now: true unless the session holds an approved card payment and
+    // the cashier does not confirm.
+    bool mayCloseWindow();
 
 public slots:
     // The application's lifecycle notice; a return to the foreground asks for a synchronisation run.
@@ -65,6 +71,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -51,6 +51,11 @@ struct DashboardServices {
     std::function<void()> logout;
     // Asks the cashier to confirm signing out; true signs out. None: signing out asks nothing.
     std::function<bool(QWidget* parent)> confirmSignOut;
+    // Whether the session holds a card payment the terminal approved that no document carries yet
+    // (the sale in progress); closing the window asks first while it does. None: it never does.
+    std::function<bool(const DashboardSession& session)> holdsApprovedCardPayment;
+    // Asks the cashier to confirm closing the window while such a payment is held; true closes.
+    std::function<bool(QWidget* parent)> confirmCloseWithCardPayment;
     // The synchronisation controller's configure(branch id, terminal row id): once, after the first
     // frame.
     std::function<void(qint64 branchId, qint64 terminalRowId)> configureSync;
