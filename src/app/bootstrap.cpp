@@ -3,6 +3,7 @@
 #include "app/app_state_observer.h"
 #include "app/framework_error_hook.h"
 #include "app/sqlite_pos_app.h"
+#include "ui/widgets/fit_into_room.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -33,11 +34,7 @@ void fitToScreen(QWidget& window)
 {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QSize available = screen->availableGeometry().size();
-    if (available.isEmpty()) return;
-    // The window's minimum gives way too: a screen smaller than it still shows the whole window.
-    window.setMinimumSize(window.minimumSize().boundedTo(available));
-    window.resize(window.size().boundedTo(available));
+    fitIntoRoom(window, screen->availableGeometry().size());
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> buildSqlitePosApp()

@@ -391,7 +391,6 @@ void SalesWorkspace::showScan()
 {
     // A new sale starts where the scanner types: the page goes back up to the scan field, which a
     // long cart had scrolled out of sight.
-    scroll_->ensureWidgetVisible(scanPanel_.scanInput());
     scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->minimum());
     scanPanel_.focusScan();
 }

@@ -1,6 +1,7 @@
 #include "features/sales/view/dialogs/sale_dialog.h"
 
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/fit_into_room.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -108,9 +109,7 @@ void SaleDialog::showEvent(QShowEvent* event)
 
 void SaleDialog::fitInto(const QSize& room)
 {
-    if (room.isEmpty() || (width() <= room.width() && height() <= room.height())) return;
-    setMinimumSize(minimumSize().boundedTo(room));
-    resize(size().boundedTo(room));
+    fitIntoRoom(*this, room);
 }
 
 namespace {
