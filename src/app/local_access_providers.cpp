@@ -3,10 +3,12 @@
 #include "app/app_state_observer.h"
 #include "app/barcode_services.h"
 #include "app/ibt_services.h"
+#include "app/money_workflows.h"
 #include "app/operations_report_services.h"
 #include "app/operations_services.h"
 #include "app/reprints_services.h"
 #include "app/sales_services.h"
+#include "app/shared_till_ports.h"
 #include "app/shift_management_services.h"
 #include "app/sync_services.h"
 #include "features/access/application/local_access_controller.h"
@@ -24,8 +26,9 @@
 
 namespace valtora {
 
-LocalAccessProviders::LocalAccessProviders(OperationalResources resources, AccessDashboardFactory dashboard,
-                                           QWidget* parent)
+LocalAccessProviders::LocalAccessProviders(OperationalResources resources,
+                                           std::shared_ptr<TransactionIdSource> transactionIds,
+                                           AccessDashboardFactory dashboard, QWidget* parent)
     : QWidget(parent), resources_(std::move(resources))
 {
     setObjectName(QStringLiteral("local_access_providers"));
@@ -36,7 +39,8 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources, Acces
                                            *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
-    salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_);
+    tillPorts_ = std::make_unique<SharedTillPorts>(resources_, std::move(transactionIds));
+    salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_, *tillPorts_);
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
@@ -80,6 +84,12 @@ SyncController& LocalAccessProviders::syncController()
             resources_.syncStore->device(), resources_.syncStore->dashboard());
     }
     return *syncController_;
+}
+
+MoneyWorkflowsHolder& LocalAccessProviders::moneyWorkflows()
+{
+    if (!moneyWorkflows_) moneyWorkflows_ = std::make_unique<MoneyWorkflowsHolder>(resources_, *engine_, *tillPorts_);
+    return *moneyWorkflows_;
 }
 
 LocalSalesRepository& LocalAccessProviders::salesRepository()
@@ -128,9 +138,10 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
     };
 }
 
-QWidget* createLocalAccessProviders(const OperationalResources& resources, QWidget* parent)
+QWidget* createLocalAccessProviders(const OperationalResources& resources,
+                                    std::shared_ptr<TransactionIdSource> transactionIds, QWidget* parent)
 {
-    return new LocalAccessProviders(resources, {}, parent);
+    return new LocalAccessProviders(resources, std::move(transactionIds), {}, parent);
 }
 
 } // namespace valtora

@@ -21,17 +21,20 @@ namespace valtora {
 class LocalAccessController;
 class LocalSalesRepository;
 class IbtServicesHolder;
+class MoneyWorkflowsHolder;
 class OperationsReportServicesHolder;
 class BarcodeServicesHolder;
 class ReprintsServicesHolder;
 class LocalOperationsRepository;
 class OperationsServicesHolder;
 class SalesServicesHolder;
+class SharedTillPorts;
 class SyncServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
 class SyncController;
 class SyncEngine;
+class TransactionIdSource;
 
 class LocalAccessProviders : public QWidget {
     Q_OBJECT
@@ -40,11 +43,12 @@ public:
     // The upload batch of the application's synchronisation engine.
     static constexpr int syncBatchSize = 100;
 
-    // Makes the engine and the access controller, shows the access flow and starts the controller's
-    // start-up decision. Without a dashboard factory the dashboard stage shows the application's
-    // dashboard (dashboardFactory()).
-    explicit LocalAccessProviders(OperationalResources resources, AccessDashboardFactory dashboard = {},
-                                  QWidget* parent = nullptr);
+    // Makes the engine, the till's shared ports (with `transactionIds` as the one source of
+    // transaction keys) and the access controller, shows the access flow and starts the
+    // controller's start-up decision. Without a dashboard factory the dashboard stage shows the
+    // application's dashboard (dashboardFactory()).
+    LocalAccessProviders(OperationalResources resources, std::shared_ptr<TransactionIdSource> transactionIds,
+                         AccessDashboardFactory dashboard = {}, QWidget* parent = nullptr);
     // Closes the access controller (its session subscription) before anything it borrows goes.
     ~LocalAccessProviders() override;
 
@@ -52,6 +56,13 @@ public:
     SyncEngine& syncEngine() const { return *engine_; }
     LocalAccessController& accessController() const { return *controller_; }
     ShiftManagementServicesHolder& shiftManagement() const { return *shiftServices_; }
+    SalesServicesHolder& salesServices() const { return *salesServices_; }
+    // The card terminal, status port, credit-note service, printers and transaction keys that the
+    // sale screen and the money workflows share.
+    SharedTillPorts& tillPorts() const { return *tillPorts_; }
+    // The holder of the money workflows, made on first use and the same one on every later ask.
+    MoneyWorkflowsHolder& moneyWorkflows();
+    bool hasMoneyWorkflows() const { return moneyWorkflows_ != nullptr; }
     LocalAccessFlow* accessFlow() const { return flow_; }
     // The application's one synchronisation controller, made on first use (the dashboard asks for it
     // when it first opens): the engine, the runtime configuration's interval and the store.
@@ -73,6 +84,8 @@ private:
     std::unique_ptr<LocalAccessSync> accessSync_;
     std::unique_ptr<LocalAccessController> controller_;
     std::unique_ptr<SyncController> syncController_;
+    std::unique_ptr<SharedTillPorts> tillPorts_;
+    std::unique_ptr<MoneyWorkflowsHolder> moneyWorkflows_;
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     std::unique_ptr<SalesServicesHolder> salesServices_;
     std::unique_ptr<IbtServicesHolder> ibtServices_;
@@ -86,6 +99,7 @@ private:
 
 // The wiring's view over the resources, as the gate shows it. It keeps what it uses alive but closes
 // nothing.
-QWidget* createLocalAccessProviders(const OperationalResources& resources, QWidget* parent = nullptr);
+QWidget* createLocalAccessProviders(const OperationalResources& resources,
+                                    std::shared_ptr<TransactionIdSource> transactionIds, QWidget* parent = nullptr);
 
 } // namespace valtora

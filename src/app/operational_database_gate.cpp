@@ -12,6 +12,7 @@
 #include "features/access/data/sqlite_local_access_repository.h"
 #include "features/sales/data/draft/recovery_local_sales_draft_store.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
+#include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "ui/pages/database_loading_page.h"
 #include "ui/pages/database_unavailable_page.h"
 
@@ -52,6 +53,30 @@ std::shared_ptr<ConfigRepository> makeConfigRepository(std::shared_ptr<Operation
 {
     auto holder = std::make_shared<ConfigRepositoryHolder>(std::move(database));
     return std::shared_ptr<ConfigRepository>(holder, &holder->repository);
+}
+
+// The transaction repository stamps what it records with the system clock, which it borrows.
+struct TransactionRepositoryHolder {
+    explicit TransactionRepositoryHolder(std::shared_ptr<OperationalDatabase> database)
+        : database(std::move(database)), repository(checkedOpen(*this->database), clock)
+    {
+    }
+
+    static OperationalDatabase& checkedOpen(OperationalDatabase& database)
+    {
+        database.connection(); // a closed handle fails here, as for every repository
+        return database;
+    }
+
+    std::shared_ptr<OperationalDatabase> database;
+    SystemClock clock;
+    SqliteLocalTransactionRepository repository;
+};
+
+std::shared_ptr<LocalTransactionRepository> makeTransactionRepository(std::shared_ptr<OperationalDatabase> database)
+{
+    auto holder = std::make_shared<TransactionRepositoryHolder>(std::move(database));
+    return std::shared_ptr<LocalTransactionRepository>(holder, &holder->repository);
 }
 
 // A repository, store or client over a lender (the operational database or the shared ERP client),
@@ -257,6 +282,7 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
             opened.recoveryDatabase, [](AppDatabase& database) -> RecoveryLocalSalesDraftStore {
                 return RecoveryLocalSalesDraftStore(database);
             });
+        auto transactionRepository = makeTransactionRepository(opened.operationalDatabase);
         auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);
 
         // 15. Everything the wiring is given, as one value.
@@ -267,6 +293,7 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
             .shiftRepository = std::move(shiftRepository),
             .salesRepository = std::move(salesRepository),
             .saleDraftStore = std::move(saleDraftStore),
+            .transactionRepository = std::move(transactionRepository),
             .syncStore = std::move(syncStore),
             .syncApi = std::move(syncApi),
             .syncRuntimeConfig = std::move(runtime),
@@ -385,7 +412,7 @@ void OperationalDatabaseGate::finishAttempt(quint64 attempt, std::optional<Opera
     if (resources) {
         resources_ = std::move(resources);
         failureKnown_ = false;
-        ready_ = createLocalAccessProviders(*resources_, this);
+        ready_ = createLocalAccessProviders(*resources_, environment_.transactionIds(), this);
         stack_->addWidget(ready_);
         setStatus(Status::ready);
     } else {

@@ -9,6 +9,7 @@
 #include "core/config/erp_api_base_url.h"
 #include "core/database/operational/operational_database_provisioner.h"
 #include "core/storage/secret_store.h"
+#include "core/support/transaction_id_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -44,6 +45,9 @@ struct OperationalDatabaseGateEnvironment {
     // Told at the end of every attempt which handles it opened; on failure they are closed again
     // by then. For diagnostics and tests; none by default.
     using AttemptObserver = std::function<void(const OperationalGateHandles& opened, bool succeeded)>;
+    // The source of transaction keys the wiring shares among the sale screen and the money
+    // workflows; asked once, when the wiring is made.
+    using TransactionIdSourceFactory = std::function<std::shared_ptr<TransactionIdSource>()>;
 
     FolderSource applicationSupportFolder = platformApplicationSupportFolder;
     // Trimmed; empty means the copy in the application-support folder, provisioned from the asset.
@@ -57,6 +61,7 @@ struct OperationalDatabaseGateEnvironment {
     PlainClientFactory plainClient = createPlainApiClient;
     ErpClientFactory erpClient = createApiClient;
     AttemptObserver attemptEnded;
+    TransactionIdSourceFactory transactionIds = [] { return std::make_shared<RandomTransactionIdSource>(); };
 };
 
 } // namespace valtora

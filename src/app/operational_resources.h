@@ -18,6 +18,7 @@
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 #include "features/sync/data/sync_runtime_config.h"
+#include "features/transactions/domain/local_transaction_repository.h"
 
 #include <memory>
 
@@ -29,9 +30,8 @@ struct OperationalResources {
     // The encrypted sales-recovery database, open and at the current schema; the sale draft store
     // is made over it.
     std::shared_ptr<AppDatabase> recoveryDatabase;
-    // The operations, sales and transaction repositories, the sale draft store and the online
-    // transfer repository join this record with the features that bring them; each is made on the
-    // connections above, in one fixed order.
+    // The operations repository and the online transfer repository join this record with the
+    // features that bring them; each is made on the connections above, in one fixed order.
     std::shared_ptr<LocalAccessRepository> accessRepository;
     std::shared_ptr<LocalShiftRepository> shiftRepository;
     // The sales engine on the operational connection, without the ERP's customer hooks: the
@@ -39,6 +39,10 @@ struct OperationalResources {
     std::shared_ptr<SqliteLocalSalesRepository> salesRepository;
     // The sale draft store on the sales-recovery database.
     std::shared_ptr<LocalSalesDraftStore> saleDraftStore;
+    // The one transaction repository of the money workflows (returns, payments on account,
+    // lay-bys) on the operational connection, with the system clock; its reserved return numbers
+    // live as long as the application.
+    std::shared_ptr<LocalTransactionRepository> transactionRepository;
     // The synchronisation bookkeeping on the operational connection, and the ERP's synchronisation
     // API on the shared ERP client; the wiring makes the one engine over both.
     std::shared_ptr<SqliteSyncStorage> syncStore;

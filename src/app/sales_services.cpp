@@ -1,24 +1,17 @@
 #include "app/sales_services.h"
 
-#include "core/printing/qt_print_service.h"
-#include "core/printing/slip_print_job.h"
+#include "app/shared_till_ports.h"
+#include "app/sync_engine_callbacks.h"
 #include "features/sales/application/local_sales_controller.h"
-#include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sales/data/api/http_online_customer_creation.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
-#include "features/sales/data/receipts/native_pdf_credit_note_printer.h"
-#include "features/sales/data/receipts/native_pdf_receipt_printer.h"
 #include "features/sales/data/sales_customer_row.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/view/local_sales_page.h"
 #include "features/sales/view/modal_sale_dialogs.h"
-#include "features/sync/application/external_sync_status.h"
 #include "features/sync/application/sync_engine.h"
-#include "features/sync/data/http_sync_api.h"
 #include "features/sync/domain/sync_errors.h"
 
 #include <QPointer>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -27,14 +20,6 @@ namespace valtora {
 namespace {
 
 // The coroutines take their state by value: the hooks' closures only forward to them.
-
-QCoro::Task<> refreshCustomer(std::shared_ptr<SqliteSyncStorage> store, QPointer<SyncEngine> engine,
-                              TerminalRegistration registration, qint64 customerId)
-{
-    if (!engine) throw SyncStateError("The synchronisation engine is closed.");
-    const SyncDeviceIdentity identity = store->device().prepareIdentity(registration.branchId, registration.id);
-    co_await engine->refreshCustomer(identity, customerId);
-}
 
 QCoro::Task<std::vector<sqlite::Row>> searchCustomers(std::shared_ptr<LocalAccessRepository> access,
                                                       std::shared_ptr<SqliteSyncStorage> store,
@@ -83,26 +68,25 @@ OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resource
     const std::shared_ptr<SqliteSyncStorage> store = resources.syncStore;
     const std::shared_ptr<LocalAccessRepository> access = resources.accessRepository;
     const QPointer<SyncEngine> sync(&engine);
+    const CustomerRefresh refresh = makeCustomerRefresh(store, engine);
 
     OnlineCustomerHooks hooks;
     hooks.onlineCustomerCreation = [creation](LocalCustomerDraft draft, QString requestId) {
         return createOnline(creation, std::move(draft), std::move(requestId));
     };
-    hooks.afterOnlineCustomerCreation = [store, sync](TerminalRegistration registration,
-                                                      CreatedCustomerIdentity identity) {
-        return refreshCustomer(store, sync, registration, identity.id);
+    hooks.afterOnlineCustomerCreation = [refresh](TerminalRegistration registration, CreatedCustomerIdentity identity) {
+        return refresh(registration, identity.id);
     };
     hooks.onlineCustomerSearch = [access, store, sync](QString query) {
         return searchCustomers(access, store, sync, std::move(query));
     };
-    hooks.afterCustomerSelection = [store, sync](TerminalRegistration registration, qint64 customerId) {
-        return refreshCustomer(store, sync, registration, customerId);
-    };
+    hooks.afterCustomerSelection = refresh;
     return hooks;
 }
 
-SalesServicesHolder::SalesServicesHolder(const OperationalResources& resources, SyncEngine& engine)
-    : resources_(resources), engine_(engine)
+SalesServicesHolder::SalesServicesHolder(const OperationalResources& resources, SyncEngine& engine,
+                                         SharedTillPorts& ports)
+    : resources_(resources), engine_(engine), ports_(ports)
 {
 }
 
@@ -122,16 +106,10 @@ bool SalesServicesHolder::holdsApprovedCardPayment(const DashboardSession& sessi
                        [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
 }
 
-void SalesServicesHolder::ensurePorts()
+LocalSalesController* SalesServicesHolder::saleController(const DashboardSession& session)
 {
-    if (dialogs_) return;
-    syncStatus_ = std::make_unique<ApiExternalSyncStatus>(*resources_.syncApi);
-    cardTerminal_ = std::make_unique<KavoCardPaymentTerminal>();
-    const auto printService = std::make_shared<QtPrintService>();
-    receiptPrinter_ = std::make_unique<NativePdfReceiptPrinter>(makeSlipPrintJob(printService));
-    creditNotes_ = std::make_unique<HttpCreditNoteService>(*resources_.erpApiClient);
-    creditNotePrinter_ = std::make_unique<NativePdfCreditNotePrinter>(makeSlipPrintJob(printService));
-    dialogs_ = makeModalSaleDialogs();
+    const auto* holder = static_cast<const SaleSessionHolder*>(session.find(sessionKey()));
+    return holder ? &holder->controller() : nullptr;
 }
 
 DashboardPageFactory SalesServicesHolder::pageFactory()
@@ -139,20 +117,20 @@ DashboardPageFactory SalesServicesHolder::pageFactory()
     return [this](const DashboardPageContext& context) -> QWidget* {
         const LocalAccessState& access = context.accessState;
         if (!access.terminal || !access.employee || !access.shift) return nullptr;
-        ensurePorts();
+        if (!dialogs_) dialogs_ = makeModalSaleDialogs();
         QObject* kept = context.session.keep(sessionKey(), [this, &access]() -> QObject* {
             return new SaleSessionHolder(LocalSalesControllerParts{
                 .repository = salesRepository(),
-                .syncStatus = *syncStatus_,
-                .cardTerminal = *cardTerminal_,
-                .receiptPrinter = *receiptPrinter_,
-                .creditNotes = *creditNotes_,
-                .creditNotePrinter = *creditNotePrinter_,
+                .syncStatus = ports_.syncStatus(),
+                .cardTerminal = ports_.cardTerminal(),
+                .receiptPrinter = ports_.receiptPrinter(),
+                .creditNotes = ports_.creditNotes(),
+                .creditNotePrinter = ports_.creditNotePrinter(),
                 .confirmNextReceipt = {},
                 .registration = *access.terminal,
                 .employee = *access.employee,
                 .shift = *access.shift,
-                .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                .newUuid = ports_.newTransactionId(),
                 .draftStore = *resources_.saleDraftStore,
                 .clock = clock_});
         });

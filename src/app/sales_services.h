@@ -2,7 +2,8 @@
 
 // The sales' share of the wiring: the copy of the gate's sales repository that reaches the ERP for
 // customers (creation through the shared ERP client, search and the refreshes through the one
-// synchronisation engine), made once on first use and kept as long as the wiring.
+// synchronisation engine), made once on first use and kept as long as the wiring. The sale screen's
+// devices, credit-note service and transaction keys are the till's shared ones (SharedTillPorts).
 
 #include "app/operational_resources.h"
 #include "core/support/clock.h"
@@ -13,13 +14,10 @@
 
 namespace valtora {
 
-class ApiExternalSyncStatus;
-class CardPaymentTerminal;
-class CreditNotePrinter;
-class CreditNoteService;
+class LocalSalesController;
 class LocalSalesRepository;
-class NativeReceiptPrinter;
 class SaleDialogs;
+class SharedTillPorts;
 class SqliteLocalSalesRepository;
 class SyncEngine;
 
@@ -34,8 +32,8 @@ OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resource
 
 class SalesServicesHolder {
 public:
-    // Borrows the resources and the engine, which outlive the holder.
-    SalesServicesHolder(const OperationalResources& resources, SyncEngine& engine);
+    // Borrows the resources, the engine and the till's ports, which outlive the holder.
+    SalesServicesHolder(const OperationalResources& resources, SyncEngine& engine, SharedTillPorts& ports);
     ~SalesServicesHolder();
 
     // The sales repository with the customer hooks, made on first use.
@@ -51,19 +49,18 @@ public:
 
     // Whether the session's sale in progress holds a card payment the terminal approved.
     static bool holdsApprovedCardPayment(const DashboardSession& session);
+    // The session's sale controller, or null before the point-of-sale section was first opened.
+    static LocalSalesController* saleController(const DashboardSession& session);
+
+    // The ports the sale screens are made with.
+    SharedTillPorts& ports() const { return ports_; }
 
 private:
-    void ensurePorts();
-
     const OperationalResources& resources_;
     SyncEngine& engine_;
+    SharedTillPorts& ports_;
     SystemClock clock_;
     std::unique_ptr<SqliteLocalSalesRepository> repository_;
-    std::unique_ptr<ApiExternalSyncStatus> syncStatus_;
-    std::unique_ptr<CardPaymentTerminal> cardTerminal_;
-    std::unique_ptr<NativeReceiptPrinter> receiptPrinter_;
-    std::unique_ptr<CreditNoteService> creditNotes_;
-    std::unique_ptr<CreditNotePrinter> creditNotePrinter_;
     std::unique_ptr<SaleDialogs> dialogs_;
 };
 

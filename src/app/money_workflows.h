@@ -1,0 +1,81 @@
+#pragma once
+
+// The wiring's one holder of the money workflows: the normal return, the debtor return, the
+// payment on account and the lay-by payment. Each workflow is made once, when a page first asks
+// for it, and kept as long as the wiring; every one is made from the same parts held here: the
+// gate's transaction repository, the shared ERP client, the till's shared ports (status port, card
+// terminal, credit-note service, printers, transaction keys), the one synchronisation engine, and
+// the callbacks through which the workflows reach the engine.
+//
+// The holder borrows all of these; the gate and the wiring outlive it.
+
+#include "app/operational_resources.h"
+#include "app/sync_engine_callbacks.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace valtora {
+
+class ErpApiClient;
+class LocalTransactionRepository;
+class SharedTillPorts;
+class SyncEngine;
+
+class MoneyWorkflowsHolder {
+public:
+    MoneyWorkflowsHolder(const OperationalResources& resources, SyncEngine& engine, SharedTillPorts& ports);
+    ~MoneyWorkflowsHolder();
+
+    MoneyWorkflowsHolder(const MoneyWorkflowsHolder&) = delete;
+    MoneyWorkflowsHolder& operator=(const MoneyWorkflowsHolder&) = delete;
+
+    // ---- What the workflows are made from -----------------------------------------------------
+
+    // The gate's one transaction repository.
+    LocalTransactionRepository& transactionRepository() const { return *resources_.transactionRepository; }
+    // The gate's ERP client; every money gateway is made on the HTTP client it holds.
+    ErpApiClient& erpApiClient() const { return *resources_.erpApiClient; }
+    // The till's ports, the same ones the sale screen has.
+    SharedTillPorts& ports() const { return ports_; }
+    SyncEngine& syncEngine() const { return engine_; }
+
+    // The customer refresh of debtor payments and debtor returns (before the first post of a
+    // payment, after the selection of a debtor).
+    const CustomerRefresh& customerRefresh() const { return customerRefresh_; }
+
+    // The upload-first runner of debtor payments and debtor returns: the terminal's pending local
+    // work goes up (nothing comes down), then the action runs while the engine is held, so no
+    // synchronisation run starts between the readiness check inside the action and the ERP call
+    // after it. Answers the action's result.
+    template <typename Result>
+    QCoro::Task<Result> runAfterUpload(const TerminalRegistration& terminal,
+                                       std::function<QCoro::Task<Result>()> action) const
+    {
+        return valtora::runAfterUpload<Result>(resources_.syncStore, QPointer<SyncEngine>(&engine_), terminal,
+                                               std::move(action));
+    }
+
+    // ---- The workflows, each made on the first ask ---------------------------------------------
+    //
+    // The normal return: NormalReturnWorkflow with the transaction repository, an
+    //   HttpOnlineReturnGateway on the shared client and the customer refresh.
+    // The debtor return: OnlineDebtorReturnWorkflow with requireDebtorReturnReady, the shared status
+    //   port, the transaction repository, an HttpOnlineDebtorReturnGateway, the debtor return
+    //   refresh, the customer refresh and runAfterUpload.
+    // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
+    //   status port, the transaction repository, an HttpDebtorPaymentGateway, the debtor payment
+    //   refresh (with the shared credit-note service), the customer refresh and runAfterUpload.
+    // The lay-by payment: OnlineLaybyPaymentWorkflow with the lay-by refresh, the lay-by readiness
+    //   runner, the shared status port, an HttpLaybyPaymentGateway and the customer refresh.
+
+private:
+    const OperationalResources& resources_;
+    SyncEngine& engine_;
+    SharedTillPorts& ports_;
+    CustomerRefresh customerRefresh_;
+};
+
+} // namespace valtora
