@@ -24,6 +24,8 @@ public:
     SqliteLocalTransactionRepository(OperationalDatabase& database, const Clock& clock);
 
     void requireDebtorReturnReady(const ReturnInvoice& invoice, const ReturnCommand& command) override;
+    void requireDebtorPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift,
+                                   qint64 customerId) override;
     QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) override;
     QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                  ReturnResult result) override;

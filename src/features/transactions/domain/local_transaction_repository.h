@@ -2,6 +2,8 @@
 
 // The port through which the online money workflows touch the operational database: whether the
 // terminal may act now (the readiness checks), and the numbering and recording of returns.
+// The readiness checks run inside the engine's upload-first run, so rows that were only waiting for
+// upload are already synchronised when they look, and no run changes them before the ERP call.
 
 #include "features/transactions/domain/return_types.h"
 
@@ -19,6 +21,15 @@ public:
     // InvalidReturnException when debtor returns are off or the customer or the original invoice
     // carries work the ERP has not seen. Reads only.
     virtual void requireDebtorReturnReady(const ReturnInvoice& invoice, const ReturnCommand& command) = 0;
+
+    // Whether the terminal may take a payment on account of the customer in the shift, in this
+    // order: DebtorPaymentNotReadyException shiftClosed when the shift is not the terminal's open
+    // shift; SalesConfigurationException when the terminal row is missing or incomplete;
+    // DebtorPaymentNotReadyException terminalDisabled when debtor sales are off on the terminal,
+    // and unsyncedWork when the customer, or an invoice header, payment or line of the customer,
+    // carries work the ERP has not seen (any branch, soft-deleted rows included). Reads only.
+    virtual void requireDebtorPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift,
+                                           qint64 customerId) = 0;
 
     // The return invoice number reserved for the command's transaction UUID (once per UUID).
     virtual QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) = 0;
