@@ -24,6 +24,7 @@ public:
     SqliteLocalTransactionRepository(OperationalDatabase& database, const Clock& clock);
 
     void requireDebtorReturnReady(const ReturnInvoice& invoice, const ReturnCommand& command) override;
+    void requireLaybyPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift) override;
     QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) override;
     QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                  ReturnResult result) override;

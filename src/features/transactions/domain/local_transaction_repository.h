@@ -20,6 +20,11 @@ public:
     // carries work the ERP has not seen. Reads only.
     virtual void requireDebtorReturnReady(const ReturnInvoice& invoice, const ReturnCommand& command) = 0;
 
+    // Throws InvalidCheckoutException when the shift is not the terminal's open shift,
+    // SalesConfigurationException when the terminal row is missing or incomplete, and
+    // InvalidLaybyException when lay-bys are off for the terminal. Reads only.
+    virtual void requireLaybyPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift) = 0;
+
     // The return invoice number reserved for the command's transaction UUID (once per UUID).
     virtual QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) = 0;
 
