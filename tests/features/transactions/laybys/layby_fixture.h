@@ -90,12 +90,15 @@ inline void addSupervisor(erpsim::ErpSimulator& erp)
 // A lay-by as erp-sim holds an uploaded one: header, one line and the payments made so far.
 // Answers its ERP id.
 inline qint64 seedLayby(erpsim::ErpSimulator& erp, const QString& number, double total,
-                        std::initializer_list<double> payments, qint64 customerId = 1)
+                        std::initializer_list<double> payments, qint64 customerId = 1, qint64 branchId = 10)
 {
     erpsim::ErpSimStore& store = erp.store();
     {
         QMutexLocker lock(&store.mutex);
         const QString guid = QStringLiteral("lay-") + number;
+        double paid = 0;
+        for (const double amount : payments)
+            paid += amount;
         store.tables.put(erpsim::invoicetables::header, guid,
                          {{QStringLiteral("invoice_no"), number},
                           {QStringLiteral("transaction_uuid"), QStringLiteral("tx-") + number},
@@ -103,17 +106,19 @@ inline qint64 seedLayby(erpsim::ErpSimulator& erp, const QString& number, double
                           {QStringLiteral("status"), QStringLiteral("E")},
                           {QStringLiteral("date"), QStringLiteral("2026-12-01 10:00:00")},
                           {QStringLiteral("shift_no"), QStringLiteral("S10-2-0001")},
-                          {QStringLiteral("branch_id"), 10},
+                          {QStringLiteral("branch_id"), branchId},
                           {QStringLiteral("terminal"), 2},
                           {QStringLiteral("customer_id"), customerId},
                           {QStringLiteral("first_name"), QStringLiteral("Naledi")},
                           {QStringLiteral("surname"), QStringLiteral("Khumalo")},
-                          {QStringLiteral("total_at"), total}});
+                          {QStringLiteral("total_at"), total},
+                          {QStringLiteral("balance"), total - paid},
+                          {QStringLiteral("void"), 0}});
         store.tables.put(erpsim::invoicetables::detail, guid + QStringLiteral("-l1"),
                          {{QStringLiteral("invoice_no"), number},
                           {QStringLiteral("invoice_det_no"), number + QStringLiteral("-1")},
                           {QStringLiteral("line"), 1},
-                          {QStringLiteral("branch_id"), 10},
+                          {QStringLiteral("branch_id"), branchId},
                           {QStringLiteral("product_id"), 501},
                           {QStringLiteral("quantity"), 1},
                           {QStringLiteral("total_at"), total}});
@@ -127,7 +132,7 @@ inline qint64 seedLayby(erpsim::ErpSimulator& erp, const QString& number, double
                               {QStringLiteral("amount"), amount},
                               {QStringLiteral("pay_type"), QStringLiteral("CA")},
                               {QStringLiteral("pay_type_id"), 1},
-                              {QStringLiteral("branch_id"), 10},
+                              {QStringLiteral("branch_id"), branchId},
                               {QStringLiteral("customer_id"), customerId},
                               {QStringLiteral("shift_no"), QStringLiteral("S10-2-0001")},
                               {QStringLiteral("terminal"), 2},
