@@ -10,8 +10,8 @@ namespace valtora::erpsim {
 void seedDemoLaybys(ErpSimStore& store)
 {
     QMutexLocker lock(&store.mutex);
-    const QString number = QStringLiteral("LB1-90001");
-    store.tables.put(invoicetables::header, QStringLiteral("demo-layby-90001"),
+    const QString number = QStringLiteral("LBRB000301");
+    store.tables.put(invoicetables::header, QStringLiteral("demo-layby-rb000301"),
                      {{QStringLiteral("invoice_no"), number},
                       {QStringLiteral("transaction_uuid"), QStringLiteral("5f0c9a52-3c1e-4a7e-9d0b-1d7a3f2c9001")},
                       {QStringLiteral("type"), QStringLiteral("LBY")},
@@ -30,7 +30,7 @@ void seedDemoLaybys(ErpSimStore& store)
                       {QStringLiteral("balance"), 650.0},
                       {QStringLiteral("paid"), 0},
                       {QStringLiteral("void"), 0}});
-    store.tables.put(invoicetables::detail, QStringLiteral("demo-layby-90001-l1"),
+    store.tables.put(invoicetables::detail, QStringLiteral("demo-layby-rb000301-l1"),
                      {{QStringLiteral("invoice_no"), number},
                       {QStringLiteral("invoice_det_no"), number + QStringLiteral("-1")},
                       {QStringLiteral("line"), 1},
@@ -55,7 +55,7 @@ void seedDemoLaybys(ErpSimStore& store)
                                 {"P3", "2026-11-30 09:05:00", "CC", 2, 150.0}};
     for (const Payment& payment : payments) {
         const QString paymentNo = number + QLatin1Char('-') + QLatin1String(payment.suffix);
-        store.tables.put(invoicetables::payment, QStringLiteral("demo-layby-90001-") + QLatin1String(payment.suffix),
+        store.tables.put(invoicetables::payment, QStringLiteral("demo-layby-rb000301-") + QLatin1String(payment.suffix),
                          {{QStringLiteral("invoice_no"), number},
                           {QStringLiteral("invoice_payment_no"), paymentNo},
                           {QStringLiteral("referrence"), QString()},

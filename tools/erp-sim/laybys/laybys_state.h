@@ -83,7 +83,7 @@ class ErpSimulator;
 // receipt, all on the device session.
 void addLaybyEndpoints(ErpSimulator& simulator, ErpSimLaybys& laybys);
 
-// The demo's lay-by: LB1-90001 of Naledi Khumalo (customer 1) at Rosebank, R 1 200.00 with a
+// The demo's lay-by: LBRB000301 of Naledi Khumalo (customer 1) at Rosebank, R 1 200.00 with a
 // deposit and two instalments paid and R 650.00 left.
 void seedDemoLaybys(ErpSimStore& store);
 

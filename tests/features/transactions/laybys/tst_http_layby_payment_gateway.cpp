@@ -273,6 +273,18 @@ private slots:
         QCOMPARE(conn_->lastQuery(Method::Get, routes::laybySearch), QStringLiteral("q=khumalo&unpaidOnly=true"));
     }
 
+    void theDemoLaybyOfKhumalo()
+    {
+        seedDemoLaybys(conn_->erp.store());
+        const auto found = await(gateway_->searchLaybys(QStringLiteral("LBRB")));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.front().customerName, QStringLiteral("Naledi Khumalo"));
+        QCOMPARE(found.front().total, dec("1200"));
+        QCOMPARE(found.front().balance, dec("650"));
+        QVERIFY(found.front().isActive());
+        QCOMPARE(await(gateway_->loadHistory(found.front().invoiceHeaderId)).size(), 3);
+    }
+
     void aHistoryAmountWithACommaIsUnreadable()
     {
         conn_->answerNext(Method::Get, QStringLiteral("/api/layby-payment/history/%1").arg(id_),
