@@ -20,7 +20,8 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
       rfidRehab_(sync_, [this] {
           const auto device = sync_.devices().latestDevice();
           return device ? device->identity.branchId : qint64{0};
-      })
+      }),
+      laybys_(store_)
 {
     addSyncEndpoints(simulator, sync_);
     addIbtEndpoints(simulator, ibt_);
@@ -30,6 +31,13 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
     addReprintEndpoints(simulator, reprints_);
     addReportEndpoints(simulator, reports_);
     addRfidRehabEndpoints(simulator, rfidRehab_);
+    addLaybyEndpoints(simulator, laybys_);
+    // The final invoice of a paid-off lay-by is printed through the reprints' invoice jobs.
+    reprints_.setOtherInvoiceJobs([this](const QJsonObject& body) -> std::optional<std::pair<int, QJsonObject>> {
+        const auto answer = laybys_.finalInvoiceJobs(body);
+        if (!answer) return std::nullopt;
+        return std::pair{answer->status, answer->body};
+    });
     addSupervisorCheck(simulator);
 }
 

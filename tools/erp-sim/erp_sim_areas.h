@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ibt/ibt_state.h"
+#include "laybys/laybys_state.h"
 #include "operations/erp_sim_reports.h"
 #include "operations/erp_sim_rfid_rehab.h"
 #include "reprints/erp_sim_reprints.h"
@@ -40,6 +41,7 @@ public:
     ErpSimReprints& reprints() { return reprints_; }
     ErpSimReports& reports() { return reports_; }
     ErpSimRfidRehab& rfidRehab() { return rfidRehab_; }
+    ErpSimLaybys& laybys() { return laybys_; }
 
 private:
     void addSupervisorCheck(ErpSimulator& simulator);
@@ -53,6 +55,7 @@ private:
     ErpSimReprints reprints_;
     ErpSimReports reports_;
     ErpSimRfidRehab rfidRehab_;
+    ErpSimLaybys laybys_;
 };
 
 } // namespace valtora::erpsim

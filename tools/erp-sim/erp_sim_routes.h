@@ -71,6 +71,17 @@ inline constexpr QLatin1StringView salespersonReport{"/api/pos/reports/sales/sal
 inline constexpr QLatin1StringView customerSalesReport{"/api/pos/reports/customer-sales"};
 inline constexpr QLatin1StringView inventorySearch{"/api/inventory-lookup/search"};
 
+// Lay-bys after their deposit (device session): search, the lay-by and its payments, an
+// instalment, expiry and refund, and the instalment's receipt (the final invoice's jobs are
+// reprintInvoiceJobs above, the supervisor check validateAuthorizer).
+inline constexpr QLatin1StringView laybySearch{"/api/layby-payment/search"};
+inline constexpr QLatin1StringView laybyInvoice{"/api/layby-payment/invoice/{id}"};
+inline constexpr QLatin1StringView laybyHistory{"/api/layby-payment/history/{id}"};
+inline constexpr QLatin1StringView laybyPayment{"/api/layby-payment"};
+inline constexpr QLatin1StringView laybyExpire{"/api/layby-expire"};
+inline constexpr QLatin1StringView laybyRefund{"/api/layby-refund"};
+inline constexpr QLatin1StringView laybyPaymentReceipt{"/api/slip-print/print-layby-payment"};
+
 // RFID tag rehabilitation of a tag the terminal does not know (device session).
 inline constexpr QLatin1StringView rfidRehab{"/api/rfid-rehab/rehab"};
 

@@ -128,6 +128,11 @@ ErpSimRfidRehab& ErpSimulator::rfidRehab()
     return areas_->rfidRehab();
 }
 
+ErpSimLaybys& ErpSimulator::laybys()
+{
+    return areas_->laybys();
+}
+
 bool ErpSimulator::listen(quint16 port)
 {
     if (isListening()) return false;

@@ -6,6 +6,7 @@
 #include "demo_histories.h"
 #include "erp_simulator.h"
 #include "ibt/demo_transfers.h"
+#include "laybys/laybys_state.h"
 #include "operations/erp_sim_reports_demo.h"
 #include "operations/erp_sim_rfid_rehab.h"
 #include "reprints/erp_sim_reprints.h"
@@ -178,6 +179,7 @@ int main(int argc, char* argv[])
             seedDemoTransfers(simulator.ibt(), simulator.sync(), catalogue);
             valtora::erpsim::seedDemoHistories(simulator.sync(), catalogue, QDate::currentDate());
             valtora::erpsim::seedDemoReturns(simulator.returns());
+            valtora::erpsim::seedDemoLaybys(simulator.store());
             valtora::erpsim::seedDemoReprints(simulator.reprints(), simulator.shifts(), simulator.state().nowUtc());
             valtora::erpsim::seedDemoReports(simulator.reports(), simulator.sync(), QDate::currentDate());
             valtora::erpsim::seedDemoRfidRehab(simulator.rfidRehab(), simulator.sync());

@@ -166,6 +166,12 @@ ErpAnswerReading ErpAnswerReading::deviceSession()
             ErpTexts::asWritten};
 }
 
+ErpAnswerReading ErpAnswerReading::laybys()
+{
+    return {ErpKeyMatch::withoutCase, ErpDuplicateKeys::firstWins, ErpBooleans::jsonTrueOnly,
+            ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
+}
+
 const Json* ErpAnswer::find(const Json& object, std::string_view key, const ErpAnswerReading& reading)
 {
     if (!object.is_object()) return nullptr;

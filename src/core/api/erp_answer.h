@@ -90,6 +90,8 @@ struct ErpAnswerReading {
     static ErpAnswerReading errorBodies();
     // The device session's refresh answer: each key exactly, else without case; texts as sent.
     static ErpAnswerReading deviceSession();
+    // Lay-bys: keys without case (the first wins), flags only as the JSON true, numeric text read.
+    static ErpAnswerReading laybys();
 
     friend bool operator==(const ErpAnswerReading&, const ErpAnswerReading&) = default;
 };

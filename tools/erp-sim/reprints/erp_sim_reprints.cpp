@@ -104,11 +104,22 @@ std::pair<int, QJsonObject> ErpSimReprints::invoiceByNo(const QString& invoiceNo
                                           {QStringLiteral("totalAt"), invoice.totalAt}}}}};
 }
 
+void ErpSimReprints::setOtherInvoiceJobs(OtherInvoiceJobs other)
+{
+    QMutexLocker lock(&mutex_);
+    otherInvoiceJobs_ = std::move(other);
+}
+
 std::pair<int, QJsonObject> ErpSimReprints::invoiceJobs(const QJsonObject& body) const
 {
     QMutexLocker lock(&mutex_);
     const auto found = invoices_.find(textOf(body, "invoiceNo"));
-    if (found == invoices_.end()) return missing(QStringLiteral("The invoice"));
+    if (found == invoices_.end()) {
+        if (otherInvoiceJobs_) {
+            if (auto other = otherInvoiceJobs_(body)) return *other;
+        }
+        return missing(QStringLiteral("The invoice"));
+    }
     const bool gift = body.value(QStringLiteral("printGiftInvoice")).toBool();
     const bool debtorReceipt = body.value(QStringLiteral("printDebtorReceipt")).toBool();
     QJsonArray jobs;

@@ -12,7 +12,9 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace valtora::erpsim {
@@ -50,6 +52,9 @@ public:
     void putCustomer(qint64 id, const QString& customerNo, const QString& name);
     // Kept under its customer and "paymentNumber".
     void putReceipt(qint64 customerId, const QJsonObject& receipt);
+    // Answers the invoice jobs of numbers not put here (another area's documents), when it has them.
+    using OtherInvoiceJobs = std::function<std::optional<std::pair<int, QJsonObject>>(const QJsonObject& body)>;
+    void setOtherInvoiceJobs(OtherInvoiceJobs other);
 
     // The answers (status and body).
     std::pair<int, QJsonObject> invoiceByNo(const QString& invoiceNo) const;
@@ -73,6 +78,7 @@ private:
     QHash<QString, QJsonObject> laybyPayments_;
     QList<QJsonObject> customers_;
     QHash<QString, QJsonObject> receipts_; // "<customerId>/<paymentNumber>"
+    OtherInvoiceJobs otherInvoiceJobs_;
 };
 
 // The reprint endpoints, served from `reprints`.

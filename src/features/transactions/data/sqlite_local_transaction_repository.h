@@ -26,6 +26,7 @@ public:
     void requireDebtorReturnReady(const ReturnInvoice& invoice, const ReturnCommand& command) override;
     void requireDebtorPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift,
                                    qint64 customerId) override;
+    void requireLaybyPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift) override;
     QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) override;
     QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                  ReturnResult result) override;

@@ -31,6 +31,11 @@ public:
     virtual void requireDebtorPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift,
                                            qint64 customerId) = 0;
 
+    // Throws InvalidCheckoutException when the shift is not the terminal's open shift,
+    // SalesConfigurationException when the terminal row is missing or incomplete, and
+    // InvalidLaybyException when lay-bys are off for the terminal. Reads only.
+    virtual void requireLaybyPaymentReady(const TerminalRegistration& terminal, const LocalShift& shift) = 0;
+
     // The return invoice number reserved for the command's transaction UUID (once per UUID).
     virtual QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) = 0;
 

@@ -1,0 +1,310 @@
+// The lay-by workflow's guards, with the real gateway against erp-sim over loopback TLS and the
+// synchronisation callbacks as recorders: one money operation per lay-by, a lay-by blocked after an
+// unknown outcome, results kept per command object, the refresh retried alone.
+
+#include "layby_fixture.h"
+
+#include "erp-sim/erp_sim_routes.h"
+#include "features/transactions/application/layby_payment_workflow.h"
+#include "features/transactions/data/http_layby_payment_gateway.h"
+#include "support/erp_sim_connection.h"
+
+#include <QLoggingCategory>
+#include <QtTest>
+
+#include <QCoro/QCoroSignal>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using namespace valtora::test;
+using namespace valtora::test::laybys;
+
+namespace {
+
+class FakeStatus final : public ExternalSyncStatusPort {
+public:
+    ExternalSyncState state = ExternalSyncState::online;
+    QCoro::Task<ExternalSyncState> currentState() override { co_return state; }
+};
+
+} // namespace
+
+// Holds whatever awaits it until open() is called.
+class Gate : public QObject {
+    Q_OBJECT
+
+public:
+    void open() { emit opened(); }
+
+signals:
+    void opened();
+};
+
+class TestLaybyPaymentWorkflow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ErpSimConnection> conn_;
+    std::shared_ptr<FakeStatus> status_;
+    std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow_;
+    QStringList calls_;
+    bool failAccepted_ = false;
+    bool failReadiness_ = false;
+    bool offlineAfterReadiness_ = false;
+    Gate* acceptedGate_ = nullptr;
+    qint64 id_ = 0;
+
+    int payments() { return conn_->count(Method::Post, routes::laybyPayment); }
+
+    std::shared_ptr<const LaybyPaymentCommand> command(const char* amount, qint64 id = 0)
+    {
+        return std::make_shared<const LaybyPaymentCommand>(instalment(id ? id : id_, amount));
+    }
+
+    // The failure a task raises, as the very object it is (none when it succeeds).
+    template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task)
+    {
+        try {
+            await(std::move(task));
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false")); }
+
+    void init()
+    {
+        conn_ = std::make_unique<ErpSimConnection>();
+        addSupervisor(conn_->erp);
+        id_ = seedLayby(conn_->erp, QStringLiteral("LB10-00001"), 1000, {500});
+        status_ = std::make_shared<FakeStatus>();
+        calls_.clear();
+        failAccepted_ = failReadiness_ = offlineAfterReadiness_ = false;
+        acceptedGate_ = nullptr;
+        workflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
+            std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_,
+            [this](TerminalRegistration, qint64 customerId) -> QCoro::Task<void> {
+                calls_.append(QStringLiteral("customer %1").arg(customerId));
+                co_return;
+            },
+            [this](TerminalRegistration, LocalShift) -> QCoro::Task<void> {
+                calls_.append(QStringLiteral("ready"));
+                if (failReadiness_) throw InvalidLaybyException();
+                if (offlineAfterReadiness_) status_->state = ExternalSyncState::offline;
+                co_return;
+            },
+            [this](TerminalRegistration, QString invoiceNo) -> QCoro::Task<void> {
+                calls_.append(QStringLiteral("accepted ") + invoiceNo);
+                if (acceptedGate_) co_await qCoro(acceptedGate_, &Gate::opened);
+                if (failAccepted_) throw std::runtime_error("The refresh failed.");
+            });
+    }
+
+    void cleanup()
+    {
+        workflow_.reset();
+        conn_.reset();
+    }
+
+    void anInstalmentRefreshesBeforeAndAfter()
+    {
+        const LaybyPaymentResult result = await(workflow_->postPayment(command("100")));
+        QVERIFY(result.refreshed);
+        QCOMPARE(calls_, QStringList({"customer 1", "ready", "customer 1", "accepted LB10-00001"}));
+        QCOMPARE(payments(), 1);
+    }
+
+    void twoInstalmentsOfOneLaybyTogether()
+    {
+        auto first = workflow_->postPayment(command("100"));
+        QCOMPARE(outcomeOf(workflow_->postPayment(command("50"))),
+                 QStringLiteral("rejected - A layby operation is already running."));
+        QCOMPARE(outcomeOf(workflow_->ensurePaymentReady(id_)),
+                 QStringLiteral("rejected - Layby is unavailable for payment."));
+        await(std::move(first));
+        QCOMPARE(payments(), 1);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+    }
+
+    void instalmentsOfTwoLaybysTogether()
+    {
+        const qint64 other = seedLayby(conn_->erp, QStringLiteral("LB10-00002"), 300, {100});
+        auto first = workflow_->postPayment(command("100"));
+        auto second = workflow_->postPayment(command("50", other));
+        await(std::move(first));
+        await(std::move(second));
+        QCOMPARE(payments(), 2);
+    }
+
+    // A lost answer blocks the lay-by until restart: every later operation on it raises the very
+    // same failure and nothing is sent; the cached result of another command stays answered.
+    void anUnknownOutcomeBlocksTheLayby()
+    {
+        const auto done = command("10");
+        await(workflow_->postPayment(done));
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        const std::exception_ptr first = failureOf(workflow_->postPayment(command("100")));
+        QVERIFY(first);
+        const int requests = conn_->requests();
+        const auto sameFailure = [&first](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const LaybyOutcomeUnknownException& e) {
+                try {
+                    std::rethrow_exception(first);
+                } catch (const LaybyOutcomeUnknownException& original) {
+                    return &e == &original;
+                }
+            } catch (...) {
+            }
+            return false;
+        };
+        QVERIFY(sameFailure(failureOf(workflow_->postPayment(command("100")))));
+        QVERIFY(sameFailure(failureOf(workflow_->expire(std::make_shared<const LaybyActionCommand>(action(id_))))));
+        QVERIFY(
+            sameFailure(failureOf(workflow_->refund(std::make_shared<const LaybyActionCommand>(action(id_, cash()))))));
+        QVERIFY(sameFailure(failureOf(workflow_->ensurePaymentReady(id_))));
+        QVERIFY(sameFailure(failureOf(workflow_->ensureActionReady(id_))));
+        QVERIFY(sameFailure(
+            failureOf(workflow_->prepareRefund(std::make_shared<const LaybyActionCommand>(action(id_, cash()))))));
+        QCOMPARE(conn_->requests(), requests);
+        QCOMPARE(await(workflow_->postPayment(done)).amountPaid, dec("10"));
+        QCOMPARE(conn_->requests(), requests);
+        // The ERP did take it: the ledger holds both, the terminal sent the second once.
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 2);
+    }
+
+    void aRefusalLeavesTheLaybyIdle()
+    {
+        const auto same = command("100");
+        conn_->answerNext(Method::Post, routes::laybyPayment, R"({"message":"Not now."})", 409);
+        QCOMPARE(outcomeOf(workflow_->postPayment(same)), QStringLiteral("rejected 409 Not now."));
+        QCOMPARE(outcomeOf(workflow_->postPayment(same)), QStringLiteral("ok"));
+        QCOMPARE(payments(), 2);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+    }
+
+    void aFailedRefreshIsRetriedAlone()
+    {
+        const auto same = command("100");
+        failAccepted_ = true;
+        QVERIFY(!await(workflow_->postPayment(same)).refreshed);
+        failAccepted_ = false;
+        calls_.clear();
+        const LaybyPaymentResult again = await(workflow_->postPayment(same));
+        QVERIFY(again.refreshed);
+        QCOMPARE(again.amountPaid, dec("100"));
+        QCOMPARE(calls_, QStringList({"customer 1", "accepted LB10-00001"}));
+        QCOMPARE(payments(), 1);
+    }
+
+    void twoRetriesShareOneRefresh()
+    {
+        const auto same = command("100");
+        failAccepted_ = true;
+        await(workflow_->postPayment(same));
+        failAccepted_ = false;
+        calls_.clear();
+        Gate gate;
+        acceptedGate_ = &gate;
+        auto first = workflow_->postPayment(same);
+        auto second = workflow_->postPayment(same);
+        QTRY_COMPARE(calls_.size(), 2);
+        gate.open();
+        QVERIFY(await(std::move(first)).refreshed);
+        QVERIFY(await(std::move(second)).refreshed);
+        QCOMPARE(calls_, QStringList({"customer 1", "accepted LB10-00001"}));
+    }
+
+    void aRefreshedResultIsAnsweredEvenOffline()
+    {
+        const auto same = command("100");
+        await(workflow_->postPayment(same));
+        status_->state = ExternalSyncState::offline;
+        calls_.clear();
+        const int requests = conn_->requests();
+        QVERIFY(await(workflow_->postPayment(same)).refreshed);
+        QCOMPARE(conn_->requests(), requests);
+        QVERIFY(calls_.isEmpty());
+    }
+
+    void aNewCommandOfTheSameAmountIsPostedAgain()
+    {
+        await(workflow_->postPayment(command("100")));
+        await(workflow_->postPayment(command("100")));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 2);
+    }
+
+    // A command made after an earlier one was let go may sit where the earlier one lived; it is a
+    // new instalment all the same.
+    void aCommandMadeAfterAnotherWasDestroyedIsPosted()
+    {
+        for (int round = 0; round < 20; ++round) {
+            auto earlier = command("10");
+            await(workflow_->postPayment(earlier));
+            earlier.reset();
+            QCOMPARE(await(workflow_->postPayment(command("10"))).paymentNo,
+                     QStringLiteral("LB10-00001-P%1").arg(2 * round + 3));
+        }
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 40);
+    }
+
+    void withoutCustomerOnlyTheLaybyIsRefreshed()
+    {
+        const qint64 anonymous = seedLayby(conn_->erp, QStringLiteral("LB10-00003"), 200, {50}, 0);
+        await(workflow_->postPayment(command("50", anonymous)));
+        QCOMPARE(calls_, QStringList({"ready", "accepted LB10-00003"}));
+    }
+
+    void offlineBeforeTheMoneyRequest()
+    {
+        offlineAfterReadiness_ = true;
+        QCOMPARE(outcomeOf(workflow_->postPayment(command("100"))), QStringLiteral("online"));
+        QCOMPARE(payments(), 0);
+        status_->state = ExternalSyncState::online;
+        offlineAfterReadiness_ = false;
+        QCOMPARE(outcomeOf(workflow_->postPayment(command("100"))), QStringLiteral("ok"));
+    }
+
+    void aReadinessFailurePassesAndSendsNothing()
+    {
+        failReadiness_ = true;
+        QCOMPARE(outcomeOf(workflow_->postPayment(command("100"))),
+                 QStringLiteral("other The lay-by is not eligible."));
+        QCOMPARE(payments(), 0);
+        failReadiness_ = false;
+        QCOMPARE(outcomeOf(workflow_->postPayment(command("100"))), QStringLiteral("ok"));
+    }
+
+    // An expiry and a refund of one command object are two operations.
+    void expiryAndRefundOfOneCommandAreApart()
+    {
+        const auto both = std::make_shared<const LaybyActionCommand>(action(id_, cash()));
+        await(workflow_->expire(both));
+        QCOMPARE(outcomeOf(workflow_->refund(both)), QStringLiteral("rejected - Layby is unavailable for refund."));
+        QCOMPARE(outcomeOf(workflow_->ensureActionReady(id_)),
+                 QStringLiteral("rejected - Layby is unavailable for payment."));
+    }
+
+    void aLaybyWithoutBalanceTakesNoInstalment()
+    {
+        await(workflow_->postPayment(command("500")));
+        QCOMPARE(outcomeOf(workflow_->ensurePaymentReady(id_)),
+                 QStringLiteral("rejected - Layby is unavailable for payment."));
+        QCOMPARE(outcomeOf(workflow_->ensureActionReady(id_)), QStringLiteral("ok"));
+    }
+
+    void readsNeedTheErpOnline()
+    {
+        status_->state = ExternalSyncState::offline;
+        QCOMPARE(outcomeOf(workflow_->searchLaybys(QString())), QStringLiteral("online"));
+        QCOMPARE(outcomeOf(workflow_->loadHistory(id_)), QStringLiteral("online"));
+        QCOMPARE(outcomeOf(workflow_->prepareFinalInvoice(QStringLiteral("LB10-00001"))), QStringLiteral("online"));
+        QCOMPARE(conn_->requests(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLaybyPaymentWorkflow)
+#include "tst_layby_payment_workflow.moc"
