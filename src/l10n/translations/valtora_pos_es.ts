@@ -1741,6 +1741,10 @@
         <source>Manual card payment requires exactly four numeric digits.</source>
         <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
     </message>
+    <message>
+        <source>The amount must be a number with at most one decimal point or comma, such as 12.50 or 12,50.</source>
+        <translation>El importe debe ser un número con, como máximo, una coma o un punto decimal; por ejemplo, 12,50 o 12.50.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::PaymentCollectionDialog</name>
