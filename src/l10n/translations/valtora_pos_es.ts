@@ -4031,4 +4031,15 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
         <translation>Número de turno</translation>
     </message>
 </context>
+<context>
+    <name>valtora::TransactionPaymentDialog</name>
+    <message>
+        <source>The credit note could not be validated. Check the number and try again.</source>
+        <translation>No se pudo validar la nota de crédito. Compruebe el número e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
+    </message>
+</context>
 </TS>
