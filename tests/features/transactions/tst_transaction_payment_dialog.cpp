@@ -10,6 +10,7 @@
 #include "features/sales/view/message_panel.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "support/await.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -380,6 +381,23 @@ private slots:
         QCOMPARE(f.dialog->parameters().change, Decimal());
         QVERIFY2(!f.enabled(QStringLiteral("payment_add")), "a tender may be added once nothing is owed");
         QVERIFY(f.enabled(QStringLiteral("payment_complete_sale")));
+    }
+
+    void noWayInChargesMoreThanIsOwed()
+    {
+        TenderFixture f;
+        f.open(QStringLiteral("100"));
+        QVERIFY(f.add(cashMethod, QStringLiteral("60")));
+        const PaymentCollectionParameters p = f.dialog->parameters();
+        const PaymentMethodOption cardOption = PaymentMethodOption::from(card);
+        // Straight to the add step, past the capture dialog's checks.
+        await(p.onAdd(PaymentCaptureInput{cardOption, money("40.01"), {}, PaymentCardCaptureMode::terminal}));
+        await(p.onAdd(PaymentCaptureInput{cardOption, money("0"), {}, PaymentCardCaptureMode::terminal}));
+        QVERIFY2(f.terminalSim.requests().isEmpty(), "the terminal was asked to charge more than is owed");
+        QCOMPARE(f.tenders().size(), 1);
+        await(p.onAdd(PaymentCaptureInput{cardOption, money("40"), {}, PaymentCardCaptureMode::terminal}));
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.tenders().size(), 2);
     }
 
     void nothingOwedLeavesOnlyCancel()

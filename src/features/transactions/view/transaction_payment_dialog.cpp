@@ -89,15 +89,22 @@ private:
         return configuration_.paymentTerminalHost && !configuration_.paymentTerminalHost->trimmed().isEmpty();
     }
 
+    Decimal tendered() const
+    {
+        Decimal sum;
+        for (const LocalSalePayment& tender : tenders_)
+            sum = sum + tender.amount;
+        return sum;
+    }
+
+    Decimal stillOwed() const { return std::min(due_, std::max(Decimal(), due_ - tendered())); }
+
     PaymentCollectionParameters parameters()
     {
         PaymentCollectionParameters p;
-        Decimal tendered;
-        for (const LocalSalePayment& tender : tenders_)
-            tendered = tendered + tender.amount;
         p.total = due_;
-        p.tendered = tendered;
-        p.due = std::min(due_, std::max(Decimal(), due_ - tendered));
+        p.tendered = tendered();
+        p.due = stillOwed();
         p.change = Decimal();
         if (!options_.singleTender || tenders_.isEmpty()) {
             for (const LocalPayType& payType : payTypes_)
@@ -149,6 +156,8 @@ private:
     QCoro::Task<> add(PaymentCaptureInput input)
     {
         if (busy_ || completed_ || (options_.singleTender && !tenders_.isEmpty())) co_return;
+        // The capture dialog refuses more than is still owed; no other way in may charge more either.
+        if (input.amount.signum() <= 0 || input.amount > stillOwed()) co_return;
         QPointer<TenderCollector> self(this);
         message_.clear();
 
@@ -202,7 +211,7 @@ private:
                     normalisedNoteNumber(held.reference) == normalisedNoteNumber(input.reference))
                     alreadyTaken = alreadyTaken + held.amount;
             }
-            if (!note || alreadyTaken + input.amount > note->balance) {
+            if (!note || note->used || alreadyTaken + input.amount > note->balance) {
                 showMessage(translated(creditNoteRefusedText));
                 co_return;
             }
