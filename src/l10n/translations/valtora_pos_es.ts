@@ -1741,6 +1741,10 @@
         <source>Manual card payment requires exactly four numeric digits.</source>
         <translation>El pago manual con tarjeta requiere exactamente cuatro dígitos numéricos.</translation>
     </message>
+    <message>
+        <source>The amount must be a number with at most one decimal point or comma, such as 12.50 or 12,50.</source>
+        <translation>El importe debe ser un número con, como máximo, una coma o un punto decimal; por ejemplo, 12,50 o 12.50.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::PaymentCollectionDialog</name>
@@ -4025,6 +4029,17 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     <message>
         <source>Shift number</source>
         <translation>Número de turno</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::TransactionPaymentDialog</name>
+    <message>
+        <source>The credit note could not be validated. Check the number and try again.</source>
+        <translation>No se pudo validar la nota de crédito. Compruebe el número e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
     </message>
 </context>
 </TS>

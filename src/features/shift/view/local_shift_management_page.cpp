@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/format/pos_formatters.h"
+#include "ui/format/typed_number.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_scroll_column.h"
@@ -643,11 +644,7 @@ LocalShiftManagementPage::~LocalShiftManagementPage()
 
 Decimal LocalShiftManagementPage::parseAmount(const QString& text)
 {
-    QString plain = text.trimmed();
-    plain.replace(u',', u'.');
-    const std::optional<Decimal> parsed = Decimal::parseLenient(plain.toStdString());
-    if (!parsed || parsed->signum() < 0) return Decimal();
-    return *parsed;
+    return readTypedNumber(text).value_or(Decimal());
 }
 
 void LocalShiftManagementPage::showSection(ShiftSection section)

@@ -44,8 +44,8 @@ public:
     ShiftSection section() const { return section_; }
     void showSection(ShiftSection section);
 
-    // An amount as typed: trimmed, "," read as ".", a text that does not parse or a negative number
-    // gives 0.
+    // An amount as typed, read as every typed number is (readTypedNumber): "," is the decimal
+    // point; a text that is not one number, a negative one included, gives 0.
     static Decimal parseAmount(const QString& text);
 
 protected:

@@ -8,9 +8,11 @@
 
 namespace valtora {
 
-// The numeric field of the sale dialogs: one line that keeps only the digits 0 to 9 and the point
-// of whatever is typed or pasted. More than one point can be typed; such text then reads as no
-// value.
+// The numeric field of the sale dialogs: one line that keeps whatever is typed or pasted, and reads
+// it as the tills read every typed number (readTypedNumber): a decimal comma is the decimal point,
+// and text that is not plainly one number reads as no value, for the dialog to refuse with a
+// message while the text stays there to be corrected. Dropping the characters it did not know
+// once turned "12,50" into 1250.
 class DecimalField : public QLineEdit {
     Q_OBJECT
 
@@ -21,12 +23,12 @@ public:
 
     QString label() const { return label_; }
     bool autofocus() const { return autofocus_; }
-    // The trimmed text as an exact decimal; none when it does not parse (empty, ".", "1.2.3").
+    // The text as an exact decimal; none when it does not read (empty, ".", "1.2.3", "1,234.50").
     std::optional<Decimal> value() const;
+    // Something is typed, and it is not a number.
+    bool holdsNoNumber() const;
 
     static std::optional<Decimal> parse(const QString& text);
-    // The text with every character other than 0-9 and "." dropped.
-    static QString keepDecimalCharacters(const QString& text);
 
 private:
     QString label_;

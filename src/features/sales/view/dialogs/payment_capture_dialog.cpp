@@ -25,6 +25,12 @@ QString incompleteText()
     return PaymentCaptureDialog::tr("Check the cart and payments. The transaction is incomplete or invalid.");
 }
 
+QString notANumberText()
+{
+    return PaymentCaptureDialog::tr(
+        "The amount must be a number with at most one decimal point or comma, such as 12.50 or 12,50.");
+}
+
 QString creditNoteFailureText()
 {
     return PaymentCaptureDialog::tr("The credit note could not be validated. Check the number and try again.");
@@ -260,6 +266,13 @@ void PaymentCaptureDialog::confirm()
     if (!method || validating_) return;
     const std::optional<Decimal> amount = amount_->value();
     const QString reference = reference_->text();
+    if (amount_->holdsNoNumber()) {
+        // The text stays as typed, selected, so that the cashier corrects it or types over it.
+        setError(notANumberText());
+        amount_->setFocus(Qt::OtherFocusReason);
+        amount_->selectAll();
+        return;
+    }
     if (!amount || amount->signum() <= 0 || *amount != amount->roundedHalfAwayFromZero(2)) {
         setError(incompleteText());
         return;

@@ -3,6 +3,7 @@
 #include "features/sales/view/dialogs/amount_metric.h"
 #include "features/sales/view/dialogs/payment_capture_button.h"
 #include "features/sales/view/dialogs/sale_dialog_texts.h"
+#include "features/sales/view/message_panel.h"
 #include "ui/dialogs/confirmation_question.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/glyphs/glyph_view.h"
@@ -105,6 +106,11 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body()->addWidget(scroll, 1);
+
+    message_ = new MessagePanel(QString(), true);
+    message_->setObjectName(QStringLiteral("payment_message"));
+    message_->hide();
+    body()->addWidget(message_);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -228,6 +234,8 @@ void PaymentCollectionDialog::render()
     }
     noTenders_->setVisible(p.tenders.isEmpty());
     busy_->setVisible(p.isPosting);
+    message_->setText(p.message);
+    message_->setVisible(!p.message.isEmpty());
     cancel_->setEnabled(p.canCancel && !p.isPosting);
     complete_->setText(p.completeLabel.value_or(tr("Complete sale")));
     complete_->setEnabled(mayComplete());

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace valtora {
 
 class AmountMetric;
+class MessagePanel;
 class PaymentCaptureButton;
 
 // What the collection dialog shows and whom it calls; the caller sets them again whenever the
@@ -50,6 +51,8 @@ struct PaymentCollectionParameters {
     // false keeps the tender. Empty: removed without asking.
     std::function<bool(QWidget* parent, const PaymentTenderView& tender)> confirmCardRefund;
     std::optional<QString> completeLabel;     // none: "Complete sale"
+    // A refusal to show above the buttons (a tender that was not added, and why); empty: none.
+    QString message;
 };
 
 // The amounts of a sale or payment, its tenders, an "Add payment" button that opens the capture
@@ -88,6 +91,7 @@ private:
     QVBoxLayout* tenderList_;
     QLabel* noTenders_;
     QProgressBar* busy_;
+    MessagePanel* message_;
     QPushButton* cancel_;
     QPushButton* complete_;
 };

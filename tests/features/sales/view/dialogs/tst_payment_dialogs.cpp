@@ -81,6 +81,8 @@ const QString onlyCash = QStringLiteral("Only cash may exceed the remaining bala
 const QString cashLimit = QStringLiteral("Cash tender may not exceed the remaining balance by more than R 200.00.");
 const QString manualCard = QStringLiteral("Manual card payment requires exactly four numeric digits.");
 const QString badNote = QStringLiteral("The credit note is invalid, used, or has insufficient balance.");
+const QString notANumber =
+    QStringLiteral("The amount must be a number with at most one decimal point or comma, such as 12.50 or 12,50.");
 const QString noteFailed = QStringLiteral("The credit note could not be validated. Check the number and try again.");
 
 PaymentCollectionParameters collection(Decimal total, QList<PaymentTenderView> tenders)
@@ -117,7 +119,7 @@ private slots:
         // Due 100 throughout.
         QTest::newRow("three decimals") << 0 << "10.005" << "" << true << false << incomplete;
         QTest::newRow("zero") << 0 << "0" << "" << true << false << incomplete;
-        QTest::newRow("not a number") << 0 << "ten" << "" << true << false << incomplete;
+        QTest::newRow("not a number") << 0 << "ten" << "" << true << false << notANumber;
         QTest::newRow("empty") << 0 << "" << "" << true << false << incomplete;
         QTest::newRow("two decimals") << 0 << "10.50" << "" << true << false << "";
         QTest::newRow("one decimal") << 0 << "10.5" << "" << true << false << "";
@@ -153,6 +155,56 @@ private slots:
             QCOMPARE(f.dialog->input()->amount, *Decimal::parse(amount.toStdString()));
             QCOMPARE(f.dialog->input()->reference, reference);
             QVERIFY(!f.dialog->input()->captureMode);
+        }
+    }
+
+    void anAmountIsReadAsTypedOrRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("added"); // empty: refused, with the message and the text kept
+        // Due 2000: an amount a hundred times too large would still fit under it.
+        QTest::newRow("decimal comma") << "12,50" << "12.50";
+        QTest::newRow("decimal point") << "12.50" << "12.50";
+        QTest::newRow("padded comma") << " 7,25 " << "7.25";
+        QTest::newRow("two commas") << "1,2,50" << "";
+        QTest::newRow("grouped thousands") << "1,234.50" << "";
+        QTest::newRow("currency sign") << "R12,50" << "";
+        QTest::newRow("minus") << "-12,50" << "";
+    }
+
+    // Through the sale screen's dialogs as the cashier uses them: "Add payment" on the collection
+    // dialog, the amount typed key by key into the capture dialog, Confirm.
+    void anAmountIsReadAsTypedOrRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, added);
+        QList<PaymentCaptureInput> tenders;
+        PaymentCollectionParameters p = collection(money("2000"), {});
+        p.onAdd = [&tenders](PaymentCaptureInput input) -> QCoro::Task<> {
+            tenders.append(input);
+            co_return;
+        };
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        click(&dialog, QStringLiteral("payment_add"));
+        PaymentCaptureButton* button = dialog.captureButton();
+        QTRY_VERIFY(button->captureDialog() != nullptr && button->captureDialog()->isVisible());
+        PaymentCaptureDialog* capture = button->captureDialog();
+        typeInto(capture, QStringLiteral("payment_amount_input"), typed);
+        click(capture, QStringLiteral("payment_confirm"));
+        if (added.isEmpty()) {
+            QVERIFY(capture->isVisible());
+            QCOMPARE(capture->errorText(), notANumber);
+            QVERIFY(control<QLabel>(capture, QStringLiteral("payment_error"))->isVisible());
+            QCOMPARE(control<QLineEdit>(capture, QStringLiteral("payment_amount_input"))->text(), typed);
+            QVERIFY(tenders.isEmpty());
+            click(capture, QStringLiteral("payment_cancel"));
+            QTRY_VERIFY(!button->isOpen());
+            QVERIFY(tenders.isEmpty());
+        } else {
+            QTRY_VERIFY(!button->isOpen());
+            QCOMPARE(tenders.size(), 1);
+            QCOMPARE(tenders.front().amount, money(added.toLatin1().constData()));
         }
     }
 

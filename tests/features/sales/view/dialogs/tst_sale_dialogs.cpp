@@ -61,16 +61,24 @@ class TestSaleDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void theNumericFieldKeepsDigitsAndPoints()
+    void theNumericFieldKeepsWhatIsTyped()
     {
         DecimalField field(QStringLiteral("Quantity"), true);
         field.show();
-        QTest::keyClicks(&field, QStringLiteral("a1-2b.5,x"));
-        QCOMPARE(field.text(), QStringLiteral("12.5"));
+        QTest::keyClicks(&field, QStringLiteral("12,5"));
+        QCOMPARE(field.text(), QStringLiteral("12,5"));
         QCOMPARE(field.value(), money("12.5"));
+        QVERIFY(!field.holdsNoNumber());
         QTest::keyClicks(&field, QStringLiteral("."));
-        QCOMPARE(field.text(), QStringLiteral("12.5."));
-        QVERIFY(!field.value()); // two points: no value
+        QCOMPARE(field.text(), QStringLiteral("12,5."));
+        QVERIFY(!field.value()); // two separators: no value, and nothing dropped
+        QVERIFY(field.holdsNoNumber());
+        field.clear();
+        QTest::keyClicks(&field, QStringLiteral("a1-2b"));
+        QCOMPARE(field.text(), QStringLiteral("a1-2b"));
+        QVERIFY(!field.value());
+        field.clear();
+        QVERIFY(!field.holdsNoNumber()); // empty is not refused text
     }
 
     void readsNumbersExactly_data()
@@ -84,6 +92,11 @@ private slots:
         QTest::newRow("two points") << "1.2.3" << "";
         QTest::newRow("negative") << "-5" << "";
         QTest::newRow("leading point") << ".5" << "0.5";
+        QTest::newRow("decimal comma") << "12,50" << "12.5";
+        QTest::newRow("quantity with a comma") << "1,5" << "1.5";
+        QTest::newRow("two commas") << "1,2,3" << "";
+        QTest::newRow("grouped thousands") << "1,234.50" << "";
+        QTest::newRow("letters among digits") << "1a2" << "";
     }
 
     void readsNumbersExactly()
