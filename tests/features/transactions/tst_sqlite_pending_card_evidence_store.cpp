@@ -57,7 +57,10 @@ struct Recovery {
         store = std::make_unique<SqlitePendingCardEvidenceStore>(*database);
     }
 
-    qint64 rows() { return await(database->query("SELECT count(*) FROM pending_card_evidence_entries")).at(0).at(0).integer(); }
+    qint64 rows()
+    {
+        return await(database->query("SELECT count(*) FROM pending_card_evidence_entries")).at(0).at(0).integer();
+    }
 };
 
 using Spoil = std::function<void(PendingCardEvidence&)>;
@@ -130,8 +133,10 @@ private slots:
     void incompleteApprovalIsRefusedAndNothingWritten_data()
     {
         QTest::addColumn<Spoil>("spoil");
-        QTest::newRow("blank command UUID") << Spoil([](PendingCardEvidence& e) { e.commandUuid = QStringLiteral("  "); });
-        QTest::newRow("no terminal transaction id") << Spoil([](PendingCardEvidence& e) { e.terminalTransactionId.clear(); });
+        QTest::newRow("blank command UUID")
+            << Spoil([](PendingCardEvidence& e) { e.commandUuid = QStringLiteral("  "); });
+        QTest::newRow("no terminal transaction id")
+            << Spoil([](PendingCardEvidence& e) { e.terminalTransactionId.clear(); });
         QTest::newRow("zero amount") << Spoil([](PendingCardEvidence& e) { e.amount = dec("0"); });
         QTest::newRow("negative amount") << Spoil([](PendingCardEvidence& e) { e.amount = dec("-150"); });
         QTest::newRow("no approval time") << Spoil([](PendingCardEvidence& e) { e.approvedAt = QDateTime(); });

@@ -26,9 +26,7 @@ PendingCardEvidenceUnreadableException::PendingCardEvidenceUnreadableException(c
     : std::runtime_error(QStringLiteral("The pending card approval %1 of command %2 cannot be read: %3 is not valid.")
                              .arg(terminalTransactionId, commandUuid, column)
                              .toStdString()),
-      commandUuid_(commandUuid),
-      terminalTransactionId_(terminalTransactionId),
-      column_(column)
+      commandUuid_(commandUuid), terminalTransactionId_(terminalTransactionId), column_(column)
 {
 }
 
@@ -41,11 +39,13 @@ QCoro::Task<> SqlitePendingCardEvidenceStore::keep(PendingCardEvidence evidence)
         throw std::invalid_argument("A pending card approval needs the card terminal's transaction id.");
     if (evidence.amount.signum() <= 0 || !evidence.amount.isTerminating())
         throw std::invalid_argument("A pending card approval needs an amount above zero.");
-    if (!evidence.approvedAt.isValid()) throw std::invalid_argument("A pending card approval needs the time of approval.");
+    if (!evidence.approvedAt.isValid())
+        throw std::invalid_argument("A pending card approval needs the time of approval.");
     if (evidence.terminalId <= 0) throw std::invalid_argument("A pending card approval needs the terminal's row id.");
 
     // Keeping the same approval again replaces it and keeps its place in the order.
-    co_await database_.query(R"sql(INSERT INTO pending_card_evidence_entries
+    co_await database_.query(
+        R"sql(INSERT INTO pending_card_evidence_entries
   (command_uuid, terminal_transaction_id, command_kind, amount, reference, shift_no, terminal_id,
    approved_at_utc_ms, terminal_answer)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)
@@ -57,11 +57,9 @@ ON CONFLICT (command_uuid, terminal_transaction_id) DO UPDATE SET
   terminal_id = excluded.terminal_id,
   approved_at_utc_ms = excluded.approved_at_utc_ms,
   terminal_answer = excluded.terminal_answer)sql",
-                             {utf8(uuid), utf8(transactionId), utf8(toText(evidence.kind)),
-                              evidence.amount.toString(), utf8(evidence.reference), utf8(evidence.shiftNo),
-                              static_cast<long long>(evidence.terminalId),
-                              static_cast<long long>(evidence.approvedAt.toMSecsSinceEpoch()),
-                              utf8(evidence.terminalAnswer)});
+        {utf8(uuid), utf8(transactionId), utf8(toText(evidence.kind)), evidence.amount.toString(),
+         utf8(evidence.reference), utf8(evidence.shiftNo), static_cast<long long>(evidence.terminalId),
+         static_cast<long long>(evidence.approvedAt.toMSecsSinceEpoch()), utf8(evidence.terminalAnswer)});
 }
 
 QCoro::Task<QList<PendingCardEvidence>> SqlitePendingCardEvidenceStore::pending(qint64 terminalId)
