@@ -35,7 +35,8 @@ QJsonObject erpLine(qint64 id, const char* detNo, qint64 productId, double quant
 
 } // namespace
 
-erpsim::ErpSimReturnableInvoice erpOriginal(qint64 customerId, qint64 id, const QString& number, qint64 firstLineId)
+erpsim::ErpSimReturnableInvoice erpOriginal(qint64 customerId, qint64 id, const QString& number, qint64 firstLineId,
+                                            qint64 firstProduct, qint64 secondProduct)
 {
     return erpsim::ErpSimReturnableInvoice{
         id, number, QStringLiteral("INV"),
@@ -46,8 +47,8 @@ erpsim::ErpSimReturnableInvoice erpOriginal(qint64 customerId, qint64 id, const 
                     {"firstName", "Sipho"},
                     {"surname", "Khumalo"},
                     {"phone", "0825550199"}},
-        QJsonArray{erpLine(firstLineId, "J1", firstProductId, 2, 100, 86.96, 13.04),
-                   erpLine(firstLineId + 1, "J2", secondProductId, 1, 50, 43.48, 6.52)}};
+        QJsonArray{erpLine(firstLineId, "J1", firstProduct, 2, 100, 86.96, 13.04),
+                   erpLine(firstLineId + 1, "J2", secondProduct, 1, 50, 43.48, 6.52)}};
 }
 
 WorkflowWire::WorkflowWire(qint64 customerId, HttpTimeouts timeouts)

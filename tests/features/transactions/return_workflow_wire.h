@@ -13,6 +13,7 @@
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "support/erp_sim_connection.h"
 #include "support/terminal_database.h"
+#include "transaction_database.h"
 
 #include "erp-sim/transactions/returns_state.h"
 
@@ -29,7 +30,8 @@ inline constexpr qint64 originalInvoiceId = 4100;
 // as above with line ids 11 and 12.
 erpsim::ErpSimReturnableInvoice erpOriginal(qint64 customerId, qint64 id = originalInvoiceId,
                                             const QString& number = QStringLiteral("INVJHB2Z000041"),
-                                            qint64 firstLineId = 11);
+                                            qint64 firstLineId = 11, qint64 firstProduct = firstProductId,
+                                            qint64 secondProduct = secondProductId);
 
 struct WorkflowWire : ErpSimConnection {
     explicit WorkflowWire(qint64 customerId = 0, HttpTimeouts timeouts = {});
