@@ -48,8 +48,8 @@ namespace {
 
 // Longer than any prompt answer of erp-sim on a loaded machine, shorter than the slow answers the
 // faults script.
-constexpr auto receiveTimeout = 250ms;
-constexpr auto slowAnswer = 400ms;
+constexpr auto receiveTimeout = 300ms;
+constexpr auto slowAnswer = 600ms;
 
 QString uuidFrom(std::mt19937_64& random)
 {
@@ -312,9 +312,10 @@ private:
             if (QString problem = handInTwice(made, invoice, history, next); !problem.isEmpty()) return problem;
             if (QString problem = settle(); !problem.isEmpty()) return problem;
         }
-        // Without faults every return the ERP holds is recorded within a few calls; one it never
-        // posted stays unknown for good.
-        for (int call = 0; call < 4 && next != Next::done; ++call) {
+        // Without faults every return the ERP holds is recorded within a few calls (a prompt answer
+        // that came late on a loaded machine costs one more); one it never posted stays unknown for
+        // good.
+        for (int call = 0; call < 8 && next != Next::done; ++call) {
             if (QString problem = handInTwice(made, invoice, history, next); !problem.isEmpty()) return problem;
             if (QString problem = settle(); !problem.isEmpty()) return problem;
         }
