@@ -114,6 +114,21 @@ constexpr std::string_view createPaymentEvidence = R"sql(CREATE TABLE payment_ev
   last_status_checked_at_utc INTEGER
 ))sql";
 
+// Card money the terminal approved for a money command (a return, an account or lay-by payment)
+// that the ERP has not recorded yet; the rowid keeps the order approvals were first kept in.
+constexpr std::string_view createPendingCardEvidence = R"sql(CREATE TABLE pending_card_evidence_entries (
+  command_uuid TEXT NOT NULL,
+  terminal_transaction_id TEXT NOT NULL,
+  command_kind TEXT NOT NULL,
+  amount TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  shift_no TEXT NOT NULL,
+  terminal_id INTEGER NOT NULL,
+  approved_at_utc_ms INTEGER NOT NULL,
+  terminal_answer TEXT NOT NULL,
+  PRIMARY KEY (command_uuid, terminal_transaction_id)
+))sql";
+
 // The outbox of a new file, with every column in its place among the first ones.
 std::string createSaleOutbox()
 {
@@ -161,6 +176,7 @@ void createNewFile(sqlite::Connection& db)
     db.exec(createPostingLease);
     db.exec(createPostingAttempt);
     db.exec(createPaymentEvidence);
+    db.exec(createPendingCardEvidence);
 }
 
 void stepTo2(sqlite::Connection& db)
@@ -211,6 +227,8 @@ void stepTo5(sqlite::Connection& db)
 
 void stepTo6(sqlite::Connection& db) { db.exec(createPaymentEvidence); }
 
+void stepTo7(sqlite::Connection& db) { db.exec(createPendingCardEvidence); }
+
 void setVersion(sqlite::Connection& db, std::int64_t version)
 {
     db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -231,6 +249,7 @@ std::int64_t bringToCurrentSchema(sqlite::Connection& connection)
             if (stored < 4) stepTo4(connection);
             if (stored < 5) stepTo5(connection);
             if (stored < 6) stepTo6(connection);
+            if (stored < 7) stepTo7(connection);
         }
         setVersion(connection, currentSchemaVersion);
     });

@@ -100,13 +100,18 @@ const std::vector<TableShape>& currentSchema()
          {col("transaction_uuid", "TEXT", req, none, 1), col("merchant_transaction_id", "TEXT", req),
           col("payment_state", "TEXT", req), col("sanitized_evidence_json", "TEXT", req),
           col("last_status_checked_at_utc", "INTEGER", opt)}},
+        {QStringLiteral("pending_card_evidence_entries"),
+         {col("command_uuid", "TEXT", req, none, 1), col("terminal_transaction_id", "TEXT", req, none, 2),
+          col("command_kind", "TEXT", req), col("amount", "TEXT", req), col("reference", "TEXT", req),
+          col("shift_no", "TEXT", req), col("terminal_id", "INTEGER", req),
+          col("approved_at_utc_ms", "INTEGER", req), col("terminal_answer", "TEXT", req)}},
     };
     return shapes;
 }
 
 void createOldSchema(sqlite::Connection& db, int version)
 {
-    if (version < 1 || version > 5) throw std::invalid_argument("old schema versions are 1 to 5");
+    if (version < 1 || version > 6) throw std::invalid_argument("old schema versions are 1 to 6");
     // Version 1: the caches and the first outbox.
     db.exec(R"(
 CREATE TABLE shift_cache_entries (id INTEGER NOT NULL PRIMARY KEY, shift_no TEXT, status TEXT NOT NULL,
@@ -165,6 +170,13 @@ CREATE TABLE posting_lease_entries (transaction_uuid TEXT NOT NULL PRIMARY KEY, 
 CREATE TABLE posting_attempt_entries (transaction_uuid TEXT NOT NULL, attempt_number INTEGER NOT NULL,
   started_at_utc INTEGER NOT NULL, finished_at_utc INTEGER NOT NULL, outcome TEXT NOT NULL, error_code TEXT,
   diagnostic_context TEXT, PRIMARY KEY (transaction_uuid, attempt_number));
+)");
+    }
+    if (version >= 6) {
+        db.exec(R"(
+CREATE TABLE payment_evidence_entries (transaction_uuid TEXT NOT NULL PRIMARY KEY,
+  merchant_transaction_id TEXT NOT NULL, payment_state TEXT NOT NULL, sanitized_evidence_json TEXT NOT NULL,
+  last_status_checked_at_utc INTEGER);
 )");
     }
     db.exec("PRAGMA user_version = " + std::to_string(version));

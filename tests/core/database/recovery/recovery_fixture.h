@@ -39,7 +39,7 @@ struct TableShape {
 // Every table of the current schema with its columns in the order a new file has them.
 const std::vector<TableShape>& currentSchema();
 
-// Makes the tables a file had at the given version (1 to 5) and stores that version.
+// Makes the tables a file had at the given version (1 to 6) and stores that version.
 void createOldSchema(sqlite::Connection& db, int version);
 
 std::int64_t userVersion(sqlite::Connection& db);

@@ -45,7 +45,7 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 // versions added at the end of a table are compared by name only.
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
-    QCOMPARE(test::userVersion(db), 6);
+    QCOMPARE(test::userVersion(db), 7);
     QStringList expectedNames;
     for (const auto& shape : test::currentSchema()) expectedNames << shape.name;
     QStringList actualNames = test::tableNames(db);
@@ -154,7 +154,7 @@ private slots:
 
     // ---- a new file ----
 
-    void firstOpenCreatesEveryTableAtVersion6()
+    void firstOpenCreatesEveryTableAtVersion7()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -225,22 +225,24 @@ private slots:
 
     // ---- versions ----
 
-    void storedVersion6RunsNoStep()
+    void storedVersion7RunsNoStep()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
         {
-            // A step that ran would recreate this table or fail on the others that exist.
+            // A step that ran would recreate these tables or fail on the others that exist.
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
             raw.exec("DROP TABLE payment_evidence_entries");
+            raw.exec("DROP TABLE pending_card_evidence_entries");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
-        QCOMPARE(test::userVersion(raw), 6);
+        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("pending_card_evidence_entries")));
+        QCOMPARE(test::userVersion(raw), 7);
     }
 
-    void versionAbove6RunsNoStepAndIsSetTo6()
+    void versionAbove7RunsNoStepAndIsSetTo7()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -251,18 +253,18 @@ private slots:
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        QCOMPARE(test::userVersion(raw), 6);
+        QCOMPARE(test::userVersion(raw), 7);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
     }
 
-    void everyOlderVersionIsBroughtTo6WithItsData_data()
+    void everyOlderVersionIsBroughtTo7WithItsData_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 5; ++v) QTest::addRow("version %d", v) << v;
+        for (int v = 1; v <= 6; ++v) QTest::addRow("version %d", v) << v;
     }
 
-    void everyOlderVersionIsBroughtTo6WithItsData()
+    void everyOlderVersionIsBroughtTo7WithItsData()
     {
         QFETCH(int, version);
         QTemporaryDir dir;

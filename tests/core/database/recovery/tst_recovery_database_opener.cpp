@@ -134,8 +134,8 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 6);
-        QCOMPARE(test::tableNames(raw).size(), 12);
+        QCOMPARE(test::userVersion(raw), 7);
+        QCOMPARE(test::tableNames(raw).size(), 13);
     }
 
     void laterStartsReuseTheKeyAndFindTheDraft()
@@ -242,8 +242,8 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 6);
-            QCOMPARE(test::tableNames(raw).size(), 12);
+            QCOMPARE(test::userVersion(raw), 7);
+            QCOMPARE(test::tableNames(raw).size(), 13);
         }
 
         // The old file is kept, unchanged, under a dated name.
@@ -306,7 +306,7 @@ private slots:
             writer.exec("PRAGMA wal_autocheckpoint = 0");
             writer.exec("CREATE TABLE sale_session_draft_entries (transaction_uuid TEXT NOT NULL PRIMARY KEY, "
                         "schema_version INTEGER NOT NULL, session_json TEXT NOT NULL, updated_at_utc INTEGER NOT NULL)");
-            writer.exec("PRAGMA user_version = 6");
+            writer.exec("PRAGMA user_version = 7");
             writer.execute("INSERT INTO sale_session_draft_entries VALUES ('local-sales:1:S1', 1, '{\"wal\":1}', 1)");
             // Copy the three files while the log still holds the rows, as a crash would leave them.
             for (const char* suffix : {"", "-wal", "-shm"}) {

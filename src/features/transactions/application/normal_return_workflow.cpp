@@ -1,0 +1,353 @@
+#include "features/transactions/application/normal_return_workflow.h"
+
+#include "features/transactions/data/http_online_return_gateway.h"
+#include "features/transactions/domain/local_transaction_repository.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+Q_LOGGING_CATEGORY(returnsLog, "valtora_pos.returns")
+
+namespace valtora {
+
+using json = nlohmann::ordered_json;
+
+// The running call of one transaction UUID; a second call for the UUID waits for `finished` and
+// answers the same result or failure.
+class NormalReturnWorkflow::Call : public QObject {
+    Q_OBJECT
+public:
+    std::optional<ReturnResult> result;
+    std::exception_ptr failure;
+
+signals:
+    void finished();
+};
+
+namespace {
+
+json textOrNull(const std::optional<QString>& text)
+{
+    return text ? json(text->toStdString()) : json(nullptr);
+}
+
+json decimalText(const Decimal& value)
+{
+    return value.isTerminating() ? value.toString() : value.truncated(12).toString();
+}
+
+// A snapshot value as text: a string as it stands, a number or a flag as JSON writes it.
+QString textOf(const json* value)
+{
+    if (!value || value->is_null()) return {};
+    if (value->is_string()) return QString::fromStdString(value->get<std::string>());
+    return QString::fromStdString(value->dump());
+}
+
+const json* member(const json& object, const char* key)
+{
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+QString stageName(ReturnFailureStage stage)
+{
+    const QString text = toText(stage);
+    return text.mid(text.indexOf(QLatin1Char('.')) + 1);
+}
+
+QString dispositionName(ReturnDisposition disposition)
+{
+    const QString text = toText(disposition);
+    return text.mid(text.indexOf(QLatin1Char('.')) + 1);
+}
+
+// The result before the post: the reserved number and the selected lines' total, nothing the ERP
+// has said yet.
+ReturnResult provisionalResult(const ReturnCommand& numbered, const ReturnInvoice& invoice)
+{
+    Decimal total;
+    for (const ReturnInvoiceLine& line : invoice.lines) {
+        if (numbered.selectedLineIds.contains(line.lineId)) total = total + line.lineTotalAt.abs();
+    }
+    ReturnResult result;
+    result.invoiceNo = numbered.returnInvoiceNo.value_or(QString());
+    result.totalAt = total.roundedHalfAwayFromZero(2);
+    return result;
+}
+
+// After an unknown outcome the posted return is taken as ours only when it is for the invoice's
+// customer and for the amount this return would have posted.
+void validateRecoveredSnapshot(const ReturnResult& downloaded, const ReturnInvoice& invoice,
+                               const ReturnResult& provisional)
+{
+    const auto refuse = [] {
+        throw InvalidReturnException(QStringLiteral("snapshot.identity"),
+                                     QStringLiteral("original return customer and amount"),
+                                     QStringLiteral("different customer or amount"));
+    };
+    if (!downloaded.postedSnapshot) refuse();
+    const json* header = member(*downloaded.postedSnapshot, "header");
+    if (!header || !header->is_object()) refuse();
+    const QString customerText = textOf(member(*header, "customer_id")).trimmed();
+    bool wholeNumber = true;
+    const qint64 customerId = customerText.isEmpty() ? 0 : customerText.toLongLong(&wholeNumber);
+    if (!wholeNumber || customerId != invoice.customerId) refuse();
+    const auto total = Decimal::parseLenient(textOf(member(*header, "total_at")).trimmed().toStdString());
+    if (!total || total->signum() >= 0 || total->abs().roundedHalfAwayFromZero(2) != provisional.totalAt) refuse();
+}
+
+} // namespace
+
+NormalReturnWorkflow::NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway,
+                                           CustomerRefresh refreshCustomer)
+    : repository_(repository), gateway_(gateway), refreshCustomer_(std::move(refreshCustomer))
+{
+}
+
+NormalReturnWorkflow::~NormalReturnWorkflow() = default;
+
+QCoro::Task<std::optional<ReturnInvoice>> NormalReturnWorkflow::findReturnInvoice(QString invoiceNo)
+{
+    const std::optional<ReturnInvoice> found = co_await gateway_.findReturnInvoice(invoiceNo.trimmed());
+    if (!found) co_return std::nullopt;
+    co_return found->copyWith();
+}
+
+QCoro::Task<void> NormalReturnWorkflow::authoriseReturn(ReturnInvoice, QString supervisorCode)
+{
+    co_await gateway_.authoriseReturn(std::move(supervisorCode));
+}
+
+QString NormalReturnWorkflow::requestSignature(const ReturnCommand& command, const ReturnInvoice& invoice)
+{
+    const auto text = [](const QString& value) { return json(value.toStdString()); };
+    json signature = json::array();
+    signature.push_back(invoice.invoiceId);
+    signature.push_back(text(invoice.originalInvoiceNo));
+    signature.push_back(text(invoice.invoiceType));
+    signature.push_back(invoice.customerId);
+    signature.push_back(invoice.employeeId);
+    signature.push_back(command.originalInvoiceId);
+    signature.push_back(text(dispositionName(command.disposition)));
+    signature.push_back(command.terminal.id);
+    signature.push_back(command.terminal.branchId);
+    signature.push_back(command.terminal.terminalNo);
+    signature.push_back(command.employee.id);
+    signature.push_back(command.shift.id);
+    signature.push_back(text(command.shift.shiftNo));
+    signature.push_back(text(command.authorisationCode.trimmed()));
+    signature.push_back(command.returnQuantity ? decimalText(*command.returnQuantity) : json(nullptr));
+    signature.push_back(textOrNull(command.creditNoteNumber));
+    const auto& recipient = command.customerDetails;
+    signature.push_back(recipient ? text(recipient->firstName) : json(nullptr));
+    signature.push_back(recipient ? text(recipient->surname) : json(nullptr));
+    signature.push_back(recipient ? text(recipient->phone) : json(nullptr));
+    const auto& tender = command.refundPayment;
+    signature.push_back(tender ? json(tender->payType.id) : json(nullptr));
+    signature.push_back(tender ? text(tender->payType.code) : json(nullptr));
+    signature.push_back(tender ? decimalText(tender->amount) : json(nullptr));
+    signature.push_back(tender ? text(tender->reference) : json(nullptr));
+    signature.push_back(tender && tender->cardCaptureMode ? text(toText(*tender->cardCaptureMode)) : json(nullptr));
+    const CardPaymentEvidence* evidence = tender && tender->cardEvidence ? &*tender->cardEvidence : nullptr;
+    signature.push_back(evidence ? text(evidence->transactionId) : json(nullptr));
+    signature.push_back(evidence ? text(evidence->rrn) : json(nullptr));
+    signature.push_back(evidence ? text(evidence->uti) : json(nullptr));
+    // std::set keeps the ids ascending.
+    json ids = json::array();
+    for (const qint64 id : command.selectedLineIds)
+        ids.push_back(id);
+    signature.push_back(ids);
+    for (const qint64 id : command.selectedLineIds) {
+        for (const ReturnInvoiceLine& line : invoice.lines) {
+            if (line.lineId != id) continue;
+            signature.push_back(
+                json::array({line.lineId, line.originalInvoiceDetNo.toStdString(), line.productId,
+                             decimalText(line.quantity), decimalText(line.lineTotalAt), decimalText(line.lineTotalBt),
+                             decimalText(line.vatAmount), decimalText(line.cost)}));
+        }
+    }
+    return QString::fromStdString(signature.dump());
+}
+
+QCoro::Task<ReturnResult> NormalReturnWorkflow::processReturn(ReturnCommand command, ReturnInvoice invoice)
+{
+    if (command.disposition == ReturnDisposition::debtorReturn) {
+        throw InvalidReturnException(QStringLiteral("return.disposition"), QStringLiteral("refund or credit note"),
+                                     QStringLiteral("debtor return"));
+    }
+    const QString key = command.transactionUuid.trimmed();
+    if (key.isEmpty() || command.originalInvoiceId != invoice.invoiceId) {
+        throw InvalidReturnException(QStringLiteral("return.identity"),
+                                     QStringLiteral("original invoice and nonempty transaction UUID"),
+                                     QStringLiteral("invalid return identity"));
+    }
+    const QString signature = requestSignature(command, invoice);
+    const auto stored = signatures_.constFind(key);
+    if (stored != signatures_.cend() && *stored != signature) {
+        throw InvalidReturnException(QStringLiteral("transaction_uuid.request"),
+                                     QStringLiteral("original return selection"), QStringLiteral("changed selection"));
+    }
+    signatures_.insert(key, signature);
+
+    if (const std::shared_ptr<Call> running = inFlight_.value(key)) {
+        co_await qCoro(running.get(), &Call::finished);
+        if (running->failure) std::rethrow_exception(running->failure);
+        // A copy of its own: QCoro 0.8 moves from a non-const lvalue handed to co_return, and the
+        // result is shared with the call that ran.
+        ReturnResult shared = *running->result;
+        co_return shared;
+    }
+
+    const auto call = std::make_shared<Call>();
+    inFlight_.insert(key, call);
+    try {
+        call->result = co_await completeReturn(key, std::move(command), std::move(invoice));
+    } catch (...) {
+        call->failure = std::current_exception();
+    }
+    inFlight_.remove(key);
+    emit call->finished();
+    if (call->failure) std::rethrow_exception(call->failure);
+    ReturnResult result = *call->result;
+    co_return result;
+}
+
+QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, ReturnCommand command,
+                                                               ReturnInvoice invoice)
+{
+    if (!saved_.contains(key)) {
+        // Before anything is reserved or posted; a failure here passes on as it came, and a retry
+        // refreshes again.
+        if (!posted_.contains(key) && !unknown_.contains(key) && invoice.customerId > 0)
+            co_await refreshCustomer_(command.terminal, invoice.customerId);
+
+        if (!numbered_.contains(key)) {
+            std::optional<QString> number;
+            std::exception_ptr failure;
+            try {
+                number = co_await repository_.reserveReturnInvoiceNumber(command);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                logFailure(ReturnFailureStage::reserveNumber, command, invoice, failure);
+                throw ReturnOperationException(ReturnFailureStage::reserveNumber, failure, command.returnInvoiceNo);
+            }
+            numbered_.insert(key, command.copyWith(*number));
+        }
+        const ReturnCommand numbered = numbered_.value(key);
+        if (!provisional_.contains(key)) provisional_.insert(key, provisionalResult(numbered, invoice));
+        co_await postAndSave(key, numbered, invoice);
+    }
+
+    const ReturnResult saved = saved_.value(key);
+    if (refreshed_.contains(key)) co_return saved;
+    if (invoice.customerId > 0) {
+        std::exception_ptr failure;
+        try {
+            co_await refreshCustomer_(command.terminal, invoice.customerId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) throw OnlineReturnPersistenceException(saved, failure, ReturnFailureStage::refresh);
+    }
+    refreshed_.insert(key);
+    posted_.remove(key);
+    co_return saved;
+}
+
+QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnCommand numbered, ReturnInvoice invoice)
+{
+    if (!posted_.contains(key) && !unknown_.contains(key)) {
+        std::optional<ReturnResult> accepted;
+        std::shared_ptr<OnlineReturnOutcomeUnknownException> unknown;
+        std::exception_ptr failure;
+        try {
+            accepted = co_await gateway_.processReturn(numbered, invoice);
+        } catch (const OnlineReturnOutcomeUnknownException& e) {
+            unknown = std::make_shared<OnlineReturnOutcomeUnknownException>(e);
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (unknown) {
+            // The request may have been posted: from now on only the posted return settles it.
+            unknown_.insert(key, unknown);
+            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, failure);
+            std::rethrow_exception(failure);
+        }
+        if (failure) {
+            // Nothing was posted (a refusal, or no request left the terminal): a retry posts again
+            // under the same number.
+            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, failure);
+            throw ReturnOperationException(ReturnFailureStage::onlinePost, failure, numbered.returnInvoiceNo);
+        }
+        posted_.insert(key, *accepted);
+    }
+
+    const bool recovering = unknown_.contains(key);
+    const ReturnResult provisional = provisional_.value(key);
+    ReturnFailureStage stage = ReturnFailureStage::postedSnapshot;
+    std::exception_ptr failure;
+    try {
+        const ReturnResult downloaded =
+            co_await gateway_.loadPostedReturn(numbered, posted_.contains(key) ? posted_.value(key) : provisional);
+        if (recovering) {
+            validateRecoveredSnapshot(downloaded, invoice, provisional);
+            posted_.insert(key, downloaded);
+            unknown_.remove(key);
+        }
+        stage = ReturnFailureStage::localSave;
+        saved_.insert(key, co_await repository_.recordOnlineReturn(numbered, invoice, downloaded));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return saved_.value(key);
+
+    logFailure(stage, numbered, invoice, failure);
+    if (recovering && stage == ReturnFailureStage::postedSnapshot) {
+        auto still = std::make_shared<OnlineReturnOutcomeUnknownException>(
+            failure, numbered.returnInvoiceNo.value_or(QString()));
+        unknown_.insert(key, still);
+        throw OnlineReturnOutcomeUnknownException(*still);
+    }
+    throw OnlineReturnPersistenceException(posted_.contains(key) ? posted_.value(key) : provisional, failure, stage);
+}
+
+void NormalReturnWorkflow::logFailure(ReturnFailureStage stage, const ReturnCommand& command,
+                                      const ReturnInvoice& invoice, const std::exception_ptr& failure) const
+{
+    qCCritical(returnsLog).noquote() << QStringLiteral("stage=") + stageName(stage) +
+                                            QStringLiteral("; sourceInvoice=") + invoice.originalInvoiceNo +
+                                            QStringLiteral("; returnInvoice=") +
+                                            command.returnInvoiceNo.value_or(QStringLiteral("null")) +
+                                            QStringLiteral("; transactionUuid=") + command.transactionUuid +
+                                            QStringLiteral("; type=") + dispositionName(command.disposition) +
+                                            QStringLiteral("; branch=") + QString::number(command.terminal.branchId) +
+                                            QStringLiteral("; terminal=") +
+                                            QString::number(command.terminal.terminalNo) + QStringLiteral("; error=") +
+                                            failureText(failure);
+}
+
+} // namespace valtora
+
+#include "normal_return_workflow.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "features/transactions/domain/return_failures.h"
+#include "features/transactions/domain/return_workflow.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace valtora {
+
+class HttpOnlineReturnGateway;
+class LocalTransactionRepository;
+
+// Refunds and credit notes against a normal invoice. The ERP decides a return: the workflow
+// reserves the return invoice number locally, posts the return once through the gateway,
+// downloads what the ERP posted, has the repository record it, and refreshes the customer before
+// and after. One return (one transaction UUID) is posted at most once however often the cashier
+// retries: every stage that succeeded is remembered per UUID for the life of the workflow, a retry
+// resumes at the first stage not done, and a post whose outcome is unknown is never sent again but
+// settled by fetching the posted return. Nothing of this survives a restart: the ERP and the
+// operational database then hold whatever was done.
+//
+// Everything runs on the one UI thread; a second call for a UUID whose call is still running joins
+// it, so a double press posts once.
+class NormalReturnWorkflow final : public ReturnWorkflow {
+public:
+    // Refreshes one customer from the ERP for the terminal. The callable is kept for the life of
+    // the workflow, so a lambda coroutine must take what it needs as parameters, not captures
+    // that die with a caller's frame.
+    using CustomerRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, qint64 customerId)>;
+
+    // The repository and the gateway are borrowed and must outlive the workflow.
+    NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway,
+                         CustomerRefresh refreshCustomer);
+    ~NormalReturnWorkflow() override;
+
+    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
+    QCoro::Task<void> authoriseReturn(ReturnInvoice invoice, QString supervisorCode) override;
+    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice) override;
+
+    // What a retry under the same UUID must repeat: the invoice, the selection, the tender, the
+    // recipient, the supervisor code and who, where and in which shift; a JSON array text.
+    static QString requestSignature(const ReturnCommand& command, const ReturnInvoice& invoice);
+
+private:
+    class Call;
+
+    QCoro::Task<ReturnResult> completeReturn(QString key, ReturnCommand command, ReturnInvoice invoice);
+    QCoro::Task<ReturnResult> postAndSave(QString key, ReturnCommand numbered, ReturnInvoice invoice);
+    void logFailure(ReturnFailureStage stage, const ReturnCommand& command, const ReturnInvoice& invoice,
+                    const std::exception_ptr& failure) const;
+
+    LocalTransactionRepository& repository_;
+    HttpOnlineReturnGateway& gateway_;
+    CustomerRefresh refreshCustomer_;
+
+    // Per trimmed transaction UUID, in memory only.
+    QHash<QString, ReturnResult> posted_;
+    QHash<QString, ReturnResult> saved_;
+    QSet<QString> refreshed_;
+    QHash<QString, ReturnCommand> numbered_;
+    QHash<QString, ReturnResult> provisional_;
+    QHash<QString, std::shared_ptr<OnlineReturnOutcomeUnknownException>> unknown_;
+    QHash<QString, QString> signatures_;
+    QHash<QString, std::shared_ptr<Call>> inFlight_;
+};
+
+} // namespace valtora

@@ -1,0 +1,126 @@
+// Hands card refunds to the normal return workflow without end until it is killed;
+// tst_return_workflow_crash kills it at random points, most of them between a return's number
+// reservation and its recording (the post and the fetch of the posted return are the slow part).
+// Each return keeps its card terminal approval in the recovery database before the workflow sees
+// it, as the returns page does, and releases it once the return is recorded. A restart reads the
+// pending approvals and goes on with the first return that has neither an approval nor a record.
+//
+// Usage: return_workflow_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN
+// Reports as crash_run.h says: ready once the databases are open and the pending approvals read,
+// then each return recorded with its index. Exit code 2: a return could not be recorded.
+
+#include "return_workflow_crash_plan.h"
+
+#include "core/database/operational/operational_database.h"
+#include "core/database/recovery/app_database.h"
+#include "core/support/clock.h"
+#include "features/transactions/application/normal_return_workflow.h"
+#include "features/transactions/data/http_online_return_gateway.h"
+#include "features/transactions/data/sqlite_local_transaction_repository.h"
+#include "features/transactions/data/sqlite_pending_card_evidence_store.h"
+#include "support/await.h"
+#include "support/crash_run.h"
+#include "support/fixed_session_client.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+using namespace valtora;
+using namespace valtora::test::returnworkflowcrash;
+using valtora::test::await;
+
+namespace {
+
+QCoro::Task<> noRefresh(TerminalRegistration, qint64)
+{
+    co_return;
+}
+
+// A failure with the causes it carries, for the child's last words.
+QString described(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OnlineReturnPersistenceException& e) {
+        return QString::fromUtf8(e.what()) + QStringLiteral(" (") + toText(e.stage()) + QStringLiteral("): ") +
+               described(e.cause());
+    } catch (const ReturnOperationException& e) {
+        return QString::fromUtf8(e.what()) + QStringLiteral(" (") + toText(e.stage()) + QStringLiteral("): ") +
+               described(e.cause());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 6) {
+        std::fprintf(
+            stderr,
+            "usage: return_workflow_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN\n");
+        return 1;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
+    try {
+        auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
+        auto recovery = AppDatabase::openEncrypted(QString::fromLocal8Bit(argv[2]), recoveryKey);
+        SqlitePendingCardEvidenceStore approvals(*recovery);
+
+        QFile caFile(QString::fromLocal8Bit(argv[4]));
+        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
+        HttpTimeouts timeouts;
+        timeouts.connect = std::chrono::seconds(10);
+        timeouts.send = std::chrono::seconds(10);
+        timeouts.receive = std::chrono::seconds(10);
+        const std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
+            QUrl(QString::fromLocal8Bit(argv[3])), QString::fromLocal8Bit(argv[5]),
+            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
+            QSslCertificate::fromData(caFile.readAll()));
+        const SystemClock clock;
+        SqliteLocalTransactionRepository repository(*database, clock);
+        HttpOnlineReturnGateway gateway(client);
+        NormalReturnWorkflow workflow(repository, gateway, noRefresh);
+
+        // What a restart finds: the returns recorded and the card refunds still pending.
+        qint64 next = 0;
+        for (const auto& row :
+             database->connection().query("SELECT transaction_uuid FROM invoice_header WHERE type = 'RFD'"))
+            next = std::max(next, indexOf(QString::fromStdString(row.at(0).toText().value_or(""))) + 1);
+        for (const PendingCardEvidence& pending : await(approvals.pending(20)))
+            next = std::max(next, indexOf(pending.commandUuid) + 1);
+        test::reportCrashChildReady();
+
+        for (qint64 index = next;; ++index) {
+            await(approvals.keep(approval(index)));
+            bool recorded = false;
+            QString failure;
+            for (int attempt = 0; attempt < 5 && !recorded; ++attempt) {
+                try {
+                    await(workflow.processReturn(command(index), originalInvoice(index)));
+                    recorded = true;
+                } catch (const std::exception&) {
+                    failure = described(std::current_exception());
+                }
+            }
+            if (!recorded) {
+                std::fprintf(stderr, "return %lld was not recorded: %s\n", static_cast<long long>(index),
+                             qPrintable(failure));
+                return 2;
+            }
+            await(approvals.release(transactionUuid(index)));
+            test::reportCrashProgress(index);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the child failed: %s\n", e.what());
+        return 2;
+    }
+}
