@@ -161,6 +161,24 @@ DashboardPageFactory SalesServicesHolder::pageFactory()
     };
 }
 
+const CardPaymentTerminal& SalesServicesHolder::cardTerminal()
+{
+    ensurePorts();
+    return *cardTerminal_;
+}
+
+NativeReceiptPrinter& SalesServicesHolder::receiptPrinter()
+{
+    ensurePorts();
+    return *receiptPrinter_;
+}
+
+CreditNotePrinter& SalesServicesHolder::creditNotePrinter()
+{
+    ensurePorts();
+    return *creditNotePrinter_;
+}
+
 LocalSalesRepository& SalesServicesHolder::salesRepository()
 {
     if (!repository_) {

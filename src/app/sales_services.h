@@ -41,6 +41,12 @@ public:
     // The sales repository with the customer hooks, made on first use.
     LocalSalesRepository& salesRepository();
 
+    // The card terminal client and the printers of the sale screen, made on first use; the returns
+    // page shares them.
+    const CardPaymentTerminal& cardTerminal();
+    NativeReceiptPrinter& receiptPrinter();
+    CreditNotePrinter& creditNotePrinter();
+
     // The page of the dashboard's point-of-sale section. The sale controller of the signed-in
     // session is kept by the dashboard (made on the first visit, initialised at once, closed when
     // the dashboard goes), so the sale survives leaving and re-opening the section.
