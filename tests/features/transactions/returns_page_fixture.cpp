@@ -180,7 +180,8 @@ ReturnsControllerParts ReturnsFixture::parts()
         registration,
         LocalEmployee{11, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")},
         shift,
-        [this] { return QStringLiteral("7c9e6679-7425-40de-944b-%1").arg(++uuids, 12, 10, QLatin1Char('0')); },
+        // Unlike from their first letters on, as the card terminal keeps only the first 30 of an id.
+        [this] { return QStringLiteral("%1-7425-40de-944b-7c9e66794f2a").arg(++uuids, 8, 16, QLatin1Char('0')); },
         clock};
 }
 

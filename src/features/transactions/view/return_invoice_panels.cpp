@@ -118,8 +118,7 @@ void ReturnInvoiceOverview::render(const ReturnsPageState& state)
 ReturnLineEntry::ReturnLineEntry(const ReturnInvoiceLine& line, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("return_line_%1").arg(line.lineId));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
+    setFrameShape(QFrame::NoFrame);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
@@ -149,11 +148,14 @@ void ReturnLineEntry::setSelected(bool selected, bool locked)
     const QSignalBlocker blocker(check_);
     check_->setChecked(selected);
     check_->setEnabled(!locked);
-    setProperty("selected", selected);
-    QPalette colours = palette();
-    const QColor highlight = currentCompanyTheme().tokens.gold;
-    colours.setColor(QPalette::Window, selected ? highlight.lighter(170) : QColor(Qt::transparent));
-    setPalette(colours);
+    // A selected line stands out in a soft tint of the accent with an accent border.
+    const QColor gold = currentCompanyTheme().tokens.gold;
+    QColor fill = gold;
+    fill.setAlpha(selected ? 40 : 0);
+    QColor border = gold;
+    border.setAlpha(selected ? 200 : 60);
+    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                      .arg(objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
 }
 
 void ReturnLineEntry::mouseReleaseEvent(QMouseEvent* event)
