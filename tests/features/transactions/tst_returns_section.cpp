@@ -320,6 +320,31 @@ private slots:
         // session, since nothing saw the return recorded.
         QCOMPARE(f.evidence.held.size(), card ? 1 : 0);
     }
+
+    // The terminal pays out while the dashboard goes: the approval still reaches the store, so that
+    // the next session holds the section for it.
+    void anApprovalThatArrivesAfterSignOutIsStillKept()
+    {
+        ReturnsFixture f;
+        f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        Section s(f);
+        QPointer<ReturnsPage> page;
+        connect(&f.terminalSim, &CardTerminalSim::requestReceived, this, [&] {
+            page = s.returns;
+            s.dashboard.reset();
+        });
+        s.returnFirstLine();
+        QTRY_COMPARE(f.evidence.held.size(), 1);
+        settle();
+        QVERIFY(!page);
+        QVERIFY(f.workflow.posted.isEmpty());
+        QCOMPARE(f.evidence.held[0].kind, PendingCardCommandKind::normalReturn);
+        QCOMPARE(f.evidence.held[0].amount, dec("12"));
+        QVERIFY(!f.evidence.held[0].terminalTransactionId.isEmpty());
+
+        Section next(f, {DashboardSection::returns});
+        QTRY_VERIFY(next.dashboard->state().returnRecoveryPending);
+    }
 };
 
 QTEST_MAIN(TestReturnsSection)

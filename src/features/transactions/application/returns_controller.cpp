@@ -444,6 +444,16 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
         next.busy = true;
         publish(std::move(next));
     }
+    // The store and the clock outlive the controller; the approval is kept even when the page went
+    // while the terminal was paying out (a sign-out), so that the next session offers it.
+    PendingCardEvidenceStore& store = parts_.evidenceStore;
+    const Clock& clock = parts_.clock;
+    PendingCardEvidence held;
+    held.kind = PendingCardCommandKind::normalReturn;
+    held.commandUuid = uuid;
+    held.amount = total;
+    held.shiftNo = parts_.shift.shiftNo;
+    held.terminalId = parts_.terminal.id;
     std::optional<CardPaymentEvidence> evidence;
     try {
         const CardPaymentEvidence answered =
@@ -452,8 +462,8 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
     } catch (...) {
         qCWarning(logging::returns) << "The card refund failed:" << describe(std::current_exception());
     }
-    if (!self) co_return std::nullopt;
     if (!evidence) {
+        if (!self) co_return std::nullopt;
         ReturnsPageState next = state_;
         next.busy = false;
         next.failure = plainFailure(Kind::cardTerminal);
@@ -463,22 +473,16 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
 
     // The customer holds the money from here on: the approval is kept before anything else may
     // fail, and the section is held until the return is recorded or a supervisor releases it.
-    PendingCardEvidence held;
-    held.kind = PendingCardCommandKind::normalReturn;
-    held.commandUuid = uuid;
     held.terminalTransactionId = evidence->transactionId;
-    held.amount = total;
-    held.shiftNo = parts_.shift.shiftNo;
-    held.terminalId = parts_.terminal.id;
-    held.approvedAt = parts_.clock.nowUtc();
+    held.approvedAt = clock.nowUtc();
     held.terminalAnswer = evidence->rawResponse;
-    {
+    if (self) {
         ReturnsPageState next = state_;
         next.heldRefund = held;
         publish(std::move(next));
     }
     try {
-        co_await parts_.evidenceStore.keep(held);
+        co_await store.keep(held);
     } catch (...) {
         // The refund is held in memory for this session all the same; the return is still posted,
         // so that the ERP records the money that went out.
