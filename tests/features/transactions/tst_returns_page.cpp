@@ -7,6 +7,7 @@
 
 #include "features/sales/domain/card_terminal_exception.h"
 #include "features/transactions/domain/return_failures.h"
+#include "features/transactions/view/return_invoice_panels.h"
 #include "l10n/app_translations.h"
 #include "support/decimal.h"
 
@@ -144,6 +145,11 @@ private slots:
         QCOMPARE(find<QLabel>(*page, QStringLiteral("return_selected_total"))->text(), QStringLiteral("R 0.5"));
         QVERIFY(find<QCheckBox>(*page, QStringLiteral("return_line_check_2"))->isChecked());
         QVERIFY(find(*page, QStringLiteral("return_process"))->isEnabled());
+        // Lines and action side by side on a wide screen, stacked on a narrow one.
+        QVERIFY(find<ReturnPanelsRow>(*page, QStringLiteral("return_panels"))->isSideBySide());
+        page->resize(800, 1000);
+        settle();
+        QVERIFY(!find<ReturnPanelsRow>(*page, QStringLiteral("return_panels"))->isSideBySide());
 
         auto* all = find<QPushButton>(*page, QStringLiteral("return_select_all"));
         QCOMPARE(all->text(), QStringLiteral("Select all"));
@@ -196,6 +202,7 @@ private slots:
         ReturnsFixture f;
         f.repository.configuration->useRefund = false;
         auto page = f.showPage();
+        QCOMPARE(page->controller().state().disposition, ReturnDisposition::creditNote);
         findAndTick(*page, {1});
         QVERIFY(find<QRadioButton>(*page, QStringLiteral("return_method_credit_note"))->isChecked());
         QVERIFY(!find(*page, QStringLiteral("return_method_refund"))->isEnabled());
@@ -208,6 +215,7 @@ private slots:
         ReturnsFixture f;
         f.repository.configuration.reset();
         auto page = f.showPage();
+        QCOMPARE(failureShown(*page), QStringLiteral("This terminal is missing required sales or currency configuration."));
         findAndTick(*page, {1});
         QVERIFY(!find(*page, QStringLiteral("return_process"))->isEnabled());
     }
@@ -350,12 +358,28 @@ private slots:
                                                      "Check the configured slip printer."));
     }
 
-    // An unknown outcome keeps the command: the page locks, and "Process return" sends the same
-    // command again without asking for the code or the tender again.
+    void anUnknownOutcomeIsRetriedWithTheSameCommand_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("shownFirst");
+        QTest::newRow("outcome unknown") << false << "The ERP response could not be confirmed.";
+        QTest::newRow("accepted, not saved")
+            << true << "ERP accepted return INVJHB012Z-000009, but Saving the return to SQLite failed.";
+    }
+
+    // An unknown outcome, or a return the ERP accepted but the terminal did not save, keeps the
+    // command: the page locks, and "Process return" sends the same command again without asking for
+    // the code or the tender again.
     void anUnknownOutcomeIsRetriedWithTheSameCommand()
     {
+        QFETCH(bool, accepted);
+        QFETCH(QString, shownFirst);
         ReturnsFixture f;
-        f.workflow.answers.push_back([](const ReturnCommand&) -> ReturnResult {
+        f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
+            if (accepted)
+                throw OnlineReturnPersistenceException(recordedReturn("INVJHB012Z-000009", "12"),
+                                                       std::make_exception_ptr(ReturnStorageException(5, QStringLiteral("database is locked"))),
+                                                       ReturnFailureStage::localSave);
             throw OnlineReturnOutcomeUnknownException(std::make_exception_ptr(std::runtime_error("timeout")),
                                                       QStringLiteral("INVJHB012Z-000009"));
         });
@@ -367,8 +391,8 @@ private slots:
         click(*page, QStringLiteral("return_process"));
         waitIdle(*page);
 
-        QVERIFY(failureShown(*page).startsWith(QStringLiteral("The ERP response could not be confirmed.")));
-        QVERIFY(failureShown(*page).contains(QStringLiteral("Return invoice: INVJHB012Z-000009")));
+        QVERIFY2(failureShown(*page).startsWith(shownFirst), qPrintable(failureShown(*page)));
+        QVERIFY(failureShown(*page).contains(QStringLiteral("INVJHB012Z-000009")));
         QVERIFY(!find(*page, QStringLiteral("return_invoice_search"))->isEnabled());
         QVERIFY(!find(*page, QStringLiteral("return_authorisation"))->isEnabled());
         QVERIFY(!find(*page, QStringLiteral("return_line_check_1"))->isEnabled());
