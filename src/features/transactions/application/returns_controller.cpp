@@ -1,5 +1,7 @@
 #include "features/transactions/application/returns_controller.h"
 
+#include "features/transactions/application/return_documents.h"
+
 #include "core/support/logging.h"
 #include "features/sales/domain/card_payment_terminal.h"
 #include "features/sales/domain/local_sales_repository.h"
@@ -82,66 +84,7 @@ bool isOfferedForRefund(const LocalPayType& payType)
     return code == QLatin1String("CA") || code == QLatin1String("CC");
 }
 
-LocalSaleLine saleLineOf(const ReturnInvoiceLine& line)
-{
-    LocalSaleProduct product;
-    product.id = line.productId;
-    product.ean = line.ean;
-    product.description = line.description;
-    product.price = line.unitPrice;
-    product.basePrice = line.unitPrice;
-    product.lastCost = line.cost;
-    product.vatId = line.vatId;
-    product.vatPercentage = line.vatPercentage() * Decimal::fromInt(100);
-    product.inventory = true;
-    LocalSaleLine sale;
-    sale.product = product;
-    sale.quantity = -line.quantity;
-    sale.unitPrice = line.unitPrice;
-    return sale;
-}
-
 } // namespace
-
-Decimal ReturnsPageState::selectedTotal() const
-{
-    Decimal total;
-    if (!invoice) return total;
-    for (const ReturnInvoiceLine& line : invoice->lines)
-        if (selection.count(line.lineId) != 0) total = total + line.lineTotalAt;
-    return total.roundedHalfAwayFromZero(2);
-}
-
-Decimal ReturnsPageState::invoiceAmount() const
-{
-    Decimal total;
-    if (!invoice) return total;
-    for (const ReturnInvoiceLine& line : invoice->lines)
-        total = total + line.lineTotalAt;
-    return total.roundedHalfAwayFromZero(2);
-}
-
-bool ReturnsPageState::allLinesSelected() const
-{
-    if (!invoice || invoice->lines.isEmpty()) return false;
-    return std::all_of(invoice->lines.begin(), invoice->lines.end(),
-                       [this](const ReturnInvoiceLine& line) { return selection.count(line.lineId) != 0; });
-}
-
-bool ReturnsPageState::mayProcess() const
-{
-    if (busy) return false;
-    if (pendingCommand) return true;
-    if (heldRefund) return false;
-    return configuration.has_value() && selectedTotal().signum() > 0;
-}
-
-QString returnsScreenMoney(const Decimal& amount)
-{
-    QString text = QString::fromStdString(amount.roundedHalfAwayFromZero(2).toString());
-    if (!text.contains(u'.')) text += QStringLiteral(".00");
-    return QStringLiteral("R ") + text;
-}
 
 ReturnsController::ReturnsController(ReturnsControllerParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts))
@@ -598,34 +541,8 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
     const QDateTime now = parts_.clock.nowUtc().toLocalTime();
     bool printed = true;
 
-    ReceiptDocument document;
-    document.transaction.number = result.invoiceNo;
-    document.transaction.kind = LocalTransactionKind::invoice;
-    document.transaction.total = -result.totalAt;
-    document.configuration = configuration;
-    document.loginName = parts_.employee.loginName;
-    const ReturnCustomerDetails recipient = command.customerDetails.value_or(
-        ReturnCustomerDetails{invoice.customerFirstName, invoice.customerSurname, invoice.customerPhone});
-    if (invoice.customerId > 0 || !recipient.fullName().isEmpty()) {
-        LocalCustomer customer;
-        customer.id = invoice.customerId;
-        customer.displayName = recipient.fullName();
-        customer.firstName = recipient.firstName.trimmed();
-        customer.surname = recipient.surname.trimmed();
-        customer.phone = recipient.phone.trimmed();
-        customer.cell = recipient.phone.trimmed();
-        document.customer = customer;
-    }
-    for (const ReturnInvoiceLine& line : invoice.lines)
-        if (command.selectedLineIds.count(line.lineId) != 0) document.lines.append(saleLineOf(line));
-    if (command.disposition == ReturnDisposition::refund && command.refundPayment) {
-        LocalSalePayment payment = *command.refundPayment;
-        payment.amount = -result.totalAt;
-        payment.creditNote.reset();
-        document.payments.append(payment);
-    }
-    document.date = now;
-    document.labels = labels;
+    const ReceiptDocument document = negativeInvoiceDocument(command, invoice, result, configuration,
+                                                             parts_.employee.loginName, labels, now);
     try {
         co_await parts_.receiptPrinter.printReceipt(document, ConfirmNextReceipt());
     } catch (...) {
@@ -636,18 +553,10 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
     if (!self) co_return false;
 
     if (command.disposition == ReturnDisposition::creditNote) {
-        if (!result.issuedCreditNote || result.issuedCreditNote->number.trimmed().isEmpty()) {
-            co_return false;
-        }
-        CreditNotePrintDocument slip;
-        slip.creditNote = *result.issuedCreditNote;
-        slip.amountUsed = result.issuedCreditNote->amount - result.issuedCreditNote->balance;
-        slip.remainingBalance = result.issuedCreditNote->balance;
-        slip.configuration = configuration;
-        slip.labels = labels;
-        slip.date = now;
+        const std::optional<CreditNotePrintDocument> slip = creditNoteSlip(result, configuration, labels, now);
+        if (!slip) co_return false;
         try {
-            co_await parts_.creditNotePrinter.printCreditNote(slip);
+            co_await parts_.creditNotePrinter.printCreditNote(*slip);
         } catch (...) {
             qCWarning(logging::returns) << "Printing the credit note of return" << result.invoiceNo
                                         << "failed:" << describe(std::current_exception());
