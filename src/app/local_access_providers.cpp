@@ -7,6 +7,7 @@
 #include "app/operations_report_services.h"
 #include "app/operations_services.h"
 #include "app/reprints_services.h"
+#include "app/returns_services.h"
 #include "app/sales_services.h"
 #include "app/shared_till_ports.h"
 #include "app/shift_management_services.h"
@@ -133,6 +134,19 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::rfidRehab] = self->operationsServices_->rfidRehabPageFactory();
             services.pages[DashboardSection::synchronization] = self->syncServices_->pageFactory();
             services.pages[DashboardSection::pointOfSale] = self->salesServices_->pageFactory();
+            // Returns is kept from the start: a card refund left pending before a restart holds the
+            // dashboard (sign-out refused, Shift management leads to it) before the section is opened.
+            services.pages[DashboardSection::returns] = makeReturnsPageFactory({
+                .workflow = [self]() -> ReturnWorkflow& { return self->moneyWorkflows().normalReturnWorkflow(); },
+                .evidenceStore = [self]() -> PendingCardEvidenceStore& {
+                    return self->moneyWorkflows().pendingCardEvidence();
+                },
+                .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
+                .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
+                .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
+                .creditNotePrinter = [self]() -> CreditNotePrinter& { return self->tillPorts().creditNotePrinter(); },
+            });
+            services.keptFromStart.append(DashboardSection::returns);
         }
         return new DashboardPage(state, std::move(services));
     };

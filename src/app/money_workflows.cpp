@@ -1,8 +1,26 @@
 #include "app/money_workflows.h"
 
 #include "app/shared_till_ports.h"
+#include "features/sync/application/external_sync_status.h"
+#include "features/transactions/application/layby_payment_workflow.h"
+#include "features/transactions/application/normal_return_workflow.h"
+#include "features/transactions/data/http_layby_payment_gateway.h"
+#include "features/transactions/data/http_online_return_gateway.h"
+#include "features/transactions/data/sqlite_pending_card_evidence_store.h"
+#include "features/transactions/domain/local_transaction_repository.h"
 
 namespace valtora {
+
+namespace {
+
+QCoro::Task<void> checkLaybyReadiness(std::shared_ptr<LocalTransactionRepository> repository,
+                                      TerminalRegistration terminal, LocalShift shift)
+{
+    repository->requireLaybyPaymentReady(terminal, shift);
+    co_return;
+}
+
+} // namespace
 
 MoneyWorkflowsHolder::MoneyWorkflowsHolder(const OperationalResources& resources, SyncEngine& engine,
                                            SharedTillPorts& ports)
@@ -12,5 +30,44 @@ MoneyWorkflowsHolder::MoneyWorkflowsHolder(const OperationalResources& resources
 }
 
 MoneyWorkflowsHolder::~MoneyWorkflowsHolder() = default;
+
+PendingCardEvidenceStore& MoneyWorkflowsHolder::pendingCardEvidence()
+{
+    if (!pendingCardEvidence_)
+        pendingCardEvidence_ = std::make_unique<SqlitePendingCardEvidenceStore>(*resources_.recoveryDatabase);
+    return *pendingCardEvidence_;
+}
+
+ReturnWorkflow& MoneyWorkflowsHolder::normalReturnWorkflow()
+{
+    if (!normalReturnWorkflow_) {
+        returnGateway_ = std::make_unique<HttpOnlineReturnGateway>(resources_.erpApiClient->sharedClient());
+        normalReturnWorkflow_ =
+            std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository, *returnGateway_, customerRefresh_);
+    }
+    return *normalReturnWorkflow_;
+}
+
+LaybyPaymentWorkflow& MoneyWorkflowsHolder::laybyPaymentWorkflow()
+{
+    if (!laybyPaymentWorkflow_) {
+        // The status port belongs to the till's ports; the workflow only borrows it.
+        std::shared_ptr<ExternalSyncStatusPort> status(std::shared_ptr<void>(), &ports_.syncStatus());
+        const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
+        const std::shared_ptr<LocalTransactionRepository> repository = resources_.transactionRepository;
+        const QPointer<SyncEngine> engine(&engine_);
+        // The readiness check runs while the engine is held, right after the terminal's pending work
+        // went up, so nothing the ERP has not seen can slip in between the check and the request.
+        auto readiness = [store, repository, engine](TerminalRegistration terminal, LocalShift shift) {
+            return runAfterUpload<void>(store, engine, terminal, [repository, terminal, shift]() {
+                return checkLaybyReadiness(repository, terminal, shift);
+            });
+        };
+        laybyPaymentWorkflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
+            std::make_shared<HttpLaybyPaymentGateway>(resources_.erpApiClient->sharedClient()), std::move(status),
+            customerRefresh_, std::move(readiness), makeLaybyRefresh(resources_.syncStore, engine_));
+    }
+    return *laybyPaymentWorkflow_;
+}
 
 } // namespace valtora

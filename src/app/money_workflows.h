@@ -20,7 +20,14 @@
 namespace valtora {
 
 class ErpApiClient;
+class HttpLaybyPaymentGateway;
+class HttpOnlineReturnGateway;
+class LaybyPaymentWorkflow;
 class LocalTransactionRepository;
+class NormalReturnWorkflow;
+class OnlineLaybyPaymentWorkflow;
+class PendingCardEvidenceStore;
+class ReturnWorkflow;
 class SharedTillPorts;
 class SyncEngine;
 
@@ -58,24 +65,40 @@ public:
                                                std::move(action));
     }
 
+    // The store of card money the terminal approved for a money command the ERP has not recorded
+    // yet, on the encrypted recovery database; shared by the returns, account payment and lay-by
+    // pages. Made on the first ask.
+    PendingCardEvidenceStore& pendingCardEvidence();
+
     // ---- The workflows, each made on the first ask ---------------------------------------------
-    //
+
     // The normal return: NormalReturnWorkflow with the transaction repository, an
-    //   HttpOnlineReturnGateway on the shared client and the customer refresh.
+    // HttpOnlineReturnGateway on the shared client and the customer refresh.
+    ReturnWorkflow& normalReturnWorkflow();
+
+    // The lay-by payment: OnlineLaybyPaymentWorkflow with an HttpLaybyPaymentGateway on the shared
+    // client, the shared status port, the customer refresh, the lay-by readiness runner (the
+    // terminal's pending work goes up, then requireLaybyPaymentReady runs while the engine is held)
+    // and the lay-by refresh (SyncEngine::refreshAfterDebtorPayment of the one lay-by invoice).
+    LaybyPaymentWorkflow& laybyPaymentWorkflow();
+
+    // Still to come here, made the same way:
     // The debtor return: OnlineDebtorReturnWorkflow with requireDebtorReturnReady, the shared status
     //   port, the transaction repository, an HttpOnlineDebtorReturnGateway, the debtor return
     //   refresh, the customer refresh and runAfterUpload.
     // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
     //   status port, the transaction repository, an HttpDebtorPaymentGateway, the debtor payment
     //   refresh (with the shared credit-note service), the customer refresh and runAfterUpload.
-    // The lay-by payment: OnlineLaybyPaymentWorkflow with the lay-by refresh, the lay-by readiness
-    //   runner, the shared status port, an HttpLaybyPaymentGateway and the customer refresh.
 
 private:
     const OperationalResources& resources_;
     SyncEngine& engine_;
     SharedTillPorts& ports_;
     CustomerRefresh customerRefresh_;
+    std::unique_ptr<PendingCardEvidenceStore> pendingCardEvidence_;
+    std::unique_ptr<HttpOnlineReturnGateway> returnGateway_;
+    std::unique_ptr<NormalReturnWorkflow> normalReturnWorkflow_;
+    std::unique_ptr<OnlineLaybyPaymentWorkflow> laybyPaymentWorkflow_;
 };
 
 } // namespace valtora

@@ -24,6 +24,11 @@ namespace valtora {
 using CustomerRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, qint64 customerId)>;
 CustomerRefresh makeCustomerRefresh(std::shared_ptr<SqliteSyncStorage> store, SyncEngine& engine);
 
+// The lay-by refresh: SyncEngine::refreshAfterDebtorPayment for the terminal and the one lay-by
+// invoice number (uploads first, then brings the lay-by's history and balance back).
+using LaybyRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, QString invoiceNo)>;
+LaybyRefresh makeLaybyRefresh(std::shared_ptr<SqliteSyncStorage> store, SyncEngine& engine);
+
 // The upload-first runner: waits for any running synchronisation, then, holding the engine, uploads
 // the terminal's pending local work (downloads nothing) and runs the action; answers the action's
 // result, and fails with the upload's or the action's failure. The action is awaited only after

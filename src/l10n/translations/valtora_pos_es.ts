@@ -2896,6 +2896,207 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
     </message>
 </context>
 <context>
+    <name>valtora::ReturnsPage</name>
+    <message>
+        <source>not reserved yet</source>
+        <translation>aún no reservado</translation>
+    </message>
+    <message>
+        <source>Amount: %1
+Card terminal transaction: %2
+Return number: %3
+Transaction: %4</source>
+        <translation>Importe: %1
+Transacción del terminal de tarjeta: %2
+Número de devolución: %3
+Transacción: %4</translation>
+    </message>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+    </message>
+    <message>
+        <source>The requested transaction was not found or is no longer eligible.</source>
+        <translation>La transacción no existe o ya no es elegible.</translation>
+    </message>
+    <message>
+        <source>Select one or more lines to return.</source>
+        <translation>Seleccione una o más líneas.</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un código válido de autorización.</translation>
+    </message>
+    <message>
+        <source>Refunds are disabled for this terminal. Issue a credit note instead.</source>
+        <translation>Los reembolsos están deshabilitados para este terminal. Emita una nota de crédito.</translation>
+    </message>
+    <message>
+        <source>Enter the customer&apos;s first name, surname, and phone number to issue a credit note.</source>
+        <translation>Introduzca nombre, apellido y teléfono del cliente para emitir una nota de crédito.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the payment. No sale was posted.</source>
+        <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
+    </message>
+    <message>
+        <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
+        <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
+    </message>
+    <message>
+        <source>The card terminal approved this refund, but the return could not be completed. Select Process return to retry using the same approved refund.</source>
+        <translation>El terminal de tarjeta aprobó este reembolso, pero no se pudo completar la devolución. Seleccione Procesar devolución para reintentar con el mismo reembolso aprobado.</translation>
+    </message>
+    <message>
+        <source>Return %1 was completed.</source>
+        <translation>La devolución %1 se completó.</translation>
+    </message>
+    <message>
+        <source>Credit note %1 is ready for use.</source>
+        <translation>La nota de crédito %1 está lista.</translation>
+    </message>
+    <message>
+        <source>Start with the original invoice</source>
+        <translation>Comience con la factura original</translation>
+    </message>
+    <message>
+        <source>Invoice number</source>
+        <translation>Número de factura</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Approved card refund waiting for its return</source>
+        <translation>Reembolso con tarjeta aprobado a la espera de su devolución</translation>
+    </message>
+    <message>
+        <source>Release refund</source>
+        <translation>Liberar reembolso</translation>
+    </message>
+    <message>
+        <source>Find an invoice to return</source>
+        <translation>Buscar factura para devolver</translation>
+    </message>
+    <message>
+        <source>Enter an invoice number. Returns are only available online.</source>
+        <translation>Introduzca un número de factura. Las devoluciones solo están disponibles en línea.</translation>
+    </message>
+    <message>
+        <source>This invoice has no lines available to return.</source>
+        <translation>Esta factura no tiene líneas disponibles para devolver.</translation>
+    </message>
+    <message>
+        <source>Returns</source>
+        <translation>Devoluciones</translation>
+    </message>
+    <message>
+        <source>Look up a normal invoice online, then refund its returnable lines or issue a credit note. Returns require an online connection.</source>
+        <translation>Busque una factura normal en línea y luego reembolse sus líneas o emita una nota de crédito. Las devoluciones requieren conexión.</translation>
+    </message>
+    <message>
+        <source>The customer has been refunded on the card terminal. Select Process return to record the return with this same refund; do not refund the customer again.</source>
+        <translation>Al cliente ya se le reembolsó en el terminal de tarjeta. Seleccione Procesar devolución para registrar la devolución con este mismo reembolso; no vuelva a reembolsar al cliente.</translation>
+    </message>
+    <message>
+        <source>The customer was refunded on the card terminal before the terminal restarted, and no return has recorded it. Check the return on the ERP; a supervisor can release the refund once the money has been settled.</source>
+        <translation>Al cliente se le reembolsó en el terminal de tarjeta antes de que el terminal se reiniciara, y ninguna devolución lo ha registrado. Compruebe la devolución en el ERP; un supervisor puede liberar el reembolso una vez resuelto el dinero.</translation>
+    </message>
+    <message>
+        <source>Online invoice</source>
+        <translation>Factura en línea</translation>
+    </message>
+    <message>
+        <source>No. of items</source>
+        <translation>N.º de artículos</translation>
+    </message>
+    <message>
+        <source>Invoice amount</source>
+        <translation>Importe de la factura</translation>
+    </message>
+    <message>
+        <source>Selected total</source>
+        <translation>Total seleccionado</translation>
+    </message>
+    <message>
+        <source>Walk-in customer</source>
+        <translation>Cliente ocasional</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Choose items to return</source>
+        <translation>Elija los artículos para devolver</translation>
+    </message>
+    <message>
+        <source>Clear selection</source>
+        <translation>Borrar selección</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Seleccionar todo</translation>
+    </message>
+    <message>
+        <source>Return summary</source>
+        <translation>Resumen de devolución</translation>
+    </message>
+    <message>
+        <source>Return method</source>
+        <translation>Método de devolución</translation>
+    </message>
+    <message>
+        <source>Refund</source>
+        <translation>Reembolso</translation>
+    </message>
+    <message>
+        <source>Credit note</source>
+        <translation>Nota de crédito</translation>
+    </message>
+    <message>
+        <source>Credit note recipient</source>
+        <translation>Destinatario de la nota de crédito</translation>
+    </message>
+    <message>
+        <source>First name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Apellido</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Teléfono</translation>
+    </message>
+    <message>
+        <source>Supervisor approval</source>
+        <translation>Aprobación del supervisor</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation code</source>
+        <translation>Código de autorización del supervisor</translation>
+    </message>
+    <message>
+        <source>Process return</source>
+        <translation>Procesar devolución</translation>
+    </message>
+    <message>
+        <source>Release the approved card refund</source>
+        <translation>Liberar el reembolso con tarjeta aprobado</translation>
+    </message>
+    <message>
+        <source>The card terminal approved this refund, but no return recorded it. Release it only when the money has been settled another way.</source>
+        <translation>El terminal de tarjeta aprobó este reembolso, pero ninguna devolución lo registró. Libérelo solo cuando el dinero se haya resuelto de otra forma.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::RfidRehabPage</name>
     <message>
         <source>The local database operation could not be completed.</source>

@@ -84,7 +84,7 @@ DashboardServices standInServices(const std::shared_ptr<Calls>& calls, QList<Das
 }
 
 const QList<DashboardSection> keptSections{DashboardSection::laybyPayments, DashboardSection::debtorPayments,
-                                           DashboardSection::debtorReturns};
+                                           DashboardSection::debtorReturns, DashboardSection::returns};
 
 QWidget* shownPage(const DashboardPage& page)
 {
@@ -243,7 +243,7 @@ private slots:
     {
         auto calls = std::make_shared<Calls>();
         DashboardPage page(everythingOn(),
-                           standInServices(calls, {DashboardSection::laybyPayments, DashboardSection::returns}));
+                           standInServices(calls, {DashboardSection::laybyPayments, DashboardSection::stockLookup}));
         page.resize(1280, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -257,24 +257,87 @@ private slots:
         QVERIFY(layby->isVisible());
         layby->findChild<QLineEdit*>()->setText(QStringLiteral("LB000123"));
 
-        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::stockLookup), Qt::LeftButton);
         QVERIFY(layby);
         QVERIFY(!layby->isVisible());
-        QPointer<QWidget> returns = page.pageArea()->currentPage();
-        QCOMPARE(returns->objectName(), QStringLiteral("returns"));
-        returns->findChild<QLineEdit*>()->setText(QStringLiteral("INV0001"));
+        QPointer<QWidget> stock = page.pageArea()->currentPage();
+        QCOMPARE(stock->objectName(), QStringLiteral("stock_lookup"));
+        stock->findChild<QLineEdit*>()->setText(QStringLiteral("6009014800563"));
 
         QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::laybyPayments), Qt::LeftButton);
-        QVERIFY2(returns.isNull(), "the returns page outlived a change of section");
+        QVERIFY2(stock.isNull(), "the stock lookup page outlived a change of section");
         QCOMPARE(page.pageArea()->keptPage(DashboardSection::laybyPayments), layby.data());
         QVERIFY(layby->isVisible());
         QCOMPARE(layby->findChild<QLineEdit*>()->text(), QStringLiteral("LB000123"));
         QCOMPARE(calls->made[DashboardSection::laybyPayments], 1);
         QVERIFY(page.state().laybyPaymentsOpened);
 
-        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::stockLookup), Qt::LeftButton);
         QVERIFY(page.pageArea()->currentPage()->findChild<QLineEdit*>()->text().isEmpty());
-        QCOMPARE(calls->made[DashboardSection::returns], 2);
+        QCOMPARE(calls->made[DashboardSection::stockLookup], 2);
+    }
+
+    // A return whose card refund the terminal approved must not be lost to a look elsewhere: the
+    // Returns page is kept like the other money pages, above them.
+    void theReturnsPageIsKept()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls, keptSections));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!page.pageArea()->keptPage(DashboardSection::returns));
+
+        QTest::mouseClick(page.navigation()->rail()->pane()->item(DashboardSection::returns), Qt::LeftButton);
+        QCOMPARE(page.pageArea()->currentPage()->objectName(), QStringLiteral("returns_placeholder"));
+        QPointer<QWidget> returns = page.pageArea()->keptPage(DashboardSection::returns);
+        QVERIFY(returns);
+        QCOMPARE(returns->objectName(), QStringLiteral("returns"));
+        QVERIFY(returns->isVisible());
+        returns->findChild<QLineEdit*>()->setText(QStringLiteral("INV0001"));
+        QVERIFY(calls->recovery.contains(DashboardSection::returns));
+        QVERIFY(page.state().returnsOpened);
+
+        page.select(DashboardSection::debtorReturns);
+        QVERIFY2(returns, "the returns page was deleted by a change of section");
+        QVERIFY(!returns->isVisible());
+        page.select(DashboardSection::reports);
+        page.select(DashboardSection::returns);
+        QCOMPARE(page.pageArea()->keptPage(DashboardSection::returns), returns.data());
+        QVERIFY(returns->isVisible());
+        QCOMPARE(returns->findChild<QLineEdit*>()->text(), QStringLiteral("INV0001"));
+        QCOMPARE(calls->made[DashboardSection::returns], 1);
+    }
+
+    // Work a kept page carried across a restart reports itself before the page is ever opened.
+    void aPageKeptFromTheStartReportsAtOnce()
+    {
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls, keptSections);
+        services.keptFromStart = {DashboardSection::returns};
+        DashboardPage page(everythingOn(), std::move(services));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(calls->made[DashboardSection::returns], 1);
+        QCOMPARE(calls->made[DashboardSection::laybyPayments], 0);
+        QWidget* returns = page.pageArea()->keptPage(DashboardSection::returns);
+        QVERIFY(returns && !returns->isVisible());
+        QCOMPARE(page.state().selectedSection, DashboardSection::dashboard);
+
+        calls->recovery[DashboardSection::returns](true);
+        QVERIFY(!page.state().canSignOut());
+        page.select(DashboardSection::shiftManagement);
+        QCOMPARE(page.state().selectedSection, DashboardSection::returns);
+        QCOMPARE(shownPage(page), returns);
+        QCOMPARE(calls->made[DashboardSection::returns], 1);
+
+        // A terminal without refunds makes no returns page, from the start or later.
+        auto noRefunds = std::make_shared<Calls>();
+        DashboardServices without = standInServices(noRefunds, keptSections);
+        without.keptFromStart = {DashboardSection::returns};
+        DashboardPage other(dashboardStage(true, true, false), std::move(without));
+        QCOMPARE(noRefunds->made[DashboardSection::returns], 0);
     }
 
     void shiftManagementOpensThePageHoldingUnfinishedWork_data()
@@ -282,13 +345,18 @@ private slots:
         QTest::addColumn<bool>("layby");
         QTest::addColumn<bool>("debtor");
         QTest::addColumn<bool>("debtorReturn");
+        QTest::addColumn<bool>("cardReturn");
         QTest::addColumn<DashboardSection>("opened");
-        QTest::newRow("nothing pending") << false << false << false << DashboardSection::shiftManagement;
-        QTest::newRow("debtor payment") << false << true << false << DashboardSection::debtorPayments;
-        QTest::newRow("debtor return") << false << false << true << DashboardSection::debtorReturns;
-        QTest::newRow("lay-by and debtor payment") << true << true << false << DashboardSection::laybyPayments;
-        QTest::newRow("debtor payment and return") << false << true << true << DashboardSection::debtorPayments;
-        QTest::newRow("all three") << true << true << true << DashboardSection::laybyPayments;
+        QTest::newRow("nothing pending") << false << false << false << false << DashboardSection::shiftManagement;
+        QTest::newRow("debtor payment") << false << true << false << false << DashboardSection::debtorPayments;
+        QTest::newRow("debtor return") << false << false << true << false << DashboardSection::debtorReturns;
+        QTest::newRow("lay-by and debtor payment") << true << true << false << false << DashboardSection::laybyPayments;
+        QTest::newRow("debtor payment and return") << false << true << true << false << DashboardSection::debtorPayments;
+        QTest::newRow("all three") << true << true << true << false << DashboardSection::laybyPayments;
+        QTest::newRow("card refund of a return") << false << false << false << true << DashboardSection::returns;
+        QTest::newRow("debtor return and card refund") << false << false << true << true << DashboardSection::debtorReturns;
+        QTest::newRow("debtor payment and card refund") << false << true << false << true << DashboardSection::debtorPayments;
+        QTest::newRow("all four") << true << true << true << true << DashboardSection::laybyPayments;
     }
 
     void shiftManagementOpensThePageHoldingUnfinishedWork()
@@ -296,16 +364,18 @@ private slots:
         QFETCH(bool, layby);
         QFETCH(bool, debtor);
         QFETCH(bool, debtorReturn);
+        QFETCH(bool, cardReturn);
         QFETCH(DashboardSection, opened);
         auto calls = std::make_shared<Calls>();
         DashboardPage page(everythingOn(), standInServices(calls, keptSections));
         page.resize(1280, 800);
-        // Open the three kept pages, so that each has its callback, and let them report.
+        // Open the four kept pages, so that each has its callback, and let them report.
         for (const DashboardSection section : keptSections)
             page.select(section);
         calls->recovery[DashboardSection::laybyPayments](layby);
         calls->recovery[DashboardSection::debtorPayments](debtor);
         calls->recovery[DashboardSection::debtorReturns](debtorReturn);
+        calls->recovery[DashboardSection::returns](cardReturn);
 
         // From the navigation.
         page.select(DashboardSection::dashboard);
@@ -537,7 +607,8 @@ private slots:
 
         // A section whose feature is present shows it.
         page.select(DashboardSection::returns);
-        QVERIFY(!qobject_cast<FeatureNotAvailablePage*>(page.pageArea()->currentPage()));
+        QVERIFY(page.pageArea()->keptPage(DashboardSection::returns));
+        QVERIFY(!qobject_cast<FeatureNotAvailablePage*>(page.pageArea()->keptPage(DashboardSection::returns)));
         QCOMPARE(calls->made[DashboardSection::returns], 1);
     }
 

@@ -37,6 +37,8 @@ QString placeholderId(DashboardSection section)
         return QStringLiteral("debtor_placeholder");
     case DashboardSection::debtorReturns:
         return QStringLiteral("debtor_returns_placeholder");
+    case DashboardSection::returns:
+        return QStringLiteral("returns_placeholder");
     default:
         return {};
     }
@@ -137,6 +139,11 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
 
     navigation_->layOut(width());
     showSelected();
+    // Made hidden now, so that money work a page kept across a restart refuses sign-out at once.
+    for (const DashboardSection section : services_.keptFromStart)
+        if (isKeptDashboardSection(section) && dashboardSectionEnabledFor(section, terminal_) &&
+            services_.pages.count(section) != 0)
+            ensureKeptPage(section);
 }
 
 DashboardPage::~DashboardPage()
@@ -177,6 +184,13 @@ void DashboardPage::setDebtorReturnRecoveryPending(bool pending)
 {
     DashboardPageState next = state_;
     next.debtorReturnRecoveryPending = pending;
+    apply(next);
+}
+
+void DashboardPage::setReturnRecoveryPending(bool pending)
+{
+    DashboardPageState next = state_;
+    next.returnRecoveryPending = pending;
     apply(next);
 }
 
@@ -221,6 +235,11 @@ QWidget* DashboardPage::makePage(DashboardSection section)
         case DashboardSection::debtorReturns:
             report = [self](bool pending) {
                 if (self) self->setDebtorReturnRecoveryPending(pending);
+            };
+            break;
+        case DashboardSection::returns:
+            report = [self](bool pending) {
+                if (self) self->setReturnRecoveryPending(pending);
             };
             break;
         default:

@@ -20,7 +20,8 @@ class DashboardPageArea;
 // bar's menu button below that) and the page of the selected section.
 //
 // It offers the sections the registered terminal's switches allow, keeps the lay-by payments,
-// debtor payments and debtor returns pages alive once opened, refuses Sign out and turns Shift
+// debtor payments, debtor returns and returns pages alive once opened (or from the start, when the
+// wiring asks, so that work left unfinished before a restart reports itself at once), refuses Sign out and turns Shift
 // management into the page holding the work while one of them reports unfinished money work, keeps
 // the objects of the signed-in session (the sale controller) for its whole life, and configures the
 // periodic synchronisation once after its first frame and asks for a run whenever the application
@@ -45,6 +46,7 @@ public:
     void setLaybyRecoveryPending(bool pending);
     void setDebtorRecoveryPending(bool pending);
     void setDebtorReturnRecoveryPending(bool pending);
+    void setReturnRecoveryPending(bool pending);
 
     CompanyTopBar* topBar() const { return topBar_; }
     DashboardNavigation* navigation() const { return navigation_; }

@@ -19,7 +19,7 @@ void giveFocusRules(QWidget* page)
 
 // Kept pages lie above the ordinary page in this order.
 constexpr DashboardSection keptOrder[] = {DashboardSection::laybyPayments, DashboardSection::debtorPayments,
-                                          DashboardSection::debtorReturns};
+                                          DashboardSection::debtorReturns, DashboardSection::returns};
 
 } // namespace
 

@@ -14,7 +14,7 @@ namespace valtora {
 
 // Where the page of the selected section is shown ("dashboard_page_area"). The page of an ordinary
 // section is replaced (and deleted) on every change; the three kept pages, once added, stay alive
-// layered above it in the order lay-by payments, debtor payments, debtor returns, shown only while
+// layered above it in the order lay-by payments, debtor payments, debtor returns, returns, shown only while
 // their section is selected. A change of page cross-fades from a picture of the old one.
 class DashboardPageArea : public QWidget {
     Q_OBJECT

@@ -10,6 +10,7 @@ std::optional<DashboardSection> DashboardPageState::resolve(DashboardSection sec
         if (laybyRecoveryPending) return DashboardSection::laybyPayments;
         if (debtorRecoveryPending) return DashboardSection::debtorPayments;
         if (debtorReturnRecoveryPending) return DashboardSection::debtorReturns;
+        if (returnRecoveryPending) return DashboardSection::returns;
     }
     return section;
 }
@@ -30,6 +31,9 @@ DashboardPageState DashboardPageState::selecting(DashboardSection section, const
     case DashboardSection::debtorReturns:
         next.debtorReturnsOpened = true;
         break;
+    case DashboardSection::returns:
+        next.returnsOpened = true;
+        break;
     default:
         break;
     }
@@ -45,6 +49,8 @@ bool DashboardPageState::isOpened(DashboardSection section) const
         return debtorPaymentsOpened;
     case DashboardSection::debtorReturns:
         return debtorReturnsOpened;
+    case DashboardSection::returns:
+        return returnsOpened;
     default:
         return false;
     }

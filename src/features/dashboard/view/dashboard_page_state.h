@@ -7,7 +7,7 @@
 
 namespace valtora {
 
-// What the dashboard remembers while it lives: the selected section, which of the three kept pages
+// What the dashboard remembers while it lives: the selected section, which of the four kept pages
 // have been opened, and which of them report unfinished money work. A value; the dashboard replaces
 // it whole on every change.
 struct DashboardPageState {
@@ -15,20 +15,24 @@ struct DashboardPageState {
     bool laybyPaymentsOpened = false;
     bool debtorPaymentsOpened = false;
     bool debtorReturnsOpened = false;
+    bool returnsOpened = false;
     bool laybyRecoveryPending = false;
     bool debtorRecoveryPending = false;
     bool debtorReturnRecoveryPending = false;
+    // A return whose card refund the terminal approved has not been recorded yet.
+    bool returnRecoveryPending = false;
 
     // Signing out would abandon the unfinished work of a kept page.
     bool anyRecoveryPending() const
     {
-        return laybyRecoveryPending || debtorRecoveryPending || debtorReturnRecoveryPending;
+        return laybyRecoveryPending || debtorRecoveryPending || debtorReturnRecoveryPending || returnRecoveryPending;
     }
     bool canSignOut() const { return !anyRecoveryPending(); }
 
     // The section a choice of `section` really opens: none when the terminal does not offer it;
     // Shift management while a kept page holds unfinished work opens that page instead (lay-by
-    // payments first, then debtor payments, then debtor returns). No other section is redirected.
+    // payments first, then debtor payments, then debtor returns, then returns). No other section is
+    // redirected.
     std::optional<DashboardSection> resolve(DashboardSection section, const TerminalRegistration& terminal) const;
 
     // The state after choosing `section` (unchanged when the choice is ignored); opening a kept page

@@ -165,7 +165,7 @@ Glyph dashboardSectionGlyph(DashboardSection section)
 bool isKeptDashboardSection(DashboardSection section)
 {
     return section == DashboardSection::laybyPayments || section == DashboardSection::debtorPayments ||
-           section == DashboardSection::debtorReturns;
+           section == DashboardSection::debtorReturns || section == DashboardSection::returns;
 }
 
 } // namespace valtora

@@ -49,7 +49,9 @@ QString dashboardSectionPageId(DashboardSection section);
 
 Glyph dashboardSectionGlyph(DashboardSection section);
 
-// The three pages that may hold an unfinished money operation: kept alive once opened.
+// The four pages that may hold an unfinished money operation (lay-by payments, debtor payments,
+// debtor returns and returns, whose card refund the terminal may have approved): kept alive once
+// opened.
 bool isKeptDashboardSection(DashboardSection section);
 
 } // namespace valtora

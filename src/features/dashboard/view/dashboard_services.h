@@ -7,6 +7,7 @@
 #include "features/access/domain/local_access_state.h"
 #include "features/dashboard/view/dashboard_section.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -34,8 +35,8 @@ public:
 struct DashboardPageContext {
     // The access state of the dashboard stage: terminal, employee and shift are present.
     const LocalAccessState& accessState;
-    // The kept pages (lay-by payments, debtor payments, debtor returns) report here whether they
-    // hold unfinished money work; empty for every other page.
+    // The kept pages (lay-by payments, debtor payments, debtor returns, returns) report here whether
+    // they hold unfinished money work; empty for every other page.
     std::function<void(bool)> reportRecovery;
     // Signing out (for the shift management page, after a shift close).
     std::function<void()> logout;
@@ -68,6 +69,9 @@ struct DashboardServices {
     // "not available yet" notice. The overview (`dashboard`) is the dashboard's own and ignores an
     // entry here.
     std::map<DashboardSection, DashboardPageFactory> pages;
+    // Kept sections whose page is made (hidden) as soon as the dashboard starts rather than on the
+    // first visit: their work may have outlived a restart, and the dashboard must know at once.
+    QList<DashboardSection> keptFromStart;
 };
 
 } // namespace valtora

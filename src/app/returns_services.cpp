@@ -1,0 +1,37 @@
+#include "app/returns_services.h"
+
+#include "core/support/clock.h"
+#include "features/transactions/view/modal_return_dialogs.h"
+#include "features/transactions/view/returns_page.h"
+
+#include <QUuid>
+
+#include <memory>
+
+namespace valtora {
+
+DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers)
+{
+    const auto dialogs = std::shared_ptr<ReturnDialogs>(makeModalReturnDialogs());
+    const auto clock = std::make_shared<SystemClock>();
+    return [providers = std::move(providers), dialogs, clock](const DashboardPageContext& context) -> QWidget* {
+        const LocalAccessState& access = context.accessState;
+        if (!access.terminal || !access.employee || !access.shift) return nullptr;
+        ReturnsControllerParts parts{
+            .workflow = providers.workflow(),
+            .salesRepository = providers.salesRepository(),
+            .cardTerminal = providers.cardTerminal(),
+            .receiptPrinter = providers.receiptPrinter(),
+            .creditNotePrinter = providers.creditNotePrinter(),
+            .evidenceStore = providers.evidenceStore(),
+            .terminal = *access.terminal,
+            .employee = *access.employee,
+            .shift = *access.shift,
+            .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+            .clock = *clock,
+        };
+        return new ReturnsPage(std::move(parts), *dialogs, context.reportRecovery);
+    };
+}
+
+} // namespace valtora

@@ -1,0 +1,37 @@
+#pragma once
+
+// The returns' share of the wiring: the page of the dashboard's Returns section. What the page
+// works with is owned elsewhere in the wiring (the return workflow and the store of pending card
+// evidence by the holder of the money workflows, the card terminal and the printers by the sales'
+// share), so the factory is given providers that answer them on the first page made.
+
+#include "features/dashboard/view/dashboard_services.h"
+
+#include <functional>
+
+namespace valtora {
+
+class CardPaymentTerminal;
+class CreditNotePrinter;
+class LocalSalesRepository;
+class NativeReceiptPrinter;
+class PendingCardEvidenceStore;
+class ReturnWorkflow;
+
+// Each provider answers an object that outlives every page made; none may be empty.
+struct ReturnsPageProviders {
+    std::function<ReturnWorkflow&()> workflow;
+    std::function<PendingCardEvidenceStore&()> evidenceStore;
+    std::function<LocalSalesRepository&()> salesRepository;
+    std::function<const CardPaymentTerminal&()> cardTerminal;
+    std::function<NativeReceiptPrinter&()> receiptPrinter;
+    std::function<CreditNotePrinter&()> creditNotePrinter;
+};
+
+// The page of the Returns section: the returns page over the signed-in terminal, employee and shift,
+// with the terminal's modal dialogs, reporting an approved card refund that waits for its return to
+// the dashboard. Returns is a kept section: register it in DashboardServices::keptFromStart too, so
+// that a refund left pending before a restart holds the dashboard at once.
+DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers);
+
+} // namespace valtora

@@ -1,0 +1,612 @@
+#include "features/transactions/application/returns_controller.h"
+
+#include "features/transactions/application/return_documents.h"
+
+#include "core/support/logging.h"
+#include "features/sales/domain/card_payment_terminal.h"
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/sales/domain/receipts/credit_note_printer.h"
+#include "features/sales/domain/receipts/native_receipt_printer.h"
+#include "features/sales/domain/receipts/receipt_document.h"
+#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/return_failures.h"
+#include "features/transactions/domain/return_workflow.h"
+#include "till/pos_functions.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace valtora {
+
+namespace {
+
+using Kind = ReturnsPageFailure::Kind;
+
+ReturnsPageFailure plainFailure(Kind kind)
+{
+    ReturnsPageFailure failure;
+    failure.kind = kind;
+    return failure;
+}
+
+// The return number the workflow had reached when it failed, when the failure tells it.
+std::optional<QString> returnNumberOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OnlineReturnOutcomeUnknownException& unknown) {
+        if (!unknown.returnInvoiceNo().isEmpty()) return unknown.returnInvoiceNo();
+    } catch (const OnlineReturnPersistenceException& accepted) {
+        if (!accepted.result().invoiceNo.isEmpty()) return accepted.result().invoiceNo;
+    } catch (const ReturnOperationException& operation) {
+        return operation.returnInvoiceNo();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// Whether the command must be kept and sent again unchanged, and the stage the failure is told at.
+struct PostFailure {
+    bool keepsCommand = false;
+    ReturnFailureStage stage = ReturnFailureStage::onlinePost;
+};
+
+PostFailure classify(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OnlineReturnOutcomeUnknownException&) {
+        return PostFailure{true, ReturnFailureStage::onlinePost};
+    } catch (const OnlineReturnPersistenceException&) {
+        return PostFailure{true, ReturnFailureStage::localSave};
+    } catch (...) {
+    }
+    return PostFailure{};
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
+}
+
+bool isOfferedForRefund(const LocalPayType& payType)
+{
+    if (payType.isCreditNote()) return false;
+    const QString code = payType.code.trimmed().toUpper();
+    return code == QLatin1String("CA") || code == QLatin1String("CC");
+}
+
+} // namespace
+
+ReturnsController::ReturnsController(ReturnsControllerParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts))
+{
+}
+
+ReturnsController::~ReturnsController() = default;
+
+void ReturnsController::publish(ReturnsPageState next)
+{
+    const bool heldBefore = state_.heldRefund.has_value();
+    if (next == state_) return;
+    state_ = std::move(next);
+    emit stateChanged(state_);
+    if (heldBefore != state_.heldRefund.has_value()) emit recoveryChanged(state_.heldRefund.has_value());
+}
+
+void ReturnsController::fail(ReturnsPageFailure failure)
+{
+    ReturnsPageState next = state_;
+    next.failure = std::move(failure);
+    next.notice.reset();
+    publish(std::move(next));
+}
+
+ReturnsPageFailure ReturnsController::workflowFailure(std::exception_ptr error, ReturnFailureStage stage,
+                                                      const QString& originalInvoiceNo, const QString& uuid) const
+{
+    ReturnsPageFailure failure;
+    failure.kind = Kind::workflow;
+    failure.error = std::move(error);
+    failure.stage = stage;
+    failure.originalInvoiceNo = originalInvoiceNo;
+    failure.transactionUuid = uuid;
+    return failure;
+}
+
+// ---- Start --------------------------------------------------------------------------------------
+
+QCoro::Task<> ReturnsController::initialize()
+{
+    QPointer<ReturnsController> self(this);
+    std::optional<TerminalSalesConfiguration> configuration;
+    QList<LocalPayType> payTypes;
+    bool loaded = false;
+    try {
+        configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        if (!self) co_return;
+        payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
+        loaded = true;
+    } catch (...) {
+        qCCritical(logging::returns) << "Loading the returns configuration failed:" << describe(std::current_exception());
+    }
+    if (!self) co_return;
+    ReturnsPageState next = state_;
+    if (loaded) {
+        next.configuration = std::move(configuration);
+        next.payTypes = std::move(payTypes);
+        if (!next.refundsAllowed()) next.disposition = ReturnDisposition::creditNote;
+    } else {
+        next.failure = plainFailure(Kind::configuration);
+    }
+    publish(std::move(next));
+    co_await loadHeldRefund();
+}
+
+QCoro::Task<> ReturnsController::loadHeldRefund()
+{
+    QPointer<ReturnsController> self(this);
+    const qint64 terminalId = parts_.terminal.id;
+    QList<PendingCardEvidence> pending;
+    try {
+        pending = co_await parts_.evidenceStore.pending(terminalId);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the pending card refunds failed:" << describe(std::current_exception());
+        co_return;
+    }
+    if (!self || state_.heldRefund) co_return;
+    for (const PendingCardEvidence& evidence : pending) {
+        if (evidence.kind != PendingCardCommandKind::normalReturn) continue;
+        ReturnsPageState next = state_;
+        next.heldRefund = evidence;
+        publish(std::move(next));
+        break;
+    }
+}
+
+// ---- Input --------------------------------------------------------------------------------------
+
+void ReturnsController::setInvoiceNumberText(const QString& text)
+{
+    if (state_.locked()) return;
+    ReturnsPageState next = state_;
+    next.invoiceNumberText = text;
+    publish(std::move(next));
+}
+
+void ReturnsController::setAuthorisationCode(const QString& code)
+{
+    if (state_.locked()) return;
+    ReturnsPageState next = state_;
+    next.authorisationCode = code;
+    publish(std::move(next));
+}
+
+void ReturnsController::setFirstName(const QString& text)
+{
+    if (state_.locked()) return;
+    ReturnsPageState next = state_;
+    next.firstName = text;
+    publish(std::move(next));
+}
+
+void ReturnsController::setSurname(const QString& text)
+{
+    if (state_.locked()) return;
+    ReturnsPageState next = state_;
+    next.surname = text;
+    publish(std::move(next));
+}
+
+void ReturnsController::setPhone(const QString& text)
+{
+    if (state_.locked()) return;
+    ReturnsPageState next = state_;
+    next.phone = text;
+    publish(std::move(next));
+}
+
+void ReturnsController::toggleLine(qint64 lineId)
+{
+    if (state_.locked() || !state_.invoice) return;
+    ReturnsPageState next = state_;
+    if (!next.selection.erase(lineId)) next.selection.insert(lineId);
+    publish(std::move(next));
+}
+
+void ReturnsController::toggleAllLines()
+{
+    if (state_.locked() || !state_.invoice) return;
+    ReturnsPageState next = state_;
+    if (state_.allLinesSelected()) {
+        next.selection.clear();
+    } else {
+        for (const ReturnInvoiceLine& line : state_.invoice->lines)
+            next.selection.insert(line.lineId);
+    }
+    publish(std::move(next));
+}
+
+void ReturnsController::setDisposition(ReturnDisposition disposition)
+{
+    if (state_.locked()) return;
+    if (disposition == ReturnDisposition::refund && !state_.refundsAllowed()) return;
+    if (disposition == ReturnDisposition::debtorReturn) return;
+    ReturnsPageState next = state_;
+    next.disposition = disposition;
+    publish(std::move(next));
+}
+
+// ---- Search -------------------------------------------------------------------------------------
+
+QCoro::Task<> ReturnsController::search()
+{
+    if (state_.locked() || state_.invoiceNumberText.trimmed().isEmpty()) co_return;
+    QPointer<ReturnsController> self(this);
+    const QString typed = state_.invoiceNumberText;
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        next.invoice.reset();
+        next.selection.clear();
+        next.failure.reset();
+        next.notice.reset();
+        publish(std::move(next));
+    }
+    std::optional<ReturnInvoice> found;
+    std::exception_ptr error;
+    try {
+        found = co_await parts_.workflow.findReturnInvoice(typed);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+    ReturnsPageState next = state_;
+    next.busy = false;
+    if (error) {
+        next.failure = workflowFailure(error, ReturnFailureStage::lookup, typed.trimmed());
+    } else {
+        next.invoice = found;
+        next.selection.clear();
+        next.disposition = next.refundsAllowed() ? ReturnDisposition::refund : ReturnDisposition::creditNote;
+        next.firstName = found ? found->customerFirstName : QString();
+        next.surname = found ? found->customerSurname : QString();
+        next.phone = found ? found->customerPhone : QString();
+        if (!found) next.failure = plainFailure(Kind::invoiceNotFound);
+    }
+    publish(std::move(next));
+}
+
+// ---- Processing ---------------------------------------------------------------------------------
+
+QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels labels)
+{
+    if (state_.busy) co_return;
+    if (state_.pendingCommand && state_.pendingInvoice) {
+        co_await postReturn(*state_.pendingCommand, *state_.pendingInvoice, std::move(labels));
+        co_return;
+    }
+    if (state_.heldRefund) co_return; // kept across a restart: only a supervisor releases it
+    if (!state_.invoice || state_.selection.empty()) co_return fail(plainFailure(Kind::noLinesSelected));
+    if (state_.authorisationCode.trimmed().isEmpty()) co_return fail(plainFailure(Kind::codeBlank));
+    if (state_.disposition == ReturnDisposition::refund && !state_.refundsAllowed())
+        co_return fail(plainFailure(Kind::refundsDisabled));
+    if (state_.disposition == ReturnDisposition::creditNote && !state_.recipient().isComplete())
+        co_return fail(plainFailure(Kind::recipientIncomplete));
+
+    QPointer<ReturnsController> self(this);
+    const ReturnInvoice invoice = *state_.invoice;
+    const QString code = state_.authorisationCode;
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        next.notice.reset();
+        publish(std::move(next));
+    }
+    std::exception_ptr refused;
+    try {
+        co_await parts_.workflow.authoriseReturn(invoice, code);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!self) co_return;
+    {
+        ReturnsPageState next = state_;
+        next.busy = false;
+        if (refused) next.failure = workflowFailure(refused, ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
+        publish(std::move(next));
+    }
+    if (refused) co_return;
+
+    const Decimal total = state_.selectedTotal();
+    const ReturnDisposition disposition = state_.disposition;
+    // The command's key exists before any money moves, so that an approved card refund is kept
+    // under the key the retry will send.
+    const QString uuid = parts_.newUuid();
+    std::optional<LocalSalePayment> refund;
+    if (disposition == ReturnDisposition::refund) {
+        refund = co_await captureRefund(std::move(capture), total, uuid);
+        if (!self || !refund) co_return;
+    }
+
+    ReturnCommand command;
+    command.originalInvoiceId = invoice.invoiceId;
+    command.selectedLineIds = state_.selection;
+    command.disposition = disposition;
+    command.terminal = parts_.terminal;
+    command.employee = parts_.employee;
+    command.shift = parts_.shift;
+    command.authorisationCode = code;
+    command.transactionUuid = uuid;
+    if (disposition == ReturnDisposition::refund) {
+        command.refundPayment = refund;
+    } else {
+        command.customerDetails = state_.recipient();
+        command.creditNoteNumber = parts_.newUuid();
+    }
+    co_await postReturn(std::move(command), invoice, std::move(labels));
+}
+
+QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(RefundCapture capture, Decimal total,
+                                                                              QString uuid)
+{
+    QPointer<ReturnsController> self(this);
+    RefundCaptureRequest request;
+    for (const LocalPayType& payType : state_.payTypes)
+        if (isOfferedForRefund(payType)) request.payTypes.append(payType);
+    request.due = total;
+    const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+    request.terminalAvailable = host && !host->trimmed().isEmpty();
+    const QList<LocalPayType> offered = request.payTypes;
+
+    std::optional<RefundCaptureAnswer> answer;
+    if (capture) answer = co_await capture(std::move(request));
+    if (!self || !answer || answer->amount != total) co_return std::nullopt;
+    const auto payType = std::find_if(offered.begin(), offered.end(),
+                                      [&](const LocalPayType& offer) { return offer.id == answer->payTypeId; });
+    if (payType == offered.end()) co_return std::nullopt;
+
+    LocalSalePayment tender;
+    tender.payType = *payType;
+    tender.amount = total;
+    tender.reference = answer->reference;
+    if (payType->isCard()) tender.cardCaptureMode = answer->captureMode;
+    if (!payType->isCard() || answer->captureMode != CardCaptureMode::terminal) co_return tender;
+
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        publish(std::move(next));
+    }
+    // The store and the clock outlive the controller; the approval is kept even when the page went
+    // while the terminal was paying out (a sign-out), so that the next session offers it.
+    PendingCardEvidenceStore& store = parts_.evidenceStore;
+    const Clock& clock = parts_.clock;
+    PendingCardEvidence held;
+    held.kind = PendingCardCommandKind::normalReturn;
+    held.commandUuid = uuid;
+    held.amount = total;
+    held.shiftNo = parts_.shift.shiftNo;
+    held.terminalId = parts_.terminal.id;
+    std::optional<CardPaymentEvidence> evidence;
+    try {
+        const CardPaymentEvidence answered =
+            co_await parts_.cardTerminal.refund(total, host.value_or(QString()), parts_.newUuid());
+        if (answered.approved()) evidence = answered;
+    } catch (...) {
+        qCWarning(logging::returns) << "The card refund failed:" << describe(std::current_exception());
+    }
+    if (!evidence) {
+        if (!self) co_return std::nullopt;
+        ReturnsPageState next = state_;
+        next.busy = false;
+        next.failure = plainFailure(Kind::cardTerminal);
+        publish(std::move(next));
+        co_return std::nullopt;
+    }
+
+    // The customer holds the money from here on: the approval is kept before anything else may
+    // fail, and the section is held until the return is recorded or a supervisor releases it.
+    held.terminalTransactionId = evidence->transactionId;
+    held.approvedAt = clock.nowUtc();
+    held.terminalAnswer = evidence->rawResponse;
+    if (self) {
+        ReturnsPageState next = state_;
+        next.heldRefund = held;
+        publish(std::move(next));
+    }
+    try {
+        co_await store.keep(held);
+    } catch (...) {
+        // The refund is held in memory for this session all the same; the return is still posted,
+        // so that the ERP records the money that went out.
+        qCCritical(logging::returns) << "Keeping the approved card refund" << uuid
+                                     << "failed:" << describe(std::current_exception());
+    }
+    if (!self) co_return std::nullopt;
+    {
+        ReturnsPageState next = state_;
+        next.busy = false;
+        publish(std::move(next));
+    }
+    tender.reference = evidence->transactionId;
+    tender.cardEvidence = evidence;
+    co_return tender;
+}
+
+QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels)
+{
+    QPointer<ReturnsController> self(this);
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        next.notice.reset();
+        publish(std::move(next));
+    }
+    std::optional<ReturnResult> result;
+    std::exception_ptr error;
+    try {
+        result = co_await parts_.workflow.processReturn(command, invoice);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+
+    if (result) {
+        const bool printed = co_await printDocuments(command, invoice, *result, std::move(labels));
+        if (!self) co_return;
+        if (state_.heldRefund && state_.heldRefund->commandUuid == command.transactionUuid) {
+            try {
+                co_await parts_.evidenceStore.release(command.transactionUuid);
+            } catch (...) {
+                qCCritical(logging::returns) << "Releasing the recorded card refund" << command.transactionUuid
+                                             << "failed:" << describe(std::current_exception());
+            }
+            if (!self) co_return;
+        }
+        ReturnsPageState next = state_;
+        next.busy = false;
+        next.pendingCommand.reset();
+        next.pendingInvoice.reset();
+        next.heldRefund.reset();
+        next.notice = ReturnsPageNotice{result->invoiceNo, result->creditNoteNo};
+        if (printed) {
+            next.failure.reset();
+        } else {
+            next.failure = plainFailure(Kind::printing);
+        }
+        next.invoice.reset();
+        next.selection.clear();
+        next.invoiceNumberText.clear();
+        next.authorisationCode.clear();
+        next.firstName.clear();
+        next.surname.clear();
+        next.phone.clear();
+        publish(std::move(next));
+        co_return;
+    }
+
+    qCWarning(logging::returns) << "Return" << command.transactionUuid << "of" << invoice.originalInvoiceNo
+                                << "failed:" << describe(error);
+    const PostFailure kind = classify(error);
+    ReturnsPageState next = state_;
+    next.busy = false;
+    next.failure = workflowFailure(error, kind.stage, invoice.originalInvoiceNo, command.transactionUuid);
+    if (kind.keepsCommand) {
+        next.pendingCommand = command;
+        next.pendingInvoice = invoice;
+    }
+    const bool cardApproved = command.refundPayment && command.refundPayment->cardEvidence &&
+                              command.refundPayment->cardEvidence->isoResponseCode == QLatin1String("00");
+    if (cardApproved && !next.pendingCommand) {
+        next.pendingCommand = command;
+        next.pendingInvoice = invoice;
+        next.failure->afterApprovedCardRefund = true;
+    }
+    std::optional<PendingCardEvidence> rekeep;
+    if (next.heldRefund && next.heldRefund->commandUuid == command.transactionUuid) {
+        // The supervisor who may have to release it recognises the return by its number.
+        if (const std::optional<QString> number = returnNumberOf(error);
+            number && !number->isEmpty() && *number != next.heldRefund->reference) {
+            next.heldRefund->reference = *number;
+            rekeep = next.heldRefund;
+        }
+    }
+    publish(std::move(next));
+    if (rekeep) {
+        try {
+            co_await parts_.evidenceStore.keep(*rekeep);
+        } catch (...) {
+            qCCritical(logging::returns) << "Keeping the approved card refund" << rekeep->commandUuid
+                                         << "failed:" << describe(std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, ReturnInvoice invoice, ReturnResult result,
+                                                    ReceiptLabels labels)
+{
+    QPointer<ReturnsController> self(this);
+    const TerminalSalesConfiguration configuration = state_.configuration.value_or(TerminalSalesConfiguration{});
+    const QDateTime now = parts_.clock.nowUtc().toLocalTime();
+    bool printed = true;
+
+    const ReceiptDocument document = negativeInvoiceDocument(command, invoice, result, configuration,
+                                                             parts_.employee.loginName, labels, now);
+    try {
+        co_await parts_.receiptPrinter.printReceipt(document, ConfirmNextReceipt());
+    } catch (...) {
+        qCWarning(logging::returns) << "Printing return" << result.invoiceNo
+                                    << "failed:" << describe(std::current_exception());
+        printed = false;
+    }
+    if (!self) co_return false;
+
+    if (command.disposition == ReturnDisposition::creditNote) {
+        const std::optional<CreditNotePrintDocument> slip = creditNoteSlip(result, configuration, labels, now);
+        if (!slip) co_return false;
+        try {
+            co_await parts_.creditNotePrinter.printCreditNote(*slip);
+        } catch (...) {
+            qCWarning(logging::returns) << "Printing the credit note of return" << result.invoiceNo
+                                        << "failed:" << describe(std::current_exception());
+            printed = false;
+        }
+    }
+    co_return printed;
+}
+
+// ---- Release ------------------------------------------------------------------------------------
+
+QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode)
+{
+    if (state_.busy || !state_.heldRefund) co_return false;
+    QPointer<ReturnsController> self(this);
+    const PendingCardEvidence held = *state_.heldRefund;
+    const QString originalInvoiceNo = state_.pendingInvoice ? state_.pendingInvoice->originalInvoiceNo : QString();
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        publish(std::move(next));
+    }
+    std::exception_ptr error;
+    ReturnFailureStage stage = ReturnFailureStage::authorisation;
+    try {
+        co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        stage = ReturnFailureStage::localSave;
+        co_await parts_.evidenceStore.release(held.commandUuid);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return false;
+    ReturnsPageState next = state_;
+    next.busy = false;
+    if (error) {
+        next.failure = workflowFailure(error, stage, originalInvoiceNo, held.commandUuid);
+        publish(std::move(next));
+        co_return false;
+    }
+    qCInfo(logging::returns) << "A supervisor released the approved card refund" << held.terminalTransactionId
+                             << "of return command" << held.commandUuid;
+    next.heldRefund.reset();
+    if (next.pendingCommand && next.pendingCommand->transactionUuid == held.commandUuid) {
+        next.pendingCommand.reset();
+        next.pendingInvoice.reset();
+    }
+    publish(std::move(next));
+    co_await loadHeldRefund();
+    co_return true;
+}
+
+} // namespace valtora

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/support/clock.h"
+#include "core/support/decimal.h"
+#include "features/sales/domain/card_capture_mode.h"
+#include "features/sales/domain/local_pay_type.h"
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/transactions/application/returns_page_state.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace valtora {
+
+class CardPaymentTerminal;
+class CreditNotePrinter;
+class LocalSalesRepository;
+class NativeReceiptPrinter;
+class PendingCardEvidenceStore;
+class ReturnWorkflow;
+
+// What the refund's tender dialog is asked with: the pay types it offers (cash and card only), the
+// amount due and whether a card terminal is configured.
+struct RefundCaptureRequest {
+    QList<LocalPayType> payTypes;
+    Decimal due;
+    bool terminalAvailable = false;
+};
+
+// The tender the cashier confirmed: the chosen pay type, the amount, the typed reference and, for
+// a card, how it is taken.
+struct RefundCaptureAnswer {
+    qint64 payTypeId = 0;
+    Decimal amount;
+    QString reference;
+    std::optional<CardCaptureMode> captureMode;
+};
+
+// Opens the refund's tender dialog; none when the cashier cancels it.
+using RefundCapture = std::function<QCoro::Task<std::optional<RefundCaptureAnswer>>(RefundCaptureRequest)>;
+
+// The collaborators of the returns controller; all borrowed, all outliving it.
+struct ReturnsControllerParts {
+    ReturnWorkflow& workflow;
+    LocalSalesRepository& salesRepository;
+    const CardPaymentTerminal& cardTerminal;
+    NativeReceiptPrinter& receiptPrinter;
+    CreditNotePrinter& creditNotePrinter;
+    PendingCardEvidenceStore& evidenceStore;
+    TerminalRegistration terminal;
+    LocalEmployee employee;
+    LocalShift shift;
+    std::function<QString()> newUuid; // a new version 4 UUID text
+    const Clock& clock;
+};
+
+// The state holder of the returns screen. It looks the invoice up, checks the supervisor code,
+// takes the refund (on the card terminal when the cashier chooses it), posts the return through the
+// workflow and prints its documents. Operations never throw: failures become the state's failure.
+//
+// A card refund the terminal approved is written to the store of pending card evidence before the
+// return is posted and stays there until the return is recorded or a supervisor releases it; while
+// it does, the controller reports recovery, so that the dashboard keeps the section and refuses
+// sign-out. The controller may be deleted while an operation waits: nothing is touched afterwards.
+class ReturnsController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ReturnsController(ReturnsControllerParts parts, QObject* parent = nullptr);
+    ~ReturnsController() override;
+
+    const ReturnsPageState& state() const { return state_; }
+    // An approved card refund waits for its return.
+    bool recoveryPending() const { return state_.heldRefund.has_value(); }
+
+    // Loads the terminal's configuration and pay types, and any approved card refund of a return
+    // that an earlier session left unrecorded.
+    QCoro::Task<> initialize();
+
+    void setInvoiceNumberText(const QString& text);
+    void setAuthorisationCode(const QString& code);
+    void setFirstName(const QString& text);
+    void setSurname(const QString& text);
+    void setPhone(const QString& text);
+    // Nothing while locked.
+    void toggleLine(qint64 lineId);
+    // Selects every line, or clears the selection when every line is selected already.
+    void toggleAllLines();
+    // Refund only while refunds are allowed; nothing while locked.
+    void setDisposition(ReturnDisposition disposition);
+
+    QCoro::Task<> search();
+    // "Process return": sends the pending command again, or checks, authorises, takes the refund
+    // through `capture` and posts a new one. `labels` are the printed labels in the active language.
+    QCoro::Task<> process(RefundCapture capture, ReceiptLabels labels);
+    // A supervisor releases the approved card refund that waits for its return (the money was
+    // settled outside the terminal's return): true when the code holds the return function and the
+    // refund was forgotten.
+    QCoro::Task<bool> releaseHeldRefund(QString supervisorCode);
+
+signals:
+    void stateChanged(const valtora::ReturnsPageState& state);
+    // Whether an approved card refund waits for its return; emitted when that changes.
+    void recoveryChanged(bool pending);
+
+private:
+    void publish(ReturnsPageState next);
+    void fail(ReturnsPageFailure failure);
+    ReturnsPageFailure workflowFailure(std::exception_ptr error, ReturnFailureStage stage,
+                                       const QString& originalInvoiceNo, const QString& uuid = QString()) const;
+    // The refund's tender, or none (cancelled, refused or not approved: the failure is set).
+    QCoro::Task<std::optional<LocalSalePayment>> captureRefund(RefundCapture capture, Decimal total, QString uuid);
+    QCoro::Task<> postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels);
+    // True when every document printed.
+    QCoro::Task<bool> printDocuments(ReturnCommand command, ReturnInvoice invoice, ReturnResult result,
+                                     ReceiptLabels labels);
+    QCoro::Task<> loadHeldRefund();
+
+    ReturnsControllerParts parts_;
+    ReturnsPageState state_;
+};
+
+} // namespace valtora

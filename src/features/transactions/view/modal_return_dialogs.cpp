@@ -1,0 +1,60 @@
+#include "features/transactions/view/modal_return_dialogs.h"
+
+#include "features/sales/view/dialogs/payment_capture_dialog.h"
+#include "features/sales/view/dialogs/sale_dialog.h"
+#include "features/transactions/view/returns_page.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace valtora {
+
+namespace {
+
+class ModalReturnDialogs final : public ReturnDialogs {
+public:
+    QCoro::Task<std::optional<RefundCaptureAnswer>> captureRefund(QWidget* parent,
+                                                                  RefundCaptureRequest request) override
+    {
+        QList<PaymentMethodOption> methods;
+        for (const LocalPayType& payType : request.payTypes) {
+            PaymentMethodOption option = PaymentMethodOption::from(payType);
+            option.isCreditNote = false;
+            methods.append(option);
+        }
+        QPointer<PaymentCaptureDialog> dialog =
+            new PaymentCaptureDialog(methods, request.due, request.terminalAvailable, false, false, {}, parent);
+        co_await showSaleDialog(dialog.data());
+        std::optional<RefundCaptureAnswer> answer;
+        if (dialog && dialog->input()) {
+            const PaymentCaptureInput& input = *dialog->input();
+            answer = RefundCaptureAnswer{input.method.payTypeId, input.amount, input.reference, std::nullopt};
+            if (input.captureMode) answer->captureMode = toCardCaptureMode(*input.captureMode);
+        }
+        if (dialog) dialog->deleteLater();
+        co_return answer;
+    }
+
+    QCoro::Task<std::optional<QString>> releaseHeldRefund(QWidget* parent, PendingCardEvidence held) override
+    {
+        SupervisorCodeRequest request;
+        request.title = ReturnsPage::tr("Release the approved card refund");
+        request.prompt = ReturnsPage::tr("The card terminal approved this refund, but no return recorded it. Release it only "
+                            "when the money has been settled another way.") +
+                         QStringLiteral("\n\n") + heldRefundDetails(held);
+        request.confirmText = ReturnsPage::tr("Release refund");
+        request.emptyCodeError = ReturnsPage::tr("Enter a valid supervisor authorisation code.");
+        request.keys.dialog = QStringLiteral("return_release_dialog");
+        co_return co_await SupervisorCodeDialog::ask(parent, std::move(request));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ReturnDialogs> makeModalReturnDialogs()
+{
+    return std::make_unique<ModalReturnDialogs>();
+}
+
+} // namespace valtora

@@ -1,0 +1,268 @@
+#include "features/transactions/view/returns_page.h"
+
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/transactions/view/return_dialogs.h"
+#include "features/transactions/view/return_error_message.h"
+#include "features/transactions/view/return_invoice_panels.h"
+#include "l10n/app_localizations.h"
+#include "ui/focus/page_focus.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/plain_label.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+QString heldRefundDetails(const PendingCardEvidence& held)
+{
+    const QString number = held.reference.trimmed().isEmpty() ? ReturnsPage::tr("not reserved yet") : held.reference;
+    return ReturnsPage::tr("Amount: %1\nCard terminal transaction: %2\nReturn number: %3\nTransaction: %4")
+        .arg(returnsScreenMoney(held.amount), held.terminalTransactionId, number, held.commandUuid);
+}
+
+QString ReturnsPage::failureText(const ReturnsPageFailure& failure)
+{
+    using Kind = ReturnsPageFailure::Kind;
+    switch (failure.kind) {
+    case Kind::configuration:
+        return tr("This terminal is missing required sales or currency configuration.");
+    case Kind::invoiceNotFound:
+        return tr("The requested transaction was not found or is no longer eligible.");
+    case Kind::noLinesSelected:
+        return tr("Select one or more lines to return.");
+    case Kind::codeBlank:
+        return tr("Enter a valid supervisor authorisation code.");
+    case Kind::refundsDisabled:
+        return tr("Refunds are disabled for this terminal. Issue a credit note instead.");
+    case Kind::recipientIncomplete:
+        return tr("Enter the customer's first name, surname, and phone number to issue a credit note.");
+    case Kind::cardTerminal:
+        return tr("The card terminal did not approve the payment. No sale was posted.");
+    case Kind::printing:
+        return tr("The transaction is safe, but the receipt could not be printed. Check the configured slip printer.");
+    case Kind::workflow: {
+        const QString text = returnErrorMessage(AppLocalizations::of(), failure.error, failure.originalInvoiceNo,
+                                                failure.stage, failure.transactionUuid);
+        if (!failure.afterApprovedCardRefund) return text;
+        return tr("The card terminal approved this refund, but the return could not be completed. Select Process "
+                  "return to retry using the same approved refund.") +
+               QStringLiteral("\n") + text;
+    }
+    }
+    return {};
+}
+
+QString ReturnsPage::noticeText(const ReturnsPageNotice& notice)
+{
+    QString text = tr("Return %1 was completed.").arg(notice.returnInvoiceNo);
+    if (notice.creditNoteNo)
+        text += QStringLiteral(" ") + tr("Credit note %1 is ready for use.").arg(*notice.creditNoteNo);
+    return text;
+}
+
+ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, std::function<void(bool)> reportRecovery,
+                         QWidget* parent)
+    : QWidget(parent), controller_(new ReturnsController(std::move(parts), this)), dialogs_(dialogs),
+      reportRecovery_(std::move(reportRecovery))
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // 1. The search card.
+    auto* searchContent = new QWidget;
+    auto* searchColumn = new QVBoxLayout(searchContent);
+    searchColumn->setContentsMargins(0, 0, 0, 0);
+    searchColumn->setSpacing(12);
+    searchColumn->addWidget(
+        plainLabel(tr("Start with the original invoice"), CompanyTextStyle::titleLarge, LabelWrap::words));
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(12);
+    searchField_ = new QLineEdit;
+    searchField_->setObjectName(QStringLiteral("return_invoice_search"));
+    searchField_->setPlaceholderText(tr("Invoice number"));
+    searchRow->addWidget(searchField_, 1);
+    searchButton_ = new QPushButton(tr("Search"));
+    searchButton_->setObjectName(QStringLiteral("return_search"));
+    setButtonVariant(searchButton_, CompanyButtonVariant::filled);
+    searchRow->addWidget(searchButton_);
+    searchColumn->addLayout(searchRow);
+    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+
+    // 2. Failure and notice.
+    failure_ = new OperationsNotice(QString(), true);
+    failure_->setObjectName(QStringLiteral("return_failure"));
+    column->addWidget(failure_);
+    notice_ = new OperationsNotice(QString(), false);
+    notice_->setObjectName(QStringLiteral("return_notice"));
+    column->addWidget(notice_);
+
+    // The approved card refund that waits for its return.
+    auto* heldContent = new QWidget;
+    auto* heldColumn = new QVBoxLayout(heldContent);
+    heldColumn->setContentsMargins(0, 0, 0, 0);
+    heldColumn->setSpacing(8);
+    heldColumn->addWidget(
+        plainLabel(tr("Approved card refund waiting for its return"), CompanyTextStyle::titleLarge, LabelWrap::words));
+    heldAdvice_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
+    heldAdvice_->setObjectName(QStringLiteral("return_held_refund_advice"));
+    heldColumn->addWidget(heldAdvice_);
+    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyLarge, LabelWrap::words);
+    heldDetails_->setObjectName(QStringLiteral("return_held_refund_details"));
+    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    heldColumn->addWidget(heldDetails_);
+    releaseButton_ = new QPushButton(tr("Release refund"));
+    releaseButton_->setObjectName(QStringLiteral("return_release_refund"));
+    setButtonVariant(releaseButton_, CompanyButtonVariant::outlined);
+    heldColumn->addWidget(releaseButton_, 0, Qt::AlignLeft);
+    heldCard_ = new CompanyGlassCard(heldContent, QMargins(24, 24, 24, 24));
+    heldCard_->setObjectName(QStringLiteral("return_held_refund"));
+    column->addWidget(heldCard_);
+
+    // 3. to 5. The invoice.
+    emptyState_ = new OperationsEmptyState(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
+                                           tr("Find an invoice to return"),
+                                           tr("Enter an invoice number. Returns are only available online."));
+    emptyState_->setObjectName(QStringLiteral("return_empty_state"));
+    column->addWidget(emptyState_);
+    noLines_ = new OperationsNotice(tr("This invoice has no lines available to return."), true);
+    noLines_->setObjectName(QStringLiteral("return_no_lines"));
+    column->addWidget(noLines_);
+    overview_ = new ReturnInvoiceOverview;
+    column->addWidget(overview_);
+    lines_ = new ReturnLinesPanel;
+    action_ = new ReturnActionPanel;
+    panels_ = new ReturnPanelsRow(lines_, action_);
+    column->addWidget(panels_);
+
+    // 6. Progress.
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("return_progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    column->addWidget(progress_);
+    column->addStretch(1);
+
+    auto* workspace = new OperationsWorkspace(
+        tr("Returns"),
+        tr("Look up a normal invoice online, then refund its returnable lines or issue a credit note. Returns "
+           "require an online connection."),
+        glyphIcon(Glyph::assignmentReturnRounded, currentCompanyTheme().ink), body);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(workspace);
+
+    ReturnsController* controller = controller_;
+    connect(searchField_, &QLineEdit::textEdited, controller, &ReturnsController::setInvoiceNumberText);
+    connect(searchField_, &QLineEdit::returnPressed, this, &ReturnsPage::search);
+    connect(searchButton_, &QPushButton::clicked, this, &ReturnsPage::search);
+    connect(releaseButton_, &QPushButton::clicked, this, &ReturnsPage::releaseHeldRefund);
+    connect(lines_, &ReturnLinesPanel::lineToggled, controller, &ReturnsController::toggleLine);
+    connect(lines_, &ReturnLinesPanel::allToggled, controller, &ReturnsController::toggleAllLines);
+    connect(action_, &ReturnActionPanel::dispositionChosen, controller, &ReturnsController::setDisposition);
+    connect(action_, &ReturnActionPanel::firstNameEdited, controller, &ReturnsController::setFirstName);
+    connect(action_, &ReturnActionPanel::surnameEdited, controller, &ReturnsController::setSurname);
+    connect(action_, &ReturnActionPanel::phoneEdited, controller, &ReturnsController::setPhone);
+    connect(action_, &ReturnActionPanel::codeEdited, controller, &ReturnsController::setAuthorisationCode);
+    connect(action_, &ReturnActionPanel::processRequested, this, &ReturnsPage::process);
+    connect(controller, &ReturnsController::stateChanged, this, &ReturnsPage::render);
+    connect(controller, &ReturnsController::recoveryChanged, this, [this](bool pending) {
+        if (reportRecovery_) reportRecovery_(pending);
+    });
+    PageFocus::install(this, [this] { return searchField_; });
+    render(controller_->state());
+    QCoro::connect(controller_->initialize(), this, [] {});
+}
+
+ReturnsPage::~ReturnsPage() = default;
+
+void ReturnsPage::render(const ReturnsPageState& state)
+{
+    const bool locked = state.locked();
+    if (searchField_->text() != state.invoiceNumberText) {
+        const QSignalBlocker blocker(searchField_);
+        searchField_->setText(state.invoiceNumberText);
+    }
+    searchField_->setEnabled(!locked);
+    searchButton_->setEnabled(!locked);
+
+    failure_->setVisible(state.failure.has_value());
+    if (state.failure) failure_->setMessage(failureText(*state.failure));
+    notice_->setVisible(state.notice.has_value());
+    if (state.notice) notice_->setMessage(noticeText(*state.notice));
+
+    heldCard_->setVisible(state.heldRefund.has_value());
+    if (state.heldRefund) {
+        heldDetails_->setText(heldRefundDetails(*state.heldRefund));
+        heldAdvice_->setText(
+            state.pendingCommand
+                ? tr("The customer has been refunded on the card terminal. Select Process return to record the "
+                     "return with this same refund; do not refund the customer again.")
+                : tr("The customer was refunded on the card terminal before the terminal restarted, and no return "
+                     "has recorded it. Check the return on the ERP; a supervisor can release the refund once the "
+                     "money has been settled."));
+    }
+    releaseButton_->setEnabled(!state.busy);
+
+    const bool withInvoice = state.invoice.has_value();
+    const bool withLines = withInvoice && !state.invoice->lines.isEmpty();
+    emptyState_->setVisible(!withInvoice);
+    noLines_->setVisible(withInvoice && !withLines);
+    overview_->setVisible(withLines);
+    panels_->setVisible(withLines);
+    overview_->render(state);
+    lines_->render(state);
+    action_->render(state);
+    progress_->setVisible(state.busy);
+}
+
+void ReturnsPage::search()
+{
+    QCoro::connect(controller_->search(), this, [] {});
+}
+
+void ReturnsPage::process()
+{
+    if (!controller_->state().mayProcess()) return;
+    QPointer<ReturnsPage> self(this);
+    ReturnDialogs* dialogs = &dialogs_;
+    // The dialog is asked only while the page lives; its parent is the page.
+    RefundCapture capture = [self, dialogs](RefundCaptureRequest request) {
+        return dialogs->captureRefund(self.data(), std::move(request));
+    };
+    QCoro::connect(controller_->process(std::move(capture), receiptLabels(AppLocalizations::of())), this, [] {});
+}
+
+namespace {
+
+QCoro::Task<> askAndRelease(QPointer<ReturnsPage> page, ReturnDialogs* dialogs, PendingCardEvidence held)
+{
+    const std::optional<QString> code = co_await dialogs->releaseHeldRefund(page.data(), held);
+    if (!page || !code) co_return;
+    co_await page->controller().releaseHeldRefund(*code);
+}
+
+} // namespace
+
+void ReturnsPage::releaseHeldRefund()
+{
+    const std::optional<PendingCardEvidence>& held = controller_->state().heldRefund;
+    if (!held || controller_->state().busy) return;
+    QCoro::connect(askAndRelease(QPointer<ReturnsPage>(this), &dialogs_, *held), this, [] {});
+}
+
+} // namespace valtora

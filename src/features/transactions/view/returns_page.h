@@ -1,0 +1,72 @@
+#pragma once
+
+#include "features/transactions/application/returns_controller.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace valtora {
+
+class CompanyGlassCard;
+class OperationsEmptyState;
+class OperationsNotice;
+class ReturnActionPanel;
+class ReturnDialogs;
+class ReturnInvoiceOverview;
+class ReturnLinesPanel;
+class ReturnPanelsRow;
+
+// The dashboard's Returns section: look a normal invoice up online, tick the lines to return,
+// refund them (cash, or card on the card terminal) or issue a credit note, with a supervisor's
+// code. It owns its controller, starts it at once and renders every state the controller
+// publishes; an approved card refund waiting for its return is shown with its release.
+class ReturnsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The parts and the dialogs outlive the page; `reportRecovery` (may be empty) is told whenever
+    // an approved card refund starts or stops waiting for its return.
+    ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, std::function<void(bool)> reportRecovery = {},
+                QWidget* parent = nullptr);
+    ~ReturnsPage() override;
+
+    ReturnsController& controller() const { return *controller_; }
+
+    // The failure's text in the active language.
+    static QString failureText(const ReturnsPageFailure& failure);
+    static QString noticeText(const ReturnsPageNotice& notice);
+
+private:
+    void render(const ReturnsPageState& state);
+    void search();
+    void process();
+    void releaseHeldRefund();
+
+    ReturnsController* controller_;
+    ReturnDialogs& dialogs_;
+    std::function<void(bool)> reportRecovery_;
+
+    QLineEdit* searchField_;
+    QPushButton* searchButton_;
+    OperationsNotice* failure_;
+    OperationsNotice* notice_;
+    CompanyGlassCard* heldCard_;
+    QLabel* heldAdvice_;
+    QLabel* heldDetails_;
+    QPushButton* releaseButton_;
+    OperationsEmptyState* emptyState_;
+    OperationsNotice* noLines_;
+    ReturnInvoiceOverview* overview_;
+    ReturnPanelsRow* panels_;
+    ReturnLinesPanel* lines_;
+    ReturnActionPanel* action_;
+    QProgressBar* progress_;
+};
+
+} // namespace valtora

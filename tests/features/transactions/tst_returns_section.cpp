@@ -1,0 +1,351 @@
+// The Returns section in the dashboard: a return whose card refund card-terminal-sim approved is
+// never forgotten. The approval is kept before the return is posted; a refused post leaves the
+// command pending across changes of section, refuses sign-out and turns Shift management into
+// Returns; the retry sends the same evidence without a second refund; recording or a supervisor's
+// release lets go of it; after a restart the section opens with it pending. Leaving the section or
+// signing out while the workflow holds its answer touches nothing that is gone.
+
+#include "returns_page_fixture.h"
+
+#include "features/dashboard/signed_in_state.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/dashboard/view/dashboard_page_area.h"
+#include "features/transactions/domain/return_failures.h"
+#include "l10n/app_translations.h"
+#include "support/decimal.h"
+#include "ui/widgets/company_top_bar.h"
+#include "ui/widgets/operations_notice.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace valtora;
+using namespace valtora::test;
+
+namespace {
+
+const QString cardApprovedText = QStringLiteral(
+    "The card terminal approved this refund, but the return could not be completed. Select Process return to retry "
+    "using the same approved refund.");
+
+ReturnResult refusedByErp(const ReturnCommand&)
+{
+    throw OnlineReturnRejectedException(std::nullopt, QStringLiteral("Return period expired"), 422,
+                                        QStringLiteral("/api/returns/complete-sale"));
+}
+
+struct Section {
+    explicit Section(ReturnsFixture& fixture, QList<DashboardSection> keptFromStart = {}) : f(fixture)
+    {
+        DashboardServices services;
+        services.logout = [this] { ++logouts; };
+        services.pages[DashboardSection::returns] = [this](const DashboardPageContext& context) -> QWidget* {
+            ++made;
+            auto* page = new ReturnsPage(f.parts(), f.dialogs, context.reportRecovery);
+            returns = page;
+            return page;
+        };
+        services.keptFromStart = std::move(keptFromStart);
+        dashboard = std::make_unique<DashboardPage>(signedInDashboardState(QStringLiteral("thandi"), true, true, true),
+                                                    std::move(services));
+        dashboard->resize(1280, 800);
+        dashboard->show();
+        settle();
+    }
+
+    ReturnsFixture& f;
+    std::unique_ptr<DashboardPage> dashboard;
+    QPointer<ReturnsPage> returns;
+    int made = 0;
+    int logouts = 0;
+
+    QPushButton* signOut() const
+    {
+        return dashboard->topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+    }
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return returns ? returns->findChild<T*>(name) : nullptr;
+    }
+    void type(const QString& name, const QString& text) const
+    {
+        auto* field = find<QLineEdit>(name);
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    void click(const QString& name) const
+    {
+        auto* button = find<QAbstractButton>(name);
+        QVERIFY2(button && button->isEnabled(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void waitIdle() const
+    {
+        QTRY_VERIFY(returns && !returns->controller().state().busy);
+        settle();
+    }
+    QString failure() const
+    {
+        auto* notice = find<OperationsNotice>(QStringLiteral("return_failure"));
+        return notice && notice->isVisible() ? notice->message() : QString();
+    }
+    // Opens Returns, finds the sample invoice, ticks its first line and processes it with the code
+    // and the queued tender.
+    void returnFirstLine() const
+    {
+        dashboard->select(DashboardSection::returns);
+        QVERIFY(returns);
+        type(QStringLiteral("return_invoice_search"), QStringLiteral("INVJHB012-000123"));
+        click(QStringLiteral("return_search"));
+        waitIdle();
+        QTest::mouseClick(find<QCheckBox>(QStringLiteral("return_line_check_1")), Qt::LeftButton);
+        type(QStringLiteral("return_authorisation"), QStringLiteral("4826"));
+        click(QStringLiteral("return_process"));
+    }
+};
+
+} // namespace
+
+class TestReturnsSection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void anApprovedCardRefundOutlivesARefusalUntilTheRetryRecordsIt()
+    {
+        ReturnsFixture f;
+        f.workflow.observedStore = &f.evidence;
+        f.workflow.answers.push_back(refusedByErp);
+        f.workflow.answers.push_back([](const ReturnCommand&) { return recordedReturn("INVJHB012Z-000031", "12"); });
+        f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        s.waitIdle();
+
+        // The approval was kept before the return was posted.
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.terminalSim.requests()[0].transactionType, QStringLiteral("REFUND"));
+        QCOMPARE(f.workflow.posted.size(), 1);
+        const ReturnCommand first = f.workflow.posted[0];
+        QVERIFY(first.refundPayment && first.refundPayment->isApprovedTerminalCard());
+        const QString terminalId = first.refundPayment->cardEvidence->transactionId;
+        QCOMPARE(first.refundPayment->reference, terminalId);
+        QCOMPARE(f.workflow.storeAtPost.size(), 1);
+        QCOMPARE(f.workflow.storeAtPost[0].size(), 1);
+        const PendingCardEvidence kept = f.workflow.storeAtPost[0][0];
+        QCOMPARE(kept.kind, PendingCardCommandKind::normalReturn);
+        QCOMPARE(kept.commandUuid, first.transactionUuid);
+        QCOMPARE(kept.terminalTransactionId, terminalId);
+        QCOMPARE(kept.amount, dec("12"));
+        QCOMPARE(kept.terminalId, 31);
+        QCOMPARE(kept.shiftNo, QStringLiteral("SHF-7-3-000042"));
+
+        // Refused: pending, the card text above the ERP's, the section held.
+        QVERIFY(s.failure().startsWith(cardApprovedText + QStringLiteral("\nERP return posting failed.\nHTTP 422")));
+        QVERIFY(s.find(QStringLiteral("return_held_refund"))->isVisible());
+        QVERIFY(!s.find(QStringLiteral("return_invoice_search"))->isEnabled());
+        QVERIFY(s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.signOut()->isEnabled());
+        s.signOut()->click();
+        QCOMPARE(s.logouts, 0);
+
+        // Leave and reopen the section: the same page, the command still pending.
+        QPointer<ReturnsPage> page = s.returns;
+        s.dashboard->select(DashboardSection::reports);
+        s.dashboard->select(DashboardSection::dashboard);
+        QVERIFY2(page, "the returns page holding an approved card refund was deleted");
+        s.dashboard->select(DashboardSection::returns);
+        QCOMPARE(s.made, 1);
+        QVERIFY(page->isVisible());
+        QVERIFY(page->controller().state().pendingCommand);
+        QCOMPARE(page->controller().state().pendingCommand->transactionUuid, first.transactionUuid);
+        QVERIFY(s.failure().startsWith(cardApprovedText));
+
+        // Shift management lands on Returns.
+        s.dashboard->select(DashboardSection::dashboard);
+        s.dashboard->select(DashboardSection::shiftManagement);
+        QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::returns);
+        QVERIFY(page->isVisible());
+
+        // The retry sends the same evidence, and the terminal refunds nothing more.
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 2);
+        QCOMPARE(f.workflow.posted[1], first);
+        QCOMPARE(f.workflow.posted[1].refundPayment->cardEvidence->transactionId, terminalId);
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.dialogs.captureRequests.size(), 1);
+
+        // Recorded: the evidence is let go and the dashboard may sign out again.
+        QVERIFY(f.evidence.held.isEmpty());
+        QCOMPARE(f.evidence.released, QStringList{first.transactionUuid});
+        QVERIFY(!s.dashboard->state().returnRecoveryPending);
+        QVERIFY(s.signOut()->isEnabled());
+        QVERIFY(!s.find(QStringLiteral("return_held_refund"))->isVisible());
+        QCOMPARE(f.receiptPrinter.printed.size(), 1);
+        QCOMPARE(f.receiptPrinter.printed[0].payments[0].cardEvidence->transactionId, terminalId);
+    }
+
+    void aSupervisorReleasesTheRefundFromAConfirmationThatNamesIt()
+    {
+        ReturnsFixture f;
+        f.workflow.answers.push_back([](const ReturnCommand&) -> ReturnResult {
+            throw OnlineReturnOutcomeUnknownException(std::make_exception_ptr(std::runtime_error("receive timeout")),
+                                                      QStringLiteral("INVJHB012Z-000044"));
+        });
+        f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        s.waitIdle();
+        QVERIFY(s.dashboard->state().returnRecoveryPending);
+        // The return's number, once the workflow knows it, is kept with the evidence.
+        QCOMPARE(f.evidence.held.size(), 1);
+        QCOMPARE(f.evidence.held[0].reference, QStringLiteral("INVJHB012Z-000044"));
+
+        // Cancelled, then a code without the return function: nothing is released.
+        f.dialogs.releaseCodes = {std::nullopt, QStringLiteral("1111"), QStringLiteral("4826")};
+        s.click(QStringLiteral("return_release_refund"));
+        s.waitIdle();
+        s.click(QStringLiteral("return_release_refund"));
+        s.waitIdle();
+        QCOMPARE(f.evidence.held.size(), 1);
+        QVERIFY(s.failure().contains(QStringLiteral("The code is invalid or is not linked to the required POS function.")));
+        QVERIFY(s.dashboard->state().returnRecoveryPending);
+
+        s.click(QStringLiteral("return_release_refund"));
+        s.waitIdle();
+        QCOMPARE(f.dialogs.releaseAsked.size(), 3);
+        const QString details = heldRefundDetails(f.dialogs.releaseAsked[2]);
+        const PendingCardEvidence& asked = f.dialogs.releaseAsked[2];
+        for (const QString& shown : {QStringLiteral("R 12.00"), asked.terminalTransactionId,
+                                     QStringLiteral("INVJHB012Z-000044"), f.workflow.posted[0].transactionUuid})
+            QVERIFY2(!shown.isEmpty() && details.contains(shown), qPrintable(details));
+        QVERIFY(f.evidence.held.isEmpty());
+        QVERIFY(!s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.returns->controller().state().pendingCommand);
+        QVERIFY(s.find(QStringLiteral("return_invoice_search"))->isEnabled());
+        QCOMPARE(f.workflow.posted.size(), 1);
+    }
+
+    void afterARestartTheSectionOpensWithTheRefundPending()
+    {
+        ReturnsFixture f;
+        PendingCardEvidence left;
+        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
+        left.terminalTransactionId = QStringLiteral("3f1e2d4c00004000800000000000");
+        left.amount = dec("57.25");
+        left.reference = QStringLiteral("INVJHB012Z-000050");
+        left.shiftNo = QStringLiteral("SHF-7-3-000042");
+        left.terminalId = 31;
+        PendingCardEvidence otherTill = left;
+        otherTill.commandUuid = QStringLiteral("other-till");
+        otherTill.terminalId = 32;
+        PendingCardEvidence payment = left;
+        payment.commandUuid = QStringLiteral("a-debtor-payment");
+        payment.kind = PendingCardCommandKind::debtorPayment;
+        f.evidence.held = {otherTill, payment, left};
+
+        Section s(f, {DashboardSection::returns});
+        QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
+        QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::dashboard);
+        QVERIFY(!s.signOut()->isEnabled());
+        s.dashboard->select(DashboardSection::shiftManagement);
+        QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::returns);
+        QCOMPARE(s.made, 1);
+        QVERIFY(s.returns->isVisible());
+        QCOMPARE(s.returns->controller().state().heldRefund, left);
+        QVERIFY(s.find(QStringLiteral("return_held_refund"))->isVisible());
+        // Without its command nothing can be posted, and no second refund can be started.
+        QVERIFY(!s.find(QStringLiteral("return_process"))->isEnabled());
+        QVERIFY(!s.find(QStringLiteral("return_invoice_search"))->isEnabled());
+
+        f.dialogs.releaseCodes = {QStringLiteral("4826")};
+        s.click(QStringLiteral("return_release_refund"));
+        s.waitIdle();
+        QCOMPARE(f.evidence.released, QStringList{left.commandUuid});
+        QCOMPARE(f.evidence.held, (QList<PendingCardEvidence>{otherTill, payment}));
+        QVERIFY(!s.dashboard->state().returnRecoveryPending);
+        QVERIFY(s.signOut()->isEnabled());
+    }
+
+    void leavingWhileTheWorkflowHoldsItsAnswerIsSafe()
+    {
+        ReturnsFixture f;
+        f.workflow.postGate.closed = true;
+        f.dialogs.captureAnswers.push_back(cashRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        QTRY_VERIFY(f.workflow.postGate.closed && s.returns->controller().state().busy);
+        s.dashboard->select(DashboardSection::reports);
+        f.workflow.postGate.open();
+        QTRY_COMPARE(f.workflow.posted.size(), 1);
+        settle();
+        s.dashboard->select(DashboardSection::returns);
+        QVERIFY(!s.returns->controller().state().busy);
+        QCOMPARE(s.returns->controller().state().notice->returnInvoiceNo, QStringLiteral("INVJHB012Z-000001"));
+    }
+
+    void signingOutWhileTheWorkflowHoldsItsAnswerIsSafe_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::newRow("cash") << false;
+        QTest::newRow("card") << true;
+    }
+
+    void signingOutWhileTheWorkflowHoldsItsAnswerIsSafe()
+    {
+        QFETCH(bool, card);
+        ReturnsFixture f;
+        f.workflow.postGate.closed = true;
+        f.dialogs.captureAnswers.push_back(card ? terminalCardRefund("12") : cashRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        QTRY_VERIFY(s.returns->controller().state().busy && f.workflow.posted.isEmpty() &&
+                    (!card || !f.evidence.held.isEmpty()));
+        settle();
+        // An approved card refund in flight already holds the dashboard.
+        QCOMPARE(s.signOut()->isEnabled(), !card);
+        QPointer<ReturnsPage> page = s.returns;
+        s.dashboard.reset(); // what signing out does to the dashboard
+        QVERIFY(!page);
+        f.workflow.postGate.open();
+        QTRY_COMPARE(f.workflow.posted.size(), 1);
+        settle();
+        // The recorded return does not reach the gone page; the card evidence stays for the next
+        // session, since nothing saw the return recorded.
+        QCOMPARE(f.evidence.held.size(), card ? 1 : 0);
+    }
+
+    // The terminal pays out while the dashboard goes: the approval still reaches the store, so that
+    // the next session holds the section for it.
+    void anApprovalThatArrivesAfterSignOutIsStillKept()
+    {
+        ReturnsFixture f;
+        f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        Section s(f);
+        QPointer<ReturnsPage> page;
+        connect(&f.terminalSim, &CardTerminalSim::requestReceived, this, [&] {
+            page = s.returns;
+            s.dashboard.reset();
+        });
+        s.returnFirstLine();
+        QTRY_COMPARE(f.evidence.held.size(), 1);
+        settle();
+        QVERIFY(!page);
+        QVERIFY(f.workflow.posted.isEmpty());
+        QCOMPARE(f.evidence.held[0].kind, PendingCardCommandKind::normalReturn);
+        QCOMPARE(f.evidence.held[0].amount, dec("12"));
+        QVERIFY(!f.evidence.held[0].terminalTransactionId.isEmpty());
+
+        Section next(f, {DashboardSection::returns});
+        QTRY_VERIFY(next.dashboard->state().returnRecoveryPending);
+    }
+};
+
+QTEST_MAIN(TestReturnsSection)
+#include "tst_returns_section.moc"
