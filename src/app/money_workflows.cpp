@@ -59,7 +59,7 @@ LaybyPaymentWorkflow& MoneyWorkflowsHolder::laybyPaymentWorkflow()
         // The readiness check runs while the engine is held, right after the terminal's pending work
         // went up, so nothing the ERP has not seen can slip in between the check and the request.
         auto readiness = [store, repository, engine](TerminalRegistration terminal, LocalShift shift) {
-            return runAfterUpload<void>(store, engine, terminal, [repository, terminal, shift]() {
+            return valtora::runAfterUpload<void>(store, engine, terminal, [repository, terminal, shift]() {
                 return checkLaybyReadiness(repository, terminal, shift);
             });
         };
