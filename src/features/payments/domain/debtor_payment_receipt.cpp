@@ -2,9 +2,8 @@
 
 #include "core/api/erp_answer.h"
 
-#include <QTimeZone>
+#include <QRegularExpression>
 
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -41,26 +40,15 @@ QString text(const Json* value)
     return answer(value).text();
 }
 
+// The value's text read as a decimal integer: a JSON integer or a text holding one. A real number
+// such as 42.0 is not an integer, whatever its value.
 std::optional<std::int64_t> readInteger(const Json* value)
 {
     if (isMissing(value)) return std::nullopt;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_unsigned()) {
-        const auto unsignedValue = value->get<std::uint64_t>();
-        if (unsignedValue > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return std::int64_t(unsignedValue);
-    }
-    if (value->is_number_float()) {
-        const double real = value->get<double>();
-        if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) > 9.0e15) return std::nullopt;
-        return std::int64_t(real);
-    }
-    if (value->is_string()) {
-        bool ok = false;
-        const qlonglong parsed = text(value).toLongLong(&ok);
-        if (ok) return parsed;
-    }
-    return std::nullopt;
+    bool ok = false;
+    const qlonglong parsed = text(value).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return parsed;
 }
 
 // A decimal from a JSON number or a numeric text. Doubles are read through their shortest text, so
@@ -119,21 +107,22 @@ const Json& objectsList(const Json& object, const char* key)
 }
 
 // An ISO-8601 date or date-time (a date alone, or a date and a time separated by T or a blank, with
-// optional seconds, fraction and zone). The zone or offset is kept as written; a time without one is
-// UTC, the ERP's time.
+// optional seconds, fraction and zone). A time with a zone or offset keeps it as written; a time
+// without one is the till's local time and stays one, so it is written back without a zone. The
+// record holds whole milliseconds: a finer fraction is cut, never rounded up into the next one.
 QDateTime dateTime(const Json& object, const char* key)
 {
     QString value = text(entry(object, key));
     QDateTime parsed;
     if (value.size() == 10) {
         const QDate date = QDate::fromString(value, Qt::ISODate);
-        if (date.isValid()) parsed = QDateTime(date, QTime(0, 0), Qt::UTC);
+        if (date.isValid()) parsed = QDateTime(date, QTime(0, 0));
     } else if (value.size() > 10) {
         if (value.at(10) == QLatin1Char(' ')) value[10] = QLatin1Char('T');
+        static const QRegularExpression finerThanMilliseconds(
+            QStringLiteral("^(.{10}T\\d\\d:\\d\\d:\\d\\d[.,]\\d{3})\\d+"));
+        value.replace(finerThanMilliseconds, QStringLiteral("\\1"));
         parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
-        if (parsed.isValid() && parsed.timeSpec() == Qt::LocalTime) {
-            parsed = QDateTime(parsed.date(), parsed.time(), Qt::UTC);
-        }
     }
     if (!parsed.isValid()) fail("Expected a date-time.");
     return parsed;

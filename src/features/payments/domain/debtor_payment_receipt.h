@@ -18,17 +18,23 @@
 
 namespace valtora {
 
-// A receipt record that cannot be read; the message says what was wrong.
-class DebtorPaymentReceiptFormatError : public std::runtime_error {
+// An ERP answer about payments on account that cannot be read; the message says what was wrong.
+class DebtorPaymentFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A receipt record that cannot be read.
+class DebtorPaymentReceiptFormatError : public DebtorPaymentFormatError {
+public:
+    using DebtorPaymentFormatError::DebtorPaymentFormatError;
 };
 
 // The part of a tender applied to one invoice.
 struct DebtorPaymentReceiptAllocation {
     std::int64_t invoiceHeaderId = 0;
     QString invoiceNo;
-    QDateTime invoiceDate; // as written: its calendar fields are the invoice's date
+    QDateTime invoiceDate; // in its zone as written, local time without one: its calendar fields are the invoice's date
     Decimal invoiceTotal;
     std::optional<Decimal> balanceBefore;
     Decimal allocatedAmount;
@@ -83,10 +89,12 @@ struct DebtorPaymentReceipt {
     QList<DebtorPaymentReceiptLine> payments;
 
     // Reads the record from an object whose keys are exactly the field names (compared with case).
-    // Numbers may be JSON numbers or numeric texts. Throws DebtorPaymentReceiptFormatError.
+    // Decimals may be JSON numbers or numeric texts; identifiers and integers only whole-number
+    // JSON numbers or texts (42.0 is no identifier). A time without a zone is local time. Throws
+    // DebtorPaymentReceiptFormatError.
     static DebtorPaymentReceipt fromJson(const nlohmann::ordered_json& json);
-    // The same keys in the same order: decimals as exact decimal texts, times as ISO-8601 texts,
-    // absent optional values as null.
+    // The same keys in the same order: decimals as exact decimal texts, times as ISO-8601 texts with
+    // milliseconds in their own zone (a local time without one), absent optional values as null.
     nlohmann::ordered_json toJson() const;
 
     // The number of the receipt and of the local rows that mirror it: the payment number, or
