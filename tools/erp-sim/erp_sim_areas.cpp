@@ -20,7 +20,8 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
       rfidRehab_(sync_, [this] {
           const auto device = sync_.devices().latestDevice();
           return device ? device->identity.branchId : qint64{0};
-      })
+      }),
+      debtorPayments_(store_, returns_, reprints_, sales_)
 {
     addSyncEndpoints(simulator, sync_);
     addIbtEndpoints(simulator, ibt_);
@@ -30,6 +31,7 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
     addReprintEndpoints(simulator, reprints_);
     addReportEndpoints(simulator, reports_);
     addRfidRehabEndpoints(simulator, rfidRehab_);
+    addDebtorPaymentEndpoints(simulator, debtorPayments_, reprints_);
     addSupervisorCheck(simulator);
 }
 

@@ -3,6 +3,7 @@
 #include "ibt/ibt_state.h"
 #include "operations/erp_sim_reports.h"
 #include "operations/erp_sim_rfid_rehab.h"
+#include "payments/erp_sim_debtor_payments.h"
 #include "reprints/erp_sim_reprints.h"
 #include "sales/sales_state.h"
 #include "shift/shift_state.h"
@@ -40,6 +41,7 @@ public:
     ErpSimReprints& reprints() { return reprints_; }
     ErpSimReports& reports() { return reports_; }
     ErpSimRfidRehab& rfidRehab() { return rfidRehab_; }
+    ErpSimDebtorPayments& debtorPayments() { return debtorPayments_; }
 
 private:
     void addSupervisorCheck(ErpSimulator& simulator);
@@ -53,6 +55,7 @@ private:
     ErpSimReprints reprints_;
     ErpSimReports reports_;
     ErpSimRfidRehab rfidRehab_;
+    ErpSimDebtorPayments debtorPayments_;
 };
 
 } // namespace valtora::erpsim

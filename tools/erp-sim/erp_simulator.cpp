@@ -128,6 +128,11 @@ ErpSimRfidRehab& ErpSimulator::rfidRehab()
     return areas_->rfidRehab();
 }
 
+ErpSimDebtorPayments& ErpSimulator::debtorPayments()
+{
+    return areas_->debtorPayments();
+}
+
 bool ErpSimulator::listen(quint16 port)
 {
     if (isListening()) return false;

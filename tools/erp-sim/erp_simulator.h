@@ -30,6 +30,7 @@ class ErpSimReturns;
 class ErpSimReprints;
 class ErpSimReports;
 class ErpSimRfidRehab;
+class ErpSimDebtorPayments;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -85,6 +86,9 @@ public:
 
     // The rehabilitation of tags the terminal does not know (operations/erp_sim_rfid_rehab.h).
     ErpSimRfidRehab& rfidRehab();
+    // Payments on account: the debtors' invoices, history and the payment ledger
+    // (payments/erp_sim_debtor_payments.h).
+    ErpSimDebtorPayments& debtorPayments();
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.
