@@ -8,7 +8,10 @@
 #include "support/await.h"
 #include "support/decimal.h"
 
+#include "erp-sim/demo_catalogue.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
+#include "erp-sim/reprints/erp_sim_reprints.h"
+#include "erp-sim/transactions/returns_demo.h"
 #include "erp-sim/sales/sales_state.h"
 
 #include <QtTest>
@@ -137,6 +140,38 @@ private slots:
         command.payments[0].amount = dec("10");
         QCOMPARE(post(wire, command), QStringLiteral("The ERP refused the debtor payment request."));
         QCOMPARE(wire.erp.debtorPayments().postedCount(), 1);
+    }
+
+    // The demo: Nkosi's unpaid invoices are the ones the reprint and returns demos hold for him,
+    // and he owes what they owe; his receipt of the reprint demo is in his history.
+    void theDemoDebtorOwesWhatHisInvoicesOwe()
+    {
+        DebtorPaymentWire wire;
+        seedDemoCatalogue(wire.erp.sync(), DemoCatalogueOptions{.products = DemoCatalogueOptions::minimumProducts});
+        seedDemoReturns(wire.erp.returns());
+        seedDemoReprints(wire.erp.reprints(), wire.erp.shifts(), wire.erp.state().nowUtc());
+        seedDemoDebtorPayments(wire.erp.debtorPayments(), wire.erp.store(), wire.erp.reprints(),
+                               wire.erp.state().nowUtc());
+
+        const QList<DebtorInvoiceSummary> unpaid = await(wire.gateway.loadDebtorInvoices(2));
+        QStringList numbers;
+        Decimal owed;
+        for (const DebtorInvoiceSummary& invoice : unpaid) {
+            numbers.append(QStringLiteral("%1 %2").arg(invoice.invoiceNo, QString::fromStdString(invoice.balance.toFixed(2))));
+            owed = owed + invoice.balance;
+        }
+        numbers.sort();
+        QCOMPARE(numbers, (QStringList{"INVJHB1Z000102 919.94", "INVRB0000166 1680.45", "INVRB0000202 49.85"}));
+        const QList<LocalCustomer> found = await(wire.gateway.searchDebtors(QStringLiteral("Karoo")));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.front().customerNo, QStringLiteral("D000001"));
+        QCOMPARE(found.front().balance, owed);
+        const QList<DebtorPaymentHistoryItem> history = await(wire.gateway.loadPaymentHistory(2));
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.front().paymentNumber, QStringLiteral("DPRB000009"));
+        QCOMPARE(await(wire.gateway.loadReceipt(2, QStringLiteral("DPRB000009"))).totalPaid, dec("1500"));
+        // The supervisor of the demo may authorise a payment on account.
+        await(wire.gateway.authorise(QStringLiteral("7391")));
     }
 };
 
