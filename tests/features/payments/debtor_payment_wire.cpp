@@ -71,7 +71,8 @@ double DebtorPaymentWire::invoiceBalance(const QString& number)
 double DebtorPaymentWire::customerBalance()
 {
     QMutexLocker lock(&erp.store().mutex);
-    return rowAmount(erp.store().tables.find(QStringLiteral("customer"), QStringLiteral("cust-12"))
+    return rowAmount(erp.store()
+                         .tables.find(QStringLiteral("customer"), QStringLiteral("cust-12"))
                          ->payload.value(QStringLiteral("balance")));
 }
 
@@ -98,7 +99,8 @@ DebtorPaymentCommand DebtorPaymentWire::command()
     command.allocations = {DebtorAllocation{501, dec("60"), QStringLiteral("INVRB0000501"), 3},
                            DebtorAllocation{502, dec("40"), QStringLiteral("INVRB0000502"), 3}};
     LocalSalePayment cash;
-    cash.payType = LocalPayType{.id = 1, .code = QStringLiteral("CA"), .description = QStringLiteral("Cash"), .isCash = true};
+    cash.payType =
+        LocalPayType{.id = 1, .code = QStringLiteral("CA"), .description = QStringLiteral("Cash"), .isCash = true};
     cash.amount = dec("70");
     cash.reference = QStringLiteral("  ");
     LocalSalePayment card;

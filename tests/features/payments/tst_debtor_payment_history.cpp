@@ -67,7 +67,8 @@ private slots:
                                          {QStringLiteral("type"), QStringLiteral("DEBTOR")},
                                          {QStringLiteral("balance"), 115}});
         f.db.customer(debtorId, "cust-301", {{"balance", 115}});
-        f.db.invoice(saleNo, "d1-h", {{"type", "DRS"}, {"status", "UNPAID"}, {"customer_id", debtorId}, {"balance", 115}});
+        f.db.invoice(saleNo, "d1-h",
+                     {{"type", "DRS"}, {"status", "UNPAID"}, {"customer_id", debtorId}, {"balance", 115}});
         f.db.invoiceLine(saleNo, saleNo + "-1", "d1-l1", {{"quantity", 2}, {"price", 57.5}});
         await(f.sync().synchronize(f.identity, std::set<std::string>{}));
         f.wire.erp.debtorPayments().setTerminalNo(int(SyncStoreFixture::terminalNo));
@@ -102,9 +103,9 @@ private slots:
 
         await(f.sync().refreshAfterDebtorPayment(f.identity, {saleNo}, {debtorId}));
 
-        const auto payments = f.db.query(
-            "SELECT invoice_payment_no, pay_type, amount FROM invoice_payment WHERE invoice_no = ? ORDER BY amount DESC",
-            {saleNo});
+        const auto payments = f.db.query("SELECT invoice_payment_no, pay_type, amount FROM invoice_payment WHERE "
+                                         "invoice_no = ? ORDER BY amount DESC",
+                                         {saleNo});
         QCOMPARE(payments.size(), std::size_t(2));
         for (const auto& row : payments)
             QCOMPARE(text(row.at(0)), *receipt.paymentNumber);

@@ -102,9 +102,8 @@ private slots:
         QTest::newRow("milliseconds cut, never rounded up")
             << R"({"paymentNumber": null, "customerNo": "C123", "postedAt": "1970-01-01T00:00:00.2345Z"})"
             << "DP-C123-234";
-        QTest::newRow("a local time by its instant")
-            << R"({"paymentNumber": null, "postedAt": "2024-03-05T05:15:00"})"
-            << "DP-C0002-1709633700000";
+        QTest::newRow("a local time by its instant") << R"({"paymentNumber": null, "postedAt": "2024-03-05T05:15:00"})"
+                                                     << "DP-C0002-1709633700000";
         QTest::newRow("milliseconds of an offset time")
             << R"({"paymentNumber": null, "postedAt": "2024-03-05T12:15:00.999+02:00"})"
             << "DP-C0002-1709633700999";
@@ -256,9 +255,15 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("total");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("15.005 rounds to the total") << "10.004" << "5.001" << "15.01" << true;
-        QTest::newRow("15.005 is not 15.00") << "10.004" << "5.001" << "15.00" << false;
-        QTest::newRow("exact") << "10" << "5" << "15" << true;
+        QTest::newRow("15.005 rounds to the total") << "10.004"
+                                                    << "5.001"
+                                                    << "15.01" << true;
+        QTest::newRow("15.005 is not 15.00") << "10.004"
+                                             << "5.001"
+                                             << "15.00" << false;
+        QTest::newRow("exact") << "10"
+                               << "5"
+                               << "15" << true;
     }
 
     void checksTheTotalAtCents()

@@ -11,16 +11,16 @@
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/reprints/erp_sim_reprints.h"
-#include "erp-sim/transactions/returns_demo.h"
 #include "erp-sim/sales/sales_state.h"
+#include "erp-sim/transactions/returns_demo.h"
 
 #include <QtTest>
 
 using namespace valtora;
 using namespace valtora::erpsim;
 using valtora::test::await;
-using valtora::test::dec;
 using valtora::test::DebtorPaymentWire;
+using valtora::test::dec;
 
 Q_DECLARE_METATYPE(valtora::erpsim::ErpSimFault)
 
@@ -157,7 +157,8 @@ private slots:
         QStringList numbers;
         Decimal owed;
         for (const DebtorInvoiceSummary& invoice : unpaid) {
-            numbers.append(QStringLiteral("%1 %2").arg(invoice.invoiceNo, QString::fromStdString(invoice.balance.toFixed(2))));
+            numbers.append(
+                QStringLiteral("%1 %2").arg(invoice.invoiceNo, QString::fromStdString(invoice.balance.toFixed(2))));
             owed = owed + invoice.balance;
         }
         numbers.sort();

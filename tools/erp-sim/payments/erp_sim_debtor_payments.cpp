@@ -46,8 +46,7 @@ QString textOf(const QJsonObject& row, const char* column)
     return value.isDouble() ? QString::number(value.toDouble()) : value.toString().trimmed();
 }
 
-const ErpSimSyncRow* customerRow(const ErpSimSyncTables& tables, qint64 customerId,
-                                 QList<ErpSimSyncRow>& holder)
+const ErpSimSyncRow* customerRow(const ErpSimSyncTables& tables, qint64 customerId, QList<ErpSimSyncRow>& holder)
 {
     holder = tables.rows(customerTable);
     for (const ErpSimSyncRow& row : holder) {
@@ -160,26 +159,27 @@ ErpSimPaymentAnswer ErpSimDebtorPayments::searchDebtors(const QString& text, int
     for (const ErpSimSyncRow& row : store_.tables.rows(customerTable)) {
         if (items.size() >= limit) break;
         const QJsonObject& customer = row.payload;
-        if (row.deleted || textOf(customer, "type").compare(QLatin1String("DEBTOR"), Qt::CaseInsensitive) != 0) continue;
+        if (row.deleted || textOf(customer, "type").compare(QLatin1String("DEBTOR"), Qt::CaseInsensitive) != 0)
+            continue;
         bool matches = false;
         for (const char* column : {"customer_no", "first_name", "surname", "company"}) {
             matches = matches || textOf(customer, column).contains(wanted, Qt::CaseInsensitive);
         }
         if (!matches) continue;
-        items.append(QJsonObject{{QStringLiteral("id"), wholeNumber(customer.value(QStringLiteral("id")))},
-                                 {QStringLiteral("customerNo"), textOf(customer, "customer_no")},
-                                 {QStringLiteral("firstName"), textOf(customer, "first_name")},
-                                 {QStringLiteral("middleName"), textOf(customer, "middle_name")},
-                                 {QStringLiteral("surname"), textOf(customer, "surname")},
-                                 {QStringLiteral("company"), textOf(customer, "company")},
-                                 {QStringLiteral("email"), textOf(customer, "email")},
-                                 {QStringLiteral("cell"), textOf(customer, "cell")},
-                                 {QStringLiteral("phone"), textOf(customer, "phone")},
-                                 {QStringLiteral("withoutVat"), flag(customer.value(QStringLiteral("without_vat")))},
-                                 {QStringLiteral("cashOnly"), flag(customer.value(QStringLiteral("cash_only")))},
-                                 {QStringLiteral("balance"), rowAmount(customer.value(QStringLiteral("balance")))},
-                                 {QStringLiteral("creditLimit"),
-                                  rowAmount(customer.value(QStringLiteral("credit_limit")))}});
+        items.append(
+            QJsonObject{{QStringLiteral("id"), wholeNumber(customer.value(QStringLiteral("id")))},
+                        {QStringLiteral("customerNo"), textOf(customer, "customer_no")},
+                        {QStringLiteral("firstName"), textOf(customer, "first_name")},
+                        {QStringLiteral("middleName"), textOf(customer, "middle_name")},
+                        {QStringLiteral("surname"), textOf(customer, "surname")},
+                        {QStringLiteral("company"), textOf(customer, "company")},
+                        {QStringLiteral("email"), textOf(customer, "email")},
+                        {QStringLiteral("cell"), textOf(customer, "cell")},
+                        {QStringLiteral("phone"), textOf(customer, "phone")},
+                        {QStringLiteral("withoutVat"), flag(customer.value(QStringLiteral("without_vat")))},
+                        {QStringLiteral("cashOnly"), flag(customer.value(QStringLiteral("cash_only")))},
+                        {QStringLiteral("balance"), rowAmount(customer.value(QStringLiteral("balance")))},
+                        {QStringLiteral("creditLimit"), rowAmount(customer.value(QStringLiteral("credit_limit")))}});
     }
     return {200, {{QStringLiteral("success"), true}, {QStringLiteral("items"), items}}};
 }
@@ -258,11 +258,13 @@ ErpSimPaymentAnswer ErpSimDebtorPayments::post(const QJsonObject& body, const QS
         const auto found = std::find_if(headers.cbegin(), headers.cend(), [&id](const ErpSimSyncRow& row) {
             return !row.deleted && wholeNumber(row.payload.value(QStringLiteral("id"))) == wholeNumber(id);
         });
-        const double balance = found == headers.cend() ? 0 : cents(rowAmount(found->payload.value(QStringLiteral("balance"))));
+        const double balance =
+            found == headers.cend() ? 0 : cents(rowAmount(found->payload.value(QStringLiteral("balance"))));
         if (found == headers.cend() || wholeNumber(found->payload.value(QStringLiteral("customer_id"))) != customerId ||
             balance <= 0) {
-            return {422, refusal(QStringLiteral("Invoice %1 is not an unpaid invoice of the customer.")
-                                     .arg(wholeNumber(id)))};
+            return {
+                422,
+                refusal(QStringLiteral("Invoice %1 is not an unpaid invoice of the customer.").arg(wholeNumber(id)))};
         }
         invoices.append(OpenInvoice{*found, balance});
         owed += balance;
@@ -310,26 +312,27 @@ ErpSimPaymentAnswer ErpSimDebtorPayments::post(const QJsonObject& body, const QS
             allocations.append(allocationOf(invoice, invoice.balance, take));
             const QString invoiceNo = textOf(invoice.row.payload, "invoice_no");
             const QString guid = QStringLiteral("%1-t%2-%3").arg(paymentNumber).arg(tenderNo).arg(invoiceNo);
-            tables.put(invoicetables::payment, guid,
-                       {{QStringLiteral("invoice_no"), invoiceNo},
-                        {QStringLiteral("invoice_payment_no"), paymentNumber},
-                        {QStringLiteral("invoice_header_id"), wholeNumber(invoice.row.payload.value(QStringLiteral("id")))},
-                        {QStringLiteral("referrence"), noteNo.isEmpty() ? reference : noteNo},
-                        {QStringLiteral("amount"), take},
-                        {QStringLiteral("pay_type"), tender.value(QStringLiteral("payType"))},
-                        {QStringLiteral("pay_type_id"), tender.value(QStringLiteral("payTypeId"))},
-                        {QStringLiteral("branch_id"), invoice.row.payload.value(QStringLiteral("branch_id"))},
-                        {QStringLiteral("customer_id"), customerId},
-                        {QStringLiteral("shift_no"), body.value(QStringLiteral("shiftNo"))},
-                        {QStringLiteral("terminal"), terminalNo},
-                        {QStringLiteral("date"), rowDate},
-                        {QStringLiteral("authoriser"), authoriser},
-                        {QStringLiteral("curr_code_id"), tender.value(QStringLiteral("currCodeId"))},
-                        {QStringLiteral("curr_qty"), cents(take * rowAmount(tender.value(QStringLiteral("rate"))))},
-                        {QStringLiteral("rate"), tender.value(QStringLiteral("rate"))},
-                        {QStringLiteral("lbpayment"), false},
-                        {QStringLiteral("debtor_payment"), true},
-                        {QStringLiteral("guid_invoice_payment"), guid}});
+            tables.put(
+                invoicetables::payment, guid,
+                {{QStringLiteral("invoice_no"), invoiceNo},
+                 {QStringLiteral("invoice_payment_no"), paymentNumber},
+                 {QStringLiteral("invoice_header_id"), wholeNumber(invoice.row.payload.value(QStringLiteral("id")))},
+                 {QStringLiteral("referrence"), noteNo.isEmpty() ? reference : noteNo},
+                 {QStringLiteral("amount"), take},
+                 {QStringLiteral("pay_type"), tender.value(QStringLiteral("payType"))},
+                 {QStringLiteral("pay_type_id"), tender.value(QStringLiteral("payTypeId"))},
+                 {QStringLiteral("branch_id"), invoice.row.payload.value(QStringLiteral("branch_id"))},
+                 {QStringLiteral("customer_id"), customerId},
+                 {QStringLiteral("shift_no"), body.value(QStringLiteral("shiftNo"))},
+                 {QStringLiteral("terminal"), terminalNo},
+                 {QStringLiteral("date"), rowDate},
+                 {QStringLiteral("authoriser"), authoriser},
+                 {QStringLiteral("curr_code_id"), tender.value(QStringLiteral("currCodeId"))},
+                 {QStringLiteral("curr_qty"), cents(take * rowAmount(tender.value(QStringLiteral("rate"))))},
+                 {QStringLiteral("rate"), tender.value(QStringLiteral("rate"))},
+                 {QStringLiteral("lbpayment"), false},
+                 {QStringLiteral("debtor_payment"), true},
+                 {QStringLiteral("guid_invoice_payment"), guid}});
             invoice.balance = cents(invoice.balance - take);
             left = cents(left - take);
         }
@@ -401,11 +404,15 @@ QJsonObject ErpSimDebtorPayments::answerFor(const ErpSimPostedPayment& payment)
     QJsonObject receipt = payment.receipt;
     if (!quirk_) return receipt;
     switch (*quirk_) {
-    case ErpSimReceiptQuirk::withoutPaymentNumber: receipt.insert(QStringLiteral("paymentNumber"), QJsonValue()); break;
+    case ErpSimReceiptQuirk::withoutPaymentNumber:
+        receipt.insert(QStringLiteral("paymentNumber"), QJsonValue());
+        break;
     case ErpSimReceiptQuirk::differentAmount:
         receipt.insert(QStringLiteral("totalPaid"), rowAmount(receipt.value(QStringLiteral("totalPaid"))) + 1);
         break;
-    case ErpSimReceiptQuirk::unreadable: receipt.remove(QStringLiteral("payments")); break;
+    case ErpSimReceiptQuirk::unreadable:
+        receipt.remove(QStringLiteral("payments"));
+        break;
     }
     quirk_.reset();
     return receipt;
@@ -428,27 +435,32 @@ int ErpSimDebtorPayments::postedCount() const
 void addDebtorPaymentEndpoints(ErpSimulator& simulator, ErpSimDebtorPayments& payments, ErpSimReprints& reprints)
 {
     const Access guarded = Access::deviceSession;
-    const auto respond = [](const ErpSimPaymentAnswer& answer) { return ErpSimResponse::json(answer.status, answer.body); };
+    const auto respond = [](const ErpSimPaymentAnswer& answer) {
+        return ErpSimResponse::json(answer.status, answer.body);
+    };
     simulator.route(Method::Get, routes::debtorDefaultCurrency, guarded,
                     [&payments, respond](const ErpSimRequest&) { return respond(payments.defaultCurrency()); });
-    simulator.route(Method::Get, routes::reprintCustomerSearch, guarded, [&payments, &reprints](const ErpSimRequest& request) {
-        // The reprints look a debtor up by number; the debtor payments page searches by text.
-        if (request.query.hasQueryItem(QStringLiteral("customerNo"))) {
-            const auto answer = reprints.customerSearch(request.query.queryItemValue(QStringLiteral("customerNo")));
-            return ErpSimResponse::json(answer.first, answer.second);
-        }
-        const ErpSimPaymentAnswer answer =
-            payments.searchDebtors(request.query.queryItemValue(QStringLiteral("q")),
-                                   request.query.queryItemValue(QStringLiteral("pageSize")).toInt());
-        return ErpSimResponse::json(answer.status, answer.body);
-    });
-    simulator.route(Method::Get, routes::debtorUnpaidInvoices, guarded, [&payments, respond](const ErpSimRequest& request) {
-        return respond(payments.unpaidInvoices(request.pathParameters.value(QStringLiteral("id")).toLongLong()));
-    });
-    simulator.route(Method::Get, routes::debtorPaymentHistory, guarded, [&payments, respond](const ErpSimRequest& request) {
-        return respond(payments.paymentHistory(request.pathParameters.value(QStringLiteral("id")).toLongLong(),
-                                               request.query.queryItemValue(QStringLiteral("limit")).toInt()));
-    });
+    simulator.route(
+        Method::Get, routes::reprintCustomerSearch, guarded, [&payments, &reprints](const ErpSimRequest& request) {
+            // The reprints look a debtor up by number; the debtor payments page searches by text.
+            if (request.query.hasQueryItem(QStringLiteral("customerNo"))) {
+                const auto answer = reprints.customerSearch(request.query.queryItemValue(QStringLiteral("customerNo")));
+                return ErpSimResponse::json(answer.first, answer.second);
+            }
+            const ErpSimPaymentAnswer answer =
+                payments.searchDebtors(request.query.queryItemValue(QStringLiteral("q")),
+                                       request.query.queryItemValue(QStringLiteral("pageSize")).toInt());
+            return ErpSimResponse::json(answer.status, answer.body);
+        });
+    simulator.route(
+        Method::Get, routes::debtorUnpaidInvoices, guarded, [&payments, respond](const ErpSimRequest& request) {
+            return respond(payments.unpaidInvoices(request.pathParameters.value(QStringLiteral("id")).toLongLong()));
+        });
+    simulator.route(
+        Method::Get, routes::debtorPaymentHistory, guarded, [&payments, respond](const ErpSimRequest& request) {
+            return respond(payments.paymentHistory(request.pathParameters.value(QStringLiteral("id")).toLongLong(),
+                                                   request.query.queryItemValue(QStringLiteral("limit")).toInt()));
+        });
     simulator.route(Method::Post, routes::debtorPay, guarded, [&payments, respond](const ErpSimRequest& request) {
         const std::optional<QJsonObject> body = request.jsonObject();
         if (!body) return ErpSimResponse::error(400, QString(), QStringLiteral("The body is not a JSON object."));

@@ -88,7 +88,7 @@ private:
     QJsonObject currency_;
     std::optional<ErpSimReceiptQuirk> quirk_;
     std::map<QString, ErpSimPostedPayment> ledger_; // by transaction UUID
-    QList<QJsonObject> receipts_;                    // every receipt, in posting order
+    QList<QJsonObject> receipts_;                   // every receipt, in posting order
     int nextPaymentNo_ = 10;
     int terminalNo_ = 1;
 };

@@ -93,7 +93,8 @@ void seedDemoDebtorPayments(ErpSimDebtorPayments& payments, ErpSimStore& store, 
         return QDateTime(today.addDays(-daysAgo), QTime(11, 30), Qt::UTC).toString(Qt::ISODate);
     };
     const QString localSale = QDateTime(today.addDays(-3), QTime(15, 15)).toString(Qt::ISODate);
-    const QString receiptDay = QDateTime(today.addDays(-5), QTime(10, 15)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString receiptDay =
+        QDateTime(today.addDays(-5), QTime(10, 15)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     // The two invoices receipt DPRB000009 paid 1500.00 off, and the debtor sale of the reprint demo
     // (149.85, of which 100.00 was paid at the counter).

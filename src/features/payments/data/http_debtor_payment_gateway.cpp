@@ -461,13 +461,12 @@ QCoro::Task<DebtorInvoiceBalance> HttpDebtorPaymentGateway::readInvoiceBalance(Q
     const QString number = textOf(header["invoiceNo"]);
     const Decimal balance = amountOf(header["balance"]);
     const ErpAnswer paid = header["paid"];
-    if (number.toUpper() != asked.toUpper() || balance.signum() < 0 || paid.isMissing() ||
-        !paid.get()->is_boolean()) {
+    if (number.toUpper() != asked.toUpper() || balance.signum() < 0 || paid.isMissing() || !paid.get()->is_boolean()) {
         throw DebtorPaymentRejectedException(QStringLiteral("Invalid invoice balance snapshot."), std::nullopt);
     }
     identifierOf(header["id"]);
-    co_return DebtorInvoiceBalance{number, identifierOf(header["branchId"]), identifierOf(header["customerId"]), balance,
-                                   paid.get()->get<bool>()};
+    co_return DebtorInvoiceBalance{number, identifierOf(header["branchId"]), identifierOf(header["customerId"]),
+                                   balance, paid.get()->get<bool>()};
 }
 
 } // namespace valtora
