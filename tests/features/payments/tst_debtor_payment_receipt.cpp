@@ -4,7 +4,9 @@
 #include <QtTest>
 
 using valtora::DebtorPaymentReceipt;
+using valtora::DebtorPaymentReceiptAllocation;
 using valtora::DebtorPaymentReceiptFormatError;
+using valtora::DebtorPaymentReceiptLine;
 using valtora::Decimal;
 using valtora::test::dec;
 using Json = nlohmann::ordered_json;
@@ -283,6 +285,40 @@ private slots:
             QVERIFY2(!accepted, failure.what());
             QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("Payment receipt total does not match."));
         }
+    }
+
+    void readsAndWritesALineOnItsOwn()
+    {
+        const DebtorPaymentReceipt receipt = DebtorPaymentReceipt::fromJson(sampleReceipt());
+        const Json source = sampleReceipt()["payments"][0];
+        const DebtorPaymentReceiptLine line = DebtorPaymentReceiptLine::fromJson(source);
+        QVERIFY(line == receipt.payments[0]);
+        QCOMPARE(line.toJson(), receipt.toJson()["payments"][0]);
+        QVERIFY(DebtorPaymentReceiptLine::fromJson(line.toJson()) == line);
+        QCOMPARE(DebtorPaymentReceiptAllocation::fromJson(source["allocations"][1]).toJson(),
+                 line.toJson()["allocations"][1]);
+
+        const auto refusal = [](const auto& read) {
+            try {
+                read();
+                return QStringLiteral("accepted");
+            } catch (const DebtorPaymentReceiptFormatError& failure) {
+                return QString::fromUtf8(failure.what());
+            }
+        };
+        Json noAllocations = source;
+        noAllocations.erase("allocations");
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptLine::fromJson(noAllocations); }),
+                 QStringLiteral("Expected a list."));
+        noAllocations["allocations"] = Json::array();
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptLine::fromJson(noAllocations); }), QStringLiteral("accepted"));
+        Json allocation = source["allocations"][0];
+        allocation["invoiceDate"] = "05/03/2024";
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptAllocation::fromJson(allocation); }),
+                 QStringLiteral("Expected a date-time."));
+        allocation["invoiceHeaderId"] = -1;
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptAllocation::fromJson(allocation); }),
+                 QStringLiteral("Expected nonnegative identifier."));
     }
 
     void sumsTheLinesRoundedToCents()

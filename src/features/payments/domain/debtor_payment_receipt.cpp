@@ -148,7 +148,22 @@ Json textJson(const QString& value)
     return value.toStdString();
 }
 
-// The line without its allocations' dates, which are read after the totals are checked.
+// The allocation without its invoice date, which a receipt reads after its totals are checked.
+DebtorPaymentReceiptAllocation readAllocation(const Json& object)
+{
+    DebtorPaymentReceiptAllocation allocation;
+    allocation.invoiceHeaderId = nonnegativeIdentifier(object, "invoiceHeaderId");
+    allocation.invoiceNo = text(entry(object, "invoiceNo"));
+    allocation.invoiceTotal = requiredDecimal(object, "invoiceTotal");
+    allocation.balanceBefore = optionalDecimal(object, "balanceBefore");
+    allocation.allocatedAmount = positiveAmount(object, "allocatedAmount");
+    allocation.remainingBalance = optionalDecimal(object, "remainingBalance");
+    allocation.currencyQuantity = requiredDecimal(object, "currencyQuantity");
+    allocation.vatAmount = optionalDecimal(object, "vatAmount");
+    return allocation;
+}
+
+// The line without its allocations' dates.
 DebtorPaymentReceiptLine readLine(const Json& object)
 {
     DebtorPaymentReceiptLine line;
@@ -162,22 +177,71 @@ DebtorPaymentReceiptLine readLine(const Json& object)
     line.rate = positiveAmount(object, "rate");
     line.settlementDiscount = answer(entry(object, "settlementDiscount")).boolean();
     line.vatAmount = optionalDecimal(object, "vatAmount");
-    for (const Json& element : objectsList(object, "allocations")) {
-        DebtorPaymentReceiptAllocation allocation;
-        allocation.invoiceHeaderId = nonnegativeIdentifier(element, "invoiceHeaderId");
-        allocation.invoiceNo = text(entry(element, "invoiceNo"));
-        allocation.invoiceTotal = requiredDecimal(element, "invoiceTotal");
-        allocation.balanceBefore = optionalDecimal(element, "balanceBefore");
-        allocation.allocatedAmount = positiveAmount(element, "allocatedAmount");
-        allocation.remainingBalance = optionalDecimal(element, "remainingBalance");
-        allocation.currencyQuantity = requiredDecimal(element, "currencyQuantity");
-        allocation.vatAmount = optionalDecimal(element, "vatAmount");
-        line.allocations.append(allocation);
-    }
+    for (const Json& element : objectsList(object, "allocations"))
+        line.allocations.append(readAllocation(element));
     return line;
 }
 
+// Reads the invoice dates of a line read by readLine from the same object.
+void readInvoiceDates(DebtorPaymentReceiptLine& line, const Json& object)
+{
+    const Json& allocations = object.at("allocations");
+    for (qsizetype j = 0; j < line.allocations.size(); ++j)
+        line.allocations[j].invoiceDate = dateTime(allocations.at(std::size_t(j)), "invoiceDate");
+}
+
 } // namespace
+
+DebtorPaymentReceiptAllocation DebtorPaymentReceiptAllocation::fromJson(const nlohmann::ordered_json& json)
+{
+    if (!json.is_object()) fail("Expected an object.");
+    DebtorPaymentReceiptAllocation allocation = readAllocation(json);
+    allocation.invoiceDate = dateTime(json, "invoiceDate");
+    return allocation;
+}
+
+nlohmann::ordered_json DebtorPaymentReceiptAllocation::toJson() const
+{
+    Json item = Json::object();
+    item["invoiceHeaderId"] = invoiceHeaderId;
+    item["invoiceNo"] = textJson(invoiceNo);
+    item["invoiceDate"] = dateTimeJson(invoiceDate);
+    item["invoiceTotal"] = decimalJson(invoiceTotal);
+    item["balanceBefore"] = optionalDecimalJson(balanceBefore);
+    item["allocatedAmount"] = decimalJson(allocatedAmount);
+    item["remainingBalance"] = optionalDecimalJson(remainingBalance);
+    item["currencyQuantity"] = decimalJson(currencyQuantity);
+    item["vatAmount"] = optionalDecimalJson(vatAmount);
+    return item;
+}
+
+DebtorPaymentReceiptLine DebtorPaymentReceiptLine::fromJson(const nlohmann::ordered_json& json)
+{
+    if (!json.is_object()) fail("Expected an object.");
+    DebtorPaymentReceiptLine line = readLine(json);
+    readInvoiceDates(line, json);
+    return line;
+}
+
+nlohmann::ordered_json DebtorPaymentReceiptLine::toJson() const
+{
+    Json list = Json::array();
+    for (const DebtorPaymentReceiptAllocation& allocation : allocations)
+        list.push_back(allocation.toJson());
+    Json item = Json::object();
+    item["payTypeId"] = payTypeId;
+    item["payType"] = textJson(payType);
+    item["amount"] = decimalJson(amount);
+    item["reference"] = textJson(reference);
+    item["currCodeId"] = currCodeId;
+    item["currencyCode"] = textJson(currencyCode);
+    item["currencyQuantity"] = decimalJson(currencyQuantity);
+    item["rate"] = decimalJson(rate);
+    item["settlementDiscount"] = settlementDiscount;
+    item["vatAmount"] = optionalDecimalJson(vatAmount);
+    item["allocations"] = std::move(list);
+    return item;
+}
 
 DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json& json)
 {
@@ -200,12 +264,8 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
     }
 
     receipt.postedAt = dateTime(json, "postedAt");
-    for (qsizetype i = 0; i < receipt.payments.size(); ++i) {
-        const Json& allocations = lines.at(std::size_t(i)).at("allocations");
-        for (qsizetype j = 0; j < receipt.payments[i].allocations.size(); ++j) {
-            receipt.payments[i].allocations[j].invoiceDate = dateTime(allocations.at(std::size_t(j)), "invoiceDate");
-        }
-    }
+    for (qsizetype i = 0; i < receipt.payments.size(); ++i)
+        readInvoiceDates(receipt.payments[i], lines.at(std::size_t(i)));
     const auto terminal = readInteger(entry(json, "terminalNo"));
     receipt.terminalNo =
         terminal && *terminal >= std::numeric_limits<int>::min() && *terminal <= std::numeric_limits<int>::max()
@@ -238,35 +298,8 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
 nlohmann::ordered_json DebtorPaymentReceipt::toJson() const
 {
     Json payments = Json::array();
-    for (const DebtorPaymentReceiptLine& line : this->payments) {
-        Json allocations = Json::array();
-        for (const DebtorPaymentReceiptAllocation& allocation : line.allocations) {
-            Json item = Json::object();
-            item["invoiceHeaderId"] = allocation.invoiceHeaderId;
-            item["invoiceNo"] = textJson(allocation.invoiceNo);
-            item["invoiceDate"] = dateTimeJson(allocation.invoiceDate);
-            item["invoiceTotal"] = decimalJson(allocation.invoiceTotal);
-            item["balanceBefore"] = optionalDecimalJson(allocation.balanceBefore);
-            item["allocatedAmount"] = decimalJson(allocation.allocatedAmount);
-            item["remainingBalance"] = optionalDecimalJson(allocation.remainingBalance);
-            item["currencyQuantity"] = decimalJson(allocation.currencyQuantity);
-            item["vatAmount"] = optionalDecimalJson(allocation.vatAmount);
-            allocations.push_back(std::move(item));
-        }
-        Json item = Json::object();
-        item["payTypeId"] = line.payTypeId;
-        item["payType"] = textJson(line.payType);
-        item["amount"] = decimalJson(line.amount);
-        item["reference"] = textJson(line.reference);
-        item["currCodeId"] = line.currCodeId;
-        item["currencyCode"] = textJson(line.currencyCode);
-        item["currencyQuantity"] = decimalJson(line.currencyQuantity);
-        item["rate"] = decimalJson(line.rate);
-        item["settlementDiscount"] = line.settlementDiscount;
-        item["vatAmount"] = optionalDecimalJson(line.vatAmount);
-        item["allocations"] = std::move(allocations);
-        payments.push_back(std::move(item));
-    }
+    for (const DebtorPaymentReceiptLine& line : this->payments)
+        payments.push_back(line.toJson());
 
     Json json = Json::object();
     json["paymentNumber"] = paymentNumber ? textJson(*paymentNumber) : Json();

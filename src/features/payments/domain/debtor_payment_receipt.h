@@ -42,6 +42,10 @@ struct DebtorPaymentReceiptAllocation {
     Decimal currencyQuantity;
     std::optional<Decimal> vatAmount;
 
+    // Read and written as the receipt reads and writes its allocations.
+    static DebtorPaymentReceiptAllocation fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
+
     friend bool operator==(const DebtorPaymentReceiptAllocation&, const DebtorPaymentReceiptAllocation&) = default;
 };
 
@@ -57,7 +61,11 @@ struct DebtorPaymentReceiptLine {
     Decimal rate;
     bool settlementDiscount = false;
     std::optional<Decimal> vatAmount;
-    QList<DebtorPaymentReceiptAllocation> allocations;
+    QList<DebtorPaymentReceiptAllocation> allocations; // may be empty here; a posted payment's may not
+
+    // Read and written as the receipt reads and writes its lines.
+    static DebtorPaymentReceiptLine fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const DebtorPaymentReceiptLine&, const DebtorPaymentReceiptLine&) = default;
 };
