@@ -225,8 +225,16 @@ private slots:
             R"("2024-03-05T10:15:30.500")");
         row("date alone is local midnight", R"({"postedAt": "2024-03-05"})", "/postedAt",
             R"("2024-03-05T00:00:00.000")");
-        row("finer fraction cut", R"({"postedAt": "2024-03-05T10:15:00.2349Z"})", "/postedAt",
-            R"("2024-03-05T10:15:00.234Z")");
+        row("microseconds kept", R"({"postedAt": "2024-03-05T10:15:00.2349Z"})", "/postedAt",
+            R"("2024-03-05T10:15:00.234900Z")");
+        row("finer than microseconds cut", R"({"postedAt": "2024-03-05T10:15:00.1234567Z"})", "/postedAt",
+            R"("2024-03-05T10:15:00.123456Z")");
+        row("whole milliseconds written without microseconds", R"({"postedAt": "2024-03-05T10:15:00.123000"})",
+            "/postedAt", R"("2024-03-05T10:15:00.123")");
+        row("invoice date to the microsecond", R"({"payments": [{"allocations": [{"invoiceHeaderId": 9,
+            "invoiceNo": "INV1", "invoiceDate": "2024-03-05 08:00:00.000001+02:00", "invoiceTotal": 80,
+            "allocatedAmount": 60, "currencyQuantity": 60}]}]})",
+            "/payments/0/allocations/0/invoiceDate", R"("2024-03-05T08:00:00.000001+02:00")");
         row("offset kept", R"({"postedAt": "2024-03-05T12:15:00+02:00"})", "/postedAt",
             R"("2024-03-05T12:15:00.000+02:00")");
     }

@@ -106,25 +106,36 @@ const Json& objectsList(const Json& object, const char* key)
     return *value;
 }
 
+// A time of the record: the instant to the millisecond, and the microseconds beyond it.
+struct RecordTime {
+    QDateTime time;
+    int microseconds = 0;
+};
+
 // An ISO-8601 date or date-time (a date alone, or a date and a time separated by T or a blank, with
 // optional seconds, fraction and zone). A time with a zone or offset keeps it as written; a time
 // without one is the till's local time and stays one, so it is written back without a zone. The
-// record holds whole milliseconds: a finer fraction is cut, never rounded up into the next one.
-QDateTime dateTime(const Json& object, const char* key)
+// fraction is kept to the microsecond: whole milliseconds in the time (cut, never rounded up into
+// the next one, so the receipt's number keeps the millisecond it was posted in) and the rest apart.
+RecordTime dateTime(const Json& object, const char* key)
 {
     QString value = text(entry(object, key));
-    QDateTime parsed;
+    RecordTime parsed;
     if (value.size() == 10) {
         const QDate date = QDate::fromString(value, Qt::ISODate);
-        if (date.isValid()) parsed = QDateTime(date, QTime(0, 0));
+        if (date.isValid()) parsed.time = QDateTime(date, QTime(0, 0));
     } else if (value.size() > 10) {
         if (value.at(10) == QLatin1Char(' ')) value[10] = QLatin1Char('T');
         static const QRegularExpression finerThanMilliseconds(
-            QStringLiteral("^(.{10}T\\d\\d:\\d\\d:\\d\\d[.,]\\d{3})\\d+"));
-        value.replace(finerThanMilliseconds, QStringLiteral("\\1"));
-        parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+            QStringLiteral("^(.{10}T\\d\\d:\\d\\d:\\d\\d[.,]\\d{3})(\\d{1,3})\\d*"));
+        const QRegularExpressionMatch finer = finerThanMilliseconds.match(value);
+        if (finer.hasMatch()) {
+            parsed.microseconds = finer.captured(2).leftJustified(3, QLatin1Char('0')).toInt();
+            value.replace(finer.capturedStart(0), finer.capturedLength(0), finer.captured(1));
+        }
+        parsed.time = QDateTime::fromString(value, Qt::ISODateWithMs);
     }
-    if (!parsed.isValid()) fail("Expected a date-time.");
+    if (!parsed.time.isValid()) fail("Expected a date-time.");
     return parsed;
 }
 
@@ -138,9 +149,15 @@ Json optionalDecimalJson(const std::optional<Decimal>& value)
     return value ? decimalJson(*value) : Json();
 }
 
-Json dateTimeJson(const QDateTime& value)
+// Milliseconds always, microseconds only when there are any.
+Json dateTimeJson(const QDateTime& value, int microseconds)
 {
-    return value.toString(Qt::ISODateWithMs).toStdString();
+    QString written = value.toString(Qt::ISODateWithMs);
+    if (microseconds != 0) {
+        const qsizetype fraction = written.indexOf(QLatin1Char('.'), written.indexOf(QLatin1Char('T')));
+        written.insert(fraction + 4, QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0')));
+    }
+    return written.toStdString();
 }
 
 Json textJson(const QString& value)
@@ -182,12 +199,19 @@ DebtorPaymentReceiptLine readLine(const Json& object)
     return line;
 }
 
+void readInvoiceDate(DebtorPaymentReceiptAllocation& allocation, const Json& object)
+{
+    const RecordTime date = dateTime(object, "invoiceDate");
+    allocation.invoiceDate = date.time;
+    allocation.invoiceDateMicroseconds = date.microseconds;
+}
+
 // Reads the invoice dates of a line read by readLine from the same object.
 void readInvoiceDates(DebtorPaymentReceiptLine& line, const Json& object)
 {
     const Json& allocations = object.at("allocations");
     for (qsizetype j = 0; j < line.allocations.size(); ++j)
-        line.allocations[j].invoiceDate = dateTime(allocations.at(std::size_t(j)), "invoiceDate");
+        readInvoiceDate(line.allocations[j], allocations.at(std::size_t(j)));
 }
 
 } // namespace
@@ -196,7 +220,7 @@ DebtorPaymentReceiptAllocation DebtorPaymentReceiptAllocation::fromJson(const nl
 {
     if (!json.is_object()) fail("Expected an object.");
     DebtorPaymentReceiptAllocation allocation = readAllocation(json);
-    allocation.invoiceDate = dateTime(json, "invoiceDate");
+    readInvoiceDate(allocation, json);
     return allocation;
 }
 
@@ -205,7 +229,7 @@ nlohmann::ordered_json DebtorPaymentReceiptAllocation::toJson() const
     Json item = Json::object();
     item["invoiceHeaderId"] = invoiceHeaderId;
     item["invoiceNo"] = textJson(invoiceNo);
-    item["invoiceDate"] = dateTimeJson(invoiceDate);
+    item["invoiceDate"] = dateTimeJson(invoiceDate, invoiceDateMicroseconds);
     item["invoiceTotal"] = decimalJson(invoiceTotal);
     item["balanceBefore"] = optionalDecimalJson(balanceBefore);
     item["allocatedAmount"] = decimalJson(allocatedAmount);
@@ -263,7 +287,9 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
         fail("Payment receipt total does not match.");
     }
 
-    receipt.postedAt = dateTime(json, "postedAt");
+    const RecordTime posted = dateTime(json, "postedAt");
+    receipt.postedAt = posted.time;
+    receipt.postedAtMicroseconds = posted.microseconds;
     for (qsizetype i = 0; i < receipt.payments.size(); ++i)
         readInvoiceDates(receipt.payments[i], lines.at(std::size_t(i)));
     const auto terminal = readInteger(entry(json, "terminalNo"));
@@ -303,7 +329,7 @@ nlohmann::ordered_json DebtorPaymentReceipt::toJson() const
 
     Json json = Json::object();
     json["paymentNumber"] = paymentNumber ? textJson(*paymentNumber) : Json();
-    json["postedAt"] = dateTimeJson(postedAt);
+    json["postedAt"] = dateTimeJson(postedAt, postedAtMicroseconds);
     json["authoriser"] = textJson(authoriser);
     json["createdBy"] = textJson(createdBy);
     json["terminalNo"] = terminalNo;

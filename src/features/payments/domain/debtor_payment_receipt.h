@@ -35,6 +35,7 @@ struct DebtorPaymentReceiptAllocation {
     std::int64_t invoiceHeaderId = 0;
     QString invoiceNo;
     QDateTime invoiceDate; // in its zone as written, local time without one: its calendar fields are the invoice's date
+    int invoiceDateMicroseconds = 0; // beyond the whole milliseconds of invoiceDate: 0 to 999
     Decimal invoiceTotal;
     std::optional<Decimal> balanceBefore;
     Decimal allocatedAmount;
@@ -72,7 +73,8 @@ struct DebtorPaymentReceiptLine {
 
 struct DebtorPaymentReceipt {
     std::optional<QString> paymentNumber; // none when blank
-    QDateTime postedAt;
+    QDateTime postedAt;                   // to the millisecond (cut), in its zone as written, local time without one
+    int postedAtMicroseconds = 0;         // beyond the whole milliseconds of postedAt: 0 to 999
     QString authoriser;
     QString createdBy;
     int terminalNo = 0;
