@@ -2,8 +2,11 @@
 // read and how its answer is read, the supervisor check, the payment body key by key as erp-sim
 // logged it, the checks before sending and of the receipt after, and what each failure becomes.
 
+#include "core/support/clock.h"
 #include "debtor_payment_wire.h"
+#include "erp-sim/transactions/returns_state.h"
 #include "features/payments/domain/debtor_payment_failures.h"
+#include "features/reprints/data/http_reprints_gateway.h"
 #include "support/await.h"
 #include "support/decimal.h"
 
@@ -160,6 +163,24 @@ private slots:
         QCOMPARE(balance, (DebtorInvoiceBalance{QStringLiteral("INVRB0000502"), 3, 12, dec("0"), true}));
         QCOMPARE(wire.lastQuery(Method::Get, balancePath), QStringLiteral("invoiceNo=invrb0000502"));
         QVERIFY(await(wire.gateway.loadDebtorInvoices(12)).isEmpty());
+    }
+
+    // The ERP registers the receipt where the reprints read receipts: the reprints section prints
+    // the very receipt the payment answered.
+    void aPostedReceiptReprintsOnline()
+    {
+        DebtorPaymentWire wire;
+        wire.erp.returns().addSupervisor(QStringLiteral("8888"),
+                                         ErpSimSupervisor{9, QStringLiteral("Reprint Clerk"), {8}});
+        const DebtorPaymentReceipt receipt = await(wire.gateway.postPayment(DebtorPaymentWire::command()));
+        const SystemClock clock;
+        HttpReprintsGateway reprints(ErpApiClient(wire.client), clock);
+        const QList<ReprintJob> jobs =
+            await(reprints.prepare(ReprintRequest{ReprintKind::debtorPayment, QStringLiteral("DPRB000010"), 1,
+                                                  ReprintFormat::a4, QStringLiteral("D000012")},
+                                   QStringLiteral("8888")));
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(DebtorPaymentReceipt::fromJson(jobs.front().payload), receipt);
     }
 
     void sendsTendersAsTheErpTakesThem_data()

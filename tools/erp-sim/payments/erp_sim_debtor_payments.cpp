@@ -184,6 +184,20 @@ ErpSimPaymentAnswer ErpSimDebtorPayments::searchDebtors(const QString& text, int
     return {200, {{QStringLiteral("success"), true}, {QStringLiteral("items"), items}}};
 }
 
+ErpSimPaymentAnswer ErpSimDebtorPayments::debtorByNumber(const QString& customerNo) const
+{
+    QMutexLocker lock(&mutex_);
+    QJsonArray items;
+    for (const ErpSimSyncRow& row : store_.tables.rows(customerTable)) {
+        const QJsonObject& customer = row.payload;
+        if (row.deleted || textOf(customer, "customer_no") != customerNo.trimmed()) continue;
+        items.append(QJsonObject{{QStringLiteral("id"), wholeNumber(customer.value(QStringLiteral("id")))},
+                                 {QStringLiteral("customerNo"), textOf(customer, "customer_no")},
+                                 {QStringLiteral("name"), fullName(customer)}});
+    }
+    return {200, {{QStringLiteral("success"), true}, {QStringLiteral("items"), items}}};
+}
+
 ErpSimPaymentAnswer ErpSimDebtorPayments::unpaidInvoices(qint64 customerId) const
 {
     QMutexLocker lock(&mutex_);
@@ -444,8 +458,12 @@ void addDebtorPaymentEndpoints(ErpSimulator& simulator, ErpSimDebtorPayments& pa
         Method::Get, routes::reprintCustomerSearch, guarded, [&payments, &reprints](const ErpSimRequest& request) {
             // The reprints look a debtor up by number; the debtor payments page searches by text.
             if (request.query.hasQueryItem(QStringLiteral("customerNo"))) {
-                const auto answer = reprints.customerSearch(request.query.queryItemValue(QStringLiteral("customerNo")));
-                return ErpSimResponse::json(answer.first, answer.second);
+                const QString customerNo = request.query.queryItemValue(QStringLiteral("customerNo"));
+                const auto answer = reprints.customerSearch(customerNo);
+                if (answer.first != 200 || !answer.second.value(QStringLiteral("items")).toArray().isEmpty())
+                    return ErpSimResponse::json(answer.first, answer.second);
+                const ErpSimPaymentAnswer debtor = payments.debtorByNumber(customerNo);
+                return ErpSimResponse::json(debtor.status, debtor.body);
             }
             const ErpSimPaymentAnswer answer =
                 payments.searchDebtors(request.query.queryItemValue(QStringLiteral("q")),

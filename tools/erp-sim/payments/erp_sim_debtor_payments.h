@@ -65,6 +65,8 @@ public:
 
     ErpSimPaymentAnswer defaultCurrency() const;
     ErpSimPaymentAnswer searchDebtors(const QString& text, int pageSize) const;
+    // The debtor of exactly this customer number, as the reprints look a receipt's customer up.
+    ErpSimPaymentAnswer debtorByNumber(const QString& customerNo) const;
     ErpSimPaymentAnswer unpaidInvoices(qint64 customerId) const;
     ErpSimPaymentAnswer paymentHistory(qint64 customerId, int limit) const;
     ErpSimPaymentAnswer pay(const QJsonObject& body, const QString& transactionUuid);
@@ -94,9 +96,9 @@ private:
 };
 
 // GET default-currency, customers/search (by "q" and "pageSize"; by "customerNo" the reprints'
-// lookup), customers/{id}/unpaid-invoices, customers/{id}/payments and POST pay, all on the device
-// session. The receipts are the reprints' endpoint, the supervisor check the simulator's one check,
-// the invoice balance the invoice by number of returns.
+// lookup, which finds the reprints' own customers and every debtor of the store), customers/{id}/unpaid-invoices,
+// customers/{id}/payments and POST pay, all on the device session. The receipts are the reprints' endpoint, the
+// supervisor check the simulator's one check, the invoice balance the invoice by number of returns.
 void addDebtorPaymentEndpoints(ErpSimulator& simulator, ErpSimDebtorPayments& payments, ErpSimReprints& reprints);
 
 // The demo's payments on account: Nkosi's (D000001) invoices of the reprint demo as the ERP holds
