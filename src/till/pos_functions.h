@@ -17,6 +17,7 @@ inline constexpr int discount = 31;        // a line or sale discount; checked a
 inline constexpr int restorePrice = 32;    // restoring a line's price to the product price
 inline constexpr int rfidTagControl = 33;  // disabling or rehabilitating an RFID tag
 inline constexpr int barcodePrinting = 34; // printing barcode labels
+inline constexpr int debtorPayment = 39;   // a payment on a debtor's account (checked by the ERP)
 inline constexpr int postQuotation = 44;   // posting a quotation
 } // namespace PosFunction
 

@@ -21,7 +21,8 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
           const auto device = sync_.devices().latestDevice();
           return device ? device->identity.branchId : qint64{0};
       }),
-      laybys_(store_)
+      laybys_(store_),
+      debtorPayments_(store_, returns_, reprints_, sales_)
 {
     addSyncEndpoints(simulator, sync_);
     addIbtEndpoints(simulator, ibt_);
@@ -38,6 +39,7 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
         if (!answer) return std::nullopt;
         return std::pair{answer->status, answer->body};
     });
+    addDebtorPaymentEndpoints(simulator, debtorPayments_, reprints_);
     addSupervisorCheck(simulator);
 }
 

@@ -4,6 +4,7 @@
 #include "laybys/laybys_state.h"
 #include "operations/erp_sim_reports.h"
 #include "operations/erp_sim_rfid_rehab.h"
+#include "payments/erp_sim_debtor_payments.h"
 #include "reprints/erp_sim_reprints.h"
 #include "sales/sales_state.h"
 #include "shift/shift_state.h"
@@ -42,6 +43,7 @@ public:
     ErpSimReports& reports() { return reports_; }
     ErpSimRfidRehab& rfidRehab() { return rfidRehab_; }
     ErpSimLaybys& laybys() { return laybys_; }
+    ErpSimDebtorPayments& debtorPayments() { return debtorPayments_; }
 
 private:
     void addSupervisorCheck(ErpSimulator& simulator);
@@ -56,6 +58,7 @@ private:
     ErpSimReports reports_;
     ErpSimRfidRehab rfidRehab_;
     ErpSimLaybys laybys_;
+    ErpSimDebtorPayments debtorPayments_;
 };
 
 } // namespace valtora::erpsim

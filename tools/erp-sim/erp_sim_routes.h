@@ -62,6 +62,14 @@ inline constexpr QLatin1StringView reprintRecentInvoices{"/api/reprints/invoices
 inline constexpr QLatin1StringView reprintRecentShifts{"/api/reprints/shifts/recent"};
 inline constexpr QLatin1StringView reprintShiftPayouts{"/api/reprints/payouts/shift"};
 
+// Payments on account (device session): the default currency, a debtor's unpaid invoices and
+// payment history, and the payment (the debtor search and the receipt are the reprints' paths
+// above, the supervisor check validateAuthorizer, the invoice balance invoiceByNumber).
+inline constexpr QLatin1StringView debtorDefaultCurrency{"/api/office/debtor-payments/default-currency"};
+inline constexpr QLatin1StringView debtorUnpaidInvoices{"/api/office/debtor-payments/customers/{id}/unpaid-invoices"};
+inline constexpr QLatin1StringView debtorPaymentHistory{"/api/office/debtor-payments/customers/{id}/payments"};
+inline constexpr QLatin1StringView debtorPay{"/api/office/debtor-payments/pay"};
+
 // Reports and the stock lookup (device session): the filter lists, the sales reports, the customer
 // sales report and the inventory search over every branch.
 inline constexpr QLatin1StringView reportCategories{"/api/reports/icategories"};

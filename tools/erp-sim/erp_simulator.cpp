@@ -133,6 +133,11 @@ ErpSimLaybys& ErpSimulator::laybys()
     return areas_->laybys();
 }
 
+ErpSimDebtorPayments& ErpSimulator::debtorPayments()
+{
+    return areas_->debtorPayments();
+}
+
 bool ErpSimulator::listen(quint16 port)
 {
     if (isListening()) return false;

@@ -31,6 +31,7 @@ class ErpSimReprints;
 class ErpSimReports;
 class ErpSimRfidRehab;
 class ErpSimLaybys;
+class ErpSimDebtorPayments;
 
 // A local HTTPS stand-in for the ERP server, on 127.0.0.1 only, with a throw-away CA made when it
 // is constructed. It serves in the event loop of the thread it lives in: a test that spins its
@@ -88,6 +89,9 @@ public:
     ErpSimRfidRehab& rfidRehab();
     // The lay-bys after their deposit and their ledger (laybys/laybys_state.h).
     ErpSimLaybys& laybys();
+    // Payments on account: the debtors' invoices, history and the payment ledger
+    // (payments/erp_sim_debtor_payments.h).
+    ErpSimDebtorPayments& debtorPayments();
 
     // Adds an endpoint. Call it from the simulator's own thread (ErpSimulatorThread::run).
     // Throws std::invalid_argument for a malformed or repeated pattern.

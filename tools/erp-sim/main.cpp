@@ -9,6 +9,7 @@
 #include "laybys/laybys_state.h"
 #include "operations/erp_sim_reports_demo.h"
 #include "operations/erp_sim_rfid_rehab.h"
+#include "payments/erp_sim_debtor_payments.h"
 #include "reprints/erp_sim_reprints.h"
 #include "sync/sync_state.h"
 #include "transactions/returns_demo.h"
@@ -181,6 +182,8 @@ int main(int argc, char* argv[])
             valtora::erpsim::seedDemoReturns(simulator.returns());
             valtora::erpsim::seedDemoLaybys(simulator.store());
             valtora::erpsim::seedDemoReprints(simulator.reprints(), simulator.shifts(), simulator.state().nowUtc());
+            valtora::erpsim::seedDemoDebtorPayments(simulator.debtorPayments(), simulator.store(), simulator.reprints(),
+                                                    simulator.state().nowUtc());
             valtora::erpsim::seedDemoReports(simulator.reports(), simulator.sync(), QDate::currentDate());
             valtora::erpsim::seedDemoRfidRehab(simulator.rfidRehab(), simulator.sync());
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()

@@ -4,7 +4,9 @@
 #include <QtTest>
 
 using valtora::DebtorPaymentReceipt;
+using valtora::DebtorPaymentReceiptAllocation;
 using valtora::DebtorPaymentReceiptFormatError;
+using valtora::DebtorPaymentReceiptLine;
 using valtora::Decimal;
 using valtora::test::dec;
 using Json = nlohmann::ordered_json;
@@ -99,6 +101,11 @@ private slots:
                                               << "DP-C0002-1709633700000";
         QTest::newRow("no customer number") << R"({"paymentNumber": null, "customerNo": ""})"
                                             << "DP--1709633700000";
+        QTest::newRow("milliseconds cut, never rounded up")
+            << R"({"paymentNumber": null, "customerNo": "C123", "postedAt": "1970-01-01T00:00:00.2345Z"})"
+            << "DP-C123-234";
+        QTest::newRow("a local time by its instant") << R"({"paymentNumber": null, "postedAt": "2024-03-05T05:15:00"})"
+                                                     << "DP-C0002-1709633700000";
         QTest::newRow("milliseconds of an offset time")
             << R"({"paymentNumber": null, "postedAt": "2024-03-05T12:15:00.999+02:00"})"
             << "DP-C0002-1709633700999";
@@ -126,6 +133,9 @@ private slots:
         row("key in another case", R"({"customerId": null, "CustomerId": 12})", "Expected positive identifier.");
         row("customer id 0", R"({"customerId": 0})", "Expected positive identifier.");
         row("customer id text", R"({"customerId": "abc"})", "Expected positive identifier.");
+        row("customer id a real number", R"({"customerId": 42.0})", "Expected positive identifier.");
+        row("pay type id a real number", R"({"payments": [{"payTypeId": 1.0}]})", "Expected nonnegative identifier.");
+        row("currency quantity missing", R"({"payments": [{"currencyQuantity": null}]})", "Expected a decimal.");
         row("no payment line", R"({"payments": []})", "Payment receipt has no positive payment.");
         row("total zero", R"({"totalPaid": "0", "payments": [{"amount": 1}]})",
             "Payment receipt has no positive payment.");
@@ -190,6 +200,133 @@ private slots:
         QVERIFY(receipt.payments[0].amount == dec("60"));
         json["terminalNo"] = "T3";
         QCOMPARE(DebtorPaymentReceipt::fromJson(json).terminalNo, 0);
+    }
+
+    // What the record accepts, and how it writes it back.
+    void writesBackWhatItAccepts_data()
+    {
+        QTest::addColumn<QString>("patch");
+        QTest::addColumn<QString>("pointer");
+        QTest::addColumn<QString>("written");
+        const auto row = [](const char* name, const char* patch, const char* pointer, const char* written) {
+            QTest::newRow(name) << QString::fromUtf8(patch) << QString::fromUtf8(pointer) << QString::fromUtf8(written);
+        };
+        row("customer id as text", R"({"customerId": "42"})", "/customerId", "42");
+        row("pay type id 0", R"({"payments": [{"payTypeId": 0}]})", "/payments/0/payTypeId", "0");
+        row("vat amount missing", R"({"payments": [{"vatAmount": null}]})", "/payments/0/vatAmount", "null");
+        row("settlement discount 1", R"({"payments": [{"settlementDiscount": 1}]})", "/payments/0/settlementDiscount",
+            "false");
+        row("settlement discount as text", R"({"payments": [{"settlementDiscount": "true"}]})",
+            "/payments/0/settlementDiscount", "false");
+        row("empty payment number", R"({"paymentNumber": ""})", "/paymentNumber", "null");
+        row("posting time without a zone stays local", R"({"postedAt": "2024-03-05T10:15:00"})", "/postedAt",
+            R"("2024-03-05T10:15:00.000")");
+        row("posting time with a blank", R"({"postedAt": "2024-03-05 10:15:30.5"})", "/postedAt",
+            R"("2024-03-05T10:15:30.500")");
+        row("date alone is local midnight", R"({"postedAt": "2024-03-05"})", "/postedAt",
+            R"("2024-03-05T00:00:00.000")");
+        row("microseconds kept", R"({"postedAt": "2024-03-05T10:15:00.2349Z"})", "/postedAt",
+            R"("2024-03-05T10:15:00.234900Z")");
+        row("finer than microseconds cut", R"({"postedAt": "2024-03-05T10:15:00.1234567Z"})", "/postedAt",
+            R"("2024-03-05T10:15:00.123456Z")");
+        row("whole milliseconds written without microseconds", R"({"postedAt": "2024-03-05T10:15:00.123000"})",
+            "/postedAt", R"("2024-03-05T10:15:00.123")");
+        row("invoice date to the microsecond", R"({"payments": [{"allocations": [{"invoiceHeaderId": 9,
+            "invoiceNo": "INV1", "invoiceDate": "2024-03-05 08:00:00.000001+02:00", "invoiceTotal": 80,
+            "allocatedAmount": 60, "currencyQuantity": 60}]}]})",
+            "/payments/0/allocations/0/invoiceDate", R"("2024-03-05T08:00:00.000001+02:00")");
+        row("offset kept", R"({"postedAt": "2024-03-05T12:15:00+02:00"})", "/postedAt",
+            R"("2024-03-05T12:15:00.000+02:00")");
+    }
+
+    void writesBackWhatItAccepts()
+    {
+        QFETCH(QString, patch);
+        QFETCH(QString, pointer);
+        QFETCH(QString, written);
+        Json json = sampleReceipt();
+        Json changes = Json::parse(patch.toStdString());
+        if (changes.contains("payments")) {
+            // A null in a line's patch takes the key away: the key is then missing, not null.
+            json["payments"][0].merge_patch(changes["payments"][0]);
+            changes.erase("payments");
+        }
+        json.merge_patch(changes);
+        const DebtorPaymentReceipt receipt = DebtorPaymentReceipt::fromJson(json);
+        const Json out = receipt.toJson();
+        QCOMPARE(QString::fromStdString(out.at(Json::json_pointer(pointer.toStdString())).dump()), written);
+        QVERIFY2(DebtorPaymentReceipt::fromJson(out) == receipt, out.dump().c_str());
+        QCOMPARE(DebtorPaymentReceipt::fromJson(out).postedAt.timeSpec(), receipt.postedAt.timeSpec());
+    }
+
+    void checksTheTotalAtCents_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("15.005 rounds to the total") << "10.004"
+                                                    << "5.001"
+                                                    << "15.01" << true;
+        QTest::newRow("15.005 is not 15.00") << "10.004"
+                                             << "5.001"
+                                             << "15.00" << false;
+        QTest::newRow("exact") << "10"
+                               << "5"
+                               << "15" << true;
+    }
+
+    void checksTheTotalAtCents()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, total);
+        QFETCH(bool, accepted);
+        Json json = sampleReceipt();
+        json["payments"][0]["amount"] = first.toStdString();
+        json["payments"][1]["amount"] = second.toStdString();
+        json["totalPaid"] = total.toStdString();
+        try {
+            QCOMPARE(DebtorPaymentReceipt::fromJson(json).totalPaid, dec(total));
+            QVERIFY2(accepted, "the receipt was accepted");
+        } catch (const DebtorPaymentReceiptFormatError& failure) {
+            QVERIFY2(!accepted, failure.what());
+            QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("Payment receipt total does not match."));
+        }
+    }
+
+    void readsAndWritesALineOnItsOwn()
+    {
+        const DebtorPaymentReceipt receipt = DebtorPaymentReceipt::fromJson(sampleReceipt());
+        const Json source = sampleReceipt()["payments"][0];
+        const DebtorPaymentReceiptLine line = DebtorPaymentReceiptLine::fromJson(source);
+        QVERIFY(line == receipt.payments[0]);
+        QCOMPARE(line.toJson(), receipt.toJson()["payments"][0]);
+        QVERIFY(DebtorPaymentReceiptLine::fromJson(line.toJson()) == line);
+        QCOMPARE(DebtorPaymentReceiptAllocation::fromJson(source["allocations"][1]).toJson(),
+                 line.toJson()["allocations"][1]);
+
+        const auto refusal = [](const auto& read) {
+            try {
+                read();
+                return QStringLiteral("accepted");
+            } catch (const DebtorPaymentReceiptFormatError& failure) {
+                return QString::fromUtf8(failure.what());
+            }
+        };
+        Json noAllocations = source;
+        noAllocations.erase("allocations");
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptLine::fromJson(noAllocations); }),
+                 QStringLiteral("Expected a list."));
+        noAllocations["allocations"] = Json::array();
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptLine::fromJson(noAllocations); }), QStringLiteral("accepted"));
+        Json allocation = source["allocations"][0];
+        allocation["invoiceDate"] = "05/03/2024";
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptAllocation::fromJson(allocation); }),
+                 QStringLiteral("Expected a date-time."));
+        allocation["invoiceHeaderId"] = -1;
+        QCOMPARE(refusal([&] { DebtorPaymentReceiptAllocation::fromJson(allocation); }),
+                 QStringLiteral("Expected nonnegative identifier."));
     }
 
     void sumsTheLinesRoundedToCents()

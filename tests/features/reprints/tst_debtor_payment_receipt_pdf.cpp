@@ -161,6 +161,9 @@ private slots:
                                            << "DP-C0002-1709633700000";
         QTest::newRow("nor customer number") << R"({"paymentNumber": "", "customerNo": " "})"
                                              << "DP--1709633700000";
+        QTest::newRow("milliseconds cut, never rounded up")
+            << R"({"paymentNumber": null, "postedAt": "2024-03-05T10:15:00.2346Z"})"
+            << "DP-C0002-1709633700234";
     }
 
     void numbersTheReceipt()
@@ -275,6 +278,27 @@ private slots:
                  qPrintable(text));
     }
 
+    // A posting time without a zone is the till's own local time: printed as written in any zone.
+    void printsAPostingTimeWithoutAZoneAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("India") << QByteArray("Asia/Kolkata");
+        QTest::newRow("Honolulu") << QByteArray("Pacific/Honolulu");
+    }
+
+    void printsAPostingTimeWithoutAZoneAsWritten()
+    {
+        QFETCH(QByteArray, zone);
+        const valtora::test::ZoneScope scope(zone);
+        Json payload = receipt(1);
+        payload["postedAt"] = "2024-03-05T10:15:00";
+        const QString text = PdfInspection::text(render(job(payload)).bytes);
+        QVERIFY2(
+            valtora::test::lineWith(text, QStringLiteral("Posted")).contains(QStringLiteral("Posted 05/03/2024 10:15")),
+            qPrintable(text));
+    }
+
     void marksSettlementDiscountsAndMissingBalances()
     {
         Json payload = receipt(1);
@@ -350,6 +374,9 @@ private slots:
         Json noCustomer = receipt(1);
         noCustomer["customerId"] = "0";
         QTest::newRow("no customer id") << job(noCustomer);
+        Json realCustomer = receipt(1);
+        realCustomer["customerId"] = 12.0;
+        QTest::newRow("customer id a real number") << job(realCustomer);
         QTest::newRow("not an object") << job(Json::array());
     }
 

@@ -233,9 +233,8 @@ void addReprintEndpoints(ErpSimulator& simulator, ErpSimReprints& reprints)
                         return withBody(request,
                                         [&reprints](const QJsonObject& body) { return reprints.laybyPaymentPayload(body); });
                     });
-    simulator.route(Method::Get, routes::reprintCustomerSearch, guarded, [&reprints](const ErpSimRequest& request) {
-        return respond(reprints.customerSearch(request.query.queryItemValue(QStringLiteral("customerNo"))));
-    });
+    // The debtor search by number is served with the debtor payments' search by text
+    // (payments/erp_sim_debtor_payments.h), on the same path.
     simulator.route(Method::Get, routes::reprintDebtorReceipt, guarded, [&reprints](const ErpSimRequest& request) {
         return respond(reprints.receipt(request.pathParameters.value(QStringLiteral("id")).toLongLong(),
                                         request.pathParameters.value(QStringLiteral("receiptNo"))));

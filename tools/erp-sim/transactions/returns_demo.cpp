@@ -34,6 +34,7 @@ void seedDemoReturns(ErpSimReturns& returns)
 {
     QSet<int> everyFunction;
     for (int function = 1; function <= 30; ++function) everyFunction.insert(function);
+    everyFunction.insert(39); // a payment on account
     returns.addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{2, QStringLiteral("Pieter van Wyk"), everyFunction});
     returns.addSupervisor(QStringLiteral("7391"), ErpSimSupervisor{4, QStringLiteral("Sofia Marais"), everyFunction});
 

@@ -229,6 +229,14 @@ ErpSimReturnsAnswer ErpSimReturns::byNumber(const QString& invoiceNo, bool retur
     QJsonObject header = invoice.header;
     header.insert(QStringLiteral("invoiceNo"), invoice.invoiceNo);
     header.insert(QStringLiteral("type"), invoice.type);
+    // The invoice's id and what it still owes as the store holds them now (a payment on account
+    // or a debtor return changes them).
+    if (const std::optional<ErpSimInvoice> held = findInvoice(store_.tables, invoice.invoiceNo)) {
+        for (const char* column : {"id", "balance", "paid"}) {
+            const QJsonValue value = held->header.payload.value(QLatin1String(column));
+            if (present(value)) header.insert(QLatin1String(column), value);
+        }
+    }
     return {200, {{QStringLiteral("success"), true}, {QStringLiteral("header"), header}, {QStringLiteral("lines"), lines}}};
 }
 

@@ -2,9 +2,8 @@
 
 #include "core/api/erp_answer.h"
 
-#include <QTimeZone>
+#include <QRegularExpression>
 
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -41,26 +40,15 @@ QString text(const Json* value)
     return answer(value).text();
 }
 
+// The value's text read as a decimal integer: a JSON integer or a text holding one. A real number
+// such as 42.0 is not an integer, whatever its value.
 std::optional<std::int64_t> readInteger(const Json* value)
 {
     if (isMissing(value)) return std::nullopt;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_unsigned()) {
-        const auto unsignedValue = value->get<std::uint64_t>();
-        if (unsignedValue > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return std::int64_t(unsignedValue);
-    }
-    if (value->is_number_float()) {
-        const double real = value->get<double>();
-        if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) > 9.0e15) return std::nullopt;
-        return std::int64_t(real);
-    }
-    if (value->is_string()) {
-        bool ok = false;
-        const qlonglong parsed = text(value).toLongLong(&ok);
-        if (ok) return parsed;
-    }
-    return std::nullopt;
+    bool ok = false;
+    const qlonglong parsed = text(value).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return parsed;
 }
 
 // A decimal from a JSON number or a numeric text. Doubles are read through their shortest text, so
@@ -118,24 +106,36 @@ const Json& objectsList(const Json& object, const char* key)
     return *value;
 }
 
+// A time of the record: the instant to the millisecond, and the microseconds beyond it.
+struct RecordTime {
+    QDateTime time;
+    int microseconds = 0;
+};
+
 // An ISO-8601 date or date-time (a date alone, or a date and a time separated by T or a blank, with
-// optional seconds, fraction and zone). The zone or offset is kept as written; a time without one is
-// UTC, the ERP's time.
-QDateTime dateTime(const Json& object, const char* key)
+// optional seconds, fraction and zone). A time with a zone or offset keeps it as written; a time
+// without one is the till's local time and stays one, so it is written back without a zone. The
+// fraction is kept to the microsecond: whole milliseconds in the time (cut, never rounded up into
+// the next one, so the receipt's number keeps the millisecond it was posted in) and the rest apart.
+RecordTime dateTime(const Json& object, const char* key)
 {
     QString value = text(entry(object, key));
-    QDateTime parsed;
+    RecordTime parsed;
     if (value.size() == 10) {
         const QDate date = QDate::fromString(value, Qt::ISODate);
-        if (date.isValid()) parsed = QDateTime(date, QTime(0, 0), Qt::UTC);
+        if (date.isValid()) parsed.time = QDateTime(date, QTime(0, 0));
     } else if (value.size() > 10) {
         if (value.at(10) == QLatin1Char(' ')) value[10] = QLatin1Char('T');
-        parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
-        if (parsed.isValid() && parsed.timeSpec() == Qt::LocalTime) {
-            parsed = QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+        static const QRegularExpression finerThanMilliseconds(
+            QStringLiteral("^(.{10}T\\d\\d:\\d\\d:\\d\\d[.,]\\d{3})(\\d{1,3})\\d*"));
+        const QRegularExpressionMatch finer = finerThanMilliseconds.match(value);
+        if (finer.hasMatch()) {
+            parsed.microseconds = finer.captured(2).leftJustified(3, QLatin1Char('0')).toInt();
+            value.replace(finer.capturedStart(0), finer.capturedLength(0), finer.captured(1));
         }
+        parsed.time = QDateTime::fromString(value, Qt::ISODateWithMs);
     }
-    if (!parsed.isValid()) fail("Expected a date-time.");
+    if (!parsed.time.isValid()) fail("Expected a date-time.");
     return parsed;
 }
 
@@ -149,9 +149,15 @@ Json optionalDecimalJson(const std::optional<Decimal>& value)
     return value ? decimalJson(*value) : Json();
 }
 
-Json dateTimeJson(const QDateTime& value)
+// Milliseconds always, microseconds only when there are any.
+Json dateTimeJson(const QDateTime& value, int microseconds)
 {
-    return value.toString(Qt::ISODateWithMs).toStdString();
+    QString written = value.toString(Qt::ISODateWithMs);
+    if (microseconds != 0) {
+        const qsizetype fraction = written.indexOf(QLatin1Char('.'), written.indexOf(QLatin1Char('T')));
+        written.insert(fraction + 4, QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0')));
+    }
+    return written.toStdString();
 }
 
 Json textJson(const QString& value)
@@ -159,7 +165,22 @@ Json textJson(const QString& value)
     return value.toStdString();
 }
 
-// The line without its allocations' dates, which are read after the totals are checked.
+// The allocation without its invoice date, which a receipt reads after its totals are checked.
+DebtorPaymentReceiptAllocation readAllocation(const Json& object)
+{
+    DebtorPaymentReceiptAllocation allocation;
+    allocation.invoiceHeaderId = nonnegativeIdentifier(object, "invoiceHeaderId");
+    allocation.invoiceNo = text(entry(object, "invoiceNo"));
+    allocation.invoiceTotal = requiredDecimal(object, "invoiceTotal");
+    allocation.balanceBefore = optionalDecimal(object, "balanceBefore");
+    allocation.allocatedAmount = positiveAmount(object, "allocatedAmount");
+    allocation.remainingBalance = optionalDecimal(object, "remainingBalance");
+    allocation.currencyQuantity = requiredDecimal(object, "currencyQuantity");
+    allocation.vatAmount = optionalDecimal(object, "vatAmount");
+    return allocation;
+}
+
+// The line without its allocations' dates.
 DebtorPaymentReceiptLine readLine(const Json& object)
 {
     DebtorPaymentReceiptLine line;
@@ -173,22 +194,78 @@ DebtorPaymentReceiptLine readLine(const Json& object)
     line.rate = positiveAmount(object, "rate");
     line.settlementDiscount = answer(entry(object, "settlementDiscount")).boolean();
     line.vatAmount = optionalDecimal(object, "vatAmount");
-    for (const Json& element : objectsList(object, "allocations")) {
-        DebtorPaymentReceiptAllocation allocation;
-        allocation.invoiceHeaderId = nonnegativeIdentifier(element, "invoiceHeaderId");
-        allocation.invoiceNo = text(entry(element, "invoiceNo"));
-        allocation.invoiceTotal = requiredDecimal(element, "invoiceTotal");
-        allocation.balanceBefore = optionalDecimal(element, "balanceBefore");
-        allocation.allocatedAmount = positiveAmount(element, "allocatedAmount");
-        allocation.remainingBalance = optionalDecimal(element, "remainingBalance");
-        allocation.currencyQuantity = requiredDecimal(element, "currencyQuantity");
-        allocation.vatAmount = optionalDecimal(element, "vatAmount");
-        line.allocations.append(allocation);
-    }
+    for (const Json& element : objectsList(object, "allocations"))
+        line.allocations.append(readAllocation(element));
     return line;
 }
 
+void readInvoiceDate(DebtorPaymentReceiptAllocation& allocation, const Json& object)
+{
+    const RecordTime date = dateTime(object, "invoiceDate");
+    allocation.invoiceDate = date.time;
+    allocation.invoiceDateMicroseconds = date.microseconds;
+}
+
+// Reads the invoice dates of a line read by readLine from the same object.
+void readInvoiceDates(DebtorPaymentReceiptLine& line, const Json& object)
+{
+    const Json& allocations = object.at("allocations");
+    for (qsizetype j = 0; j < line.allocations.size(); ++j)
+        readInvoiceDate(line.allocations[j], allocations.at(std::size_t(j)));
+}
+
 } // namespace
+
+DebtorPaymentReceiptAllocation DebtorPaymentReceiptAllocation::fromJson(const nlohmann::ordered_json& json)
+{
+    if (!json.is_object()) fail("Expected an object.");
+    DebtorPaymentReceiptAllocation allocation = readAllocation(json);
+    readInvoiceDate(allocation, json);
+    return allocation;
+}
+
+nlohmann::ordered_json DebtorPaymentReceiptAllocation::toJson() const
+{
+    Json item = Json::object();
+    item["invoiceHeaderId"] = invoiceHeaderId;
+    item["invoiceNo"] = textJson(invoiceNo);
+    item["invoiceDate"] = dateTimeJson(invoiceDate, invoiceDateMicroseconds);
+    item["invoiceTotal"] = decimalJson(invoiceTotal);
+    item["balanceBefore"] = optionalDecimalJson(balanceBefore);
+    item["allocatedAmount"] = decimalJson(allocatedAmount);
+    item["remainingBalance"] = optionalDecimalJson(remainingBalance);
+    item["currencyQuantity"] = decimalJson(currencyQuantity);
+    item["vatAmount"] = optionalDecimalJson(vatAmount);
+    return item;
+}
+
+DebtorPaymentReceiptLine DebtorPaymentReceiptLine::fromJson(const nlohmann::ordered_json& json)
+{
+    if (!json.is_object()) fail("Expected an object.");
+    DebtorPaymentReceiptLine line = readLine(json);
+    readInvoiceDates(line, json);
+    return line;
+}
+
+nlohmann::ordered_json DebtorPaymentReceiptLine::toJson() const
+{
+    Json list = Json::array();
+    for (const DebtorPaymentReceiptAllocation& allocation : allocations)
+        list.push_back(allocation.toJson());
+    Json item = Json::object();
+    item["payTypeId"] = payTypeId;
+    item["payType"] = textJson(payType);
+    item["amount"] = decimalJson(amount);
+    item["reference"] = textJson(reference);
+    item["currCodeId"] = currCodeId;
+    item["currencyCode"] = textJson(currencyCode);
+    item["currencyQuantity"] = decimalJson(currencyQuantity);
+    item["rate"] = decimalJson(rate);
+    item["settlementDiscount"] = settlementDiscount;
+    item["vatAmount"] = optionalDecimalJson(vatAmount);
+    item["allocations"] = std::move(list);
+    return item;
+}
 
 DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json& json)
 {
@@ -210,13 +287,11 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
         fail("Payment receipt total does not match.");
     }
 
-    receipt.postedAt = dateTime(json, "postedAt");
-    for (qsizetype i = 0; i < receipt.payments.size(); ++i) {
-        const Json& allocations = lines.at(std::size_t(i)).at("allocations");
-        for (qsizetype j = 0; j < receipt.payments[i].allocations.size(); ++j) {
-            receipt.payments[i].allocations[j].invoiceDate = dateTime(allocations.at(std::size_t(j)), "invoiceDate");
-        }
-    }
+    const RecordTime posted = dateTime(json, "postedAt");
+    receipt.postedAt = posted.time;
+    receipt.postedAtMicroseconds = posted.microseconds;
+    for (qsizetype i = 0; i < receipt.payments.size(); ++i)
+        readInvoiceDates(receipt.payments[i], lines.at(std::size_t(i)));
     const auto terminal = readInteger(entry(json, "terminalNo"));
     receipt.terminalNo =
         terminal && *terminal >= std::numeric_limits<int>::min() && *terminal <= std::numeric_limits<int>::max()
@@ -249,39 +324,12 @@ DebtorPaymentReceipt DebtorPaymentReceipt::fromJson(const nlohmann::ordered_json
 nlohmann::ordered_json DebtorPaymentReceipt::toJson() const
 {
     Json payments = Json::array();
-    for (const DebtorPaymentReceiptLine& line : this->payments) {
-        Json allocations = Json::array();
-        for (const DebtorPaymentReceiptAllocation& allocation : line.allocations) {
-            Json item = Json::object();
-            item["invoiceHeaderId"] = allocation.invoiceHeaderId;
-            item["invoiceNo"] = textJson(allocation.invoiceNo);
-            item["invoiceDate"] = dateTimeJson(allocation.invoiceDate);
-            item["invoiceTotal"] = decimalJson(allocation.invoiceTotal);
-            item["balanceBefore"] = optionalDecimalJson(allocation.balanceBefore);
-            item["allocatedAmount"] = decimalJson(allocation.allocatedAmount);
-            item["remainingBalance"] = optionalDecimalJson(allocation.remainingBalance);
-            item["currencyQuantity"] = decimalJson(allocation.currencyQuantity);
-            item["vatAmount"] = optionalDecimalJson(allocation.vatAmount);
-            allocations.push_back(std::move(item));
-        }
-        Json item = Json::object();
-        item["payTypeId"] = line.payTypeId;
-        item["payType"] = textJson(line.payType);
-        item["amount"] = decimalJson(line.amount);
-        item["reference"] = textJson(line.reference);
-        item["currCodeId"] = line.currCodeId;
-        item["currencyCode"] = textJson(line.currencyCode);
-        item["currencyQuantity"] = decimalJson(line.currencyQuantity);
-        item["rate"] = decimalJson(line.rate);
-        item["settlementDiscount"] = line.settlementDiscount;
-        item["vatAmount"] = optionalDecimalJson(line.vatAmount);
-        item["allocations"] = std::move(allocations);
-        payments.push_back(std::move(item));
-    }
+    for (const DebtorPaymentReceiptLine& line : this->payments)
+        payments.push_back(line.toJson());
 
     Json json = Json::object();
     json["paymentNumber"] = paymentNumber ? textJson(*paymentNumber) : Json();
-    json["postedAt"] = dateTimeJson(postedAt);
+    json["postedAt"] = dateTimeJson(postedAt, postedAtMicroseconds);
     json["authoriser"] = textJson(authoriser);
     json["createdBy"] = textJson(createdBy);
     json["terminalNo"] = terminalNo;

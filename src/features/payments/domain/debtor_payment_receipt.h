@@ -18,23 +18,34 @@
 
 namespace valtora {
 
-// A receipt record that cannot be read; the message says what was wrong.
-class DebtorPaymentReceiptFormatError : public std::runtime_error {
+// An ERP answer about payments on account that cannot be read; the message says what was wrong.
+class DebtorPaymentFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A receipt record that cannot be read.
+class DebtorPaymentReceiptFormatError : public DebtorPaymentFormatError {
+public:
+    using DebtorPaymentFormatError::DebtorPaymentFormatError;
 };
 
 // The part of a tender applied to one invoice.
 struct DebtorPaymentReceiptAllocation {
     std::int64_t invoiceHeaderId = 0;
     QString invoiceNo;
-    QDateTime invoiceDate; // as written: its calendar fields are the invoice's date
+    QDateTime invoiceDate; // in its zone as written, local time without one: its calendar fields are the invoice's date
+    int invoiceDateMicroseconds = 0; // beyond the whole milliseconds of invoiceDate: 0 to 999
     Decimal invoiceTotal;
     std::optional<Decimal> balanceBefore;
     Decimal allocatedAmount;
     std::optional<Decimal> remainingBalance;
     Decimal currencyQuantity;
     std::optional<Decimal> vatAmount;
+
+    // Read and written as the receipt reads and writes its allocations.
+    static DebtorPaymentReceiptAllocation fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const DebtorPaymentReceiptAllocation&, const DebtorPaymentReceiptAllocation&) = default;
 };
@@ -51,14 +62,19 @@ struct DebtorPaymentReceiptLine {
     Decimal rate;
     bool settlementDiscount = false;
     std::optional<Decimal> vatAmount;
-    QList<DebtorPaymentReceiptAllocation> allocations;
+    QList<DebtorPaymentReceiptAllocation> allocations; // may be empty here; a posted payment's may not
+
+    // Read and written as the receipt reads and writes its lines.
+    static DebtorPaymentReceiptLine fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
 
     friend bool operator==(const DebtorPaymentReceiptLine&, const DebtorPaymentReceiptLine&) = default;
 };
 
 struct DebtorPaymentReceipt {
     std::optional<QString> paymentNumber; // none when blank
-    QDateTime postedAt;
+    QDateTime postedAt;                   // to the millisecond (cut), in its zone as written, local time without one
+    int postedAtMicroseconds = 0;         // beyond the whole milliseconds of postedAt: 0 to 999
     QString authoriser;
     QString createdBy;
     int terminalNo = 0;
@@ -83,10 +99,12 @@ struct DebtorPaymentReceipt {
     QList<DebtorPaymentReceiptLine> payments;
 
     // Reads the record from an object whose keys are exactly the field names (compared with case).
-    // Numbers may be JSON numbers or numeric texts. Throws DebtorPaymentReceiptFormatError.
+    // Decimals may be JSON numbers or numeric texts; identifiers and integers only whole-number
+    // JSON numbers or texts (42.0 is no identifier). A time without a zone is local time. Throws
+    // DebtorPaymentReceiptFormatError.
     static DebtorPaymentReceipt fromJson(const nlohmann::ordered_json& json);
-    // The same keys in the same order: decimals as exact decimal texts, times as ISO-8601 texts,
-    // absent optional values as null.
+    // The same keys in the same order: decimals as exact decimal texts, times as ISO-8601 texts with
+    // milliseconds in their own zone (a local time without one), absent optional values as null.
     nlohmann::ordered_json toJson() const;
 
     // The number of the receipt and of the local rows that mirror it: the payment number, or
