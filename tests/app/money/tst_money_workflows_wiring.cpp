@@ -133,7 +133,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-    void holderIsMadeOnFirstAskAndKept();
+    void holderIsMadeOnceAndKept();
     void saleScreenAndMoneyWorkflowsShareOneSetOfPorts();
     void runnerUploadsPendingWorkBeforeTheAction();
     void runnerPassesTheActionsFailureOn();
@@ -186,12 +186,12 @@ sqlite::Value MoneyWorkflowsWiringTest::value(std::string_view sql, const sqlite
     return test::firstValue(*gate_, sql, params);
 }
 
-void MoneyWorkflowsWiringTest::holderIsMadeOnFirstAskAndKept()
+void MoneyWorkflowsWiringTest::holderIsMadeOnceAndKept()
 {
-    // Signing in and the first synchronisation did not need it.
-    QVERIFY(!providers_->hasMoneyWorkflows());
-    MoneyWorkflowsHolder* first = &providers_->moneyWorkflows();
+    // The Returns section is kept from the start (a card refund left pending before a restart holds
+    // the dashboard at once), so signing in already asked for the holder; every later ask gets it.
     QVERIFY(providers_->hasMoneyWorkflows());
+    MoneyWorkflowsHolder* first = &providers_->moneyWorkflows();
     QCOMPARE(&providers_->moneyWorkflows(), first);
     // The workflows' repository is the one the gate made at start-up and hands out.
     QVERIFY(gate_->resources()->transactionRepository);

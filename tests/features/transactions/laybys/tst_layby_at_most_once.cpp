@@ -325,6 +325,17 @@ class TestLaybyAtMostOnce : public QObject {
             if (const QString differs = compareCopies(number); !differs.isEmpty())
                 return fail(QStringLiteral("refreshed: ") + differs);
         }
+        // A slow server does the work only after its delay, which may still run after the terminal
+        // gave up; the ERP's lay-by to compare with is the one after that work.
+        if (fault == Fault::timeOutAfterCommit) {
+            const auto landed = [&] {
+                for (const ErpSimLaybyLedgerEntry& entry : f_->wire.erp.laybys().ledger()) {
+                    if (entry.invoiceNo == number && entry.kind == kindOf(operation)) return true;
+                }
+                return false;
+            };
+            if (!QTest::qWaitFor(landed, 10000)) return fail(QStringLiteral("the slow server's work never landed"));
+        }
         // Whatever the outcome, the next refresh brings the ERP's lay-by.
         await(f_->sync().refreshAfterDebtorPayment(f_->identity, {number.toStdString()}));
         if (const QString differs = compareCopies(number); !differs.isEmpty())
