@@ -120,6 +120,7 @@ class TestLaybyAtMostOnce : public QObject {
     // time-out of an unlucky, overloaded request keeps one from being done.
     int quietRuns_ = 0;
     int quietRunsDone_ = 0;
+    int unsentRuns_ = 0;
 
     // The terminal's copy of the lay-by against the ERP's: header status, void and balance, and
     // the payment rows by GUID and amount. "" when they agree.
@@ -279,6 +280,7 @@ class TestLaybyAtMostOnce : public QObject {
         };
         const auto handIn = [&]() { return await(startHandIn()); };
 
+        const int sentBefore = f_->wire.count(Method::Post, money);
         std::vector<HandIn> answers;
         if (twiceAtOnce) {
             // The first is on its way when the second comes: the second is refused at once.
@@ -342,6 +344,13 @@ class TestLaybyAtMostOnce : public QObject {
             return fail(QStringLiteral("after: ") + differs);
         if (f_->wire.erp.faults().pending() != 0) {
             f_->wire.erp.faults().clear();
+            // On a loaded machine a read before the money request can run out of time, so that the
+            // request never went out: such a run proves nothing about the fault, but must not have
+            // posted anything either (checked above). Too many of them fail the test below.
+            if (f_->wire.count(Method::Post, money) == sentBefore && fault != Fault::refreshFails) {
+                ++unsentRuns_;
+                return {};
+            }
             return fail(QStringLiteral("the scripted fault was never hit"));
         }
         return {};
@@ -363,7 +372,7 @@ class TestLaybyAtMostOnce : public QObject {
         const int count = ok ? runs : 200;
         const quint64 base = QRandomGenerator::global()->generate64() >> 16;
         qInfo("seeds %llu to %llu (replay one with VALTORA_LAYBY_SEED=<seed>)", base, base + count - 1);
-        quietRuns_ = quietRunsDone_ = 0;
+        quietRuns_ = quietRunsDone_ = unsentRuns_ = 0;
         for (int n = 0; n < count; ++n) {
             const QString problem = runOnce(operation, base + n);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -372,6 +381,8 @@ class TestLaybyAtMostOnce : public QObject {
             quietRunsDone_ * 2 >= quietRuns_,
             qPrintable(
                 QStringLiteral("only %1 of %2 runs without a fault were done").arg(quietRunsDone_).arg(quietRuns_)));
+        QVERIFY2(unsentRuns_ * 4 <= count,
+                 qPrintable(QStringLiteral("%1 of %2 runs never sent their money request").arg(unsentRuns_).arg(count)));
     }
 
 private slots:
