@@ -3306,6 +3306,10 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
         <translation>Editar cantidad</translation>
     </message>
     <message>
+        <source>Edit quantity: %1</source>
+        <translation>Editar cantidad: %1</translation>
+    </message>
+    <message>
         <source>Apply authorised discount</source>
         <translation>Aplicar descuento autorizado</translation>
     </message>
@@ -3386,8 +3390,8 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
         <translation>Restaurar el precio requiere la función POS 32.</translation>
     </message>
     <message>
-        <source>Line discount</source>
-        <translation>Descuento de línea</translation>
+        <source>Line discount: %1</source>
+        <translation>Descuento de línea: %1</translation>
     </message>
     <message>
         <source>Complete lay-by</source>

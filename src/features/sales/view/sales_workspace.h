@@ -51,6 +51,8 @@ public:
     QCoro::Task<> editDutyFreeDetails();
     QCoro::Task<> editQuantity(int index);
     QCoro::Task<> applyDiscount(int index);
+    // Applies a discount the dialog holds: the reason the controller refused it, or nothing.
+    QCoro::Task<std::optional<QString>> checkDiscount(std::optional<int> line, SaleDiscountAnswer answer);
     QCoro::Task<> restorePrice(int index);
     QCoro::Task<> removeLine(int index);
 

@@ -138,10 +138,17 @@ QCoro::Task<std::optional<QString>> ScriptedDialogs::authorise(QWidget*, QString
     co_return next(authoriseAnswers);
 }
 QCoro::Task<std::optional<SaleDiscountAnswer>> ScriptedDialogs::discount(QWidget*, QString title, Decimal oldPrice,
-                                                                         Decimal currentPercentage)
+                                                                         Decimal currentPercentage,
+                                                                         SaleDiscountCheck check)
 {
     asked.append({QStringLiteral("discount"), {title, text(oldPrice), text(currentPercentage)}});
-    co_return next(discountAnswers);
+    for (;;) {
+        const std::optional<SaleDiscountAnswer> answer = next(discountAnswers);
+        if (!answer) co_return std::nullopt;
+        const std::optional<QString> refusal = co_await check(*answer);
+        if (!refusal) co_return answer;
+        discountRefusals.append(*refusal);
+    }
 }
 QCoro::Task<std::optional<SaleCustomerAnswer>> ScriptedDialogs::pickCustomer(QWidget*, LocalSalesController&)
 {

@@ -645,6 +645,26 @@ private slots:
                  (QStringList{QStringLiteral("Discount whole sale"), QStringLiteral("30"), offered}));
     }
 
+    // The line discount dialog names its line; a refused code is said in the dialog, which stays for
+    // the next try, and the discount applies once a good code is typed.
+    void aRefusedLineDiscountStaysInItsDialog()
+    {
+        ScreenFixture f;
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "10.00")));
+        f.start();
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 1);
+        f.dialogs.discountAnswers = {SaleDiscountAnswer{dec("10"), QStringLiteral("0000")},
+                                     SaleDiscountAnswer{dec("10"), QStringLiteral("4826")}};
+        f.click(QStringLiteral("sales_line_discount_0"));
+        QCOMPARE(f.dialogs.names(), QStringList{QStringLiteral("discount")}); // one dialog, two tries
+        QCOMPARE(f.dialogs.asked[0].details.first(), QStringLiteral("Line discount: Product 1"));
+        QCOMPARE(f.dialogs.discountRefusals,
+                 QStringList{localSalesFailureMessage(LocalSalesFailure::invalidAuthoriser)});
+        QCOMPARE(f.controller->state().lines[0].discountPercentage, dec("10"));
+        QVERIFY(!f.controller->state().failure);
+    }
+
     void supervisorActionsAskForTheirFunction_data()
     {
         QTest::addColumn<QString>("control");
@@ -693,7 +713,7 @@ private slots:
         f.dialogs.authoriseAnswers.push_back(QStringLiteral("4826"));
         f.click(QStringLiteral("sales_line_edit_quantity_0"));
         QCOMPARE(f.dialogs.asked[1].details,
-                 (QStringList{QStringLiteral("Edit quantity"), QStringLiteral("Quantity"), QStringLiteral("1")}));
+                 (QStringList{QStringLiteral("Edit quantity: Product 1"), QStringLiteral("Quantity"), QStringLiteral("1")}));
         QCOMPARE(f.controller->state().lines[0].quantity, Decimal::fromInt(4));
         QCOMPARE(f.find<QLabel>(QStringLiteral("sales_total"))->text(), QStringLiteral("R 40.00"));
     }

@@ -134,6 +134,42 @@ private slots:
         QCOMPARE(dialog.input(), (DiscountInput{money("10.001"), QStringLiteral("4826")}));
     }
 
+    // With a check, Apply closes the dialog only once the discount applies: a refusal stays in the
+    // dialog with what was typed, says why, and leaves the code selected for the next try.
+    void aRefusedDiscountKeepsTheDialogAndWhatWasTyped()
+    {
+        DiscountDialog dialog(QStringLiteral("Line discount"), money("99.99"), Decimal());
+        QList<DiscountInput> checked;
+        dialog.setCheck([&checked](DiscountInput input) -> QCoro::Task<std::optional<QString>> {
+            checked.append(input);
+            if (input.authoriserCode == QLatin1String("4826")) co_return std::nullopt;
+            co_return QStringLiteral("The discount exceeds the authorising employee's discount limit.");
+        });
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        typeInto(&dialog, QStringLiteral("discount_value_input"), QStringLiteral("15"));
+        typeInto(&dialog, QStringLiteral("discount_authorisation_input"), QStringLiteral("1111"));
+        pressEnter(control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input")));
+        QTRY_COMPARE(checked.size(), 1);
+        QTRY_COMPARE(dialog.errorText(),
+                     QStringLiteral("The discount exceeds the authorising employee's discount limit."));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.input());
+        QCOMPARE(text(&dialog, QStringLiteral("discount_value_input")), QStringLiteral("15"));
+        auto* code = control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input"));
+        QCOMPARE(QApplication::focusWidget(), code);
+        QCOMPARE(code->selectedText(), QStringLiteral("1111"));
+
+        QTest::keyClicks(code, QStringLiteral("4826"));
+        pressEnter(code);
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        // The same discount as refused (15% of 99.99 gives 84.99, which is 15.0015% off), the new code.
+        QCOMPARE(checked.size(), 2);
+        QCOMPARE(checked.last(), (DiscountInput{checked.first().percentage, QStringLiteral("4826")}));
+        QCOMPARE(dialog.input(), checked.last());
+    }
+
     void switchingTheKindEmptiesTheValue()
     {
         DiscountDialog dialog(QStringLiteral("Discount whole sale"), money("80"), Decimal::fromInt(10));
