@@ -3394,6 +3394,10 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
         <translation>Descuento de línea: %1</translation>
     </message>
     <message>
+        <source>The discount exceeds the authorising employee&apos;s limit of %1%.</source>
+        <translation>El descuento supera el límite del %1 % del empleado que lo autoriza.</translation>
+    </message>
+    <message>
         <source>Complete lay-by</source>
         <translation>Completar venta a plazo</translation>
     </message>

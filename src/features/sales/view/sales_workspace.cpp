@@ -2,6 +2,7 @@
 
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/view/dialogs/sale_dialog_texts.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/workspace/sales_actions_panel.h"
@@ -448,6 +449,10 @@ QCoro::Task<std::optional<QString>> SalesWorkspace::checkDiscount(std::optional<
     }
     const std::optional<LocalSalesFailure>& failure = controller_.state().failure;
     if (!failure) co_return std::nullopt;
+    if (failure == LocalSalesFailure::salespersonDiscountExceeded && controller_.refusedDiscountLimit()) {
+        co_return tr("The discount exceeds the authorising employee's limit of %1%.")
+            .arg(shortDecimal(*controller_.refusedDiscountLimit(), 2));
+    }
     co_return localSalesFailureMessage(*failure);
 }
 

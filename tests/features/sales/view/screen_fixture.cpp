@@ -67,9 +67,10 @@ QCoro::Task<QString> ScreenRepository::authorise(int, QString code)
     if (code.trimmed() != supervisorCode) throw InvalidSalesAuthoriserException();
     co_return QStringLiteral("pieter");
 }
-QCoro::Task<LocalSalesAuthoriser> ScreenRepository::authoriseDiscount(Decimal, QString code)
+QCoro::Task<LocalSalesAuthoriser> ScreenRepository::authoriseDiscount(Decimal percentage, QString code)
 {
     if (code.trimmed() != supervisorCode) throw InvalidSalesAuthoriserException();
+    if (discountLimit && percentage > *discountLimit) throw SalespersonDiscountExceededException(*discountLimit);
     co_return LocalSalesAuthoriser{QStringLiteral("Pieter Botha")};
 }
 QCoro::Task<LocalSalesperson> ScreenRepository::findSalesperson(QString loginName, TerminalRegistration)

@@ -25,6 +25,7 @@ public:
     QList<LocalPayType> payTypes;
     QHash<QString, LocalScanResult> scans; // by trimmed code
     QString supervisorCode = QStringLiteral("4826");
+    std::optional<Decimal> discountLimit; // the supervisor's; none: any discount passes
     QStringList searches;
     QList<LocalSaleProduct> searchAnswer;
     Gate searchGate; // when closed, the search waits for it to open

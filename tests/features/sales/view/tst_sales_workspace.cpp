@@ -645,22 +645,37 @@ private slots:
                  (QStringList{QStringLiteral("Discount whole sale"), QStringLiteral("30"), offered}));
     }
 
-    // The line discount dialog names its line; a refused code is said in the dialog, which stays for
-    // the next try, and the discount applies once a good code is typed.
+    // The line discount dialog names its line; a refusal (a wrong code, a discount above the
+    // authoriser's limit, which it names) is said in the dialog, which stays for the next try, and the
+    // discount applies once it passes.
+    void aRefusedLineDiscountStaysInItsDialog_data()
+    {
+        QTest::addColumn<QString>("firstCode");
+        QTest::addColumn<QString>("firstPercentage");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("wrong code") << "0000" << "10"
+                                    << localSalesFailureMessage(LocalSalesFailure::invalidAuthoriser);
+        QTest::newRow("above the limit")
+            << "4826" << "20" << "The discount exceeds the authorising employee's limit of 12.5%.";
+    }
+
     void aRefusedLineDiscountStaysInItsDialog()
     {
+        QFETCH(QString, firstCode);
+        QFETCH(QString, firstPercentage);
+        QFETCH(QString, refusal);
         ScreenFixture f;
+        f.repository.discountLimit = dec("12.5");
         f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "10.00")));
         f.start();
         f.scanByKeys(QStringLiteral("6001"));
         QTRY_COMPARE(f.controller->state().lines.size(), 1);
-        f.dialogs.discountAnswers = {SaleDiscountAnswer{dec("10"), QStringLiteral("0000")},
+        f.dialogs.discountAnswers = {SaleDiscountAnswer{dec(firstPercentage.toLatin1().constData()), firstCode},
                                      SaleDiscountAnswer{dec("10"), QStringLiteral("4826")}};
         f.click(QStringLiteral("sales_line_discount_0"));
         QCOMPARE(f.dialogs.names(), QStringList{QStringLiteral("discount")}); // one dialog, two tries
         QCOMPARE(f.dialogs.asked[0].details.first(), QStringLiteral("Line discount: Product 1"));
-        QCOMPARE(f.dialogs.discountRefusals,
-                 QStringList{localSalesFailureMessage(LocalSalesFailure::invalidAuthoriser)});
+        QCOMPARE(f.dialogs.discountRefusals, QStringList{refusal});
         QCOMPARE(f.controller->state().lines[0].discountPercentage, dec("10"));
         QVERIFY(!f.controller->state().failure);
     }
