@@ -199,6 +199,7 @@ void SalesWorkspace::render(const LocalSalesState& state)
 void SalesWorkspace::relayout()
 {
     body_->relayout(width());
+    scroll_->setFillsHeight(body_->fillsHeight());
     if (message_->isVisible()) message_->place();
 }
 

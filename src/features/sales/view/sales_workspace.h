@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace valtora {
 
+class CompanyScrollColumn;
 class LocalSalesController;
 class SalesMessageBar;
 class SalesPostedDialog;
@@ -88,7 +89,7 @@ private:
     std::optional<LocalSalesState> shown_;
 
     QStackedWidget* pages_;
-    QScrollArea* scroll_ = nullptr;
+    CompanyScrollColumn* scroll_ = nullptr;
     SalesWorkspaceBody* body_;
     SalesScanPanel& scanPanel_; // the body's
     SalesMessageBar* message_;

@@ -28,6 +28,17 @@ Q_DECLARE_METATYPE(valtora::LocalTransactionKind)
 
 namespace {
 
+// Whether the whole widget shows: inside every widget around it, so not scrolled out of a view.
+bool wholeInView(const QWidget* widget)
+{
+    if (!widget->isVisible()) return false;
+    for (const QWidget* around = widget->parentWidget(); around != nullptr; around = around->parentWidget()) {
+        const QRect mapped(widget->mapTo(around, QPoint(0, 0)), widget->size());
+        if (!around->rect().contains(mapped)) return false;
+    }
+    return true;
+}
+
 LocalCustomer customer(const char* type, const char* discount = "0")
 {
     LocalCustomer c;
@@ -643,6 +654,28 @@ private slots:
         f.click(QStringLiteral("sales_discount_sale"));
         QCOMPARE(f.dialogs.asked.last().details,
                  (QStringList{QStringLiteral("Discount whole sale"), QStringLiteral("30"), offered}));
+    }
+
+    // In the room the dashboard gives the sale at 1280x800, with a sale longer than the window, the
+    // scan field, the line just scanned, the total and "Complete sale" are all in view at once: the
+    // cart's lines scroll inside it to the last one, instead of the page pushing them below its edge.
+    void theScanFieldTheLastLineAndCompleteSaleShowTogether()
+    {
+        ScreenFixture f;
+        for (int i = 1; i <= 8; ++i) {
+            LocalSaleProduct item = product(i, "10.00");
+            item.description = QStringLiteral("Product %1 with a description of some length").arg(i);
+            f.repository.scans.insert(QStringLiteral("600%1").arg(i), scanOf(item));
+        }
+        f.start(QSize(1140, 620));
+        for (int i = 1; i <= 8; ++i)
+            f.scanByKeys(QStringLiteral("600%1").arg(i));
+        QTRY_COMPARE(f.controller->state().lines.size(), 8);
+        for (const char* name : {"sales_scan_input", "sales_cart_line_7", "sales_total", "sales_open_payments"}) {
+            QWidget* widget = f.find(QString::fromLatin1(name));
+            QVERIFY2(widget, name);
+            QTRY_VERIFY2(wholeInView(widget), name);
+        }
     }
 
     // The line discount dialog names its line; a refusal (a wrong code, a discount above the
