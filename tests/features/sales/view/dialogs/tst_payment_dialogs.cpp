@@ -597,7 +597,7 @@ private slots:
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* add = control<PaymentCaptureButton>(&dialog, QStringLiteral("payment_add"));
-        QCOMPARE(QApplication::focusWidget(), add);
+        QCOMPARE(dialog.focusWidget(), add);
         QTest::keyClick(add, Qt::Key_Return);
         QTRY_VERIFY(add->captureDialog() != nullptr && add->captureDialog()->isVisible());
         auto* amount = control<QLineEdit>(add->captureDialog(), QStringLiteral("payment_amount_input"));

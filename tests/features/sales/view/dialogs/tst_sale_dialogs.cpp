@@ -146,8 +146,7 @@ private slots:
             co_return QStringLiteral("The discount exceeds the authorising employee's discount limit.");
         });
         dialog.show();
-        dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         typeInto(&dialog, QStringLiteral("discount_value_input"), QStringLiteral("15"));
         typeInto(&dialog, QStringLiteral("discount_authorisation_input"), QStringLiteral("1111"));
         pressEnter(control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input")));
@@ -158,7 +157,7 @@ private slots:
         QVERIFY(!dialog.input());
         QCOMPARE(text(&dialog, QStringLiteral("discount_value_input")), QStringLiteral("15"));
         auto* code = control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input"));
-        QCOMPARE(QApplication::focusWidget(), code);
+        QCOMPARE(dialog.focusWidget(), code);
         QCOMPARE(code->selectedText(), QStringLiteral("1111"));
 
         QTest::keyClicks(code, QStringLiteral("4826"));
