@@ -3511,6 +3511,10 @@ Transacción: %4</translation>
         <translation>Editar cantidad</translation>
     </message>
     <message>
+        <source>Edit quantity: %1</source>
+        <translation>Editar cantidad: %1</translation>
+    </message>
+    <message>
         <source>Apply authorised discount</source>
         <translation>Aplicar descuento autorizado</translation>
     </message>
@@ -3591,8 +3595,12 @@ Transacción: %4</translation>
         <translation>Restaurar el precio requiere la función POS 32.</translation>
     </message>
     <message>
-        <source>Line discount</source>
-        <translation>Descuento de línea</translation>
+        <source>Line discount: %1</source>
+        <translation>Descuento de línea: %1</translation>
+    </message>
+    <message>
+        <source>The discount exceeds the authorising employee&apos;s limit of %1%.</source>
+        <translation>El descuento supera el límite del %1 % del empleado que lo autoriza.</translation>
     </message>
     <message>
         <source>Complete lay-by</source>

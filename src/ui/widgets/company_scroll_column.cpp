@@ -92,6 +92,15 @@ void CompanyScrollColumn::placeChildAtTop()
     delete column_->takeAt(0);
 }
 
+void CompanyScrollColumn::setFillsHeight(bool fill)
+{
+    // The row holding the child takes the room the stretches round it took, and the margins that
+    // centre a card in the view give their height to the child.
+    for (int i = 0; i < column_->count(); ++i)
+        column_->setStretch(i, (column_->itemAt(i)->layout() != nullptr) == fill ? 1 : 0);
+    column_->setContentsMargins(0, fill ? 0 : 16, 0, fill ? 0 : 24);
+}
+
 int CompanyScrollColumn::fullWidth() const
 {
     if (qobject_cast<const CompanyGlassCard*>(child_.data()) == nullptr) return maxWidth_;

@@ -25,6 +25,10 @@ public:
     // A page that is longer than a card: its child starts at the top instead of being centred
     // vertically, so that a short section does not drop the page's heading down the window.
     void placeChildAtTop();
+    // A working screen: the child takes the whole height of the view when it needs no more (its
+    // own parts then share that height), instead of being centred at its natural height. The
+    // column still scrolls when the view is lower than the child's minimum.
+    void setFillsHeight(bool fill);
 
 private:
     class WidestBox;

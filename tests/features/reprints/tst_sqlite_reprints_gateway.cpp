@@ -216,17 +216,26 @@ private slots:
 
     // A reprint shows the original's figures: the line's EAN is the product's (the line row keeps an
     // empty one of its own), and the price before the discount shares the line's discount over its
-    // quantity rather than dividing the unit price by it.
+    // quantity rather than dividing the unit price by it. A promotion or price-list price, a reduction
+    // of the product's own price the stored discount does not hold, shows that price and the
+    // reduction as the original did; a manually priced line its typed price.
     void invoiceLinesAsTheOriginalPrintedThem_data()
     {
         QTest::addColumn<double>("quantity");
         QTest::addColumn<double>("price");
         QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("productPrice");
+        QTest::addColumn<int>("manualPricing");
         QTest::addColumn<double>("basePrice");
-        QTest::newRow("one at full price") << 1.0 << 264.0 << 0.0 << 264.0;
-        QTest::newRow("two with a discount") << 2.0 << 85.5 << 29.0 << 100.0;
-        QTest::newRow("350 g weighed") << 0.35 << 390.0 << 0.0 << 390.0;
-        QTest::newRow("three sharing a cent-odd discount") << 3.0 << 10.0 << 1.0 << 10.0 + 1.0 / 3;
+        QTest::newRow("one at full price") << 1.0 << 264.0 << 0.0 << 264.0 << 0 << 264.0;
+        QTest::newRow("two with a discount") << 2.0 << 85.5 << 29.0 << 100.0 << 0 << 100.0;
+        QTest::newRow("350 g weighed") << 0.35 << 390.0 << 0.0 << 390.0 << 0 << 390.0;
+        QTest::newRow("three sharing a cent-odd discount") << 3.0 << 10.0 << 1.0 << 0.0 << 0 << 10.0 + 1.0 / 3;
+        QTest::newRow("on promotion") << 1.0 << 988.79 << 0.0 << 1235.99 << 0 << 1235.99;
+        QTest::newRow("on promotion, with a line discount") << 2.0 << 72.0 << 16.0 << 100.0 << 0 << 100.0;
+        QTest::newRow("regular price lowered since") << 1.0 << 90.0 << 0.0 << 85.0 << 0 << 90.0;
+        QTest::newRow("typed above the catalogue price") << 1.0 << 150.0 << 0.0 << 80.0 << 1 << 150.0;
+        QTest::newRow("typed below the catalogue price") << 1.0 << 50.0 << 0.0 << 80.0 << 1 << 50.0;
     }
 
     void invoiceLinesAsTheOriginalPrintedThem()
@@ -234,9 +243,13 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(double, price);
         QFETCH(double, discount);
+        QFETCH(double, productPrice);
+        QFETCH(int, manualPricing);
         QFETCH(double, basePrice);
         addInvoice("INV2", "2027-03-03T09:00:00");
-        db->exec("INSERT INTO product (id, ean, description) VALUES (9001, '6009014800563', 'Mug')");
+        db->execute("INSERT INTO product (id, ean, description, price, manual_pricing) "
+                    "VALUES (9001, '6009014800563', 'Mug', ?, ?)",
+                    {productPrice, manualPricing});
         db->execute("UPDATE invoice_detail SET product_id = 9001, quantity = ?, price = ?, discount = ? "
                     "WHERE invoice_no = 'INV2'",
                     {quantity, price, discount});

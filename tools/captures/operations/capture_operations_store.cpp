@@ -62,6 +62,8 @@ void captureOperationsStoreScenes(CaptureSession& session)
         store.matches = 120;
         search(page, QStringLiteral("6009012345672"));
         session.save(page, pageSize, QStringLiteral("invoice_lookup_results"));
+        // The room the dashboard gives a page on an 800 x 600 screen.
+        session.save(page, QSize(680, 420), QStringLiteral("invoice_lookup_results_800x600"));
         page.search(1);
         settle();
         session.save(page, pageSize, QStringLiteral("invoice_lookup_page_two"));
@@ -94,6 +96,9 @@ void captureOperationsStoreScenes(CaptureSession& session)
         settle();
         if (InvoiceDetailsDialog* dialog = page.detailsDialog()) {
             session.save(*dialog, QSize(1200, 640), QStringLiteral("invoice_details"));
+            // At the size it opens at, and within a small screen.
+            session.save(*dialog, dialog->sizeHint(), QStringLiteral("invoice_details_opening"));
+            session.save(*dialog, QSize(800, 560), QStringLiteral("invoice_details_800x600"));
             dialog->close();
         }
     }

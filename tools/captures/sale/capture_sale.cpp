@@ -1,17 +1,31 @@
 // The sale screen: empty, with lines (a discounted line among them), with a customer and VAT-refund
 // details, at a duty-free branch with the passenger's details, and while a sale posts; then each sale
 // dialog over it (the same scenes as capture_sale_dialogs); in English and Spanish, at 1280x800 and
-// 700x900. The screen runs over a real sale controller on the tests' stand-ins, so no database or ERP
-// is needed.
+// 700x900; and as the cashier sees it inside the dashboard, with a longer sale, at 1280x800 and
+// 800x600, with the payment dialog over it at 800x600. The screen runs over a real sale controller on
+// the tests' stand-ins, so no database or ERP is needed.
 
 #include "captures/capture_session.h"
 #include "captures/sale_dialogs/sale_dialog_scenes.h"
 
+#include "features/dashboard/signed_in_state.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/sales/view/dialogs/sale_dialog.h"
+#include "features/sales/view/local_sales_page.h"
+#include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/screen_fixture.h"
+#include "features/sync/view/sync_status_strip.h"
+#include "ui/glyphs/glyph.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "support/await.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cstdio>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -101,12 +115,77 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     }
 }
 
+// The sale section of a signed-in dashboard, a sale of six lines on it: what the cashier sees after
+// the last scan. With `paying`, the payment dialog is open over it.
+void captureInDashboard(capture::CaptureSession& session, const QSize& size, bool paying, const QString& name)
+{
+    ScreenFixture f;
+    f.repository.configuration->useSalesperson = false;
+    f.startController();
+    fill(f, false);
+    for (const auto& [code, price, description] :
+         {std::tuple{"4", "89.99", "Rooibos tea, 80 bags"}, std::tuple{"5", "249.00", "Canvas tote bag, natural"},
+          std::tuple{"6", "35.50", "Dark chocolate, 70 % cocoa"}}) {
+        const QString key = QString::fromLatin1(code);
+        f.repository.scans.insert(key, scanOf(named(key.toLongLong(), price, description)));
+        scan(f, key);
+    }
+    DashboardServices services;
+    services.logout = [] {};
+    services.configureSync = [](qint64, qint64) {};
+    services.appResumed = [] {};
+    services.createStatusStrip = [](std::function<void()> openDetails) {
+        return new SyncStatusStrip(std::move(openDetails));
+    };
+    // The real dialogs, so that the payment dialog opens as the cashier sees it.
+    const std::unique_ptr<SaleDialogs> dialogs = makeModalSaleDialogs();
+    services.pages[DashboardSection::pointOfSale] = [&f, &dialogs](const DashboardPageContext&) -> QWidget* {
+        return new LocalSalesPage(*f.controller, *dialogs);
+    };
+    DashboardPage page(test::signedInDashboardState(QStringLiteral("thandi.nkosi"), true, true, true), services);
+    page.resize(size);
+    page.show();
+    settle();
+    page.select(DashboardSection::pointOfSale);
+    settle();
+    if (!paying) {
+        session.save(page, size, name);
+        return;
+    }
+    if (auto* complete = page.findChild<QAbstractButton*>(QStringLiteral("sales_open_payments"))) complete->click();
+    settle();
+    // The dialog is a window of its own: it is fitted into the small screen's room, as on such a
+    // screen, and drawn over the dimmed page.
+    SaleDialog* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("payment_collection_dialog") && top->isVisible())
+            dialog = qobject_cast<SaleDialog*>(top);
+    if (!dialog) {
+        std::fprintf(stderr, "capture: no payment dialog opened\n");
+        return;
+    }
+    dialog->fitInto(size);
+    settle();
+    QPixmap shot = page.grab();
+    {
+        QPainter painter(&shot);
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+        const QPixmap over = dialog->grab();
+        painter.drawPixmap((size.width() - over.width()) / 2, (size.height() - over.height()) / 2, over);
+    }
+    const QString file = QDir(session.folder()).filePath(name + QLatin1Char('_') + session.language() + ".png");
+    if (shot.save(file)) session.noteWritten(file);
+    dialog->reject();
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     capture::CaptureSession session;
+    registerGlyphFonts();
     const QList<std::pair<Scene, QString>> scenes{{Scene::empty, QStringLiteral("empty")},
                                                   {Scene::lines, QStringLiteral("lines")},
                                                   {Scene::customer, QStringLiteral("customer")},
@@ -120,6 +199,11 @@ int main(int argc, char** argv)
                         size, QStringLiteral("sale_%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
             }
         }
+        for (const QSize& size : {QSize(1280, 800), QSize(800, 600)}) {
+            captureInDashboard(session, size, false,
+                               QStringLiteral("sale_in_dashboard_%1x%2").arg(size.width()).arg(size.height()));
+        }
+        captureInDashboard(session, QSize(800, 600), true, QStringLiteral("sale_payment_in_dashboard_800x600"));
         capture::saveSaleDialogScenes(session);
     }
     return session.finish();

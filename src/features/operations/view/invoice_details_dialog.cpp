@@ -5,11 +5,14 @@
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_table.h"
+#include "ui/widgets/fit_into_room.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +36,7 @@ InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidge
     setMaximumWidth(1440);
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -90,7 +94,23 @@ InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidge
     table->setObjectName(QStringLiteral("invoice_details_lines"));
     layout->addWidget(table);
     layout->addStretch(1);
-    resize(1100, 640);
+    // Opened narrower than the table, the dialog hid the total column behind a sideways scroll.
+    resize(sizeHint().width(), 640);
+}
+
+QSize InvoiceDetailsDialog::sizeHint() const
+{
+    const QWidget* content = scroll_->widget();
+    const QMargins margins = layout()->contentsMargins();
+    const int width = content->sizeHint().expandedTo(content->minimumSizeHint()).width() + margins.left() +
+                      margins.right() + 2 * scroll_->frameWidth() + scroll_->verticalScrollBar()->sizeHint().width();
+    return {qMin(width, maximumWidth()), 640};
+}
+
+void InvoiceDetailsDialog::showEvent(QShowEvent* event)
+{
+    if (const QScreen* shown = screen()) fitIntoRoom(*this, shown->availableGeometry().size());
+    QDialog::showEvent(event);
 }
 
 } // namespace valtora

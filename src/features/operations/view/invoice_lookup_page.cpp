@@ -100,9 +100,12 @@ InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperat
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("invoice_lookup_search"));
     field_->setPlaceholderText(tr("EAN or supplier reference"));
-    field_->setFixedWidth(420);
+    // 420 wide where there is room, narrower on a small screen rather than pushing the page sideways.
+    field_->setMinimumWidth(180);
+    field_->setMaximumWidth(420);
+    field_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fieldColumn->addWidget(field_);
-    row->addLayout(fieldColumn);
+    row->addLayout(fieldColumn, 2);
     submit_ = new QPushButton(glyphIcon(Glyph::manageSearchRounded, currentCompanyTheme().ink), tr("Search"));
     submit_->setObjectName(QStringLiteral("invoice_lookup_submit"));
     setButtonVariant(submit_, CompanyButtonVariant::filled);
@@ -111,7 +114,7 @@ InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperat
     spinner_->setObjectName(QStringLiteral("invoice_lookup_progress"));
     row->addWidget(spinner_, 0, Qt::AlignBottom);
     const QString branchName = session.terminal.branchName;
-    QLabel* branch = plainLabel(tr("Current branch: ") + branchName, CompanyTextStyle::bodyMedium);
+    QLabel* branch = plainLabel(tr("Current branch: ") + branchName, CompanyTextStyle::bodyMedium, LabelWrap::words);
     branch->setObjectName(QStringLiteral("invoice_lookup_branch"));
     row->addWidget(branch, 1, Qt::AlignBottom);
     column->addWidget(new CompanyGlassCard(searchRow, QMargins(24, 24, 24, 24)));

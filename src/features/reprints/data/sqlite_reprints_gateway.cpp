@@ -2,6 +2,7 @@
 
 #include "till/data/sqlite_supervisor_authoriser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ constexpr std::string_view invoiceHeaderSql = "SELECT * FROM invoice_header\n"
                                               "AND type IN ('INV', 'DRS', 'LBY', 'RFD')";
 
 // The line row has an `ean` column of its own that posting leaves empty: the product's is read under
-// a name of its own, or the line's empty one would hide it.
-constexpr std::string_view invoiceLinesSql = "SELECT d.*, p.ean AS product_ean FROM invoice_detail d\n"
+// a name of its own, or the line's empty one would hide it. The product's own price and manual
+// pricing are read for the price before the discount, as the original printed it.
+constexpr std::string_view invoiceLinesSql = "SELECT d.*, p.ean AS product_ean, p.price AS product_price,\n"
+                                             "p.manual_pricing AS product_manual_pricing FROM invoice_detail d\n"
                                              "LEFT JOIN product p ON p.id = d.product_id\n"
                                              "WHERE d.invoice_no = ? AND d.branch_id = ?\n"
                                              "AND d.deleted_at IS NULL AND COALESCE(d.void, 0) = 0\n"
@@ -124,6 +127,19 @@ const Value& column(const Row& row, std::string_view name)
 {
     static const Value none;
     return row.has(name) ? row[name] : none;
+}
+
+// The price before the discount, as the original receipt printed it: the product's own price, of
+// which a promotion or price-list price is already a reduction the line's stored discount does not
+// hold; for a manually priced line the typed price itself. `discount` is the whole line's, `price`
+// one unit's: the price the line's discount was taken from is the unit price plus that discount
+// shared over the quantity, and the product's price counts only above it (a price lowered since the
+// sale shows no negative discount).
+double basePriceOf(const Row& d, double price, double discount, double quantity)
+{
+    if (numberOr(column(d, "product_manual_pricing"), 0) != 0) return price;
+    const double discounted = quantity != 0 ? price + discount / quantity : price;
+    return std::max(discounted, numberOr(column(d, "product_price"), 0));
 }
 
 std::string utf8(const QString& value)
@@ -328,9 +344,7 @@ public:
                 const double lineVat = numberOr(column(d, "vat"), 0);
                 line["productId"] = stored(d, "product_id");
                 line["price"] = price;
-                // `discount` is the whole line's, `price` one unit's: the price before the discount is
-                // the unit price plus the line's discount shared over its quantity.
-                line["basePrice"] = quantity != 0 ? price + discount / quantity : price;
+                line["basePrice"] = basePriceOf(d, price, discount, quantity);
                 line["lineDiscount"] = discount;
                 line["lineTotalAt"] = totalAt;
                 line["lineTotalBt"] = numberOr(column(d, "total_bt"), 0);

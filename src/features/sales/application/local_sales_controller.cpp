@@ -100,6 +100,24 @@ template <typename Answer> QCoro::Task<bool> LocalSalesController::passes(QCoro:
     co_return false;
 }
 
+QCoro::Task<bool> LocalSalesController::discountPasses(Decimal percentage, QString supervisorCode)
+{
+    refusedDiscountLimit_.reset();
+    std::optional<LocalSalesFailure> failure;
+    try {
+        co_await parts_.repository.authoriseDiscount(percentage, supervisorCode);
+    } catch (const SalespersonDiscountExceededException& exceeded) {
+        // Kept before the failure is published, so that whoever hears of it can say the limit.
+        refusedDiscountLimit_ = exceeded.limit();
+        failure = LocalSalesFailure::salespersonDiscountExceeded;
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (!failure) co_return true;
+    sale_.publishFailure(*failure);
+    co_return false;
+}
+
 // ---- Start --------------------------------------------------------------------------------------
 
 QCoro::Task<> LocalSalesController::initialize()
@@ -352,7 +370,7 @@ QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, in
         co_return;
     }
     if (!sale_.cartMayChange(true)) co_return;
-    if (!co_await passes(parts_.repository.authoriseDiscount(percentage, supervisorCode))) co_return;
+    if (!co_await discountPasses(percentage, supervisorCode)) co_return;
     if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
     LocalSalesState next = sale_.state();
     LocalSaleLine& line = next.lines[index];
@@ -375,7 +393,7 @@ QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, De
         co_return;
     }
     if (!sale_.cartMayChange(true)) co_return;
-    if (!co_await passes(parts_.repository.authoriseDiscount(percentage, supervisorCode))) co_return;
+    if (!co_await discountPasses(percentage, supervisorCode)) co_return;
     if (!sale_.cartMayChange(true)) co_return;
     LocalSalesState next = sale_.state();
     for (LocalSaleLine& line : next.lines) {

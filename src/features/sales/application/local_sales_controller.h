@@ -89,6 +89,8 @@ public:
     QCoro::Task<> restoreLinePrice(QString supervisorCode, int index);
     QCoro::Task<> applyLineDiscount(QString supervisorCode, int index, Decimal percentage);
     QCoro::Task<> applySaleDiscount(QString supervisorCode, Decimal percentage);
+    // The authoriser's discount limit when the last discount was refused as above it.
+    const std::optional<Decimal>& refusedDiscountLimit() const noexcept { return refusedDiscountLimit_; }
 
     void selectCustomer(std::optional<LocalCustomer> customer);
     QCoro::Task<QList<LocalCustomer>> searchCustomers(QString query);
@@ -128,6 +130,8 @@ private:
     // Whether the repository's check (a supervisor code for a POS function, or for a discount)
     // passes; when not, its failure is emitted.
     template <typename Answer> QCoro::Task<bool> passes(QCoro::Task<Answer> check);
+    // passes() for the discount check, keeping the limit a refusal names.
+    QCoro::Task<bool> discountPasses(Decimal percentage, QString supervisorCode);
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
 
     LocalSalesControllerParts parts_;
@@ -135,6 +139,7 @@ private:
     SaleCustomerCreation customerCreation_;
     // The ids under which the card terminal approved a purchase in this session, refunded ones too.
     QSet<QString> approvedCardIds_;
+    std::optional<Decimal> refusedDiscountLimit_;
 };
 
 } // namespace valtora

@@ -40,7 +40,7 @@ LocalSalesAuthoriser SqliteLocalSalesRepository::checkDiscountAuthoriser(const D
 {
     const Supervisor supervisor = checkSupervisor(PosFunction::discount, supervisorCode);
     // The limit is inclusive: an employee with 10 may grant exactly 10.
-    if (percentage > supervisor.discountLimit) throw SalespersonDiscountExceededException();
+    if (percentage > supervisor.discountLimit) throw SalespersonDiscountExceededException(supervisor.discountLimit);
     QStringList names;
     for (const QString& name : {supervisor.firstName.trimmed(), supervisor.surname.trimmed()}) {
         if (!name.isEmpty()) names.append(name);

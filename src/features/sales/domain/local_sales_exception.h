@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/support/decimal.h"
+
+#include <optional>
 #include <stdexcept>
 
 namespace valtora {
@@ -76,13 +79,18 @@ public:
     InvalidSalespersonException() : LocalSalesException("The salesperson is not a valid employee of this branch.") {}
 };
 
-// A discount percentage exceeds the authorising employee's discount limit.
+// A discount percentage exceeds the authorising employee's discount limit (given when known).
 class SalespersonDiscountExceededException final : public LocalSalesException {
 public:
-    SalespersonDiscountExceededException()
-        : LocalSalesException("The discount exceeds the authorising employee's discount limit.")
+    explicit SalespersonDiscountExceededException(std::optional<Decimal> limit = std::nullopt)
+        : LocalSalesException("The discount exceeds the authorising employee's discount limit."),
+          limit_(std::move(limit))
     {
     }
+    const std::optional<Decimal>& limit() const noexcept { return limit_; }
+
+private:
+    std::optional<Decimal> limit_;
 };
 
 // A lay-by is posted while lay-bys are off for the terminal, or without a customer.

@@ -111,9 +111,12 @@ public:
         co_return co_await SupervisorCodeDialog::ask(parent, saleAuthorisationRequest(prompt));
     }
     QCoro::Task<std::optional<SaleDiscountAnswer>> discount(QWidget* parent, QString title, Decimal oldPrice,
-                                                            Decimal currentPercentage) override
+                                                            Decimal currentPercentage, SaleDiscountCheck check) override
     {
         QPointer<DiscountDialog> dialog = new DiscountDialog(title, oldPrice, currentPercentage, parent);
+        dialog->setCheck([check](DiscountInput input) {
+            return check(SaleDiscountAnswer{input.percentage, input.authoriserCode});
+        });
         std::optional<SaleDiscountAnswer> answer;
         if (co_await accepted(dialog.data()) && dialog->input())
             answer = SaleDiscountAnswer{dialog->input()->percentage, dialog->input()->authoriserCode};

@@ -43,6 +43,10 @@ struct SaleDiscountAnswer {
     QString supervisorCode;
 };
 
+// Applies a discount as entered; answers why it was refused (a wrong or disabled code, a discount
+// above the authoriser's limit), or nothing once it applies. The dialog stays open on a refusal.
+using SaleDiscountCheck = std::function<QCoro::Task<std::optional<QString>>(SaleDiscountAnswer)>;
+
 // The customer chosen in the picker (none: a walk-in sale) and, at a VAT branch, the VAT-refund
 // details printed on the receipt.
 struct SaleCustomerAnswer {
@@ -91,8 +95,10 @@ public:
     virtual QCoro::Task<std::optional<Decimal>> enterNumber(QWidget* parent, QString title, QString label,
                                                             QString initialText) = 0;
     virtual QCoro::Task<std::optional<QString>> authorise(QWidget* parent, QString prompt) = 0;
+    // Answers the discount that `check` applied; nothing when the cashier gave up.
     virtual QCoro::Task<std::optional<SaleDiscountAnswer>> discount(QWidget* parent, QString title,
-                                                                    Decimal oldPrice, Decimal currentPercentage) = 0;
+                                                                    Decimal oldPrice, Decimal currentPercentage,
+                                                                    SaleDiscountCheck check) = 0;
     virtual QCoro::Task<std::optional<SaleCustomerAnswer>> pickCustomer(QWidget* parent,
                                                                         LocalSalesController& controller) = 0;
     // `fromCheckout`: opened by the checkout gate, and then not closed by tapping outside.

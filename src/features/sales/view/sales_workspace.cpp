@@ -2,6 +2,7 @@
 
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/view/dialogs/sale_dialog_texts.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/workspace/sales_actions_panel.h"
@@ -198,6 +199,7 @@ void SalesWorkspace::render(const LocalSalesState& state)
 void SalesWorkspace::relayout()
 {
     body_->relayout(width());
+    scroll_->setFillsHeight(body_->fillsHeight());
     if (message_->isVisible()) message_->place();
 }
 
@@ -409,8 +411,9 @@ QCoro::Task<> SalesWorkspace::editQuantity(int index)
     QPointer<SalesWorkspace> self(this);
     if (index < 0 || index >= controller_.state().lines.size()) co_return;
     const QString current = QString::fromStdString(controller_.state().lines[index].quantity.toString());
-    const std::optional<Decimal> quantity =
-        co_await dialogs_.enterNumber(this, tr("Edit quantity"), tr("Quantity"), current);
+    const std::optional<Decimal> quantity = co_await dialogs_.enterNumber(
+        this, tr("Edit quantity: %1").arg(controller_.state().lines[index].product.description), tr("Quantity"),
+        current);
     if (!self || !quantity) co_return;
     const std::optional<QString> code = co_await dialogs_.authorise(
         this, tr("Changing this quantity requires the same POS function 1 authorisation as removing a line."));
@@ -429,25 +432,38 @@ QCoro::Task<> SalesWorkspace::restorePrice(int index)
 
 QCoro::Task<> SalesWorkspace::applyDiscount(int index)
 {
-    QPointer<SalesWorkspace> self(this);
     const LocalSalesState& state = controller_.state();
     if (index < 0 || index >= state.lines.size()) co_return;
     const LocalSaleLine line = state.lines[index];
-    const std::optional<SaleDiscountAnswer> discount = co_await dialogs_.discount(
-        this, tr("Line discount"), eligibleLineUnitPrice(line, state.customer), line.discountPercentage);
-    if (!self || !discount) co_return;
-    co_await controller_.applyLineDiscount(discount->supervisorCode, index, discount->percentage);
+    co_await dialogs_.discount(this, tr("Line discount: %1").arg(line.product.description),
+                               eligibleLineUnitPrice(line, state.customer), line.discountPercentage,
+                               [this, index](SaleDiscountAnswer answer) { return checkDiscount(index, std::move(answer)); });
+}
+
+QCoro::Task<std::optional<QString>> SalesWorkspace::checkDiscount(std::optional<int> line, SaleDiscountAnswer answer)
+{
+    // The dialog stays open while the controller decides, and shows its refusal in place.
+    if (line) {
+        co_await controller_.applyLineDiscount(answer.supervisorCode, *line, answer.percentage);
+    } else {
+        co_await controller_.applySaleDiscount(answer.supervisorCode, answer.percentage);
+    }
+    const std::optional<LocalSalesFailure>& failure = controller_.state().failure;
+    if (!failure) co_return std::nullopt;
+    if (failure == LocalSalesFailure::salespersonDiscountExceeded && controller_.refusedDiscountLimit()) {
+        co_return tr("The discount exceeds the authorising employee's limit of %1%.")
+            .arg(shortDecimal(*controller_.refusedDiscountLimit(), 2));
+    }
+    co_return localSalesFailureMessage(*failure);
 }
 
 QCoro::Task<> SalesWorkspace::applySaleDiscount()
 {
-    QPointer<SalesWorkspace> self(this);
     const LocalSalesState& state = controller_.state();
-    const std::optional<SaleDiscountAnswer> discount =
-        co_await dialogs_.discount(this, tr("Discount whole sale"), saleDiscountBasis(state.lines, state.customer),
-                                   commonDiscountPercentage(state.lines));
-    if (!self || !discount) co_return;
-    co_await controller_.applySaleDiscount(discount->supervisorCode, discount->percentage);
+    co_await dialogs_.discount(
+        this, tr("Discount whole sale"), saleDiscountBasis(state.lines, state.customer),
+        commonDiscountPercentage(state.lines),
+        [this](SaleDiscountAnswer answer) { return checkDiscount(std::nullopt, std::move(answer)); });
 }
 
 QCoro::Task<> SalesWorkspace::chooseCustomer()

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace valtora {
 
+class CompanyScrollColumn;
 class LocalSalesController;
 class SalesMessageBar;
 class SalesPostedDialog;
@@ -51,6 +52,8 @@ public:
     QCoro::Task<> editDutyFreeDetails();
     QCoro::Task<> editQuantity(int index);
     QCoro::Task<> applyDiscount(int index);
+    // Applies a discount the dialog holds: the reason the controller refused it, or nothing.
+    QCoro::Task<std::optional<QString>> checkDiscount(std::optional<int> line, SaleDiscountAnswer answer);
     QCoro::Task<> restorePrice(int index);
     QCoro::Task<> removeLine(int index);
 
@@ -86,7 +89,7 @@ private:
     std::optional<LocalSalesState> shown_;
 
     QStackedWidget* pages_;
-    QScrollArea* scroll_ = nullptr;
+    CompanyScrollColumn* scroll_ = nullptr;
     SalesWorkspaceBody* body_;
     SalesScanPanel& scanPanel_; // the body's
     SalesMessageBar* message_;

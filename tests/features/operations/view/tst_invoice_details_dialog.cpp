@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace valtora;
@@ -81,6 +84,23 @@ private slots:
         }
         QCOMPARE(showing.size(), 1);
         QCOMPARE(showing[0]->textFormat(), Qt::PlainText);
+    }
+
+    // At the size the dialog asks for (a screen with room), every column of the lines, the total
+    // the last, shows without scrolling sideways; on a smaller screen it fits the screen.
+    void theWholeTableShows()
+    {
+        InvoiceDetailsDialog dialog(plainInvoice());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize room = dialog.screen()->availableGeometry().size();
+        QVERIFY(dialog.width() <= room.width() && dialog.height() <= room.height());
+        dialog.setMinimumSize(0, 0);
+        dialog.resize(dialog.sizeHint());
+        QTRY_COMPARE(dialog.size(), dialog.sizeHint());
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     }
 };
 

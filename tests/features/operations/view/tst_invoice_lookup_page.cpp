@@ -194,6 +194,41 @@ private slots:
         QVERIFY(!page.state().busy);
     }
 
+    // In the room the dashboard gives a page on an 800 x 600 screen, in both languages, the page
+    // with its results fits the width: nothing runs past its right edge (the table scrolls sideways
+    // inside its own frame).
+    void fitsASmallScreensWidth_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Spanish") << "es";
+    }
+
+    void fitsASmallScreensWidth()
+    {
+        QFETCH(QString, language);
+        installAppLocalization(QLocale(language));
+        store_.matches = 3;
+        InvoiceLookupPage page(access(), store_);
+        page.resize(680, 420);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        type(page, QStringLiteral("SR-BELT-01"));
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QTRY_VERIFY(page.findChild<OperationsTable*>(QStringLiteral("invoice_lookup_table")));
+        QCoreApplication::sendPostedEvents();
+        for (const char* name : {"invoice_lookup_search", "invoice_lookup_submit", "invoice_lookup_branch",
+                                 "invoice_lookup_count", "invoice_lookup_next"}) {
+            auto* widget = page.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(widget, name);
+            const int right = widget->mapTo(&page, QPoint(widget->width(), 0)).x();
+            QVERIFY2(right <= page.width(), qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                                           .arg(QString::fromLatin1(name))
+                                                           .arg(right)
+                                                           .arg(page.width())));
+        }
+    }
+
     void speaksSpanish()
     {
         installAppLocalization(QLocale(QStringLiteral("es")));

@@ -145,6 +145,28 @@ INSERT INTO user_function (id, employee_id, pos_function_id, permission, deleted
         }
     }
 
+    // A discount above the limit is refused with the limit, so the cashier can be told it.
+    void aDiscountAboveTheLimitNamesIt_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("ten") << "A100" << "10";
+        QTest::newRow("unreadable, counted as 0") << "K1100" << "0";
+    }
+
+    void aDiscountAboveTheLimitNamesIt()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, limit);
+        std::optional<Decimal> named;
+        try {
+            test::await(repository->authoriseDiscount(dec("90"), code));
+        } catch (const SalespersonDiscountExceededException& exceeded) {
+            named = exceeded.limit();
+        }
+        QCOMPARE(named, std::optional<Decimal>(dec(limit.toLatin1().constData())));
+    }
+
     // ---- zero VAT rate ----
 
     void zeroVatRateMustBeUnique()

@@ -67,9 +67,10 @@ QCoro::Task<QString> ScreenRepository::authorise(int, QString code)
     if (code.trimmed() != supervisorCode) throw InvalidSalesAuthoriserException();
     co_return QStringLiteral("pieter");
 }
-QCoro::Task<LocalSalesAuthoriser> ScreenRepository::authoriseDiscount(Decimal, QString code)
+QCoro::Task<LocalSalesAuthoriser> ScreenRepository::authoriseDiscount(Decimal percentage, QString code)
 {
     if (code.trimmed() != supervisorCode) throw InvalidSalesAuthoriserException();
+    if (discountLimit && percentage > *discountLimit) throw SalespersonDiscountExceededException(*discountLimit);
     co_return LocalSalesAuthoriser{QStringLiteral("Pieter Botha")};
 }
 QCoro::Task<LocalSalesperson> ScreenRepository::findSalesperson(QString loginName, TerminalRegistration)
@@ -138,10 +139,17 @@ QCoro::Task<std::optional<QString>> ScriptedDialogs::authorise(QWidget*, QString
     co_return next(authoriseAnswers);
 }
 QCoro::Task<std::optional<SaleDiscountAnswer>> ScriptedDialogs::discount(QWidget*, QString title, Decimal oldPrice,
-                                                                         Decimal currentPercentage)
+                                                                         Decimal currentPercentage,
+                                                                         SaleDiscountCheck check)
 {
     asked.append({QStringLiteral("discount"), {title, text(oldPrice), text(currentPercentage)}});
-    co_return next(discountAnswers);
+    for (;;) {
+        const std::optional<SaleDiscountAnswer> answer = next(discountAnswers);
+        if (!answer) co_return std::nullopt;
+        const std::optional<QString> refusal = co_await check(*answer);
+        if (!refusal) co_return answer;
+        discountRefusals.append(*refusal);
+    }
 }
 QCoro::Task<std::optional<SaleCustomerAnswer>> ScriptedDialogs::pickCustomer(QWidget*, LocalSalesController&)
 {

@@ -25,6 +25,7 @@ public:
     QList<LocalPayType> payTypes;
     QHash<QString, LocalScanResult> scans; // by trimmed code
     QString supervisorCode = QStringLiteral("4826");
+    std::optional<Decimal> discountLimit; // the supervisor's; none: any discount passes
     QStringList searches;
     QList<LocalSaleProduct> searchAnswer;
     Gate searchGate; // when closed, the search waits for it to open
@@ -64,6 +65,7 @@ public:
     std::deque<std::optional<Decimal>> numberAnswers;
     std::deque<std::optional<QString>> authoriseAnswers;
     std::deque<std::optional<SaleDiscountAnswer>> discountAnswers;
+    QStringList discountRefusals;
     std::deque<std::optional<SaleCustomerAnswer>> customerAnswers;
     std::deque<std::optional<ReceiptDutyFreeDetails>> dutyFreeAnswers;
     std::deque<QString> salespersonLogins; // each is looked up; the answer says whether one was found
@@ -76,8 +78,9 @@ public:
     QCoro::Task<std::optional<Decimal>> enterNumber(QWidget*, QString title, QString label,
                                                     QString initialText) override;
     QCoro::Task<std::optional<QString>> authorise(QWidget*, QString prompt) override;
+    // Each queued answer goes through the check until one applies; the refusals are kept.
     QCoro::Task<std::optional<SaleDiscountAnswer>> discount(QWidget*, QString title, Decimal oldPrice,
-                                                            Decimal currentPercentage) override;
+                                                            Decimal currentPercentage, SaleDiscountCheck check) override;
     QCoro::Task<std::optional<SaleCustomerAnswer>> pickCustomer(QWidget*, LocalSalesController&) override;
     QCoro::Task<std::optional<ReceiptDutyFreeDetails>>
     dutyFreeDetails(QWidget*, std::optional<ReceiptDutyFreeDetails> current, bool fromCheckout) override;

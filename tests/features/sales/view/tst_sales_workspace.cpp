@@ -28,6 +28,17 @@ Q_DECLARE_METATYPE(valtora::LocalTransactionKind)
 
 namespace {
 
+// Whether the whole widget shows: inside every widget around it, so not scrolled out of a view.
+bool wholeInView(const QWidget* widget)
+{
+    if (!widget->isVisible()) return false;
+    for (const QWidget* around = widget->parentWidget(); around != nullptr; around = around->parentWidget()) {
+        const QRect mapped(widget->mapTo(around, QPoint(0, 0)), widget->size());
+        if (!around->rect().contains(mapped)) return false;
+    }
+    return true;
+}
+
 LocalCustomer customer(const char* type, const char* discount = "0")
 {
     LocalCustomer c;
@@ -645,6 +656,63 @@ private slots:
                  (QStringList{QStringLiteral("Discount whole sale"), QStringLiteral("30"), offered}));
     }
 
+    // In the room the dashboard gives the sale at 1280x800, with a sale longer than the window, the
+    // scan field, the line just scanned, the total and "Complete sale" are all in view at once: the
+    // cart's lines scroll inside it to the last one, instead of the page pushing them below its edge.
+    void theScanFieldTheLastLineAndCompleteSaleShowTogether()
+    {
+        ScreenFixture f;
+        for (int i = 1; i <= 8; ++i) {
+            LocalSaleProduct item = product(i, "10.00");
+            item.description = QStringLiteral("Product %1 with a description of some length").arg(i);
+            f.repository.scans.insert(QStringLiteral("600%1").arg(i), scanOf(item));
+        }
+        f.start(QSize(1140, 620));
+        for (int i = 1; i <= 8; ++i)
+            f.scanByKeys(QStringLiteral("600%1").arg(i));
+        QTRY_COMPARE(f.controller->state().lines.size(), 8);
+        for (const char* name : {"sales_scan_input", "sales_cart_line_7", "sales_total", "sales_open_payments"}) {
+            QWidget* widget = f.find(QString::fromLatin1(name));
+            QVERIFY2(widget, name);
+            QTRY_VERIFY2(wholeInView(widget), name);
+        }
+    }
+
+    // The line discount dialog names its line; a refusal (a wrong code, a discount above the
+    // authoriser's limit, which it names) is said in the dialog, which stays for the next try, and the
+    // discount applies once it passes.
+    void aRefusedLineDiscountStaysInItsDialog_data()
+    {
+        QTest::addColumn<QString>("firstCode");
+        QTest::addColumn<QString>("firstPercentage");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("wrong code") << "0000" << "10"
+                                    << localSalesFailureMessage(LocalSalesFailure::invalidAuthoriser);
+        QTest::newRow("above the limit")
+            << "4826" << "20" << "The discount exceeds the authorising employee's limit of 12.5%.";
+    }
+
+    void aRefusedLineDiscountStaysInItsDialog()
+    {
+        QFETCH(QString, firstCode);
+        QFETCH(QString, firstPercentage);
+        QFETCH(QString, refusal);
+        ScreenFixture f;
+        f.repository.discountLimit = dec("12.5");
+        f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "10.00")));
+        f.start();
+        f.scanByKeys(QStringLiteral("6001"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 1);
+        f.dialogs.discountAnswers = {SaleDiscountAnswer{dec(firstPercentage.toLatin1().constData()), firstCode},
+                                     SaleDiscountAnswer{dec("10"), QStringLiteral("4826")}};
+        f.click(QStringLiteral("sales_line_discount_0"));
+        QCOMPARE(f.dialogs.names(), QStringList{QStringLiteral("discount")}); // one dialog, two tries
+        QCOMPARE(f.dialogs.asked[0].details.first(), QStringLiteral("Line discount: Product 1"));
+        QCOMPARE(f.dialogs.discountRefusals, QStringList{refusal});
+        QCOMPARE(f.controller->state().lines[0].discountPercentage, dec("10"));
+        QVERIFY(!f.controller->state().failure);
+    }
+
     void supervisorActionsAskForTheirFunction_data()
     {
         QTest::addColumn<QString>("control");
@@ -693,7 +761,7 @@ private slots:
         f.dialogs.authoriseAnswers.push_back(QStringLiteral("4826"));
         f.click(QStringLiteral("sales_line_edit_quantity_0"));
         QCOMPARE(f.dialogs.asked[1].details,
-                 (QStringList{QStringLiteral("Edit quantity"), QStringLiteral("Quantity"), QStringLiteral("1")}));
+                 (QStringList{QStringLiteral("Edit quantity: Product 1"), QStringLiteral("Quantity"), QStringLiteral("1")}));
         QCOMPARE(f.controller->state().lines[0].quantity, Decimal::fromInt(4));
         QCOMPARE(f.find<QLabel>(QStringLiteral("sales_total"))->text(), QStringLiteral("R 40.00"));
     }

@@ -7,6 +7,7 @@
 #include "ui/theme/company_theme.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -58,6 +59,13 @@ DiscountDialog::DiscountDialog(const QString& title, Decimal oldPrice, Decimal c
     text->setWordWrap(true);
     applyTextStyle(text, CompanyTextStyle::bodyLarge);
     body()->addWidget(text);
+
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("discount_error"));
+    error_->setWordWrap(true);
+    applyTextStyle(error_, CompanyTextStyle::bodyLarge, currentCompanyTheme().scheme.error);
+    error_->hide();
+    body()->addWidget(error_);
 
     auto* methodLabel = new QLabel(tr("How would you like to enter the discount?"));
     applyTextStyle(methodLabel, CompanyTextStyle::labelLarge);
@@ -145,16 +153,47 @@ void DiscountDialog::render()
     oldPriceText_->setText(saleDialogMoney(oldPrice_));
     newPriceText_->setText(saleDialogMoney(proposed ? proposed->newPrice : oldPrice_));
     percentageText_->setText(shortDecimal(proposed ? proposed->percentage : Decimal(), 2) + tr("% off"));
-    apply_->setEnabled(proposed.has_value());
+    apply_->setEnabled(proposed.has_value() && !checking_);
+}
+
+QString DiscountDialog::errorText() const
+{
+    return error_->isHidden() ? QString() : error_->text();
 }
 
 void DiscountDialog::submit()
 {
     const std::optional<LocalDiscountProposal> proposed = proposal();
     const QString code = code_->text().trimmed();
-    if (!proposed || code.isEmpty()) return;
-    input_ = DiscountInput{proposed->percentage, code};
-    accept();
+    if (!proposed || code.isEmpty() || checking_) return;
+    const DiscountInput input{proposed->percentage, code};
+    if (!check_) {
+        input_ = input;
+        accept();
+        return;
+    }
+    QCoro::connect(runCheck(input), this, [] {});
+}
+
+QCoro::Task<> DiscountDialog::runCheck(DiscountInput input)
+{
+    QPointer<DiscountDialog> self(this);
+    checking_ = true;
+    render();
+    const Check check = check_;
+    const std::optional<QString> refusal = co_await check(input);
+    if (!self) co_return;
+    checking_ = false;
+    render();
+    if (!refusal) {
+        input_ = input;
+        accept();
+        co_return;
+    }
+    // What was typed stays; the code, the likeliest to fix, is selected so that typing replaces it.
+    error_->setText(*refusal);
+    error_->show();
+    PageFocus::focusToFix(this, code_);
 }
 
 } // namespace valtora

@@ -5,6 +5,9 @@
 #include "features/sales/view/dialogs/discount_input.h"
 #include "features/sales/view/dialogs/sale_dialog.h"
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -18,12 +21,20 @@ class DecimalField;
 
 // A discount on one line or on the whole sale, entered as a new price, a percentage or an amount,
 // with the authorising employee's code. Only the percentage reaches the sale; the new price is a
-// preview. Apply closes it (accepted) with a DiscountInput.
+// preview. Apply closes it (accepted) with a DiscountInput; with a check, only once the check has
+// applied it: a refusal stays in the dialog, with what was typed and the reason.
 class DiscountDialog : public SaleDialog {
     Q_OBJECT
 
 public:
+    // Applies the discount; answers the reason of a refusal, or nothing once it applies.
+    using Check = std::function<QCoro::Task<std::optional<QString>>(DiscountInput)>;
+
     DiscountDialog(const QString& title, Decimal oldPrice, Decimal currentPercentage, QWidget* parent = nullptr);
+
+    void setCheck(Check check) { check_ = std::move(check); }
+    // The reason the last discount was refused, empty when none was.
+    QString errorText() const;
 
     const std::optional<DiscountInput>& input() const { return input_; }
     LocalDiscountInputKind kind() const { return kind_; }
@@ -36,10 +47,13 @@ public:
 
 private:
     void render();
+    QCoro::Task<> runCheck(DiscountInput input);
 
     Decimal oldPrice_;
     LocalDiscountInputKind kind_ = LocalDiscountInputKind::percentage;
     std::optional<DiscountInput> input_;
+    Check check_;
+    bool checking_ = false;
 
     QComboBox* method_;
     QLabel* valueLabel_;
@@ -49,6 +63,7 @@ private:
     QLabel* percentageText_;
     QLineEdit* code_;
     QPushButton* apply_;
+    QLabel* error_;
 };
 
 } // namespace valtora

@@ -90,6 +90,7 @@ QCoro::Task<> PaymentCaptureButton::capture()
             if (!button) return;
             button->open_ = false;
             button->render();
+            emit button->freed();
         }
     } clear{self};
     if (input && parameters.onAdd && self->isVisible()) {

@@ -45,6 +45,11 @@ public:
     // the button is free again.
     QCoro::Task<> capture();
 
+signals:
+    // The capture is over (its tender added, refused or cancelled) and the button takes presses
+    // again.
+    void freed();
+
 private:
     QCoro::Task<> captureFromPress();
     void render();

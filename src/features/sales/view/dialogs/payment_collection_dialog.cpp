@@ -127,6 +127,12 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     body()->addLayout(actions);
 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // While the capture dialog is open the button is disabled, and Qt moves the dialog's focus on to
+    // the next control; once it is free again the focus goes back to the next step, so a tender taken
+    // by Enter is followed by the next one (or the completion) by Enter as well.
+    connect(addButton_, &PaymentCaptureButton::freed, this, [this] {
+        if (isVisible()) focusNextStep();
+    });
     connect(complete_, &QPushButton::clicked, this, [this] {
         if (mayComplete() && parameters_.onComplete) parameters_.onComplete();
     });

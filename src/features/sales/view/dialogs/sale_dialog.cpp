@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
@@ -19,7 +21,39 @@
 namespace valtora {
 
 namespace {
+
 const char* const keepsEnter = "valtora_keeps_enter";
+
+// Asks for its content's whole size, so that a dialog with room shows everything, and for little
+// at least, so that a small screen's room is enough; the content then scrolls.
+class ContentScroll final : public QScrollArea {
+public:
+    ContentScroll()
+    {
+        setObjectName(QStringLiteral("sale_dialog_scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (widget() == nullptr) return QScrollArea::sizeHint();
+        const QSize content =
+            widget()->sizeHint().expandedTo(widget()->minimumSizeHint()).expandedTo(widget()->minimumSize());
+        return content + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        if (widget() == nullptr) return QScrollArea::minimumSizeHint();
+        // As wide as the content needs (nothing scrolls sideways), as low as a few rows.
+        const int width = qMax(widget()->minimumSizeHint().width(), widget()->minimumWidth());
+        return {width + verticalScrollBar()->sizeHint().width(), 120};
+    }
+};
+
 } // namespace
 
 SaleDialog::SaleDialog(const QString& title, QWidget* parent) : QDialog(parent)
@@ -34,13 +68,49 @@ SaleDialog::SaleDialog(const QString& title, QWidget* parent) : QDialog(parent)
     title_->setWordWrap(true);
     applyTextStyle(title_, CompanyTextStyle::headlineSmall);
     outer->addWidget(title_);
-    auto* content = new QWidget(this);
+    auto* content = new QWidget;
     content->setObjectName(QStringLiteral("sale_dialog_content"));
     content->setMinimumWidth(contentWidth);
     body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(12);
-    outer->addWidget(content, 1);
+    // On a screen lower than the content, the content scrolls instead of its rows being squeezed
+    // to nothing; elsewhere the dialog is as large as its content and nothing scrolls.
+    auto* scroll = new ContentScroll;
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
+    outer_ = outer;
+}
+
+void SaleDialog::liftActions()
+{
+    // The row of buttons each dialog ends its column with stays below the scrolling content, within
+    // reach on a small screen.
+    for (int i = body_->count() - 1; i >= 0; --i) {
+        QLayoutItem* item = body_->itemAt(i);
+        if (item->spacerItem() != nullptr) continue;
+        QLayout* row = item->layout();
+        if (row == nullptr || row->parentWidget() == nullptr) return;
+        bool buttons = false;
+        for (int j = 0; j < row->count(); ++j)
+            buttons = buttons || qobject_cast<QAbstractButton*>(row->itemAt(j)->widget()) != nullptr;
+        if (!buttons) return;
+        QList<QWidget*> shown;
+        for (int j = 0; j < row->count(); ++j) {
+            QWidget* widget = row->itemAt(j)->widget();
+            if (widget && !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                shown.append(widget);
+        }
+        body_->takeAt(i);
+        row->setParent(nullptr);
+        outer_->addLayout(row);
+        // Moving to the dialog hides them until the event loop would show them again: at once
+        // instead, so that Enter finds the default button.
+        for (QWidget* widget : shown)
+            widget->show();
+        return;
+    }
 }
 
 QString SaleDialog::title() const
@@ -101,6 +171,10 @@ bool SaleDialog::eventFilter(QObject* watched, QEvent* event)
 
 void SaleDialog::showEvent(QShowEvent* event)
 {
+    if (!actionsLifted_) {
+        actionsLifted_ = true;
+        liftActions();
+    }
     enforceTouchTargets();
     // A dialog taller or wider than a small screen would hide its buttons below the edge.
     if (const QScreen* shown = screen()) fitInto(shown->availableGeometry().size());

@@ -33,7 +33,8 @@ public:
     QString title() const;
 
     // Shrinks the dialog to `room` where it is larger (its screen's available area when it is
-    // shown), so that its buttons stay within reach and its contents scroll inside.
+    // shown), so that its buttons stay within reach and its contents scroll inside. (The row of
+    // buttons that ends the body stands below the scrolling content once the dialog is shown.)
     void fitInto(const QSize& room);
 
 protected:
@@ -52,9 +53,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void liftActions();
+
     bool finished_ = false;
+    bool actionsLifted_ = false;
     QLabel* title_;
     QVBoxLayout* body_;
+    QVBoxLayout* outer_;
 };
 
 // Shows `dialog` window-modal and waits until it closes; answers the dialog's result code, or

@@ -18,8 +18,6 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr
     layout->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall));
     total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
     layout->addWidget(total_);
-    count_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium);
-    layout->addWidget(count_);
     salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
     layout->addWidget(salesperson_);
     withdrawnCard_ =
@@ -54,14 +52,25 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr
     connect(discountSale_, &QPushButton::clicked, this, &SalesActionsPanel::saleDiscountRequested);
     connect(quotation_, &QPushButton::clicked, this, &SalesActionsPanel::quotationRequested);
     connect(clear_, &QPushButton::clicked, this, &SalesActionsPanel::clearRequested);
-    setChild(panel);
+    // On a low screen the less frequent actions under "Complete sale" scroll inside the card, so that
+    // the card, beside the cart, does not push the cart's last lines below the window's edge.
+    scroll_ = new SalesInnerScroll(QStringLiteral("sales_actions_scroll"));
+    scroll_->setWidget(panel);
+    panel->setAutoFillBackground(false);
+    // The total and "Complete sale" always show.
+    scroll_->setMinimumHeight(panel->minimumSizeHint().height() - 4 * (salesTouchTarget + layout->spacing()));
+    setChild(scroll_);
+}
+
+void SalesActionsPanel::setFillsHeight(bool fill)
+{
+    scroll_->setYielding(fill);
 }
 
 void SalesActionsPanel::render(const LocalSalesState& state)
 {
     const bool posting = state.isPosting;
     total_->setText(salesMoneyText(state.total()));
-    count_->setText(salesCountText(state.lines.size()));
     salesperson_->setVisible(state.salesperson.has_value());
     if (state.salesperson)
         salesperson_->setText(SalesWorkspaceTexts::tr("Salesperson: ") + state.salesperson->displayName);

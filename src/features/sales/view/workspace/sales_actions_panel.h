@@ -18,6 +18,7 @@ class QPushButton;
 namespace valtora {
 
 class CompanyProgressIndicator;
+class SalesInnerScroll;
 
 class SalesActionsPanel : public CompanyGlassCard {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     explicit SalesActionsPanel(QWidget* parent = nullptr);
 
     void render(const LocalSalesState& state);
+    // In a screen that fills the window the panel takes the height it is given, its less frequent
+    // actions scrolling inside it when that is short; else it is as tall as its content.
+    void setFillsHeight(bool fill);
 
 signals:
     void completeRequested();
@@ -35,8 +39,8 @@ signals:
     void clearRequested();
 
 private:
+    SalesInnerScroll* scroll_ = nullptr;
     QLabel* total_ = nullptr;
-    QLabel* count_ = nullptr;
     QLabel* salesperson_ = nullptr;
     QLabel* withdrawnCard_ = nullptr; // shown while a charged card's pay type is no longer offered
     QPushButton* complete_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace valtora {
@@ -44,8 +46,41 @@ SalesCartPanel::SalesCartPanel(QWidget* parent) : CompanyGlassCard(nullptr, QMar
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(8);
     layout->addWidget(linesHost_);
+
+    linesScroll_ = new SalesInnerScroll(QStringLiteral("sales_cart_scroll"));
+    // Shown only while the cart takes the height it is given; then it asks for no more than about
+    // one line, so that a short window still shows the one just scanned.
+    linesScroll_->setYielding(true);
+    linesScroll_->setMinimumHeight(140);
+    linesScroll_->hide();
+    layout->addWidget(linesScroll_);
     layout->addStretch(1);
+    layout_ = layout;
+    connect(linesScroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (followLast_) linesScroll_->verticalScrollBar()->setValue(maximum);
+    });
     setChild(panel);
+}
+
+void SalesCartPanel::setScrollsInside(bool inside)
+{
+    if (inside == scrollsInside_) return;
+    scrollsInside_ = inside;
+    const bool shown = !linesHost_->isHidden();
+    if (inside) {
+        layout_->removeWidget(linesHost_);
+        linesScroll_->setWidget(linesHost_);
+        linesHost_->setAutoFillBackground(false); // the card shows through
+        linesScroll_->show();
+    } else {
+        linesScroll_->takeWidget();
+        linesScroll_->hide();
+        layout_->insertWidget(layout_->indexOf(linesScroll_), linesHost_);
+    }
+    linesHost_->setVisible(shown);
+    layout_->setStretch(layout_->indexOf(linesScroll_), inside ? 1 : 0);
+    layout_->setStretch(layout_->count() - 1, inside ? 0 : 1);
+    followLast_ = true;
 }
 
 void SalesCartPanel::render(const QList<LocalSaleLine>& lines, const std::optional<LocalCustomer>& customer)
@@ -75,6 +110,9 @@ bool SalesCartPanel::linesAreWide() const
 void SalesCartPanel::renderRows(qsizetype unchanged)
 {
     const QList<LocalSaleLine>& lines = *lines_;
+    // A line added (a scan) brings the last line into view; a change to a line the cashier scrolled
+    // to leaves the view where it is.
+    followLast_ = lines.size() > rows_->count();
     count_->setText(salesCountText(lines.size()));
     empty_->setVisible(lines.isEmpty());
     linesHost_->setVisible(!lines.isEmpty());

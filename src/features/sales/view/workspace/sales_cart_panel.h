@@ -12,9 +12,12 @@
 #include <optional>
 
 class QLabel;
+
 class QVBoxLayout;
 
 namespace valtora {
+
+class SalesInnerScroll;
 
 class SalesCartPanel : public CompanyGlassCard {
     Q_OBJECT
@@ -27,6 +30,9 @@ public:
     void render(const QList<LocalSaleLine>& lines, const std::optional<LocalCustomer>& customer);
     // Builds the rows anew, for a width they may have to be laid out for differently.
     void rebuildRows();
+    // Whether the lines scroll inside the cart, which then takes the height it is given, the last
+    // line kept in view as lines are added; else the cart is as tall as its lines.
+    void setScrollsInside(bool inside);
 
 signals:
     void editQuantityRequested(int index);
@@ -49,6 +55,10 @@ private:
     QWidget* empty_ = nullptr;
     QWidget* linesHost_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    SalesInnerScroll* linesScroll_ = nullptr;
+    bool scrollsInside_ = false;
+    bool followLast_ = false; // lines were added: the scroll keeps the last one in view
     bool rowsWide_ = true; // how the rows in rows_ are laid out
 };
 

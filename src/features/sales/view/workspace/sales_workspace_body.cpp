@@ -43,7 +43,6 @@ SalesWorkspaceBody::SalesWorkspaceBody(LocalSalesController& controller, QWidget
 void SalesWorkspaceBody::relayout(int available)
 {
     const int padding = available >= 600 ? 24 : 16;
-    column_->setContentsMargins(padding, 16, padding, 24);
     const int inner = qMin(available, maxWidth) - 2 * padding;
     scanPanel_->setWide(inner >= scanRowWidth);
     customerBar_->setWide(inner >= customerRowWidth);
@@ -51,6 +50,18 @@ void SalesWorkspaceBody::relayout(int available)
     if (saleRow_->direction() != sale) {
         saleRow_->setDirection(sale);
         cartPanel_->rebuildRows();
+    }
+    // Side by side, the sale row takes the height left under the scan panel and the cart scrolls
+    // its lines itself; stacked, the page scrolls as one.
+    const bool fill = sale == QBoxLayout::LeftToRight;
+    // Filling the view, the cards' own shadow gutters keep them off its edges.
+    column_->setContentsMargins(padding, fill ? 0 : 16, padding, fill ? 8 : 24);
+    if (fill != fillsHeight_) {
+        fillsHeight_ = fill;
+        cartPanel_->setScrollsInside(fill);
+        actionsPanel_->setFillsHeight(fill);
+        column_->setStretch(column_->indexOf(saleRow_), fill ? 1 : 0);
+        column_->setStretch(column_->count() - 1, fill ? 0 : 1);
     }
 }
 

@@ -35,6 +35,10 @@ public:
 
     // Lays the parts out for a workspace this wide.
     void relayout(int available);
+    // Whether the body fills the view's height: with the cart and the actions side by side, the
+    // cart's lines scroll inside it, so that the scan field, the last lines, the total and
+    // "Complete sale" stay in view together.
+    bool fillsHeight() const { return fillsHeight_; }
 
 private:
     QVBoxLayout* column_ = nullptr;
@@ -44,6 +48,7 @@ private:
     SalesDutyFreeBar* dutyFreeBar_ = nullptr;
     SalesCartPanel* cartPanel_ = nullptr;
     SalesActionsPanel* actionsPanel_ = nullptr;
+    bool fillsHeight_ = false;
 };
 
 } // namespace valtora

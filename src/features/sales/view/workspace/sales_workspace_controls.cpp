@@ -31,6 +31,30 @@ QLabel* salesTextLabel(const QString& text, CompanyTextStyle style, const QStrin
     return label;
 }
 
+SalesInnerScroll::SalesInnerScroll(const QString& name, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+}
+
+void SalesInnerScroll::setYielding(bool yielding)
+{
+    if (yielding == yielding_) return;
+    yielding_ = yielding;
+    updateGeometry();
+}
+
+QSize SalesInnerScroll::sizeHint() const
+{
+    QSize hint = QScrollArea::sizeHint();
+    if (yielding_) hint.setHeight(minimumHeight());
+    return hint;
+}
+
 QPushButton* salesActionButton(const QString& text, const QString& name, CompanyButtonVariant variant)
 {
     auto* button = new QPushButton(text);

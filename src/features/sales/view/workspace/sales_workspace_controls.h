@@ -8,6 +8,7 @@
 #include "ui/theme/company_theme.h"
 
 #include <QCoreApplication>
+#include <QScrollArea>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -25,6 +26,19 @@ inline constexpr int salesTouchTarget = 48;
 // tr() under the workspace's translation context.
 struct SalesWorkspaceTexts {
     Q_DECLARE_TR_FUNCTIONS(valtora::SalesWorkspace)
+};
+
+// A part of the sale screen that scrolls inside it: no frame, no sideways scrolling, no Tab stop of
+// its own, the card showing through. While `yielding`, it asks for no more height than its minimum,
+// so that a screen filling the window gives it the room left rather than its content's height.
+class SalesInnerScroll final : public QScrollArea {
+public:
+    explicit SalesInnerScroll(const QString& name, QWidget* parent = nullptr);
+    void setYielding(bool yielding);
+    QSize sizeHint() const override;
+
+private:
+    bool yielding_ = false;
 };
 
 // A word-wrapped label in the given style; named when a name is given.

@@ -7,6 +7,7 @@
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "support/modal_answer.h"
+#include "ui/focus/page_focus.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -624,6 +625,39 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(completed, 1);
         QVERIFY(dialog.isVisible());
+    }
+
+    // A tender taken by Enter is followed by the next one by Enter: while its capture dialog was
+    // open "Add payment" was disabled and Qt moved the focus on, and once a part is paid the focus is
+    // back on it (on completing once the tenders cover the total).
+    void afterATenderTheNextEnterAddsTheNext()
+    {
+        installKeyboardActivation(*qApp);
+        PaymentCollectionParameters p = collection(money("100"), {});
+        PaymentCollectionDialog* shown = nullptr;
+        int added = 0;
+        p.onAdd = [&shown, &added](PaymentCaptureInput) -> QCoro::Task<> {
+            ++added;
+            PaymentCollectionParameters paid =
+                collection(money("100"), {PaymentTenderView{QStringLiteral("Cash"), money("40"), {}, false, {}}});
+            shown->setParameters(paid);
+            co_return;
+        };
+        PaymentCollectionDialog dialog(p);
+        shown = &dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* add = control<PaymentCaptureButton>(&dialog, QStringLiteral("payment_add"));
+        QCOMPARE(dialog.focusWidget(), add);
+        QTest::keyClick(add, Qt::Key_Return);
+        QTRY_VERIFY(add->captureDialog() != nullptr && add->captureDialog()->isVisible());
+        auto* amount = control<QLineEdit>(add->captureDialog(), QStringLiteral("payment_amount_input"));
+        amount->setText(QStringLiteral("40"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        QTRY_COMPARE(added, 1);
+        QTRY_VERIFY(add->isEnabled());
+        QCOMPARE(dialog.focusWidget(), add);
     }
 
     // Removing a card taken on the terminal refunds it: the cashier is asked first, and only a yes

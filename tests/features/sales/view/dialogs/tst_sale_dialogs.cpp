@@ -147,6 +147,41 @@ private slots:
         QCOMPARE(dialog.input(), (DiscountInput{money("10.001"), QStringLiteral("4826")}));
     }
 
+    // With a check, Apply closes the dialog only once the discount applies: a refusal stays in the
+    // dialog with what was typed, says why, and leaves the code selected for the next try.
+    void aRefusedDiscountKeepsTheDialogAndWhatWasTyped()
+    {
+        DiscountDialog dialog(QStringLiteral("Line discount"), money("99.99"), Decimal());
+        QList<DiscountInput> checked;
+        dialog.setCheck([&checked](DiscountInput input) -> QCoro::Task<std::optional<QString>> {
+            checked.append(input);
+            if (input.authoriserCode == QLatin1String("4826")) co_return std::nullopt;
+            co_return QStringLiteral("The discount exceeds the authorising employee's discount limit.");
+        });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        typeInto(&dialog, QStringLiteral("discount_value_input"), QStringLiteral("15"));
+        typeInto(&dialog, QStringLiteral("discount_authorisation_input"), QStringLiteral("1111"));
+        pressEnter(control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input")));
+        QTRY_COMPARE(checked.size(), 1);
+        QTRY_COMPARE(dialog.errorText(),
+                     QStringLiteral("The discount exceeds the authorising employee's discount limit."));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.input());
+        QCOMPARE(text(&dialog, QStringLiteral("discount_value_input")), QStringLiteral("15"));
+        auto* code = control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input"));
+        QCOMPARE(dialog.focusWidget(), code);
+        QCOMPARE(code->selectedText(), QStringLiteral("1111"));
+
+        QTest::keyClicks(code, QStringLiteral("4826"));
+        pressEnter(code);
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        // The same discount as refused (15% of 99.99 gives 84.99, which is 15.0015% off), the new code.
+        QCOMPARE(checked.size(), 2);
+        QCOMPARE(checked.last(), (DiscountInput{checked.first().percentage, QStringLiteral("4826")}));
+        QCOMPARE(dialog.input(), checked.last());
+    }
+
     void switchingTheKindEmptiesTheValue()
     {
         DiscountDialog dialog(QStringLiteral("Discount whole sale"), money("80"), Decimal::fromInt(10));
@@ -456,6 +491,44 @@ private slots:
         QCOMPARE(control<QPushButton>(&collection, QStringLiteral("payment_complete_sale"))->text(),
                  QStringLiteral("Completar venta"));
         installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // On a small screen, in Spanish, with a refusal said, the discount dialog fits the screen: the
+    // whole preview, the code and its buttons stay within it.
+    void theDiscountDialogFitsASmallScreen()
+    {
+        installAppLocalization(QLocale(QLocale::Spanish, QLocale::Spain));
+        DiscountDialog dialog(QStringLiteral("Descuento de línea: Chaqueta de cuero, coñac, talla M"), money("1299"),
+                              Decimal::fromInt(10));
+        dialog.setCheck([](DiscountInput) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("El descuento supera el límite del 12.5 % del empleado que lo autoriza.");
+        });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        typeInto(&dialog, QStringLiteral("discount_authorisation_input"), QStringLiteral("1111"));
+        pressEnter(control<QLineEdit>(&dialog, QStringLiteral("discount_authorisation_input")));
+        QTRY_VERIFY(!dialog.errorText().isEmpty());
+        // An 800 x 600 screen, less its task bar.
+        const QSize room(800, 560);
+        dialog.fitInto(room);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY2(dialog.height() <= room.height() && dialog.width() <= room.width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
+        // No row is squeezed: the content scrolls instead; the buttons stay within reach.
+        for (const char* key : {"discount_preview_old_price", "discount_preview_new_price",
+                                "discount_preview_percentage", "discount_authorisation_input", "discount_error"}) {
+            auto* shown = control<QWidget>(&dialog, QString::fromLatin1(key));
+            QVERIFY2(shown->height() >= shown->minimumSizeHint().height() && shown->width() <= dialog.width(),
+                     qPrintable(QStringLiteral("%1: %2 x %3").arg(QString::fromLatin1(key)).arg(shown->width())
+                                    .arg(shown->height())));
+        }
+        for (const char* key : {"discount_apply", "discount_cancel"}) {
+            auto* button = control<QWidget>(&dialog, QString::fromLatin1(key));
+            const QRect where(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+            QVERIFY2(dialog.rect().contains(where), key);
+        }
     }
 
     void everyControlIsATouchTarget()
