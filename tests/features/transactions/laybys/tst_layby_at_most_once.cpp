@@ -120,7 +120,7 @@ class TestLaybyAtMostOnce : public QObject {
     // time-out of an unlucky, overloaded request keeps one from being done.
     int quietRuns_ = 0;
     int quietRunsDone_ = 0;
-    int unsentRuns_ = 0;
+    int unsentRuns_ = 0; // runs that never reached their fault
 
     // The terminal's copy of the lay-by against the ERP's: header status, void and balance, and
     // the payment rows by GUID and amount. "" when they agree.
@@ -338,16 +338,24 @@ class TestLaybyAtMostOnce : public QObject {
             };
             if (!QTest::qWaitFor(landed, 10000)) return fail(QStringLiteral("the slow server's work never landed"));
         }
+        // A fault still waiting was never hit; it must not hit the check's own refresh below.
+        const bool faultUnused = f_->wire.erp.faults().pending() != 0;
+        f_->wire.erp.faults().clear();
         // Whatever the outcome, the next refresh brings the ERP's lay-by.
-        await(f_->sync().refreshAfterDebtorPayment(f_->identity, {number.toStdString()}));
+        try {
+            await(f_->sync().refreshAfterDebtorPayment(f_->identity, {number.toStdString()}));
+        } catch (const std::exception& e) {
+            return fail(QStringLiteral("the refresh after the run failed: ") + QString::fromLocal8Bit(e.what()));
+        }
         if (const QString differs = compareCopies(number); !differs.isEmpty())
             return fail(QStringLiteral("after: ") + differs);
-        if (f_->wire.erp.faults().pending() != 0) {
-            f_->wire.erp.faults().clear();
+        if (faultUnused) {
             // On a loaded machine a read before the money request can run out of time, so that the
-            // request never went out: such a run proves nothing about the fault, but must not have
-            // posted anything either (checked above). Too many of them fail the test below.
-            if (f_->wire.count(Method::Post, money) == sentBefore && fault != Fault::refreshFails) {
+            // request never went out, or the request itself can, so that no refresh followed: such a
+            // run proves nothing about its fault, but must not have posted twice either (checked
+            // above). Too many of them fail the test below.
+            const bool unsent = f_->wire.count(Method::Post, money) == sentBefore;
+            if (unsent || (fault == Fault::refreshFails && !reportedDone)) {
                 ++unsentRuns_;
                 return {};
             }
@@ -382,7 +390,7 @@ class TestLaybyAtMostOnce : public QObject {
             qPrintable(
                 QStringLiteral("only %1 of %2 runs without a fault were done").arg(quietRunsDone_).arg(quietRuns_)));
         QVERIFY2(unsentRuns_ * 4 <= count,
-                 qPrintable(QStringLiteral("%1 of %2 runs never sent their money request").arg(unsentRuns_).arg(count)));
+                 qPrintable(QStringLiteral("%1 of %2 runs never reached their fault").arg(unsentRuns_).arg(count)));
     }
 
 private slots:
