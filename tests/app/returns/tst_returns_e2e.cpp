@@ -17,6 +17,7 @@
 #include "support/keyboard.h"
 
 #include "app/local_access_providers.h"
+#include "app/money_workflows.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -25,6 +26,7 @@
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/transactions/domain/pending_card_evidence_store.h"
 #include "features/transactions/view/returns_page.h"
 
 #include "card_terminal_sim.h"
@@ -254,6 +256,12 @@ private slots:
         QVERIFY(!returns.state().heldRefund);
         QVERIFY(!returns.state().pendingCommand);
         QVERIFY(!returns.recoveryPending());
+        // The refund's evidence, kept in the recovery database while the return was posted, went with
+        // the recording.
+        QVERIFY(dashboard->accessState().terminal);
+        QVERIFY(test::await(providers->moneyWorkflows().pendingCardEvidence().pending(
+                                dashboard->accessState().terminal->id))
+                    .isEmpty());
 
         // One refund of the whole amount on the terminal; one return at the ERP, every line returned.
         QCOMPARE(terminalSim_->requests().size(), requestsBefore + 1);
