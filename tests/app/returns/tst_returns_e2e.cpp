@@ -199,7 +199,10 @@ private slots:
                               Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, erpTimeoutMs);
         const QString saleNo = sale.state().posted->number;
-        posted[0][0].value<SalesPostedDialog*>()->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
+        posted[0][0]
+            .value<SalesPostedDialog*>()
+            ->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))
+            ->click();
         QTRY_VERIFY(!sale.state().posted);
         QTRY_COMPARE(app.focusWidget(), app.findChild<QLineEdit*>(QStringLiteral("sales_scan_input")));
         // The platform may leave the window inactive after the dialogs; the cashier clicks into it.
@@ -259,8 +262,8 @@ private slots:
         // The refund's evidence, kept in the recovery database while the return was posted, went with
         // the recording.
         QVERIFY(dashboard->accessState().terminal);
-        QVERIFY(test::await(providers->moneyWorkflows().pendingCardEvidence().pending(
-                                dashboard->accessState().terminal->id))
+        QVERIFY(test::await(
+                    providers->moneyWorkflows().pendingCardEvidence().pending(dashboard->accessState().terminal->id))
                     .isEmpty());
 
         // One refund of the whole amount on the terminal; one return at the ERP, every line returned.

@@ -297,10 +297,9 @@ bool DashboardPage::askToCloseWithCardPayment(QWidget* parent, const HeldCardMon
     if (held.returnRefund)
         message << tr("The card terminal approved a refund in Returns, and no return has recorded it yet. The refund "
                       "stays pending and is shown again in Returns when the terminal starts.");
-    return askForConfirmation(parent, ConfirmationQuestion{QStringLiteral("dashboard_close_confirm"),
-                                                           tr("Close the terminal?"),
-                                                           message.join(QStringLiteral("\n\n")),
-                                                           tr("Close the terminal")});
+    return askForConfirmation(parent,
+                              ConfirmationQuestion{QStringLiteral("dashboard_close_confirm"), tr("Close the terminal?"),
+                                                   message.join(QStringLiteral("\n\n")), tr("Close the terminal")});
 }
 
 void DashboardPage::closeEvent(QCloseEvent* event)
