@@ -1,5 +1,6 @@
 #include "app/sales_services.h"
 
+#include "app/sale_session_holder.h"
 #include "app/shared_till_ports.h"
 #include "app/sync_engine_callbacks.h"
 #include "features/sales/application/local_sales_controller.h"
@@ -42,23 +43,6 @@ QCoro::Task<CreatedCustomerIdentity> createOnline(std::shared_ptr<HttpOnlineCust
 {
     co_return co_await creation->create(std::move(draft), std::move(requestId));
 }
-
-// What the dashboard keeps of the sale screen: the sale controller of the signed-in session. It
-// closes the controller (its queued draft saves end first) before the controller goes.
-class SaleSessionHolder final : public QObject {
-public:
-    explicit SaleSessionHolder(LocalSalesControllerParts parts)
-        : controller_(std::make_unique<LocalSalesController>(std::move(parts)))
-    {
-        QCoro::connect(controller_->initialize(), this, [] {});
-    }
-    ~SaleSessionHolder() override { QCoro::connect(controller_->close(), this, [] {}); }
-
-    LocalSalesController& controller() const { return *controller_; }
-
-private:
-    std::unique_ptr<LocalSalesController> controller_;
-};
 
 } // namespace
 

@@ -456,6 +456,10 @@
         <translation>La venta en curso tiene un pago con tarjeta aprobado por el terminal de tarjeta. Se conserva con la venta y se ofrece de nuevo cuando se inicie el terminal.</translation>
     </message>
     <message>
+        <source>The card terminal approved a refund in Returns, and no return has recorded it yet. The refund stays pending and is shown again in Returns when the terminal starts.</source>
+        <translation>El terminal de tarjeta aprobó un reembolso en Devoluciones y ninguna devolución lo ha registrado todavía. El reembolso sigue pendiente y se muestra de nuevo en Devoluciones cuando se inicie el terminal.</translation>
+    </message>
+    <message>
         <source>Close the terminal</source>
         <translation>Cerrar el terminal</translation>
     </message>

@@ -505,42 +505,109 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
-    // Closing the window while the sale holds an approved card payment asks first; without one,
-    // or with a yes, it closes.
+    // Closing the window while the sale holds an approved card payment, or the Returns section an
+    // approved card refund no return has recorded yet, asks first, naming what is held; without
+    // either, or with a yes, it closes.
     void closingWithAnApprovedCardPaymentAsksFirst_data()
     {
         QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("refundHeld");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<int>("asked");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("card held, kept open") << true << false << 1 << false;
-        QTest::newRow("card held, closed") << true << true << 1 << true;
-        QTest::newRow("no card") << false << false << 0 << true;
+        QTest::newRow("card held, kept open") << true << false << false << 1 << false;
+        QTest::newRow("card held, closed") << true << false << true << 1 << true;
+        QTest::newRow("refund held, kept open") << false << true << false << 1 << false;
+        QTest::newRow("refund held, closed") << false << true << true << 1 << true;
+        QTest::newRow("card and refund held") << true << true << false << 1 << false;
+        QTest::newRow("no card") << false << false << false << 0 << true;
     }
 
     void closingWithAnApprovedCardPaymentAsksFirst()
     {
         QFETCH(bool, held);
+        QFETCH(bool, refundHeld);
         QFETCH(bool, answer);
         QFETCH(int, asked);
         QFETCH(bool, closed);
         auto calls = std::make_shared<Calls>();
         DashboardServices services = standInServices(calls, keptSections);
         int questions = 0;
+        HeldCardMoney named;
         services.holdsApprovedCardPayment = [held](const DashboardSession&) { return held; };
-        services.confirmCloseWithCardPayment = [&](QWidget*) {
+        services.confirmCloseWithCardPayment = [&](QWidget*, const HeldCardMoney& money) {
             ++questions;
+            named = money;
             return answer;
         };
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new DashboardPage(everythingOn(), std::move(services)));
+        auto* page = new DashboardPage(everythingOn(), std::move(services));
+        layout->addWidget(page);
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The Returns page reports its approved refund; the cashier has moved on to another section.
+        page->select(DashboardSection::returns);
+        QVERIFY(calls->recovery.contains(DashboardSection::returns));
+        calls->recovery[DashboardSection::returns](refundHeld);
+        if (!refundHeld) page->select(DashboardSection::shiftManagement);
         QCOMPARE(window.close(), closed);
         QCOMPARE(questions, asked);
         QCOMPARE(window.isVisible(), !closed);
+        if (asked) {
+            QCOMPARE(named.salePayment, held);
+            QCOMPARE(named.returnRefund, refundHeld);
+        }
+    }
+
+    // The question names each kind of held card money, in English and in Spanish.
+    void theCloseQuestionNamesWhatIsHeld_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("refundHeld");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("unnamed");
+        const QString sale = QStringLiteral("The sale in progress holds a card payment");
+        const QString refund = QStringLiteral("The card terminal approved a refund in Returns, and no return has "
+                                              "recorded it yet. The refund stays pending");
+        QTest::newRow("sale") << "en" << true << false << QStringList{sale} << QStringList{refund};
+        QTest::newRow("refund") << "en" << false << true << QStringList{refund} << QStringList{sale};
+        QTest::newRow("both") << "en" << true << true << QStringList{sale, refund} << QStringList{};
+        QTest::newRow("refund, es") << "es" << false << true
+                                    << QStringList{QStringLiteral("El terminal de tarjeta aprobó un reembolso en "
+                                                                  "Devoluciones"),
+                                                   QStringLiteral("sigue pendiente")}
+                                    << QStringList{QStringLiteral("La venta en curso")};
+    }
+
+    void theCloseQuestionNamesWhatIsHeld()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, held);
+        QFETCH(bool, refundHeld);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, unnamed);
+        useLanguage(language);
+        QWidget parent;
+        parent.show();
+        QString shown;
+        QTimer::singleShot(0, &parent, [&] {
+            QWidget* box = nullptr;
+            QTRY_VERIFY((box = QApplication::activeModalWidget()));
+            QCOMPARE(box->objectName(), QStringLiteral("dashboard_close_confirm"));
+            for (QLabel* label : box->findChildren<QLabel*>())
+                shown += label->text() + QLatin1Char('\n');
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const bool answer = DashboardPage::askToCloseWithCardPayment(&parent, HeldCardMoney{held, refundHeld});
+        useLanguage(QStringLiteral("en"));
+        QVERIFY(!answer);
+        for (const QString& text : named)
+            QVERIFY2(shown.contains(text), qPrintable(shown));
+        for (const QString& text : unnamed)
+            QVERIFY2(!shown.contains(text), qPrintable(shown));
     }
 
     void signOutInCompactLayoutFollowsTheSameLock()

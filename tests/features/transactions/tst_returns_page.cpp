@@ -220,6 +220,41 @@ private slots:
         QVERIFY(!find(*page, QStringLiteral("return_process"))->isEnabled());
     }
 
+    // The dashboard makes the kept page, hidden, when it starts, which on a new terminal is before
+    // the first synchronisation brings the configuration and pay types; shown, the page has them.
+    void aPageShownAgainReadsTheConfigurationAndPayTypesAnew()
+    {
+        ReturnsFixture f;
+        const std::optional<TerminalSalesConfiguration> configuration = f.repository.configuration;
+        const QList<LocalPayType> payTypes = f.repository.payTypes;
+        QVERIFY(configuration && !payTypes.isEmpty());
+        f.repository.configuration.reset();
+        f.repository.payTypes.clear();
+        ReturnsPage page(f.parts(), f.dialogs);
+        page.resize(1280, 800);
+        settle();
+        const std::optional<ReturnsPageFailure> failure = page.controller().state().failure;
+        QVERIFY(failure && failure->kind == ReturnsPageFailure::Kind::configuration);
+
+        f.repository.configuration = configuration;
+        f.repository.payTypes = payTypes;
+        page.show();
+        settle();
+        QVERIFY(page.controller().state().configuration);
+        QCOMPARE(page.controller().state().payTypes, payTypes);
+        QVERIFY(!page.controller().state().failure);
+        QVERIFY(failureShown(page).isEmpty());
+
+        // A later failing read keeps what the page holds.
+        page.hide();
+        f.repository.configuration.reset();
+        page.show();
+        settle();
+        QVERIFY(page.controller().state().configuration);
+        QCOMPARE(page.controller().state().payTypes, payTypes);
+        QVERIFY(!page.controller().state().failure);
+    }
+
     void aCashRefundPostsPrintsTheNegativeInvoiceAndClearsTheForm()
     {
         ReturnsFixture f;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -277,19 +278,28 @@ void DashboardPage::signOut()
 
 bool DashboardPage::mayCloseWindow()
 {
-    // An approved card payment is kept with the sale and offered again at the next start, but the
-    // customer may be standing at the till: closing asks first.
-    if (!services_.holdsApprovedCardPayment || !services_.holdsApprovedCardPayment(session())) return true;
-    return !services_.confirmCloseWithCardPayment || services_.confirmCloseWithCardPayment(this);
+    // An approved card payment is kept with the sale and offered again at the next start, and an
+    // approved card refund stays pending in the Returns section until its return is recorded or
+    // released, but the customer may be standing at the till: closing asks first.
+    HeldCardMoney held;
+    held.salePayment = services_.holdsApprovedCardPayment && services_.holdsApprovedCardPayment(session());
+    held.returnRefund = state_.returnRecoveryPending;
+    if (!held.any()) return true;
+    return !services_.confirmCloseWithCardPayment || services_.confirmCloseWithCardPayment(this, held);
 }
 
-bool DashboardPage::askToCloseWithCardPayment(QWidget* parent)
+bool DashboardPage::askToCloseWithCardPayment(QWidget* parent, const HeldCardMoney& held)
 {
-    return askForConfirmation(
-        parent, ConfirmationQuestion{QStringLiteral("dashboard_close_confirm"), tr("Close the terminal?"),
-                                     tr("The sale in progress holds a card payment the card terminal approved. It "
-                                        "stays with the sale and is offered again when the terminal starts."),
-                                     tr("Close the terminal")});
+    QStringList message;
+    if (held.salePayment)
+        message << tr("The sale in progress holds a card payment the card terminal approved. It stays with the sale "
+                      "and is offered again when the terminal starts.");
+    if (held.returnRefund)
+        message << tr("The card terminal approved a refund in Returns, and no return has recorded it yet. The refund "
+                      "stays pending and is shown again in Returns when the terminal starts.");
+    return askForConfirmation(parent,
+                              ConfirmationQuestion{QStringLiteral("dashboard_close_confirm"), tr("Close the terminal?"),
+                                                   message.join(QStringLiteral("\n\n")), tr("Close the terminal")});
 }
 
 void DashboardPage::closeEvent(QCloseEvent* event)

@@ -57,11 +57,12 @@ public:
     // The question the terminal asks before signing out (the wiring's `confirmSignOut`): Enter and
     // Escape keep the cashier signed in.
     static bool askToSignOut(QWidget* parent);
-    // The question before the window closes while the sale holds an approved card payment.
-    static bool askToCloseWithCardPayment(QWidget* parent);
+    // The question before the window closes while the sale holds an approved card payment or the
+    // Returns section an approved card refund whose return is not recorded: it names each held.
+    static bool askToCloseWithCardPayment(QWidget* parent, const HeldCardMoney& held);
 
-    // Whether the window may close now: true unless the session holds an approved card payment and
-    // the cashier does not confirm.
+    // Whether the window may close now: true unless the session holds approved card money (a sale's
+    // tender, a return's refund) and the cashier does not confirm.
     bool mayCloseWindow();
 
 public slots:

@@ -31,6 +31,15 @@ public:
     virtual QObject* find(const QString& key) const = 0;
 };
 
+// Card money the terminal approved that no recorded document carries yet, as the window's close
+// question names it.
+struct HeldCardMoney {
+    bool salePayment = false;  // a tender of the sale in progress
+    bool returnRefund = false; // a refund the Returns section holds for a return not yet recorded
+
+    bool any() const { return salePayment || returnRefund; }
+};
+
 // What a page is made with.
 struct DashboardPageContext {
     // The access state of the dashboard stage: terminal, employee and shift are present.
@@ -55,8 +64,9 @@ struct DashboardServices {
     // Whether the session holds a card payment the terminal approved that no document carries yet
     // (the sale in progress); closing the window asks first while it does. None: it never does.
     std::function<bool(const DashboardSession& session)> holdsApprovedCardPayment;
-    // Asks the cashier to confirm closing the window while such a payment is held; true closes.
-    std::function<bool(QWidget* parent)> confirmCloseWithCardPayment;
+    // Asks the cashier to confirm closing the window while card money the terminal approved waits
+    // for its document (what `held` says); true closes.
+    std::function<bool(QWidget* parent, const HeldCardMoney& held)> confirmCloseWithCardPayment;
     // The synchronisation controller's configure(branch id, terminal row id): once, after the first
     // frame.
     std::function<void(qint64 branchId, qint64 terminalRowId)> configureSync;

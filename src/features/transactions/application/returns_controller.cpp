@@ -127,6 +127,14 @@ ReturnsPageFailure ReturnsController::workflowFailure(std::exception_ptr error, 
 QCoro::Task<> ReturnsController::initialize()
 {
     QPointer<ReturnsController> self(this);
+    co_await reloadConfiguration();
+    if (!self) co_return;
+    co_await loadHeldRefund();
+}
+
+QCoro::Task<> ReturnsController::reloadConfiguration()
+{
+    QPointer<ReturnsController> self(this);
     std::optional<TerminalSalesConfiguration> configuration;
     QList<LocalPayType> payTypes;
     bool loaded = false;
@@ -143,12 +151,14 @@ QCoro::Task<> ReturnsController::initialize()
     if (loaded) {
         next.configuration = std::move(configuration);
         next.payTypes = std::move(payTypes);
-        if (!next.refundsAllowed()) next.disposition = ReturnDisposition::creditNote;
-    } else {
+        // A pending command keeps the disposition it was made with.
+        if (!next.refundsAllowed() && !next.pendingCommand) next.disposition = ReturnDisposition::creditNote;
+        if (next.failure && next.failure->kind == Kind::configuration) next.failure.reset();
+    } else if (!next.configuration) {
+        // A reload that fails keeps what an earlier load brought.
         next.failure = plainFailure(Kind::configuration);
     }
     publish(std::move(next));
-    co_await loadHeldRefund();
 }
 
 QCoro::Task<> ReturnsController::loadHeldRefund()

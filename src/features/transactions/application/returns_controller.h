@@ -84,6 +84,10 @@ public:
     // Loads the terminal's configuration and pay types, and any approved card refund of a return
     // that an earlier session left unrecorded.
     QCoro::Task<> initialize();
+    // Loads the terminal's configuration and pay types again, keeping the ones held when that
+    // fails: a page kept from the dashboard's start was made before the first synchronisation
+    // brought them, and every synchronisation may change them.
+    QCoro::Task<> reloadConfiguration();
 
     void setInvoiceNumberText(const QString& text);
     void setAuthorisationCode(const QString& code);

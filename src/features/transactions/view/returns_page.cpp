@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -228,6 +229,12 @@ void ReturnsPage::render(const ReturnsPageState& state)
     lines_->render(state);
     action_->render(state);
     progress_->setVisible(state.busy);
+}
+
+void ReturnsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) QCoro::connect(controller_->reloadConfiguration(), this, [] {});
 }
 
 void ReturnsPage::search()

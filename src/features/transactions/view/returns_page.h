@@ -42,6 +42,11 @@ public:
     static QString failureText(const ReturnsPageFailure& failure);
     static QString noticeText(const ReturnsPageNotice& notice);
 
+protected:
+    // The page is kept while the cashier works elsewhere: each time it is shown again it reads the
+    // terminal's configuration and pay types anew.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render(const ReturnsPageState& state);
     void search();
