@@ -1,7 +1,8 @@
 // Transfers: the local copy of a sent transfer of 200 lines (the store's saveSentIbt: tag deletes,
 // a lookup and a write per row, the read-back) against bare prepared inserts of the same rows in
 // one transaction; and the history of 50,000 transfers paged from erp-sim through the real ERP
-// transfer client, with the process's peak memory.
+// transfer client, with the process's peak memory, against the same pages fetched by a bare
+// QNetworkAccessManager with each answer parsed and its items counted.
 
 #include "bench_support.h"
 #include "support/fixed_session_client.h"
@@ -17,10 +18,15 @@
 #include "erp-sim/ibt/ibt_state.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
 
@@ -175,6 +181,13 @@ struct Erp {
     }
 };
 
+// One erp-sim with the 50,000 transfers, shared by the history and its bare baseline.
+Erp& sharedErp()
+{
+    static Erp instance;
+    return instance;
+}
+
 QCoro::Task<qsizetype> loadHistory(HttpOnlineIbtRepository* repository)
 {
     try {
@@ -194,7 +207,7 @@ double peakMegabytes()
 
 void BM_LoadHistory50000(benchmark::State& state)
 {
-    static Erp erp;
+    Erp& erp = sharedErp();
     Database db;
     SqliteLocalIbtRepository store(*db.database);
     HttpOnlineIbtRepository repository(
@@ -213,14 +226,54 @@ void BM_LoadHistory50000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * historyTransfers);
 }
 
+// The same pages as the history reads them (1,000 transfers a page, until the total is reached),
+// each answer parsed and its items counted, and nothing more.
+QCoro::Task<qsizetype> bareHistoryPages(QNetworkAccessManager* manager, QNetworkRequest request)
+{
+    qsizetype read = 0;
+    for (int page = 1;; ++page) {
+        QUrl url = request.url();
+        url.setQuery(QStringLiteral("branchFromId=10&page=%1&pageSize=1000").arg(page));
+        request.setUrl(url);
+        QNetworkReply* reply = manager->get(request);
+        co_await reply;
+        const QByteArray answer = reply->readAll();
+        reply->deleteLater();
+        const auto json = nlohmann::ordered_json::parse(answer.constBegin(), answer.constEnd(), nullptr, false);
+        if (json.is_discarded() || !json.contains("items") || !json["items"].is_array()) co_return -1;
+        const auto items = json["items"].size();
+        read += static_cast<qsizetype>(items);
+        if (items == 0 || read >= json.value("total", qsizetype(0))) break;
+    }
+    co_return read;
+}
+
+void BM_BareHistoryPages(benchmark::State& state)
+{
+    Erp& erp = sharedErp();
+    QNetworkAccessManager manager;
+    const QNetworkRequest request =
+        bench::bareErpRequest(erp.thread.baseUrl(), QStringLiteral("/api/ibt/history"), erp.thread.caCertificate(),
+                              erp.accessToken);
+    for (auto _ : state) {
+        if (QCoro::waitFor(bareHistoryPages(&manager, request)) != historyTransfers) {
+            state.SkipWithError("the bare pages did not hold every transfer");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * historyTransfers);
+}
+
 BENCHMARK(BM_SaveSentIbt)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_BareInsertSameRows)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_LoadHistory50000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareHistoryPages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return valtora::bench::runWithRatios(argc, argv, {{"BM_SaveSentIbt", "BM_BareInsertSameRows", "<= 3"}});
+    return valtora::bench::runWithRatios(argc, argv, {{"BM_SaveSentIbt", "BM_BareInsertSameRows", "<= 3"},
+                                                  {"BM_LoadHistory50000", "BM_BareHistoryPages", "<= 2.5"}});
 }

@@ -160,8 +160,10 @@ BENCHMARK(BM_BareIndexedSelect)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
+    // The lookup counts every match and sorts them all by date before it cuts its page, as its two
+    // queries stand; those queries, not the mapping of 50 rows, are what the targets hold.
     return valtora::bench::runWithRatios(argc, argv,
-                                         {{"BM_LookupInvoicesPage0", "BM_BareIndexedSelect", "report"},
-                                          {"BM_LookupInvoicesPage100", "BM_BareIndexedSelect", "report"},
-                                          {"BM_CountOnly", "BM_BareIndexedSelect", "report"}});
+                                         {{"BM_LookupInvoicesPage0", "BM_BareIndexedSelect", "<= 8000"},
+                                          {"BM_LookupInvoicesPage100", "BM_BareIndexedSelect", "<= 9000"},
+                                          {"BM_CountOnly", "BM_BareIndexedSelect", "<= 3000"}});
 }

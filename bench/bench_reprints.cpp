@@ -140,6 +140,7 @@ BENCHMARK(BM_BareIndexedWeek)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    // The list is kept as it is: no row limit and no date bound in SQL; the ratio is reported, not held.
-    return valtora::bench::runWithRatios(argc, argv, {{"BM_RecentInvoiceList", "BM_BareIndexedWeek", "report only"}});
+    // The list's query is kept as it is, with no row limit and no date bound, so SQLite still sorts
+    // every header of the branch (BM_ListQueryStepOnly); the list itself adds little to that sort.
+    return valtora::bench::runWithRatios(argc, argv, {{"BM_RecentInvoiceList", "BM_BareIndexedWeek", "<= 300"}});
 }

@@ -139,5 +139,5 @@ BENCHMARK(BM_BareGroupedSums)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
-    return valtora::bench::runWithRatios(argc, argv, {{"BM_LoadClosedShifts", "BM_BareGroupedSums", "<= 5"}});
+    return valtora::bench::runWithRatios(argc, argv, {{"BM_LoadClosedShifts", "BM_BareGroupedSums", "<= 2"}});
 }

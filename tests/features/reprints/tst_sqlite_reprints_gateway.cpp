@@ -369,6 +369,28 @@ private slots:
             QVERIFY(await(gateway->list(kind, QStringLiteral("41"))).isEmpty());
     }
 
+    // The window is read from the date as written, whatever its shape; a row before the window is
+    // skipped before its amount is read, however long ago and however its date is written.
+    void recentInvoicesReadEveryDateShape()
+    {
+        addInvoice("LONG-AGO", "2025-01-10T09:00:00");
+        addInvoice("DAY-BEFORE-LATE", "2027-02-24T23:30:00-05:00");
+        addInvoice("DAY-BEFORE", "2027-02-24");
+        addInvoice("FIRST-DAY-OFFSET", "2027-02-25T01:00:00+05:30");
+        addInvoice("FIRST-DAY-UTC", "2027-02-25T20:00:00Z");
+        addInvoice("BLANK-LED", " 2027-02-26T10:00:00");
+        addInvoice("DATE-ONLY", "2027-03-01");
+        addInvoice("UNREADABLE", "yesterday");
+        addInvoice("SHORT", "2027-3-2");
+        db->exec("UPDATE invoice_header SET total_at = 'n/a' WHERE invoice_no IN ('LONG-AGO', 'DAY-BEFORE-LATE', "
+                 "'DAY-BEFORE', 'UNREADABLE', 'SHORT')");
+        const auto entries = await(gateway->list(ReprintKind::invoice, QString()));
+        QStringList numbers;
+        for (const ReprintEntry& entry : entries) numbers.append(entry.number);
+        QCOMPARE(numbers, QStringList({"DATE-ONLY", "FIRST-DAY-UTC", "FIRST-DAY-OFFSET", "BLANK-LED"}));
+        QCOMPARE(entries[1].date, QDateTime(QDate(2027, 2, 25), QTime(20, 0), Qt::UTC));
+    }
+
     void oneBadRowFailsTheList()
     {
         addInvoice("GOOD", "2027-03-03T09:00:00");

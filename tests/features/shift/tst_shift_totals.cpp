@@ -206,6 +206,45 @@ private slots:
         QCOMPARE(shifts[1].shiftNo, QStringLiteral("SFTJHB2Z-000039"));
     }
 
+    // The list reads only what a difference is made of; it must still be the difference of the
+    // shift's full totals, whatever else the shift holds.
+    void listsTheSameDifferenceAsTheReconciliation()
+    {
+        ShiftDatabase db;
+        SqliteLocalShiftRepository repository(db.database());
+        const QString closed = QStringLiteral("SFTJHB2Z-000040");
+        db.addShift(closed, "2024-02-29T18:00:00.000");
+        db.addInvoice(closed, "INV", "0.1", "0.01", "0.5");
+        db.addInvoice(closed, "INV", "0.2", "0.02");
+        db.addInvoice(closed, "RFD", "-30", "-3");
+        db.addInvoice(closed, "DRS", "500");
+        db.addInvoice(closed, "CNT", "20");
+        db.addInvoice(closed, "LBY", "1000", "130", "10", "700");
+        db.addInvoice(closed, "INV", "7", "1", "1", "0", 1);              // void
+        db.addInvoice(closed, "INV", "7", "1", "1", "0", 0, "P");         // not issued
+        db.addInvoice(closed, "INV", "7", "1", "1", "0", 0, "I", "2024"); // deleted
+        db.addInvoice(closed, "DRS", "not a number");
+        db.addTender(closed, "CA", "0.1");
+        db.addTender(closed, "CC", "40");
+        db.addTender(closed, "VCR", "6");
+        db.addTender(closed, "VCR", "4.5");
+        db.addTender(closed, "VCR", "50", "2024"); // deleted
+        db.addTender(closed, "ZZ", "1000");
+        db.addPayoutRow(closed, "12.5");
+        db.exec("UPDATE shift SET actual_cash = 100.1, actual_cc = '40', actual_cheque = 1, actual_voucher = 10.5, "
+                "actual_cn = 2, actual_eft = 3, actual_pay_out = 12.5, actual_debtor = 99 "
+                "WHERE shift_no = 'SFTJHB2Z-000040'");
+
+        const auto shifts = await(repository.loadClosedShifts(QStringLiteral("4321"), ShiftDatabase::registration()));
+        QCOMPARE(shifts.size(), 1);
+        const ShiftReconciliation reconciliation =
+            await(repository.reconcileShift(closed, ShiftDatabase::registration()));
+        // Counted 100.1 + 40 + 2 + 10.5 + 3 + 1 + 12.5 and debtor sales 500, less sales 490.3,
+        // vouchers 10.5 and the counted payout 12.5.
+        QCOMPARE(reconciliation.totals.difference, money("155.8"));
+        QCOMPARE(shifts[0].difference, reconciliation.totals.difference);
+    }
+
     void reconcilesOnlyOneClosedShiftOfTheTerminal()
     {
         ShiftDatabase db;

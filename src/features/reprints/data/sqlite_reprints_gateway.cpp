@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,28 @@ std::string utf8(const QString& value)
 void checkWindowOf(const Value& date, int days, const Clock& clock)
 {
     checkWindow(text(date), days, clock);
+}
+
+int columnIndex(const sqlite::Statement& statement, std::string_view name)
+{
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        if (statement.columnName(i) == name) return i;
+    }
+    throw std::logic_error("the list query has no column " + std::string(name));
+}
+
+// Whether a stored date is text that starts with a calendar date "yyyy-MM-dd" earlier than `day`
+// (written the same way). Text in any other shape is not judged here.
+bool writtenBefore(const Value& stored, const std::string& day)
+{
+    if (stored.type() != Value::Type::text) return false;
+    const std::string& written = stored.text();
+    if (written.size() < 10) return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? written[i] != '-' : (written[i] < '0' || written[i] > '9')) return false;
+    }
+    return written.compare(0, 10, day) < 0;
 }
 
 // Merges the entries of `fields` into the header; a later key replaces an earlier one.
@@ -513,17 +536,32 @@ public:
         return payload;
     }
 
+    // The list's query has no date bound, so on a till of some years it yields every document of
+    // the branch. Its rows are read as the statement steps rather than held whole, and a row written
+    // plainly before the window is passed over before its date is parsed; every other row takes the
+    // full reading, so the entries and their order are those of reading every row.
     QList<ReprintEntry> entries(std::string_view sql, const sqlite::Params& params, int days)
     {
         const QDate today = localToday(clock_);
+        // A day short of the window's first day: no time of day, zone or clock change moves a date
+        // written before it into the window.
+        const std::string passOverBefore = today.addDays(-days).toString(Qt::ISODate).toStdString();
+        auto statement = db_.prepare(sql);
+        statement.bindAll(params);
+        const int numberAt = columnIndex(statement, "number");
+        const int dateAt = columnIndex(statement, "date");
+        const int amountAt = columnIndex(statement, "amount");
+        const int descriptionAt = columnIndex(statement, "description");
         QList<ReprintEntry> found;
-        for (const Row& row : db_.query(sql, params)) {
-            const QString no = text(column(row, "number"));
+        while (statement.step()) {
+            const Value storedDate = statement.column(dateAt);
+            if (writtenBefore(storedDate, passOverBefore)) continue;
+            const QString no = text(statement.column(numberAt));
             if (no.isEmpty()) continue;
-            const auto date = readDate(text(column(row, "date")));
+            const auto date = readDate(text(storedDate));
             if (!date || !withinWindow(date->date(), today, days)) continue;
-            const Value& amount = column(row, "amount");
-            found.append(ReprintEntry{no, *date, text(column(row, "description")),
+            const Value amount = statement.column(amountAt);
+            found.append(ReprintEntry{no, *date, text(statement.column(descriptionAt)),
                                       amount.isNull() ? std::nullopt : std::optional<double>(realOf(amount))});
         }
         return found;

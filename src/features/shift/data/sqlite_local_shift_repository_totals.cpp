@@ -41,17 +41,7 @@ SELECT actual_cash, actual_cc, actual_cheque, actual_voucher, actual_cn, actual_
         const sqlite::Params params{shiftNo.toStdString()};
         ShiftTotals totals;
 
-        const auto actualRows = actuals_.query(params);
-        if (actualRows.empty()) throw ShiftNotOpenException();
-        const sqlite::Row& stored = actualRows.front();
-        totals.actuals = ShiftActuals{.cash = shift_row::amount(stored["actual_cash"]),
-                                      .card = shift_row::amount(stored["actual_cc"]),
-                                      .cheque = shift_row::amount(stored["actual_cheque"]),
-                                      .voucher = shift_row::amount(stored["actual_voucher"]),
-                                      .creditNote = shift_row::amount(stored["actual_cn"]),
-                                      .eft = shift_row::amount(stored["actual_eft"]),
-                                      .payout = shift_row::amount(stored["actual_pay_out"]),
-                                      .debtor = shift_row::amount(stored["actual_debtor"])};
+        totals.actuals = actuals(params);
 
         for (const auto& row : documents_.query(params)) {
             const std::string type = row["type"].toText().value_or(std::string());
@@ -80,7 +70,60 @@ SELECT actual_cash, actual_cc, actual_cheque, actual_voucher, actual_cn, actual_
         return totals;
     }
 
+    // The difference alone, as totals() computes it: the list of closed shifts shows nothing else,
+    // so of each shift it sums only the sales, debtor sales and voucher tenders the difference is
+    // made of, straight from the statements' rows.
+    Decimal difference(const QString& shiftNo)
+    {
+        const sqlite::Params params{shiftNo.toStdString()};
+        const ShiftActuals counted = actuals(params);
+
+        Decimal sales;
+        Decimal debtor;
+        stepOver(documents_, params, [&] {
+            const std::string type = documents_.column(0).toText().value_or(std::string());
+            if (type != "INV" && type != "RFD" && type != "DRS" && type != "CNT") return;
+            const Decimal total = shift_row::amount(documents_.column(1));
+            sales = sales + total;
+            if (type == "DRS") debtor = debtor + total;
+        });
+
+        Decimal voucher;
+        stepOver(tenders_, params, [&] {
+            if (tenders_.column(0).toText().value_or(std::string()) == "VCR")
+                voucher = voucher + shift_row::amount(tenders_.column(1));
+        });
+
+        return ShiftTotals::differenceOf(counted, sales, voucher, debtor);
+    }
+
 private:
+    // The counted amounts stored at the close; an open shift's are still NULL and read as 0.
+    ShiftActuals actuals(const sqlite::Params& params)
+    {
+        const auto actualRows = actuals_.query(params);
+        if (actualRows.empty()) throw ShiftNotOpenException();
+        const sqlite::Row& stored = actualRows.front();
+        return ShiftActuals{.cash = shift_row::amount(stored["actual_cash"]),
+                            .card = shift_row::amount(stored["actual_cc"]),
+                            .cheque = shift_row::amount(stored["actual_cheque"]),
+                            .voucher = shift_row::amount(stored["actual_voucher"]),
+                            .creditNote = shift_row::amount(stored["actual_cn"]),
+                            .eft = shift_row::amount(stored["actual_eft"]),
+                            .payout = shift_row::amount(stored["actual_pay_out"]),
+                            .debtor = shift_row::amount(stored["actual_debtor"])};
+    }
+
+    template <typename Read>
+    static void stepOver(sqlite::Statement& statement, const sqlite::Params& params, Read read)
+    {
+        statement.reset();
+        statement.clearBindings();
+        statement.bindAll(params);
+        while (statement.step()) read();
+        statement.reset();
+    }
+
     static Decimal* tenderOf(ShiftTotals* totals, std::string_view payType)
     {
         if (payType == "CA") return &totals->cash;
@@ -126,7 +169,7 @@ QList<ClosedShiftSummary> SqliteLocalShiftRepository::closedShifts(const QString
     for (const LocalShift& shift : readClosedShifts(terminal)) {
         summaries.append(ClosedShiftSummary{.shiftNo = shift.shiftNo,
                                             .endTime = shift.endTime.value_or(QDateTime()),
-                                            .difference = reader.totals(shift.shiftNo).difference});
+                                            .difference = reader.difference(shift.shiftNo)});
     }
     return summaries;
 }
