@@ -160,6 +160,9 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
                 .transactionIds = [self]() { return self->tillPorts().newTransactionId(); },
             });
+            // Kept from the start too: card approvals of a lay-by operation left unrecorded before a
+            // restart hold the dashboard until a supervisor releases them.
+            services.keptFromStart.append(DashboardSection::laybyPayments);
         }
         return new DashboardPage(state, std::move(services));
     };

@@ -1122,6 +1122,46 @@
         <source>Confirm</source>
         <translation>Confirmar</translation>
     </message>
+    <message>
+        <source>The supervisor code does not allow releasing lay-by card approvals.</source>
+        <translation>El código de supervisor no permite liberar las aprobaciones de tarjeta de ventas a plazo.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the refund of the card charge. Nothing was released.</source>
+        <translation>El terminal de tarjeta no aprobó el reembolso del cobro con tarjeta. No se liberó nada.</translation>
+    </message>
+    <message>
+        <source>The card approvals were released.</source>
+        <translation>Las aprobaciones de tarjeta se liberaron.</translation>
+    </message>
+    <message>
+        <source>Card refund %1 of lay-by %2: %3</source>
+        <translation>Reembolso con tarjeta %1 de la venta a plazo %2: %3</translation>
+    </message>
+    <message>
+        <source>Card charge %1 of lay-by %2: %3</source>
+        <translation>Cobro con tarjeta %1 de la venta a plazo %2: %3</translation>
+    </message>
+    <message>
+        <source>Release card approval</source>
+        <translation>Liberar aprobación de tarjeta</translation>
+    </message>
+    <message>
+        <source>Card approvals of a lay-by operation that ERP did not record were kept before the terminal restarted. Check the lay-by&apos;s ERP payment history with a supervisor; a supervisor can release them, and card charges are refunded on the card terminal first.</source>
+        <translation>Antes de que el terminal se reiniciara se guardaron aprobaciones de tarjeta de una operación a plazo que ERP no registró. Revise con un supervisor el historial de pagos de ERP de la venta a plazo; un supervisor puede liberarlas, y los cobros con tarjeta se reembolsan antes en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>Release the card approval</source>
+        <translation>Liberar la aprobación de tarjeta</translation>
+    </message>
+    <message>
+        <source>ERP did not record the lay-by operation these card approvals belong to. Card charges are refunded on the card terminal before they are released.</source>
+        <translation>ERP no registró la operación a plazo de estas aprobaciones de tarjeta. Los cobros con tarjeta se reembolsan en el terminal de tarjeta antes de liberarlos.</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Liberar</translation>
+    </message>
 </context>
 <context>
     <name>valtora::LocalEmployeeLoginPage</name>

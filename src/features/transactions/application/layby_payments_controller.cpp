@@ -7,6 +7,7 @@
 #include "features/sync/application/external_sync_status.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
+#include "till/pos_functions.h"
 
 #include <QPointer>
 
@@ -35,6 +36,11 @@ void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
 {
     results.removeIf([invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; });
 }
+
+// A release the supervisor's code does not grant.
+struct LaybyReleaseRefused {};
+// The card terminal did not give an approved card charge back.
+struct ChargeRefundRefused {};
 
 // The refusal when the screen went away while its tender dialog was open.
 QCoro::Task<std::optional<LaybyPageMessage>> refusedWithoutPage()
@@ -164,6 +170,8 @@ QCoro::Task<> LaybyPaymentsController::start()
         if (!self) co_return;
         state_.configuration = std::move(configuration);
         state_.payTypes = std::move(payTypes);
+        co_await loadHeldEvidence(QString());
+        if (!self) co_return;
         co_await requireOnline();
         if (!self) co_return;
     } catch (...) {
@@ -172,6 +180,8 @@ QCoro::Task<> LaybyPaymentsController::start()
     }
     state_.busy = false;
     publish();
+    // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
+    if (state_.recovered()) reportRecoveryPending();
 }
 
 void LaybyPaymentsController::setSearchText(const QString& text)
@@ -260,13 +270,16 @@ QCoro::Task<std::optional<LaybyPageMessage>> LaybyPaymentsController::checkBefor
         state_.selected = loaded;
         publish();
         if (loaded.isActive() && amount <= loaded.balance) co_return std::nullopt;
-        state_.failure = message(Kind::amountsNoLongerValid);
+        const LaybyPageMessage refusal = message(Kind::amountsNoLongerValid);
+        state_.failure = refusal;
         publish();
-        co_return state_.failure;
+        co_return refusal;
     } catch (...) {
         if (!self) co_return message(Kind::generic);
         recordFailure(std::current_exception(), invoiceHeaderId);
-        co_return state_.failure;
+        // A copy: co_return moves from what it is given.
+        const std::optional<LaybyPageMessage> refusal = state_.failure;
+        co_return refusal;
     }
 }
 
@@ -340,8 +353,23 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     if (const LaybyActionCommandRef refund = state_.pendingRefund()) {
         co_await requireOnline();
         if (!self) co_return;
-        LaybyActionResult result = co_await parts_.workflow.refund(refund);
+        state_.pendingRefused = false;
+        std::optional<LaybyActionResult> answered;
+        std::exception_ptr refused;
+        try {
+            answered = co_await parts_.workflow.refund(refund);
+        } catch (const LaybyRejectedException&) {
+            refused = std::current_exception();
+        }
         if (!self) co_return;
+        if (refused) {
+            co_await loadHeldEvidence(pendingRefundUuid_);
+            if (!self) co_return;
+            state_.pendingRefused = true;
+            std::rethrow_exception(refused);
+        }
+        LaybyActionResult result = std::move(*answered);
+        state_.heldEvidence.clear();
         state_.pendingRefundCommand.reset();
         const QString uuid = std::exchange(pendingRefundUuid_, QString());
         if (!uuid.isEmpty()) co_await parts_.evidenceStore.release(uuid);
@@ -353,8 +381,23 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     if (!payment) co_return;
     co_await requireOnline();
     if (!self) co_return;
-    LaybyPaymentResult result = co_await parts_.workflow.postPayment(payment);
+    state_.pendingRefused = false;
+    std::optional<LaybyPaymentResult> answered;
+    std::exception_ptr refused;
+    try {
+        answered = co_await parts_.workflow.postPayment(payment);
+    } catch (const LaybyRejectedException&) {
+        refused = std::current_exception();
+    }
     if (!self) co_return;
+    if (refused) {
+        co_await loadHeldEvidence(pendingPaymentUuid_);
+        if (!self) co_return;
+        state_.pendingRefused = true;
+        std::rethrow_exception(refused);
+    }
+    const LaybyPaymentResult result = std::move(*answered);
+    state_.heldEvidence.clear();
     state_.pendingPaymentCommand.reset();
     const QString uuid = std::exchange(pendingPaymentUuid_, QString());
     state_.lastPaymentCommand = payment;
@@ -480,11 +523,109 @@ void LaybyPaymentsController::cancelPending()
     if (state_.busy || !state_.canCancelPending()) return;
     state_.pendingPaymentCommand.reset();
     pendingPaymentUuid_.clear();
+    state_.pendingRefused = false;
+    state_.heldEvidence.clear();
     state_.selected.reset();
     state_.history.clear();
     state_.failure.reset();
     publish();
     reportRecoveryPending();
+}
+
+// ---- Held card approvals --------------------------------------------------------------------------
+
+QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    QList<PendingCardEvidence> pending;
+    try {
+        pending = co_await parts_.evidenceStore.pending(parts_.terminal.id);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the pending lay-by card approvals failed.";
+        co_return;
+    }
+    if (!self) co_return;
+    QList<PendingCardEvidence> held;
+    for (const PendingCardEvidence& evidence : pending) {
+        const bool lay = evidence.kind == PendingCardCommandKind::laybyInstalment ||
+                         evidence.kind == PendingCardCommandKind::laybyRefund;
+        if (lay && (commandUuid.isEmpty() || evidence.commandUuid == commandUuid)) held.append(evidence);
+    }
+    state_.heldEvidence = held;
+    publish();
+}
+
+QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
+{
+    if (!state_.mayRelease()) co_return false;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    bool released = false;
+    try {
+        try {
+            co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
+        } catch (...) {
+            throw LaybyReleaseRefused();
+        }
+        if (!self) co_return false;
+        // The customer paid these charges for a payment the ERP never recorded: they are given back
+        // on the card terminal before anything is forgotten, one at a time, so that a charge whose
+        // refund was approved is never refunded again.
+        while (!state_.heldEvidence.isEmpty()) {
+            const PendingCardEvidence evidence = state_.heldEvidence.first();
+            if (evidence.kind == PendingCardCommandKind::laybyInstalment) {
+                const std::optional<QString> host =
+                    state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+                if (!host || host->trimmed().isEmpty()) throw ChargeRefundRefused();
+                CardPaymentEvidence answer;
+                try {
+                    answer =
+                        co_await parts_.cardTerminal.refund(evidence.amount, *host, parts_.transactionIdGenerator());
+                } catch (...) {
+                    throw ChargeRefundRefused();
+                }
+                if (!self) co_return false;
+                if (answer.isoResponseCode != QLatin1String("00")) throw ChargeRefundRefused();
+                qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                         << "of an unrecorded lay-by payment was refunded as" << answer.transactionId;
+            }
+            state_.heldEvidence.removeFirst();
+            publish();
+            if (std::none_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
+                             [&evidence](const PendingCardEvidence& other) {
+                                 return other.commandUuid == evidence.commandUuid;
+                             }))
+                co_await parts_.evidenceStore.release(evidence.commandUuid);
+            if (!self) co_return false;
+            qCInfo(logging::returns) << "A supervisor released the lay-by card approval"
+                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
+        }
+        state_.pendingPaymentCommand.reset();
+        state_.pendingRefundCommand.reset();
+        pendingPaymentUuid_.clear();
+        pendingRefundUuid_.clear();
+        state_.pendingRefused = false;
+        state_.selected.reset();
+        state_.history.clear();
+        state_.notice = message(Kind::released);
+        released = true;
+    } catch (const LaybyReleaseRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::releaseCodeRefused);
+    } catch (const ChargeRefundRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::chargeRefundRefused);
+    } catch (...) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::generic);
+    }
+    state_.busy = false;
+    publish();
+    reportRecoveryPending();
+    co_return released;
 }
 
 // ---- Refund and expiry ----------------------------------------------------------------------------

@@ -46,12 +46,15 @@ struct LaybyPageMessage {
         refundableChanged,
         paymentSavedReloadFailed,
         paymentSavedPrintFailed,
+        releaseCodeRefused,
+        chargeRefundRefused,
         // Notices.
         paymentSaved, // detail: the payment number
         laybyUpdated,
         savedNotRefreshed,
         refunded, // detail: the refunded amount as screen money, empty when the ERP named none
         expired,
+        released,
     };
     Kind kind = Kind::generic;
     QString detail;
@@ -82,10 +85,23 @@ struct LaybyPaymentsPageState {
     LaybyPaymentCommandRef lastPaymentCommand;
     std::optional<LaybyPaymentResult> lastPaymentResult;
     QSet<qint64> blockedInvoiceIds;
+    // The ERP refused the pending command's last submission (an unknown outcome never sets it).
+    bool pendingRefused = false;
+    // The card approvals kept for the pending command once the ERP refused it, or, with no command,
+    // those an earlier session left behind: only a supervisor's release ends them.
+    QList<PendingCardEvidence> heldEvidence;
 
     LaybyPaymentCommandRef pendingPayment() const;
     LaybyActionCommandRef pendingRefund() const;
-    bool hasPending() const { return pendingPayment() || pendingRefund(); }
+    // Card approvals of an earlier session whose command was lost with it.
+    bool recovered() const { return !pendingPaymentCommand && !pendingRefundCommand && !heldEvidence.isEmpty(); }
+    bool hasPending() const { return pendingPayment() || pendingRefund() || recovered(); }
+    // A supervisor may release the held approvals: after a refusal, or those of an earlier session.
+    bool mayRelease() const
+    {
+        return !busy && !heldEvidence.isEmpty() &&
+               (recovered() || (pendingRefused && (pendingPayment() || pendingRefund())));
+    }
     bool selectedUnknown() const { return selected && blockedInvoiceIds.contains(selected->invoiceHeaderId); }
     // A pending payment none of whose tenders is a card the terminal approved.
     bool canCancelPending() const;
@@ -158,6 +174,9 @@ public:
     QCoro::Task<> retry(ReprintLabels labels);
     void cancelPending();
     QCoro::Task<> printAgain(ReprintLabels labels);
+    // A supervisor releases the held card approvals: each approved card charge is refunded on the
+    // card terminal first; true once every approval was released and the pending command dropped.
+    QCoro::Task<bool> releaseHeld(QString supervisorCode);
 
 signals:
     void stateChanged(const valtora::LaybyPaymentsPageState& state);
@@ -176,6 +195,7 @@ private:
     QCoro::Task<std::optional<LocalSalePayment>> captureCardRefund(LaybyActionCommandRef command,
                                                                    LaybyPaymentsAsks asks);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
+    QCoro::Task<> loadHeldEvidence(QString commandUuid);
 
     LaybyPaymentsControllerParts parts_;
     LaybyPaymentsPageState state_;

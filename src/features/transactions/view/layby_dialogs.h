@@ -34,6 +34,9 @@ public:
     // The card refund's tender for the refundable amount.
     virtual QCoro::Task<std::optional<RefundCaptureAnswer>> captureCardRefund(QWidget* parent,
                                                                               RefundCaptureRequest request) = 0;
+    // A supervisor's code to release the held card approvals `held`, asked in a confirmation that
+    // shows each approval's amount, card terminal transaction and lay-by.
+    virtual QCoro::Task<std::optional<QString>> releaseHeld(QWidget* parent, QList<PendingCardEvidence> held) = 0;
 };
 
 // The terminal's modal dialogs; the tender dialog works with `services`' parts, which outlive them.

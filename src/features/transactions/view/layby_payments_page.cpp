@@ -68,8 +68,26 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
         return tr("The lay-by was refunded and voided.");
     case Kind::expired:
         return tr("The lay-by was expired and voided.");
+    case Kind::releaseCodeRefused:
+        return tr("The supervisor code does not allow releasing lay-by card approvals.");
+    case Kind::chargeRefundRefused:
+        return tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
+    case Kind::released:
+        return tr("The card approvals were released.");
     }
     return {};
+}
+
+QString LaybyPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
+{
+    QStringList lines;
+    for (const PendingCardEvidence& evidence : held) {
+        const QString line = evidence.kind == PendingCardCommandKind::laybyRefund
+                                 ? tr("Card refund %1 of lay-by %2: %3")
+                                 : tr("Card charge %1 of lay-by %2: %3");
+        lines.append(line.arg(evidence.terminalTransactionId, evidence.reference, laybyScreenMoney(evidence.amount)));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDialogs& dialogs,
@@ -122,8 +140,16 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     cancelButton_->setObjectName(QStringLiteral("layby_cancel_pending"));
     setButtonVariant(cancelButton_, CompanyButtonVariant::outlined);
     pendingRow->addWidget(cancelButton_);
+    releaseButton_ = new QPushButton(tr("Release card approval"));
+    releaseButton_->setObjectName(QStringLiteral("layby_release"));
+    setButtonVariant(releaseButton_, CompanyButtonVariant::outlined);
+    pendingRow->addWidget(releaseButton_);
     pendingRow->addStretch(1);
     column->addLayout(pendingRow);
+    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
+    heldDetails_->setObjectName(QStringLiteral("layby_held_details"));
+    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(heldDetails_);
 
     // 6. Printing again.
     printButton_ = new QPushButton(tr("Print lay-by documents"));
@@ -214,6 +240,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
             [this] { QCoro::connect(controller_->runAction(false, asks()), this, [] {}); });
     connect(retryButton_, &QPushButton::clicked, this,
             [this] { QCoro::connect(controller_->retry(reprintLabels(AppLocalizations::of())), this, [] {}); });
+    connect(releaseButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::releaseHeld);
     connect(cancelButton_, &QPushButton::clicked, controller, &LaybyPaymentsController::cancelPending);
     connect(printButton_, &QPushButton::clicked, this,
             [this] { QCoro::connect(controller_->printAgain(reprintLabels(AppLocalizations::of())), this, [] {}); });
@@ -263,8 +290,13 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     const bool payment = state.pendingPayment() != nullptr;
     const bool pending = state.hasPending();
     pendingNotice_->setVisible(pending);
-    retryButton_->setVisible(pending);
-    if (pending) {
+    retryButton_->setVisible(payment || state.pendingRefund());
+    if (state.recovered()) {
+        pendingNotice_->setMessage(
+            tr("Card approvals of a lay-by operation that ERP did not record were kept before the terminal "
+               "restarted. Check the lay-by's ERP payment history with a supervisor; a supervisor can release them, "
+               "and card charges are refunded on the card terminal first."));
+    } else if (pending) {
         pendingNotice_->setMessage(
             payment ? tr("The captured payment has not been confirmed by ERP. Retry submission using the same payment; "
                          "do not charge the customer again.")
@@ -274,6 +306,10 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     }
     retryButton_->setEnabled(!state.busy);
     cancelButton_->setVisible(state.canCancelPending());
+    releaseButton_->setVisible(state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty()));
+    releaseButton_->setEnabled(state.mayRelease());
+    heldDetails_->setVisible(releaseButton_->isVisibleTo(this));
+    heldDetails_->setText(heldDetails(state.heldEvidence));
     cancelButton_->setEnabled(!state.busy);
     printButton_->setVisible(state.lastPaymentCommand != nullptr);
     printButton_->setEnabled(!state.busy);
@@ -325,6 +361,24 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     refundButton_->setEnabled(state.actionable());
     expireButton_->setEnabled(state.actionable());
     progress_->setVisible(state.busy && !state.dialogOpen);
+}
+
+namespace {
+
+QCoro::Task<> askAndRelease(QPointer<LaybyPaymentsPage> page, LaybyDialogs* dialogs, QList<PendingCardEvidence> held)
+{
+    const std::optional<QString> code = co_await dialogs->releaseHeld(page.data(), held);
+    if (!page || !code) co_return;
+    co_await page->controller().releaseHeld(*code);
+}
+
+} // namespace
+
+void LaybyPaymentsPage::releaseHeld()
+{
+    if (!controller_->state().mayRelease()) return;
+    QCoro::connect(askAndRelease(QPointer<LaybyPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence), this,
+                   [] {});
 }
 
 } // namespace valtora

@@ -37,9 +37,12 @@ public:
 
     // The message's text in the active language.
     static QString messageText(const LaybyPageMessage& message);
+    // The held card approvals, one line each, in the active language.
+    static QString heldDetails(const QList<PendingCardEvidence>& held);
 
 private:
     void render(const LaybyPaymentsPageState& state);
+    void releaseHeld();
     LaybyPaymentsAsks asks();
 
     LaybyPaymentsController* controller_;
@@ -54,6 +57,8 @@ private:
     OperationsNotice* pendingNotice_;
     QPushButton* retryButton_;
     QPushButton* cancelButton_;
+    QPushButton* releaseButton_;
+    QLabel* heldDetails_;
     QPushButton* printButton_;
     OperationsEmptyState* emptyState_;
     OperationsTable* results_;

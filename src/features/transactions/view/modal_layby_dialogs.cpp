@@ -121,6 +121,21 @@ public:
         co_return answer;
     }
 
+    QCoro::Task<std::optional<QString>> releaseHeld(QWidget* parent, QList<PendingCardEvidence> held) override
+    {
+        SupervisorCodeRequest request;
+        request.title = LaybyPaymentsPage::tr("Release the card approval");
+        request.prompt =
+            LaybyPaymentsPage::tr("ERP did not record the lay-by operation these card approvals belong to. "
+                                  "Card charges are refunded on the card terminal before they are "
+                                  "released.") +
+            QStringLiteral("\n\n") + LaybyPaymentsPage::heldDetails(held);
+        request.confirmText = LaybyPaymentsPage::tr("Release");
+        request.emptyCodeError = LaybyPaymentsPage::tr("Enter a valid supervisor authorisation code.");
+        request.keys.dialog = QStringLiteral("layby_release_dialog");
+        co_return co_await SupervisorCodeDialog::ask(parent, std::move(request));
+    }
+
 private:
     std::shared_ptr<TransactionPaymentServices> services_;
 };

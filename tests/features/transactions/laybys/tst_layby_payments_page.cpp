@@ -34,6 +34,11 @@ namespace {
 
 class ScriptedLaybyDialogs final : public LaybyDialogs {
 public:
+    // Where an approved terminal card tender is kept, as the tender dialog keeps it.
+    PendingCardEvidenceStore* store = nullptr;
+    std::deque<std::optional<QString>> releaseCodes;
+    QList<QList<PendingCardEvidence>> releaseAsked;
+
     std::deque<std::optional<QList<LocalSalePayment>>> instalments;
     QList<LaybyInstalmentRequest> instalmentRequests;
     std::deque<std::optional<QString>> codes;
@@ -45,7 +50,27 @@ public:
                                                                           LaybyInstalmentRequest request) override
     {
         instalmentRequests.append(request);
-        co_return take(instalments);
+        std::optional<QList<LocalSalePayment>> tenders = take(instalments);
+        if (store && tenders) {
+            for (const LocalSalePayment& tender : *tenders) {
+                if (!tender.isApprovedTerminalCard()) continue;
+                PendingCardEvidence evidence;
+                evidence.kind = PendingCardCommandKind::laybyInstalment;
+                evidence.commandUuid = request.commandUuid;
+                evidence.terminalTransactionId = tender.cardEvidence->transactionId;
+                evidence.amount = tender.amount;
+                evidence.reference = request.reference;
+                evidence.shiftNo = request.shiftNo;
+                evidence.terminalId = request.terminalId;
+                co_await store->keep(evidence);
+            }
+        }
+        co_return tenders;
+    }
+    QCoro::Task<std::optional<QString>> releaseHeld(QWidget*, QList<PendingCardEvidence> held) override
+    {
+        releaseAsked.append(held);
+        co_return take(releaseCodes);
     }
     QCoro::Task<std::optional<QString>> authorise(QWidget*, bool) override { co_return take(codes); }
     QCoro::Task<std::optional<LocalPayType>> refundType(QWidget*, QList<LocalPayType> options) override
@@ -95,7 +120,11 @@ public:
         held.append(evidence);
         co_return;
     }
-    QCoro::Task<QList<PendingCardEvidence>> pending(qint64) override { co_return held; }
+    QCoro::Task<QList<PendingCardEvidence>> pending(qint64) override
+    {
+        QList<PendingCardEvidence> copy = held; // co_return moves from what it is given
+        co_return copy;
+    }
     QCoro::Task<> release(QString uuid) override
     {
         held.removeIf([&uuid](const PendingCardEvidence& e) { return e.commandUuid == uuid; });
@@ -139,6 +168,7 @@ class TestLaybyPaymentsPage : public QObject {
     ScriptedLaybyDialogs dialogs_;
     std::unique_ptr<LaybyPaymentsPage> page_;
     QList<bool> reported_;
+    QList<CardTerminalSimRequest> terminalRequests_;
     int uuids_ = 0;
     qint64 khumalo_ = 0;
 
@@ -226,12 +256,33 @@ class TestLaybyPaymentsPage : public QObject {
 
     int posts(QLatin1StringView route) { return conn_->count(Method::Post, route); }
 
+    int terminalRefunds()
+    {
+        int refunds = 0;
+        for (const CardTerminalSimRequest& request : terminalRequests_)
+            if (request.transactionType == QLatin1String("REFUND")) ++refunds;
+        return refunds;
+    }
+
+    void refuseACardInstalment()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(evidence_.held.size(), 1);
+    }
+
 private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(
             QStringLiteral("valtora_pos.api.warning=false\nvaltora_pos.returns.warning=false"));
         QVERIFY(terminalSim_.listen());
+        connect(&terminalSim_, &CardTerminalSim::requestReceived, this,
+                [this](const CardTerminalSimRequest& request) { terminalRequests_.append(request); });
         terminal_ = std::make_unique<KavoCardPaymentTerminal>(terminalSim_.port(), std::chrono::milliseconds(5000),
                                                               std::chrono::milliseconds(5000));
     }
@@ -256,7 +307,11 @@ private slots:
         printer_ = RecordingReprintPrinter();
         evidence_.held.clear();
         dialogs_ = ScriptedLaybyDialogs();
+        dialogs_.store = &evidence_;
+        terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::approved());
         reported_.clear();
+        terminalRequests_.clear();
+        repository_.supervisorCode = QStringLiteral("4826");
         uuids_ = 0;
     }
 
@@ -537,6 +592,107 @@ private slots:
                  true);
         QVERIFY(evidence_.held.isEmpty());
         QCOMPARE(reported_.last(), false);
+    }
+
+    // ---- A card charged or refunded for an operation the ERP refused has a way out ----------------
+
+    void aRefusedCardInstalmentIsReleasedOnceItsChargeIsRefunded()
+    {
+        refuseACardInstalment();
+        QVERIFY(available(QStringLiteral("layby_release")));
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QCOMPARE(terminalRequests_.last().amount.isEmpty(), false);
+        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(!state().pendingPaymentCommand);
+        QCOMPARE(notice(QStringLiteral("layby_notice")), QStringLiteral("The card approvals were released."));
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
+        QCOMPARE(posts(routes::laybyPayment), 1);
+    }
+
+    void aChargeWhoseRefundIsDeclinedStaysHeld()
+    {
+        refuseACardInstalment();
+        terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::declined());
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QCOMPARE(evidence_.held.size(), 1);
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(
+            notice(QStringLiteral("layby_failure")),
+            QStringLiteral("The card terminal did not approve the refund of the card charge. Nothing was released."));
+        QVERIFY(available(QStringLiteral("layby_retry")));
+        QVERIFY(available(QStringLiteral("layby_release")));
+    }
+
+    void aWrongCodeReleasesNothing()
+    {
+        refuseACardInstalment();
+        repository_.supervisorCode = QStringLiteral("9999");
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 0);
+        QCOMPARE(evidence_.held.size(), 1);
+        QVERIFY(state().pendingPaymentCommand);
+    }
+
+    void anUnknownOutcomeIsNeverReleased()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(!shown(QStringLiteral("layby_release")));
+        QVERIFY(!state().mayRelease());
+        QCOMPARE(evidence_.held.size(), 1);
+    }
+
+    // A card refund the terminal approved and the ERP refused: the customer holds the money, so the
+    // release forgets the approval without touching the card again.
+    void aRefusedTerminalCardRefundIsReleasedWithoutTheTerminal()
+    {
+        repository_.payTypes = {card(), cash()};
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyRefund, ErpSimFault::respond(400));
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        dialogs_.cardRefunds = {RefundCaptureAnswer{2, dec("500"), QString(), CardCaptureMode::terminal}};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(terminalRefunds(), 1);
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(!state().pendingRefundCommand);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    void aRestartOpensTheHeldApprovalPending()
+    {
+        PendingCardEvidence kept;
+        kept.kind = PendingCardCommandKind::laybyInstalment;
+        kept.commandUuid = QStringLiteral("uuid-before-restart");
+        kept.terminalTransactionId = QStringLiteral("ct-0009");
+        kept.amount = dec("100");
+        kept.reference = QStringLiteral("LBRB000301");
+        kept.terminalId = terminal().id;
+        evidence_.held = {kept};
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        QVERIFY(!shown(QStringLiteral("layby_retry")));
+        QVERIFY(find<QLabel>(page(), QStringLiteral("layby_held_details"))->text().contains(QStringLiteral("ct-0009")));
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QVERIFY(evidence_.held.isEmpty());
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
     }
 };
 
