@@ -3,6 +3,7 @@
 #include "app/app_state_observer.h"
 #include "app/barcode_services.h"
 #include "app/ibt_services.h"
+#include "app/layby_services.h"
 #include "app/money_workflows.h"
 #include "app/operations_report_services.h"
 #include "app/operations_services.h"
@@ -147,6 +148,21 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .creditNotePrinter = [self]() -> CreditNotePrinter& { return self->tillPorts().creditNotePrinter(); },
             });
             services.keptFromStart.append(DashboardSection::returns);
+            services.pages[DashboardSection::laybyPayments] = makeLaybyPageFactory({
+                .workflow = [self]() -> LaybyPaymentWorkflow& { return self->moneyWorkflows().laybyPaymentWorkflow(); },
+                .evidenceStore = [self]() -> PendingCardEvidenceStore& {
+                    return self->moneyWorkflows().pendingCardEvidence();
+                },
+                .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
+                .syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
+                .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
+                .creditNotes = [self]() -> CreditNoteService& { return self->tillPorts().creditNotes(); },
+                .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
+                .transactionIds = [self]() { return self->tillPorts().newTransactionId(); },
+            });
+            // Kept from the start too: card approvals of a lay-by operation left unrecorded before a
+            // restart hold the dashboard until a supervisor releases them.
+            services.keptFromStart.append(DashboardSection::laybyPayments);
         }
         return new DashboardPage(state, std::move(services));
     };

@@ -10,6 +10,7 @@ inline constexpr int confirmTransfer = 2;  // confirming a received transfer (ch
 inline constexpr int returnSale = 5;       // an online return (checked by the ERP)
 inline constexpr int reprintShiftSlip = 7; // reprinting a shift close or a payout slip
 inline constexpr int reprintDocument = 8;  // reprinting any other document
+inline constexpr int laybyAction = 10;     // refunding or expiring a lay-by, releasing its card approvals
 inline constexpr int sendTransfer = 12;    // sending a transfer (checked by the ERP)
 inline constexpr int payout = 16;          // a payout from the till
 inline constexpr int reconcileShifts = 17; // listing and reconciling the terminal's closed shifts

@@ -446,6 +446,13 @@
     </message>
 </context>
 <context>
+    <name>valtora::DashboardOverview</name>
+    <message>
+        <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
+        <translation>Los datos se guardan en SQLite local. La sincronización se gestiona externamente.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::DashboardPage</name>
     <message>
         <source>Close the terminal?</source>
@@ -470,13 +477,6 @@
     <message>
         <source>Sign out of this terminal?</source>
         <translation>¿Desea cerrar la sesión en este terminal?</translation>
-    </message>
-</context>
-<context>
-    <name>valtora::DashboardOverview</name>
-    <message>
-        <source>Data is stored in local SQLite. Synchronisation is handled externally.</source>
-        <translation>Los datos se guardan en SQLite local. La sincronización se gestiona externamente.</translation>
     </message>
 </context>
 <context>
@@ -958,6 +958,213 @@
     <message>
         <source>Total incl. tax</source>
         <translation>Total con impuesto</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LaybyPaymentsPage</name>
+    <message>
+        <source>ERP did not confirm the outcome. Check the ERP payment history with a supervisor before taking another payment. Further changes to this lay-by are blocked to prevent duplicate charges.</source>
+        <translation>ERP no confirmó el resultado. Revise el historial de pagos de ERP con un supervisor antes de recibir otro pago. Esta venta a plazo queda bloqueada para evitar cobros duplicados.</translation>
+    </message>
+    <message>
+        <source>ERP could not complete the lay-by operation: %1</source>
+        <translation>ERP no pudo completar la operación a plazo: %1</translation>
+    </message>
+    <message>
+        <source>Lay-by payments, refunds and expiry require an online ERP connection.</source>
+        <translation>Los pagos a plazo, reembolsos y la expiración requieren conexión al ERP.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the refund. The lay-by was not refunded.</source>
+        <translation>El terminal de tarjeta no aprobó el reembolso. No se reembolsó la venta a plazo.</translation>
+    </message>
+    <message>
+        <source>The requested transaction was not found or is no longer eligible.</source>
+        <translation>La transacción no existe o ya no es elegible.</translation>
+    </message>
+    <message>
+        <source>The ERP lay-by operation could not be completed. Check the connection and try again.</source>
+        <translation>No se pudo completar la operación a plazo en ERP. Revise la conexión e inténtelo otra vez.</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un código válido de autorización.</translation>
+    </message>
+    <message>
+        <source>The selected invoices or payment amounts are no longer valid. Refresh the invoices before capturing a new payment.</source>
+        <translation>Las facturas seleccionadas o los importes ya no son válidos. Actualice las facturas antes de capturar otro pago.</translation>
+    </message>
+    <message>
+        <source>The refundable amount has changed. Refresh the lay-by before starting the refund again.</source>
+        <translation>El importe reembolsable cambió. Actualice la venta a plazo antes de iniciar el reembolso de nuevo.</translation>
+    </message>
+    <message>
+        <source>The payment was saved in ERP, but the updated balance or history could not be loaded. Search for the lay-by again before taking another payment.</source>
+        <translation>El pago se guardó en ERP, pero no se pudo cargar el saldo o historial actualizado. Busque la venta a plazo antes de recibir otro pago.</translation>
+    </message>
+    <message>
+        <source>The payment was saved in ERP, but printing failed. Print the lay-by documents again without submitting another payment.</source>
+        <translation>El pago se guardó en ERP, pero falló la impresión. Imprima los documentos a plazo sin enviar otro pago.</translation>
+    </message>
+    <message>
+        <source>Payment %1 was saved in ERP.</source>
+        <translation>El pago %1 se guardó en ERP.</translation>
+    </message>
+    <message>
+        <source>The lay-by was updated successfully.</source>
+        <translation>La venta a plazo se actualizó correctamente.</translation>
+    </message>
+    <message>
+        <source>The lay-by change was saved in ERP. Local synchronisation still needs to finish.</source>
+        <translation>El cambio a plazo se guardó en ERP. La sincronización local aún debe terminar.</translation>
+    </message>
+    <message>
+        <source>The lay-by was refunded and voided. Refunded: %1.</source>
+        <translation>La venta a plazo fue reembolsada y anulada. Importe reembolsado: %1.</translation>
+    </message>
+    <message>
+        <source>The lay-by was refunded and voided.</source>
+        <translation>La venta a plazo fue reembolsada y anulada.</translation>
+    </message>
+    <message>
+        <source>The lay-by was expired and voided.</source>
+        <translation>La venta a plazo fue expirada y anulada.</translation>
+    </message>
+    <message>
+        <source>Lay-by, customer number, or customer name</source>
+        <translation>Venta a plazo, número o nombre de cliente</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Print lay-by documents</source>
+        <translation>Imprimir documentos a plazo</translation>
+    </message>
+    <message>
+        <source>Search active lay-bys</source>
+        <translation>Buscar ventas a plazo activas</translation>
+    </message>
+    <message>
+        <source>All instalments, refunds and expiry require an online ERP connection.</source>
+        <translation>Todas las cuotas, los reembolsos y la expiración requieren conexión al ERP.</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Sale total</source>
+        <translation>Total de venta</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Saldo</translation>
+    </message>
+    <message>
+        <source>Lay-by balance</source>
+        <translation>Saldo a plazo</translation>
+    </message>
+    <message>
+        <source>Payment history</source>
+        <translation>Historial de pagos</translation>
+    </message>
+    <message>
+        <source>Receive payment</source>
+        <translation>Recibir pago</translation>
+    </message>
+    <message>
+        <source>Refund lay-by</source>
+        <translation>Reembolsar venta a plazo</translation>
+    </message>
+    <message>
+        <source>Expire lay-by</source>
+        <translation>Expirar venta a plazo</translation>
+    </message>
+    <message>
+        <source>Lay-by payments</source>
+        <translation>Pagos a plazo</translation>
+    </message>
+    <message>
+        <source>Search active lay-bys, receive instalments, review payment history, refund, or expire them.</source>
+        <translation>Busque ventas a plazo activas, reciba cuotas, reembolse o expire.</translation>
+    </message>
+    <message>
+        <source>The captured payment has not been confirmed by ERP. Retry submission using the same payment; do not charge the customer again.</source>
+        <translation>ERP aún no confirmó el pago capturado. Reintente el envío con el mismo pago; no vuelva a cobrar al cliente.</translation>
+    </message>
+    <message>
+        <source>The card refund was approved by the terminal but has not been confirmed by ERP. Retry submission using the same refund; do not refund the card again.</source>
+        <translation>El terminal aprobó el reembolso de tarjeta, pero ERP aún no lo confirmó. Reintente el envío con el mismo reembolso; no vuelva a reembolsar la tarjeta.</translation>
+    </message>
+    <message>
+        <source>Retry payment submission</source>
+        <translation>Reintentar envío del pago</translation>
+    </message>
+    <message>
+        <source>Retry refund submission</source>
+        <translation>Reintentar envío del reembolso</translation>
+    </message>
+    <message>
+        <source>Payment type</source>
+        <translation>Tipo de pago</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation code</source>
+        <translation>Código de autorización del supervisor</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>The supervisor code does not allow releasing lay-by card approvals.</source>
+        <translation>El código de supervisor no permite liberar las aprobaciones de tarjeta de ventas a plazo.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the refund of the card charge. Nothing was released.</source>
+        <translation>El terminal de tarjeta no aprobó el reembolso del cobro con tarjeta. No se liberó nada.</translation>
+    </message>
+    <message>
+        <source>The card approvals were released.</source>
+        <translation>Las aprobaciones de tarjeta se liberaron.</translation>
+    </message>
+    <message>
+        <source>Card refund %1 of lay-by %2: %3</source>
+        <translation>Reembolso con tarjeta %1 de la venta a plazo %2: %3</translation>
+    </message>
+    <message>
+        <source>Card charge %1 of lay-by %2: %3</source>
+        <translation>Cobro con tarjeta %1 de la venta a plazo %2: %3</translation>
+    </message>
+    <message>
+        <source>Release card approval</source>
+        <translation>Liberar aprobación de tarjeta</translation>
+    </message>
+    <message>
+        <source>Card approvals of a lay-by operation that ERP did not record were kept before the terminal restarted. Check the lay-by&apos;s ERP payment history with a supervisor; a supervisor can release them, and card charges are refunded on the card terminal first.</source>
+        <translation>Antes de que el terminal se reiniciara se guardaron aprobaciones de tarjeta de una operación a plazo que ERP no registró. Revise con un supervisor el historial de pagos de ERP de la venta a plazo; un supervisor puede liberarlas, y los cobros con tarjeta se reembolsan antes en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>Release the card approval</source>
+        <translation>Liberar la aprobación de tarjeta</translation>
+    </message>
+    <message>
+        <source>ERP did not record the lay-by operation these card approvals belong to. Card charges are refunded on the card terminal before they are released.</source>
+        <translation>ERP no registró la operación a plazo de estas aprobaciones de tarjeta. Los cobros con tarjeta se reembolsan en el terminal de tarjeta antes de liberarlos.</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Liberar</translation>
     </message>
 </context>
 <context>

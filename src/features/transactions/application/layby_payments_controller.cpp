@@ -1,0 +1,805 @@
+#include "features/transactions/application/layby_payments_controller.h"
+
+#include "core/support/logging.h"
+#include "features/sales/domain/card_payment_terminal.h"
+#include "features/sales/domain/card_terminal_exception.h"
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/sync/application/external_sync_status.h"
+#include "features/transactions/domain/layby_failures.h"
+#include "features/transactions/domain/layby_payment_workflow.h"
+#include "till/pos_functions.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace valtora {
+
+namespace {
+
+using Kind = LaybyPageMessage::Kind;
+
+LaybyPageMessage message(Kind kind, QString detail = {})
+{
+    return LaybyPageMessage{kind, std::move(detail)};
+}
+
+bool isOfferedForRefund(const LocalPayType& payType)
+{
+    const QString code = payType.code.trimmed().toUpper();
+    return code == QLatin1String("CA") || code == QLatin1String("CC");
+}
+
+void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
+{
+    results.removeIf([invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; });
+}
+
+// A release the supervisor's code does not grant.
+struct LaybyReleaseRefused {};
+// The card terminal did not give an approved card charge back.
+struct ChargeRefundRefused {};
+
+// The refusal when the screen went away while its tender dialog was open.
+QCoro::Task<std::optional<LaybyPageMessage>> refusedWithoutPage()
+{
+    co_return message(Kind::generic);
+}
+
+} // namespace
+
+LaybyPageMessage laybyFailureMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LaybyOutcomeUnknownException&) {
+        return message(Kind::outcomeUnknown);
+    } catch (const LaybyRejectedException& rejected) {
+        const QString text = rejected.message().trimmed();
+        if (!text.isEmpty()) return message(Kind::rejected, text);
+    } catch (const LaybyRequiresOnlineException&) {
+        return message(Kind::requiresOnline);
+    } catch (const CardTerminalException&) {
+        return message(Kind::cardTerminal);
+    } catch (const InvalidLaybyException&) {
+        return message(Kind::invalidLayby);
+    } catch (...) {
+    }
+    return message(Kind::generic);
+}
+
+QString laybyScreenMoney(const Decimal& amount)
+{
+    QString text = QString::fromStdString(amount.roundedHalfAwayFromZero(2).toString());
+    if (!text.contains(u'.')) text += QStringLiteral(".00");
+    return QStringLiteral("R ") + text;
+}
+
+LaybyPaymentCommandRef LaybyPaymentsPageState::pendingPayment() const
+{
+    if (!pendingPaymentCommand || blockedInvoiceIds.contains(pendingPaymentCommand->invoiceHeaderId)) return {};
+    return pendingPaymentCommand;
+}
+
+LaybyActionCommandRef LaybyPaymentsPageState::pendingRefund() const
+{
+    if (!pendingRefundCommand || blockedInvoiceIds.contains(pendingRefundCommand->invoiceHeaderId)) return {};
+    return pendingRefundCommand;
+}
+
+bool LaybyPaymentsPageState::canCancelPending() const
+{
+    const LaybyPaymentCommandRef pending = pendingPayment();
+    if (!pending) return false;
+    return std::none_of(pending->tenders.begin(), pending->tenders.end(), [](const LocalSalePayment& tender) {
+        return tender.cardCaptureMode == CardCaptureMode::terminal && tender.cardEvidence &&
+               tender.cardEvidence->isoResponseCode == QLatin1String("00");
+    });
+}
+
+bool LaybyPaymentsPageState::actionable() const
+{
+    return !busy && !hasPending() && !selectedUnknown() && onlineState == ExternalSyncState::online && selected &&
+           selected->isActive();
+}
+
+bool LaybyPaymentsPageState::mayReceivePayment() const
+{
+    return actionable() && selected->balance > Decimal() && configuration && !payTypes.isEmpty();
+}
+
+LaybyPaymentsController::LaybyPaymentsController(LaybyPaymentsControllerParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts))
+{
+}
+
+LaybyPaymentsController::~LaybyPaymentsController() = default;
+
+void LaybyPaymentsController::publish()
+{
+    emit stateChanged(state_);
+}
+
+void LaybyPaymentsController::reportRecoveryPending()
+{
+    emit recoveryChanged(state_.recoveryPending());
+}
+
+void LaybyPaymentsController::recordFailure(std::exception_ptr error, std::optional<qint64> invoiceHeaderId)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LaybyRequiresOnlineException&) {
+        state_.onlineState = ExternalSyncState::offline;
+    } catch (const LaybyOutcomeUnknownException&) {
+        if (invoiceHeaderId) state_.blockedInvoiceIds.insert(*invoiceHeaderId);
+    } catch (const std::exception& failure) {
+        qCWarning(logging::returns) << "A lay-by operation failed:" << failure.what();
+    } catch (...) {
+    }
+    state_.failure = laybyFailureMessage(error);
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::requireOnline()
+{
+    QPointer<LaybyPaymentsController> self(this);
+    ExternalSyncState current = ExternalSyncState::offline;
+    try {
+        current = co_await parts_.syncStatus.currentState();
+    } catch (...) {
+        current = ExternalSyncState::offline;
+    }
+    if (!self) co_return;
+    state_.onlineState = current;
+    publish();
+    if (current != ExternalSyncState::online) throw LaybyRequiresOnlineException();
+}
+
+// ---- Start, search, selection ---------------------------------------------------------------------
+
+QCoro::Task<> LaybyPaymentsController::start()
+{
+    QPointer<LaybyPaymentsController> self(this);
+    try {
+        TerminalSalesConfiguration configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        if (!self) co_return;
+        QList<LocalPayType> payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
+        if (!self) co_return;
+        state_.configuration = std::move(configuration);
+        state_.payTypes = std::move(payTypes);
+        co_await loadHeldEvidence(QString());
+        if (!self) co_return;
+        co_await requireOnline();
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        state_.failure = laybyFailureMessage(std::current_exception());
+    }
+    state_.busy = false;
+    publish();
+    // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
+    if (state_.recovered()) reportRecoveryPending();
+}
+
+void LaybyPaymentsController::setSearchText(const QString& text)
+{
+    state_.searchText = text;
+}
+
+QCoro::Task<> LaybyPaymentsController::search()
+{
+    if (!state_.mayBrowse()) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    try {
+        co_await requireOnline();
+        if (!self) co_return;
+        QList<LaybySummary> results = co_await parts_.workflow.searchLaybys(state_.searchText);
+        if (!self) co_return;
+        state_.results = std::move(results);
+        state_.selected.reset();
+        state_.history.clear();
+        state_.lastPaymentCommand.reset();
+        state_.lastPaymentResult.reset();
+    } catch (...) {
+        if (!self) co_return;
+        recordFailure(std::current_exception(), std::nullopt);
+    }
+    state_.busy = false;
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::select(qint64 invoiceHeaderId)
+{
+    if (!state_.mayBrowse()) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.selected.reset();
+    state_.history.clear();
+    state_.failure.reset();
+    state_.notice.reset();
+    state_.lastPaymentCommand.reset();
+    state_.lastPaymentResult.reset();
+    state_.busy = true;
+    publish();
+    try {
+        co_await requireOnline();
+        if (!self) co_return;
+        co_await refreshSelected(invoiceHeaderId);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        recordFailure(std::current_exception(), invoiceHeaderId);
+    }
+    state_.busy = false;
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::refreshSelected(qint64 invoiceHeaderId)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    LaybySummary summary = co_await parts_.workflow.loadInvoice(invoiceHeaderId);
+    if (!self) co_return;
+    QList<PaymentHistoryEntry> history = co_await parts_.workflow.loadHistory(invoiceHeaderId);
+    if (!self) co_return;
+    for (LaybySummary& row : state_.results)
+        if (row.invoiceHeaderId == invoiceHeaderId) row = summary;
+    state_.selected = std::move(summary);
+    state_.history = std::move(history);
+    publish();
+}
+
+// ---- Instalments ----------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<LaybyPageMessage>> LaybyPaymentsController::checkBeforeCapture(qint64 invoiceHeaderId,
+                                                                                         Decimal amount)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    try {
+        co_await requireOnline();
+        if (!self) co_return message(Kind::generic);
+        co_await parts_.workflow.ensurePaymentReady(invoiceHeaderId);
+        if (!self) co_return message(Kind::generic);
+        LaybySummary loaded = co_await parts_.workflow.loadInvoice(invoiceHeaderId);
+        if (!self) co_return message(Kind::generic);
+        state_.selected = loaded;
+        publish();
+        if (loaded.isActive() && amount <= loaded.balance) co_return std::nullopt;
+        const LaybyPageMessage refusal = message(Kind::amountsNoLongerValid);
+        state_.failure = refusal;
+        publish();
+        co_return refusal;
+    } catch (...) {
+        if (!self) co_return message(Kind::generic);
+        recordFailure(std::current_exception(), invoiceHeaderId);
+        // A copy: co_return moves from what it is given.
+        const std::optional<LaybyPageMessage> refusal = state_.failure;
+        co_return refusal;
+    }
+}
+
+QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels labels)
+{
+    if (!state_.mayBrowse() || !state_.selected || state_.selectedUnknown() || !state_.selected->isActive() ||
+        !state_.configuration)
+        co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    const qint64 id = state_.selected->invoiceHeaderId;
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    reportRecoveryPending();
+    try {
+        co_await requireOnline();
+        if (!self) co_return;
+        co_await parts_.workflow.ensurePaymentReady(id);
+        if (!self) co_return;
+        LaybySummary loaded = co_await parts_.workflow.loadInvoice(id);
+        if (!self) co_return;
+        if (!loaded.isActive() || !(loaded.balance > Decimal())) throw InvalidLaybyException();
+        state_.selected = loaded;
+        state_.dialogOpen = true;
+        publish();
+        if (!parts_.employee || !parts_.shift) throw InvalidLaybyException();
+
+        const QString uuid = parts_.transactionIdGenerator();
+        LaybyInstalmentRequest request;
+        request.configuration = *state_.configuration;
+        request.payTypes = state_.payTypes;
+        request.due = loaded.balance;
+        request.commandUuid = uuid;
+        request.reference = loaded.invoiceNo;
+        request.shiftNo = parts_.shift->shiftNo;
+        request.terminalId = parts_.terminal.id;
+        request.check = [self, id](Decimal amount) -> QCoro::Task<std::optional<LaybyPageMessage>> {
+            if (!self) return refusedWithoutPage();
+            return self->checkBeforeCapture(id, amount);
+        };
+        const std::optional<QList<LocalSalePayment>> tenders = co_await asks.collectInstalment(std::move(request));
+        if (!self) co_return;
+        state_.dialogOpen = false;
+        if (tenders && !tenders->isEmpty()) {
+            auto command = std::make_shared<LaybyPaymentCommand>();
+            command->invoiceHeaderId = loaded.invoiceHeaderId;
+            command->tenders = *tenders;
+            command->terminal = parts_.terminal;
+            command->employee = *parts_.employee;
+            command->shift = *parts_.shift;
+            state_.pendingPaymentCommand = std::move(command);
+            pendingPaymentUuid_ = uuid;
+            publish();
+            co_await submitPending(labels);
+            if (!self) co_return;
+        }
+    } catch (...) {
+        if (!self) co_return;
+        recordFailure(std::current_exception(), id);
+    }
+    state_.busy = false;
+    state_.dialogOpen = false;
+    publish();
+    reportRecoveryPending();
+}
+
+QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    if (const LaybyActionCommandRef refund = state_.pendingRefund()) {
+        co_await requireOnline();
+        if (!self) co_return;
+        state_.pendingRefused = false;
+        std::optional<LaybyActionResult> answered;
+        std::exception_ptr refused;
+        try {
+            answered = co_await parts_.workflow.refund(refund);
+        } catch (const LaybyRejectedException&) {
+            refused = std::current_exception();
+        }
+        if (!self) co_return;
+        if (refused) {
+            co_await loadHeldEvidence(pendingRefundUuid_);
+            if (!self) co_return;
+            state_.pendingRefused = true;
+            std::rethrow_exception(refused);
+        }
+        LaybyActionResult result = std::move(*answered);
+        state_.heldEvidence.clear();
+        state_.pendingRefundCommand.reset();
+        const QString uuid = std::exchange(pendingRefundUuid_, QString());
+        if (!uuid.isEmpty()) co_await parts_.evidenceStore.release(uuid);
+        if (!self) co_return;
+        co_await completeAction(refund->invoiceHeaderId, std::move(result), true);
+        co_return;
+    }
+    const LaybyPaymentCommandRef payment = state_.pendingPayment();
+    if (!payment) co_return;
+    co_await requireOnline();
+    if (!self) co_return;
+    state_.pendingRefused = false;
+    std::optional<LaybyPaymentResult> answered;
+    std::exception_ptr refused;
+    try {
+        answered = co_await parts_.workflow.postPayment(payment);
+    } catch (const LaybyRejectedException&) {
+        refused = std::current_exception();
+    }
+    if (!self) co_return;
+    if (refused) {
+        co_await loadHeldEvidence(pendingPaymentUuid_);
+        if (!self) co_return;
+        state_.pendingRefused = true;
+        std::rethrow_exception(refused);
+    }
+    const LaybyPaymentResult result = std::move(*answered);
+    state_.heldEvidence.clear();
+    state_.pendingPaymentCommand.reset();
+    const QString uuid = std::exchange(pendingPaymentUuid_, QString());
+    state_.lastPaymentCommand = payment;
+    state_.lastPaymentResult = result;
+    state_.selected.reset();
+    state_.history.clear();
+    dropResult(state_.results, payment->invoiceHeaderId);
+    state_.failure.reset();
+    state_.notice =
+        result.paymentNo.isEmpty() ? message(Kind::laybyUpdated) : message(Kind::paymentSaved, result.paymentNo);
+    publish();
+    // The ERP holds the instalment now: its card charges are no longer waiting for a record.
+    if (!uuid.isEmpty()) {
+        try {
+            co_await parts_.evidenceStore.release(uuid);
+        } catch (...) {
+            qCWarning(logging::returns) << "Releasing the card evidence of a recorded lay-by instalment failed.";
+        }
+        if (!self) co_return;
+    }
+    co_await printDocuments(labels);
+    if (!self) co_return;
+    try {
+        co_await refreshSelected(payment->invoiceHeaderId);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        state_.failure = message(Kind::paymentSavedReloadFailed);
+    }
+    if (!result.refreshed) state_.notice = message(Kind::savedNotRefreshed);
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::printJobs(QList<ReprintJob> jobs, ReprintLabels labels)
+{
+    std::optional<QString> printer;
+    if (state_.configuration) printer = state_.configuration->slipPrinter;
+    co_await parts_.printer.printJobs(std::move(jobs), std::move(labels), std::move(printer));
+}
+
+QCoro::Task<> LaybyPaymentsController::printDocuments(ReprintLabels labels)
+{
+    if (!state_.lastPaymentCommand || !state_.lastPaymentResult) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    const LaybyPaymentCommandRef command = state_.lastPaymentCommand;
+    const LaybyPaymentResult result = *state_.lastPaymentResult;
+    bool failed = false;
+    try {
+        QList<ReprintJob> jobs = co_await parts_.workflow.prepareReceipt(command, result);
+        if (!self) co_return;
+        co_await printJobs(std::move(jobs), labels);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Printing a lay-by receipt failed.";
+        failed = true;
+    }
+    if (result.fullyPaid || result.remainingBalance <= *Decimal::parse("0.005")) {
+        try {
+            QList<ReprintJob> jobs = co_await parts_.workflow.prepareFinalInvoice(result.invoiceNo);
+            if (!self) co_return;
+            co_await printJobs(std::move(jobs), labels);
+            if (!self) co_return;
+        } catch (...) {
+            if (!self) co_return;
+            qCWarning(logging::returns) << "Printing a lay-by's final invoice failed.";
+            failed = true;
+        }
+    }
+    if (failed) {
+        state_.failure = message(Kind::paymentSavedPrintFailed);
+        publish();
+    }
+}
+
+QCoro::Task<> LaybyPaymentsController::printAgain(ReprintLabels labels)
+{
+    if (state_.busy || !state_.lastPaymentCommand) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    publish();
+    try {
+        co_await requireOnline();
+        if (!self) co_return;
+        co_await printDocuments(labels);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        recordFailure(std::current_exception(), std::nullopt);
+    }
+    state_.busy = false;
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
+{
+    std::optional<qint64> id;
+    if (const auto payment = state_.pendingPayment())
+        id = payment->invoiceHeaderId;
+    else if (const auto refund = state_.pendingRefund())
+        id = refund->invoiceHeaderId;
+    if (state_.busy || !id) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    publish();
+    reportRecoveryPending();
+    try {
+        co_await submitPending(labels);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        recordFailure(std::current_exception(), id);
+    }
+    state_.busy = false;
+    publish();
+    reportRecoveryPending();
+}
+
+void LaybyPaymentsController::cancelPending()
+{
+    if (state_.busy || !state_.canCancelPending()) return;
+    state_.pendingPaymentCommand.reset();
+    pendingPaymentUuid_.clear();
+    state_.pendingRefused = false;
+    state_.heldEvidence.clear();
+    state_.selected.reset();
+    state_.history.clear();
+    state_.failure.reset();
+    publish();
+    reportRecoveryPending();
+}
+
+// ---- Held card approvals --------------------------------------------------------------------------
+
+QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    QList<PendingCardEvidence> pending;
+    try {
+        pending = co_await parts_.evidenceStore.pending(parts_.terminal.id);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the pending lay-by card approvals failed.";
+        co_return;
+    }
+    if (!self) co_return;
+    QList<PendingCardEvidence> held;
+    for (const PendingCardEvidence& evidence : pending) {
+        const bool lay = evidence.kind == PendingCardCommandKind::laybyInstalment ||
+                         evidence.kind == PendingCardCommandKind::laybyRefund;
+        if (lay && (commandUuid.isEmpty() || evidence.commandUuid == commandUuid)) held.append(evidence);
+    }
+    state_.heldEvidence = held;
+    publish();
+}
+
+QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
+{
+    if (!state_.mayRelease()) co_return false;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    bool released = false;
+    try {
+        try {
+            co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
+        } catch (...) {
+            throw LaybyReleaseRefused();
+        }
+        if (!self) co_return false;
+        // The customer paid these charges for a payment the ERP never recorded: they are given back
+        // on the card terminal before anything is forgotten, one at a time, so that a charge whose
+        // refund was approved is never refunded again.
+        while (!state_.heldEvidence.isEmpty()) {
+            const PendingCardEvidence evidence = state_.heldEvidence.first();
+            if (evidence.kind == PendingCardCommandKind::laybyInstalment) {
+                const std::optional<QString> host =
+                    state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+                if (!host || host->trimmed().isEmpty()) throw ChargeRefundRefused();
+                CardPaymentEvidence answer;
+                try {
+                    answer =
+                        co_await parts_.cardTerminal.refund(evidence.amount, *host, parts_.transactionIdGenerator());
+                } catch (...) {
+                    throw ChargeRefundRefused();
+                }
+                if (!self) co_return false;
+                if (answer.isoResponseCode != QLatin1String("00")) throw ChargeRefundRefused();
+                qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                         << "of an unrecorded lay-by payment was refunded as" << answer.transactionId;
+            }
+            state_.heldEvidence.removeFirst();
+            publish();
+            if (std::none_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
+                             [&evidence](const PendingCardEvidence& other) {
+                                 return other.commandUuid == evidence.commandUuid;
+                             }))
+                co_await parts_.evidenceStore.release(evidence.commandUuid);
+            if (!self) co_return false;
+            qCInfo(logging::returns) << "A supervisor released the lay-by card approval"
+                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
+        }
+        state_.pendingPaymentCommand.reset();
+        state_.pendingRefundCommand.reset();
+        pendingPaymentUuid_.clear();
+        pendingRefundUuid_.clear();
+        state_.pendingRefused = false;
+        state_.selected.reset();
+        state_.history.clear();
+        state_.notice = message(Kind::released);
+        released = true;
+    } catch (const LaybyReleaseRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::releaseCodeRefused);
+    } catch (const ChargeRefundRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::chargeRefundRefused);
+    } catch (...) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::generic);
+    }
+    state_.busy = false;
+    publish();
+    reportRecoveryPending();
+    co_return released;
+}
+
+// ---- Refund and expiry ----------------------------------------------------------------------------
+
+QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCardRefund(LaybyActionCommandRef command,
+                                                                                        LaybyPaymentsAsks asks)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    const Decimal refundable = co_await parts_.workflow.prepareRefund(command);
+    if (!self) co_return std::nullopt;
+    const LocalPayType payType = *command->payType;
+    RefundCaptureRequest request;
+    request.payTypes = {payType};
+    request.due = refundable;
+    request.terminalAvailable = state_.configuration && state_.configuration->paymentTerminalHost &&
+                                !state_.configuration->paymentTerminalHost->trimmed().isEmpty();
+    const std::optional<RefundCaptureAnswer> answer = co_await asks.captureCardRefund(std::move(request));
+    if (!self || !answer) co_return std::nullopt;
+    co_await requireOnline();
+    if (!self) co_return std::nullopt;
+    const Decimal again = co_await parts_.workflow.prepareRefund(command);
+    if (!self) co_return std::nullopt;
+    if (answer->amount != refundable || again != refundable) {
+        state_.failure = message(Kind::refundableChanged);
+        publish();
+        co_return std::nullopt;
+    }
+    LocalSalePayment tender;
+    tender.payType = payType;
+    tender.amount = refundable;
+    tender.cardCaptureMode = answer->captureMode;
+    if (answer->captureMode == CardCaptureMode::terminal) {
+        co_await requireOnline();
+        if (!self) co_return std::nullopt;
+        const std::optional<QString> host =
+            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
+        CardPaymentEvidence evidence;
+        try {
+            evidence = co_await parts_.cardTerminal.refund(refundable, *host, parts_.transactionIdGenerator());
+        } catch (...) {
+            throw CardTerminalException();
+        }
+        if (!self) co_return std::nullopt;
+        if (evidence.isoResponseCode != QLatin1String("00")) throw CardTerminalException();
+        tender.reference = evidence.transactionId;
+        tender.cardEvidence = std::move(evidence);
+    } else {
+        tender.reference = answer->reference;
+    }
+    co_return tender;
+}
+
+QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks asks)
+{
+    if (!state_.mayBrowse() || !state_.selected || state_.selectedUnknown() || !state_.selected->isActive()) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    const LaybySummary selected = *state_.selected;
+    const qint64 id = selected.invoiceHeaderId;
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    reportRecoveryPending();
+    try {
+        co_await requireOnline();
+        if (!self) co_return;
+        co_await parts_.workflow.ensureActionReady(id);
+        if (!self) co_return;
+        state_.dialogOpen = true;
+        publish();
+        const std::optional<QString> code = co_await asks.authorise(refund);
+        if (!self) co_return;
+        bool proceed = code.has_value();
+        if (code && code->trimmed().isEmpty()) {
+            state_.failure = message(Kind::emptyCode);
+            proceed = false;
+        }
+        std::optional<LocalPayType> payType;
+        std::optional<LocalSalePayment> cardTender;
+        if (proceed && refund) {
+            QList<LocalPayType> options;
+            for (const LocalPayType& type : state_.payTypes)
+                if (isOfferedForRefund(type)) options.append(type);
+            payType = co_await asks.refundType(options);
+            if (!self) co_return;
+            proceed = payType.has_value();
+            if (proceed && payType->isCard()) {
+                auto probe = std::make_shared<LaybyActionCommand>();
+                probe->invoiceHeaderId = id;
+                probe->terminal = parts_.terminal;
+                if (parts_.shift) probe->shift = *parts_.shift;
+                probe->authorisationCode = *code;
+                probe->payType = payType;
+                cardTender = co_await captureCardRefund(probe, asks);
+                if (!self) co_return;
+                proceed = cardTender.has_value();
+            }
+        }
+        state_.dialogOpen = false;
+        publish();
+        if (proceed) {
+            auto command = std::make_shared<LaybyActionCommand>();
+            command->invoiceHeaderId = id;
+            command->terminal = parts_.terminal;
+            if (parts_.shift) command->shift = *parts_.shift;
+            command->authorisationCode = *code;
+            if (refund) command->payType = cardTender ? cardTender->payType : payType;
+            command->reference = cardTender ? cardTender->reference : QString();
+            command->cardRefund = cardTender;
+            if (cardTender && cardTender->cardCaptureMode == CardCaptureMode::terminal) {
+                // The customer holds the money now: the approval outlives a refusal and a restart.
+                const QString uuid = parts_.transactionIdGenerator();
+                PendingCardEvidence evidence;
+                evidence.kind = PendingCardCommandKind::laybyRefund;
+                evidence.commandUuid = uuid;
+                evidence.terminalTransactionId = cardTender->cardEvidence->transactionId;
+                evidence.amount = cardTender->amount;
+                evidence.reference = selected.invoiceNo;
+                evidence.shiftNo = command->shift.shiftNo;
+                evidence.terminalId = parts_.terminal.id;
+                evidence.approvedAt = parts_.now ? parts_.now() : QDateTime::currentDateTimeUtc();
+                evidence.terminalAnswer = cardTender->cardEvidence->rawResponse;
+                state_.pendingRefundCommand = command;
+                pendingRefundUuid_ = uuid;
+                publish();
+                co_await parts_.evidenceStore.keep(std::move(evidence));
+                if (!self) co_return;
+                co_await submitPending(ReprintLabels{}); // a refund prints nothing
+                if (!self) co_return;
+            } else {
+                co_await requireOnline();
+                if (!self) co_return;
+                LaybyActionResult result =
+                    refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
+                if (!self) co_return;
+                co_await completeAction(id, std::move(result), refund);
+                if (!self) co_return;
+            }
+        }
+    } catch (...) {
+        if (!self) co_return;
+        recordFailure(std::current_exception(), id);
+    }
+    state_.busy = false;
+    state_.dialogOpen = false;
+    publish();
+    reportRecoveryPending();
+}
+
+QCoro::Task<> LaybyPaymentsController::completeAction(qint64 invoiceHeaderId, LaybyActionResult result, bool refund)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    if (!result.refreshed)
+        state_.notice = message(Kind::savedNotRefreshed);
+    else if (refund)
+        state_.notice =
+            message(Kind::refunded, result.refundedAmount ? laybyScreenMoney(*result.refundedAmount) : QString());
+    else
+        state_.notice = message(Kind::expired);
+    state_.selected.reset();
+    state_.history.clear();
+    dropResult(state_.results, invoiceHeaderId);
+    publish();
+    try {
+        co_await refreshSelected(invoiceHeaderId);
+        if (!self) co_return;
+        // A voided lay-by shows again in the results, with its history.
+        if (state_.selected &&
+            std::none_of(state_.results.begin(), state_.results.end(),
+                         [invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; }))
+            state_.results.append(*state_.selected);
+    } catch (...) {
+    }
+}
+
+} // namespace valtora

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/reprints/domain/reprints.h"
+#include "features/sales/domain/local_pay_type.h"
+#include "features/sales/domain/local_sale_payment.h"
+#include "features/sales/domain/terminal_sales_configuration.h"
+#include "features/sync/domain/sync_enums.h"
+#include "features/transactions/application/returns_controller.h"
+#include "features/transactions/domain/layby_types.h"
+#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace valtora {
+
+class CardPaymentTerminal;
+class ExternalSyncStatusPort;
+class LaybyPaymentWorkflow;
+class LocalSalesRepository;
+
+// A text of the lay-by screen, told by its kind; the screen words it in the active language.
+// `detail` carries the ERP's refusal text, a payment number or an amount as the kind needs.
+struct LaybyPageMessage {
+    enum class Kind {
+        // Failures.
+        outcomeUnknown,
+        rejected, // detail: the ERP's or the gateway's trimmed message
+        requiresOnline,
+        cardTerminal,
+        invalidLayby,
+        generic,
+        emptyCode,
+        amountsNoLongerValid,
+        refundableChanged,
+        paymentSavedReloadFailed,
+        paymentSavedPrintFailed,
+        releaseCodeRefused,
+        chargeRefundRefused,
+        // Notices.
+        paymentSaved, // detail: the payment number
+        laybyUpdated,
+        savedNotRefreshed,
+        refunded, // detail: the refunded amount as screen money, empty when the ERP named none
+        expired,
+        released,
+    };
+    Kind kind = Kind::generic;
+    QString detail;
+
+    friend bool operator==(const LaybyPageMessage&, const LaybyPageMessage&) = default;
+};
+
+// The message of a failed lay-by operation.
+LaybyPageMessage laybyFailureMessage(const std::exception_ptr& error);
+
+// "R " and the amount to 2 places in its shortest form, ".00" added when it has no decimal point.
+QString laybyScreenMoney(const Decimal& amount);
+
+struct LaybyPaymentsPageState {
+    QString searchText;
+    QList<LaybySummary> results;
+    std::optional<LaybySummary> selected;
+    QList<PaymentHistoryEntry> history;
+    QList<LocalPayType> payTypes;
+    std::optional<TerminalSalesConfiguration> configuration;
+    ExternalSyncState onlineState = ExternalSyncState::notConfigured;
+    bool busy = true; // until the start-up step ends
+    bool dialogOpen = false;
+    std::optional<LaybyPageMessage> notice;
+    std::optional<LaybyPageMessage> failure;
+    LaybyPaymentCommandRef pendingPaymentCommand;
+    LaybyActionCommandRef pendingRefundCommand;
+    LaybyPaymentCommandRef lastPaymentCommand;
+    std::optional<LaybyPaymentResult> lastPaymentResult;
+    QSet<qint64> blockedInvoiceIds;
+    // The ERP refused the pending command's last submission (an unknown outcome never sets it).
+    bool pendingRefused = false;
+    // The card approvals kept for the pending command once the ERP refused it, or, with no command,
+    // those an earlier session left behind: only a supervisor's release ends them.
+    QList<PendingCardEvidence> heldEvidence;
+
+    LaybyPaymentCommandRef pendingPayment() const;
+    LaybyActionCommandRef pendingRefund() const;
+    // Card approvals of an earlier session whose command was lost with it.
+    bool recovered() const { return !pendingPaymentCommand && !pendingRefundCommand && !heldEvidence.isEmpty(); }
+    bool hasPending() const { return pendingPayment() || pendingRefund() || recovered(); }
+    // A supervisor may release the held approvals: after a refusal, or those of an earlier session.
+    bool mayRelease() const
+    {
+        return !busy && !heldEvidence.isEmpty() &&
+               (recovered() || (pendingRefused && (pendingPayment() || pendingRefund())));
+    }
+    bool selectedUnknown() const { return selected && blockedInvoiceIds.contains(selected->invoiceHeaderId); }
+    // A pending payment none of whose tenders is a card the terminal approved.
+    bool canCancelPending() const;
+    bool actionable() const;
+    bool mayReceivePayment() const;
+    bool recoveryPending() const { return busy || hasPending(); }
+    bool mayBrowse() const { return !busy && !hasPending(); }
+};
+
+// What the instalment's tender dialog is asked with. `check` is asked before each tender is captured:
+// none accepts it, a message refuses it.
+struct LaybyInstalmentRequest {
+    TerminalSalesConfiguration configuration;
+    QList<LocalPayType> payTypes;
+    Decimal due;
+    // The command the dialog's card charges belong to, for the store of pending card evidence.
+    QString commandUuid;
+    QString reference;
+    QString shiftNo;
+    qint64 terminalId = 0;
+    std::function<QCoro::Task<std::optional<LaybyPageMessage>>(Decimal amount)> check;
+};
+
+// The questions the screen asks the cashier and the supervisor; each answers none when cancelled.
+struct LaybyPaymentsAsks {
+    std::function<QCoro::Task<std::optional<QList<LocalSalePayment>>>(LaybyInstalmentRequest)> collectInstalment;
+    // The supervisor's code, trimmed, under the action's caption (refund true, expiry false).
+    std::function<QCoro::Task<std::optional<QString>>(bool refund)> authorise;
+    // The refund's pay type among `options` (cash and card pay types only).
+    std::function<QCoro::Task<std::optional<LocalPayType>>(QList<LocalPayType> options)> refundType;
+    std::function<QCoro::Task<std::optional<RefundCaptureAnswer>>(RefundCaptureRequest)> captureCardRefund;
+};
+
+// The collaborators of the lay-by controller; all borrowed, all outliving it.
+struct LaybyPaymentsControllerParts {
+    LaybyPaymentWorkflow& workflow;
+    LocalSalesRepository& salesRepository;
+    ExternalSyncStatusPort& syncStatus;
+    const CardPaymentTerminal& cardTerminal;
+    ReprintSlipPrinter& printer;
+    PendingCardEvidenceStore& evidenceStore;
+    TerminalRegistration terminal;
+    std::optional<LocalEmployee> employee;
+    std::optional<LocalShift> shift;
+    std::function<QString()> transactionIdGenerator; // a new version 4 UUID text
+    std::function<QDateTime()> now;
+};
+
+// The state holder of the lay-by payments screen: search, selection, instalments through the tender
+// dialog, refunds (cash, or card on the terminal) and expiries through the lay-by workflow, and the
+// printing of the instalment's receipt and final invoice. Operations never throw: failures become
+// the state's failure. A payment or card refund the ERP has not confirmed stays as the very command
+// object and can only be sent again. The controller may be deleted while an operation waits:
+// nothing is touched afterwards.
+class LaybyPaymentsController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LaybyPaymentsController(LaybyPaymentsControllerParts parts, QObject* parent = nullptr);
+    ~LaybyPaymentsController() override;
+
+    const LaybyPaymentsPageState& state() const { return state_; }
+
+    QCoro::Task<> start();
+    void setSearchText(const QString& text);
+    QCoro::Task<> search();
+    QCoro::Task<> select(qint64 invoiceHeaderId);
+    QCoro::Task<> pay(LaybyPaymentsAsks asks, ReprintLabels labels);
+    QCoro::Task<> runAction(bool refund, LaybyPaymentsAsks asks);
+    QCoro::Task<> retry(ReprintLabels labels);
+    void cancelPending();
+    QCoro::Task<> printAgain(ReprintLabels labels);
+    // A supervisor releases the held card approvals: each approved card charge is refunded on the
+    // card terminal first; true once every approval was released and the pending command dropped.
+    QCoro::Task<bool> releaseHeld(QString supervisorCode);
+
+signals:
+    void stateChanged(const valtora::LaybyPaymentsPageState& state);
+    void recoveryChanged(bool pending);
+
+private:
+    void publish();
+    void reportRecoveryPending();
+    void recordFailure(std::exception_ptr error, std::optional<qint64> invoiceHeaderId);
+    QCoro::Task<> requireOnline();
+    QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);
+    QCoro::Task<std::optional<LaybyPageMessage>> checkBeforeCapture(qint64 invoiceHeaderId, Decimal amount);
+    QCoro::Task<> submitPending(ReprintLabels labels);
+    QCoro::Task<> printDocuments(ReprintLabels labels);
+    QCoro::Task<> completeAction(qint64 invoiceHeaderId, LaybyActionResult result, bool refund);
+    QCoro::Task<std::optional<LocalSalePayment>> captureCardRefund(LaybyActionCommandRef command,
+                                                                   LaybyPaymentsAsks asks);
+    QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
+    QCoro::Task<> loadHeldEvidence(QString commandUuid);
+
+    LaybyPaymentsControllerParts parts_;
+    LaybyPaymentsPageState state_;
+    // The evidence key of the pending payment's card charges and of the pending card refund.
+    QString pendingPaymentUuid_;
+    QString pendingRefundUuid_;
+};
+
+} // namespace valtora

@@ -1,0 +1,384 @@
+#include "features/transactions/view/layby_payments_page.h"
+
+#include "features/reprints/domain/reprint_labels.h"
+#include "features/transactions/view/layby_dialogs.h"
+#include "l10n/app_localizations.h"
+#include "ui/focus/page_focus.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
+{
+    using Kind = LaybyPageMessage::Kind;
+    switch (message.kind) {
+    case Kind::outcomeUnknown:
+        return tr("ERP did not confirm the outcome. Check the ERP payment history with a supervisor before taking "
+                  "another payment. Further changes to this lay-by are blocked to prevent duplicate charges.");
+    case Kind::rejected:
+        return tr("ERP could not complete the lay-by operation: %1").arg(message.detail);
+    case Kind::requiresOnline:
+        return tr("Lay-by payments, refunds and expiry require an online ERP connection.");
+    case Kind::cardTerminal:
+        return tr("The card terminal did not approve the refund. The lay-by was not refunded.");
+    case Kind::invalidLayby:
+        return tr("The requested transaction was not found or is no longer eligible.");
+    case Kind::generic:
+        return tr("The ERP lay-by operation could not be completed. Check the connection and try again.");
+    case Kind::emptyCode:
+        return tr("Enter a valid supervisor authorisation code.");
+    case Kind::amountsNoLongerValid:
+        return tr("The selected invoices or payment amounts are no longer valid. Refresh the invoices before "
+                  "capturing a new payment.");
+    case Kind::refundableChanged:
+        return tr("The refundable amount has changed. Refresh the lay-by before starting the refund again.");
+    case Kind::paymentSavedReloadFailed:
+        return tr("The payment was saved in ERP, but the updated balance or history could not be loaded. Search for "
+                  "the lay-by again before taking another payment.");
+    case Kind::paymentSavedPrintFailed:
+        return tr("The payment was saved in ERP, but printing failed. Print the lay-by documents again without "
+                  "submitting another payment.");
+    case Kind::paymentSaved:
+        return tr("Payment %1 was saved in ERP.").arg(message.detail);
+    case Kind::laybyUpdated:
+        return tr("The lay-by was updated successfully.");
+    case Kind::savedNotRefreshed:
+        return tr("The lay-by change was saved in ERP. Local synchronisation still needs to finish.");
+    case Kind::refunded:
+        // The cashier hands over what the ERP refunded, so the amount it answered is shown.
+        if (!message.detail.isEmpty())
+            return tr("The lay-by was refunded and voided. Refunded: %1.").arg(message.detail);
+        return tr("The lay-by was refunded and voided.");
+    case Kind::expired:
+        return tr("The lay-by was expired and voided.");
+    case Kind::releaseCodeRefused:
+        return tr("The supervisor code does not allow releasing lay-by card approvals.");
+    case Kind::chargeRefundRefused:
+        return tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
+    case Kind::released:
+        return tr("The card approvals were released.");
+    }
+    return {};
+}
+
+QString LaybyPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
+{
+    QStringList lines;
+    for (const PendingCardEvidence& evidence : held) {
+        const QString line = evidence.kind == PendingCardCommandKind::laybyRefund
+                                 ? tr("Card refund %1 of lay-by %2: %3")
+                                 : tr("Card charge %1 of lay-by %2: %3");
+        lines.append(line.arg(evidence.terminalTransactionId, evidence.reference, laybyScreenMoney(evidence.amount)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDialogs& dialogs,
+                                     std::function<void(bool)> reportRecovery, QWidget* parent)
+    : QWidget(parent), controller_(new LaybyPaymentsController(std::move(parts), this)), dialogs_(dialogs),
+      reportRecovery_(std::move(reportRecovery))
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // 1. Search.
+    auto* searchContent = new QWidget;
+    auto* searchRow = new QHBoxLayout(searchContent);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->setSpacing(12);
+    searchField_ = new QLineEdit;
+    searchField_->setObjectName(QStringLiteral("layby_search_field"));
+    searchField_->setPlaceholderText(tr("Lay-by, customer number, or customer name"));
+    searchField_->addAction(glyphIcon(Glyph::searchRounded, currentCompanyTheme().ink), QLineEdit::LeadingPosition);
+    searchRow->addWidget(searchField_, 1);
+    searchButton_ = new QPushButton(tr("Search"));
+    searchButton_->setObjectName(QStringLiteral("layby_search"));
+    setButtonVariant(searchButton_, CompanyButtonVariant::filled);
+    searchRow->addWidget(searchButton_);
+    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+
+    // 2. to 4. Failure, notice and the blocked lay-by.
+    failure_ = new OperationsNotice(QString(), true);
+    failure_->setObjectName(QStringLiteral("layby_failure"));
+    column->addWidget(failure_);
+    notice_ = new OperationsNotice(QString(), false);
+    notice_->setObjectName(QStringLiteral("layby_notice"));
+    column->addWidget(notice_);
+    blocked_ = new OperationsNotice(messageText({LaybyPageMessage::Kind::outcomeUnknown, {}}), true);
+    blocked_->setObjectName(QStringLiteral("layby_blocked"));
+    column->addWidget(blocked_);
+
+    // 5. The pending payment or refund.
+    pendingNotice_ = new OperationsNotice(QString(), false);
+    pendingNotice_->setObjectName(QStringLiteral("layby_pending_notice"));
+    column->addWidget(pendingNotice_);
+    auto* pendingRow = new QHBoxLayout;
+    retryButton_ = new QPushButton;
+    retryButton_->setObjectName(QStringLiteral("layby_retry"));
+    setButtonVariant(retryButton_, CompanyButtonVariant::filled);
+    pendingRow->addWidget(retryButton_);
+    cancelButton_ = new QPushButton(tr("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("layby_cancel_pending"));
+    setButtonVariant(cancelButton_, CompanyButtonVariant::outlined);
+    pendingRow->addWidget(cancelButton_);
+    releaseButton_ = new QPushButton(tr("Release card approval"));
+    releaseButton_->setObjectName(QStringLiteral("layby_release"));
+    setButtonVariant(releaseButton_, CompanyButtonVariant::outlined);
+    pendingRow->addWidget(releaseButton_);
+    pendingRow->addStretch(1);
+    column->addLayout(pendingRow);
+    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
+    heldDetails_->setObjectName(QStringLiteral("layby_held_details"));
+    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(heldDetails_);
+
+    // 6. Printing again.
+    printButton_ = new QPushButton(tr("Print lay-by documents"));
+    printButton_->setObjectName(QStringLiteral("layby_print"));
+    setButtonVariant(printButton_, CompanyButtonVariant::outlined);
+    column->addWidget(printButton_, 0, Qt::AlignLeft);
+
+    // 7. and 8. Empty state or results.
+    emptyState_ = new OperationsEmptyState(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
+                                           tr("Search active lay-bys"),
+                                           tr("All instalments, refunds and expiry require an online ERP connection."));
+    emptyState_->setObjectName(QStringLiteral("layby_empty_state"));
+    column->addWidget(emptyState_);
+    results_ = new OperationsTable(
+        {{tr("Invoice no."), false}, {tr("Customer"), false}, {tr("Sale total"), true}, {tr("Balance"), true}}, {},
+        1050);
+    results_->setObjectName(QStringLiteral("layby_results"));
+    column->addWidget(results_);
+
+    // 9. The selected lay-by.
+    auto* selectedContent = new QWidget;
+    auto* selectedColumn = new QVBoxLayout(selectedContent);
+    selectedColumn->setContentsMargins(0, 0, 0, 0);
+    selectedColumn->setSpacing(8);
+    auto* metrics = new QHBoxLayout;
+    auto metric = [metrics](const QString& caption, const QString& name) {
+        auto* box = new QVBoxLayout;
+        box->addWidget(plainLabel(caption, CompanyTextStyle::labelLarge));
+        QLabel* value = plainLabel(QString(), CompanyTextStyle::titleLarge);
+        value->setObjectName(name);
+        box->addWidget(value);
+        metrics->addLayout(box);
+        return value;
+    };
+    invoiceNo_ = metric(tr("Invoice no."), QStringLiteral("layby_selected_invoice"));
+    balance_ = metric(tr("Lay-by balance"), QStringLiteral("layby_selected_balance"));
+    metrics->addStretch(1);
+    selectedColumn->addLayout(metrics);
+    selectedColumn->addWidget(plainLabel(tr("Payment history"), CompanyTextStyle::titleMedium));
+    historyColumn_ = new QVBoxLayout;
+    historyColumn_->setSpacing(6);
+    selectedColumn->addLayout(historyColumn_);
+    auto* buttons = new QHBoxLayout;
+    payButton_ = new QPushButton(tr("Receive payment"));
+    payButton_->setObjectName(QStringLiteral("layby_receive_payment"));
+    setButtonVariant(payButton_, CompanyButtonVariant::filled);
+    refundButton_ = new QPushButton(tr("Refund lay-by"));
+    refundButton_->setObjectName(QStringLiteral("layby_refund"));
+    setButtonVariant(refundButton_, CompanyButtonVariant::outlined);
+    expireButton_ = new QPushButton(tr("Expire lay-by"));
+    expireButton_->setObjectName(QStringLiteral("layby_expire"));
+    setButtonVariant(expireButton_, CompanyButtonVariant::outlined);
+    buttons->addWidget(payButton_);
+    buttons->addWidget(refundButton_);
+    buttons->addWidget(expireButton_);
+    buttons->addStretch(1);
+    selectedColumn->addLayout(buttons);
+    selectedCard_ = new CompanyGlassCard(selectedContent, QMargins(24, 24, 24, 24));
+    selectedCard_->setObjectName(QStringLiteral("layby_selected"));
+    column->addWidget(selectedCard_);
+
+    // 10. Progress.
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("layby_progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    column->addWidget(progress_);
+    column->addStretch(1);
+
+    auto* workspace = new OperationsWorkspace(
+        tr("Lay-by payments"),
+        tr("Search active lay-bys, receive instalments, review payment history, refund, or expire them."),
+        glyphIcon(Glyph::eventRepeatOutlined, currentCompanyTheme().ink), body);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(workspace);
+
+    LaybyPaymentsController* controller = controller_;
+    connect(searchField_, &QLineEdit::textEdited, controller, &LaybyPaymentsController::setSearchText);
+    connect(searchField_, &QLineEdit::returnPressed, this,
+            [this] { QCoro::connect(controller_->search(), this, [] {}); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { QCoro::connect(controller_->search(), this, [] {}); });
+    connect(payButton_, &QPushButton::clicked, this,
+            [this] { QCoro::connect(controller_->pay(asks(), reprintLabels(AppLocalizations::of())), this, [] {}); });
+    connect(refundButton_, &QPushButton::clicked, this,
+            [this] { QCoro::connect(controller_->runAction(true, asks()), this, [] {}); });
+    connect(expireButton_, &QPushButton::clicked, this,
+            [this] { QCoro::connect(controller_->runAction(false, asks()), this, [] {}); });
+    connect(retryButton_, &QPushButton::clicked, this,
+            [this] { QCoro::connect(controller_->retry(reprintLabels(AppLocalizations::of())), this, [] {}); });
+    connect(releaseButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::releaseHeld);
+    connect(cancelButton_, &QPushButton::clicked, controller, &LaybyPaymentsController::cancelPending);
+    connect(printButton_, &QPushButton::clicked, this,
+            [this] { QCoro::connect(controller_->printAgain(reprintLabels(AppLocalizations::of())), this, [] {}); });
+    connect(controller, &LaybyPaymentsController::stateChanged, this, &LaybyPaymentsPage::render);
+    connect(controller, &LaybyPaymentsController::recoveryChanged, this, [this](bool pending) {
+        if (reportRecovery_) reportRecovery_(pending);
+    });
+    PageFocus::install(this, [this] { return searchField_; });
+    render(controller_->state());
+    QCoro::connect(controller_->start(), this, [] {});
+}
+
+LaybyPaymentsPage::~LaybyPaymentsPage() = default;
+
+LaybyPaymentsAsks LaybyPaymentsPage::asks()
+{
+    // Each question is asked only while the page lives; its parent is the page.
+    QPointer<LaybyPaymentsPage> self(this);
+    LaybyDialogs* dialogs = &dialogs_;
+    LaybyPaymentsAsks asks;
+    asks.collectInstalment = [self, dialogs](LaybyInstalmentRequest request) {
+        return dialogs->collectInstalment(self.data(), std::move(request));
+    };
+    asks.authorise = [self, dialogs](bool refund) { return dialogs->authorise(self.data(), refund); };
+    asks.refundType = [self, dialogs](QList<LocalPayType> options) {
+        return dialogs->refundType(self.data(), std::move(options));
+    };
+    asks.captureCardRefund = [self, dialogs](RefundCaptureRequest request) {
+        return dialogs->captureCardRefund(self.data(), std::move(request));
+    };
+    return asks;
+}
+
+void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
+{
+    const bool browse = state.mayBrowse();
+    searchField_->setEnabled(browse);
+    searchButton_->setEnabled(browse);
+
+    failure_->setVisible(state.failure.has_value());
+    if (state.failure) failure_->setMessage(messageText(*state.failure));
+    notice_->setVisible(state.notice.has_value());
+    if (state.notice) notice_->setMessage(messageText(*state.notice));
+    blocked_->setVisible(state.selectedUnknown() &&
+                         !(state.failure && state.failure->kind == LaybyPageMessage::Kind::outcomeUnknown));
+
+    const bool payment = state.pendingPayment() != nullptr;
+    const bool pending = state.hasPending();
+    pendingNotice_->setVisible(pending);
+    retryButton_->setVisible(payment || state.pendingRefund());
+    if (state.recovered()) {
+        pendingNotice_->setMessage(
+            tr("Card approvals of a lay-by operation that ERP did not record were kept before the terminal "
+               "restarted. Check the lay-by's ERP payment history with a supervisor; a supervisor can release them, "
+               "and card charges are refunded on the card terminal first."));
+    } else if (pending) {
+        pendingNotice_->setMessage(
+            payment ? tr("The captured payment has not been confirmed by ERP. Retry submission using the same payment; "
+                         "do not charge the customer again.")
+                    : tr("The card refund was approved by the terminal but has not been confirmed by ERP. Retry "
+                         "submission using the same refund; do not refund the card again."));
+        retryButton_->setText(payment ? tr("Retry payment submission") : tr("Retry refund submission"));
+    }
+    retryButton_->setEnabled(!state.busy);
+    cancelButton_->setVisible(state.canCancelPending());
+    releaseButton_->setVisible(state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty()));
+    releaseButton_->setEnabled(state.mayRelease());
+    heldDetails_->setVisible(releaseButton_->isVisibleTo(this));
+    heldDetails_->setText(heldDetails(state.heldEvidence));
+    cancelButton_->setEnabled(!state.busy);
+    printButton_->setVisible(state.lastPaymentCommand != nullptr);
+    printButton_->setEnabled(!state.busy);
+
+    const bool empty = state.results.isEmpty() && !state.selected;
+    emptyState_->setVisible(empty);
+    results_->setVisible(!empty);
+    QList<OperationsTableRow> rows;
+    QPointer<LaybyPaymentsPage> self(this);
+    for (const LaybySummary& result : state.results) {
+        OperationsTableRow row;
+        const QString customer = result.customerNo.isEmpty() ? result.customerName
+                                                             : result.customerName + QStringLiteral(" (") +
+                                                                   result.customerNo + QStringLiteral(")");
+        row.cells = {result.invoiceNo, customer, laybyScreenMoney(result.total), laybyScreenMoney(result.balance)};
+        row.selected = state.selected && state.selected->invoiceHeaderId == result.invoiceHeaderId;
+        const qint64 id = result.invoiceHeaderId;
+        row.onSelect = [self, id] {
+            if (self) QCoro::connect(self->controller_->select(id), self.data(), [] {});
+        };
+        rows.append(std::move(row));
+    }
+    results_->setRows(std::move(rows));
+    results_->setEnabled(browse);
+
+    selectedCard_->setVisible(state.selected.has_value());
+    while (QLayoutItem* item = historyColumn_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    if (state.selected) {
+        invoiceNo_->setText(state.selected->invoiceNo);
+        balance_->setText(laybyScreenMoney(state.selected->balance));
+        for (const PaymentHistoryEntry& entry : state.history) {
+            auto* line = new QWidget;
+            line->setObjectName(QStringLiteral("layby_history_entry"));
+            auto* lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 0, 0, 0);
+            auto* texts = new QVBoxLayout;
+            texts->addWidget(
+                plainLabel(entry.payType + QStringLiteral(" · ") + entry.paymentNo, CompanyTextStyle::bodyLarge));
+            texts->addWidget(plainLabel(entry.reference, CompanyTextStyle::bodyMedium));
+            lineRow->addLayout(texts, 1);
+            lineRow->addWidget(plainLabel(laybyScreenMoney(entry.amount), CompanyTextStyle::bodyLarge));
+            historyColumn_->addWidget(line);
+        }
+    }
+    payButton_->setEnabled(state.mayReceivePayment());
+    refundButton_->setEnabled(state.actionable());
+    expireButton_->setEnabled(state.actionable());
+    progress_->setVisible(state.busy && !state.dialogOpen);
+}
+
+namespace {
+
+QCoro::Task<> askAndRelease(QPointer<LaybyPaymentsPage> page, LaybyDialogs* dialogs, QList<PendingCardEvidence> held)
+{
+    const std::optional<QString> code = co_await dialogs->releaseHeld(page.data(), held);
+    if (!page || !code) co_return;
+    co_await page->controller().releaseHeld(*code);
+}
+
+} // namespace
+
+void LaybyPaymentsPage::releaseHeld()
+{
+    if (!controller_->state().mayRelease()) return;
+    QCoro::connect(askAndRelease(QPointer<LaybyPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence), this,
+                   [] {});
+}
+
+} // namespace valtora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "features/transactions/application/layby_payments_controller.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace valtora {
+
+class CompanyGlassCard;
+class LaybyDialogs;
+class OperationsEmptyState;
+class OperationsNotice;
+class OperationsTable;
+
+// The dashboard's Lay-by payments section: search the ERP's lay-bys, see one's balance and payment
+// history, receive an instalment, refund or expire it. It owns its controller, starts it at once
+// and renders every state the controller publishes.
+class LaybyPaymentsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The parts and the dialogs outlive the page; `reportRecovery` (may be empty) is told whether a
+    // lay-by operation is unfinished.
+    LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDialogs& dialogs,
+                      std::function<void(bool)> reportRecovery = {}, QWidget* parent = nullptr);
+    ~LaybyPaymentsPage() override;
+
+    LaybyPaymentsController& controller() const { return *controller_; }
+
+    // The message's text in the active language.
+    static QString messageText(const LaybyPageMessage& message);
+    // The held card approvals, one line each, in the active language.
+    static QString heldDetails(const QList<PendingCardEvidence>& held);
+
+private:
+    void render(const LaybyPaymentsPageState& state);
+    void releaseHeld();
+    LaybyPaymentsAsks asks();
+
+    LaybyPaymentsController* controller_;
+    LaybyDialogs& dialogs_;
+    std::function<void(bool)> reportRecovery_;
+
+    QLineEdit* searchField_;
+    QPushButton* searchButton_;
+    OperationsNotice* failure_;
+    OperationsNotice* notice_;
+    OperationsNotice* blocked_;
+    OperationsNotice* pendingNotice_;
+    QPushButton* retryButton_;
+    QPushButton* cancelButton_;
+    QPushButton* releaseButton_;
+    QLabel* heldDetails_;
+    QPushButton* printButton_;
+    OperationsEmptyState* emptyState_;
+    OperationsTable* results_;
+    CompanyGlassCard* selectedCard_;
+    QLabel* invoiceNo_;
+    QLabel* balance_;
+    QVBoxLayout* historyColumn_;
+    QPushButton* payButton_;
+    QPushButton* refundButton_;
+    QPushButton* expireButton_;
+    QProgressBar* progress_;
+};
+
+} // namespace valtora

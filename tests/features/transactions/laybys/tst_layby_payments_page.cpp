@@ -1,0 +1,700 @@
+// The lay-by payments screen driven through its controls, over the real lay-by workflow and gateway
+// against erp-sim, card-terminal-sim for card refunds, and dialogs whose answers the test queues:
+// results with history, instalments and their printing, refunds and expiries, and the pending and
+// blocked states that keep the customer from paying or being refunded twice.
+
+#include "layby_fixture.h"
+
+#include "erp-sim/erp_sim_routes.h"
+#include "features/sales/session/session_fixture.h"
+#include "features/transactions/application/layby_payment_workflow.h"
+#include "features/transactions/data/http_layby_payment_gateway.h"
+#include "features/transactions/view/layby_dialogs.h"
+#include "features/transactions/view/layby_payments_page.h"
+#include "l10n/app_translations.h"
+#include "support/erp_sim_connection.h"
+
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QtTest>
+
+#include <deque>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using namespace valtora::test;
+using namespace valtora::test::laybys;
+
+namespace {
+
+class ScriptedLaybyDialogs final : public LaybyDialogs {
+public:
+    // Where an approved terminal card tender is kept, as the tender dialog keeps it.
+    PendingCardEvidenceStore* store = nullptr;
+    std::deque<std::optional<QString>> releaseCodes;
+    QList<QList<PendingCardEvidence>> releaseAsked;
+
+    std::deque<std::optional<QList<LocalSalePayment>>> instalments;
+    QList<LaybyInstalmentRequest> instalmentRequests;
+    std::deque<std::optional<QString>> codes;
+    std::deque<bool> typeAnswers; // true: the first option offered, false: dismissed
+    QList<QList<LocalPayType>> typeOptions;
+    std::deque<std::optional<RefundCaptureAnswer>> cardRefunds;
+
+    QCoro::Task<std::optional<QList<LocalSalePayment>>> collectInstalment(QWidget*,
+                                                                          LaybyInstalmentRequest request) override
+    {
+        instalmentRequests.append(request);
+        std::optional<QList<LocalSalePayment>> tenders = take(instalments);
+        if (store && tenders) {
+            for (const LocalSalePayment& tender : *tenders) {
+                if (!tender.isApprovedTerminalCard()) continue;
+                PendingCardEvidence evidence;
+                evidence.kind = PendingCardCommandKind::laybyInstalment;
+                evidence.commandUuid = request.commandUuid;
+                evidence.terminalTransactionId = tender.cardEvidence->transactionId;
+                evidence.amount = tender.amount;
+                evidence.reference = request.reference;
+                evidence.shiftNo = request.shiftNo;
+                evidence.terminalId = request.terminalId;
+                co_await store->keep(evidence);
+            }
+        }
+        co_return tenders;
+    }
+    QCoro::Task<std::optional<QString>> releaseHeld(QWidget*, QList<PendingCardEvidence> held) override
+    {
+        releaseAsked.append(held);
+        co_return take(releaseCodes);
+    }
+    QCoro::Task<std::optional<QString>> authorise(QWidget*, bool) override { co_return take(codes); }
+    QCoro::Task<std::optional<LocalPayType>> refundType(QWidget*, QList<LocalPayType> options) override
+    {
+        typeOptions.append(options);
+        const bool choose = typeAnswers.empty() ? false : typeAnswers.front();
+        if (!typeAnswers.empty()) typeAnswers.pop_front();
+        if (!choose || options.isEmpty()) co_return std::nullopt;
+        co_return options.first();
+    }
+    QCoro::Task<std::optional<RefundCaptureAnswer>> captureCardRefund(QWidget*, RefundCaptureRequest) override
+    {
+        co_return take(cardRefunds);
+    }
+
+private:
+    template <typename T> static std::optional<T> take(std::deque<std::optional<T>>& queue)
+    {
+        if (queue.empty()) return std::nullopt;
+        std::optional<T> next = std::move(queue.front());
+        queue.pop_front();
+        return next;
+    }
+};
+
+// Records the jobs it is given; fails the calls whose index (from 0) is listed.
+class RecordingReprintPrinter final : public ReprintSlipPrinter {
+public:
+    QList<QList<ReprintJob>> printed;
+    QList<int> failing;
+    int calls = 0;
+
+    QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString>) override
+    {
+        const int call = calls++;
+        if (failing.contains(call)) throw std::runtime_error("The slip printer is offline.");
+        printed.append(jobs);
+        co_return;
+    }
+};
+
+class MemoryEvidenceStore final : public PendingCardEvidenceStore {
+public:
+    QList<PendingCardEvidence> held;
+    QCoro::Task<> keep(PendingCardEvidence evidence) override
+    {
+        held.append(evidence);
+        co_return;
+    }
+    QCoro::Task<QList<PendingCardEvidence>> pending(qint64) override
+    {
+        QList<PendingCardEvidence> copy = held; // co_return moves from what it is given
+        co_return copy;
+    }
+    QCoro::Task<> release(QString uuid) override
+    {
+        held.removeIf([&uuid](const PendingCardEvidence& e) { return e.commandUuid == uuid; });
+        co_return;
+    }
+};
+
+LocalSalePayment terminalCard(const char* amount)
+{
+    LocalSalePayment payment = tender(amount, card());
+    payment.cardCaptureMode = CardCaptureMode::terminal;
+    CardPaymentEvidence evidence;
+    evidence.transactionId = QStringLiteral("ct-0001");
+    evidence.result = QStringLiteral("APPROVED");
+    evidence.isoResponseCode = QStringLiteral("00");
+    payment.cardEvidence = evidence;
+    payment.reference = evidence.transactionId;
+    return payment;
+}
+
+template <typename T = QWidget> T* find(const QWidget& page, const QString& name)
+{
+    T* found = page.findChild<T*>(name);
+    if (!found) qWarning("no control %s", qPrintable(name));
+    return found;
+}
+
+} // namespace
+
+class TestLaybyPaymentsPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ErpSimConnection> conn_;
+    std::shared_ptr<FakeSyncStatus> status_;
+    std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow_;
+    FakeSalesRepository repository_;
+    CardTerminalSim terminalSim_;
+    std::unique_ptr<KavoCardPaymentTerminal> terminal_;
+    RecordingReprintPrinter printer_;
+    MemoryEvidenceStore evidence_;
+    ScriptedLaybyDialogs dialogs_;
+    std::unique_ptr<LaybyPaymentsPage> page_;
+    QList<bool> reported_;
+    QList<CardTerminalSimRequest> terminalRequests_;
+    int uuids_ = 0;
+    qint64 khumalo_ = 0;
+
+    LaybyPaymentsPage& page() { return *page_; }
+    const LaybyPaymentsPageState& state() { return page_->controller().state(); }
+
+    void showPage()
+    {
+        LaybyPaymentsControllerParts parts{
+            .workflow = *workflow_,
+            .salesRepository = repository_,
+            .syncStatus = *status_,
+            .cardTerminal = *terminal_,
+            .printer = printer_,
+            .evidenceStore = evidence_,
+            .terminal = terminal(),
+            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+            .shift = shift(),
+            .transactionIdGenerator = [this] { return QStringLiteral("uuid-%1").arg(++uuids_); },
+            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+        };
+        page_ = std::make_unique<LaybyPaymentsPage>(std::move(parts), dialogs_,
+                                                    [this](bool pending) { reported_.append(pending); });
+        page_->resize(1280, 800);
+        page_->show();
+        waitIdle();
+    }
+
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!state().busy, 20000); }
+
+    void click(const QString& name)
+    {
+        auto* button = find<QPushButton>(page(), name);
+        QVERIFY(button);
+        QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(name + QStringLiteral(" is not available")));
+        QTest::mouseClick(button, Qt::LeftButton);
+        waitIdle();
+    }
+
+    bool available(const QString& name)
+    {
+        auto* button = find<QPushButton>(page(), name);
+        return button && button->isVisible() && button->isEnabled();
+    }
+
+    bool shown(const QString& name)
+    {
+        auto* widget = find<QWidget>(page(), name);
+        return widget && widget->isVisible();
+    }
+
+    QString notice(const QString& name)
+    {
+        auto* shownNotice = find<OperationsNotice>(page(), name);
+        return shownNotice && shownNotice->isVisible() ? shownNotice->message() : QString();
+    }
+
+    void search(const QString& text)
+    {
+        auto* field = find<QLineEdit>(page(), QStringLiteral("layby_search_field"));
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        click(QStringLiteral("layby_search"));
+    }
+
+    // Taps the result row that shows `invoiceNo`.
+    void selectRow(const QString& invoiceNo)
+    {
+        auto* table = find<OperationsTable>(page(), QStringLiteral("layby_results"));
+        QVERIFY(table);
+        QLabel* cell = nullptr;
+        for (QLabel* label : table->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
+            if (label->text() == invoiceNo) cell = label;
+        QVERIFY2(cell, qPrintable(QStringLiteral("no row ") + invoiceNo));
+        QTest::mouseClick(cell, Qt::LeftButton);
+        waitIdle();
+        QVERIFY(state().selected && state().selected->invoiceNo == invoiceNo);
+    }
+
+    void searchAndSelect(const QString& invoiceNo = QStringLiteral("LBRB000301"))
+    {
+        search(QStringLiteral("Khumalo"));
+        selectRow(invoiceNo);
+    }
+
+    int posts(QLatin1StringView route) { return conn_->count(Method::Post, route); }
+
+    int terminalRefunds()
+    {
+        int refunds = 0;
+        for (const CardTerminalSimRequest& request : terminalRequests_)
+            if (request.transactionType == QLatin1String("REFUND")) ++refunds;
+        return refunds;
+    }
+
+    void refuseACardInstalment()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(evidence_.held.size(), 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("valtora_pos.api.warning=false\nvaltora_pos.returns.warning=false"));
+        QVERIFY(terminalSim_.listen());
+        connect(&terminalSim_, &CardTerminalSim::requestReceived, this,
+                [this](const CardTerminalSimRequest& request) { terminalRequests_.append(request); });
+        terminal_ = std::make_unique<KavoCardPaymentTerminal>(terminalSim_.port(), std::chrono::milliseconds(5000),
+                                                              std::chrono::milliseconds(5000));
+    }
+
+    void init()
+    {
+        installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+        conn_ = std::make_unique<ErpSimConnection>();
+        addSupervisor(conn_->erp);
+        khumalo_ = seedLayby(conn_->erp, QStringLiteral("LBRB000301"), 1000, {200, 300});
+        status_ = std::make_shared<FakeSyncStatus>();
+        workflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
+            std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_,
+            [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
+            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
+            [](TerminalRegistration, QString) -> QCoro::Task<void> { co_return; });
+        TerminalSalesConfiguration configuration = vatConfiguration();
+        configuration.paymentTerminalHost = QStringLiteral("127.0.0.1");
+        repository_.configuration = configuration;
+        repository_.payTypes = {cash(), card(),
+                                LocalPayType{4, QStringLiteral("EFT"), QStringLiteral("Bank transfer"), false}};
+        printer_ = RecordingReprintPrinter();
+        evidence_.held.clear();
+        dialogs_ = ScriptedLaybyDialogs();
+        dialogs_.store = &evidence_;
+        terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::approved());
+        reported_.clear();
+        terminalRequests_.clear();
+        repository_.supervisorCode = QStringLiteral("4826");
+        uuids_ = 0;
+    }
+
+    void cleanup()
+    {
+        page_.reset();
+        workflow_.reset();
+        conn_.reset();
+        installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void resultsShowTheSelectedLaybyWithItsHistory()
+    {
+        showPage();
+        QVERIFY(shown(QStringLiteral("layby_empty_state")));
+        QVERIFY(!available(QStringLiteral("layby_print")));
+        searchAndSelect();
+        QVERIFY(!shown(QStringLiteral("layby_empty_state")));
+        QCOMPARE(find<OperationsTable>(page(), QStringLiteral("layby_results"))->rowCount(), 1);
+        QCOMPARE(find<QLabel>(page(), QStringLiteral("layby_selected_balance"))->text(), QStringLiteral("R 500.00"));
+        QCOMPARE(page().findChildren<QWidget*>(QStringLiteral("layby_history_entry")).size(), 2);
+        QVERIFY(available(QStringLiteral("layby_receive_payment")));
+        QVERIFY(available(QStringLiteral("layby_refund")));
+        QVERIFY(available(QStringLiteral("layby_expire")));
+    }
+
+    // Without its configuration the screen takes no instalment and offers no refund type, but a
+    // lay-by can still be expired.
+    void withoutConfigurationOnlyExpiryIsPossible()
+    {
+        repository_.configuration.reset();
+        showPage();
+        QVERIFY(!notice(QStringLiteral("layby_failure")).isEmpty());
+        searchAndSelect();
+        QVERIFY(!available(QStringLiteral("layby_receive_payment")));
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(dialogs_.typeOptions, QList<QList<LocalPayType>>({{}}));
+        QCOMPARE(posts(routes::laybyRefund), 0);
+        dialogs_.codes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_expire"));
+        QCOMPARE(posts(routes::laybyExpire), 1);
+        QCOMPARE(notice(QStringLiteral("layby_notice")), QStringLiteral("The lay-by was expired and voided."));
+    }
+
+    void offlineKeepsTheLaybyButtonsOffUntilOnlineAgain()
+    {
+        showPage();
+        searchAndSelect();
+        status_->state = ExternalSyncState::offline;
+        dialogs_.codes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_expire"));
+        QCOMPARE(notice(QStringLiteral("layby_failure")),
+                 QStringLiteral("Lay-by payments, refunds and expiry require an online ERP connection."));
+        QVERIFY(!available(QStringLiteral("layby_expire")));
+        QVERIFY(available(QStringLiteral("layby_search")));
+        status_->state = ExternalSyncState::online;
+        selectRow(QStringLiteral("LBRB000301"));
+        QVERIFY(available(QStringLiteral("layby_expire")));
+    }
+
+    void aRefusedCashInstalmentStaysPendingAndIsSentUnchanged()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(find<QPushButton>(page(), QStringLiteral("layby_retry"))->text(),
+                 QStringLiteral("Retry payment submission"));
+        QVERIFY(available(QStringLiteral("layby_cancel_pending")));
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        QVERIFY(!available(QStringLiteral("layby_receive_payment")));
+        QCOMPARE(reported_.last(), true);
+        const LaybyPaymentCommandRef pending = state().pendingPaymentCommand;
+
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(posts(routes::laybyPayment), 2);
+        QVERIFY(!state().pendingPaymentCommand);
+        QCOMPARE(state().lastPaymentCommand, pending);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_print")));
+    }
+
+    void cancellingAPendingCashInstalmentAsksNothing()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        const int requests = conn_->requests();
+        click(QStringLiteral("layby_cancel_pending"));
+        QCOMPARE(conn_->requests(), requests);
+        QVERIFY(!state().selected);
+        QVERIFY(!state().pendingPaymentCommand);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    void aCardChargedOnTheTerminalCannotBeCancelled()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(available(QStringLiteral("layby_retry")));
+        QVERIFY(!shown(QStringLiteral("layby_cancel_pending")));
+    }
+
+    void anUnknownOutcomeBlocksOnlyThatLayby()
+    {
+        seedLayby(conn_->erp, QStringLiteral("LBRB000302"), 400, {100});
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        const QString unknown = LaybyPaymentsPage::messageText({LaybyPageMessage::Kind::outcomeUnknown, {}});
+        QCOMPARE(notice(QStringLiteral("layby_failure")), unknown);
+        QVERIFY(!shown(QStringLiteral("layby_retry")));
+        QVERIFY(!shown(QStringLiteral("layby_cancel_pending")));
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(!available(QStringLiteral("layby_receive_payment")));
+
+        search(QStringLiteral("Khumalo"));
+        selectRow(QStringLiteral("LBRB000301"));
+        QCOMPARE(notice(QStringLiteral("layby_blocked")), unknown);
+        QVERIFY(!available(QStringLiteral("layby_expire")));
+        selectRow(QStringLiteral("LBRB000302"));
+        QVERIFY(!shown(QStringLiteral("layby_blocked")));
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("50")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(notice(QStringLiteral("layby_notice")).startsWith(QStringLiteral("Payment ")));
+    }
+
+    void printing_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QList<int>>("failing");
+        QTest::addColumn<int>("printed");
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("paid off: receipt and final invoice") << "500" << QList<int>{} << 2 << false;
+        QTest::newRow("0.01 left: receipt only") << "499.99" << QList<int>{} << 1 << false;
+        QTest::newRow("receipt fails: final invoice still") << "500" << QList<int>{0} << 1 << true;
+    }
+
+    void printing()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QList<int>, failing);
+        QFETCH(int, printed);
+        QFETCH(bool, failureShown);
+        printer_.failing = failing;
+        showPage();
+        searchAndSelect();
+        dialogs_.instalments = {QList<LocalSalePayment>{tender(amount.toLatin1().constData())}};
+        click(QStringLiteral("layby_receive_payment"));
+        QCOMPARE(printer_.calls, failing.isEmpty() ? printed : printed + 1);
+        QCOMPARE(printer_.printed.size(), printed);
+        QCOMPARE(notice(QStringLiteral("layby_failure")),
+                 failureShown ? QStringLiteral("The payment was saved in ERP, but printing failed. Print the lay-by "
+                                               "documents again without submitting another payment.")
+                              : QString());
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QVERIFY(available(QStringLiteral("layby_print")));
+        search(QStringLiteral("Khumalo"));
+        QVERIFY(!shown(QStringLiteral("layby_print")));
+    }
+
+    void anOverpaymentShowsTheGatewaysRefusal_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << "ERP could not complete the lay-by operation: ";
+        QTest::newRow("Spanish") << QLocale(QLocale::Spanish, QLocale::Spain)
+                                 << "ERP no pudo completar la operación a plazo: ";
+    }
+
+    void anOverpaymentShowsTheGatewaysRefusal()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, prefix);
+        installAppLocalization(locale);
+        showPage();
+        searchAndSelect();
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("600")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QCOMPARE(notice(QStringLiteral("layby_failure")),
+                 prefix + QStringLiteral("Payment exceeds the current layby balance."));
+    }
+
+    void anEmptyOrCancelledCodeSendsNothing()
+    {
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QString()};
+        click(QStringLiteral("layby_expire"));
+        QCOMPARE(notice(QStringLiteral("layby_failure")),
+                 QStringLiteral("Enter a valid supervisor authorisation code."));
+        dialogs_.codes = {std::nullopt};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(notice(QStringLiteral("layby_failure")), QString());
+        QCOMPARE(posts(routes::laybyExpire) + posts(routes::laybyRefund), 0);
+    }
+
+    void withoutCashOrCardTheRefundStopsAtTheTypeDialog()
+    {
+        repository_.payTypes = {LocalPayType{4, QStringLiteral("EFT"), QStringLiteral("Bank transfer"), false}};
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(dialogs_.typeOptions, QList<QList<LocalPayType>>({{}}));
+        QCOMPARE(posts(routes::laybyRefund), 0);
+    }
+
+    // The cashier hands over what the ERP refunded, so the notice names the amount it answered.
+    void aCashRefundShowsTheRefundedAmount()
+    {
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(posts(routes::laybyRefund), 1);
+        QCOMPARE(notice(QStringLiteral("layby_notice")),
+                 QStringLiteral("The lay-by was refunded and voided. Refunded: R 500.00."));
+    }
+
+    void aHandKeyedCardRefundRefusedIsNotKeptPending()
+    {
+        repository_.payTypes = {card(), cash()};
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyRefund, ErpSimFault::respond(400));
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        dialogs_.cardRefunds = {RefundCaptureAnswer{2, dec("500"), QStringLiteral("4242"), CardCaptureMode::manual}};
+        click(QStringLiteral("layby_refund"));
+        QVERIFY(!state().pendingRefundCommand);
+        QVERIFY(!shown(QStringLiteral("layby_retry")));
+        QVERIFY(available(QStringLiteral("layby_refund")));
+        QVERIFY(evidence_.held.isEmpty());
+    }
+
+    void aTerminalCardRefundRefusedStaysPendingAndIsSentWithTheSameEvidence()
+    {
+        repository_.payTypes = {card(), cash()};
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyRefund, ErpSimFault::respond(400));
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        dialogs_.cardRefunds = {RefundCaptureAnswer{2, dec("500"), QString(), CardCaptureMode::terminal}};
+        const int terminalRequests = terminalSim_.connectionsAccepted();
+        click(QStringLiteral("layby_refund"));
+        QVERIFY(terminalSim_.connectionsAccepted() > terminalRequests);
+        QVERIFY(state().pendingRefundCommand);
+        QCOMPARE(find<QPushButton>(page(), QStringLiteral("layby_retry"))->text(),
+                 QStringLiteral("Retry refund submission"));
+        QVERIFY(!shown(QStringLiteral("layby_cancel_pending")));
+        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(reported_.last(), true);
+        const QString reference = state().pendingRefundCommand->reference;
+
+        const int afterRefund = terminalSim_.connectionsAccepted();
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(terminalSim_.connectionsAccepted(), afterRefund);
+        QCOMPARE(posts(routes::laybyRefund), 2);
+        QVERIFY(!state().pendingRefundCommand);
+        QCOMPARE(QString::fromStdString(conn_->lastBody(Method::Post, routes::laybyRefund).dump()).contains(reference),
+                 true);
+        QVERIFY(evidence_.held.isEmpty());
+        QCOMPARE(reported_.last(), false);
+    }
+
+    // ---- A card charged or refunded for an operation the ERP refused has a way out ----------------
+
+    void aRefusedCardInstalmentIsReleasedOnceItsChargeIsRefunded()
+    {
+        refuseACardInstalment();
+        QVERIFY(available(QStringLiteral("layby_release")));
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QCOMPARE(terminalRequests_.last().amount.isEmpty(), false);
+        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(!state().pendingPaymentCommand);
+        QCOMPARE(notice(QStringLiteral("layby_notice")), QStringLiteral("The card approvals were released."));
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
+        QCOMPARE(posts(routes::laybyPayment), 1);
+    }
+
+    void aChargeWhoseRefundIsDeclinedStaysHeld()
+    {
+        refuseACardInstalment();
+        terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::declined());
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QCOMPARE(evidence_.held.size(), 1);
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(
+            notice(QStringLiteral("layby_failure")),
+            QStringLiteral("The card terminal did not approve the refund of the card charge. Nothing was released."));
+        QVERIFY(available(QStringLiteral("layby_retry")));
+        QVERIFY(available(QStringLiteral("layby_release")));
+    }
+
+    void aWrongCodeReleasesNothing()
+    {
+        refuseACardInstalment();
+        repository_.supervisorCode = QStringLiteral("9999");
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 0);
+        QCOMPARE(evidence_.held.size(), 1);
+        QVERIFY(state().pendingPaymentCommand);
+    }
+
+    void anUnknownOutcomeIsNeverReleased()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(!shown(QStringLiteral("layby_release")));
+        QVERIFY(!state().mayRelease());
+        QCOMPARE(evidence_.held.size(), 1);
+    }
+
+    // A card refund the terminal approved and the ERP refused: the customer holds the money, so the
+    // release forgets the approval without touching the card again.
+    void aRefusedTerminalCardRefundIsReleasedWithoutTheTerminal()
+    {
+        repository_.payTypes = {card(), cash()};
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyRefund, ErpSimFault::respond(400));
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        dialogs_.cardRefunds = {RefundCaptureAnswer{2, dec("500"), QString(), CardCaptureMode::terminal}};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(terminalRefunds(), 1);
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(!state().pendingRefundCommand);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    void aRestartOpensTheHeldApprovalPending()
+    {
+        PendingCardEvidence kept;
+        kept.kind = PendingCardCommandKind::laybyInstalment;
+        kept.commandUuid = QStringLiteral("uuid-before-restart");
+        kept.terminalTransactionId = QStringLiteral("ct-0009");
+        kept.amount = dec("100");
+        kept.reference = QStringLiteral("LBRB000301");
+        kept.terminalId = terminal().id;
+        evidence_.held = {kept};
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        QVERIFY(!shown(QStringLiteral("layby_retry")));
+        QVERIFY(find<QLabel>(page(), QStringLiteral("layby_held_details"))->text().contains(QStringLiteral("ct-0009")));
+        dialogs_.releaseCodes = {QStringLiteral("4826")};
+        click(QStringLiteral("layby_release"));
+        QCOMPARE(terminalRefunds(), 1);
+        QVERIFY(evidence_.held.isEmpty());
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
+    }
+};
+
+QTEST_MAIN(TestLaybyPaymentsPage)
+#include "tst_layby_payments_page.moc"
