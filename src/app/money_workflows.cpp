@@ -45,8 +45,8 @@ ReturnWorkflow& MoneyWorkflowsHolder::normalReturnWorkflow()
 {
     if (!normalReturnWorkflow_) {
         returnGateway_ = std::make_unique<HttpOnlineReturnGateway>(resources_.erpApiClient->sharedClient());
-        normalReturnWorkflow_ =
-            std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository, *returnGateway_, customerRefresh_);
+        normalReturnWorkflow_ = std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository,
+                                                                       *returnGateway_, customerRefresh_);
     }
     return *normalReturnWorkflow_;
 }
@@ -81,8 +81,7 @@ OnlineDebtorReturnWorkflow& MoneyWorkflowsHolder::debtorReturnWorkflow()
 {
     if (!debtorReturnWorkflow_) {
         LocalTransactionRepository& repository = *resources_.transactionRepository;
-        debtorReturnGateway_ =
-            std::make_unique<HttpOnlineDebtorReturnGateway>(resources_.erpApiClient->sharedClient());
+        debtorReturnGateway_ = std::make_unique<HttpOnlineDebtorReturnGateway>(resources_.erpApiClient->sharedClient());
         debtorBalanceGateway_ = std::make_unique<HttpDebtorPaymentGateway>(*resources_.erpApiClient);
         debtorReturnRefresh_ =
             repository.createDebtorReturnRefresh(engine_, *debtorBalanceGateway_, resources_.syncStore->device());
@@ -93,9 +92,9 @@ OnlineDebtorReturnWorkflow& MoneyWorkflowsHolder::debtorReturnWorkflow()
         auto guard = [store, engine](ReturnCommand command, std::function<QCoro::Task<ReturnResult>()> action) {
             return valtora::runAfterUpload<ReturnResult>(store, engine, command.terminal, std::move(action));
         };
-        debtorReturnWorkflow_ = std::make_unique<OnlineDebtorReturnWorkflow>(
-            repository, ports_.syncStatus(), *debtorReturnGateway_, *debtorReturnRefresh_, customerRefresh_,
-            std::move(guard));
+        debtorReturnWorkflow_ =
+            std::make_unique<OnlineDebtorReturnWorkflow>(repository, ports_.syncStatus(), *debtorReturnGateway_,
+                                                         *debtorReturnRefresh_, customerRefresh_, std::move(guard));
     }
     return *debtorReturnWorkflow_;
 }
