@@ -38,46 +38,7 @@ QCoro::Task<> reconcileOriginalInvoice(sqlite::Connection* connection, DebtorPay
         throw SyncStateError("The refreshed debtor invoice has a different identity.");
     }
 
-    // Nothing is awaited from here on: the checks and the update are one immediate transaction.
-    connection->immediateTransaction([&] {
-        const TerminalRegistration& terminal = command.terminal;
-        const auto terminalRows = connection->query(
-            "SELECT sync_status, deleted_at FROM branch_terminal WHERE id = ?1 AND branch_id = ?2 AND terminal_no = ?3",
-            {static_cast<long long>(terminal.id), static_cast<long long>(terminal.branchId),
-             static_cast<long long>(terminal.terminalNo)});
-        if (terminalRows.size() != 1 || !isSyncedAndLive(terminalRows.front()))
-            throw SyncStateError("The terminal counter has not finished refreshing.");
-
-        const auto customerRows = connection->query("SELECT sync_status, deleted_at FROM customer WHERE id = ?1",
-                                                    {static_cast<long long>(invoice.customerId)});
-        if (customerRows.size() != 1 || !isSyncedAndLive(customerRows.front()))
-            throw SyncStateError("The debtor customer has not finished refreshing.");
-
-        const std::string number = wanted.toStdString();
-        const auto headers =
-            connection->query("SELECT type, customer_id, branch_id, sync_status, deleted_at FROM invoice_header "
-                              "WHERE upper(trim(invoice_no)) = ?1",
-                              {number});
-        if (headers.size() > 1) throw SyncStateError("The cached debtor invoice cannot accept the balance.");
-        for (const sqlite::Row& row : headers) {
-            const QString type = QString::fromStdString(row["type"].toText().value_or(std::string()));
-            if (!isSyncedAndLive(row) || upperTrimmed(type) != QLatin1String("DRS") ||
-                row["customer_id"].toInt64() != balance.customerId || row["branch_id"].toInt64() != balance.branchId) {
-                throw SyncStateError("The cached debtor invoice cannot accept the balance.");
-            }
-        }
-        if (headers.empty()) {
-            // An invoice of another branch need not be in this terminal's history.
-            if (balance.branchId == terminal.branchId)
-                throw SyncStateError("The original debtor invoice is missing from history.");
-            return;
-        }
-        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-        connection->execute(
-            "UPDATE invoice_header SET balance = ?1, paid = ?2, last_modified_source = 'SERVER', "
-            "last_synced_at = ?3 WHERE upper(trim(invoice_no)) = ?4 AND sync_status = 'SYNCED'",
-            {std::strtod(balance.balance.toString().c_str(), nullptr), balance.paid ? 1 : 0, now, number});
-    });
+    SyncDebtorReturnRefresh::writeBalance(*connection, command, invoice, balance, originalNo);
 }
 
 } // namespace
@@ -106,6 +67,53 @@ QCoro::Task<> SyncDebtorReturnRefresh::refreshAfterReturn(ReturnCommand command,
     };
     co_await engine_.refreshAfterDebtorPayment(identity, {originalNo.toStdString(), returnNo.toStdString()},
                                                {invoice.customerId}, std::move(reconcile), true);
+}
+
+void SyncDebtorReturnRefresh::writeBalance(sqlite::Connection& connection, const ReturnCommand& command,
+                                           const ReturnInvoice& invoice, const DebtorInvoiceBalance& balance,
+                                           const QString& originalNo)
+{
+    const QString wanted = originalNo.toUpper();
+    // Nothing is awaited from here on: the checks and the update are one immediate transaction.
+    connection.immediateTransaction([&] {
+        const TerminalRegistration& terminal = command.terminal;
+        const auto terminalRows = connection.query(
+            "SELECT sync_status, deleted_at FROM branch_terminal WHERE id = ?1 AND branch_id = ?2 AND terminal_no = ?3",
+            {static_cast<long long>(terminal.id), static_cast<long long>(terminal.branchId),
+             static_cast<long long>(terminal.terminalNo)});
+        if (terminalRows.size() != 1 || !isSyncedAndLive(terminalRows.front()))
+            throw SyncStateError("The terminal counter has not finished refreshing.");
+
+        const auto customerRows = connection.query("SELECT sync_status, deleted_at FROM customer WHERE id = ?1",
+                                                   {static_cast<long long>(invoice.customerId)});
+        if (customerRows.size() != 1 || !isSyncedAndLive(customerRows.front()))
+            throw SyncStateError("The debtor customer has not finished refreshing.");
+
+        const std::string number = wanted.toStdString();
+        const auto headers =
+            connection.query("SELECT type, customer_id, branch_id, sync_status, deleted_at FROM invoice_header "
+                             "WHERE upper(trim(invoice_no)) = ?1",
+                             {number});
+        if (headers.size() > 1) throw SyncStateError("The cached debtor invoice cannot accept the balance.");
+        for (const sqlite::Row& row : headers) {
+            const QString type = QString::fromStdString(row["type"].toText().value_or(std::string()));
+            if (!isSyncedAndLive(row) || upperTrimmed(type) != QLatin1String("DRS") ||
+                row["customer_id"].toInt64() != balance.customerId || row["branch_id"].toInt64() != balance.branchId) {
+                throw SyncStateError("The cached debtor invoice cannot accept the balance.");
+            }
+        }
+        if (headers.empty()) {
+            // An invoice of another branch need not be in this terminal's history.
+            if (balance.branchId == terminal.branchId)
+                throw SyncStateError("The original debtor invoice is missing from history.");
+            return;
+        }
+        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        connection.execute(
+            "UPDATE invoice_header SET balance = ?1, paid = ?2, last_modified_source = 'SERVER', "
+            "last_synced_at = ?3 WHERE upper(trim(invoice_no)) = ?4 AND sync_status = 'SYNCED'",
+            {std::strtod(balance.balance.toString().c_str(), nullptr), balance.paid ? 1 : 0, now, number});
+    });
 }
 
 std::unique_ptr<DebtorReturnRefreshPort>

@@ -3,9 +3,12 @@
 #include "core/database/sqlite.h"
 #include "features/transactions/domain/debtor_return_refresh_port.h"
 
+#include <QString>
+
 namespace valtora {
 
 class DebtorPaymentGateway;
+struct DebtorInvoiceBalance;
 class SyncDeviceRegistry;
 class SyncEngine;
 
@@ -26,6 +29,13 @@ public:
                             SyncDeviceRegistry& registry);
 
     QCoro::Task<> refreshAfterReturn(ReturnCommand command, ReturnInvoice invoice, ReturnResult result) override;
+
+    // The reconciliation's write, once the ERP's balance of the original invoice was read and
+    // checked: in one immediate transaction the terminal row, the customer and the cached header
+    // are checked and the header takes the balance (nothing is written for an invoice of another
+    // branch that is not cached). `originalNo` is the original invoice number, trimmed.
+    static void writeBalance(sqlite::Connection& connection, const ReturnCommand& command, const ReturnInvoice& invoice,
+                             const DebtorInvoiceBalance& balance, const QString& originalNo);
 
 private:
     sqlite::Connection& connection_;
