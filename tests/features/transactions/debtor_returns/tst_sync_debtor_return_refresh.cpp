@@ -192,6 +192,81 @@ private slots:
         QCOMPARE(refreshFailure(wire, command, invoice), failure);
         QVERIFY(!wire.f.db.db().inTransaction());
     }
+
+    // The reconciliation's own checks, on the terminal's database alone.
+    void theBalanceLandsOnlyWhereItBelongs_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("failure"); // empty: written (or, for another branch, nothing to write)
+        QTest::newRow("paid at 0") << "paid"
+                                   << "";
+        QTest::newRow("another branch, not cached") << "otherBranch"
+                                                    << "";
+        QTest::newRow("own branch, not cached") << "missing"
+                                                << "The original debtor invoice is missing from history.";
+        QTest::newRow("terminal row waiting") << "terminalPending"
+                                              << "The terminal counter has not finished refreshing.";
+        QTest::newRow("customer waiting") << "customerPending"
+                                          << "The debtor customer has not finished refreshing.";
+        QTest::newRow("cached row waiting") << "headerPending"
+                                            << "The cached debtor invoice cannot accept the balance.";
+        QTest::newRow("cached for another customer") << "headerCustomer"
+                                                     << "The cached debtor invoice cannot accept the balance.";
+        QTest::newRow("cached row deleted") << "headerDeleted"
+                                            << "The cached debtor invoice cannot accept the balance.";
+    }
+
+    void theBalanceLandsOnlyWhereItBelongs()
+    {
+        QFETCH(QString, case_);
+        QFETCH(QString, failure);
+        SyncStoreFixture db;
+        db.exec("UPDATE branch_terminal SET sync_status = 'SYNCED', deleted_at = NULL");
+        db.customer(debtorId, "cust-301", {{"sync_status", "SYNCED"}});
+        const std::string number = "INV0302-000040";
+        if (case_ != QLatin1String("missing") && case_ != QLatin1String("otherBranch")) {
+            db.invoice(number, "c-h",
+                       {{"type", "DRS"},
+                        {"customer_id", case_ == QLatin1String("headerCustomer") ? 302 : debtorId},
+                        {"balance", 115},
+                        {"paid", 0},
+                        {"sync_status", case_ == QLatin1String("headerPending") ? "PENDING" : "SYNCED"},
+                        {"sync_version", 4}});
+        }
+        if (case_ == QLatin1String("terminalPending")) db.exec("UPDATE branch_terminal SET sync_status = 'PENDING'");
+        if (case_ == QLatin1String("customerPending")) db.exec("UPDATE customer SET sync_status = 'PENDING'");
+        if (case_ == QLatin1String("headerDeleted"))
+            db.exec("UPDATE invoice_header SET deleted_at = '2026-12-16 10:00:00'");
+
+        ReturnCommand command;
+        command.terminal = TerminalRegistration{.id = SyncStoreFixture::terminalId,
+                                                .branchId = SyncStoreFixture::branchId,
+                                                .terminalNo = SyncStoreFixture::terminalNo};
+        ReturnInvoice invoice;
+        invoice.customerId = debtorId;
+        const bool otherBranch = case_ == QLatin1String("otherBranch");
+        const DebtorInvoiceBalance balance{
+            QString::fromStdString(number), otherBranch ? SyncStoreFixture::branchId + 1 : SyncStoreFixture::branchId,
+            debtorId, dec(case_ == QLatin1String("paid") ? "0" : "57.5"), case_ == QLatin1String("paid")};
+        const QString failed = failureOf([&] {
+            SyncDebtorReturnRefresh::writeBalance(db.db(), command, invoice, balance, QString::fromStdString(number));
+        });
+        QCOMPARE(failed, failure.isEmpty() ? QStringLiteral("<no failure>") : failure);
+        QVERIFY(!db.db().inTransaction());
+        const auto rows =
+            db.query("SELECT balance, paid, sync_version FROM invoice_header WHERE invoice_no = ?", {number});
+        if (otherBranch || case_ == QLatin1String("missing")) {
+            QVERIFY(rows.empty());
+            return;
+        }
+        if (!failure.isEmpty()) {
+            QCOMPARE(rows.front()["balance"].toDouble(), std::optional<double>(115));
+            return;
+        }
+        QCOMPARE(rows.front()["balance"].toDouble(), std::optional<double>(0));
+        QCOMPARE(rows.front()["paid"].toInt64(), std::optional<std::int64_t>(1));
+        QCOMPARE(rows.front()["sync_version"].toInt64(), std::optional<std::int64_t>(4));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncDebtorReturnRefresh)
