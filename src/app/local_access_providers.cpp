@@ -21,6 +21,7 @@
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/view/sync_status_strip.h"
 #include "features/sync/view/sync_status_strip_binding.h"
+#include "features/transactions/application/debtor_return_workflow.h"
 
 #include <QPointer>
 
@@ -35,10 +36,10 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources,
 {
     setObjectName(QStringLiteral("local_access_providers"));
     auto& sync = *resources_.syncStore;
-    engine_ = std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(),
-                                                            sync.inbound(), sync.customers(), sync.terminalSetup(),
-                                                            sync.history()},
-                                           *resources_.syncApi, *resources_.syncApi, syncBatchSize);
+    engine_ =
+        std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(), sync.inbound(),
+                                                      sync.customers(), sync.terminalSetup(), sync.history()},
+                                     *resources_.syncApi, *resources_.syncApi, syncBatchSize);
     accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
     shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
     tillPorts_ = std::make_unique<SharedTillPorts>(resources_, std::move(transactionIds));
@@ -163,6 +164,14 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             // Kept from the start too: card approvals of a lay-by operation left unrecorded before a
             // restart hold the dashboard until a supervisor releases them.
             services.keptFromStart.append(DashboardSection::laybyPayments);
+            services.pages[DashboardSection::debtorReturns] = makeDebtorReturnsPageFactory({
+                .workflow = [self]() -> OnlineDebtorReturnWorkflow& {
+                    return self->moneyWorkflows().debtorReturnWorkflow();
+                },
+                .status = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
+                .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
+                .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
+            });
         }
         return new DashboardPage(state, std::move(services));
     };

@@ -1,10 +1,13 @@
 #include "app/money_workflows.h"
 
 #include "app/shared_till_ports.h"
+#include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sync/application/external_sync_status.h"
+#include "features/transactions/application/debtor_return_workflow.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/application/normal_return_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
+#include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/data/sqlite_pending_card_evidence_store.h"
 #include "features/transactions/domain/local_transaction_repository.h"
@@ -42,8 +45,8 @@ ReturnWorkflow& MoneyWorkflowsHolder::normalReturnWorkflow()
 {
     if (!normalReturnWorkflow_) {
         returnGateway_ = std::make_unique<HttpOnlineReturnGateway>(resources_.erpApiClient->sharedClient());
-        normalReturnWorkflow_ =
-            std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository, *returnGateway_, customerRefresh_);
+        normalReturnWorkflow_ = std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository,
+                                                                       *returnGateway_, customerRefresh_);
     }
     return *normalReturnWorkflow_;
 }
@@ -68,6 +71,32 @@ LaybyPaymentWorkflow& MoneyWorkflowsHolder::laybyPaymentWorkflow()
             customerRefresh_, std::move(readiness), makeLaybyRefresh(resources_.syncStore, engine_));
     }
     return *laybyPaymentWorkflow_;
+}
+
+} // namespace valtora
+
+namespace valtora {
+
+OnlineDebtorReturnWorkflow& MoneyWorkflowsHolder::debtorReturnWorkflow()
+{
+    if (!debtorReturnWorkflow_) {
+        LocalTransactionRepository& repository = *resources_.transactionRepository;
+        debtorReturnGateway_ = std::make_unique<HttpOnlineDebtorReturnGateway>(resources_.erpApiClient->sharedClient());
+        debtorBalanceGateway_ = std::make_unique<HttpDebtorPaymentGateway>(*resources_.erpApiClient);
+        debtorReturnRefresh_ =
+            repository.createDebtorReturnRefresh(engine_, *debtorBalanceGateway_, resources_.syncStore->device());
+        const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
+        const QPointer<SyncEngine> engine(&engine_);
+        // The number, the post, the download and the recording run while the engine is held, right
+        // after the terminal's pending work went up.
+        auto guard = [store, engine](ReturnCommand command, std::function<QCoro::Task<ReturnResult>()> action) {
+            return valtora::runAfterUpload<ReturnResult>(store, engine, command.terminal, std::move(action));
+        };
+        debtorReturnWorkflow_ =
+            std::make_unique<OnlineDebtorReturnWorkflow>(repository, ports_.syncStatus(), *debtorReturnGateway_,
+                                                         *debtorReturnRefresh_, customerRefresh_, std::move(guard));
+    }
+    return *debtorReturnWorkflow_;
 }
 
 } // namespace valtora

@@ -19,12 +19,16 @@
 
 namespace valtora {
 
+class DebtorPaymentGateway;
+class DebtorReturnRefreshPort;
 class ErpApiClient;
 class HttpLaybyPaymentGateway;
+class HttpOnlineDebtorReturnGateway;
 class HttpOnlineReturnGateway;
 class LaybyPaymentWorkflow;
 class LocalTransactionRepository;
 class NormalReturnWorkflow;
+class OnlineDebtorReturnWorkflow;
 class OnlineLaybyPaymentWorkflow;
 class PendingCardEvidenceStore;
 class ReturnWorkflow;
@@ -82,10 +86,13 @@ public:
     // and the lay-by refresh (SyncEngine::refreshAfterDebtorPayment of the one lay-by invoice).
     LaybyPaymentWorkflow& laybyPaymentWorkflow();
 
+    // The debtor return: OnlineDebtorReturnWorkflow with the transaction repository (readiness,
+    // numbering, recording), the shared status port, an HttpOnlineDebtorReturnGateway on the shared
+    // client, the debtor return refresh (the repository's, through the engine and an
+    // HttpDebtorPaymentGateway's invoice balance), the customer refresh and runAfterUpload.
+    OnlineDebtorReturnWorkflow& debtorReturnWorkflow();
+
     // Still to come here, made the same way:
-    // The debtor return: OnlineDebtorReturnWorkflow with requireDebtorReturnReady, the shared status
-    //   port, the transaction repository, an HttpOnlineDebtorReturnGateway, the debtor return
-    //   refresh, the customer refresh and runAfterUpload.
     // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
     //   status port, the transaction repository, an HttpDebtorPaymentGateway, the debtor payment
     //   refresh (with the shared credit-note service), the customer refresh and runAfterUpload.
@@ -99,6 +106,10 @@ private:
     std::unique_ptr<HttpOnlineReturnGateway> returnGateway_;
     std::unique_ptr<NormalReturnWorkflow> normalReturnWorkflow_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> laybyPaymentWorkflow_;
+    std::unique_ptr<HttpOnlineDebtorReturnGateway> debtorReturnGateway_;
+    std::unique_ptr<DebtorPaymentGateway> debtorBalanceGateway_;
+    std::unique_ptr<DebtorReturnRefreshPort> debtorReturnRefresh_;
+    std::unique_ptr<OnlineDebtorReturnWorkflow> debtorReturnWorkflow_;
 };
 
 } // namespace valtora

@@ -1,6 +1,8 @@
 #include "app/returns_services.h"
 
 #include "core/support/clock.h"
+#include "features/transactions/application/debtor_return_workflow.h"
+#include "features/transactions/view/debtor_returns_page.h"
 #include "features/transactions/view/modal_return_dialogs.h"
 #include "features/transactions/view/returns_page.h"
 
@@ -31,6 +33,28 @@ DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers)
             .clock = *clock,
         };
         return new ReturnsPage(std::move(parts), *dialogs, context.reportRecovery);
+    };
+}
+
+DashboardPageFactory makeDebtorReturnsPageFactory(DebtorReturnsPageProviders providers)
+{
+    const auto dialogs = std::shared_ptr<DebtorReturnDialogs>(makeModalDebtorReturnDialogs());
+    const auto clock = std::make_shared<SystemClock>();
+    return [providers = std::move(providers), dialogs, clock](const DashboardPageContext& context) -> QWidget* {
+        const LocalAccessState& access = context.accessState;
+        if (!access.terminal || !access.employee || !access.shift) return nullptr;
+        DebtorReturnsControllerParts parts{
+            .workflow = providers.workflow(),
+            .status = providers.status(),
+            .salesRepository = providers.salesRepository(),
+            .receiptPrinter = providers.receiptPrinter(),
+            .terminal = *access.terminal,
+            .employee = *access.employee,
+            .shift = *access.shift,
+            .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+            .clock = *clock,
+        };
+        return new DebtorReturnsPage(std::move(parts), *dialogs, context.reportRecovery);
     };
 }
 

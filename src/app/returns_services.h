@@ -12,9 +12,11 @@
 namespace valtora {
 
 class CardPaymentTerminal;
+class ExternalSyncStatusPort;
 class CreditNotePrinter;
 class LocalSalesRepository;
 class NativeReceiptPrinter;
+class OnlineDebtorReturnWorkflow;
 class PendingCardEvidenceStore;
 class ReturnWorkflow;
 
@@ -33,5 +35,19 @@ struct ReturnsPageProviders {
 // the dashboard. Returns is a kept section: register it in DashboardServices::keptFromStart too, so
 // that a refund left pending before a restart holds the dashboard at once.
 DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers);
+
+// Each provider answers an object that outlives every page made; none may be empty.
+struct DebtorReturnsPageProviders {
+    std::function<OnlineDebtorReturnWorkflow&()> workflow;
+    std::function<ExternalSyncStatusPort&()> status;
+    std::function<LocalSalesRepository&()> salesRepository;
+    std::function<NativeReceiptPrinter&()> receiptPrinter;
+};
+
+// The page of the Debtor returns section: the debtor returns page over the signed-in terminal,
+// employee and shift, with the supervisor's release dialog, reporting an unfinished debtor return to
+// the dashboard. Nothing of a debtor return survives a restart, so the section is kept once opened
+// but need not be made at the start.
+DashboardPageFactory makeDebtorReturnsPageFactory(DebtorReturnsPageProviders providers);
 
 } // namespace valtora

@@ -4462,4 +4462,163 @@ Transacción: %4</translation>
         <translation>El terminal de tarjeta no aprobó el pago. No se registró la venta.</translation>
     </message>
 </context>
+<context>
+    <name>valtora::DebtorReturnsPage</name>
+    <message>
+        <source>Release the debtor return</source>
+        <translation>Liberar la devolución de deudor</translation>
+    </message>
+    <message>
+        <source>Debtor return %1 was posted and recorded, but the original invoice and customer could not be refreshed. Their balances will arrive with the next synchronisation.</source>
+        <translation>La devolución de deudor %1 se contabilizó y registró, pero no se pudieron actualizar la factura original ni el cliente. Sus saldos llegarán con la próxima sincronización.</translation>
+    </message>
+    <message>
+        <source>Release return</source>
+        <translation>Liberar devolución</translation>
+    </message>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un código válido de autorización.</translation>
+    </message>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+    </message>
+    <message>
+        <source>Debtor returns require an online ERP connection.</source>
+        <translation>Las devoluciones de deudores requieren una conexión en línea con ERP.</translation>
+    </message>
+    <message>
+        <source>The requested transaction was not found or is no longer eligible.</source>
+        <translation>La transacción no existe o ya no es elegible.</translation>
+    </message>
+    <message>
+        <source>Select one or more lines to return.</source>
+        <translation>Seleccione una o más líneas.</translation>
+    </message>
+    <message>
+        <source>Enter a positive quantity with at most two decimal places, no greater than the available quantity on each selected line. RFID items require quantity one.</source>
+        <translation>Introduzca una cantidad positiva con un máximo de dos decimales que no supere la cantidad disponible en cada línea seleccionada. Los artículos RFID requieren una unidad.</translation>
+    </message>
+    <message>
+        <source>The transaction is safe, but the receipt could not be printed. Check the configured slip printer.</source>
+        <translation>La transacción está segura, pero no se pudo imprimir. Revise la impresora configurada.</translation>
+    </message>
+    <message>
+        <source>The debtor return was posted. Retry to refresh the original invoice and customer; the return will not be posted again.</source>
+        <translation>La devolución se contabilizó. Reintente actualizar la factura original y el cliente; no se volverá a contabilizar.</translation>
+    </message>
+    <message>
+        <source>The debtor return was accepted, but its local updates are incomplete. Retry using the same return.</source>
+        <translation>Se aceptó la devolución, pero sus actualizaciones locales están incompletas. Reintente con la misma devolución.</translation>
+    </message>
+    <message>
+        <source>The debtor return response could not be confirmed. Keep this return open and retry to check the same request before creating another return.</source>
+        <translation>No se pudo confirmar la respuesta de la devolución. Manténgala abierta y reintente comprobar la misma solicitud antes de crear otra devolución.</translation>
+    </message>
+    <message>
+        <source>Return invoice: </source>
+        <translation>Factura de devolución: </translation>
+    </message>
+    <message>
+        <source>Original invoice: </source>
+        <translation>Factura original: </translation>
+    </message>
+    <message>
+        <source>Transaction: </source>
+        <translation>Transacción: </translation>
+    </message>
+    <message>
+        <source>Debtor return %1 was released. The original invoice and customer balances will arrive with the next synchronisation.</source>
+        <translation>Se liberó la devolución de deudor %1. Los saldos de la factura original y del cliente llegarán con la próxima sincronización.</translation>
+    </message>
+    <message>
+        <source>Debtor return %1 was completed. The original invoice and customer have been refreshed.</source>
+        <translation>Se completó la devolución de deudor %1. Se actualizaron la factura original y el cliente.</translation>
+    </message>
+    <message>
+        <source>Start with the original invoice</source>
+        <translation>Comience con la factura original</translation>
+    </message>
+    <message>
+        <source>Invoice number</source>
+        <translation>Número de factura</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Find an invoice to return</source>
+        <translation>Buscar factura para devolver</translation>
+    </message>
+    <message>
+        <source>Enter an invoice number. Returns are only available online.</source>
+        <translation>Introduzca un número de factura. Las devoluciones solo están disponibles en línea.</translation>
+    </message>
+    <message>
+        <source>Invoice no.</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Selected total</source>
+        <translation>Total seleccionado</translation>
+    </message>
+    <message>
+        <source>Choose items to return</source>
+        <translation>Elija los artículos para devolver</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Total incl. tax</source>
+        <translation>Total con impuesto</translation>
+    </message>
+    <message>
+        <source>This invoice has no lines available to return.</source>
+        <translation>Esta factura no tiene líneas disponibles para devolver.</translation>
+    </message>
+    <message>
+        <source>Supervisor approval</source>
+        <translation>Aprobación del supervisor</translation>
+    </message>
+    <message>
+        <source>Quantity to return per selected line</source>
+        <translation>Cantidad a devolver por línea seleccionada</translation>
+    </message>
+    <message>
+        <source>The same quantity is returned for each selected line.</source>
+        <translation>Se devuelve la misma cantidad en cada línea seleccionada.</translation>
+    </message>
+    <message>
+        <source>Supervisor authorisation code</source>
+        <translation>Código de autorización del supervisor</translation>
+    </message>
+    <message>
+        <source>Process return</source>
+        <translation>Procesar devolución</translation>
+    </message>
+    <message>
+        <source>Retry debtor return updates</source>
+        <translation>Reintentar actualizaciones de devolución</translation>
+    </message>
+    <message>
+        <source>Debtor returns</source>
+        <translation>Devoluciones de deudores</translation>
+    </message>
+    <message>
+        <source>Return items from a debtor invoice online. After posting, the original invoice and customer are refreshed from ERP.</source>
+        <translation>Devuelva artículos de una factura de deudor en línea. Al contabilizar, se actualizan desde ERP la factura original y el cliente.</translation>
+    </message>
+</context>
 </TS>

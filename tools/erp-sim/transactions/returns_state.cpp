@@ -7,6 +7,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <stdexcept>
@@ -136,6 +137,23 @@ void ErpSimReturns::book(const ErpSimPostedReturn& posted)
     }
 }
 
+double ErpSimReturns::debtorReturned(const QString& invoiceNo, const QString& invoiceDetNo) const
+{
+    double taken = 0;
+    for (const auto& [uuid, posted] : posted_) {
+        if (posted.type != QLatin1String("DRS") ||
+            posted.header.value(QStringLiteral("original_invoice_no")).toString().trimmed().compare(
+                invoiceNo.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QJsonValue& detail : posted.details) {
+            const QJsonObject row = detail.toObject();
+            if (row.value(QStringLiteral("original_invoice_detail_no")).toString() == invoiceDetNo)
+                taken -= jsonNumber(row.value(QStringLiteral("quantity")));
+        }
+    }
+    return taken;
+}
+
 std::optional<ErpSimReturnableInvoice> ErpSimReturns::returnable(const QString& invoiceNo) const
 {
     const auto seeded = invoices_.find(invoiceNo.trimmed().toUpper());
@@ -223,6 +241,18 @@ ErpSimReturnsAnswer ErpSimReturns::byNumber(const QString& invoiceNo, bool retur
         const bool returned = lineReturnedIn(store_.tables, invoice.invoiceNo,
                                              line.value(QStringLiteral("invoiceDetNo")).toString());
         if (returned) line.insert(QStringLiteral("creditNoteRefUsed"), true);
+        // A debtor invoice offers what its debtor returns left of each line, its amounts in
+        // proportion.
+        const double taken = debtorReturned(invoice.invoiceNo, line.value(QStringLiteral("invoiceDetNo")).toString());
+        const double quantity = jsonNumber(line.value(QStringLiteral("quantity")));
+        if (taken > 0 && quantity > 0) {
+            const double left = std::max(0.0, quantity - taken);
+            for (const char* key : {"lineTotalAfterTax", "lineTotalBeforeTax", "vatAmount"}) {
+                const QString name = QLatin1String(key);
+                line.insert(name, cents(jsonNumber(line.value(name)) * left / quantity));
+            }
+            line.insert(QStringLiteral("quantity"), left);
+        }
         if (returnableOnly && line.value(QStringLiteral("creditNoteRefUsed")).toBool()) continue;
         lines.append(line);
     }
@@ -305,6 +335,18 @@ ErpSimReturnsAnswer ErpSimReturns::post(const QJsonObject& body)
         const QString detNo = item.toObject().value(QStringLiteral("originalInvoiceDetNo")).toString();
         if (type != QLatin1String("DRS") && lineReturnedIn(store_.tables, original->invoiceNo, detNo)) {
             return {422, refusal(QStringLiteral("Line %1 was already returned.").arg(detNo))};
+        }
+        if (type == QLatin1String("DRS")) {
+            double sold = -1;
+            for (const QJsonValue& line : original->lines) {
+                if (line.toObject().value(QStringLiteral("invoiceDetNo")).toString() == detNo)
+                    sold = jsonNumber(line.toObject().value(QStringLiteral("quantity")));
+            }
+            const double asked = -jsonNumber(item.toObject().value(QStringLiteral("quantity")));
+            const double left = sold - debtorReturned(original->invoiceNo, detNo);
+            if (sold < 0 || asked <= 0 || asked > left + 1e-9) {
+                return {422, refusal(QStringLiteral("Line %1 has %2 left to return.").arg(detNo).arg(std::max(0.0, left)))};
+            }
         }
     }
 

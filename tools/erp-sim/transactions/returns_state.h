@@ -88,6 +88,8 @@ private:
     std::optional<ErpSimReturnableInvoice> returnable(const QString& invoiceNo) const;
     void book(const ErpSimReturnableInvoice& invoice);
     void book(const ErpSimPostedReturn& posted);
+    // How much of the line of a debtor invoice its posted debtor returns took back.
+    double debtorReturned(const QString& invoiceNo, const QString& invoiceDetNo) const;
 
     ErpSimStore& store_;
     // The store's one lock.

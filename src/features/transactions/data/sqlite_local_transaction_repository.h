@@ -30,6 +30,9 @@ public:
     QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) override;
     QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                  ReturnResult result) override;
+    std::unique_ptr<DebtorReturnRefreshPort> createDebtorReturnRefresh(SyncEngine& engine,
+                                                                       DebtorPaymentGateway& gateway,
+                                                                       SyncDeviceRegistry& registry) override;
 
     // The synchronous bodies of the two tasks above.
     QString reserveReturnInvoiceNumberNow(const ReturnCommand& command);

@@ -10,7 +10,14 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
 namespace valtora {
+
+class DebtorPaymentGateway;
+class DebtorReturnRefreshPort;
+class SyncDeviceRegistry;
+class SyncEngine;
 
 class LocalTransactionRepository {
 public:
@@ -43,6 +50,12 @@ public:
     // records it as synchronised rows; answers the recorded result (invoiceId: the local row id).
     virtual QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                          ReturnResult result) = 0;
+
+    // The refresh after a debtor return on this repository's connection, through the engine and
+    // the gateway's invoice balance; the registry resolves the terminal's synchronisation identity.
+    // All three are borrowed and must outlive the refresh.
+    virtual std::unique_ptr<DebtorReturnRefreshPort>
+    createDebtorReturnRefresh(SyncEngine& engine, DebtorPaymentGateway& gateway, SyncDeviceRegistry& registry) = 0;
 };
 
 } // namespace valtora

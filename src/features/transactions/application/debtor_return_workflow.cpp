@@ -1,0 +1,327 @@
+#include "features/transactions/application/debtor_return_workflow.h"
+
+#include "features/sync/application/external_sync_status.h"
+#include "features/transactions/data/http_online_debtor_return_gateway.h"
+#include "features/transactions/domain/local_transaction_repository.h"
+
+#include <QCoro/QCoroSignal>
+#include <QObject>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace valtora {
+
+using json = nlohmann::ordered_json;
+
+// The running call of one transaction UUID; a second call for the UUID waits for `finished` and
+// answers the same result or failure.
+class OnlineDebtorReturnWorkflow::Call : public QObject {
+    Q_OBJECT
+public:
+    std::optional<ReturnResult> result;
+    std::exception_ptr failure;
+
+signals:
+    void finished();
+};
+
+namespace {
+
+bool isDebtorType(const QString& type)
+{
+    return type.trimmed().toUpper() == QLatin1String("DRS");
+}
+
+[[noreturn]] void refuseSelection()
+{
+    throw InvalidReturnException(QStringLiteral("debtor_return.selection"),
+                                 QStringLiteral("positive quantity within selected invoice lines"),
+                                 QStringLiteral("invalid return selection"));
+}
+
+// The lines of the invoice that the command selects, in the invoice's order.
+QList<ReturnInvoiceLine> selectedLines(const ReturnCommand& command, const ReturnInvoice& invoice)
+{
+    QList<ReturnInvoiceLine> lines;
+    for (const ReturnInvoiceLine& line : invoice.lines) {
+        if (command.selectedLineIds.contains(line.lineId)) lines.append(line);
+    }
+    return lines;
+}
+
+// The snapshot's header customer must be the invoice's, as the same integer.
+void validateSnapshotCustomer(const ReturnInvoice& invoice, const ReturnResult& result)
+{
+    const bool same = [&] {
+        if (!result.postedSnapshot || !result.postedSnapshot->is_object()) return false;
+        const auto header = result.postedSnapshot->find("header");
+        if (header == result.postedSnapshot->end() || !header->is_object()) return false;
+        const auto customer = header->find("customer_id");
+        if (customer == header->end() || !customer->is_number_integer()) return false;
+        return customer->get<qint64>() == invoice.customerId;
+    }();
+    if (!same) {
+        throw InvalidReturnException(QStringLiteral("snapshot.customer_id"), QStringLiteral("original debtor customer"),
+                                     QStringLiteral("different customer"));
+    }
+}
+
+} // namespace
+
+OnlineDebtorReturnWorkflow::OnlineDebtorReturnWorkflow(LocalTransactionRepository& repository,
+                                                       ExternalSyncStatusPort& status,
+                                                       HttpOnlineDebtorReturnGateway& gateway,
+                                                       DebtorReturnRefreshPort& refresh,
+                                                       CustomerRefresh refreshCustomer, Guard guard)
+    : repository_(repository), status_(status), gateway_(gateway), refresh_(refresh),
+      refreshCustomer_(std::move(refreshCustomer)), guard_(std::move(guard))
+{
+}
+
+OnlineDebtorReturnWorkflow::~OnlineDebtorReturnWorkflow() = default;
+
+QCoro::Task<void> OnlineDebtorReturnWorkflow::requireOnline()
+{
+    if (co_await status_.currentState() != ExternalSyncState::online) throw DebtorReturnRequiresOnlineException();
+}
+
+void OnlineDebtorReturnWorkflow::validateInvoice(const ReturnInvoice& invoice)
+{
+    if (!isDebtorType(invoice.invoiceType) || invoice.invoiceId <= 0 || invoice.customerId <= 0) {
+        throw InvalidReturnException(QStringLiteral("debtor_invoice"),
+                                     QStringLiteral("online DRS invoice with customer"),
+                                     QStringLiteral("invalid invoice"));
+    }
+}
+
+void OnlineDebtorReturnWorkflow::validateCommand(const ReturnCommand& command, const ReturnInvoice& invoice)
+{
+    if (command.disposition != ReturnDisposition::debtorReturn || command.originalInvoiceId != invoice.invoiceId ||
+        command.transactionUuid.trimmed().isEmpty() || command.authorisationCode.trimmed().isEmpty() ||
+        command.selectedLineIds.empty()) {
+        refuseSelection();
+    }
+    const QList<ReturnInvoiceLine> lines = selectedLines(command, invoice);
+    if (static_cast<std::size_t>(lines.size()) != command.selectedLineIds.size()) refuseSelection();
+    for (const ReturnInvoiceLine& line : lines) {
+        const Decimal q = command.returnQuantity.value_or(line.quantity);
+        if (line.originalInvoiceDetNo.trimmed().isEmpty() || line.quantity <= Decimal() ||
+            line.lineTotalAt <= Decimal() || q.roundedHalfAwayFromZero(2) != q) {
+            refuseSelection();
+        }
+        if (command.returnQuantity && (q <= Decimal() || q > line.quantity)) refuseSelection();
+    }
+}
+
+QString OnlineDebtorReturnWorkflow::signature(const ReturnInvoice& invoice, const ReturnCommand& command)
+{
+    QStringList ids;
+    // std::set keeps the ids ascending.
+    for (const qint64 id : command.selectedLineIds)
+        ids.append(QString::number(id));
+    const QString quantity = command.returnQuantity
+                                 ? QString::fromStdString(command.returnQuantity->isTerminating()
+                                                              ? command.returnQuantity->toString()
+                                                              : command.returnQuantity->truncated(12).toString())
+                                 : QStringLiteral("null");
+    return QStringList{invoice.originalInvoiceNo,
+                       QString::number(invoice.customerId),
+                       QString::number(invoice.branchId),
+                       QString::number(command.terminal.id),
+                       QString::number(command.terminal.branchId),
+                       QString::number(command.employee.id),
+                       command.shift.shiftNo,
+                       quantity,
+                       ids.join(QLatin1Char(','))}
+        .join(QLatin1Char('|'));
+}
+
+ReturnResult OnlineDebtorReturnWorkflow::provisionalResult(const ReturnInvoice& invoice, const ReturnCommand& numbered)
+{
+    Decimal total;
+    for (const ReturnInvoiceLine& line : selectedLines(numbered, invoice)) {
+        const Decimal q = numbered.returnQuantity.value_or(line.quantity);
+        total = total + (line.lineTotalAt * q).divideExactOrCut(line.quantity, 12).roundedHalfAwayFromZero(2);
+    }
+    ReturnResult result;
+    result.invoiceNo = numbered.returnInvoiceNo.value_or(QString());
+    result.source = ReturnSource::online;
+    result.totalAt = total.roundedHalfAwayFromZero(2);
+    return result;
+}
+
+QCoro::Task<std::optional<ReturnInvoice>> OnlineDebtorReturnWorkflow::findReturnInvoice(QString invoiceNo)
+{
+    co_await requireOnline();
+    std::optional<ReturnInvoice> found = co_await gateway_.findReturnInvoice(invoiceNo.trimmed());
+    if (found) validateInvoice(*found);
+    co_return found;
+}
+
+QCoro::Task<void> OnlineDebtorReturnWorkflow::authoriseReturn(ReturnInvoice invoice, QString supervisorCode)
+{
+    co_await requireOnline();
+    validateInvoice(invoice);
+    co_await gateway_.authoriseReturn(std::move(supervisorCode));
+}
+
+QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::processReturn(ReturnCommand command, ReturnInvoice invoice)
+{
+    validateInvoice(invoice);
+    validateCommand(command, invoice);
+    const QString key = command.transactionUuid.trimmed();
+    const QString requested = signature(invoice, command);
+    const auto stored = signatures_.constFind(key);
+    if (stored != signatures_.cend() && *stored != requested) {
+        throw InvalidReturnException(QStringLiteral("transaction_uuid.request"),
+                                     QStringLiteral("original return selection"), QStringLiteral("changed selection"));
+    }
+    signatures_.insert(key, requested);
+
+    if (const std::shared_ptr<Call> running = inFlight_.value(key)) {
+        co_await qCoro(running.get(), &Call::finished);
+        if (running->failure) std::rethrow_exception(running->failure);
+        // A copy of its own: QCoro 0.8 moves from a non-const lvalue handed to co_return, and the
+        // result is shared with the call that ran.
+        ReturnResult shared = *running->result;
+        co_return shared;
+    }
+
+    const auto call = std::make_shared<Call>();
+    inFlight_.insert(key, call);
+    try {
+        call->result = co_await complete(key, std::move(command), std::move(invoice));
+    } catch (...) {
+        call->failure = std::current_exception();
+    }
+    inFlight_.remove(key);
+    emit call->finished();
+    if (call->failure) std::rethrow_exception(call->failure);
+    ReturnResult result = *call->result;
+    co_return result;
+}
+
+QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::complete(QString key, ReturnCommand command,
+                                                               ReturnInvoice invoice)
+{
+    co_await requireOnline();
+    if (refreshed_.contains(key)) {
+        ReturnResult done = saved_.value(key);
+        co_return done;
+    }
+    if (!saved_.contains(key)) {
+        if (!posted_.contains(key) && !unknown_.contains(key))
+            co_await refreshCustomer_(command.terminal, invoice.customerId);
+        const bool recovering = unknown_.contains(key);
+        // The action only starts a member coroutine that takes its values as parameters.
+        std::function<QCoro::Task<ReturnResult>()> action = [this, key, command, invoice, recovering]() {
+            return recovering ? recoverAndSave(key, invoice) : postAndSave(key, command, invoice);
+        };
+        saved_.insert(key, co_await guard_(command, std::move(action)));
+    }
+
+    const ReturnResult saved = saved_.value(key);
+    std::exception_ptr failure;
+    try {
+        co_await refresh_.refreshAfterReturn(numbered_.value(key), invoice, saved);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw OnlineReturnPersistenceException(saved, failure, ReturnFailureStage::refresh);
+    refreshed_.insert(key);
+    co_return saved;
+}
+
+QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, ReturnCommand command,
+                                                                  ReturnInvoice invoice)
+{
+    if (!posted_.contains(key)) {
+        repository_.requireDebtorReturnReady(invoice, command);
+        if (!numbered_.contains(key)) {
+            std::optional<QString> number;
+            std::exception_ptr failure;
+            try {
+                number = co_await repository_.reserveReturnInvoiceNumber(command);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) throw ReturnOperationException(ReturnFailureStage::reserveNumber, failure, std::nullopt);
+            numbered_.insert(key, command.copyWith(*number, command.selectedLineIds));
+        }
+        const ReturnCommand numbered = numbered_.value(key);
+        if (!provisional_.contains(key)) provisional_.insert(key, provisionalResult(invoice, numbered));
+
+        std::optional<ReturnResult> accepted;
+        std::exception_ptr failure;
+        bool unknown = false;
+        try {
+            accepted = co_await gateway_.processReturn(numbered, invoice);
+        } catch (const DebtorReturnOutcomeUnknownException& e) {
+            unknown_.insert(key, std::make_shared<DebtorReturnOutcomeUnknownException>(e));
+            unknown = true;
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The request may have been posted: from now on only the posted return settles it.
+        if (unknown) std::rethrow_exception(failure);
+        // Nothing was posted: a later call posts again under the same number.
+        if (failure) throw ReturnOperationException(ReturnFailureStage::onlinePost, failure, numbered.returnInvoiceNo);
+        posted_.insert(key, *accepted);
+    }
+
+    const ReturnCommand numbered = numbered_.value(key);
+    const ReturnResult posted = posted_.value(key);
+    std::optional<ReturnResult> downloaded;
+    std::exception_ptr failure;
+    try {
+        downloaded = co_await gateway_.loadPostedReturn(numbered, posted);
+        validateSnapshotCustomer(invoice, *downloaded);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw OnlineReturnPersistenceException(posted, failure, ReturnFailureStage::postedSnapshot);
+    co_return co_await savePosted(key, numbered, invoice, *downloaded);
+}
+
+QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::recoverAndSave(QString key, ReturnInvoice invoice)
+{
+    const ReturnCommand numbered = numbered_.value(key);
+    const ReturnResult provisional = provisional_.value(key);
+    std::optional<ReturnResult> downloaded;
+    bool found = false;
+    try {
+        downloaded = co_await gateway_.loadPostedReturn(numbered, provisional);
+        validateSnapshotCustomer(invoice, *downloaded);
+        found = true;
+    } catch (...) {
+    }
+    // Not found yet, not reachable or not ours: still unknown, and nothing is posted.
+    if (!found) throw DebtorReturnOutcomeUnknownException(numbered.returnInvoiceNo.value_or(QString()));
+    posted_.insert(key, *downloaded);
+    unknown_.remove(key);
+    co_return co_await savePosted(key, numbered, invoice, *downloaded);
+}
+
+QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::savePosted(QString key, ReturnCommand numbered,
+                                                                 ReturnInvoice invoice, ReturnResult downloaded)
+{
+    std::optional<ReturnResult> recorded;
+    std::exception_ptr failure;
+    try {
+        recorded = co_await repository_.recordOnlineReturn(numbered, invoice, downloaded);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw OnlineReturnPersistenceException(downloaded, failure, ReturnFailureStage::localSave);
+    saved_.insert(key, *recorded);
+    ReturnResult saved = *recorded;
+    co_return saved;
+}
+
+} // namespace valtora
+
+#include "debtor_return_workflow.moc"

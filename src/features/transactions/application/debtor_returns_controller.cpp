@@ -1,0 +1,426 @@
+#include "features/transactions/application/debtor_returns_controller.h"
+
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/sales/domain/receipts/native_receipt_printer.h"
+#include "features/sync/application/external_sync_status.h"
+#include "features/transactions/domain/return_failures.h"
+#include "features/transactions/domain/return_workflow.h"
+#include "till/pos_functions.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace valtora {
+
+Q_LOGGING_CATEGORY(debtorReturnsLog, "valtora_pos.debtor_returns")
+
+namespace {
+
+using Kind = DebtorReturnsFailure::Kind;
+
+DebtorReturnsFailure plainFailure(Kind kind)
+{
+    DebtorReturnsFailure failure;
+    failure.kind = kind;
+    return failure;
+}
+
+bool isOffline(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DebtorReturnRequiresOnlineException&) {
+        return true;
+    } catch (const OnlineReturnUnavailableException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+} // namespace
+
+DebtorReturnsController::DebtorReturnsController(DebtorReturnsControllerParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts))
+{
+}
+
+DebtorReturnsController::~DebtorReturnsController() = default;
+
+void DebtorReturnsController::publish(DebtorReturnsPageState next)
+{
+    state_ = std::move(next);
+    emit stateChanged(state_);
+}
+
+void DebtorReturnsController::setRecoveryPending(bool pending)
+{
+    if (recoveryPending_ == pending) return;
+    recoveryPending_ = pending;
+    emit recoveryChanged(pending);
+}
+
+DebtorReturnsFailure DebtorReturnsController::failureOf(std::exception_ptr error, ReturnFailureStage stage,
+                                                        const QString& originalNo, const QString& uuid) const
+{
+    if (isOffline(error)) return plainFailure(Kind::offline);
+    DebtorReturnsFailure failure;
+    failure.kind = Kind::workflow;
+    failure.error = std::move(error);
+    failure.stage = stage;
+    failure.originalInvoiceNo = originalNo;
+    failure.transactionUuid = uuid;
+    return failure;
+}
+
+QCoro::Task<bool> DebtorReturnsController::online()
+{
+    co_return co_await parts_.status.currentState() == ExternalSyncState::online;
+}
+
+// ---- Start and typing ---------------------------------------------------------------------------
+
+QCoro::Task<> DebtorReturnsController::initialize()
+{
+    QPointer<DebtorReturnsController> self(this);
+    std::optional<TerminalSalesConfiguration> configuration;
+    bool reachable = false;
+    try {
+        configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        if (!self) co_return;
+        reachable = co_await online();
+    } catch (...) {
+        qCCritical(debtorReturnsLog) << "Loading the debtor returns configuration failed:"
+                                     << describe(std::current_exception());
+    }
+    if (!self) co_return;
+    DebtorReturnsPageState next = state_;
+    if (!configuration) {
+        next.failure = plainFailure(Kind::configuration);
+    } else {
+        next.configuration = std::move(configuration);
+        if (!reachable) next.failure = plainFailure(Kind::offline);
+    }
+    publish(std::move(next));
+}
+
+void DebtorReturnsController::setInvoiceNumberText(const QString& text)
+{
+    if (state_.invoiceNumberText == text) return;
+    DebtorReturnsPageState next = state_;
+    next.invoiceNumberText = text;
+    publish(std::move(next));
+}
+
+void DebtorReturnsController::setQuantityText(const QString& text)
+{
+    if (state_.quantityText == text || state_.locked()) return;
+    DebtorReturnsPageState next = state_;
+    next.quantityText = text;
+    publish(std::move(next));
+}
+
+void DebtorReturnsController::setAuthorisationCode(const QString& code)
+{
+    if (state_.authorisationCode == code || state_.locked()) return;
+    DebtorReturnsPageState next = state_;
+    next.authorisationCode = code;
+    publish(std::move(next));
+}
+
+void DebtorReturnsController::toggleLine(qint64 lineId)
+{
+    if (state_.locked() || !state_.invoice) return;
+    DebtorReturnsPageState next = state_;
+    if (!next.selection.erase(lineId)) next.selection.insert(lineId);
+    publish(std::move(next));
+}
+
+// ---- Search -------------------------------------------------------------------------------------
+
+QCoro::Task<> DebtorReturnsController::search()
+{
+    if (state_.busy || state_.pendingCommand || state_.invoiceNumberText.trimmed().isEmpty()) co_return;
+    QPointer<DebtorReturnsController> self(this);
+    const QString number = state_.invoiceNumberText;
+    {
+        DebtorReturnsPageState next = state_;
+        next.busy = true;
+        next.invoice.reset();
+        next.selection.clear();
+        next.notice.reset();
+        next.failure.reset();
+        publish(std::move(next));
+    }
+    std::optional<ReturnInvoice> found;
+    std::exception_ptr error;
+    try {
+        if (!co_await online()) throw DebtorReturnRequiresOnlineException();
+        if (!self) co_return;
+        found = co_await parts_.workflow.findReturnInvoice(number);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+    DebtorReturnsPageState next = state_;
+    next.busy = false;
+    if (error) {
+        next.failure = failureOf(error, ReturnFailureStage::lookup, number.trimmed());
+    } else if (!found) {
+        next.failure = plainFailure(Kind::invoiceNotFound);
+    } else {
+        next.invoice = std::move(found);
+        next.quantityText = QStringLiteral("1");
+        next.authorisationCode.clear();
+    }
+    publish(std::move(next));
+}
+
+// ---- Processing ---------------------------------------------------------------------------------
+
+QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
+{
+    if (state_.busy) co_return;
+    if (state_.pendingCommand && state_.pendingInvoice) {
+        co_await postReturn(*state_.pendingCommand, *state_.pendingInvoice, std::move(labels));
+        co_return;
+    }
+    const auto refuse = [this](Kind kind) {
+        DebtorReturnsPageState next = state_;
+        next.failure = plainFailure(kind);
+        publish(std::move(next));
+    };
+    if (!state_.invoice || state_.selection.empty()) co_return refuse(Kind::noLinesSelected);
+    if (!state_.validQuantity()) co_return refuse(Kind::invalidQuantity);
+    if (state_.authorisationCode.trimmed().isEmpty()) co_return refuse(Kind::codeBlank);
+    if (!state_.configuration) co_return refuse(Kind::configuration);
+
+    QPointer<DebtorReturnsController> self(this);
+    const ReturnInvoice invoice = *state_.invoice;
+    const QString code = state_.authorisationCode;
+    {
+        DebtorReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        publish(std::move(next));
+    }
+    std::exception_ptr error;
+    try {
+        if (!co_await online()) throw DebtorReturnRequiresOnlineException();
+        if (!self) co_return;
+        co_await parts_.workflow.authoriseReturn(invoice, code);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+    {
+        DebtorReturnsPageState next = state_;
+        next.busy = false;
+        if (error) next.failure = failureOf(error, ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
+        publish(std::move(next));
+    }
+    if (error) co_return;
+
+    ReturnCommand command;
+    command.originalInvoiceId = invoice.invoiceId;
+    command.selectedLineIds = state_.selection;
+    command.disposition = ReturnDisposition::debtorReturn;
+    command.terminal = parts_.terminal;
+    command.employee = parts_.employee;
+    command.shift = parts_.shift;
+    command.authorisationCode = code;
+    command.transactionUuid = parts_.newUuid();
+    command.returnQuantity = state_.parsedQuantity();
+    co_await postReturn(std::move(command), invoice, std::move(labels));
+}
+
+QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels)
+{
+    QPointer<DebtorReturnsController> self(this);
+    {
+        DebtorReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        publish(std::move(next));
+    }
+    setRecoveryPending(true);
+    std::optional<ReturnResult> result;
+    std::exception_ptr error;
+    try {
+        if (!co_await online()) throw DebtorReturnRequiresOnlineException();
+        if (!self) co_return;
+        result = co_await parts_.workflow.processReturn(command, invoice);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+
+    if (result) {
+        bool printed = true;
+        try {
+            const TerminalSalesConfiguration configuration =
+                state_.configuration.value_or(TerminalSalesConfiguration{});
+            co_await parts_.receiptPrinter.printReceipt(receiptDocument(command, invoice, *result, configuration,
+                                                                        parts_.employee.loginName, labels,
+                                                                        parts_.clock.nowUtc().toLocalTime()));
+        } catch (...) {
+            printed = false;
+            qCWarning(debtorReturnsLog) << "Printing debtor return" << result->invoiceNo
+                                        << "failed:" << describe(std::current_exception());
+        }
+        if (!self) co_return;
+        DebtorReturnsPageState next = state_;
+        next.busy = false;
+        next.pendingCommand.reset();
+        next.pendingInvoice.reset();
+        next.pending.reset();
+        next.notice = DebtorReturnsNotice{DebtorReturnsNotice::Kind::completed, result->invoiceNo};
+        if (printed) {
+            next.failure.reset();
+        } else {
+            next.failure = plainFailure(Kind::printing);
+        }
+        next.invoice.reset();
+        next.selection.clear();
+        next.invoiceNumberText.clear();
+        next.authorisationCode.clear();
+        next.quantityText = QStringLiteral("1");
+        publish(std::move(next));
+        setRecoveryPending(false);
+        co_return;
+    }
+
+    DebtorReturnsPageState next = state_;
+    next.busy = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OnlineReturnPersistenceException& e) {
+        // The ERP holds the return: only the same command may follow.
+        next.pendingCommand = command;
+        next.pendingInvoice = invoice;
+        const bool refresh = e.stage() == ReturnFailureStage::refresh;
+        next.pending = DebtorReturnsPending{refresh ? DebtorReturnsPending::Kind::refresh
+                                                    : DebtorReturnsPending::Kind::localUpdates,
+                                            e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid};
+        next.failure =
+            failureOf(error, ReturnFailureStage::localSave, invoice.originalInvoiceNo, command.transactionUuid);
+    } catch (const DebtorReturnOutcomeUnknownException& e) {
+        next.pendingCommand = command;
+        next.pendingInvoice = invoice;
+        next.pending = DebtorReturnsPending{DebtorReturnsPending::Kind::outcomeUnknown, e.returnInvoiceNo(),
+                                            invoice.originalInvoiceNo, command.transactionUuid};
+        next.failure.reset();
+    } catch (...) {
+        // A retry of a pending command that failed again (offline, say) keeps it pending.
+        next.failure =
+            failureOf(error, ReturnFailureStage::onlinePost, invoice.originalInvoiceNo, command.transactionUuid);
+    }
+    const bool stillPending = next.pendingCommand.has_value();
+    publish(std::move(next));
+    if (!stillPending) setRecoveryPending(false);
+}
+
+// ---- Release ------------------------------------------------------------------------------------
+
+QCoro::Task<bool> DebtorReturnsController::releaseUnrefreshed(QString supervisorCode)
+{
+    if (!state_.releasable()) co_return false;
+    QPointer<DebtorReturnsController> self(this);
+    const DebtorReturnsPending pending = *state_.pending;
+    {
+        DebtorReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        publish(std::move(next));
+    }
+    std::exception_ptr error;
+    try {
+        co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return false;
+    DebtorReturnsPageState next = state_;
+    next.busy = false;
+    if (error) {
+        next.failure =
+            failureOf(error, ReturnFailureStage::authorisation, pending.originalInvoiceNo, pending.transactionUuid);
+        publish(std::move(next));
+        co_return false;
+    }
+    qCInfo(debtorReturnsLog) << "A supervisor released debtor return" << pending.returnInvoiceNo
+                             << "from its refresh; transaction" << pending.transactionUuid;
+    next.pendingCommand.reset();
+    next.pendingInvoice.reset();
+    next.pending.reset();
+    next.notice = DebtorReturnsNotice{DebtorReturnsNotice::Kind::released, pending.returnInvoiceNo};
+    next.invoice.reset();
+    next.selection.clear();
+    next.invoiceNumberText.clear();
+    next.authorisationCode.clear();
+    next.quantityText = QStringLiteral("1");
+    publish(std::move(next));
+    setRecoveryPending(false);
+    co_return true;
+}
+
+// ---- The receipt --------------------------------------------------------------------------------
+
+ReceiptDocument DebtorReturnsController::receiptDocument(const ReturnCommand& command, const ReturnInvoice& invoice,
+                                                         const ReturnResult& result,
+                                                         const TerminalSalesConfiguration& configuration,
+                                                         const QString& loginName, const ReceiptLabels& labels,
+                                                         const QDateTime& date)
+{
+    ReceiptDocument document;
+    document.transaction.number = result.invoiceNo;
+    document.transaction.kind = LocalTransactionKind::debtor;
+    document.transaction.total = -result.totalAt;
+    document.transaction.change = Decimal();
+    document.configuration = configuration;
+    document.loginName = loginName;
+    LocalCustomer customer;
+    customer.id = invoice.customerId;
+    customer.displayName = invoice.customerName;
+    customer.firstName = invoice.customerFirstName;
+    customer.surname = invoice.customerSurname;
+    customer.phone = invoice.customerPhone;
+    customer.cell = invoice.customerPhone;
+    document.customer = customer;
+    for (const ReturnInvoiceLine& line : invoice.lines) {
+        if (!command.selectedLineIds.contains(line.lineId) || line.quantity <= Decimal()) continue;
+        const Decimal unit = debtorReturnUnit(line);
+        LocalSaleProduct product;
+        product.id = line.productId;
+        product.ean = line.ean;
+        product.description = line.description;
+        product.price = unit;
+        product.basePrice = unit;
+        product.lastCost = line.cost;
+        product.vatId = line.vatId;
+        product.vatPercentage = line.vatPercentage() * Decimal::fromInt(100);
+        product.decimalQuantity = true;
+        product.inventory = true;
+        LocalSaleLine sale;
+        sale.product = product;
+        sale.quantity = -command.returnQuantity.value_or(line.quantity);
+        sale.unitPrice = unit;
+        document.lines.append(sale);
+    }
+    document.date = date;
+    document.labels = labels;
+    return document;
+}
+
+} // namespace valtora

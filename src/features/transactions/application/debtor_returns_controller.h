@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/support/clock.h"
+#include "features/sales/domain/receipts/receipt_document.h"
+#include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/transactions/application/debtor_returns_page_state.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace valtora {
+
+class ExternalSyncStatusPort;
+class LocalSalesRepository;
+class NativeReceiptPrinter;
+class ReturnWorkflow;
+
+// The collaborators of the debtor returns controller; all borrowed, all outliving it.
+struct DebtorReturnsControllerParts {
+    ReturnWorkflow& workflow; // the online debtor return workflow
+    ExternalSyncStatusPort& status;
+    LocalSalesRepository& salesRepository;
+    NativeReceiptPrinter& receiptPrinter;
+    TerminalRegistration terminal;
+    LocalEmployee employee;
+    LocalShift shift;
+    std::function<QString()> newUuid; // a new version 4 UUID text
+    const Clock& clock;
+};
+
+// The state holder of the debtor returns screen: it looks the debtor invoice up online, checks the
+// supervisor code, posts the return (one quantity on every ticked line) through the workflow and
+// prints the debtor return receipt. Operations never throw: failures become the state's failure.
+//
+// A return whose post is running, whose outcome is unknown or whose local updates are incomplete
+// keeps recovery reported, so that the dashboard keeps the section and refuses sign-out. A return
+// that the ERP posted and the terminal recorded, but whose refresh keeps failing, may be released by
+// a supervisor: no money is at risk, and the balances arrive with the next synchronisation. The
+// controller may be deleted while an operation waits: nothing is touched afterwards.
+class DebtorReturnsController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DebtorReturnsController(DebtorReturnsControllerParts parts, QObject* parent = nullptr);
+    ~DebtorReturnsController() override;
+
+    const DebtorReturnsPageState& state() const { return state_; }
+    bool recoveryPending() const { return recoveryPending_; }
+
+    // Loads the terminal's configuration and checks that the ERP is online.
+    QCoro::Task<> initialize();
+
+    void setInvoiceNumberText(const QString& text);
+    void setQuantityText(const QString& text);
+    void setAuthorisationCode(const QString& code);
+    // Nothing while locked.
+    void toggleLine(qint64 lineId);
+
+    QCoro::Task<> search();
+    // "Process return": sends the pending return again, or checks, authorises and posts a new one.
+    // `labels` are the printed labels in the active language.
+    QCoro::Task<> process(ReceiptLabels labels);
+    // A supervisor releases a posted return whose refresh failed: true when the code holds the
+    // return function and the return was let go.
+    QCoro::Task<bool> releaseUnrefreshed(QString supervisorCode);
+
+    // The debtor return receipt of a posted return.
+    static ReceiptDocument receiptDocument(const ReturnCommand& command, const ReturnInvoice& invoice,
+                                           const ReturnResult& result, const TerminalSalesConfiguration& configuration,
+                                           const QString& loginName, const ReceiptLabels& labels,
+                                           const QDateTime& date);
+
+signals:
+    void stateChanged(const valtora::DebtorReturnsPageState& state);
+    // Whether a debtor return is unfinished; emitted when that changes.
+    void recoveryChanged(bool pending);
+
+private:
+    void publish(DebtorReturnsPageState next);
+    void setRecoveryPending(bool pending);
+    DebtorReturnsFailure failureOf(std::exception_ptr error, ReturnFailureStage stage, const QString& originalNo,
+                                   const QString& uuid = QString()) const;
+    QCoro::Task<bool> online();
+    QCoro::Task<> postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels);
+
+    DebtorReturnsControllerParts parts_;
+    DebtorReturnsPageState state_;
+    bool recoveryPending_ = false;
+};
+
+} // namespace valtora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "features/transactions/application/debtor_returns_controller.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace valtora {
+
+class OperationsEmptyState;
+class OperationsMetric;
+class OperationsNotice;
+class OperationsTable;
+
+// The debtor returns screen's question to the supervisor, behind a port so that its tests script
+// the answer and the wiring chooses the real dialog.
+class DebtorReturnDialogs {
+public:
+    virtual ~DebtorReturnDialogs() = default;
+
+    // A supervisor's code to release a posted return whose refresh failed, asked in a confirmation
+    // that shows the return number and says the balances arrive with the next synchronisation;
+    // none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> releaseUnrefreshedReturn(QWidget* parent, QString returnInvoiceNo) = 0;
+};
+
+// The supervisor code dialog.
+std::unique_ptr<DebtorReturnDialogs> makeModalDebtorReturnDialogs();
+
+// The dashboard's Debtor returns section: look a debtor invoice up online, tick the lines, type one
+// quantity returned on every ticked line and a supervisor's code, post the return and print its
+// receipt. It owns its controller, starts it at once and renders every state the controller
+// publishes.
+class DebtorReturnsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The parts and the dialogs outlive the page; `reportRecovery` (may be empty) is told whenever a
+    // debtor return starts or stops being unfinished.
+    DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorReturnDialogs& dialogs,
+                      std::function<void(bool)> reportRecovery = {}, QWidget* parent = nullptr);
+    ~DebtorReturnsPage() override;
+
+    DebtorReturnsController& controller() const { return *controller_; }
+
+    static QString failureText(const DebtorReturnsFailure& failure);
+    static QString pendingText(const DebtorReturnsPending& pending);
+    static QString noticeText(const DebtorReturnsNotice& notice);
+
+private:
+    void render(const DebtorReturnsPageState& state);
+    void search();
+    void process();
+    void release();
+
+    DebtorReturnsController* controller_;
+    DebtorReturnDialogs& dialogs_;
+    std::function<void(bool)> reportRecovery_;
+    QLineEdit* searchField_;
+    QPushButton* searchButton_;
+    QProgressBar* progress_;
+    OperationsNotice* notice_;
+    OperationsNotice* pendingNotice_;
+    OperationsNotice* failure_;
+    QPushButton* releaseButton_;
+    OperationsEmptyState* emptyState_;
+    QWidget* invoiceArea_;
+    OperationsMetric* invoiceMetric_;
+    OperationsMetric* customerMetric_;
+    OperationsMetric* totalMetric_;
+    OperationsTable* lines_;
+    OperationsNotice* noLines_;
+    QLineEdit* quantityField_;
+    QLineEdit* codeField_;
+    QPushButton* processButton_;
+    std::optional<ReturnInvoice> shownInvoice_;
+    std::set<qint64> shownSelection_;
+    bool shownLocked_ = false;
+};
+
+} // namespace valtora

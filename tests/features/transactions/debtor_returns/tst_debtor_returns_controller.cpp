@@ -1,0 +1,280 @@
+// The debtor returns screen's controller over the real workflow against erp-sim: the quantity as
+// typed, the selected total, the checks before anything is sent, a return that waits to be sent
+// again, the recovery the dashboard is told of, and a posted return whose refresh can never succeed
+// released by a supervisor.
+
+#include "debtor_return_wire.h"
+
+#include "features/sales/session/session_fixture.h"
+#include "features/transactions/application/debtor_returns_controller.h"
+#include "support/await.h"
+#include "support/decimal.h"
+
+#include "erp-sim/transactions/returns_state.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace valtora;
+using namespace valtora::test::debtorreturns;
+using valtora::test::await;
+using valtora::test::dec;
+using Kind = DebtorReturnsFailure::Kind;
+
+namespace {
+
+ReturnInvoiceLine line(qint64 id, const char* quantity, const char* total, qint64 rfid = 0)
+{
+    ReturnInvoiceLine line;
+    line.lineId = id;
+    line.quantity = dec(quantity);
+    line.lineTotalAt = dec(total);
+    line.rfidTagId = rfid;
+    return line;
+}
+
+struct ControllerWire {
+    DebtorReturnWire wire;
+    test::FakeSalesRepository sales;
+    test::RecordingReceiptPrinter printer;
+    FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    int uuids = 0;
+    std::unique_ptr<DebtorReturnsController> controller;
+    QList<bool> reported;
+
+    ControllerWire()
+    {
+        sales.configuration = test::vatConfiguration();
+        const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
+        controller = std::make_unique<DebtorReturnsController>(DebtorReturnsControllerParts{
+            .workflow = wire.workflow,
+            .status = wire.status,
+            .salesRepository = sales,
+            .receiptPrinter = printer,
+            .terminal = model.terminal,
+            .employee = model.employee,
+            .shift = model.shift,
+            .newUuid =
+                [this] { return QStringLiteral("6a1b2c3d-4e5f-4a6b-8c7d-%1").arg(++uuids, 12, 10, QLatin1Char('0')); },
+            .clock = clock,
+        });
+        QObject::connect(controller.get(), &DebtorReturnsController::recoveryChanged,
+                         [this](bool pending) { reported.append(pending); });
+        await(controller->initialize());
+    }
+
+    const DebtorReturnsPageState& state() const { return controller->state(); }
+
+    // The debtor invoice found, the lines ticked, the quantity and the code typed.
+    void prepare(std::set<qint64> lines, const QString& quantity)
+    {
+        controller->setInvoiceNumberText(QString::fromLatin1(invoiceNo));
+        await(controller->search());
+        for (const qint64 id : lines)
+            controller->toggleLine(id);
+        controller->setQuantityText(quantity);
+        controller->setAuthorisationCode(QStringLiteral("4826"));
+    }
+
+    void process() { await(controller->process(ReceiptLabels{})); }
+};
+
+} // namespace
+
+class TestDebtorReturnsController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void quantityAndTotal_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QList<qint64>>("lines");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("decimal comma") << "1,5" << QList<qint64>{1} << true << "50";
+        QTest::newRow("decimal point") << " 1.5 " << QList<qint64>{1} << true << "50";
+        QTest::newRow("not a number") << "abc" << QList<qint64>{1} << false << "0";
+        QTest::newRow("three places") << "1.005" << QList<qint64>{1} << false << "0";
+        QTest::newRow("must fit the smallest line") << "1,5" << QList<qint64>{1, 4} << false << "0";
+        QTest::newRow("one fits both") << "1" << QList<qint64>{1, 2} << true << "36.66";
+        QTest::newRow("10.00 for 3, one returned") << "1" << QList<qint64>{2} << true << "3.33";
+        QTest::newRow("RFID takes one") << "1" << QList<qint64>{3} << true << "20";
+        QTest::newRow("RFID refuses two") << "2" << QList<qint64>{1, 3} << false << "0";
+        QTest::newRow("zero") << "0" << QList<qint64>{1} << false << "0";
+    }
+
+    void quantityAndTotal()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QList<qint64>, lines);
+        QFETCH(bool, valid);
+        QFETCH(QString, total);
+        DebtorReturnsPageState state;
+        ReturnInvoice invoice;
+        invoice.lines = {line(1, "3", "100"), line(2, "3", "10"), line(3, "2", "40", 9001), line(4, "1", "5")};
+        state.invoice = invoice;
+        state.selection = std::set<qint64>(lines.begin(), lines.end());
+        state.quantityText = quantity;
+        QCOMPARE(state.validQuantity(), valid);
+        QCOMPARE(state.selectedTotal(), dec(total.toLatin1().constData()));
+    }
+
+    void refusesBeforeSending_data()
+    {
+        QTest::addColumn<QList<qint64>>("lines");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("nothing ticked") << QList<qint64>{} << "1"
+                                        << "4826" << int(Kind::noLinesSelected);
+        QTest::newRow("RFID line with two") << QList<qint64>{61, 63} << "2"
+                                            << "4826" << int(Kind::invalidQuantity);
+        QTest::newRow("more than a line holds") << QList<qint64>{62} << "2,5"
+                                                << "4826" << int(Kind::invalidQuantity);
+        QTest::newRow("blank code") << QList<qint64>{61} << "1"
+                                    << "  " << int(Kind::codeBlank);
+    }
+
+    void refusesBeforeSending()
+    {
+        QFETCH(QList<qint64>, lines);
+        QFETCH(QString, quantity);
+        QFETCH(QString, code);
+        QFETCH(int, failure);
+        ControllerWire w;
+        w.prepare(std::set<qint64>(lines.begin(), lines.end()), quantity);
+        w.controller->setAuthorisationCode(code);
+        w.process();
+        QVERIFY(w.state().failure);
+        QCOMPARE(int(w.state().failure->kind), failure);
+        QCOMPARE(w.state().quantityText, quantity);
+        QCOMPARE(w.wire.completeSales(), 0);
+        QVERIFY(w.reported.isEmpty());
+    }
+
+    void aCompletedReturnPrintsAndStartsAfresh()
+    {
+        ControllerWire w;
+        w.prepare({61, 62}, QStringLiteral("1,5"));
+        QCOMPARE(w.state().selectedTotal(), dec("87.5"));
+        w.process();
+
+        QVERIFY(!w.state().failure);
+        QVERIFY(w.state().notice);
+        QCOMPARE(w.state().notice->kind, DebtorReturnsNotice::Kind::completed);
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QCOMPARE(w.wire.erpBalance(), 170 - 87.5);
+        QCOMPARE(w.printer.printed.size(), 1);
+        const ReceiptDocument& receipt = w.printer.printed.front();
+        QCOMPARE(receipt.transaction.kind, LocalTransactionKind::debtor);
+        QCOMPARE(receipt.transaction.total, dec("-87.5"));
+        QCOMPARE(receipt.transaction.number, w.state().notice->returnInvoiceNo);
+        QCOMPARE(receipt.lines.size(), 2);
+        QCOMPARE(receipt.lines.front().quantity, dec("-1.5"));
+        QCOMPARE(receipt.customer->id, customerId);
+        QVERIFY(!w.state().invoice);
+        QCOMPARE(w.state().quantityText, QStringLiteral("1"));
+        QVERIFY(w.state().invoiceNumberText.isEmpty());
+        QVERIFY(w.state().authorisationCode.isEmpty());
+        QCOMPARE(w.reported, (QList<bool>{true, false}));
+    }
+
+    void aRefusalClearsTheRecovery()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("1"));
+        // The terminal's shift is not open any more: the readiness check refuses.
+        w.wire.terminal.exec("UPDATE shift SET en_date = '2026-12-15T09:00:00' WHERE id = 31");
+        w.process();
+        QVERIFY(w.state().failure);
+        QCOMPARE(w.state().failure->kind, Kind::workflow);
+        QVERIFY(!w.state().pendingCommand);
+        QCOMPARE(w.reported, (QList<bool>{true, false}));
+    }
+
+    void anUnknownOutcomeWaitsAndCompletesWithTheSameReturn()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("1"));
+        w.wire.erp.returns().postNextLater(2);
+        w.process();
+        QVERIFY(w.state().pendingCommand);
+        QCOMPARE(w.state().pending->kind, DebtorReturnsPending::Kind::outcomeUnknown);
+        const QString number = w.state().pending->returnInvoiceNo;
+        QVERIFY(!number.isEmpty());
+        QVERIFY(!w.state().failure);
+        QVERIFY(w.state().locked());
+
+        // Offline: the return stays pending with the online text.
+        w.wire.status.state = ExternalSyncState::offline;
+        w.process();
+        QCOMPARE(w.state().failure->kind, Kind::offline);
+        QVERIFY(w.state().pendingCommand);
+        QVERIFY(w.controller->recoveryPending());
+
+        w.wire.status.state = ExternalSyncState::online;
+        w.process(); // the posted return is not found yet
+        QVERIFY(w.state().pendingCommand);
+        w.process();
+        QVERIFY(!w.state().pendingCommand);
+        QCOMPARE(w.state().notice->returnInvoiceNo, number);
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QCOMPARE(w.reported, (QList<bool>{true, false}));
+    }
+
+    // A refresh that can never succeed must not hold the till: a supervisor releases the posted
+    // return and the dashboard is told nothing is pending any more.
+    void aSupervisorReleasesAReturnWhoseRefreshKeepsFailing()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("1"));
+        w.wire.refresh.failuresLeft = 1000;
+        w.process();
+        QVERIFY(w.state().pendingCommand);
+        QCOMPARE(w.state().pending->kind, DebtorReturnsPending::Kind::refresh);
+        const QString number = w.state().pending->returnInvoiceNo;
+        QVERIFY(w.state().releasable());
+        w.process();
+        QVERIFY(w.state().pendingCommand);
+        QVERIFY(w.controller->recoveryPending());
+
+        QVERIFY(!await(w.controller->releaseUnrefreshed(QStringLiteral("1111"))));
+        QVERIFY(w.state().pendingCommand);
+        QVERIFY(w.controller->recoveryPending());
+
+        QVERIFY(await(w.controller->releaseUnrefreshed(QStringLiteral("4826"))));
+        QVERIFY(!w.state().pendingCommand);
+        QVERIFY(!w.controller->recoveryPending());
+        QCOMPARE(w.state().notice->kind, DebtorReturnsNotice::Kind::released);
+        QCOMPARE(w.state().notice->returnInvoiceNo, number);
+        QCOMPARE(w.reported.last(), false);
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+    }
+
+    void onlyARefreshFailureMayBeReleased()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("1"));
+        w.wire.erp.returns().postNextLater(5);
+        w.process();
+        QVERIFY(w.state().pendingCommand);
+        QVERIFY(!w.state().releasable());
+        QVERIFY(!await(w.controller->releaseUnrefreshed(QStringLiteral("4826"))));
+        QVERIFY(w.state().pendingCommand);
+        QVERIFY(w.controller->recoveryPending());
+    }
+
+    void aNewSearchStartsTheQuantityAgain()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("2"));
+        QCOMPARE(w.state().selectedTotal(), dec("66.67"));
+        await(w.controller->search());
+        QCOMPARE(w.state().quantityText, QStringLiteral("1"));
+        QVERIFY(w.state().authorisationCode.isEmpty());
+        QVERIFY(w.state().selection.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDebtorReturnsController)
+#include "tst_debtor_returns_controller.moc"

@@ -1,0 +1,215 @@
+// The debtor returns screen over its controller and the real workflow against erp-sim: the quantity
+// typed once for every ticked line ("1,5" reads as 1.5) and the selected total following it, the
+// retry state of a return that waits, the supervisor's release of a return whose refresh keeps
+// failing (with the return number in the confirmation), and the Spanish screen.
+
+#include "debtor_return_wire.h"
+
+#include "features/sales/session/session_fixture.h"
+#include "features/transactions/view/debtor_returns_page.h"
+#include "l10n/app_translations.h"
+#include "support/decimal.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+
+#include "erp-sim/transactions/returns_state.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <deque>
+
+using namespace valtora;
+using namespace valtora::test::debtorreturns;
+
+namespace {
+
+class ScriptedDialogs final : public DebtorReturnDialogs {
+public:
+    std::deque<std::optional<QString>> codes;
+    QStringList asked;
+    QCoro::Task<std::optional<QString>> releaseUnrefreshedReturn(QWidget*, QString returnInvoiceNo) override
+    {
+        asked.append(returnInvoiceNo);
+        std::optional<QString> code;
+        if (!codes.empty()) {
+            code = codes.front();
+            codes.pop_front();
+        }
+        co_return code;
+    }
+};
+
+template <typename T = QWidget> T* find(QWidget& page, const QString& name)
+{
+    T* found = page.findChild<T*>(name);
+    if (!found) qFatal("no widget %s", qPrintable(name));
+    return found;
+}
+
+struct PageWire {
+    DebtorReturnWire wire;
+    test::FakeSalesRepository sales;
+    test::RecordingReceiptPrinter printer;
+    FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    ScriptedDialogs dialogs;
+    QList<bool> reported;
+    std::unique_ptr<DebtorReturnsPage> page;
+
+    PageWire()
+    {
+        sales.configuration = test::vatConfiguration();
+        const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
+        page = std::make_unique<DebtorReturnsPage>(
+            DebtorReturnsControllerParts{
+                .workflow = wire.workflow,
+                .status = wire.status,
+                .salesRepository = sales,
+                .receiptPrinter = printer,
+                .terminal = model.terminal,
+                .employee = model.employee,
+                .shift = model.shift,
+                .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
+                .clock = clock,
+            },
+            dialogs, [this](bool pending) { reported.append(pending); });
+        page->resize(1280, 900);
+        page->show();
+        waitIdle();
+    }
+
+    void waitIdle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller().state().busy && page->controller().state().configuration, 30000);
+    }
+
+    void type(const QString& name, const QString& text)
+    {
+        QLineEdit* field = find<QLineEdit>(*page, name);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    void click(const QString& name) { QTest::mouseClick(find<QAbstractButton>(*page, name), Qt::LeftButton); }
+
+    void findInvoice()
+    {
+        type(QStringLiteral("debtor_return_invoice_search"), QString::fromLatin1(invoiceNo));
+        click(QStringLiteral("debtor_return_search"));
+        waitIdle();
+    }
+
+    QString selectedTotal()
+    {
+        return find<OperationsMetric>(*page, QStringLiteral("debtor_return_selected_total"))->value();
+    }
+    QString processText() { return find<QPushButton>(*page, QStringLiteral("debtor_return_process"))->text(); }
+};
+
+} // namespace
+
+class TestDebtorReturnsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() { installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void theQuantityTypedOnceCountsOnEveryTickedLine()
+    {
+        PageWire w;
+        w.findInvoice();
+        QCOMPARE(find<QLineEdit>(*w.page, QStringLiteral("debtor_return_quantity"))->text(), QStringLiteral("1"));
+        w.click(QStringLiteral("debtor_return_line_61"));
+        w.click(QStringLiteral("debtor_return_line_62"));
+        w.type(QStringLiteral("debtor_return_quantity"), QStringLiteral("1,5"));
+        QCOMPARE(w.page->controller().state().parsedQuantity(), std::optional<Decimal>(test::dec("1.5")));
+        QCOMPARE(w.selectedTotal(), formatPosMoney(87.5));
+        w.type(QStringLiteral("debtor_return_quantity"), QStringLiteral("abc"));
+        QCOMPARE(w.selectedTotal(), formatPosMoney(0.0));
+        w.type(QStringLiteral("debtor_return_quantity"), QStringLiteral("1,5"));
+        w.type(QStringLiteral("debtor_return_authorisation"), QStringLiteral("4826"));
+        w.click(QStringLiteral("debtor_return_process"));
+        w.waitIdle();
+
+        QVERIFY(find(*w.page, QStringLiteral("debtor_return_notice"))->isVisible());
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QCOMPARE(w.wire.erpBalance(), 170 - 87.5);
+        QCOMPARE(w.printer.printed.size(), 1);
+        QCOMPARE(find<QLineEdit>(*w.page, QStringLiteral("debtor_return_quantity"))->text(), QStringLiteral("1"));
+        QVERIFY(find<QLineEdit>(*w.page, QStringLiteral("debtor_return_invoice_search"))->text().isEmpty());
+    }
+
+    void aWaitingReturnIsRetriedWithTheSameCommand()
+    {
+        PageWire w;
+        w.findInvoice();
+        w.click(QStringLiteral("debtor_return_line_61"));
+        w.type(QStringLiteral("debtor_return_authorisation"), QStringLiteral("4826"));
+        w.wire.erp.returns().postNextLater(2);
+        w.click(QStringLiteral("debtor_return_process"));
+        w.waitIdle();
+        QCOMPARE(w.processText(), QStringLiteral("Retry debtor return updates"));
+        QVERIFY(!find(*w.page, QStringLiteral("debtor_return_invoice_search"))->isEnabled());
+        QVERIFY(!find(*w.page, QStringLiteral("debtor_return_quantity"))->isEnabled());
+        QVERIFY(!find(*w.page, QStringLiteral("debtor_return_line_61"))->isEnabled());
+        QVERIFY(find(*w.page, QStringLiteral("debtor_return_pending_notice"))->isVisible());
+        QCOMPARE(w.reported, QList<bool>{true});
+
+        w.click(QStringLiteral("debtor_return_process"));
+        w.waitIdle();
+        w.click(QStringLiteral("debtor_return_process"));
+        w.waitIdle();
+        QCOMPARE(w.processText(), QStringLiteral("Process return"));
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QCOMPARE(w.reported, (QList<bool>{true, false}));
+    }
+
+    // Without the release a return whose refresh can never succeed keeps sign-out and the shift
+    // close refused until a restart.
+    void aSupervisorReleasesAReturnWhoseRefreshKeepsFailing()
+    {
+        PageWire w;
+        w.findInvoice();
+        w.click(QStringLiteral("debtor_return_line_63"));
+        w.type(QStringLiteral("debtor_return_authorisation"), QStringLiteral("4826"));
+        w.wire.refresh.failuresLeft = 1000;
+        w.click(QStringLiteral("debtor_return_process"));
+        w.waitIdle();
+        const QString number = w.page->controller().state().pending->returnInvoiceNo;
+        QVERIFY(find(*w.page, QStringLiteral("debtor_return_release"))->isVisible());
+        QCOMPARE(w.reported, QList<bool>{true});
+
+        w.dialogs.codes.push_back(std::nullopt); // cancelled
+        w.click(QStringLiteral("debtor_return_release"));
+        w.waitIdle();
+        QCOMPARE(w.reported, QList<bool>{true});
+
+        w.dialogs.codes.push_back(QStringLiteral("4826"));
+        w.click(QStringLiteral("debtor_return_release"));
+        w.waitIdle();
+        QCOMPARE(w.dialogs.asked, (QStringList{number, number}));
+        QCOMPARE(w.reported, (QList<bool>{true, false}));
+        QVERIFY(!find(*w.page, QStringLiteral("debtor_return_release"))->isVisible());
+        QVERIFY(find<OperationsNotice>(*w.page, QStringLiteral("debtor_return_notice"))->isVisible());
+        QCOMPARE(w.processText(), QStringLiteral("Process return"));
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+    }
+
+    void theSpanishScreenSpeaksSpanish()
+    {
+        installAppLocalization(QLocale(QLocale::Spanish, QLocale::Spain));
+        PageWire w;
+        w.findInvoice();
+        QCOMPARE(w.processText(), QStringLiteral("Procesar devolución"));
+        w.click(QStringLiteral("debtor_return_process"));
+        QCOMPARE(DebtorReturnsPage::failureText(*w.page->controller().state().failure),
+                 QStringLiteral("Seleccione una o más líneas."));
+    }
+};
+
+QTEST_MAIN(TestDebtorReturnsPage)
+#include "tst_debtor_returns_page.moc"
