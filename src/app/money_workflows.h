@@ -19,16 +19,20 @@
 
 namespace valtora {
 
+class DebtorPaymentWorkflow;
 class ErpApiClient;
+class HttpDebtorPaymentGateway;
 class HttpLaybyPaymentGateway;
 class HttpOnlineReturnGateway;
 class LaybyPaymentWorkflow;
 class LocalTransactionRepository;
 class NormalReturnWorkflow;
+class OnlineDebtorPaymentWorkflow;
 class OnlineLaybyPaymentWorkflow;
 class PendingCardEvidenceStore;
 class ReturnWorkflow;
 class SharedTillPorts;
+class SyncDebtorPaymentRefresh;
 class SyncEngine;
 
 class MoneyWorkflowsHolder {
@@ -82,13 +86,16 @@ public:
     // and the lay-by refresh (SyncEngine::refreshAfterDebtorPayment of the one lay-by invoice).
     LaybyPaymentWorkflow& laybyPaymentWorkflow();
 
+    // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
+    // status port, the transaction repository, an HttpDebtorPaymentGateway on the shared client, the
+    // debtor payment refresh the repository makes (with the shared credit-note service and a second
+    // HttpDebtorPaymentGateway), the customer refresh and runAfterUpload.
+    DebtorPaymentWorkflow& debtorPaymentWorkflow();
+
     // Still to come here, made the same way:
     // The debtor return: OnlineDebtorReturnWorkflow with requireDebtorReturnReady, the shared status
     //   port, the transaction repository, an HttpOnlineDebtorReturnGateway, the debtor return
     //   refresh, the customer refresh and runAfterUpload.
-    // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
-    //   status port, the transaction repository, an HttpDebtorPaymentGateway, the debtor payment
-    //   refresh (with the shared credit-note service), the customer refresh and runAfterUpload.
 
 private:
     const OperationalResources& resources_;
@@ -99,6 +106,10 @@ private:
     std::unique_ptr<HttpOnlineReturnGateway> returnGateway_;
     std::unique_ptr<NormalReturnWorkflow> normalReturnWorkflow_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> laybyPaymentWorkflow_;
+    std::unique_ptr<HttpDebtorPaymentGateway> debtorPaymentGateway_;
+    std::unique_ptr<HttpDebtorPaymentGateway> debtorPaymentRefreshGateway_;
+    std::unique_ptr<SyncDebtorPaymentRefresh> debtorPaymentRefresh_;
+    std::unique_ptr<OnlineDebtorPaymentWorkflow> debtorPaymentWorkflow_;
 };
 
 } // namespace valtora
