@@ -122,7 +122,7 @@ DebtorPaymentCommand DebtorPaymentFlow::command() const
     command.customerId = debtorId;
     command.allocations = {
         DebtorAllocation{saleHeaderId, dec("115"), QString::fromStdString(saleNo), SyncStoreFixture::branchId}};
-    for (const auto& [id, code, paid] : {std::tuple{1, "CASH", "100"}, std::tuple{2, "CC", "15"}}) {
+    for (const auto& [id, code, paid] : {std::tuple{1, "CA", "100"}, std::tuple{2, "CC", "15"}}) {
         LocalSalePayment tender;
         tender.payType = LocalPayType{.id = id, .code = QString::fromLatin1(code)};
         tender.amount = dec(paid);

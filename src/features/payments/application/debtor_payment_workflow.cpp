@@ -169,7 +169,12 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postAndSave(QStri
                 << QStringLiteral("stage=post; transactionUuid=%1; outcome unknown").arg(key);
             throw;
         }
-        outcomes_.insert(key, DebtorPaymentOutcome{*receipt, false, false});
+        DebtorPaymentOutcome posted{*receipt, false, false, std::nullopt};
+        if (!receipt->paymentNumber) {
+            posted.warning =
+                QStringLiteral("The ERP gave the payment no number; it is kept as %1.").arg(receipt->number());
+        }
+        outcomes_.insert(key, posted);
     }
 
     DebtorPaymentOutcome outcome = outcomes_.value(key);

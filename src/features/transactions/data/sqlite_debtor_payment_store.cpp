@@ -93,7 +93,7 @@ void SqliteDebtorPaymentStore::recordNow(const DebtorPaymentCommand& command, co
     nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
     metadata["debtorReceiptMirror"] = true;
     metadata["debtorPaymentReceipt"] = receipt.toJson();
-    metadata["transactionUuid"] = utf8(command.transactionUuid);
+    metadata["transactionUuid"] = utf8(command.transactionUuid.trimmed());
     const std::string jparams = metadata.dump();
 
     connection_.immediateTransaction([&] {

@@ -164,18 +164,22 @@ void SyncDebtorPaymentRefresh::verifyPayments(const DebtorPaymentCommand& comman
     }
 
     // The ERP's rows of the payment are found by its number. A receipt that came without one was
-    // recorded under a number of the terminal's making, which the ERP's rows never carry; the
-    // history download then takes the mirror rows over by their values, and those keep the
-    // payment's transaction UUID in their metadata.
-    const bool numbered = receipt.paymentNumber.has_value();
-    const std::string paymentRows =
-        numbered ? "SELECT amount, sync_status, jparams FROM invoice_payment WHERE invoice_no = ?1 "
-                   "AND invoice_payment_no = ?2 AND deleted_at IS NULL"
-                 : "SELECT amount, sync_status, jparams FROM invoice_payment WHERE invoice_no = ?1 "
-                   "AND (invoice_payment_no = ?2 OR (CASE WHEN json_valid(jparams) THEN "
-                   "json_extract(jparams, '$.transactionUuid') END) = ?3) AND deleted_at IS NULL";
-    const std::string paymentNumber = utf8(receipt.number());
-    const std::string transactionUuid = utf8(command.transactionUuid);
+    // recorded under a number of the terminal's making, which the ERP's rows never carry: the
+    // history download takes its mirror rows over by their values, and those keep the payment's
+    // transaction UUID, so the ERP's number is read from them. Until then the terminal's number
+    // finds the mirror rows themselves, and the check says the receipt has not finished refreshing.
+    std::string paymentNumber = utf8(receipt.number());
+    if (!receipt.paymentNumber) {
+        const auto taken = connection_.query(
+            "SELECT invoice_payment_no FROM invoice_payment WHERE deleted_at IS NULL "
+            "AND (CASE WHEN json_valid(jparams) THEN json_extract(jparams, '$.transactionUuid') END) = ?1 "
+            "AND (CASE WHEN json_valid(jparams) THEN json_extract(jparams, '$.debtorReceiptMirror') END) IS NOT 1 "
+            "LIMIT 1",
+            {utf8(command.transactionUuid.trimmed())});
+        if (!taken.empty()) paymentNumber = utf8(textOf(taken.front()["invoice_payment_no"]));
+    }
+    const std::string paymentRows = "SELECT amount, sync_status, jparams FROM invoice_payment WHERE invoice_no = ?1 "
+                                    "AND invoice_payment_no = ?2 AND deleted_at IS NULL";
 
     for (const QString& number : numbers) {
         std::vector<sqlite::Row> headers;
@@ -192,10 +196,8 @@ void SyncDebtorPaymentRefresh::verifyPayments(const DebtorPaymentCommand& comman
             throw DebtorPaymentRefreshError("The paid invoice has not finished refreshing.");
         if (!allocated.contains(number)) continue;
 
-        sqlite::Params params{utf8(number), paymentNumber};
-        if (!numbered) params.emplace_back(transactionUuid);
         Decimal sum;
-        for (const sqlite::Row& row : connection_.query(paymentRows, params)) {
+        for (const sqlite::Row& row : connection_.query(paymentRows, {utf8(number), paymentNumber})) {
             const QString metadataText = textOf(row["jparams"]);
             bool mirror = false;
             if (!metadataText.isEmpty()) {
