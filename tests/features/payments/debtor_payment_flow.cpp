@@ -60,7 +60,7 @@ QCoro::Task<DebtorPaymentOutcome> postAfterUpload(EngineFixture* f, TerminalRegi
 
 } // namespace
 
-DebtorPaymentFlow::DebtorPaymentFlow()
+DebtorPaymentFlow::DebtorPaymentFlow(HttpTimeouts timeouts)
 {
     f.wire.sync().putRow(QStringLiteral("customer"), QStringLiteral("cust-301"),
                          QJsonObject{{QStringLiteral("id"), qint64{debtorId}},
@@ -86,8 +86,8 @@ DebtorPaymentFlow::DebtorPaymentFlow()
                                        ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {39}});
     const std::shared_ptr<HttpClient> client =
         fixedSessionApiClient(f.wire.erp.baseUrl(), issued->token,
-                              TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort}, {},
-                              {f.wire.erp.caCertificate()});
+                              TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort},
+                              timeouts, {f.wire.erp.caCertificate()});
     gateway = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
     refreshGateway = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
     creditNotes = std::make_unique<HttpCreditNoteService>(ErpApiClient(client));

@@ -60,7 +60,8 @@ public:
     static const QString shiftNo;
     static const QString transactionUuid;
 
-    DebtorPaymentFlow();
+    // The gateways wait for answers as long as the timeouts say.
+    explicit DebtorPaymentFlow(HttpTimeouts timeouts = {});
 
     EngineFixture f;
     FixedClock clock{QDateTime(QDate(2026, 12, 16), QTime(7, 0), Qt::UTC)};
