@@ -1,6 +1,7 @@
 #include "app/money_workflows.h"
 
 #include "app/shared_till_ports.h"
+#include "features/payments/application/debtor_payment_workflow.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sync/application/external_sync_status.h"
 #include "features/transactions/application/debtor_return_workflow.h"
@@ -10,6 +11,7 @@
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/data/sqlite_pending_card_evidence_store.h"
+#include "features/transactions/data/sync_debtor_payment_refresh.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
 namespace valtora {
@@ -71,6 +73,32 @@ LaybyPaymentWorkflow& MoneyWorkflowsHolder::laybyPaymentWorkflow()
             customerRefresh_, std::move(readiness), makeLaybyRefresh(resources_.syncStore, engine_));
     }
     return *laybyPaymentWorkflow_;
+}
+
+DebtorPaymentWorkflow& MoneyWorkflowsHolder::debtorPaymentWorkflow()
+{
+    if (!debtorPaymentWorkflow_) {
+        SqliteLocalTransactionRepository& repository = *resources_.transactionRepository;
+        const ErpApiClient client = *resources_.erpApiClient;
+        debtorPaymentGateway_ = std::make_unique<HttpDebtorPaymentGateway>(client);
+        debtorPaymentRefreshGateway_ = std::make_unique<HttpDebtorPaymentGateway>(client);
+        debtorPaymentRefresh_ = repository.createDebtorPaymentRefresh(
+            resources_.syncStore->device(), engine_, ports_.erpCreditNotes(), *debtorPaymentRefreshGateway_);
+        const std::shared_ptr<SqliteLocalTransactionRepository> held = resources_.transactionRepository;
+        auto readiness = [held](const TerminalRegistration& terminal, const LocalShift& shift, qint64 customerId) {
+            held->requireDebtorPaymentReady(terminal, shift, customerId);
+        };
+        const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
+        const QPointer<SyncEngine> engine(&engine_);
+        auto postRunner = [store, engine](TerminalRegistration terminal,
+                                          std::function<QCoro::Task<DebtorPaymentOutcome>()> action) {
+            return valtora::runAfterUpload<DebtorPaymentOutcome>(store, engine, std::move(terminal), std::move(action));
+        };
+        debtorPaymentWorkflow_ = std::make_unique<OnlineDebtorPaymentWorkflow>(
+            std::move(readiness), ports_.syncStatus(), repository, *debtorPaymentGateway_, *debtorPaymentRefresh_,
+            customerRefresh_, std::move(postRunner));
+    }
+    return *debtorPaymentWorkflow_;
 }
 
 } // namespace valtora

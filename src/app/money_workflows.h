@@ -20,19 +20,23 @@
 namespace valtora {
 
 class DebtorPaymentGateway;
+class DebtorPaymentWorkflow;
 class DebtorReturnRefreshPort;
 class ErpApiClient;
+class HttpDebtorPaymentGateway;
 class HttpLaybyPaymentGateway;
 class HttpOnlineDebtorReturnGateway;
 class HttpOnlineReturnGateway;
 class LaybyPaymentWorkflow;
 class LocalTransactionRepository;
 class NormalReturnWorkflow;
+class OnlineDebtorPaymentWorkflow;
 class OnlineDebtorReturnWorkflow;
 class OnlineLaybyPaymentWorkflow;
 class PendingCardEvidenceStore;
 class ReturnWorkflow;
 class SharedTillPorts;
+class SyncDebtorPaymentRefresh;
 class SyncEngine;
 
 class MoneyWorkflowsHolder {
@@ -92,10 +96,11 @@ public:
     // HttpDebtorPaymentGateway's invoice balance), the customer refresh and runAfterUpload.
     OnlineDebtorReturnWorkflow& debtorReturnWorkflow();
 
-    // Still to come here, made the same way:
     // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
-    //   status port, the transaction repository, an HttpDebtorPaymentGateway, the debtor payment
-    //   refresh (with the shared credit-note service), the customer refresh and runAfterUpload.
+    // status port, the transaction repository, an HttpDebtorPaymentGateway on the shared client, the
+    // debtor payment refresh the repository makes (with the shared credit-note service and a second
+    // HttpDebtorPaymentGateway), the customer refresh and runAfterUpload.
+    DebtorPaymentWorkflow& debtorPaymentWorkflow();
 
 private:
     const OperationalResources& resources_;
@@ -110,6 +115,10 @@ private:
     std::unique_ptr<DebtorPaymentGateway> debtorBalanceGateway_;
     std::unique_ptr<DebtorReturnRefreshPort> debtorReturnRefresh_;
     std::unique_ptr<OnlineDebtorReturnWorkflow> debtorReturnWorkflow_;
+    std::unique_ptr<HttpDebtorPaymentGateway> debtorPaymentGateway_;
+    std::unique_ptr<HttpDebtorPaymentGateway> debtorPaymentRefreshGateway_;
+    std::unique_ptr<SyncDebtorPaymentRefresh> debtorPaymentRefresh_;
+    std::unique_ptr<OnlineDebtorPaymentWorkflow> debtorPaymentWorkflow_;
 };
 
 } // namespace valtora

@@ -73,10 +73,11 @@ struct TransactionRepositoryHolder {
     SqliteLocalTransactionRepository repository;
 };
 
-std::shared_ptr<LocalTransactionRepository> makeTransactionRepository(std::shared_ptr<OperationalDatabase> database)
+std::shared_ptr<SqliteLocalTransactionRepository>
+makeTransactionRepository(std::shared_ptr<OperationalDatabase> database)
 {
     auto holder = std::make_shared<TransactionRepositoryHolder>(std::move(database));
-    return std::shared_ptr<LocalTransactionRepository>(holder, &holder->repository);
+    return std::shared_ptr<SqliteLocalTransactionRepository>(holder, &holder->repository);
 }
 
 // A repository, store or client over a lender (the operational database or the shared ERP client),

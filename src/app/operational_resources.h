@@ -18,7 +18,7 @@
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 #include "features/sync/data/sync_runtime_config.h"
-#include "features/transactions/domain/local_transaction_repository.h"
+#include "features/transactions/data/sqlite_local_transaction_repository.h"
 
 #include <memory>
 
@@ -42,7 +42,7 @@ struct OperationalResources {
     // The one transaction repository of the money workflows (returns, payments on account,
     // lay-bys) on the operational connection, with the system clock; its reserved return numbers
     // live as long as the application.
-    std::shared_ptr<LocalTransactionRepository> transactionRepository;
+    std::shared_ptr<SqliteLocalTransactionRepository> transactionRepository;
     // The synchronisation bookkeeping on the operational connection, and the ERP's synchronisation
     // API on the shared ERP client; the wiring makes the one engine over both.
     std::shared_ptr<SqliteSyncStorage> syncStore;

@@ -28,6 +28,11 @@ SharedTillPorts::SharedTillPorts(const OperationalResources& resources,
     creditNotePrinter_ = std::make_unique<NativePdfCreditNotePrinter>(makeSlipPrintJob(printService));
 }
 
+CreditNoteService& SharedTillPorts::creditNotes() const
+{
+    return *creditNotes_;
+}
+
 SharedTillPorts::~SharedTillPorts() = default;
 
 std::function<QString()> SharedTillPorts::newTransactionId() const

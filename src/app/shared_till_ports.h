@@ -21,6 +21,7 @@ namespace valtora {
 class CardPaymentTerminal;
 class CreditNotePrinter;
 class CreditNoteService;
+class HttpCreditNoteService;
 class ExternalSyncStatusPort;
 class NativeReceiptPrinter;
 class TransactionIdSource;
@@ -40,7 +41,10 @@ public:
     ExternalSyncStatusPort& syncStatus() const { return *syncStatus_; }
     CardPaymentTerminal& cardTerminal() const { return *cardTerminal_; }
     NativeReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
-    CreditNoteService& creditNotes() const { return *creditNotes_; }
+    CreditNoteService& creditNotes() const;
+    // The same service, for what only the ERP's credit-note API offers (a note's balance also when
+    // it is used up).
+    HttpCreditNoteService& erpCreditNotes() const { return *creditNotes_; }
     CreditNotePrinter& creditNotePrinter() const { return *creditNotePrinter_; }
     TransactionIdSource& transactionIds() const { return *transactionIds_; }
     // The key source as the plain function the sale controller takes; it keeps the source alive.
@@ -50,7 +54,7 @@ private:
     std::unique_ptr<ExternalSyncStatusPort> syncStatus_;
     std::unique_ptr<CardPaymentTerminal> cardTerminal_;
     std::unique_ptr<NativeReceiptPrinter> receiptPrinter_;
-    std::unique_ptr<CreditNoteService> creditNotes_;
+    std::unique_ptr<HttpCreditNoteService> creditNotes_;
     std::unique_ptr<CreditNotePrinter> creditNotePrinter_;
     std::shared_ptr<TransactionIdSource> transactionIds_;
 };

@@ -13,6 +13,7 @@
 
 #include "app/local_access_providers.h"
 #include "app/money_workflows.h"
+#include "features/payments/domain/debtor_payment_workflow.h"
 #include "app/sales_services.h"
 #include "app/shared_till_ports.h"
 #include "core/database/sqlite.h"
@@ -198,6 +199,9 @@ void MoneyWorkflowsWiringTest::holderIsMadeOnceAndKept()
     QCOMPARE(&first->transactionRepository(), gate_->resources()->transactionRepository.get());
     QCOMPARE(&first->erpApiClient(), gate_->resources()->erpApiClient.get());
     QCOMPARE(&first->syncEngine(), &providers_->syncEngine());
+    // The payment on account is made on the first ask and kept.
+    DebtorPaymentWorkflow* payments = &first->debtorPaymentWorkflow();
+    QCOMPARE(&first->debtorPaymentWorkflow(), payments);
 }
 
 void MoneyWorkflowsWiringTest::saleScreenAndMoneyWorkflowsShareOneSetOfPorts()

@@ -62,6 +62,7 @@ public:
     explicit SyncStoreFixture(OperationalDatabase& openDatabase);
 
     sqlite::Connection& db() { return database_->connection(); }
+    OperationalDatabase& database() { return *database_; }
     SqliteSyncStorage& store() { return *store_; }
     FixedClock& clock() { return clock_; }
     SyncDeviceIdentity identity() const { return {deviceId, branchId, terminalId}; }

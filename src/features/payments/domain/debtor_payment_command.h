@@ -52,6 +52,10 @@ struct DebtorPaymentOutcome {
     DebtorPaymentReceipt receipt;
     bool localSaved = false;
     bool refreshed = false;
+    // Set when the ERP's receipt came without a payment number: the payment is complete all the
+    // same, and the terminal keeps it, and reprints it, under the number it made ("DP-…"), which the
+    // warning names.
+    std::optional<QString> warning;
 
     bool isComplete() const { return localSaved && refreshed; }
 

@@ -183,6 +183,26 @@ bool newerLocalCopy(const sqlite::Row& match, const ServerChange& change)
 
 // ---- Lenient helpers --------------------------------------------------------------------------
 
+namespace {
+
+// A JSON amount as a number: a number as it stands, a numeric text read; anything else is not one.
+double jsonAmount(const ordered_json& value)
+{
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return syncsql::asDouble(sqlite::Value(value.get<std::string>()), std::nan("3"));
+    return std::nan("3");
+}
+
+} // namespace
+
+// Whether a mirror row's stored receipt came without a payment number.
+static bool unnumberedDebtorReceipt(const sqlite::Row& local)
+{
+    const ordered_json metadata = SqliteSyncHistory::debtorReceiptMetadata(syncsql::column(local, "jparams"));
+    const auto& receipt = jsonMember(metadata, "debtorPaymentReceipt");
+    return receipt.is_object() && payloadText(receipt, "paymentNumber").empty();
+}
+
 bool SqliteSyncHistory::branchHistoryInScope(const std::string& table, const sqlite::Row& row, std::int64_t branchId)
 {
     if (syncsql::asNullableInt(syncsql::column(row, "branch_id")) == branchId) return true;
@@ -198,7 +218,8 @@ ordered_json SqliteSyncHistory::debtorReceiptMetadata(const sqlite::Value& value
     }
 }
 
-bool SqliteSyncHistory::matchesDebtorReceiptMirror(const sqlite::Row& local, const ordered_json& payload)
+bool SqliteSyncHistory::matchesDebtorReceiptMirror(const sqlite::Row& local, const ordered_json& payload,
+                                                   bool toTheCent)
 {
     const ordered_json metadata = debtorReceiptMetadata(syncsql::column(local, "jparams"));
     const auto& mirror = jsonMember(metadata, "debtorReceiptMirror");
@@ -215,7 +236,11 @@ bool SqliteSyncHistory::matchesDebtorReceiptMirror(const sqlite::Row& local, con
     } else if (sentAmount.is_string()) {
         erpAmount = syncsql::asDouble(sqlite::Value(sentAmount.get<std::string>()), std::nan("2"));
     }
-    if (!(localAmount == erpAmount)) return false;
+    if (toTheCent) {
+        if (!(std::fabs(std::round(localAmount * 100) - std::round(erpAmount * 100)) <= 1)) return false;
+    } else if (!(localAmount == erpAmount)) {
+        return false;
+    }
 
     const auto localPayType = syncsql::asNullableInt(syncsql::column(local, "pay_type_id"));
     const auto localCurrency = syncsql::asNullableInt(syncsql::column(local, "curr_code_id"));
@@ -488,6 +513,24 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
     }
     page.candidates = readCandidates(connection_, table, page.guidColumn, page.keyColumn, changes);
     const bool isPayment = table == invoicePaymentTable;
+    if (isPayment) {
+        // The mirror rows of the page's invoices, also those under a number the ERP does not know.
+        std::set<std::int64_t> known;
+        for (const auto& row : page.candidates)
+            known.insert(rowId(row));
+        std::set<std::string> numbers;
+        for (const auto& change : changes)
+            numbers.insert(payloadText(change.payload, "invoice_no"));
+        for (const auto& number : numbers) {
+            for (auto& row : connection_.query(
+                     "SELECT * FROM \"invoice_payment\" WHERE \"invoice_no\" = ? AND \"deleted_at\" IS NULL AND "
+                     "(CASE WHEN json_valid(\"jparams\") THEN json_extract(\"jparams\", '$.debtorReceiptMirror') END) "
+                     "IS 1 ORDER BY \"id\"",
+                     {number})) {
+                if (known.insert(rowId(row)).second) page.candidates.push_back(std::move(row));
+            }
+        }
+    }
 
     for (const auto& change : changes) {
         if (change.tableName != table || trimmedText(change.recordGuid).empty())
@@ -525,6 +568,27 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
                     break;
                 }
             }
+        }
+        if (isPayment && matches.empty() && validKey(key)) {
+            // A mirror row the exact rule missed: one of a receipt that came without a payment
+            // number (recorded under a number of the terminal's making, which the ERP's row never
+            // carries), or one the ERP rounded the other way in the last cent. Taken over by
+            // invoice, reference, pay type and amount to within a cent, the closest amount first.
+            std::optional<std::size_t> best;
+            double bestGap = 0;
+            for (std::size_t i = 0; i < page.candidates.size(); ++i) {
+                const auto& row = page.candidates[i];
+                if (rowText(row, "invoice_no") != number || !matchesDebtorReceiptMirror(row, change.payload, true))
+                    continue;
+                if (rowText(row, page.keyColumn) != key && !unnumberedDebtorReceipt(row)) continue;
+                const double gap = std::fabs(syncsql::asDouble(syncsql::column(row, "amount"), 0) -
+                                             jsonAmount(jsonMember(change.payload, "amount")));
+                if (!best || gap < bestGap) {
+                    best = i;
+                    bestGap = gap;
+                }
+            }
+            if (best) matches.push_back(*best);
         }
         if (matches.size() > 1 || (matches.size() == 1 && rowText(page.candidates[matches[0]], "invoice_no") != number))
             throw SyncStateError("Invoice history has conflicting local identities.");
@@ -593,6 +657,69 @@ void SqliteSyncHistory::applyInvoiceHistoryPage(const std::string& table, const 
         }
         journal_.recordInboundChange(change, identity, "Cached historical invoice row.", runId, SyncLogStatus::success,
                                      written);
+    }
+    if (isPayment) {
+        std::set<std::string> numbers;
+        for (const auto& change : changes)
+            numbers.insert(payloadText(change.payload, "invoice_no"));
+        removeCoveredMirrors(numbers);
+    }
+}
+
+void SqliteSyncHistory::removeCoveredMirrors(const std::set<std::string>& invoiceNumbers)
+{
+    constexpr const char* mirrorTest =
+        "(CASE WHEN json_valid(\"jparams\") THEN json_extract(\"jparams\", '$.debtorReceiptMirror') END) IS 1";
+    for (const auto& number : invoiceNumbers) {
+        const auto mirrors =
+            connection_.query(std::string("SELECT \"id\", \"invoice_payment_no\", \"jparams\" FROM \"invoice_payment\" "
+                                          "WHERE \"invoice_no\" = ? AND \"deleted_at\" IS NULL AND ") +
+                                  mirrorTest,
+                              {number});
+        for (const auto& mirror : mirrors) {
+            const ordered_json metadata = debtorReceiptMetadata(syncsql::column(mirror, "jparams"));
+            const auto& receipt = jsonMember(metadata, "debtorPaymentReceipt");
+            // The ERP's number of the payment: the receipt's, or, for a receipt that came without
+            // one, the number the ERP's rows gave the mirror rows of the payment they took over.
+            std::string erpNumber = payloadText(receipt, "paymentNumber");
+            const std::string transactionUuid = payloadText(metadata, "transactionUuid");
+            if (erpNumber.empty() && !transactionUuid.empty()) {
+                const auto taken = connection_.query(
+                    std::string("SELECT \"invoice_payment_no\" FROM \"invoice_payment\" WHERE \"deleted_at\" IS NULL "
+                                "AND (CASE WHEN json_valid(\"jparams\") THEN json_extract(\"jparams\", "
+                                "'$.transactionUuid') END) = ? AND NOT ") +
+                        mirrorTest + " LIMIT 1",
+                    {transactionUuid});
+                if (!taken.empty()) erpNumber = rowText(taken.front(), "invoice_payment_no");
+            }
+            if (erpNumber.empty()) continue;
+
+            // What the receipt allocated to the invoice, in cents, and how many allocations: each
+            // may have been rounded the other way by a cent.
+            double allocatedCents = 0;
+            int allocations = 0;
+            const auto& lines = jsonMember(receipt, "payments");
+            if (!lines.is_array()) continue;
+            for (const auto& line : lines) {
+                const auto& parts = jsonMember(line, "allocations");
+                if (!parts.is_array()) continue;
+                for (const auto& part : parts) {
+                    if (payloadText(part, "invoiceNo") != number) continue;
+                    allocatedCents += std::round(jsonAmount(jsonMember(part, "allocatedAmount")) * 100);
+                    ++allocations;
+                }
+            }
+            if (allocations == 0) continue;
+            double erpCents = 0;
+            for (const auto& row : connection_.query(
+                     std::string("SELECT \"amount\" FROM \"invoice_payment\" WHERE \"invoice_no\" = ? AND "
+                                 "\"invoice_payment_no\" = ? AND \"deleted_at\" IS NULL AND NOT ") +
+                         mirrorTest,
+                     {number, erpNumber}))
+                erpCents += std::round(syncsql::asDouble(syncsql::column(row, "amount"), 0) * 100);
+            if (std::fabs(erpCents - allocatedCents) > allocations) continue;
+            connection_.execute("DELETE FROM \"invoice_payment\" WHERE \"id\" = ?", {syncsql::column(mirror, "id")});
+        }
     }
 }
 

@@ -39,7 +39,10 @@ public:
     static bool branchHistoryInScope(const std::string& table, const sqlite::Row& row, std::int64_t branchId);
     // Whether a local invoice_payment row (all columns) is a debtor receipt mirror row standing
     // for the ERP's payment row of the payload.
-    static bool matchesDebtorReceiptMirror(const sqlite::Row& local, const nlohmann::ordered_json& payload);
+    // With toTheCent the amounts need only agree to within a cent once rounded to cents: the ERP
+    // may round an allocation the other way in its last cent.
+    static bool matchesDebtorReceiptMirror(const sqlite::Row& local, const nlohmann::ordered_json& payload,
+                                           bool toTheCent = false);
     // The JSON object of a jparams value; an empty object when it is none or malformed.
     static nlohmann::ordered_json debtorReceiptMetadata(const sqlite::Value& value);
 
@@ -51,6 +54,10 @@ private:
     void applyBranchChange(Page& page, const ServerChange& change, const std::set<std::string>& protectedNumbers);
     void applyInvoiceHistoryPage(const std::string& table, const std::vector<ServerChange>& changes,
                                  const SyncDeviceIdentity& identity, const std::string& runId);
+    // The mirror rows of the page's invoices that no ERP row took over, once the ERP's rows of
+    // their payment cover what the receipt allocated to the invoice: they would count the payment
+    // a second time beside the ERP's rows.
+    void removeCoveredMirrors(const std::set<std::string>& invoiceNumbers);
     void renameLayby(const ServerChange& change, const SyncInvoiceHistory& changes, const SyncDeviceIdentity& identity);
 
     sqlite::Connection& connection_;

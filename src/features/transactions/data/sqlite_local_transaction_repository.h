@@ -2,10 +2,13 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/support/clock.h"
+#include "features/payments/domain/debtor_payment_local_store.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
 #include <QHash>
 #include <QString>
+
+#include <memory>
 
 namespace valtora {
 
@@ -14,11 +17,17 @@ class Connection;
 class Row;
 } // namespace sqlite
 
+class HttpCreditNoteService;
+class HttpDebtorPaymentGateway;
+class SyncDebtorPaymentRefresh;
+class SyncDeviceRegistry;
+class SyncEngine;
+
 // The local transaction repository on the one operational connection. Readiness checks only read;
 // return numbering and recording each run in one BEGIN IMMEDIATE transaction with nothing awaited
 // inside it. Reserved return numbers live in memory only: a reservation whose return was never
 // recorded is forgotten at restart.
-class SqliteLocalTransactionRepository final : public LocalTransactionRepository {
+class SqliteLocalTransactionRepository final : public LocalTransactionRepository, public DebtorPaymentLocalStore {
 public:
     // Both borrowed for the life of the repository; the clock stamps recorded rows (local time).
     SqliteLocalTransactionRepository(OperationalDatabase& database, const Clock& clock);
@@ -33,6 +42,15 @@ public:
     std::unique_ptr<DebtorReturnRefreshPort> createDebtorReturnRefresh(SyncEngine& engine,
                                                                        DebtorPaymentGateway& gateway,
                                                                        SyncDeviceRegistry& registry) override;
+
+    // Records a payment on account the ERP posted, through a SqliteDebtorPaymentStore made on the
+    // repository's connection for the call.
+    QCoro::Task<void> recordPostedPayment(DebtorPaymentCommand command, DebtorPaymentReceipt receipt) override;
+    // The refresh after a payment on account over the repository's connection and the given parts,
+    // which must outlive it.
+    std::unique_ptr<SyncDebtorPaymentRefresh> createDebtorPaymentRefresh(SyncDeviceRegistry& device, SyncEngine& engine,
+                                                                         HttpCreditNoteService& creditNotes,
+                                                                         HttpDebtorPaymentGateway& gateway);
 
     // The synchronous bodies of the two tasks above.
     QString reserveReturnInvoiceNumberNow(const ReturnCommand& command);

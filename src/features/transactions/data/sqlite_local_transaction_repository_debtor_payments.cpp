@@ -3,6 +3,8 @@
 #include "core/database/sqlite.h"
 #include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "features/transactions/data/sqlite_debtor_payment_store.h"
+#include "features/transactions/data/sync_debtor_payment_refresh.h"
 #include "features/transactions/data/transaction_row_values.h"
 
 namespace valtora {
@@ -41,6 +43,21 @@ void SqliteLocalTransactionRepository::requireDebtorPaymentReady(const TerminalR
             throw DebtorPaymentNotReadyException(DebtorPaymentReadinessFailure::unsyncedWork);
         }
     }
+}
+
+QCoro::Task<void> SqliteLocalTransactionRepository::recordPostedPayment(DebtorPaymentCommand command,
+                                                                        DebtorPaymentReceipt receipt)
+{
+    SqliteDebtorPaymentStore store(connection());
+    co_await store.recordPostedPayment(std::move(command), std::move(receipt));
+}
+
+std::unique_ptr<SyncDebtorPaymentRefresh>
+SqliteLocalTransactionRepository::createDebtorPaymentRefresh(SyncDeviceRegistry& device, SyncEngine& engine,
+                                                             HttpCreditNoteService& creditNotes,
+                                                             HttpDebtorPaymentGateway& gateway)
+{
+    return std::make_unique<SyncDebtorPaymentRefresh>(connection(), device, engine, creditNotes, gateway);
 }
 
 } // namespace valtora

@@ -1,0 +1,199 @@
+#include "features/payments/application/debtor_payment_workflow.h"
+
+#include "features/sync/application/external_sync_status.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <optional>
+
+Q_LOGGING_CATEGORY(debtorPaymentsLog, "valtora_pos.debtor_payments")
+
+namespace valtora {
+
+// The running call of one transaction UUID; a joining call waits for `finished` and answers the
+// same outcome or failure.
+class OnlineDebtorPaymentWorkflow::Call : public QObject {
+    Q_OBJECT
+public:
+    std::optional<DebtorPaymentOutcome> outcome;
+    std::exception_ptr failure;
+
+signals:
+    void finished();
+};
+
+namespace {
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+} // namespace
+
+OnlineDebtorPaymentWorkflow::OnlineDebtorPaymentWorkflow(Readiness readiness, ExternalSyncStatusPort& status,
+                                                         DebtorPaymentLocalStore& store, DebtorPaymentGateway& gateway,
+                                                         DebtorPaymentRefreshPort& refresh,
+                                                         CustomerRefresh refreshCustomer, PostRunner postRunner)
+    : readiness_(std::move(readiness)), status_(status), store_(store), gateway_(gateway), refresh_(refresh),
+      refreshCustomer_(std::move(refreshCustomer)), postRunner_(std::move(postRunner))
+{
+}
+
+OnlineDebtorPaymentWorkflow::~OnlineDebtorPaymentWorkflow() = default;
+
+QCoro::Task<void> OnlineDebtorPaymentWorkflow::requireOnline()
+{
+    if (co_await status_.currentState() != ExternalSyncState::online) throw DebtorPaymentRequiresOnlineException();
+}
+
+QCoro::Task<void> OnlineDebtorPaymentWorkflow::authorise(QString supervisorCode)
+{
+    co_await requireOnline();
+    co_await gateway_.authorise(std::move(supervisorCode));
+}
+
+QCoro::Task<QList<LocalCustomer>> OnlineDebtorPaymentWorkflow::searchDebtors(QString query)
+{
+    co_await requireOnline();
+    co_return co_await gateway_.searchDebtors(query.trimmed());
+}
+
+QCoro::Task<DebtorPaymentCurrency> OnlineDebtorPaymentWorkflow::loadDefaultCurrency()
+{
+    co_await requireOnline();
+    co_return co_await gateway_.loadDefaultCurrency();
+}
+
+QCoro::Task<QList<DebtorInvoiceSummary>> OnlineDebtorPaymentWorkflow::loadDebtorInvoices(qint64 customerId)
+{
+    co_await requireOnline();
+    co_return co_await gateway_.loadDebtorInvoices(customerId);
+}
+
+QCoro::Task<QList<DebtorPaymentHistoryItem>> OnlineDebtorPaymentWorkflow::loadPaymentHistory(qint64 customerId)
+{
+    co_await requireOnline();
+    co_return co_await gateway_.loadPaymentHistory(customerId);
+}
+
+QCoro::Task<DebtorPaymentReceipt> OnlineDebtorPaymentWorkflow::loadReceipt(qint64 customerId, QString paymentNumber)
+{
+    co_await requireOnline();
+    co_return co_await gateway_.loadReceipt(customerId, std::move(paymentNumber));
+}
+
+QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postPayment(DebtorPaymentCommand command)
+{
+    const QString key = command.transactionUuid.trimmed();
+    if (key.isEmpty()) throw InvalidDebtorPaymentException();
+
+    if (const std::shared_ptr<Call> running = inFlight_.value(key)) {
+        co_await qCoro(running.get(), &Call::finished);
+        if (running->failure) std::rethrow_exception(running->failure);
+        // A copy of its own: QCoro 0.8 moves from a non-const lvalue handed to co_return, and the
+        // outcome is shared with the call that ran.
+        DebtorPaymentOutcome shared = *running->outcome;
+        co_return shared;
+    }
+
+    const auto call = std::make_shared<Call>();
+    inFlight_.insert(key, call);
+    try {
+        call->outcome = co_await complete(key, std::move(command));
+    } catch (...) {
+        call->failure = std::current_exception();
+    }
+    inFlight_.remove(key);
+    emit call->finished();
+    if (call->failure) std::rethrow_exception(call->failure);
+    DebtorPaymentOutcome outcome = *call->outcome;
+    co_return outcome;
+}
+
+QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::complete(QString key, DebtorPaymentCommand command)
+{
+    if (const auto latched = unknown_.value(key)) throw DebtorPaymentOutcomeUnknownException(*latched);
+    co_await requireOnline();
+
+    const std::optional<DebtorPaymentOutcome> remembered =
+        outcomes_.contains(key) ? std::optional(outcomes_.value(key)) : std::nullopt;
+    if (remembered && remembered->refreshed) co_return *remembered;
+
+    if (!remembered || !remembered->localSaved) {
+        if (!remembered && command.customerId > 0) co_await refreshCustomer_(command.terminal, command.customerId);
+        // The action only hands the key and the command to a coroutine of its own: it captures
+        // nothing that a coroutine frame would have to keep.
+        const TerminalRegistration terminal = command.terminal;
+        co_await postRunner_(terminal, [this, key, command]() { return postAndSave(key, command); });
+    }
+
+    DebtorPaymentOutcome outcome = outcomes_.value(key);
+    if (!outcome.localSaved) co_return outcome;
+
+    std::exception_ptr failure;
+    try {
+        co_await refresh_.refreshAfterPayment(command, outcome.receipt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qCWarning(debtorPaymentsLog).noquote()
+            << QStringLiteral("stage=refresh; payment=%1; transactionUuid=%2; error=%3")
+                   .arg(outcome.receipt.number(), key, failureText(failure));
+    }
+    outcome.refreshed = !failure;
+    outcomes_.insert(key, outcome);
+    co_return outcome;
+}
+
+QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postAndSave(QString key, DebtorPaymentCommand command)
+{
+    if (!outcomes_.contains(key)) {
+        readiness_(command.terminal, command.shift, command.customerId);
+        std::optional<DebtorPaymentReceipt> receipt;
+        try {
+            receipt = co_await gateway_.postPayment(command);
+        } catch (const DebtorPaymentOutcomeUnknownException& unknown) {
+            // The payment may have been posted: it is never sent again while the terminal runs.
+            unknown_.insert(key, std::make_shared<DebtorPaymentOutcomeUnknownException>(unknown));
+            qCCritical(debtorPaymentsLog).noquote()
+                << QStringLiteral("stage=post; transactionUuid=%1; outcome unknown").arg(key);
+            throw;
+        }
+        DebtorPaymentOutcome posted{*receipt, false, false, std::nullopt};
+        if (!receipt->paymentNumber) {
+            posted.warning =
+                QStringLiteral("The ERP gave the payment no number; it is kept as %1.").arg(receipt->number());
+        }
+        outcomes_.insert(key, posted);
+    }
+
+    DebtorPaymentOutcome outcome = outcomes_.value(key);
+    std::exception_ptr failure;
+    try {
+        co_await store_.recordPostedPayment(command, outcome.receipt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qCWarning(debtorPaymentsLog).noquote()
+            << QStringLiteral("stage=record; payment=%1; transactionUuid=%2; error=%3")
+                   .arg(outcome.receipt.number(), key, failureText(failure));
+    }
+    outcome.localSaved = !failure;
+    outcomes_.insert(key, outcome);
+    co_return outcome;
+}
+
+} // namespace valtora
+
+#include "debtor_payment_workflow.moc"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/payments/domain/debtor_payment_local_store.h"
+#include "features/payments/domain/debtor_payment_workflow.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace valtora {
+
+class ExternalSyncStatusPort;
+
+// Payments on account through the ERP, posted at most once per transaction UUID however often the
+// page retries: a second call for a UUID whose call is still running joins it, the outcome of each
+// UUID is remembered, and an unknown outcome is latched for good, so nothing is ever sent again for
+// it. After the ERP accepted a payment the receipt is recorded locally and the balances refreshed;
+// a failure of either only leaves the outcome's flag false, and the next call repeats just that
+// step. Everything lives in memory for the life of the workflow; nothing survives a restart.
+//
+// Everything runs on the one UI thread.
+class OnlineDebtorPaymentWorkflow final : public DebtorPaymentWorkflow {
+public:
+    // Throws when the terminal may not take the payment now (reads only).
+    using Readiness = std::function<void(const TerminalRegistration&, const LocalShift&, qint64 customerId)>;
+    // Refreshes one customer from the ERP for the terminal.
+    using CustomerRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, qint64 customerId)>;
+    // Uploads the terminal's pending work, then runs the action while no synchronisation run can
+    // start; answers the action's answer.
+    using PostRunner = std::function<QCoro::Task<DebtorPaymentOutcome>(
+        TerminalRegistration terminal, std::function<QCoro::Task<DebtorPaymentOutcome>()> action)>;
+
+    // The status port, the store, the gateway and the refresh are borrowed and must outlive the
+    // workflow; the callables are kept for its life.
+    OnlineDebtorPaymentWorkflow(Readiness readiness, ExternalSyncStatusPort& status, DebtorPaymentLocalStore& store,
+                                DebtorPaymentGateway& gateway, DebtorPaymentRefreshPort& refresh,
+                                CustomerRefresh refreshCustomer, PostRunner postRunner);
+    ~OnlineDebtorPaymentWorkflow() override;
+
+    QCoro::Task<void> authorise(QString supervisorCode) override;
+    QCoro::Task<QList<LocalCustomer>> searchDebtors(QString query) override;
+    QCoro::Task<DebtorPaymentCurrency> loadDefaultCurrency() override;
+    QCoro::Task<QList<DebtorInvoiceSummary>> loadDebtorInvoices(qint64 customerId) override;
+    QCoro::Task<QList<DebtorPaymentHistoryItem>> loadPaymentHistory(qint64 customerId) override;
+    QCoro::Task<DebtorPaymentReceipt> loadReceipt(qint64 customerId, QString paymentNumber) override;
+    QCoro::Task<DebtorPaymentOutcome> postPayment(DebtorPaymentCommand command) override;
+
+private:
+    class Call;
+
+    QCoro::Task<void> requireOnline();
+    QCoro::Task<DebtorPaymentOutcome> complete(QString key, DebtorPaymentCommand command);
+    QCoro::Task<DebtorPaymentOutcome> postAndSave(QString key, DebtorPaymentCommand command);
+
+    Readiness readiness_;
+    ExternalSyncStatusPort& status_;
+    DebtorPaymentLocalStore& store_;
+    DebtorPaymentGateway& gateway_;
+    DebtorPaymentRefreshPort& refresh_;
+    CustomerRefresh refreshCustomer_;
+    PostRunner postRunner_;
+
+    // Per trimmed transaction UUID; never cleared.
+    QHash<QString, DebtorPaymentOutcome> outcomes_;
+    QHash<QString, std::shared_ptr<DebtorPaymentOutcomeUnknownException>> unknown_;
+    QHash<QString, std::shared_ptr<Call>> inFlight_;
+};
+
+} // namespace valtora
