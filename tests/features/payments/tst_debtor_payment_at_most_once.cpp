@@ -210,6 +210,12 @@ class TestDebtorPaymentAtMostOnce : public QObject {
         answers.push_back(await(answerTask(flow_->workflow->postPayment(command))));
         const int afterSecond = requests();
 
+        // A slow server does the work only after its delay, which may still run after the terminal
+        // gave up: wait for it, so that it lands neither unseen here nor inside a later run.
+        if (fault == Fault::timeOutAfterCommit &&
+            !QTest::qWaitFor([&] { return bool(flow_->f.wire.erp.debtorPayments().posted(command.transactionUuid)); },
+                             10000))
+            return fail(QStringLiteral("the slow server's payment never landed"));
         const auto posted = flow_->f.wire.erp.debtorPayments().posted(command.transactionUuid);
         for (const QString& answer : answers) {
             if (isOutcome(answer) && !posted) return fail(QStringLiteral("reported posted, the ERP does not hold it"));
