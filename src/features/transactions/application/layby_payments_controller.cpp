@@ -184,6 +184,24 @@ QCoro::Task<> LaybyPaymentsController::start()
     if (state_.recovered()) reportRecoveryPending();
 }
 
+QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
+{
+    QPointer<LaybyPaymentsController> self(this);
+    try {
+        TerminalSalesConfiguration configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        if (!self) co_return;
+        QList<LocalPayType> payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
+        if (!self) co_return;
+        state_.configuration = std::move(configuration);
+        state_.payTypes = std::move(payTypes);
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Loading the lay-by configuration again failed.";
+        co_return;
+    }
+    publish();
+}
+
 void LaybyPaymentsController::setSearchText(const QString& text)
 {
     state_.searchText = text;

@@ -166,6 +166,10 @@ public:
     const LaybyPaymentsPageState& state() const { return state_; }
 
     QCoro::Task<> start();
+    // Loads the terminal's configuration and pay types again: the section is made when the dashboard
+    // starts, before the first synchronisation brings them. A load that fails keeps what an earlier
+    // one brought.
+    QCoro::Task<> reloadConfiguration();
     void setSearchText(const QString& text);
     QCoro::Task<> search();
     QCoro::Task<> select(qint64 invoiceHeaderId);

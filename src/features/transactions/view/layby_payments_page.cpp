@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace valtora {
@@ -254,6 +255,12 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
 }
 
 LaybyPaymentsPage::~LaybyPaymentsPage() = default;
+
+void LaybyPaymentsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) QCoro::connect(controller_->reloadConfiguration(), this, [] {});
+}
 
 LaybyPaymentsAsks LaybyPaymentsPage::asks()
 {

@@ -40,6 +40,10 @@ public:
     // The held card approvals, one line each, in the active language.
     static QString heldDetails(const QList<PendingCardEvidence>& held);
 
+protected:
+    // Shown again, the page takes what the synchronisations since brought.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render(const LaybyPaymentsPageState& state);
     void releaseHeld();
