@@ -323,14 +323,27 @@ std::optional<ErpSimLaybyAnswer> ErpSimLaybys::finalInvoiceJobs(const QJsonObjec
     const auto layby = findByNumber(body.value(QStringLiteral("invoiceNo")).toString());
     if (!layby) return std::nullopt;
     const auto invoice = findInvoice(store_.tables, layby->invoiceNo);
+    // The lines as the ERP prints them: the stored row with the product's description and the
+    // line's total under the names the invoice slip reads.
     QJsonArray lines;
-    for (const ErpSimSyncRow& line : invoice->lines)
-        lines.append(line.payload);
+    for (const ErpSimSyncRow& line : invoice->lines) {
+        QJsonObject printed = line.payload;
+        const qint64 productId = static_cast<qint64>(rowAmount(line.payload.value(QStringLiteral("product_id"))));
+        QString description;
+        for (const ErpSimSyncRow& product : store_.tables.rows(QStringLiteral("product")))
+            if (static_cast<qint64>(rowAmount(product.payload.value(QStringLiteral("id")))) == productId)
+                description = product.payload.value(QStringLiteral("description")).toString();
+        if (description.isEmpty()) description = line.payload.value(QStringLiteral("invoice_det_no")).toString();
+        printed.insert(QStringLiteral("description"), description);
+        printed.insert(QStringLiteral("lineTotalAt"), line.payload.value(QStringLiteral("total_at")));
+        lines.append(printed);
+    }
     QJsonArray payments;
     for (const ErpSimSyncRow& payment : invoice->payments)
         payments.append(payment.payload);
     QJsonObject headerOut = summary(*layby);
     headerOut.insert(QStringLiteral("date"), layby->header.value(QStringLiteral("date")));
+    headerOut.insert(QStringLiteral("vat"), layby->header.value(QStringLiteral("vat")));
     const QJsonObject payload{{QStringLiteral("header"), headerOut},
                               {QStringLiteral("lines"), lines},
                               {QStringLiteral("payments"), payments}};
