@@ -340,6 +340,23 @@ private slots:
 
     // Without its configuration the screen takes no instalment and offers no refund type, but a
     // lay-by can still be expired.
+    // The section is made when the dashboard starts, before the first synchronisation: shown again,
+    // it offers the pay types and prints on the slip printer that synchronisation brought.
+    void shownAgainThePageTakesWhatASynchronisationBrought()
+    {
+        const QList<LocalPayType> synchronised = repository_.payTypes;
+        repository_.payTypes.clear();
+        repository_.configuration->slipPrinter.reset();
+        showPage();
+        QVERIFY(state().payTypes.isEmpty());
+        repository_.payTypes = synchronised;
+        repository_.configuration->slipPrinter = QStringLiteral("Front slips");
+        page().hide();
+        page().show();
+        QTRY_COMPARE(state().payTypes.size(), synchronised.size());
+        QTRY_COMPARE(state().configuration->slipPrinter, std::optional<QString>(QStringLiteral("Front slips")));
+    }
+
     void withoutConfigurationOnlyExpiryIsPossible()
     {
         repository_.configuration.reset();
