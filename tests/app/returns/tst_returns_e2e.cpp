@@ -242,6 +242,10 @@ private slots:
         QCOMPARE(returns.state().selectedTotal(), total);
         QCOMPARE(returns.state().disposition, ReturnDisposition::refund);
         auto* code = page->findChild<QLineEdit*>(QStringLiteral("return_authorisation"));
+        // The offscreen platform does not hand the window its activation back after a dialog
+        // closed, as a desktop would; without it a click gives no focus.
+        code->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(code->window()));
         QTest::mouseClick(code, Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), code);
         test::type(app, QStringLiteral("4826"));
