@@ -14,6 +14,7 @@
 #include "support/await.h"
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
+#include "support/pointer.h"
 
 #include "app/local_access_providers.h"
 #include "app/sqlite_pos_app.h"
@@ -181,7 +182,7 @@ private slots:
                                 ->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
             if (cell->text() == khumalo) row = cell;
         QVERIFY2(row, "Khumalo's lay-by is not among the results");
-        QTest::mouseClick(row, Qt::LeftButton);
+        QVERIFY(test::click(row));
         QTRY_VERIFY_WITH_TIMEOUT(!laybys.state().busy && laybys.state().selected, erpTimeoutMs);
         QCOMPARE(laybys.state().selected->invoiceNo, khumalo);
         QCOMPARE(laybys.state().selected->balance, *Decimal::parse("650"));
@@ -269,7 +270,8 @@ private:
         auto* receive = page.findChild<QAbstractButton*>(QStringLiteral("layby_receive_payment"));
         [&] { QTRY_VERIFY(receive->isVisible() && receive->isEnabled()); }();
         if (QTest::currentTestFailed()) return {};
-        QTest::mouseClick(receive, Qt::LeftButton);
+        [&] { QVERIFY(test::click(receive)); }();
+        if (QTest::currentTestFailed()) return {};
         QPointer<QWidget> collection;
         [&] { QTRY_VERIFY((collection = visibleDialog(QStringLiteral("payment_collection_dialog"))) != nullptr); }();
         if (QTest::currentTestFailed()) return {};

@@ -15,6 +15,7 @@
 #include "support/await.h"
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
+#include "support/pointer.h"
 
 #include "app/local_access_providers.h"
 #include "app/money_workflows.h"
@@ -237,7 +238,7 @@ private slots:
         QCOMPARE(invoice.lines.size(), 1);
 
         // Every line, the supervisor's code, and a refund of the whole invoice on the card terminal.
-        QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("return_select_all")), Qt::LeftButton);
+        QVERIFY(test::click(page->findChild<QAbstractButton*>(QStringLiteral("return_select_all"))));
         QVERIFY(returns.state().allLinesSelected());
         QCOMPARE(returns.state().selectedTotal(), total);
         QCOMPARE(returns.state().disposition, ReturnDisposition::refund);
@@ -246,7 +247,7 @@ private slots:
         // closed, as a desktop would; without it a click gives no focus.
         code->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(code->window()));
-        QTest::mouseClick(code, Qt::LeftButton);
+        QVERIFY(test::click(code));
         QTRY_COMPARE(QApplication::focusWidget(), code);
         test::type(app, QStringLiteral("4826"));
         const qsizetype requestsBefore = terminalSim_->requests().size();
