@@ -211,8 +211,9 @@ class TestDebtorPaymentAtMostOnce : public QObject {
         const int afterSecond = requests();
 
         // A slow server does the work only after its delay, which may still run after the terminal
-        // gave up: wait for it, so that it lands neither unseen here nor inside a later run.
-        if (fault == Fault::timeOutAfterCommit &&
+        // gave up: wait for it, so that it lands neither unseen here nor inside a later run. A request
+        // that never reached the server (a read before it ran out of time) left nothing to wait for.
+        if (fault == Fault::timeOutAfterCommit && faults.pending() == 0 &&
             !QTest::qWaitFor([&] { return bool(flow_->f.wire.erp.debtorPayments().posted(command.transactionUuid)); },
                              10000))
             return fail(QStringLiteral("the slow server's payment never landed"));

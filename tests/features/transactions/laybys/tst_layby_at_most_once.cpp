@@ -328,8 +328,9 @@ class TestLaybyAtMostOnce : public QObject {
                 return fail(QStringLiteral("refreshed: ") + differs);
         }
         // A slow server does the work only after its delay, which may still run after the terminal
-        // gave up; the ERP's lay-by to compare with is the one after that work.
-        if (fault == Fault::timeOutAfterCommit) {
+        // gave up; the ERP's lay-by to compare with is the one after that work. A request that never
+        // reached the server (a read before it ran out of time) left nothing to wait for.
+        if (fault == Fault::timeOutAfterCommit && f_->wire.erp.faults().pending() == 0) {
             const auto landed = [&] {
                 for (const ErpSimLaybyLedgerEntry& entry : f_->wire.erp.laybys().ledger()) {
                     if (entry.invoiceNo == number && entry.kind == kindOf(operation)) return true;
