@@ -12,18 +12,6 @@ Q_LOGGING_CATEGORY(debtorPaymentsLog, "valtora_pos.debtor_payments")
 
 namespace valtora {
 
-// The running call of one transaction UUID; a joining call waits for `finished` and answers the
-// same outcome or failure.
-class OnlineDebtorPaymentWorkflow::Call : public QObject {
-    Q_OBJECT
-public:
-    std::optional<DebtorPaymentOutcome> outcome;
-    std::exception_ptr failure;
-
-signals:
-    void finished();
-};
-
 namespace {
 
 QString failureText(const std::exception_ptr& failure)
@@ -96,27 +84,9 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postPayment(Debto
     const QString key = command.transactionUuid.trimmed();
     if (key.isEmpty()) throw InvalidDebtorPaymentException();
 
-    if (const std::shared_ptr<Call> running = inFlight_.value(key)) {
-        co_await qCoro(running.get(), &Call::finished);
-        if (running->failure) std::rethrow_exception(running->failure);
-        // A copy of its own: QCoro 0.8 moves from a non-const lvalue handed to co_return, and the
-        // outcome is shared with the call that ran.
-        DebtorPaymentOutcome shared = *running->outcome;
-        co_return shared;
-    }
-
-    const auto call = std::make_shared<Call>();
-    inFlight_.insert(key, call);
-    try {
-        call->outcome = co_await complete(key, std::move(command));
-    } catch (...) {
-        call->failure = std::current_exception();
-    }
-    inFlight_.remove(key);
-    emit call->finished();
-    if (call->failure) std::rethrow_exception(call->failure);
-    DebtorPaymentOutcome outcome = *call->outcome;
-    co_return outcome;
+    // The work starts a member coroutine that takes its values as parameters.
+    co_return co_await inFlight_.run(key,
+                                     [this, key, command = std::move(command)]() { return complete(key, command); });
 }
 
 QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::complete(QString key, DebtorPaymentCommand command)
@@ -195,5 +165,3 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postAndSave(QStri
 }
 
 } // namespace valtora
-
-#include "debtor_payment_workflow.moc"

@@ -4,6 +4,8 @@
 #include "features/payments/domain/debtor_payment_local_store.h"
 #include "features/payments/domain/debtor_payment_workflow.h"
 
+#include "core/support/shared_calls.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
@@ -50,8 +52,6 @@ public:
     QCoro::Task<DebtorPaymentOutcome> postPayment(DebtorPaymentCommand command) override;
 
 private:
-    class Call;
-
     QCoro::Task<void> requireOnline();
     QCoro::Task<DebtorPaymentOutcome> complete(QString key, DebtorPaymentCommand command);
     QCoro::Task<DebtorPaymentOutcome> postAndSave(QString key, DebtorPaymentCommand command);
@@ -67,7 +67,7 @@ private:
     // Per trimmed transaction UUID; never cleared.
     QHash<QString, DebtorPaymentOutcome> outcomes_;
     QHash<QString, std::shared_ptr<DebtorPaymentOutcomeUnknownException>> unknown_;
-    QHash<QString, std::shared_ptr<Call>> inFlight_;
+    SharedCalls<DebtorPaymentOutcome> inFlight_;
 };
 
 } // namespace valtora

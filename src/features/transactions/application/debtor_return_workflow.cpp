@@ -16,18 +16,6 @@ namespace valtora {
 
 using json = nlohmann::ordered_json;
 
-// The running call of one transaction UUID; a second call for the UUID waits for `finished` and
-// answers the same result or failure.
-class OnlineDebtorReturnWorkflow::Call : public QObject {
-    Q_OBJECT
-public:
-    std::optional<ReturnResult> result;
-    std::exception_ptr failure;
-
-signals:
-    void finished();
-};
-
 namespace {
 
 bool isDebtorType(const QString& type)
@@ -181,27 +169,10 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::processReturn(ReturnComman
     }
     signatures_.insert(key, requested);
 
-    if (const std::shared_ptr<Call> running = inFlight_.value(key)) {
-        co_await qCoro(running.get(), &Call::finished);
-        if (running->failure) std::rethrow_exception(running->failure);
-        // A copy of its own: QCoro 0.8 moves from a non-const lvalue handed to co_return, and the
-        // result is shared with the call that ran.
-        ReturnResult shared = *running->result;
-        co_return shared;
-    }
-
-    const auto call = std::make_shared<Call>();
-    inFlight_.insert(key, call);
-    try {
-        call->result = co_await complete(key, std::move(command), std::move(invoice));
-    } catch (...) {
-        call->failure = std::current_exception();
-    }
-    inFlight_.remove(key);
-    emit call->finished();
-    if (call->failure) std::rethrow_exception(call->failure);
-    ReturnResult result = *call->result;
-    co_return result;
+    // The work starts a member coroutine that takes its values as parameters.
+    co_return co_await inFlight_.run(key, [this, key, command = std::move(command), invoice = std::move(invoice)]() {
+        return complete(key, command, invoice);
+    });
 }
 
 QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::complete(QString key, ReturnCommand command,
@@ -323,5 +294,3 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::savePosted(QString key, Re
 }
 
 } // namespace valtora
-
-#include "debtor_return_workflow.moc"

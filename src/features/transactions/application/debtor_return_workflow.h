@@ -4,6 +4,8 @@
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 
+#include "core/support/shared_calls.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -69,8 +71,6 @@ public:
     static void validateCommand(const ReturnCommand& command, const ReturnInvoice& invoice);
 
 private:
-    class Call;
-
     QCoro::Task<void> requireOnline();
     QCoro::Task<ReturnResult> complete(QString key, ReturnCommand command, ReturnInvoice invoice);
     QCoro::Task<ReturnResult> postAndSave(QString key, ReturnCommand command, ReturnInvoice invoice);
@@ -93,7 +93,7 @@ private:
     QHash<QString, ReturnResult> provisional_;
     QHash<QString, QString> signatures_;
     QHash<QString, std::shared_ptr<DebtorReturnOutcomeUnknownException>> unknown_;
-    QHash<QString, std::shared_ptr<Call>> inFlight_;
+    SharedCalls<ReturnResult> inFlight_;
 };
 
 } // namespace valtora

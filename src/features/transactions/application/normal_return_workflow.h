@@ -3,6 +3,8 @@
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 
+#include "core/support/shared_calls.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -50,8 +52,6 @@ public:
     static QString requestSignature(const ReturnCommand& command, const ReturnInvoice& invoice);
 
 private:
-    class Call;
-
     QCoro::Task<ReturnResult> completeReturn(QString key, ReturnCommand command, ReturnInvoice invoice);
     QCoro::Task<ReturnResult> postAndSave(QString key, ReturnCommand numbered, ReturnInvoice invoice);
     void logFailure(ReturnFailureStage stage, const ReturnCommand& command, const ReturnInvoice& invoice,
@@ -69,7 +69,7 @@ private:
     QHash<QString, ReturnResult> provisional_;
     QHash<QString, std::shared_ptr<OnlineReturnOutcomeUnknownException>> unknown_;
     QHash<QString, QString> signatures_;
-    QHash<QString, std::shared_ptr<Call>> inFlight_;
+    SharedCalls<ReturnResult> inFlight_;
 };
 
 } // namespace valtora

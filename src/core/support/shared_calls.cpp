@@ -1,0 +1,1 @@
+#include "core/support/shared_calls.h"
