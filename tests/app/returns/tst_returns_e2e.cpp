@@ -210,12 +210,17 @@ private slots:
         app.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app));
 
-        // The ERP returns only what it holds: the sale goes up first.
-        test::await(providers->syncController().synchronize());
-        int uploaded = 0;
-        for (const ErpSimSyncDocument& document : erp.sync().uploads().documents())
-            if (document.command == QLatin1String("POST_INVOICE") && document.commits > 0) ++uploaded;
-        QCOMPARE(uploaded, 1);
+        // The ERP returns only what it holds: the sale goes up first. A request made while the run the
+        // sale started is still under way is dropped, so it is made again until a run took the sale up.
+        const auto uploaded = [&] {
+            int count = 0;
+            for (const ErpSimSyncDocument& document : erp.sync().uploads().documents())
+                if (document.command == QLatin1String("POST_INVOICE") && document.commits > 0) ++count;
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((test::await(providers->syncController().synchronize()), uploaded() > 0),
+                                 erpTimeoutMs);
+        QCOMPARE(uploaded(), 1);
 
         // The Returns section: the invoice looked up by the number typed into the focused search.
         dashboard->select(DashboardSection::returns);
