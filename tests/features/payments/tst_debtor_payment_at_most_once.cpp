@@ -35,6 +35,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The terminal's wait for an answer, and the slow server's delay past it.
+constexpr auto receiveTimeout = 1000ms;
+constexpr auto slowAnswer = 1300ms;
+
 enum class Fault {
     none,
     lostAfterCommit,
@@ -176,10 +180,10 @@ class TestDebtorPaymentAtMostOnce : public QObject {
             faults.push(Method::Post, pay, ErpSimFault::commitThenRespond(500 + draw(4)));
             break;
         case Fault::timeOutAfterCommit:
-            faults.push(Method::Post, pay, ErpSimFault::delayBy(300ms));
+            faults.push(Method::Post, pay, ErpSimFault::delayBy(slowAnswer));
             break;
         case Fault::timeOutBefore:
-            faults.push(Method::Post, pay, ErpSimFault::delayThenRespond(300ms, 504));
+            faults.push(Method::Post, pay, ErpSimFault::delayThenRespond(slowAnswer, 504));
             break;
         case Fault::refusal:
             faults.push(Method::Post, pay, ErpSimFault::respond(422));
@@ -248,9 +252,10 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*.warning=false\nvaltora_pos.*.critical=false"));
-        // A short wait for answers, so that a delayed answer is a time-out.
+        // A wait for answers shorter than the slow server's, so that its answer is a time-out, yet long
+        // enough that the reads before the money request do not run out of time on a loaded machine.
         HttpTimeouts timeouts;
-        timeouts.receive = 250ms;
+        timeouts.receive = receiveTimeout;
         flow_ = std::make_unique<DebtorPaymentFlow>(timeouts);
     }
 

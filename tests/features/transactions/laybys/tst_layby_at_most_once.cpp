@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The terminal's wait for an answer, and the slow server's delay past it.
+constexpr auto receiveTimeout = 1000ms;
+constexpr auto slowAnswer = 1300ms;
+
 constexpr qint64 customerId = 301;
 
 class OnlineStatus final : public ExternalSyncStatusPort {
@@ -245,10 +249,10 @@ class TestLaybyAtMostOnce : public QObject {
             faults.push(Method::Post, money, ErpSimFault::commitThenRespond(500 + draw(4)));
             break;
         case Fault::timeOutAfterCommit:
-            faults.push(Method::Post, money, ErpSimFault::delayBy(300ms));
+            faults.push(Method::Post, money, ErpSimFault::delayBy(slowAnswer));
             break;
         case Fault::timeOutBefore:
-            faults.push(Method::Post, money, ErpSimFault::delayThenRespond(300ms, 504));
+            faults.push(Method::Post, money, ErpSimFault::delayThenRespond(slowAnswer, 504));
             break;
         case Fault::refusal:
             faults.push(Method::Post, money, ErpSimFault::respond(409));
@@ -414,9 +418,10 @@ private slots:
         const ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432};
         erp.state().addDevice(refresh, tenant);
         const auto issued = erp.state().issueAccessToken(refresh);
-        // A short wait for answers, so that a delayed answer is a time-out.
+        // A wait for answers shorter than the slow server's, so that its answer is a time-out, yet long
+        // enough that the reads before the money request do not run out of time on a loaded machine.
         HttpTimeouts timeouts;
-        timeouts.receive = 250ms;
+        timeouts.receive = receiveTimeout;
         gateway_ = std::make_shared<HttpLaybyPaymentGateway>(
             fixedSessionApiClient(erp.baseUrl(), issued->token,
                                   TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort},
