@@ -1,9 +1,11 @@
 // erp-sim: the ERP stand-in as a program, for the demo. Prints its base URL and serves on
-// 127.0.0.1 until SIGINT or SIGTERM. With --demo it serves the demo catalogue, and with
-// --provision-out it writes what a terminal's installation needs to reach it as the demo device.
+// 127.0.0.1 until SIGINT or SIGTERM. With --demo it serves the demo catalogue, with
+// --provision-out it writes what a terminal's installation needs to reach it as the demo device,
+// and with --store it takes up the store a previous run left and leaves its own when it stops.
 
 #include "demo_catalogue.h"
 #include "demo_histories.h"
+#include "erp_sim_kept_store.h"
 #include "erp_simulator.h"
 #include "ibt/demo_transfers.h"
 #include "laybys/laybys_state.h"
@@ -136,6 +138,13 @@ int main(int argc, char* argv[])
                        "terminal's config row columns, with a fresh refresh token) to FILE, readable by its "
                        "owner only. Written last, once the server listens."),
         QStringLiteral("FILE"));
+    const QCommandLineOption storeOption(
+        QStringLiteral("store"),
+        QStringLiteral("Keep the ERP's store (its tables with their row versions, and the upload ledger) in FILE: "
+                       "taken up at the start when FILE exists, in place of the demo catalogue's tables, and "
+                       "written when erp-sim stops, whole or not at all. For a terminal that keeps its "
+                       "database between runs."),
+        QStringLiteral("FILE"));
     const QCommandLineOption guideOption(
         QStringLiteral("demo-guide"),
         QStringLiteral("Print the demo's terminals, logins, supervisor codes and barcodes, then exit."));
@@ -145,6 +154,7 @@ int main(int argc, char* argv[])
     parser.addOption(demoOption);
     parser.addOption(productsOption);
     parser.addOption(provisionOutOption);
+    parser.addOption(storeOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -189,6 +199,18 @@ int main(int argc, char* argv[])
             err << "erp-sim: demo catalogue of " << catalogue.products << " products in " << catalogue.tables.size()
                 << " tables, seeded in " << seeding.elapsed() << " ms" << Qt::endl;
         }
+        const QString storeFile = parser.value(storeOption);
+        if (!storeFile.isEmpty()) {
+            // A store that cannot be taken up stops the start: serving a fresh one would write it
+            // over the kept file at the end.
+            try {
+                if (valtora::erpsim::loadKeptStore(simulator, storeFile))
+                    err << "erp-sim: took up the store kept in " << storeFile << Qt::endl;
+            } catch (const std::exception& error) {
+                err << "erp-sim: cannot take up the kept store: " << error.what() << '\n';
+                return 1;
+            }
+        }
         if (!simulator.listen(static_cast<quint16>(port))) {
             err << "erp-sim: cannot listen on 127.0.0.1:" << port << '\n';
             return 1;
@@ -223,7 +245,16 @@ int main(int argc, char* argv[])
             if (stopRequested != 0) QCoreApplication::quit();
         });
         stopCheck.start(100);
-        return app.exec();
+        const int status = app.exec();
+        if (!storeFile.isEmpty()) {
+            try {
+                valtora::erpsim::saveKeptStore(simulator, storeFile);
+            } catch (const std::exception& error) {
+                err << "erp-sim: the store was not kept: " << error.what() << '\n';
+                return 1;
+            }
+        }
+        return status;
     } catch (const std::exception& error) {
         err << "erp-sim: " << error.what() << '\n';
         return 1;

@@ -1007,6 +1007,10 @@
         <translation>El pago se guardó en ERP, pero falló la impresión. Imprima los documentos a plazo sin enviar otro pago.</translation>
     </message>
     <message>
+        <source>The lay-by was refunded in ERP, but its refund slip could not be printed. The refund stands; do not refund the customer again.</source>
+        <translation>La venta a plazo se reembolsó en ERP, pero no se pudo imprimir el comprobante del reembolso. El reembolso es válido; no vuelva a reembolsar al cliente.</translation>
+    </message>
+    <message>
         <source>Payment %1 was saved in ERP.</source>
         <translation>El pago %1 se guardó en ERP.</translation>
     </message>

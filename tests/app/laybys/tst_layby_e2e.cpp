@@ -3,10 +3,10 @@
 // lay-by LBRB000301 (R 650.00 left) over TLS, card-terminal-sim on a port the system assigned (the
 // seeded demo data names it) and the CUPS PDF queue as the slip printer. On the Lay-by payments
 // section the cashier takes an instalment on the card terminal and its receipt arrives at the
-// queue; the final instalment pays the lay-by off while the ERP fails to give its receipt, and the
-// final invoice still arrives at the queue. From the reprints section the first instalment's
-// receipt is found by its payment number and printed again. Every service is required: the test
-// fails, never skips, without one.
+// queue; the final instalment pays the lay-by off, and its receipt and the final invoice both
+// arrive at the queue, or, while the ERP fails to give the receipt, the final invoice still does.
+// From the reprints section the first instalment's receipt is found by its payment number and
+// printed again. Every service is required: the test fails, never skips, without one.
 
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
@@ -127,8 +127,20 @@ private slots:
         qunsetenv("VALTORA_LANGUAGE");
     }
 
+    void khumalosLaybyPaidOffOnTheCardTerminal_data()
+    {
+        QTest::addColumn<bool>("receiptFails");
+        QTest::newRow("receipt and final invoice") << false;
+        QTest::newRow("receipt route fails") << true;
+    }
+
     void khumalosLaybyPaidOffOnTheCardTerminal()
     {
+        QFETCH(bool, receiptFails);
+        // Each run's documents kept apart, named after the run.
+        const QString kept = PdfInspection::artefactFolder(QStringLiteral("layby")) + QLatin1Char('/') +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                             QLatin1Char('_');
         ErpSimulator erp;
         QVERIFY(erp.listen(0));
         DemoCatalogueOptions options;
@@ -208,24 +220,35 @@ private slots:
         seen.insert(receipt);
         const QByteArray receiptBytes = contentOf(receipt);
         QCOMPARE(PdfInspection::pageSizes(receiptBytes).size(), 1);
-        PdfInspection::keep(receiptBytes, PdfInspection::artefactFolder(QStringLiteral("layby")) +
-                                              QStringLiteral("/instalment_receipt_from_queue"));
+        PdfInspection::keep(receiptBytes, kept + QStringLiteral("instalment_receipt_from_queue"));
 
-        // The final R 450.00, while the ERP cannot give the receipt: the payment stands, the
-        // cashier is told printing failed, and the final invoice is printed all the same.
-        erp.faults().push(Method::Post, routes::laybyPaymentReceipt, ErpSimFault::respond(500));
+        // The final R 450.00 pays the lay-by off: its receipt and then the final invoice are printed.
+        // While the ERP cannot give the receipt, the payment stands, the cashier is told printing
+        // failed, and the final invoice is printed all the same.
+        if (receiptFails) erp.faults().push(Method::Post, routes::laybyPaymentReceipt, ErpSimFault::respond(500));
         const LaybyPaymentResult last = receiveInstalment(*page, *card, *Decimal::parse("450"));
         if (QTest::currentTestFailed()) return;
         QVERIFY(last.fullyPaid || last.remainingBalance.signum() == 0);
-        QCOMPARE(failureOf(laybys), QStringLiteral("The payment was saved in ERP, but printing failed. Print the "
-                                                   "lay-by documents again without submitting another payment."));
+        if (receiptFails) {
+            QCOMPARE(failureOf(laybys), QStringLiteral("The payment was saved in ERP, but printing failed. Print the "
+                                                       "lay-by documents again without submitting another payment."));
+        } else {
+            QVERIFY2(!laybys.state().failure, qPrintable(failureOf(laybys)));
+            QVERIFY(!last.paymentNo.isEmpty());
+            const QString lastReceipt = test::awaitPdf(folder, seen, last.paymentNo);
+            QVERIFY2(!lastReceipt.isEmpty(),
+                     qPrintable(QStringLiteral("no receipt of %1 arrived in %2").arg(last.paymentNo, folder)));
+            seen.insert(lastReceipt);
+            const QByteArray lastReceiptBytes = contentOf(lastReceipt);
+            QCOMPARE(PdfInspection::pageSizes(lastReceiptBytes).size(), 1);
+            PdfInspection::keep(lastReceiptBytes, kept + QStringLiteral("final_instalment_receipt_from_queue"));
+        }
         const QString finalInvoice = awaitFinalInvoice(folder, seen);
         QVERIFY2(!finalInvoice.isEmpty(),
                  qPrintable(QStringLiteral("no final invoice of %1 arrived in %2").arg(khumalo, folder)));
         seen.insert(finalInvoice);
         QVERIFY(!PdfInspection::pageSizes(contentOf(finalInvoice)).isEmpty());
-        PdfInspection::keep(contentOf(finalInvoice), PdfInspection::artefactFolder(QStringLiteral("layby")) +
-                                                         QStringLiteral("/final_invoice_from_queue"));
+        PdfInspection::keep(contentOf(finalInvoice), kept + QStringLiteral("final_invoice_from_queue"));
         const QList<ErpSimLaybyLedgerEntry> ledger = erp.laybys().ledger();
         QCOMPARE(ledger.size(), 2);
         QCOMPARE(ledger[0].paymentNo, first.paymentNo);
@@ -275,7 +298,8 @@ private:
         QPointer<QWidget> collection;
         [&] { QTRY_VERIFY((collection = visibleDialog(QStringLiteral("payment_collection_dialog"))) != nullptr); }();
         if (QTest::currentTestFailed()) return {};
-        QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_add")), Qt::LeftButton);
+        [&] { QVERIFY(test::click(collection->findChild<QAbstractButton*>(QStringLiteral("payment_add")))); }();
+        if (QTest::currentTestFailed()) return {};
         [&] {
             QWidget* capture = nullptr;
             QTRY_VERIFY((capture = visibleDialog(QStringLiteral("payment_capture_dialog"))) != nullptr);
@@ -288,7 +312,7 @@ private:
             amountField->selectAll();
             amountField->del();
             QTest::keyClicks(amountField, QString::fromStdString(amount.toString()));
-            QTest::mouseClick(capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm")), Qt::LeftButton);
+            QVERIFY(test::click(capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm"))));
             QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(QStringLiteral("payment_capture_dialog")) == nullptr, erpTimeoutMs);
         }();
         if (QTest::currentTestFailed()) return {};
@@ -300,9 +324,12 @@ private:
                 erpTimeoutMs);
         }();
         if (QTest::currentTestFailed()) return {};
-        if (collection && collection->isVisible())
-            QTest::mouseClick(collection->findChild<QAbstractButton*>(QStringLiteral("payment_complete_sale")),
-                              Qt::LeftButton);
+        if (collection && collection->isVisible()) {
+            [&] {
+                QVERIFY(test::click(collection->findChild<QAbstractButton*>(QStringLiteral("payment_complete_sale"))));
+            }();
+            if (QTest::currentTestFailed()) return {};
+        }
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(!laybys.state().busy && !laybys.state().dialogOpen &&
                                          (laybys.state().lastPaymentResult || laybys.state().failure),

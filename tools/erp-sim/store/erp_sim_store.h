@@ -27,6 +27,9 @@ public:
     // The id of the next invoice the ERP posts (a sale it receives, a return posted online): ids of
     // every document come from one counter, as they do in one database. Call under the lock.
     qint64 takeInvoiceId() { return nextInvoiceId_++; }
+    // The id takeInvoiceId() gives next, kept with the tables between runs. Call under the lock.
+    qint64 nextInvoiceId() const { return nextInvoiceId_; }
+    void setNextInvoiceId(qint64 id) { nextInvoiceId_ = id; }
 
     mutable QRecursiveMutex mutex;
     Clock clock;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace valtora::erpsim {
 
@@ -145,6 +146,83 @@ QStringList ErpSimSyncTables::tables() const
         if (!table.rows.empty()) names.append(name);
     }
     return names;
+}
+
+QJsonArray ErpSimSyncTables::toJson() const
+{
+    QJsonArray result;
+    for (const auto& [name, table] : tables_) {
+        QJsonArray rows;
+        for (const auto& [sequence, guid] : table.bySequence) {
+            const ErpSimSyncRow& row = table.rows.at(guid);
+            rows.append(QJsonObject{{QStringLiteral("guid"), row.guid},
+                                    {QStringLiteral("version"), row.version},
+                                    {QStringLiteral("sequence"), row.sequence},
+                                    {QStringLiteral("deleted"), row.deleted},
+                                    {QStringLiteral("payload"), row.payload}});
+        }
+        result.append(QJsonObject{
+            {QStringLiteral("name"), name}, {QStringLiteral("head"), table.head}, {QStringLiteral("rows"), rows}});
+    }
+    return result;
+}
+
+namespace {
+
+[[noreturn]] void unreadable(const QString& what)
+{
+    throw std::runtime_error(("the kept tables cannot be read: " + what).toStdString());
+}
+
+qint64 positiveNumber(const QJsonObject& object, const QString& key, const QString& where)
+{
+    const QJsonValue value = object.value(key);
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 1 || number != static_cast<double>(static_cast<qint64>(number)))
+        unreadable(where + QStringLiteral(" has no whole ") + key + QStringLiteral(" of at least 1"));
+    return static_cast<qint64>(number);
+}
+
+} // namespace
+
+void ErpSimSyncTables::restore(const QJsonArray& tables)
+{
+    std::map<QString, Table> restored;
+    for (const QJsonValue& entry : tables) {
+        const QJsonObject object = entry.toObject();
+        const QString name = object.value(QStringLiteral("name")).toString();
+        if (!entry.isObject() || name.isEmpty()) unreadable(QStringLiteral("a table has no name"));
+        if (restored.contains(name)) unreadable(QStringLiteral("the table ") + name + QStringLiteral(" comes twice"));
+        const QString where = QStringLiteral("the table ") + name;
+        Table& table = restored[name];
+        const QJsonValue rows = object.value(QStringLiteral("rows"));
+        if (!rows.isArray()) unreadable(where + QStringLiteral(" has no rows list"));
+        for (const QJsonValue& value : rows.toArray()) {
+            const QJsonObject kept = value.toObject();
+            ErpSimSyncRow row;
+            row.table = name;
+            row.guid = kept.value(QStringLiteral("guid")).toString();
+            if (!value.isObject() || row.guid.isEmpty())
+                unreadable(where + QStringLiteral(" has a row without a GUID"));
+            const QString rowWhere = where + QStringLiteral(" row ") + row.guid;
+            row.version = positiveNumber(kept, QStringLiteral("version"), rowWhere);
+            row.sequence = positiveNumber(kept, QStringLiteral("sequence"), rowWhere);
+            row.deleted = kept.value(QStringLiteral("deleted")).toBool(false);
+            if (!kept.value(QStringLiteral("payload")).isObject())
+                unreadable(rowWhere + QStringLiteral(" has no payload"));
+            row.payload = kept.value(QStringLiteral("payload")).toObject();
+            if (table.rows.contains(row.guid)) unreadable(rowWhere + QStringLiteral(" comes twice"));
+            if (!table.bySequence.emplace(row.sequence, row.guid).second)
+                unreadable(rowWhere + QStringLiteral(" shares its sequence with another row"));
+            row.changeJson = QJsonDocument(row.toChange()).toJson(QJsonDocument::Compact);
+            table.rows.emplace(row.guid, std::move(row));
+        }
+        // The counter never runs behind a row, so the next write is listed after every kept one.
+        const qint64 last = table.bySequence.empty() ? 0 : table.bySequence.rbegin()->first;
+        const QJsonValue head = object.value(QStringLiteral("head"));
+        table.head = std::max(last, head.isDouble() ? static_cast<qint64>(head.toDouble()) : 0);
+    }
+    tables_ = std::move(restored);
 }
 
 } // namespace valtora::erpsim

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -71,6 +72,13 @@ public:
     qint64 head(const QString& table) const;
     // Tables with at least one row, sorted.
     QStringList tables() const;
+
+    // Every table as it stands: its change counter and its rows in sequence order, each with its
+    // version, sequence and deletion mark, so that restore() gives back the same change lists.
+    QJsonArray toJson() const;
+    // Replaces every table by those toJson() gave. Throws std::runtime_error, naming what is wrong,
+    // for a list it cannot take back; the tables are then left as they were.
+    void restore(const QJsonArray& tables);
 
 private:
     struct Table {

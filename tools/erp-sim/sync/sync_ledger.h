@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -49,6 +50,12 @@ public:
     std::optional<ErpSimSyncDocument> document(const QString& key) const;
     // In decision order.
     QList<ErpSimSyncDocument> documents() const;
+
+    // Every entry in decision order, with what tells a repeat from a reuse of its key.
+    QJsonArray toJson() const;
+    // Replaces every entry by those toJson() gave. Throws std::runtime_error for a list it cannot
+    // take back; the ledger is then left as it was.
+    void restore(const QJsonArray& entries);
 
 private:
     struct Entry {

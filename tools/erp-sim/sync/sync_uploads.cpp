@@ -188,4 +188,16 @@ int ErpSimSyncUploads::uploadCount() const
     return uploads_;
 }
 
+QJsonArray ErpSimSyncUploads::keptLedger() const
+{
+    QMutexLocker lock(&shared_.mutex);
+    return ledger_.toJson();
+}
+
+void ErpSimSyncUploads::restoreLedger(const QJsonArray& entries)
+{
+    QMutexLocker lock(&shared_.mutex);
+    ledger_.restore(entries);
+}
+
 } // namespace valtora::erpsim

@@ -42,6 +42,10 @@ public:
     QList<ErpSimSyncDocument> committedDocumentsFor(const QString& recordGuid) const;
     int uploadCount() const;
 
+    // The ledger as ErpSimSyncLedger::toJson() gives it, and taken back whole (same throws).
+    QJsonArray keptLedger() const;
+    void restoreLedger(const QJsonArray& entries);
+
 private:
     QJsonObject acknowledge(const QJsonObject& operation, const ErpSimSyncIdentity& identity);
 

@@ -5,6 +5,7 @@
 #include "features/sales/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/application/external_sync_status.h"
+#include "features/transactions/application/layby_refund_slip.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
 #include "till/pos_functions.h"
@@ -392,7 +393,7 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
         const QString uuid = std::exchange(pendingRefundUuid_, QString());
         if (!uuid.isEmpty()) co_await parts_.evidenceStore.release(uuid);
         if (!self) co_return;
-        co_await completeAction(refund->invoiceHeaderId, std::move(result), true);
+        co_await completeAction(refund, std::move(result), true, labels);
         co_return;
     }
     const LaybyPaymentCommandRef payment = state_.pendingPayment();
@@ -697,12 +698,13 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
     co_return tender;
 }
 
-QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks asks)
+QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks asks, ReprintLabels labels)
 {
     if (!state_.mayBrowse() || !state_.selected || state_.selectedUnknown() || !state_.selected->isActive()) co_return;
     QPointer<LaybyPaymentsController> self(this);
     const LaybySummary selected = *state_.selected;
     const qint64 id = selected.invoiceHeaderId;
+    if (refund) refundLayby_ = selected;
     state_.busy = true;
     state_.failure.reset();
     state_.notice.reset();
@@ -772,7 +774,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                 publish();
                 co_await parts_.evidenceStore.keep(std::move(evidence));
                 if (!self) co_return;
-                co_await submitPending(ReprintLabels{}); // a refund prints nothing
+                co_await submitPending(labels);
                 if (!self) co_return;
             } else {
                 co_await requireOnline();
@@ -780,7 +782,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                 LaybyActionResult result =
                     refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
                 if (!self) co_return;
-                co_await completeAction(id, std::move(result), refund);
+                co_await completeAction(command, std::move(result), refund, labels);
                 if (!self) co_return;
             }
         }
@@ -794,9 +796,11 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
     reportRecoveryPending();
 }
 
-QCoro::Task<> LaybyPaymentsController::completeAction(qint64 invoiceHeaderId, LaybyActionResult result, bool refund)
+QCoro::Task<> LaybyPaymentsController::completeAction(LaybyActionCommandRef command, LaybyActionResult result,
+                                                      bool refund, ReprintLabels labels)
 {
     QPointer<LaybyPaymentsController> self(this);
+    const qint64 invoiceHeaderId = command->invoiceHeaderId;
     if (!result.refreshed)
         state_.notice = message(Kind::savedNotRefreshed);
     else if (refund)
@@ -808,6 +812,10 @@ QCoro::Task<> LaybyPaymentsController::completeAction(qint64 invoiceHeaderId, La
     state_.history.clear();
     dropResult(state_.results, invoiceHeaderId);
     publish();
+    if (refund) {
+        co_await printRefundSlip(command, result, std::move(labels));
+        if (!self) co_return;
+    }
     try {
         co_await refreshSelected(invoiceHeaderId);
         if (!self) co_return;
@@ -817,6 +825,35 @@ QCoro::Task<> LaybyPaymentsController::completeAction(qint64 invoiceHeaderId, La
                          [invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; }))
             state_.results.append(*state_.selected);
     } catch (...) {
+    }
+}
+
+// The cash is handed over now, so the slip is printed before anything else is asked of the ERP.
+// Printing never undoes the refund and never fails the caller: a failure is only told.
+QCoro::Task<> LaybyPaymentsController::printRefundSlip(LaybyActionCommandRef command, LaybyActionResult result,
+                                                       ReprintLabels labels)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    LaybyRefundSlipParts parts;
+    if (refundLayby_ && refundLayby_->invoiceHeaderId == command->invoiceHeaderId) parts.layby = refundLayby_;
+    parts.command = *command;
+    parts.result = std::move(result);
+    if (parts_.employee) parts.cashier = parts_.employee->displayName;
+    parts.date = (parts_.now ? parts_.now() : QDateTime::currentDateTime()).toLocalTime();
+    bool failed = false;
+    try {
+        const std::optional<ReprintJob> slip = laybyRefundSlip(parts);
+        if (!slip) throw ReprintException(ReprintFailure::invalidPayload);
+        co_await printJobs({*slip}, std::move(labels));
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Printing the slip of lay-by refund" << parts.result.invoiceNo << "failed.";
+        failed = true;
+    }
+    if (failed) {
+        state_.failure = message(Kind::refundSavedPrintFailed);
+        publish();
     }
 }
 

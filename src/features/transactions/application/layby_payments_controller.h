@@ -46,6 +46,7 @@ struct LaybyPageMessage {
         refundableChanged,
         paymentSavedReloadFailed,
         paymentSavedPrintFailed,
+        refundSavedPrintFailed,
         releaseCodeRefused,
         chargeRefundRefused,
         // Notices.
@@ -152,10 +153,10 @@ struct LaybyPaymentsControllerParts {
 
 // The state holder of the lay-by payments screen: search, selection, instalments through the tender
 // dialog, refunds (cash, or card on the terminal) and expiries through the lay-by workflow, and the
-// printing of the instalment's receipt and final invoice. Operations never throw: failures become
-// the state's failure. A payment or card refund the ERP has not confirmed stays as the very command
-// object and can only be sent again. The controller may be deleted while an operation waits:
-// nothing is touched afterwards.
+// printing of the instalment's receipt and final invoice and of the refund's slip. Operations never
+// throw: failures become the state's failure. A payment or card refund the ERP has not confirmed
+// stays as the very command object and can only be sent again. The controller may be deleted while
+// an operation waits: nothing is touched afterwards.
 class LaybyPaymentsController : public QObject {
     Q_OBJECT
 
@@ -174,7 +175,7 @@ public:
     QCoro::Task<> search();
     QCoro::Task<> select(qint64 invoiceHeaderId);
     QCoro::Task<> pay(LaybyPaymentsAsks asks, ReprintLabels labels);
-    QCoro::Task<> runAction(bool refund, LaybyPaymentsAsks asks);
+    QCoro::Task<> runAction(bool refund, LaybyPaymentsAsks asks, ReprintLabels labels);
     QCoro::Task<> retry(ReprintLabels labels);
     void cancelPending();
     QCoro::Task<> printAgain(ReprintLabels labels);
@@ -195,7 +196,9 @@ private:
     QCoro::Task<std::optional<LaybyPageMessage>> checkBeforeCapture(qint64 invoiceHeaderId, Decimal amount);
     QCoro::Task<> submitPending(ReprintLabels labels);
     QCoro::Task<> printDocuments(ReprintLabels labels);
-    QCoro::Task<> completeAction(qint64 invoiceHeaderId, LaybyActionResult result, bool refund);
+    QCoro::Task<> completeAction(LaybyActionCommandRef command, LaybyActionResult result, bool refund,
+                                 ReprintLabels labels);
+    QCoro::Task<> printRefundSlip(LaybyActionCommandRef command, LaybyActionResult result, ReprintLabels labels);
     QCoro::Task<std::optional<LocalSalePayment>> captureCardRefund(LaybyActionCommandRef command,
                                                                    LaybyPaymentsAsks asks);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
@@ -206,6 +209,8 @@ private:
     // The evidence key of the pending payment's card charges and of the pending card refund.
     QString pendingPaymentUuid_;
     QString pendingRefundUuid_;
+    // The lay-by as shown when its refund began, for the refund's slip.
+    std::optional<LaybySummary> refundLayby_;
 };
 
 } // namespace valtora

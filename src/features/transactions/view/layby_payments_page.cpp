@@ -56,6 +56,9 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
     case Kind::paymentSavedPrintFailed:
         return tr("The payment was saved in ERP, but printing failed. Print the lay-by documents again without "
                   "submitting another payment.");
+    case Kind::refundSavedPrintFailed:
+        return tr("The lay-by was refunded in ERP, but its refund slip could not be printed. The refund stands; "
+                  "do not refund the customer again.");
     case Kind::paymentSaved:
         return tr("Payment %1 was saved in ERP.").arg(message.detail);
     case Kind::laybyUpdated:
@@ -235,10 +238,12 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     connect(searchButton_, &QPushButton::clicked, this, [this] { QCoro::connect(controller_->search(), this, [] {}); });
     connect(payButton_, &QPushButton::clicked, this,
             [this] { QCoro::connect(controller_->pay(asks(), reprintLabels(AppLocalizations::of())), this, [] {}); });
-    connect(refundButton_, &QPushButton::clicked, this,
-            [this] { QCoro::connect(controller_->runAction(true, asks()), this, [] {}); });
-    connect(expireButton_, &QPushButton::clicked, this,
-            [this] { QCoro::connect(controller_->runAction(false, asks()), this, [] {}); });
+    connect(refundButton_, &QPushButton::clicked, this, [this] {
+        QCoro::connect(controller_->runAction(true, asks(), reprintLabels(AppLocalizations::of())), this, [] {});
+    });
+    connect(expireButton_, &QPushButton::clicked, this, [this] {
+        QCoro::connect(controller_->runAction(false, asks(), reprintLabels(AppLocalizations::of())), this, [] {});
+    });
     connect(retryButton_, &QPushButton::clicked, this,
             [this] { QCoro::connect(controller_->retry(reprintLabels(AppLocalizations::of())), this, [] {}); });
     connect(releaseButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::releaseHeld);

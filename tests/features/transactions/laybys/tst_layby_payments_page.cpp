@@ -5,12 +5,17 @@
 
 #include "layby_fixture.h"
 
+#include "core/printing/pdf_inspection.h"
 #include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/laybys/laybys_state.h"
+#include "features/reprints/data/payment_reprint_pdf_builder.h"
+#include "features/reprints/domain/reprint_labels.h"
 #include "features/sales/session/session_fixture.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "features/transactions/view/layby_dialogs.h"
 #include "features/transactions/view/layby_payments_page.h"
+#include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
 #include "support/erp_sim_connection.h"
 
@@ -100,14 +105,16 @@ private:
 class RecordingReprintPrinter final : public ReprintSlipPrinter {
 public:
     QList<QList<ReprintJob>> printed;
+    QList<std::optional<QString>> printerNames;
     QList<int> failing;
     int calls = 0;
 
-    QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString>) override
+    QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString> printerName) override
     {
         const int call = calls++;
         if (failing.contains(call)) throw std::runtime_error("The slip printer is offline.");
         printed.append(jobs);
+        printerNames.append(printerName);
         co_return;
     }
 };
@@ -562,6 +569,77 @@ private slots:
         QCOMPARE(posts(routes::laybyRefund), 1);
         QCOMPARE(notice(QStringLiteral("layby_notice")),
                  QStringLiteral("The lay-by was refunded and voided. Refunded: R 500.00."));
+    }
+
+    // The cashier keeps a slip of the cash handed over: the lay-by receipt's layout carrying, as a
+    // payment going out, the amount the ERP answered (not what the terminal worked out), printed on
+    // the slip printer. A printer that fails never undoes the refund.
+    void aCashRefundPrintsTheErpsAmountOnASlip_data()
+    {
+        QTest::addColumn<QString>("answered"); // the ERP's refunded amount when scripted, else empty
+        QTest::addColumn<bool>("printerFails");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("totalPaid");
+        QTest::newRow("everything paid refunded") << QString() << false << "-500.00"
+                                                  << "0.00";
+        QTest::newRow("the ERP keeps part") << "480" << false << "-480.00"
+                                            << "20.00";
+        QTest::newRow("the slip printer fails") << QString() << true << QString() << QString();
+    }
+
+    void aCashRefundPrintsTheErpsAmountOnASlip()
+    {
+        QFETCH(QString, answered);
+        QFETCH(bool, printerFails);
+        QFETCH(QString, amount);
+        QFETCH(QString, totalPaid);
+        if (printerFails) printer_.failing = {0};
+        repository_.configuration->slipPrinter = QStringLiteral("Front slips");
+        if (!answered.isEmpty()) {
+            conn_->answerNext(Method::Post, routes::laybyRefund,
+                              QStringLiteral(R"({"success":true,"invoiceNo":"LBRB000301",)"
+                                             R"("refundPaymentNo":"LBRB000301-R9","refundedAmount":%1})")
+                                  .arg(answered)
+                                  .toUtf8());
+        }
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(posts(routes::laybyRefund), 1);
+        QCOMPARE(printer_.calls, 1);
+        const QString refunded = answered.isEmpty() ? QStringLiteral("500") : answered;
+        QCOMPARE(notice(QStringLiteral("layby_notice")),
+                 QStringLiteral("The lay-by was refunded and voided. Refunded: R %1.00.").arg(refunded));
+        if (printerFails) {
+            QVERIFY(printer_.printed.isEmpty());
+            QCOMPARE(notice(QStringLiteral("layby_failure")),
+                     QStringLiteral("The lay-by was refunded in ERP, but its refund slip could not be printed. The "
+                                    "refund stands; do not refund the customer again."));
+            QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+            QVERIFY(conn_->erp.laybys().ledger().front().kind == ErpSimLaybyLedgerEntry::Kind::refund);
+            QVERIFY2(!available(QStringLiteral("layby_refund")), "the refunded lay-by offers a second refund");
+            return;
+        }
+        QCOMPARE(notice(QStringLiteral("layby_failure")), QString());
+        QCOMPARE(printer_.printed.size(), 1);
+        QCOMPARE(printer_.printed.front().size(), 1);
+        const ReprintJob slip = printer_.printed.front().front();
+        QCOMPARE(slip.kind, ReprintKind::laybyPayment);
+        QVERIFY(!slip.isCopy);
+        QCOMPARE(slip.copies, 1);
+        QCOMPARE(printer_.printerNames, QList<std::optional<QString>>{QStringLiteral("Front slips")});
+        const QString paymentNo =
+            answered.isEmpty() ? conn_->erp.laybys().ledger().front().paymentNo : QStringLiteral("LBRB000301-R9");
+
+        // What the slip printer puts on paper.
+        const ReprintPdf pdf = await(PaymentReprintPdfBuilder::build(slip, reprintLabels(AppLocalizations::of())));
+        const QString printed = PdfInspection::text(pdf.bytes);
+        for (const QString& expected : {paymentNo, QStringLiteral("LBRB000301"), QStringLiteral("Naledi Khumalo"),
+                                        QStringLiteral("Cash"), amount, totalPaid, QStringLiteral("Thandi N")})
+            QVERIFY2(printed.contains(expected),
+                     qPrintable(QStringLiteral("the refund slip does not show %1:\n%2").arg(expected, printed)));
     }
 
     void aHandKeyedCardRefundRefusedIsNotKeptPending()
