@@ -153,6 +153,8 @@ private slots:
         QTest::newRow("the ERP no longer knows the note") << 1 << "The credit note cannot be used for this amount.";
         QTest::newRow("the cached note has work in hand") << 2 << "The credit note has local work awaiting sync.";
         QTest::newRow("the note is cached twice") << 3 << "The credit note has local work awaiting sync.";
+        QTest::newRow("a credit-note tender without a number")
+            << 4 << "The credit note cannot be used for this amount.";
     }
 
     void aNoteTheRefreshCannotTrustIsLeftAsItWas()
@@ -162,9 +164,15 @@ private slots:
         DebtorPaymentFlow flow;
         issueCreditNote(flow);
         cacheCreditNote(flow, "CN-9");
-        const DebtorPaymentCommand command = paidWithNote(flow, QStringLiteral("CN"), 30);
+        DebtorPaymentCommand command = paidWithNote(flow, QStringLiteral("CN"), 30);
+        if (fault == 4) {
+            command.payments[1].creditNote.reset();
+            command.payments[1].reference.clear();
+        }
         const DebtorPaymentReceipt receipt = await(flow.gateway->postPayment(command));
         await(flow.repository->recordPostedPayment(command, receipt));
+        // The invoice's balance is written and committed before the notes are looked at.
+        flow.f.db.exec("UPDATE invoice_header SET balance = 115 WHERE invoice_no = ?", {DebtorPaymentFlow::saleNo});
         switch (fault) {
         case 0:
             flow.f.wire.erp.faults().push(Method::Get, QString(routes::creditNote), ErpSimFault::respond(503));
