@@ -366,59 +366,62 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
     reportRecoveryPending();
 }
 
+template <typename Result>
+QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::function<QCoro::Task<Result>()> post,
+                                                                        QString LaybyPaymentsController::*heldUuid)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    co_await requireOnline();
+    if (!self) co_return std::nullopt;
+    state_.pendingRefused = false;
+    std::optional<Result> answered;
+    std::optional<LaybyRejectedException> refusal;
+    try {
+        answered = co_await post();
+    } catch (const LaybyRejectedException& refused) {
+        refusal = refused;
+    }
+    if (!self) co_return std::nullopt;
+    if (refusal) {
+        // Refused for good: the card money stays held, shown, until a supervisor releases it.
+        co_await loadHeldEvidence(this->*heldUuid);
+        if (!self) co_return std::nullopt;
+        state_.pendingRefused = true;
+        throw *refusal;
+    }
+    // The ERP holds the command now: its card money no longer waits for a record.
+    state_.heldEvidence.clear();
+    const QString uuid = std::exchange(this->*heldUuid, QString());
+    if (!uuid.isEmpty()) {
+        try {
+            co_await parts_.evidenceStore.release(uuid);
+        } catch (...) {
+            qCWarning(logging::returns) << "Releasing the card evidence of a recorded lay-by command failed.";
+        }
+        if (!self) co_return std::nullopt;
+    }
+    co_return answered;
+}
+
 QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
 {
     QPointer<LaybyPaymentsController> self(this);
     if (const LaybyActionCommandRef refund = state_.pendingRefund()) {
-        co_await requireOnline();
-        if (!self) co_return;
-        state_.pendingRefused = false;
-        std::optional<LaybyActionResult> answered;
-        std::exception_ptr refused;
-        try {
-            answered = co_await parts_.workflow.refund(refund);
-        } catch (const LaybyRejectedException&) {
-            refused = std::current_exception();
-        }
-        if (!self) co_return;
-        if (refused) {
-            co_await loadHeldEvidence(pendingRefundUuid_);
-            if (!self) co_return;
-            state_.pendingRefused = true;
-            std::rethrow_exception(refused);
-        }
-        LaybyActionResult result = std::move(*answered);
-        state_.heldEvidence.clear();
+        std::optional<LaybyActionResult> result = co_await postPending<LaybyActionResult>(
+            [this, refund] { return parts_.workflow.refund(refund); }, &LaybyPaymentsController::pendingRefundUuid_);
+        if (!self || !result) co_return;
         state_.pendingRefundCommand.reset();
-        const QString uuid = std::exchange(pendingRefundUuid_, QString());
-        if (!uuid.isEmpty()) co_await parts_.evidenceStore.release(uuid);
-        if (!self) co_return;
-        co_await completeAction(refund, std::move(result), true, labels);
+        co_await completeAction(refund, std::move(*result), true, labels);
         co_return;
     }
     const LaybyPaymentCommandRef payment = state_.pendingPayment();
     if (!payment) co_return;
-    co_await requireOnline();
-    if (!self) co_return;
-    state_.pendingRefused = false;
-    std::optional<LaybyPaymentResult> answered;
-    std::exception_ptr refused;
-    try {
-        answered = co_await parts_.workflow.postPayment(payment);
-    } catch (const LaybyRejectedException&) {
-        refused = std::current_exception();
-    }
-    if (!self) co_return;
-    if (refused) {
-        co_await loadHeldEvidence(pendingPaymentUuid_);
-        if (!self) co_return;
-        state_.pendingRefused = true;
-        std::rethrow_exception(refused);
-    }
-    const LaybyPaymentResult result = std::move(*answered);
-    state_.heldEvidence.clear();
+    const std::optional<LaybyPaymentResult> answered =
+        co_await postPending<LaybyPaymentResult>([this, payment] { return parts_.workflow.postPayment(payment); },
+                                                 &LaybyPaymentsController::pendingPaymentUuid_);
+    if (!self || !answered) co_return;
+    const LaybyPaymentResult result = *answered;
     state_.pendingPaymentCommand.reset();
-    const QString uuid = std::exchange(pendingPaymentUuid_, QString());
     state_.lastPaymentCommand = payment;
     state_.lastPaymentResult = result;
     state_.selected.reset();
@@ -428,15 +431,6 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     state_.notice =
         result.paymentNo.isEmpty() ? message(Kind::laybyUpdated) : message(Kind::paymentSaved, result.paymentNo);
     publish();
-    // The ERP holds the instalment now: its card charges are no longer waiting for a record.
-    if (!uuid.isEmpty()) {
-        try {
-            co_await parts_.evidenceStore.release(uuid);
-        } catch (...) {
-            qCWarning(logging::returns) << "Releasing the card evidence of a recorded lay-by instalment failed.";
-        }
-        if (!self) co_return;
-    }
     co_await printDocuments(labels);
     if (!self) co_return;
     try {

@@ -195,6 +195,9 @@ private:
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);
     QCoro::Task<std::optional<LaybyPageMessage>> checkBeforeCapture(qint64 invoiceHeaderId, Decimal amount);
     QCoro::Task<> submitPending(ReprintLabels labels);
+    template <typename Result>
+    QCoro::Task<std::optional<Result>> postPending(std::function<QCoro::Task<Result>()> post,
+                                                   QString LaybyPaymentsController::*heldUuid);
     QCoro::Task<> printDocuments(ReprintLabels labels);
     QCoro::Task<> completeAction(LaybyActionCommandRef command, LaybyActionResult result, bool refund,
                                  ReprintLabels labels);
