@@ -504,7 +504,7 @@ void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
             check->setObjectName(QStringLiteral("debtor_invoice_%1").arg(invoice.invoiceHeaderId));
             const qint64 id = invoice.invoiceHeaderId;
             connect(check, &QCheckBox::clicked, controller_, [this, id] { controller_->toggleInvoice(id); });
-            invoiceColumn_->addWidget(check);
+            invoiceColumn_->addWidget(check, 0, Qt::AlignLeft);
             invoiceChecks_.append(check);
         }
     }
