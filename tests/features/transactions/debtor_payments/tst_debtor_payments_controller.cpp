@@ -418,6 +418,22 @@ private slots:
         QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 0);
     }
 
+    // Refused cash needs no card terminal: the supervisor's release alone ends it, so that the
+    // dashboard is not held for good.
+    void refusedCashPaymentIsReleasedWithoutTheCardTerminal()
+    {
+        captureSale(cashOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().mayRelease());
+        QVERIFY(state().heldEvidence.isEmpty());
+        QCOMPARE(reported_.last(), true);
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(bench_->terminalSim.requests().isEmpty());
+        QCOMPARE(reported_.last(), false);
+    }
+
     void declinedRefundReleasesNothing()
     {
         captureSale(cardOf("115"));

@@ -5,18 +5,22 @@
 
 #include "debtor_payments_bench.h"
 
+#include "features/dashboard/signed_in_state.h"
+#include "features/dashboard/view/dashboard_page.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
+#include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_table.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -67,6 +71,7 @@ class TestDebtorPaymentsPage : public QObject {
     std::unique_ptr<ScriptedDebtorPaymentDialogs> dialogs_;
     std::unique_ptr<DebtorPaymentsPage> page_;
     QList<bool> reported_;
+    QPointer<DebtorPaymentsPage> shownInDashboard_;
 
     DebtorPaymentsPage& page() { return *page_; }
     const DebtorPaymentsPageState& state() { return page_->controller().state(); }
@@ -250,6 +255,49 @@ private slots:
         click(QStringLiteral("debtor_capture"));
         QCOMPARE(notice(QStringLiteral("debtor_failure")),
                  QStringLiteral("Introduzca un tipo de cambio válido mayor que cero."));
+    }
+
+    // A card approval a refused payment left before a restart: the section, kept from the start,
+    // holds the dashboard (sign-out refused, Shift management leads to it) until a supervisor
+    // releases it, the charge refunded on the card terminal first.
+    void aCardApprovalLeftBehindHoldsTheDashboardUntilReleased()
+    {
+        PendingCardEvidence left;
+        left.kind = PendingCardCommandKind::debtorPayment;
+        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
+        left.terminalTransactionId = QStringLiteral("debtor-card-77");
+        left.amount = *Decimal::parse("115");
+        left.reference = QStringLiteral("T*** N***");
+        left.shiftNo = bench_->flow.command().shift.shiftNo;
+        left.terminalId = bench_->flow.command().terminal.id;
+        bench_->evidence.kept = {left};
+
+        DashboardServices services;
+        services.pages[DashboardSection::debtorPayments] = [this](const DashboardPageContext& context) -> QWidget* {
+            auto* page = new DebtorPaymentsPage(bench_->parts(), *dialogs_, context.reportRecovery);
+            shownInDashboard_ = page;
+            return page;
+        };
+        services.keptFromStart = {DashboardSection::debtorPayments};
+        DashboardPage dashboard(signedInDashboardState(QStringLiteral("thandi"), true, true, true), std::move(services));
+        dashboard.resize(1280, 800);
+        dashboard.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard.state().debtorRecoveryPending, 20000);
+        auto* signOut = dashboard.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        QVERIFY(!signOut->isEnabled());
+        dashboard.select(DashboardSection::shiftManagement);
+        QCOMPARE(dashboard.state().selectedSection, DashboardSection::debtorPayments);
+        QVERIFY(shownInDashboard_ && shownInDashboard_->isVisible());
+        auto* release = shownInDashboard_->findChild<QPushButton*>(QStringLiteral("debtor_release"));
+        QVERIFY(release && release->isVisible() && release->isEnabled());
+        QVERIFY(!shownInDashboard_->controller().state().mayCapture());
+
+        dialogs_->releaseCodes = {QStringLiteral("4826")};
+        QTest::mouseClick(release, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard.state().debtorRecoveryPending, 20000);
+        QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
+        QVERIFY(bench_->evidence.kept.isEmpty());
+        QVERIFY(signOut->isEnabled());
     }
 
     void aChosenDayBecomesThePaymentDate()
