@@ -228,7 +228,6 @@ QCoro::Task<> DebtorPaymentsController::search()
         state_.selection.clear();
         state_.history.clear();
         state_.onlineState = ExternalSyncState::online;
-        state_.failure.reset();
     } catch (...) {
         if (!self) co_return;
         fail(std::current_exception(), Kind::loadFailed);
@@ -428,6 +427,15 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         state_.outcomeUnknown = true;
         state_.failure = message(Kind::outcomeUnknown);
     } catch (const DebtorPaymentRejectedException&) {
+        if (!self) co_return;
+        refused = true;
+        fail(std::current_exception(), Kind::submissionFailed);
+    } catch (const DebtorPaymentRequiresOnlineException&) {
+        // Nothing was sent; the same command goes once synchronisation is online again.
+        if (!self) co_return;
+        fail(std::current_exception(), Kind::submissionFailed);
+    } catch (const LocalTransactionException&) {
+        // Not ready, or not a valid payment: refused before anything was sent.
         if (!self) co_return;
         refused = true;
         fail(std::current_exception(), Kind::submissionFailed);

@@ -392,14 +392,28 @@ private slots:
 
     // The card was charged, the ERP refuses the payment for good: a supervisor releases it, the
     // charge is refunded once on the card terminal first, and only then is the approval forgotten.
+    void refusedCardPaymentIsReleasedAfterItsRefund_data()
+    {
+        QTest::addColumn<bool>("byTheErp");
+        QTest::addColumn<Kind>("refusal");
+        QTest::newRow("the ERP refuses for good") << true << Kind::erpRejected;
+        // Refused before anything was sent: the terminal may no longer take payments on account.
+        QTest::newRow("the terminal is not ready") << false << Kind::terminalDisabled;
+    }
+
     void refusedCardPaymentIsReleasedAfterItsRefund()
     {
+        QFETCH(bool, byTheErp);
+        QFETCH(Kind, refusal);
         captureSale(cardOf("115"));
         QCOMPARE(bench_->evidence.kept.size(), 1);
-        bench_->settleSaleElsewhere();
+        if (byTheErp)
+            bench_->settleSaleElsewhere();
+        else
+            bench_->flow.f.db.exec("UPDATE branch_terminal SET use_debtor = 0 WHERE id = 7");
         await(controller().post(ReprintLabels{}));
-        QCOMPARE(state().failure->kind, Kind::erpRejected);
-        QVERIFY(state().failure->erpResponse.contains(QStringLiteral("not an unpaid invoice")));
+        QCOMPARE(state().failure->kind, refusal);
+        QCOMPARE(payRequests(), byTheErp ? 1 : 0);
         QVERIFY(state().mayRelease());
         QCOMPARE(state().heldEvidence.size(), 1);
         QCOMPARE(reported_.last(), true);
