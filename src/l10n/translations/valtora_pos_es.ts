@@ -4728,8 +4728,8 @@ Transacción: %4</translation>
         <translation>El pago deudor se asignó correctamente.</translation>
     </message>
     <message>
-        <source>The unrecorded payment was released. Its card charges were refunded on the card terminal.</source>
-        <translation>Se liberó el pago no registrado. Sus cargos con tarjeta se reembolsaron en el terminal de tarjeta.</translation>
+        <source>The unrecorded payment was released. Card charges it held were refunded on the card terminal.</source>
+        <translation>Se liberó el pago no registrado. Los cargos con tarjeta que tenía se reembolsaron en el terminal de tarjeta.</translation>
     </message>
     <message>
         <source>ERP response: </source>
@@ -4840,8 +4840,8 @@ Transacción: %4</translation>
         <translation>Antes de reiniciar la terminal se conservaron aprobaciones de tarjeta de un pago de deudor que ERP no registró. Revise con un supervisor el historial de pagos del deudor en ERP; un supervisor puede liberarlas, y los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
     </message>
     <message>
-        <source>ERP refused the captured payment. Retry the submission, or ask a supervisor to release it; card charges are refunded on the card terminal first.</source>
-        <translation>ERP rechazó el pago capturado. Reintente el envío o pida a un supervisor que lo libere; los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
+        <source>The captured payment was refused. Retry the submission, or ask a supervisor to release it; card charges are refunded on the card terminal first.</source>
+        <translation>Se rechazó el pago capturado. Reintente el envío o pida a un supervisor que lo libere; los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
     </message>
     <message>
         <source>Customer</source>

@@ -175,7 +175,7 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
         text = tr("The debtor payment was allocated successfully.");
         break;
     case Kind::released:
-        text = tr("The unrecorded payment was released. Its card charges were refunded on the card terminal.");
+        text = tr("The unrecorded payment was released. Card charges it held were refunded on the card terminal.");
         break;
     }
     const QString said = message.erpResponse.trimmed();
@@ -417,7 +417,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
             ? tr("Card approvals of a debtor payment that ERP did not record were kept before the terminal "
                  "restarted. Check the debtor's ERP payment history with a supervisor; a supervisor can release "
                  "them, and the card charges are refunded on the card terminal first.")
-            : tr("ERP refused the captured payment. Retry the submission, or ask a supervisor to release it; card "
+            : tr("The captured payment was refused. Retry the submission, or ask a supervisor to release it; card "
                  "charges are refunded on the card terminal first."));
     releaseButton_->setVisible(releasable);
     releaseButton_->setEnabled(state.mayRelease());
