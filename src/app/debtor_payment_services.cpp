@@ -12,8 +12,8 @@ namespace valtora {
 
 DashboardPageFactory makeDebtorPaymentPageFactory(DebtorPaymentPageProviders providers)
 {
-    return [providers = std::move(providers),
-            dialogs = std::shared_ptr<DebtorPaymentDialogs>()](const DashboardPageContext& context) mutable -> QWidget* {
+    return [providers = std::move(providers), dialogs = std::shared_ptr<DebtorPaymentDialogs>()](
+               const DashboardPageContext& context) mutable -> QWidget* {
         const LocalAccessState& access = context.accessState;
         if (!access.terminal || !access.employee || !access.shift) return nullptr;
         const std::function<QString()> ids = providers.transactionIds();

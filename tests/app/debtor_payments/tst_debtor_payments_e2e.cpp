@@ -156,8 +156,8 @@ private slots:
         QVERIFY(test::click(search));
         test::type(app, QStringLiteral("Nkosi"));
         test::press(app, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!payments.state().busy && (!payments.state().results.isEmpty() || payments.state().failure),
-                                 erpTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !payments.state().busy && (!payments.state().results.isEmpty() || payments.state().failure), erpTimeoutMs);
         QVERIFY2(!payments.state().failure, qPrintable(failureOf(payments)));
         QLabel* row = nullptr;
         for (QLabel* cell : page->findChild<OperationsTable*>(QStringLiteral("debtor_results"))
@@ -222,8 +222,8 @@ private slots:
                  std::optional<Decimal>(*Decimal::parse("1500")));
         // The ERP's rows took over the terminal's mirror rows, and the invoices are paid.
         const auto rows = database.query("SELECT invoice_no, amount, jparams FROM invoice_payment "
-                                          "WHERE invoice_payment_no = ? AND deleted_at IS NULL",
-                                          {sqlite::Value(number.toStdString())});
+                                         "WHERE invoice_payment_no = ? AND deleted_at IS NULL",
+                                         {sqlite::Value(number.toStdString())});
         QVERIFY2(!rows.empty(), "the payment has no local rows");
         for (const auto& paid : rows)
             QVERIFY2(paid["jparams"].toText().value_or("").find("\"debtorReceiptMirror\":true") == std::string::npos,
@@ -276,7 +276,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!reprints->busy(), erpTimeoutMs);
         QVERIFY2(!reprints->errorText(), qPrintable(reprints->errorText().value_or(QString())));
         const QString again = test::awaitPdf(folder, seen, number);
-        QVERIFY2(!again.isEmpty(), qPrintable(QStringLiteral("the reprint of %1 did not arrive in %2").arg(number, folder)));
+        QVERIFY2(!again.isEmpty(),
+                 qPrintable(QStringLiteral("the reprint of %1 did not arrive in %2").arg(number, folder)));
     }
 
 private:
@@ -302,7 +303,8 @@ private:
             QTest::keyClicks(reference, noteNo);
             QTest::mouseClick(capture->findChild<QAbstractButton*>(QStringLiteral("validate_credit_note")),
                               Qt::LeftButton);
-            QTRY_VERIFY2_WITH_TIMEOUT(capture->validation().has_value(), qPrintable(capture->errorText()), erpTimeoutMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(capture->validation().has_value(), qPrintable(capture->errorText()),
+                                      erpTimeoutMs);
         }
         auto* amountField = capture->findChild<QLineEdit*>(QStringLiteral("payment_amount_input"));
         amountField->selectAll();

@@ -202,12 +202,11 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     capture::CaptureSession session;
-    const QList<std::pair<Scene, QString>> scenes{
-        {Scene::ticked, QStringLiteral("debtor_invoices_ticked")},
-        {Scene::cardApproved, QStringLiteral("debtor_tender_card_approved")},
-        {Scene::refused, QStringLiteral("debtor_payment_refused")},
-        {Scene::unknown, QStringLiteral("debtor_payment_unknown")},
-        {Scene::unfinished, QStringLiteral("debtor_payment_unfinished")}};
+    const QList<std::pair<Scene, QString>> scenes{{Scene::ticked, QStringLiteral("debtor_invoices_ticked")},
+                                                  {Scene::cardApproved, QStringLiteral("debtor_tender_card_approved")},
+                                                  {Scene::refused, QStringLiteral("debtor_payment_refused")},
+                                                  {Scene::unknown, QStringLiteral("debtor_payment_unknown")},
+                                                  {Scene::unfinished, QStringLiteral("debtor_payment_unfinished")}};
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
         for (const auto& [scene, name] : scenes) {

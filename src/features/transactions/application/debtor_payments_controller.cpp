@@ -369,8 +369,8 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
                 command.customerId = debtor.id;
                 for (const DebtorInvoiceSummary& invoice : state_.invoices) {
                     if (!state_.selection.contains(invoice.invoiceHeaderId)) continue;
-                    command.allocations.append(
-                        DebtorAllocation{invoice.invoiceHeaderId, invoice.balance, invoice.invoiceNo, invoice.branchId});
+                    command.allocations.append(DebtorAllocation{invoice.invoiceHeaderId, invoice.balance,
+                                                                invoice.invoiceNo, invoice.branchId});
                 }
                 command.payments = *tenders;
                 command.terminal = parts_.terminal;

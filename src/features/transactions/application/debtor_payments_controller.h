@@ -75,8 +75,8 @@ struct DebtorPaymentsMessage {
 
 // The message of a failure, `fallback` for anything the screen has no words of its own for. An ERP
 // refusal with no status of its own is "rejected" only once the payment was submitted.
-DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error,
-                                                  DebtorPaymentsMessage::Kind fallback, bool submissionAttempted);
+DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error, DebtorPaymentsMessage::Kind fallback,
+                                                  bool submissionAttempted);
 
 // The message that asks for "Retry local updates" after an accepted post: the receipt not saved
 // (or no outcome at all), else the balances not refreshed.
@@ -139,10 +139,7 @@ struct DebtorPaymentsPageState {
     bool mayReprint() const { return !busy && outcome && outcome->receipt.paymentNumber; }
     // A supervisor may release the refused command (its card charges refunded first) or the card
     // approvals an earlier session left behind.
-    bool mayRelease() const
-    {
-        return !busy && (recovered() || (pendingRefused && pendingCommand && !outcomeUnknown));
-    }
+    bool mayRelease() const { return !busy && (recovered() || (pendingRefused && pendingCommand && !outcomeUnknown)); }
 
     friend bool operator==(const DebtorPaymentsPageState&, const DebtorPaymentsPageState&) = default;
 };

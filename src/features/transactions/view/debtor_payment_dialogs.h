@@ -36,6 +36,7 @@ public:
 };
 
 // The terminal's modal dialogs; the tender dialog works with `services`' parts, which outlive them.
-std::unique_ptr<DebtorPaymentDialogs> makeModalDebtorPaymentDialogs(std::shared_ptr<TransactionPaymentServices> services);
+std::unique_ptr<DebtorPaymentDialogs>
+makeModalDebtorPaymentDialogs(std::shared_ptr<TransactionPaymentServices> services);
 
 } // namespace valtora

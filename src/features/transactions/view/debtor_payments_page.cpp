@@ -235,8 +235,8 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     retryLocalButton_ =
         button(tr("Retry local updates"), QStringLiteral("debtor_retry_local"), CompanyButtonVariant::filled);
     outcomeLayout->addWidget(retryLocalButton_);
-    printButton_ = button(tr("Print A4 receipt"), QStringLiteral("debtor_print_receipt"),
-                          CompanyButtonVariant::outlined);
+    printButton_ =
+        button(tr("Print A4 receipt"), QStringLiteral("debtor_print_receipt"), CompanyButtonVariant::outlined);
     outcomeLayout->addWidget(printButton_);
     outcomeLayout->addStretch(1);
     column->addWidget(outcomeRow_);
@@ -249,14 +249,14 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     heldDetails_->setObjectName(QStringLiteral("debtor_held_details"));
     heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(heldDetails_);
-    releaseButton_ = button(tr("Release unrecorded payment"), QStringLiteral("debtor_release"),
-                            CompanyButtonVariant::outlined);
+    releaseButton_ =
+        button(tr("Release unrecorded payment"), QStringLiteral("debtor_release"), CompanyButtonVariant::outlined);
     column->addWidget(releaseButton_, 0, Qt::AlignLeft);
 
     // 4. and 5. Empty state or results.
-    emptyState_ = new OperationsEmptyState(glyphIcon(Glyph::personSearchRounded, currentCompanyTheme().tokens.bronze),
-                                           tr("Find a debtor"),
-                                           tr("Debtor payments require online external synchronisation."));
+    emptyState_ =
+        new OperationsEmptyState(glyphIcon(Glyph::personSearchRounded, currentCompanyTheme().tokens.bronze),
+                                 tr("Find a debtor"), tr("Debtor payments require online external synchronisation."));
     emptyState_->setObjectName(QStringLiteral("debtor_empty_state"));
     column->addWidget(emptyState_);
     results_ = new OperationsTable({{tr("Debtor"), false}, {tr("Details"), false}, {tr("Balance"), true}}, {}, 760);
@@ -529,8 +529,8 @@ void DebtorPaymentsPage::renderHistory(const DebtorPaymentsPageState& state)
         QLabel* number = plainLabel(item.paymentNumber, CompanyTextStyle::bodyLarge);
         number->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(number);
-        texts->addWidget(
-            plainLabel(formatPosDate(item.postedAt) + QStringLiteral(" · ") + item.payMethods, CompanyTextStyle::bodyMedium));
+        texts->addWidget(plainLabel(formatPosDate(item.postedAt) + QStringLiteral(" · ") + item.payMethods,
+                                    CompanyTextStyle::bodyMedium));
         lineRow->addLayout(texts, 1);
         lineRow->addWidget(plainLabel(screenMoney(item.totalPaid), CompanyTextStyle::bodyLarge));
         historyColumn_->addWidget(line);

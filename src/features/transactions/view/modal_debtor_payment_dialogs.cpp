@@ -57,9 +57,8 @@ public:
         command.reference = request.reference;
         command.shiftNo = request.shiftNo;
         command.terminalId = request.terminalId;
-        co_return co_await collectTransactionPayments(DebtorPaymentsPage::tr("Review payments"),
-                                                      request.configuration, parent, *services_, command,
-                                                      request.payTypes, request.due);
+        co_return co_await collectTransactionPayments(DebtorPaymentsPage::tr("Review payments"), request.configuration,
+                                                      parent, *services_, command, request.payTypes, request.due);
     }
 
     QCoro::Task<std::optional<QDate>> pickDate(QWidget* parent, QDate current, QDate first, QDate last) override
@@ -93,7 +92,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DebtorPaymentDialogs> makeModalDebtorPaymentDialogs(std::shared_ptr<TransactionPaymentServices> services)
+std::unique_ptr<DebtorPaymentDialogs>
+makeModalDebtorPaymentDialogs(std::shared_ptr<TransactionPaymentServices> services)
 {
     return std::make_unique<ModalDebtorPaymentDialogs>(std::move(services));
 }

@@ -114,7 +114,8 @@ void DebtorPaymentsBench::settleSaleElsewhere()
     ErpSimStore& store = flow.f.wire.erp.store();
     QMutexLocker lock(&store.mutex);
     for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header)) {
-        if (row.payload.value(QStringLiteral("invoice_no")).toString() != QString::fromStdString(DebtorPaymentFlow::saleNo))
+        if (row.payload.value(QStringLiteral("invoice_no")).toString() !=
+            QString::fromStdString(DebtorPaymentFlow::saleNo))
             continue;
         QJsonObject settled = row.payload;
         settled.insert(QStringLiteral("balance"), 0);

@@ -143,20 +143,21 @@ private slots:
                                        << QStringLiteral("Invoice paid.");
         QTest::newRow("422 before submission")
             << rejected(422, "Invoice paid.") << false << Kind::captureFailed << QStringLiteral("Invoice paid.");
-        QTest::newRow("shift closed") << error<DebtorPaymentNotReadyException>(DebtorPaymentReadinessFailure::shiftClosed)
+        QTest::newRow("shift closed") << error<DebtorPaymentNotReadyException>(
+                                             DebtorPaymentReadinessFailure::shiftClosed)
                                       << true << Kind::shiftClosed << QString();
         QTest::newRow("terminal disabled")
             << error<DebtorPaymentNotReadyException>(DebtorPaymentReadinessFailure::terminalDisabled) << true
             << Kind::terminalDisabled << QString();
-        QTest::newRow("unsynced work")
-            << error<DebtorPaymentNotReadyException>(DebtorPaymentReadinessFailure::unsyncedWork) << true
-            << Kind::unsyncedWork << QString();
+        QTest::newRow("unsynced work") << error<DebtorPaymentNotReadyException>(
+                                              DebtorPaymentReadinessFailure::unsyncedWork)
+                                       << true << Kind::unsyncedWork << QString();
         QTest::newRow("invalid payment") << error<InvalidDebtorPaymentException>() << true << Kind::invalidPayment
                                          << QString();
         QTest::newRow("offline") << error<DebtorPaymentRequiresOnlineException>() << true << Kind::requiresOnline
                                  << QString();
-        QTest::newRow("supervisor refused") << error<InvalidSalesAuthoriserException>() << true
-                                            << Kind::authorisationFailed << QString();
+        QTest::newRow("supervisor refused")
+            << error<InvalidSalesAuthoriserException>() << true << Kind::authorisationFailed << QString();
         QTest::newRow("anything else") << ErrorFactory([] { return std::make_exception_ptr(std::runtime_error("x")); })
                                        << true << Kind::captureFailed << QString();
     }
@@ -217,11 +218,11 @@ private slots:
                                        << std::optional(Kind::invalidRate) << QString();
         QTest::newRow("no number") << QStringLiteral("4826") << QStringLiteral("one")
                                    << std::optional(Kind::invalidRate) << QString();
-        QTest::newRow("six places") << QStringLiteral("4826") << QStringLiteral(" 1.23456789 ")
-                                    << std::optional<Kind>() << QStringLiteral("1.234568");
+        QTest::newRow("six places") << QStringLiteral("4826") << QStringLiteral(" 1.23456789 ") << std::optional<Kind>()
+                                    << QStringLiteral("1.234568");
         // The ERP answers a code without the grant with 403.
-        QTest::newRow("code not granted") << QStringLiteral("0000") << QStringLiteral("1")
-                                          << std::optional(Kind::erpDenied) << QString();
+        QTest::newRow("code not granted")
+            << QStringLiteral("0000") << QStringLiteral("1") << std::optional(Kind::erpDenied) << QString();
     }
 
     void captureRefusals()
@@ -308,7 +309,8 @@ private slots:
             ErpSimFault::respond(ErpSimResponse::error(422, QString(), QStringLiteral("Invoice balance changed."))));
 
         await(controller().post(ReprintLabels{}));
-        QCOMPARE(state().failure, (DebtorPaymentsMessage{Kind::erpRejected, QStringLiteral("Invoice balance changed.")}));
+        QCOMPARE(state().failure,
+                 (DebtorPaymentsMessage{Kind::erpRejected, QStringLiteral("Invoice balance changed.")}));
         QVERIFY(state().pendingCommand);
         QVERIFY(state().retriesSubmission());
         QVERIFY(state().mayPost());

@@ -11,9 +11,9 @@
 #include "features/transactions/view/debtor_payments_page.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
-#include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_table.h"
 
 #include <QCheckBox>
@@ -184,7 +184,8 @@ private slots:
         QCOMPARE(reported_.last(), true);
 
         click(QStringLiteral("debtor_post"));
-        QCOMPARE(notice(QStringLiteral("debtor_notice")), QStringLiteral("The debtor payment was allocated successfully."));
+        QCOMPARE(notice(QStringLiteral("debtor_notice")),
+                 QStringLiteral("The debtor payment was allocated successfully."));
         QCOMPARE(caption(QStringLiteral("debtor_payment_number")), *state().outcome->receipt.paymentNumber);
         QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_retry_local"))->isVisible());
         QCOMPARE(bench_->printer.printed.size(), 1);
@@ -230,7 +231,9 @@ private slots:
         QCOMPARE(caption(QStringLiteral("debtor_post")), retry);
         QVERIFY(available(QStringLiteral("debtor_post")));
         QVERIFY(available(QStringLiteral("debtor_release")));
-        QVERIFY(find<QLabel>(page(), QStringLiteral("debtor_held_details"))->text().contains(QStringLiteral("debtor-card-1")));
+        QVERIFY(find<QLabel>(page(), QStringLiteral("debtor_held_details"))
+                    ->text()
+                    .contains(QStringLiteral("debtor-card-1")));
         QCOMPARE(reported_.last(), true);
 
         dialogs_->releaseCodes = {QStringLiteral("4826")};
@@ -279,7 +282,8 @@ private slots:
             return page;
         };
         services.keptFromStart = {DashboardSection::debtorPayments};
-        DashboardPage dashboard(signedInDashboardState(QStringLiteral("thandi"), true, true, true), std::move(services));
+        DashboardPage dashboard(signedInDashboardState(QStringLiteral("thandi"), true, true, true),
+                                std::move(services));
         dashboard.resize(1280, 800);
         dashboard.show();
         QTRY_VERIFY_WITH_TIMEOUT(dashboard.state().debtorRecoveryPending, 20000);
