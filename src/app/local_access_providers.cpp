@@ -2,6 +2,7 @@
 
 #include "app/app_state_observer.h"
 #include "app/barcode_services.h"
+#include "app/debtor_payment_services.h"
 #include "app/ibt_services.h"
 #include "app/layby_services.h"
 #include "app/money_workflows.h"
@@ -164,6 +165,23 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             // Kept from the start too: card approvals of a lay-by operation left unrecorded before a
             // restart hold the dashboard until a supervisor releases them.
             services.keptFromStart.append(DashboardSection::laybyPayments);
+            services.pages[DashboardSection::debtorPayments] = makeDebtorPaymentPageFactory({
+                .workflow = [self]() -> DebtorPaymentWorkflow& {
+                    return self->moneyWorkflows().debtorPaymentWorkflow();
+                },
+                .evidenceStore = [self]() -> PendingCardEvidenceStore& {
+                    return self->moneyWorkflows().pendingCardEvidence();
+                },
+                .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
+                .syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
+                .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
+                .creditNotes = [self]() -> CreditNoteService& { return self->tillPorts().creditNotes(); },
+                .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
+                .transactionIds = [self]() { return self->tillPorts().newTransactionId(); },
+            });
+            // Kept from the start too: card approvals of a payment on account left unrecorded before a
+            // restart hold the dashboard until a supervisor releases them.
+            services.keptFromStart.append(DashboardSection::debtorPayments);
             services.pages[DashboardSection::debtorReturns] = makeDebtorReturnsPageFactory({
                 .workflow = [self]() -> OnlineDebtorReturnWorkflow& {
                     return self->moneyWorkflows().debtorReturnWorkflow();

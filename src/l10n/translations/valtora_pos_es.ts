@@ -4625,4 +4625,255 @@ Transacción: %4</translation>
         <translation>Devuelva artículos de una factura de deudor en línea. Al contabilizar, se actualizan desde ERP la factura original y el cliente.</translation>
     </message>
 </context>
+<context>
+    <name>valtora::DebtorPaymentsPage</name>
+    <message>
+        <source>Enter a valid supervisor authorisation code.</source>
+        <translation>Ingrese un código válido de autorización.</translation>
+    </message>
+    <message>
+        <source>Enter a valid exchange rate greater than zero.</source>
+        <translation>Introduzca un tipo de cambio válido mayor que cero.</translation>
+    </message>
+    <message>
+        <source>No payment methods are enabled for this terminal. Enable and sync the payment methods before capturing a payment.</source>
+        <translation>No hay métodos de pago habilitados para esta terminal. Habilítelos y sincronícelos antes de capturar un pago.</translation>
+    </message>
+    <message>
+        <source>Could not load debtor payment information from ERP. Try refreshing.</source>
+        <translation>No se pudo cargar la información del pago desde ERP. Actualice e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Payment authorisation failed. Use a code permitted to authorise debtor payments (function 39).</source>
+        <translation>Falló la autorización. Use un código con permiso para autorizar pagos de deudores (función 39).</translation>
+    </message>
+    <message>
+        <source>Payment capture could not be completed. Check the payment setup and try again.</source>
+        <translation>No se pudo completar la captura. Revise la configuración de pagos e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Payment submission failed. Captured tenders are retained. Retry submission without collecting payment again.</source>
+        <translation>No se pudo enviar el pago. Los importes cobrados se conservan. Reintente el envío sin volver a cobrar.</translation>
+    </message>
+    <message>
+        <source>The code is invalid or is not linked to the required POS function.</source>
+        <translation>El código no es válido o no tiene la función POS requerida.</translation>
+    </message>
+    <message>
+        <source>Debtor payments are disabled until external synchronisation is online.</source>
+        <translation>Los pagos de deudores están deshabilitados sin sincronización en línea.</translation>
+    </message>
+    <message>
+        <source>The server response was lost. Check this customer&apos;s online payment history before collecting or posting another payment.</source>
+        <translation>Se perdió la respuesta del servidor. Revise el historial de pagos en línea de este cliente antes de cobrar o registrar otro pago.</translation>
+    </message>
+    <message>
+        <source>Payment posted to ERP, but its local receipt could not be saved. Retry local updates; do not collect or post the payment again.</source>
+        <translation>Pago contabilizado en ERP, pero no se pudo guardar el recibo local. Reintente la actualización local; no vuelva a cobrar ni contabilizar el pago.</translation>
+    </message>
+    <message>
+        <source>Payment posted and saved locally, but balances could not finish refreshing. Retry local updates; do not collect or post the payment again.</source>
+        <translation>Pago contabilizado y guardado localmente, pero no se completó la actualización de saldos. Reintente la actualización local; no vuelva a cobrar ni contabilizar.</translation>
+    </message>
+    <message>
+        <source>Payment posted. The receipt could not be printed. Use the receipt button to try again.</source>
+        <translation>Pago registrado. No se pudo imprimir el recibo. Use el botón de recibo para reintentarlo.</translation>
+    </message>
+    <message>
+        <source>Debtor receipt reprints require a connection to the server. Connect and try again.</source>
+        <translation>La reimpresión de recibos de deudores requiere conexión al servidor. Conéctese e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The payment shift is closed or unavailable. Resolve the shift before posting; captured payments are retained.</source>
+        <translation>El turno está cerrado o no está disponible. Resuelva el turno antes de contabilizar; los pagos capturados se conservan.</translation>
+    </message>
+    <message>
+        <source>Debtor payments are not enabled for this terminal. Enable them in ERP and sync the terminal settings.</source>
+        <translation>Los pagos de deudores no están habilitados para esta terminal. Habilítelos en ERP y sincronice la configuración.</translation>
+    </message>
+    <message>
+        <source>This customer or its invoices have unsynced changes or conflicts. Resolve them in Synchronization, then retry posting the captured payments.</source>
+        <translation>Este cliente o sus facturas tienen cambios sin sincronizar o conflictos. Resuélvalos en Sincronización y reintente contabilizar los pagos capturados.</translation>
+    </message>
+    <message>
+        <source>The selected invoices or payment amounts are no longer valid. Refresh the invoices before capturing a new payment.</source>
+        <translation>Las facturas seleccionadas o los importes ya no son válidos. Actualice las facturas antes de capturar otro pago.</translation>
+    </message>
+    <message>
+        <source>ERP authentication failed. Sign in again before continuing.</source>
+        <translation>Falló la autenticación con ERP. Inicie sesión de nuevo para continuar.</translation>
+    </message>
+    <message>
+        <source>ERP denied access. Check the authorisation permission and the registered POS terminal.</source>
+        <translation>ERP denegó el acceso. Revise el permiso de autorización y el registro de la terminal POS.</translation>
+    </message>
+    <message>
+        <source>The ERP payment service was not found. Check that the debtor-payment API update is deployed.</source>
+        <translation>No se encontró el servicio de pagos de ERP. Compruebe que esté instalada la actualización de la API de pagos de deudores.</translation>
+    </message>
+    <message>
+        <source>The ERP payment service returned an error. Try again after the service is available.</source>
+        <translation>El servicio de pagos de ERP devolvió un error. Inténtelo de nuevo cuando esté disponible.</translation>
+    </message>
+    <message>
+        <source>ERP rejected the payment. Captured payments are retained; do not collect them again.</source>
+        <translation>ERP rechazó el pago. Los pagos capturados se conservan; no los cobre de nuevo.</translation>
+    </message>
+    <message>
+        <source>The supervisor code does not allow releasing this debtor payment.</source>
+        <translation>El código de supervisor no permite liberar este pago de deudor.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not approve the refund of the card charge. Nothing was released.</source>
+        <translation>El terminal de tarjeta no aprobó el reembolso del cargo. No se liberó nada.</translation>
+    </message>
+    <message>
+        <source>The debtor payment was allocated successfully.</source>
+        <translation>El pago deudor se asignó correctamente.</translation>
+    </message>
+    <message>
+        <source>The unrecorded payment was released. Card charges it held were refunded on the card terminal.</source>
+        <translation>Se liberó el pago no registrado. Los cargos con tarjeta que tenía se reembolsaron en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>ERP response: </source>
+        <translation>Respuesta de ERP: </translation>
+    </message>
+    <message>
+        <source>Card charge %1 for %2: %3</source>
+        <translation>Cargo con tarjeta %1 de %2: %3</translation>
+    </message>
+    <message>
+        <source>Debtor number, name, company, or phone</source>
+        <translation>Número, nombre, empresa o teléfono del deudor</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Retry local updates</source>
+        <translation>Reintentar actualización local</translation>
+    </message>
+    <message>
+        <source>Print A4 receipt</source>
+        <translation>Imprimir recibo A4</translation>
+    </message>
+    <message>
+        <source>Release unrecorded payment</source>
+        <translation>Liberar pago no registrado</translation>
+    </message>
+    <message>
+        <source>Find a debtor</source>
+        <translation>Buscar un deudor</translation>
+    </message>
+    <message>
+        <source>Debtor payments require online external synchronisation.</source>
+        <translation>Los pagos de deudores requieren sincronización externa en línea.</translation>
+    </message>
+    <message>
+        <source>Debtor</source>
+        <translation>Deudor</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Detalles</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Saldo</translation>
+    </message>
+    <message>
+        <source>Outstanding debtor invoices</source>
+        <translation>Facturas deudoras pendientes</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Seleccionar todo</translation>
+    </message>
+    <message>
+        <source>Rate</source>
+        <translation>Tipo de cambio</translation>
+    </message>
+    <message>
+        <source>Payment authorisation code</source>
+        <translation>Código de autorización del pago</translation>
+    </message>
+    <message>
+        <source>Select invoices, enter an authorisation code, then capture one or more payments. Review the amounts before posting.</source>
+        <translation>Seleccione facturas, introduzca un código de autorización y capture uno o más pagos. Revise los importes antes de contabilizar.</translation>
+    </message>
+    <message>
+        <source>Captured payments</source>
+        <translation>Pagos capturados</translation>
+    </message>
+    <message>
+        <source>Selected outstanding</source>
+        <translation>Pendiente seleccionado</translation>
+    </message>
+    <message>
+        <source>Capture payments</source>
+        <translation>Capturar pagos</translation>
+    </message>
+    <message>
+        <source>Payment history</source>
+        <translation>Historial de pagos</translation>
+    </message>
+    <message>
+        <source>Refresh invoices</source>
+        <translation>Actualizar facturas</translation>
+    </message>
+    <message>
+        <source>Debtor payments</source>
+        <translation>Pagos de deudores</translation>
+    </message>
+    <message>
+        <source>Select a debtor and allocate an online payment to one or more outstanding invoices.</source>
+        <translation>Seleccione un deudor y asigne un pago en línea a facturas pendientes.</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>En línea</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Sin conexión</translation>
+    </message>
+    <message>
+        <source>Card approvals of a debtor payment that ERP did not record were kept before the terminal restarted. Check the debtor&apos;s ERP payment history with a supervisor; a supervisor can release them, and the card charges are refunded on the card terminal first.</source>
+        <translation>Antes de reiniciar la terminal se conservaron aprobaciones de tarjeta de un pago de deudor que ERP no registró. Revise con un supervisor el historial de pagos del deudor en ERP; un supervisor puede liberarlas, y los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>The captured payment was refused. Retry the submission, or ask a supervisor to release it; card charges are refunded on the card terminal first.</source>
+        <translation>Se rechazó el pago capturado. Reintente el envío o pida a un supervisor que lo libere; los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>Cliente</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Fecha</translation>
+    </message>
+    <message>
+        <source>Retry payment submission</source>
+        <translation>Reintentar envío del pago</translation>
+    </message>
+    <message>
+        <source>Post debtor payment</source>
+        <translation>Registrar pago deudor</translation>
+    </message>
+    <message>
+        <source>Review payments</source>
+        <translation>Revisar pagos</translation>
+    </message>
+    <message>
+        <source>ERP did not record this debtor payment. Its card charges are refunded on the card terminal before it is released.</source>
+        <translation>ERP no registró este pago de deudor. Sus cargos con tarjeta se reembolsan en el terminal de tarjeta antes de liberarlo.</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Liberar</translation>
+    </message>
+</context>
 </TS>

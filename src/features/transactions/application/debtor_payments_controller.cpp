@@ -1,0 +1,666 @@
+#include "features/transactions/application/debtor_payments_controller.h"
+
+#include "core/support/logging.h"
+#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/payments/domain/debtor_payment_readiness.h"
+#include "features/payments/domain/debtor_payment_workflow.h"
+#include "features/sales/domain/card_payment_terminal.h"
+#include "features/sales/domain/local_sales_exception.h"
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/sync/application/external_sync_status.h"
+#include "till/pos_functions.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace valtora {
+
+namespace {
+
+using Kind = DebtorPaymentsMessage::Kind;
+
+DebtorPaymentsMessage message(Kind kind, QString erpResponse = {})
+{
+    return DebtorPaymentsMessage{kind, std::move(erpResponse)};
+}
+
+// A release the supervisor's code does not grant.
+struct ReleaseRefused {};
+// The card terminal did not give an approved card charge back.
+struct ChargeRefundRefused {};
+
+// Pay types that settle exactly one invoice: offered only when one invoice is ticked.
+bool settlesOneInvoice(const LocalPayType& payType)
+{
+    const QString code = payType.code.trimmed().toUpper();
+    return code == QLatin1String("WAR") || code == QLatin1String("PCH");
+}
+
+} // namespace
+
+DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error, Kind fallback,
+                                                  bool submissionAttempted)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DebtorPaymentNotReadyException& notReady) {
+        switch (notReady.failure()) {
+        case DebtorPaymentReadinessFailure::shiftClosed:
+            return message(Kind::shiftClosed);
+        case DebtorPaymentReadinessFailure::terminalDisabled:
+            return message(Kind::terminalDisabled);
+        case DebtorPaymentReadinessFailure::unsyncedWork:
+            return message(Kind::unsyncedWork);
+        }
+    } catch (const InvalidDebtorPaymentException&) {
+        return message(Kind::invalidPayment);
+    } catch (const DebtorPaymentRequiresOnlineException&) {
+        return message(Kind::requiresOnline);
+    } catch (const InvalidSalesAuthoriserException&) {
+        return message(Kind::authorisationFailed);
+    } catch (const DebtorPaymentRejectedException& rejected) {
+        const QString said = rejected.message().trimmed();
+        const int status = rejected.statusCode().value_or(0);
+        if (status == 401) return message(Kind::erpAuthentication, said);
+        if (status == 403) return message(Kind::erpDenied, said);
+        if (status == 404) return message(Kind::erpNotFound, said);
+        if (status >= 500) return message(Kind::erpError, said);
+        return message(submissionAttempted ? Kind::erpRejected : fallback, said);
+    } catch (...) {
+    }
+    return message(fallback);
+}
+
+DebtorPaymentsMessage debtorLocalUpdateMessage(const std::optional<DebtorPaymentOutcome>& outcome)
+{
+    return message(!outcome || !outcome->localSaved ? Kind::notSavedLocally : Kind::notRefreshed);
+}
+
+QString debtorContactName(const LocalCustomer& customer)
+{
+    if (customer.company.trimmed().isEmpty()) return {};
+    QStringList parts;
+    for (const QString& part : {customer.firstName.trimmed(), customer.surname.trimmed()})
+        if (!part.isEmpty()) parts.append(part);
+    return parts.join(QLatin1Char(' '));
+}
+
+Decimal DebtorPaymentsPageState::selectedTotal() const
+{
+    Decimal total;
+    for (const DebtorInvoiceSummary& invoice : invoices)
+        if (selection.contains(invoice.invoiceHeaderId)) total = total + invoice.balance;
+    return total.roundedHalfAwayFromZero(2);
+}
+
+DebtorPaymentsController::DebtorPaymentsController(DebtorPaymentsControllerParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts))
+{
+    state_.paymentDate = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+}
+
+DebtorPaymentsController::~DebtorPaymentsController() = default;
+
+void DebtorPaymentsController::publish()
+{
+    emit stateChanged(state_);
+}
+
+void DebtorPaymentsController::reportRecoveryPending()
+{
+    emit recoveryChanged(state_.recoveryPending());
+}
+
+void DebtorPaymentsController::fail(const std::exception_ptr& error, Kind fallback)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DebtorPaymentRequiresOnlineException&) {
+        state_.onlineState = ExternalSyncState::offline;
+    } catch (const std::exception& failure) {
+        qCWarning(logging::returns) << "A debtor payment step failed:" << failure.what();
+    } catch (...) {
+    }
+    state_.failure = debtorPaymentFailureMessage(error, fallback, state_.submissionAttempted);
+}
+
+// ---- Start and the fields ---------------------------------------------------------------------------
+
+QCoro::Task<> DebtorPaymentsController::start()
+{
+    QPointer<DebtorPaymentsController> self(this);
+    co_await reloadConfiguration();
+    if (!self) co_return;
+    co_await loadHeldEvidence(QString());
+    if (!self) co_return;
+    try {
+        state_.onlineState = co_await parts_.syncStatus.currentState();
+    } catch (...) {
+        if (!self) co_return;
+        state_.onlineState = ExternalSyncState::offline;
+    }
+    if (!self) co_return;
+    state_.busy = false;
+    publish();
+    // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
+    if (state_.recovered()) reportRecoveryPending();
+}
+
+QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
+{
+    QPointer<DebtorPaymentsController> self(this);
+    try {
+        TerminalSalesConfiguration configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        if (!self) co_return;
+        QList<LocalPayType> payTypes = co_await parts_.salesRepository.loadDebtorPaymentTypes(parts_.terminal);
+        if (!self) co_return;
+        state_.configuration = std::move(configuration);
+        state_.payTypes = std::move(payTypes);
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Loading the debtor payment configuration failed.";
+        co_return;
+    }
+    publish();
+}
+
+void DebtorPaymentsController::setSearchText(const QString& text)
+{
+    state_.searchText = text;
+}
+
+void DebtorPaymentsController::setAuthorisationCode(const QString& code)
+{
+    state_.authorisationCode = code;
+}
+
+void DebtorPaymentsController::setRateText(const QString& text)
+{
+    state_.rateText = text;
+}
+
+void DebtorPaymentsController::toggleInvoice(qint64 invoiceHeaderId)
+{
+    if (!state_.editable() || !state_.online()) return;
+    if (!state_.selection.remove(invoiceHeaderId)) state_.selection.insert(invoiceHeaderId);
+    publish();
+}
+
+void DebtorPaymentsController::selectAll()
+{
+    if (!state_.editable() || state_.invoices.isEmpty()) return;
+    const bool all = std::all_of(state_.invoices.begin(), state_.invoices.end(), [this](const auto& invoice) {
+        return state_.selection.contains(invoice.invoiceHeaderId);
+    });
+    state_.selection.clear();
+    if (!all)
+        for (const DebtorInvoiceSummary& invoice : state_.invoices)
+            state_.selection.insert(invoice.invoiceHeaderId);
+    publish();
+}
+
+void DebtorPaymentsController::setPaymentDate(const QDate& day)
+{
+    if (state_.busy || state_.pendingCommand || !day.isValid()) return;
+    state_.paymentDate = day.startOfDay();
+    publish();
+}
+
+// ---- Search and selection -----------------------------------------------------------------------
+
+QCoro::Task<> DebtorPaymentsController::search()
+{
+    const QString text = state_.searchText.trimmed();
+    if (!state_.maySearch() || text.isEmpty()) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.notice.reset();
+    if (state_.online()) state_.failure.reset();
+    publish();
+    try {
+        QList<LocalCustomer> results = co_await parts_.workflow.searchDebtors(text);
+        if (!self) co_return;
+        state_.results = std::move(results);
+        state_.selected.reset();
+        state_.invoices.clear();
+        state_.selection.clear();
+        state_.history.clear();
+        state_.onlineState = ExternalSyncState::online;
+    } catch (...) {
+        if (!self) co_return;
+        fail(std::current_exception(), Kind::loadFailed);
+    }
+    state_.busy = false;
+    publish();
+}
+
+QCoro::Task<> DebtorPaymentsController::selectDebtor(LocalCustomer debtor)
+{
+    if (!state_.maySelect()) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.selected = debtor;
+    state_.selection.clear();
+    state_.invoices.clear();
+    state_.history.clear();
+    state_.failure.reset();
+    publish();
+    try {
+        DebtorPaymentCurrency currency = co_await parts_.workflow.loadDefaultCurrency();
+        if (!self) co_return;
+        QList<DebtorInvoiceSummary> invoices = co_await parts_.workflow.loadDebtorInvoices(debtor.id);
+        if (!self) co_return;
+        QList<DebtorPaymentHistoryItem> history = co_await parts_.workflow.loadPaymentHistory(debtor.id);
+        if (!self) co_return;
+        state_.invoices = std::move(invoices);
+        state_.history = std::move(history);
+        state_.onlineState = ExternalSyncState::online;
+        state_.rateText = QString::fromStdString(currency.exchangeRate.toString());
+        state_.currency = std::move(currency);
+    } catch (...) {
+        if (!self) co_return;
+        fail(std::current_exception(), Kind::loadFailed);
+    }
+    state_.busy = false;
+    publish();
+}
+
+QCoro::Task<> DebtorPaymentsController::refreshInvoices()
+{
+    if (!state_.selected) co_return;
+    co_await selectDebtor(*state_.selected);
+}
+
+QCoro::Task<> DebtorPaymentsController::refreshDebtor()
+{
+    if (!state_.selected) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    const LocalCustomer debtor = *state_.selected;
+    try {
+        QList<DebtorInvoiceSummary> invoices = co_await parts_.workflow.loadDebtorInvoices(debtor.id);
+        if (!self) co_return;
+        QList<DebtorPaymentHistoryItem> history = co_await parts_.workflow.loadPaymentHistory(debtor.id);
+        if (!self) co_return;
+        const QList<LocalCustomer> found = co_await parts_.workflow.searchDebtors(debtor.customerNo.trimmed());
+        if (!self) co_return;
+        if (!state_.selected || state_.selected->id != debtor.id) co_return;
+        state_.invoices = std::move(invoices);
+        state_.history = std::move(history);
+        state_.selection.clear();
+        const auto same = std::find_if(found.begin(), found.end(),
+                                       [&debtor](const LocalCustomer& customer) { return customer.id == debtor.id; });
+        // The ERP's new balance replaces the one shown before the payment.
+        if (same != found.end()) {
+            state_.selected = *same;
+            for (LocalCustomer& result : state_.results)
+                if (result.id == debtor.id) result = *same;
+        }
+        publish();
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Refreshing the debtor after a payment failed.";
+    }
+}
+
+// ---- Capture --------------------------------------------------------------------------------------
+
+QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
+{
+    if (state_.busy || state_.pendingCommand || state_.outcomeUnfinished() || state_.outcomeUnknown ||
+        state_.recovered())
+        co_return;
+    if (state_.authorisationCode.trimmed().isEmpty()) {
+        state_.failure = message(Kind::emptyCode);
+        publish();
+        co_return;
+    }
+    if (!state_.selected || !state_.configuration || state_.selection.isEmpty()) co_return;
+    const std::optional<Decimal> parsed = Decimal::parse(state_.rateText.trimmed().toStdString());
+    const std::optional<Decimal> rate =
+        parsed ? std::optional<Decimal>(parsed->roundedHalfAwayFromZero(6)) : std::nullopt;
+    if (!state_.currency || !rate || *rate <= Decimal()) {
+        state_.failure = message(Kind::invalidRate);
+        publish();
+        co_return;
+    }
+
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    reportRecoveryPending();
+    try {
+        QList<LocalPayType> offered;
+        for (const LocalPayType& payType : state_.payTypes)
+            if (state_.selection.size() == 1 || !settlesOneInvoice(payType)) offered.append(payType);
+        if (offered.isEmpty()) {
+            state_.failure = message(Kind::noPayTypes);
+        } else {
+            if (!parts_.employee || !parts_.shift) throw InvalidDebtorPaymentException();
+            state_.authorising = true;
+            publish();
+            co_await parts_.workflow.authorise(state_.authorisationCode);
+            if (!self) co_return;
+            state_.authorising = false;
+
+            const LocalCustomer debtor = *state_.selected;
+            const Decimal due = state_.selectedTotal();
+            // The command's key is made before any card is charged: the tender dialog keeps each
+            // approval under it until the ERP records the payment.
+            const QString uuid = parts_.transactionIdGenerator();
+            DebtorTenderRequest request;
+            request.configuration = *state_.configuration;
+            request.payTypes = offered;
+            request.due = due;
+            request.commandUuid = uuid;
+            request.reference = debtor.displayName;
+            request.shiftNo = parts_.shift->shiftNo;
+            request.terminalId = parts_.terminal.id;
+            state_.dialogOpen = true;
+            publish();
+            const std::optional<QList<LocalSalePayment>> tenders = co_await collect(std::move(request));
+            if (!self) co_return;
+            state_.dialogOpen = false;
+            if (tenders && !tenders->isEmpty()) {
+                DebtorPaymentCommand command;
+                command.customerId = debtor.id;
+                for (const DebtorInvoiceSummary& invoice : state_.invoices) {
+                    if (!state_.selection.contains(invoice.invoiceHeaderId)) continue;
+                    command.allocations.append(DebtorAllocation{invoice.invoiceHeaderId, invoice.balance,
+                                                                invoice.invoiceNo, invoice.branchId});
+                }
+                command.payments = *tenders;
+                command.terminal = parts_.terminal;
+                command.shift = *parts_.shift;
+                command.transactionUuid = uuid;
+                command.authorisationCode = state_.authorisationCode.trimmed();
+                command.paymentDate = state_.paymentDate;
+                command.currencyId = state_.currency->id;
+                command.rate = *rate;
+                state_.pendingCommand = std::move(command);
+                state_.outcome.reset();
+                state_.submissionAttempted = false;
+                state_.pendingRefused = false;
+                state_.heldEvidence.clear();
+            }
+        }
+    } catch (...) {
+        if (!self) co_return;
+        fail(std::current_exception(), state_.authorising ? Kind::authorisationFailed : Kind::captureFailed);
+    }
+    state_.busy = false;
+    state_.dialogOpen = false;
+    state_.authorising = false;
+    publish();
+    reportRecoveryPending();
+}
+
+// ---- Post, retry and printing ---------------------------------------------------------------------
+
+QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
+{
+    if (!state_.mayPost()) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.submissionAttempted = true;
+    state_.pendingRefused = false;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    reportRecoveryPending();
+    const DebtorPaymentCommand command = *state_.pendingCommand;
+    state_.lastPostedCommand = command;
+    std::optional<DebtorPaymentOutcome> outcome;
+    bool refused = false;
+    try {
+        outcome = co_await parts_.workflow.postPayment(command);
+        if (!self) co_return;
+    } catch (const InvalidSalesAuthoriserException&) {
+        if (!self) co_return;
+        state_.failure = message(Kind::invalidCode);
+    } catch (const DebtorPaymentOutcomeUnknownException&) {
+        if (!self) co_return;
+        qCCritical(logging::returns) << "The ERP's answer to debtor payment" << command.transactionUuid << "was lost.";
+        state_.outcomeUnknown = true;
+        state_.failure = message(Kind::outcomeUnknown);
+    } catch (const DebtorPaymentRejectedException&) {
+        if (!self) co_return;
+        refused = true;
+        fail(std::current_exception(), Kind::submissionFailed);
+    } catch (const DebtorPaymentRequiresOnlineException&) {
+        // Nothing was sent; the same command goes once synchronisation is online again.
+        if (!self) co_return;
+        fail(std::current_exception(), Kind::submissionFailed);
+    } catch (const LocalTransactionException&) {
+        // Not ready, or not a valid payment: refused before anything was sent.
+        if (!self) co_return;
+        refused = true;
+        fail(std::current_exception(), Kind::submissionFailed);
+    } catch (...) {
+        if (!self) co_return;
+        fail(std::current_exception(), Kind::submissionFailed);
+    }
+    if (refused) {
+        co_await loadHeldEvidence(command.transactionUuid);
+        if (!self) co_return;
+        state_.pendingRefused = true;
+    }
+    if (outcome) {
+        state_.outcome = outcome;
+        state_.pendingCommand.reset();
+        state_.invoices.clear();
+        state_.selection.clear();
+        state_.authorisationCode.clear();
+        state_.heldEvidence.clear();
+        state_.onlineState = ExternalSyncState::online;
+        state_.notice = outcome->isComplete() ? message(Kind::allocated) : debtorLocalUpdateMessage(outcome);
+        publish();
+        // The ERP holds the payment now: its card charges are no longer waiting for a record.
+        co_await forgetEvidence(command.transactionUuid);
+        if (!self) co_return;
+        co_await printReceipt(outcome->receipt, false, labels);
+        if (!self) co_return;
+        co_await refreshDebtor();
+        if (!self) co_return;
+    }
+    state_.busy = false;
+    state_.dialogOpen = false;
+    publish();
+    reportRecoveryPending();
+}
+
+QCoro::Task<> DebtorPaymentsController::retryLocalUpdates()
+{
+    if (!state_.mayRetryLocal()) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    publish();
+    reportRecoveryPending();
+    try {
+        // The workflow answers from the receipt it holds for this key and repeats only the local steps.
+        const DebtorPaymentOutcome outcome = co_await parts_.workflow.postPayment(*state_.lastPostedCommand);
+        if (!self) co_return;
+        state_.outcome = outcome;
+        state_.failure.reset();
+        state_.notice = outcome.isComplete() ? message(Kind::allocated) : debtorLocalUpdateMessage(outcome);
+        publish();
+        co_await refreshDebtor();
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Retrying the local updates of a debtor payment failed.";
+        state_.failure = debtorLocalUpdateMessage(state_.outcome);
+    }
+    state_.busy = false;
+    publish();
+    reportRecoveryPending();
+}
+
+QCoro::Task<> DebtorPaymentsController::printReceipt(DebtorPaymentReceipt receipt, bool copy, ReprintLabels labels)
+{
+    QPointer<DebtorPaymentsController> self(this);
+    ReprintJob job;
+    job.kind = ReprintKind::debtorPayment;
+    job.payload = receipt.toJson();
+    job.copies = 1;
+    job.format = ReprintFormat::a4;
+    job.isCopy = copy;
+    try {
+        // An A4 receipt goes to the system's page printer, never the slip printer.
+        co_await parts_.printer.printJobs({job}, std::move(labels), std::nullopt);
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Printing a debtor payment receipt failed.";
+        state_.failure = message(Kind::printFailed);
+        publish();
+    }
+}
+
+QCoro::Task<> DebtorPaymentsController::reprint(ReprintLabels labels)
+{
+    if (!state_.mayReprint()) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    publish();
+    const DebtorPaymentReceipt shown = state_.outcome->receipt;
+    std::optional<DebtorPaymentReceipt> loaded;
+    try {
+        loaded = co_await parts_.workflow.loadReceipt(shown.customerId, *shown.paymentNumber);
+    } catch (...) {
+        if (!self) co_return;
+        qCWarning(logging::returns) << "Loading a debtor payment receipt to print again failed.";
+        state_.failure = message(Kind::reprintUnavailable);
+    }
+    if (!self) co_return;
+    if (loaded) {
+        co_await printReceipt(*loaded, true, std::move(labels));
+        if (!self) co_return;
+    }
+    state_.busy = false;
+    publish();
+}
+
+// ---- Held card approvals --------------------------------------------------------------------------
+
+QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
+{
+    QPointer<DebtorPaymentsController> self(this);
+    QList<PendingCardEvidence> pending;
+    try {
+        pending = co_await parts_.evidenceStore.pending(parts_.terminal.id);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the pending debtor payment card approvals failed.";
+    }
+    if (!self) co_return;
+    QList<PendingCardEvidence> held;
+    for (const PendingCardEvidence& evidence : pending) {
+        if (evidence.kind == PendingCardCommandKind::debtorPayment &&
+            (commandUuid.isEmpty() || evidence.commandUuid == commandUuid))
+            held.append(evidence);
+    }
+    // The command's own approved card tenders count too, so that a store that could not be read
+    // never lets a charge be released without its refund.
+    if (!commandUuid.isEmpty() && state_.pendingCommand && state_.pendingCommand->transactionUuid == commandUuid) {
+        for (const LocalSalePayment& tender : state_.pendingCommand->payments) {
+            if (!tender.isApprovedTerminalCard()) continue;
+            const QString id = tender.cardEvidence->transactionId;
+            if (std::any_of(held.begin(), held.end(),
+                            [&id](const PendingCardEvidence& e) { return e.terminalTransactionId == id; }))
+                continue;
+            PendingCardEvidence evidence;
+            evidence.kind = PendingCardCommandKind::debtorPayment;
+            evidence.commandUuid = commandUuid;
+            evidence.terminalTransactionId = id;
+            evidence.amount = tender.amount;
+            evidence.reference = state_.selected ? state_.selected->displayName : QString();
+            evidence.shiftNo = state_.pendingCommand->shift.shiftNo;
+            evidence.terminalId = parts_.terminal.id;
+            held.append(evidence);
+        }
+    }
+    state_.heldEvidence = held;
+    publish();
+}
+
+QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
+{
+    try {
+        co_await parts_.evidenceStore.release(commandUuid);
+    } catch (...) {
+        qCWarning(logging::returns) << "Releasing the card evidence of a recorded debtor payment failed.";
+    }
+}
+
+QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
+{
+    if (!state_.mayRelease()) co_return false;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    bool released = false;
+    try {
+        try {
+            co_await parts_.salesRepository.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
+        } catch (...) {
+            throw ReleaseRefused();
+        }
+        if (!self) co_return false;
+        // The customer paid these charges for a payment the ERP never recorded: they are given back
+        // on the card terminal before anything is forgotten, one at a time, so that a charge whose
+        // refund was approved is never refunded again.
+        while (!state_.heldEvidence.isEmpty()) {
+            const PendingCardEvidence evidence = state_.heldEvidence.first();
+            const std::optional<QString> host =
+                state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+            if (!host || host->trimmed().isEmpty()) throw ChargeRefundRefused();
+            CardPaymentEvidence answer;
+            try {
+                answer = co_await parts_.cardTerminal.refund(evidence.amount, *host, parts_.transactionIdGenerator());
+            } catch (...) {
+                throw ChargeRefundRefused();
+            }
+            if (!self) co_return false;
+            if (!answer.approved()) throw ChargeRefundRefused();
+            qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                     << "of an unrecorded debtor payment was refunded as" << answer.transactionId;
+            state_.heldEvidence.removeFirst();
+            publish();
+            if (std::none_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
+                             [&evidence](const PendingCardEvidence& other) {
+                                 return other.commandUuid == evidence.commandUuid;
+                             }))
+                co_await parts_.evidenceStore.release(evidence.commandUuid);
+            if (!self) co_return false;
+        }
+        if (state_.pendingCommand) co_await parts_.evidenceStore.release(state_.pendingCommand->transactionUuid);
+        if (!self) co_return false;
+        qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
+        state_.pendingCommand.reset();
+        state_.pendingRefused = false;
+        state_.submissionAttempted = false;
+        state_.authorisationCode.clear();
+        state_.notice = message(Kind::released);
+        released = true;
+    } catch (const ReleaseRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::releaseCodeRefused);
+    } catch (const ChargeRefundRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::chargeRefundRefused);
+    } catch (...) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::captureFailed);
+    }
+    state_.busy = false;
+    publish();
+    reportRecoveryPending();
+    co_return released;
+}
+
+} // namespace valtora

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "core/support/decimal.h"
+#include "features/payments/domain/debtor_payment_command.h"
+#include "features/payments/domain/debtor_payment_gateway.h"
+#include "features/reprints/domain/reprints.h"
+#include "features/sales/domain/local_customer.h"
+#include "features/sales/domain/local_pay_type.h"
+#include "features/sales/domain/local_sale_payment.h"
+#include "features/sales/domain/terminal_sales_configuration.h"
+#include "features/sync/domain/sync_enums.h"
+#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "till/local_employee.h"
+#include "till/local_shift.h"
+#include "till/terminal_registration.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace valtora {
+
+class CardPaymentTerminal;
+class DebtorPaymentWorkflow;
+class ExternalSyncStatusPort;
+class LocalSalesRepository;
+
+// A text of the debtor payments screen, told by its kind; the screen words it in the active
+// language. `erpResponse` is the ERP's own trimmed words, shown on a second line when not empty.
+struct DebtorPaymentsMessage {
+    enum class Kind {
+        // Failures.
+        emptyCode,
+        invalidRate,
+        noPayTypes,
+        loadFailed,
+        authorisationFailed,
+        captureFailed,
+        submissionFailed,
+        invalidCode,
+        requiresOnline,
+        outcomeUnknown,
+        notSavedLocally, // posted, the local receipt not saved
+        notRefreshed,    // posted and saved, the balances not refreshed
+        printFailed,
+        reprintUnavailable,
+        shiftClosed,
+        terminalDisabled,
+        unsyncedWork,
+        invalidPayment,
+        erpAuthentication,
+        erpDenied,
+        erpNotFound,
+        erpError,
+        erpRejected,
+        releaseCodeRefused,
+        chargeRefundRefused,
+        // Notices.
+        allocated,
+        released,
+    };
+    Kind kind = Kind::captureFailed;
+    QString erpResponse;
+
+    friend bool operator==(const DebtorPaymentsMessage&, const DebtorPaymentsMessage&) = default;
+};
+
+// The message of a failure, `fallback` for anything the screen has no words of its own for. An ERP
+// refusal with no status of its own is "rejected" only once the payment was submitted.
+DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error, DebtorPaymentsMessage::Kind fallback,
+                                                  bool submissionAttempted);
+
+// The message that asks for "Retry local updates" after an accepted post: the receipt not saved
+// (or no outcome at all), else the balances not refreshed.
+DebtorPaymentsMessage debtorLocalUpdateMessage(const std::optional<DebtorPaymentOutcome>& outcome);
+
+// A customer's contact: empty without a company, else first name and surname, the empty ones left out.
+QString debtorContactName(const LocalCustomer& customer);
+
+struct DebtorPaymentsPageState {
+    QString searchText;
+    QString authorisationCode;
+    QString rateText;
+    std::optional<DebtorPaymentCurrency> currency;
+    QDateTime paymentDate;
+    QList<LocalCustomer> results;
+    std::optional<LocalCustomer> selected;
+    QList<DebtorInvoiceSummary> invoices;
+    QSet<qint64> selection;
+    QList<LocalPayType> payTypes;
+    std::optional<TerminalSalesConfiguration> configuration;
+    ExternalSyncState onlineState = ExternalSyncState::notConfigured;
+    bool busy = true; // until the start-up step ends
+    std::optional<DebtorPaymentsMessage> notice;
+    std::optional<DebtorPaymentsMessage> failure;
+    std::optional<DebtorPaymentCommand> lastPostedCommand;
+    std::optional<DebtorPaymentOutcome> outcome;
+    QList<DebtorPaymentHistoryItem> history;
+    bool outcomeUnknown = false;
+    bool dialogOpen = false;
+    bool submissionAttempted = false;
+    bool authorising = false;
+    std::optional<DebtorPaymentCommand> pendingCommand;
+    // The ERP refused the pending command's last submission (an unknown outcome never sets it).
+    bool pendingRefused = false;
+    // The card approvals of the refused pending command, or, with no command, those an earlier
+    // session left unrecorded: only a supervisor's release ends them.
+    QList<PendingCardEvidence> heldEvidence;
+
+    bool outcomeComplete() const { return outcome && outcome->isComplete(); }
+    bool outcomeUnfinished() const { return outcome && !outcome->isComplete(); }
+    // Card approvals of an earlier session whose command was lost with it.
+    bool recovered() const { return !pendingCommand && !heldEvidence.isEmpty(); }
+    bool editable() const { return !busy && !pendingCommand && !outcomeUnfinished() && !outcomeUnknown; }
+    bool online() const { return onlineState == ExternalSyncState::online; }
+    Decimal selectedTotal() const;
+    bool recoveryPending() const
+    {
+        return busy || (pendingCommand && !outcomeUnknown) || outcomeUnfinished() || recovered();
+    }
+    bool maySearch() const { return !busy && !pendingCommand; }
+    bool maySelect() const { return !busy && (!pendingCommand || outcomeUnknown); }
+    bool mayCapture() const
+    {
+        return !busy && !pendingCommand && !outcomeUnfinished() && !outcomeUnknown && !recovered() && online() &&
+               !selection.isEmpty();
+    }
+    bool mayPost() const { return !busy && !outcomeUnfinished() && !outcomeUnknown && pendingCommand.has_value(); }
+    bool retriesSubmission() const { return submissionAttempted && pendingCommand.has_value(); }
+    bool mayRetryLocal() const { return !busy && lastPostedCommand && outcome; }
+    bool mayReprint() const { return !busy && outcome && outcome->receipt.paymentNumber; }
+    // A supervisor may release the refused command (its card charges refunded first) or the card
+    // approvals an earlier session left behind.
+    bool mayRelease() const { return !busy && (recovered() || (pendingRefused && pendingCommand && !outcomeUnknown)); }
+
+    friend bool operator==(const DebtorPaymentsPageState&, const DebtorPaymentsPageState&) = default;
+};
+
+// What the tender dialog is asked with: the amount due and the pay types offered, and the command
+// its card charges belong to, for the store of pending card evidence.
+struct DebtorTenderRequest {
+    TerminalSalesConfiguration configuration;
+    QList<LocalPayType> payTypes;
+    Decimal due;
+    QString commandUuid;
+    QString reference; // the debtor's name
+    QString shiftNo;
+    qint64 terminalId = 0;
+};
+
+// The tenders captured, or none when the dialog was cancelled.
+using DebtorTenderCapture =
+    std::function<QCoro::Task<std::optional<QList<LocalSalePayment>>>(DebtorTenderRequest request)>;
+
+// The collaborators of the debtor payments controller; all borrowed, all outliving it.
+struct DebtorPaymentsControllerParts {
+    DebtorPaymentWorkflow& workflow;
+    LocalSalesRepository& salesRepository;
+    ExternalSyncStatusPort& syncStatus;
+    const CardPaymentTerminal& cardTerminal;
+    ReprintSlipPrinter& printer;
+    PendingCardEvidenceStore& evidenceStore;
+    TerminalRegistration terminal;
+    std::optional<LocalEmployee> employee;
+    std::optional<LocalShift> shift;
+    std::function<QString()> transactionIdGenerator; // a new version 4 UUID text
+    std::function<QDateTime()> now;                  // local time
+};
+
+// The state holder of the debtor payments screen: find a debtor, tick invoices, capture tenders
+// through the tender dialog, post once through the debtor payment workflow, print the A4 receipt.
+// Operations never throw: failures become the state's failure. A captured command is kept as it
+// is until the ERP accepts it, and only that command can be sent again; after a refusal a
+// supervisor may release it, each approved card charge refunded on the card terminal first. The
+// controller may be deleted while an operation waits: nothing is touched afterwards.
+class DebtorPaymentsController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DebtorPaymentsController(DebtorPaymentsControllerParts parts, QObject* parent = nullptr);
+    ~DebtorPaymentsController() override;
+
+    const DebtorPaymentsPageState& state() const { return state_; }
+
+    QCoro::Task<> start();
+    // Loads the configuration and pay types again (the section is made before the first
+    // synchronisation brings them); a load that fails keeps what an earlier one brought.
+    QCoro::Task<> reloadConfiguration();
+    void setSearchText(const QString& text);
+    void setAuthorisationCode(const QString& code);
+    void setRateText(const QString& text);
+    void toggleInvoice(qint64 invoiceHeaderId);
+    void selectAll();
+    void setPaymentDate(const QDate& day);
+    QCoro::Task<> search();
+    QCoro::Task<> selectDebtor(LocalCustomer debtor);
+    QCoro::Task<> refreshInvoices();
+    QCoro::Task<> capture(DebtorTenderCapture collect);
+    QCoro::Task<> post(ReprintLabels labels);
+    QCoro::Task<> retryLocalUpdates();
+    QCoro::Task<> reprint(ReprintLabels labels);
+    // A supervisor releases the refused command or the card approvals an earlier session left:
+    // each approved card charge is refunded on the card terminal first; true once released.
+    QCoro::Task<bool> releaseHeld(QString supervisorCode);
+
+signals:
+    void stateChanged(const valtora::DebtorPaymentsPageState& state);
+    void recoveryChanged(bool pending);
+
+private:
+    void publish();
+    void reportRecoveryPending();
+    void fail(const std::exception_ptr& error, DebtorPaymentsMessage::Kind fallback);
+    QCoro::Task<> printReceipt(DebtorPaymentReceipt receipt, bool copy, ReprintLabels labels);
+    QCoro::Task<> refreshDebtor();
+    QCoro::Task<> loadHeldEvidence(QString commandUuid);
+    QCoro::Task<> forgetEvidence(QString commandUuid);
+
+    DebtorPaymentsControllerParts parts_;
+    DebtorPaymentsPageState state_;
+};
+
+} // namespace valtora

@@ -1,0 +1,574 @@
+#include "features/transactions/view/debtor_payments_page.h"
+
+#include "features/reprints/domain/reprint_labels.h"
+#include "features/transactions/application/returns_page_state.h"
+#include "features/transactions/view/debtor_payment_dialogs.h"
+#include "l10n/app_localizations.h"
+#include "ui/focus/page_focus.h"
+#include "ui/format/pos_formatters.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
+#include "ui/theme/company_theme.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/operations_table.h"
+#include "ui/widgets/plain_label.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace valtora {
+
+namespace {
+
+// A chip that only shows a word: it takes neither clicks nor the focus.
+QPushButton* chip(const QString& name)
+{
+    auto* chip = new QPushButton;
+    chip->setObjectName(name);
+    chip->setProperty("companyVariant", QStringLiteral("chip"));
+    chip->setCheckable(true);
+    chip->setChecked(true);
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return chip;
+}
+
+QPushButton* button(const QString& text, const QString& name, CompanyButtonVariant variant)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    setButtonVariant(button, variant);
+    return button;
+}
+
+// Sets a field's text only when the state changed it, so that typing is never disturbed.
+void showText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text) field->setText(text);
+}
+
+void clearColumn(QVBoxLayout* column)
+{
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+QString joinedNonEmpty(const QStringList& parts, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty()) kept.append(part.trimmed());
+    return kept.join(separator);
+}
+
+} // namespace
+
+QString DebtorPaymentsPage::screenMoney(const Decimal& amount)
+{
+    return returnsScreenMoney(amount);
+}
+
+QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
+{
+    using Kind = DebtorPaymentsMessage::Kind;
+    QString text;
+    switch (message.kind) {
+    case Kind::emptyCode:
+        text = tr("Enter a valid supervisor authorisation code.");
+        break;
+    case Kind::invalidRate:
+        text = tr("Enter a valid exchange rate greater than zero.");
+        break;
+    case Kind::noPayTypes:
+        text = tr("No payment methods are enabled for this terminal. Enable and sync the payment methods before "
+                  "capturing a payment.");
+        break;
+    case Kind::loadFailed:
+        text = tr("Could not load debtor payment information from ERP. Try refreshing.");
+        break;
+    case Kind::authorisationFailed:
+        text = tr("Payment authorisation failed. Use a code permitted to authorise debtor payments (function 39).");
+        break;
+    case Kind::captureFailed:
+        text = tr("Payment capture could not be completed. Check the payment setup and try again.");
+        break;
+    case Kind::submissionFailed:
+        text = tr("Payment submission failed. Captured tenders are retained. Retry submission without collecting "
+                  "payment again.");
+        break;
+    case Kind::invalidCode:
+        text = tr("The code is invalid or is not linked to the required POS function.");
+        break;
+    case Kind::requiresOnline:
+        text = tr("Debtor payments are disabled until external synchronisation is online.");
+        break;
+    case Kind::outcomeUnknown:
+        text = tr("The server response was lost. Check this customer's online payment history before collecting or "
+                  "posting another payment.");
+        break;
+    case Kind::notSavedLocally:
+        text = tr("Payment posted to ERP, but its local receipt could not be saved. Retry local updates; do not "
+                  "collect or post the payment again.");
+        break;
+    case Kind::notRefreshed:
+        text = tr("Payment posted and saved locally, but balances could not finish refreshing. Retry local updates; "
+                  "do not collect or post the payment again.");
+        break;
+    case Kind::printFailed:
+        text = tr("Payment posted. The receipt could not be printed. Use the receipt button to try again.");
+        break;
+    case Kind::reprintUnavailable:
+        text = tr("Debtor receipt reprints require a connection to the server. Connect and try again.");
+        break;
+    case Kind::shiftClosed:
+        text = tr("The payment shift is closed or unavailable. Resolve the shift before posting; captured payments "
+                  "are retained.");
+        break;
+    case Kind::terminalDisabled:
+        text = tr("Debtor payments are not enabled for this terminal. Enable them in ERP and sync the terminal "
+                  "settings.");
+        break;
+    case Kind::unsyncedWork:
+        text = tr("This customer or its invoices have unsynced changes or conflicts. Resolve them in "
+                  "Synchronization, then retry posting the captured payments.");
+        break;
+    case Kind::invalidPayment:
+        text = tr("The selected invoices or payment amounts are no longer valid. Refresh the invoices before "
+                  "capturing a new payment.");
+        break;
+    case Kind::erpAuthentication:
+        text = tr("ERP authentication failed. Sign in again before continuing.");
+        break;
+    case Kind::erpDenied:
+        text = tr("ERP denied access. Check the authorisation permission and the registered POS terminal.");
+        break;
+    case Kind::erpNotFound:
+        text = tr("The ERP payment service was not found. Check that the debtor-payment API update is deployed.");
+        break;
+    case Kind::erpError:
+        text = tr("The ERP payment service returned an error. Try again after the service is available.");
+        break;
+    case Kind::erpRejected:
+        text = tr("ERP rejected the payment. Captured payments are retained; do not collect them again.");
+        break;
+    case Kind::releaseCodeRefused:
+        text = tr("The supervisor code does not allow releasing this debtor payment.");
+        break;
+    case Kind::chargeRefundRefused:
+        text = tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
+        break;
+    case Kind::allocated:
+        text = tr("The debtor payment was allocated successfully.");
+        break;
+    case Kind::released:
+        text = tr("The unrecorded payment was released. Card charges it held were refunded on the card terminal.");
+        break;
+    }
+    const QString said = message.erpResponse.trimmed();
+    if (!said.isEmpty()) text += QLatin1Char('\n') + tr("ERP response: ") + said;
+    return text;
+}
+
+QString DebtorPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
+{
+    QStringList lines;
+    for (const PendingCardEvidence& evidence : held)
+        lines.append(tr("Card charge %1 for %2: %3")
+                         .arg(evidence.terminalTransactionId, evidence.reference, screenMoney(evidence.amount)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, DebtorPaymentDialogs& dialogs,
+                                       std::function<void(bool)> reportRecovery, QWidget* parent)
+    : QWidget(parent), controller_(new DebtorPaymentsController(std::move(parts), this)), dialogs_(dialogs),
+      reportRecovery_(std::move(reportRecovery))
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // 1. Search.
+    auto* searchContent = new QWidget;
+    auto* searchRow = new QHBoxLayout(searchContent);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->setSpacing(12);
+    searchField_ = new QLineEdit;
+    searchField_->setObjectName(QStringLiteral("debtor_search_field"));
+    searchField_->setPlaceholderText(tr("Debtor number, name, company, or phone"));
+    searchField_->addAction(glyphIcon(Glyph::searchRounded, currentCompanyTheme().ink), QLineEdit::LeadingPosition);
+    searchRow->addWidget(searchField_, 1);
+    searchButton_ = button(tr("Search"), QStringLiteral("debtor_search"), CompanyButtonVariant::filled);
+    searchRow->addWidget(searchButton_);
+    onlineChip_ = chip(QStringLiteral("debtor_online_chip"));
+    searchRow->addWidget(onlineChip_);
+    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+
+    // 2. Failure and notice.
+    failure_ = new OperationsNotice(QString(), true);
+    failure_->setObjectName(QStringLiteral("debtor_failure"));
+    column->addWidget(failure_);
+    notice_ = new OperationsNotice(QString(), false);
+    notice_->setObjectName(QStringLiteral("debtor_notice"));
+    column->addWidget(notice_);
+
+    // 3. The posted payment.
+    outcomeRow_ = new QWidget;
+    auto* outcomeLayout = new QHBoxLayout(outcomeRow_);
+    outcomeLayout->setContentsMargins(0, 0, 0, 0);
+    paymentNumber_ = chip(QStringLiteral("debtor_payment_number"));
+    outcomeLayout->addWidget(paymentNumber_);
+    retryLocalButton_ =
+        button(tr("Retry local updates"), QStringLiteral("debtor_retry_local"), CompanyButtonVariant::filled);
+    outcomeLayout->addWidget(retryLocalButton_);
+    printButton_ =
+        button(tr("Print A4 receipt"), QStringLiteral("debtor_print_receipt"), CompanyButtonVariant::outlined);
+    outcomeLayout->addWidget(printButton_);
+    outcomeLayout->addStretch(1);
+    column->addWidget(outcomeRow_);
+
+    // The refused or left-behind payment a supervisor may release.
+    pendingNotice_ = new OperationsNotice(QString(), true);
+    pendingNotice_->setObjectName(QStringLiteral("debtor_pending_notice"));
+    column->addWidget(pendingNotice_);
+    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
+    heldDetails_->setObjectName(QStringLiteral("debtor_held_details"));
+    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(heldDetails_);
+    releaseButton_ =
+        button(tr("Release unrecorded payment"), QStringLiteral("debtor_release"), CompanyButtonVariant::outlined);
+    column->addWidget(releaseButton_, 0, Qt::AlignLeft);
+
+    // 4. and 5. Empty state or results.
+    emptyState_ =
+        new OperationsEmptyState(glyphIcon(Glyph::personSearchRounded, currentCompanyTheme().tokens.bronze),
+                                 tr("Find a debtor"), tr("Debtor payments require online external synchronisation."));
+    emptyState_->setObjectName(QStringLiteral("debtor_empty_state"));
+    column->addWidget(emptyState_);
+    results_ = new OperationsTable({{tr("Debtor"), false}, {tr("Details"), false}, {tr("Balance"), true}}, {}, 760);
+    results_->setObjectName(QStringLiteral("debtor_results"));
+    column->addWidget(results_);
+
+    // 6. The payment card.
+    auto* paymentContent = new QWidget;
+    auto* paymentColumn = new QVBoxLayout(paymentContent);
+    paymentColumn->setContentsMargins(0, 0, 0, 0);
+    paymentColumn->setSpacing(10);
+    customerHeading_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
+    customerHeading_->setObjectName(QStringLiteral("debtor_customer"));
+    paymentColumn->addWidget(customerHeading_);
+    auto* invoicesTitle = new QHBoxLayout;
+    invoicesTitle->addWidget(plainLabel(tr("Outstanding debtor invoices"), CompanyTextStyle::titleLarge), 1);
+    selectAllButton_ = button(tr("Select all"), QStringLiteral("debtor_select_all"), CompanyButtonVariant::outlined);
+    invoicesTitle->addWidget(selectAllButton_);
+    paymentColumn->addLayout(invoicesTitle);
+    invoiceColumn_ = new QVBoxLayout;
+    invoiceColumn_->setSpacing(4);
+    paymentColumn->addLayout(invoiceColumn_);
+    auto* rateRow = new QHBoxLayout;
+    currencyChip_ = chip(QStringLiteral("debtor_currency"));
+    rateRow->addWidget(currencyChip_);
+    rateField_ = new QLineEdit;
+    rateField_->setObjectName(QStringLiteral("debtor_rate_field"));
+    rateField_->setPlaceholderText(tr("Rate"));
+    rateField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    rateRow->addWidget(rateField_, 1);
+    dateButton_ = button(QString(), QStringLiteral("debtor_date"), CompanyButtonVariant::outlined);
+    rateRow->addWidget(dateButton_);
+    paymentColumn->addLayout(rateRow);
+    codeField_ = new QLineEdit;
+    codeField_->setObjectName(QStringLiteral("debtor_code_field"));
+    codeField_->setPlaceholderText(tr("Payment authorisation code"));
+    codeField_->setEchoMode(QLineEdit::Password);
+    paymentColumn->addWidget(codeField_);
+    paymentColumn->addWidget(plainLabel(tr("Select invoices, enter an authorisation code, then capture one or more "
+                                           "payments. Review the amounts before posting."),
+                                        CompanyTextStyle::bodyMedium, LabelWrap::words));
+    capturedTitle_ = plainLabel(tr("Captured payments"), CompanyTextStyle::titleMedium);
+    paymentColumn->addWidget(capturedTitle_);
+    capturedColumn_ = new QVBoxLayout;
+    capturedColumn_->setSpacing(4);
+    paymentColumn->addLayout(capturedColumn_);
+    selectedTotal_ = new OperationsMetric(tr("Selected outstanding"), screenMoney(Decimal()));
+    selectedTotal_->setObjectName(QStringLiteral("debtor_selected_total"));
+    paymentColumn->addWidget(selectedTotal_);
+    auto* actions = new QHBoxLayout;
+    captureButton_ = button(tr("Capture payments"), QStringLiteral("debtor_capture"), CompanyButtonVariant::outlined);
+    actions->addWidget(captureButton_);
+    postButton_ = button(QString(), QStringLiteral("debtor_post"), CompanyButtonVariant::filled);
+    actions->addWidget(postButton_);
+    actions->addStretch(1);
+    paymentColumn->addLayout(actions);
+    paymentCard_ = new CompanyGlassCard(paymentContent, QMargins(24, 24, 24, 24));
+    paymentCard_->setObjectName(QStringLiteral("debtor_payment_card"));
+    column->addWidget(paymentCard_);
+
+    // 7. History.
+    auto* historyContent = new QWidget;
+    auto* historyLayout = new QVBoxLayout(historyContent);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* historyTitle = new QHBoxLayout;
+    historyTitle->addWidget(plainLabel(tr("Payment history"), CompanyTextStyle::titleLarge), 1);
+    refreshButton_ =
+        button(tr("Refresh invoices"), QStringLiteral("debtor_refresh_invoices"), CompanyButtonVariant::outlined);
+    historyTitle->addWidget(refreshButton_);
+    historyLayout->addLayout(historyTitle);
+    historyColumn_ = new QVBoxLayout;
+    historyColumn_->setSpacing(6);
+    historyLayout->addLayout(historyColumn_);
+    historyCard_ = new CompanyGlassCard(historyContent, QMargins(24, 24, 24, 24));
+    historyCard_->setObjectName(QStringLiteral("debtor_history_card"));
+    column->addWidget(historyCard_);
+
+    // 8. Progress.
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("debtor_progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    column->addWidget(progress_);
+    column->addStretch(1);
+
+    auto* workspace = new OperationsWorkspace(
+        tr("Debtor payments"),
+        tr("Select a debtor and allocate an online payment to one or more outstanding invoices."),
+        glyphIcon(Glyph::accountBalanceWalletOutlined, currentCompanyTheme().ink), body);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(workspace);
+
+    DebtorPaymentsController* controller = controller_;
+    const auto run = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+    connect(searchField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setSearchText);
+    connect(searchField_, &QLineEdit::returnPressed, this, [this, run] { run(controller_->search()); });
+    connect(searchButton_, &QPushButton::clicked, this, [this, run] { run(controller_->search()); });
+    connect(rateField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setRateText);
+    connect(codeField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setAuthorisationCode);
+    connect(selectAllButton_, &QPushButton::clicked, controller, &DebtorPaymentsController::selectAll);
+    connect(dateButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::pickDate);
+    connect(captureButton_, &QPushButton::clicked, this, [this, run] {
+        QPointer<DebtorPaymentsPage> self(this);
+        DebtorPaymentDialogs* dialogs = &dialogs_;
+        run(controller_->capture([self, dialogs](DebtorTenderRequest request) {
+            return dialogs->collectPayments(self.data(), std::move(request));
+        }));
+    });
+    connect(postButton_, &QPushButton::clicked, this,
+            [this, run] { run(controller_->post(reprintLabels(AppLocalizations::of()))); });
+    connect(retryLocalButton_, &QPushButton::clicked, this, [this, run] { run(controller_->retryLocalUpdates()); });
+    connect(printButton_, &QPushButton::clicked, this,
+            [this, run] { run(controller_->reprint(reprintLabels(AppLocalizations::of()))); });
+    connect(refreshButton_, &QPushButton::clicked, this, [this, run] { run(controller_->refreshInvoices()); });
+    connect(releaseButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::releaseHeld);
+    connect(controller, &DebtorPaymentsController::stateChanged, this, &DebtorPaymentsPage::render);
+    connect(controller, &DebtorPaymentsController::recoveryChanged, this, [this](bool pending) {
+        if (reportRecovery_) reportRecovery_(pending);
+    });
+    PageFocus::install(this, [this] { return searchField_; });
+    render(controller_->state());
+    run(controller_->start());
+}
+
+DebtorPaymentsPage::~DebtorPaymentsPage() = default;
+
+void DebtorPaymentsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) QCoro::connect(controller_->reloadConfiguration(), this, [] {});
+}
+
+void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
+{
+    searchField_->setEnabled(state.maySearch());
+    searchButton_->setEnabled(!state.busy);
+    onlineChip_->setText(state.online() ? tr("Online") : tr("Offline"));
+
+    failure_->setVisible(state.failure.has_value());
+    if (state.failure) failure_->setMessage(messageText(*state.failure));
+    notice_->setVisible(state.notice.has_value());
+    if (state.notice) notice_->setMessage(messageText(*state.notice));
+
+    outcomeRow_->setVisible(state.outcome.has_value());
+    const bool numbered = state.outcome && state.outcome->receipt.paymentNumber;
+    paymentNumber_->setVisible(numbered);
+    if (numbered) paymentNumber_->setText(*state.outcome->receipt.paymentNumber);
+    retryLocalButton_->setVisible(state.outcomeUnfinished());
+    retryLocalButton_->setEnabled(!state.busy);
+    printButton_->setVisible(numbered);
+    printButton_->setEnabled(!state.busy);
+
+    const bool releasable = state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty());
+    pendingNotice_->setVisible(releasable);
+    pendingNotice_->setMessage(
+        state.recovered()
+            ? tr("Card approvals of a debtor payment that ERP did not record were kept before the terminal "
+                 "restarted. Check the debtor's ERP payment history with a supervisor; a supervisor can release "
+                 "them, and the card charges are refunded on the card terminal first.")
+            : tr("The captured payment was refused. Retry the submission, or ask a supervisor to release it; card "
+                 "charges are refunded on the card terminal first."));
+    releaseButton_->setVisible(releasable);
+    releaseButton_->setEnabled(state.mayRelease());
+    heldDetails_->setVisible(releasable && !state.heldEvidence.isEmpty());
+    heldDetails_->setText(heldDetails(state.heldEvidence));
+
+    const bool empty = state.results.isEmpty() && !state.selected;
+    emptyState_->setVisible(empty);
+    results_->setVisible(!empty);
+    QList<OperationsTableRow> rows;
+    QPointer<DebtorPaymentsPage> self(this);
+    for (const LocalCustomer& result : state.results) {
+        OperationsTableRow row;
+        row.cells = {result.displayName,
+                     joinedNonEmpty({result.customerNo, debtorContactName(result)}, QStringLiteral(" · ")),
+                     screenMoney(result.balance)};
+        row.selected = state.selected && state.selected->id == result.id;
+        row.onSelect = [self, result] {
+            if (self) QCoro::connect(self->controller_->selectDebtor(result), self.data(), [] {});
+        };
+        rows.append(std::move(row));
+    }
+    results_->setRows(std::move(rows));
+    results_->setEnabled(state.maySelect());
+
+    paymentCard_->setVisible(state.selected.has_value());
+    historyCard_->setVisible(state.selected.has_value());
+    if (state.selected) {
+        const LocalCustomer& debtor = *state.selected;
+        customerHeading_->setText(
+            tr("Customer") + QStringLiteral(": ") +
+            joinedNonEmpty({debtor.displayName, debtorContactName(debtor)}, QStringLiteral(" · ")) +
+            QStringLiteral(" (") + debtor.customerNo + QStringLiteral(")"));
+    }
+    selectAllButton_->setEnabled(state.editable() && !state.invoices.isEmpty());
+    renderInvoices(state);
+    currencyChip_->setVisible(state.currency.has_value());
+    if (state.currency) currencyChip_->setText(state.currency->code);
+    showText(rateField_, state.rateText);
+    rateField_->setEnabled(state.editable());
+    dateButton_->setText(tr("Date") + QStringLiteral(": ") + formatPosDate(state.paymentDate));
+    dateButton_->setEnabled(!state.busy && !state.pendingCommand);
+    showText(codeField_, state.authorisationCode);
+    codeField_->setEnabled(state.editable());
+
+    capturedTitle_->setVisible(state.pendingCommand.has_value());
+    clearColumn(capturedColumn_);
+    if (state.pendingCommand) {
+        for (const LocalSalePayment& tender : state.pendingCommand->payments) {
+            auto* line = new QWidget;
+            line->setObjectName(QStringLiteral("debtor_captured_tender"));
+            auto* lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 0, 0, 0);
+            auto* texts = new QVBoxLayout;
+            texts->addWidget(plainLabel(tender.payType.description, CompanyTextStyle::bodyLarge));
+            if (!tender.reference.isEmpty())
+                texts->addWidget(plainLabel(tender.reference, CompanyTextStyle::bodyMedium));
+            lineRow->addLayout(texts, 1);
+            lineRow->addWidget(plainLabel(screenMoney(tender.amount), CompanyTextStyle::bodyLarge));
+            capturedColumn_->addWidget(line);
+        }
+    }
+    selectedTotal_->setValue(screenMoney(state.selectedTotal()));
+    captureButton_->setVisible(!state.pendingCommand);
+    captureButton_->setEnabled(state.mayCapture());
+    postButton_->setText(state.retriesSubmission() ? tr("Retry payment submission") : tr("Post debtor payment"));
+    postButton_->setEnabled(state.mayPost());
+
+    refreshButton_->setEnabled(!state.busy);
+    renderHistory(state);
+    progress_->setVisible(state.busy && !state.dialogOpen);
+}
+
+void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
+{
+    // The rows are made again only when the list changed, so that a tick keeps its focus.
+    if (state.invoices != shownInvoices_) {
+        clearColumn(invoiceColumn_);
+        invoiceChecks_.clear();
+        shownInvoices_ = state.invoices;
+        for (const DebtorInvoiceSummary& invoice : state.invoices) {
+            auto* check = new QCheckBox(invoice.invoiceNo + QStringLiteral("   ") + formatPosDate(invoice.invoiceDate) +
+                                        QStringLiteral("   ") + screenMoney(invoice.balance));
+            check->setObjectName(QStringLiteral("debtor_invoice_%1").arg(invoice.invoiceHeaderId));
+            const qint64 id = invoice.invoiceHeaderId;
+            connect(check, &QCheckBox::clicked, controller_, [this, id] { controller_->toggleInvoice(id); });
+            invoiceColumn_->addWidget(check, 0, Qt::AlignLeft);
+            invoiceChecks_.append(check);
+        }
+    }
+    const bool changeable = state.editable() && state.online();
+    for (qsizetype i = 0; i < invoiceChecks_.size(); ++i) {
+        QCheckBox* check = invoiceChecks_[i];
+        const QSignalBlocker quiet(check);
+        check->setChecked(state.selection.contains(shownInvoices_[i].invoiceHeaderId));
+        check->setEnabled(changeable);
+    }
+}
+
+void DebtorPaymentsPage::renderHistory(const DebtorPaymentsPageState& state)
+{
+    clearColumn(historyColumn_);
+    for (const DebtorPaymentHistoryItem& item : state.history) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("debtor_history_entry"));
+        auto* lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout;
+        QLabel* number = plainLabel(item.paymentNumber, CompanyTextStyle::bodyLarge);
+        number->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(number);
+        texts->addWidget(plainLabel(formatPosDate(item.postedAt) + QStringLiteral(" · ") + item.payMethods,
+                                    CompanyTextStyle::bodyMedium));
+        lineRow->addLayout(texts, 1);
+        lineRow->addWidget(plainLabel(screenMoney(item.totalPaid), CompanyTextStyle::bodyLarge));
+        historyColumn_->addWidget(line);
+    }
+}
+
+namespace {
+
+QCoro::Task<> askDate(QPointer<DebtorPaymentsPage> page, DebtorPaymentDialogs* dialogs, QDate current)
+{
+    const std::optional<QDate> day =
+        co_await dialogs->pickDate(page.data(), current, QDate(2000, 1, 1), QDate::currentDate());
+    if (!page || !day) co_return;
+    page->controller().setPaymentDate(*day);
+}
+
+QCoro::Task<> askAndRelease(QPointer<DebtorPaymentsPage> page, DebtorPaymentDialogs* dialogs,
+                            QList<PendingCardEvidence> held)
+{
+    const std::optional<QString> code = co_await dialogs->releaseHeld(page.data(), held);
+    if (!page || !code) co_return;
+    co_await page->controller().releaseHeld(*code);
+}
+
+} // namespace
+
+void DebtorPaymentsPage::pickDate()
+{
+    const DebtorPaymentsPageState& state = controller_->state();
+    if (state.busy || state.pendingCommand) return;
+    QCoro::connect(askDate(QPointer<DebtorPaymentsPage>(this), &dialogs_, state.paymentDate.date()), this, [] {});
+}
+
+void DebtorPaymentsPage::releaseHeld()
+{
+    if (!controller_->state().mayRelease()) return;
+    QCoro::connect(askAndRelease(QPointer<DebtorPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence),
+                   this, [] {});
+}
+
+} // namespace valtora

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "features/transactions/application/debtor_payments_controller.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace valtora {
+
+class CompanyGlassCard;
+class DebtorPaymentDialogs;
+class OperationsEmptyState;
+class OperationsMetric;
+class OperationsNotice;
+class OperationsTable;
+
+// The dashboard's Debtor payments section: find a debtor on the ERP, tick unpaid invoices, capture
+// the tenders and post the payment on account, then print its A4 receipt. It owns its controller,
+// starts it at once and renders every state the controller publishes.
+class DebtorPaymentsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The parts and the dialogs outlive the page; `reportRecovery` (may be empty) is told whether a
+    // debtor payment is unfinished.
+    DebtorPaymentsPage(DebtorPaymentsControllerParts parts, DebtorPaymentDialogs& dialogs,
+                       std::function<void(bool)> reportRecovery = {}, QWidget* parent = nullptr);
+    ~DebtorPaymentsPage() override;
+
+    DebtorPaymentsController& controller() const { return *controller_; }
+
+    // The message's text in the active language, the ERP's words on a second line.
+    static QString messageText(const DebtorPaymentsMessage& message);
+    // The held card approvals, one line each, in the active language.
+    static QString heldDetails(const QList<PendingCardEvidence>& held);
+    // "R " and the amount to 2 places in its shortest form, ".00" added to a whole amount.
+    static QString screenMoney(const Decimal& amount);
+
+protected:
+    // Shown again, the page takes what the synchronisations since brought.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render(const DebtorPaymentsPageState& state);
+    void renderInvoices(const DebtorPaymentsPageState& state);
+    void renderHistory(const DebtorPaymentsPageState& state);
+    void pickDate();
+    void releaseHeld();
+
+    DebtorPaymentsController* controller_;
+    DebtorPaymentDialogs& dialogs_;
+    std::function<void(bool)> reportRecovery_;
+
+    QLineEdit* searchField_;
+    QPushButton* searchButton_;
+    QPushButton* onlineChip_;
+    OperationsNotice* failure_;
+    OperationsNotice* notice_;
+    QWidget* outcomeRow_;
+    QPushButton* paymentNumber_;
+    QPushButton* retryLocalButton_;
+    QPushButton* printButton_;
+    OperationsNotice* pendingNotice_;
+    QPushButton* releaseButton_;
+    QLabel* heldDetails_;
+    OperationsEmptyState* emptyState_;
+    OperationsTable* results_;
+    CompanyGlassCard* paymentCard_;
+    QLabel* customerHeading_;
+    QPushButton* selectAllButton_;
+    QVBoxLayout* invoiceColumn_;
+    QList<QCheckBox*> invoiceChecks_;
+    QList<DebtorInvoiceSummary> shownInvoices_;
+    QPushButton* currencyChip_;
+    QLineEdit* rateField_;
+    QPushButton* dateButton_;
+    QLineEdit* codeField_;
+    QLabel* capturedTitle_;
+    QVBoxLayout* capturedColumn_;
+    OperationsMetric* selectedTotal_;
+    QPushButton* captureButton_;
+    QPushButton* postButton_;
+    CompanyGlassCard* historyCard_;
+    QPushButton* refreshButton_;
+    QVBoxLayout* historyColumn_;
+    QProgressBar* progress_;
+};
+
+} // namespace valtora

@@ -1,0 +1,134 @@
+#include "debtor_payments_bench.h"
+
+#include "erp-sim/store/erp_sim_invoices.h"
+#include "erp-sim/store/erp_sim_store.h"
+#include "support/decimal.h"
+
+#include <QMutexLocker>
+#include <QUuid>
+
+namespace valtora::test {
+
+using namespace erpsim;
+
+QCoro::Task<void> RecordingReprintPrinter::printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString>)
+{
+    if (fails) throw ReprintException(ReprintFailure::printing);
+    printed.append(jobs);
+    co_return;
+}
+
+LocalPayType DebtorPaymentsBench::cash()
+{
+    return LocalPayType{.id = 1, .code = QStringLiteral("CA"), .description = QStringLiteral("Cash"), .isCash = true};
+}
+
+LocalPayType DebtorPaymentsBench::card()
+{
+    return LocalPayType{.id = 2, .code = QStringLiteral("CC"), .description = QStringLiteral("Credit card")};
+}
+
+DebtorPaymentsBench::DebtorPaymentsBench()
+{
+    if (!terminalSim.listen()) throw std::runtime_error("card-terminal-sim did not listen");
+    terminal = std::make_unique<KavoCardPaymentTerminal>(terminalSim.port(), std::chrono::milliseconds(5000),
+                                                         std::chrono::milliseconds(5000));
+    repository = makeDebtorPaymentsRepository();
+}
+
+DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
+{
+    const DebtorPaymentCommand sample = flow.command();
+    return DebtorPaymentsControllerParts{
+        .workflow = *flow.workflow,
+        .salesRepository = *repository,
+        .syncStatus = flow.status,
+        .cardTerminal = *terminal,
+        .printer = printer,
+        .evidenceStore = evidence,
+        .terminal = sample.terminal,
+        .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+        .shift = sample.shift,
+        .transactionIdGenerator = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+        .now = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); },
+    };
+}
+
+DebtorTenderCapture DebtorPaymentsBench::collect()
+{
+    return [this](DebtorTenderRequest request) { return answer(std::move(request)); };
+}
+
+QCoro::Task<std::optional<QList<LocalSalePayment>>> DebtorPaymentsBench::answer(DebtorTenderRequest request)
+{
+    tenderRequests.append(request);
+    if (tenders.empty()) co_return std::nullopt;
+    const std::optional<QList<ScriptedTender>> next = tenders.front();
+    tenders.pop_front();
+    if (!next) co_return std::nullopt;
+    QList<LocalSalePayment> captured;
+    for (const ScriptedTender& scripted : *next) {
+        LocalSalePayment tender;
+        tender.payType = scripted.payType;
+        tender.amount = dec(scripted.amount);
+        if (scripted.card) {
+            const QString id = QStringLiteral("debtor-card-%1").arg(++cardIds_);
+            CardPaymentEvidence approval =
+                co_await terminal->purchase(tender.amount, *request.configuration.paymentTerminalHost, id);
+            if (!approval.approved()) continue;
+            tender.cardCaptureMode = CardCaptureMode::terminal;
+            tender.reference = approval.transactionId;
+            tender.cardEvidence = approval;
+            PendingCardEvidence kept;
+            kept.kind = PendingCardCommandKind::debtorPayment;
+            kept.commandUuid = request.commandUuid;
+            kept.terminalTransactionId = approval.transactionId;
+            kept.amount = tender.amount;
+            kept.reference = request.reference;
+            kept.shiftNo = request.shiftNo;
+            kept.terminalId = request.terminalId;
+            co_await evidence.keep(kept);
+        }
+        captured.append(tender);
+    }
+    co_return captured;
+}
+
+void DebtorPaymentsBench::addErpInvoice(qint64 id, const QString& invoiceNo, double balance)
+{
+    ErpSimStore& store = flow.f.wire.erp.store();
+    QMutexLocker lock(&store.mutex);
+    store.tables.put(invoicetables::header, QStringLiteral("extra-") + invoiceNo,
+                     {{QStringLiteral("id"), id},
+                      {QStringLiteral("invoice_no"), invoiceNo},
+                      {QStringLiteral("type"), QStringLiteral("DRS")},
+                      {QStringLiteral("date"), QStringLiteral("2026-12-10 10:00:00")},
+                      {QStringLiteral("branch_id"), qint64{SyncStoreFixture::branchId}},
+                      {QStringLiteral("customer_id"), DebtorPaymentFlow::debtorId},
+                      {QStringLiteral("total_at"), balance},
+                      {QStringLiteral("balance"), balance}});
+}
+
+void DebtorPaymentsBench::settleSaleElsewhere()
+{
+    ErpSimStore& store = flow.f.wire.erp.store();
+    QMutexLocker lock(&store.mutex);
+    for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header)) {
+        if (row.payload.value(QStringLiteral("invoice_no")).toString() !=
+            QString::fromStdString(DebtorPaymentFlow::saleNo))
+            continue;
+        QJsonObject settled = row.payload;
+        settled.insert(QStringLiteral("balance"), 0);
+        store.tables.put(invoicetables::header, row.guid, settled);
+    }
+}
+
+QStringList DebtorPaymentsBench::cardRefunds() const
+{
+    QStringList refunds;
+    for (const CardTerminalSimRequest& request : terminalSim.requests())
+        if (request.transactionType == QLatin1String("REFUND")) refunds.append(request.amount);
+    return refunds;
+}
+
+} // namespace valtora::test

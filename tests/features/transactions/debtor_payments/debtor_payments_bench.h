@@ -1,0 +1,78 @@
+#pragma once
+
+// What the debtor payments screen's tests stand on: the whole payment on account from real parts
+// against erp-sim (the debtor Thabo Nkosi, D000301, owing 115.00 on one sale), the real card terminal
+// client against card-terminal-sim, and in-memory stand-ins for the sales repository, the store of
+// pending card evidence and the reprint printer. The tender dialog's stand-in charges the card
+// tenders it is told to hand back on card-terminal-sim and keeps each approval under the request's
+// command, as the tender dialog does.
+
+#include "card_terminal_sim.h"
+#include "features/payments/debtor_payment_flow.h"
+#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "features/sales/domain/local_sales_repository.h"
+#include "features/transactions/application/debtor_payments_controller.h"
+#include "features/transactions/tender_doubles.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace valtora::test {
+
+// Records the jobs it is given; fails while `fails` is set.
+class RecordingReprintPrinter final : public ReprintSlipPrinter {
+public:
+    QList<ReprintJob> printed;
+    bool fails = false;
+    QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString>) override;
+};
+
+// One tender the dialog's stand-in hands back; a card is charged on card-terminal-sim first.
+struct ScriptedTender {
+    LocalPayType payType;
+    const char* amount = "0";
+    bool card = false;
+};
+
+// The sales repository in memory: the card terminal at 127.0.0.1, cash, card, "WAR" and "pch", and the
+// supervisor code "4826". (Made apart from the flow: the two fixtures cannot share a file.)
+std::unique_ptr<LocalSalesRepository> makeDebtorPaymentsRepository();
+
+class DebtorPaymentsBench {
+public:
+    DebtorPaymentsBench();
+
+    DebtorPaymentFlow flow;
+    std::unique_ptr<LocalSalesRepository> repository;
+    CardTerminalSim terminalSim;
+    std::unique_ptr<KavoCardPaymentTerminal> terminal;
+    RecordingCardEvidenceStore evidence;
+    RecordingReprintPrinter printer;
+
+    // The next answers of the tender dialog; none (or an empty queue) cancels it.
+    std::deque<std::optional<QList<ScriptedTender>>> tenders;
+    QList<DebtorTenderRequest> tenderRequests;
+
+    static LocalPayType cash();
+    static LocalPayType card();
+
+    DebtorPaymentsControllerParts parts();
+    DebtorTenderCapture collect();
+    // Another unpaid invoice of the debtor at erp-sim only (a capture may offer it; nothing posts it).
+    void addErpInvoice(qint64 id, const QString& invoiceNo, double balance);
+    // Another till settled the sale meanwhile: erp-sim refuses every payment of it from now on.
+    void settleSaleElsewhere();
+    // REFUND requests card-terminal-sim received, as "<amount>".
+    QStringList cardRefunds() const;
+
+private:
+    QCoro::Task<std::optional<QList<LocalSalePayment>>> answer(DebtorTenderRequest request);
+    int cardIds_ = 0;
+};
+
+} // namespace valtora::test

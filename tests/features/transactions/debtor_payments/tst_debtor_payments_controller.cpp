@@ -1,0 +1,493 @@
+// The debtor payments screen's state holder over the real payment on account against erp-sim and
+// the real card terminal client against card-terminal-sim: what the tender dialog is offered, what
+// capture refuses, a payment posted, printed and refreshed, and the states that keep the customer
+// from paying twice: a refusal that keeps the command, a lost answer, an accepted payment whose
+// local steps failed, a receipt that did not print, and card charges of a refused payment that a
+// supervisor releases only once the card terminal has given them back.
+
+#include "debtor_payments_bench.h"
+
+#include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/payments/erp_sim_debtor_payments.h"
+#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/payments/domain/debtor_payment_readiness.h"
+#include "features/sales/domain/local_sales_exception.h"
+#include "support/await.h"
+#include "support/decimal.h"
+
+#include <QLoggingCategory>
+#include <QtTest>
+
+#include <functional>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using namespace valtora::test;
+
+using Kind = DebtorPaymentsMessage::Kind;
+using ErrorFactory = std::function<std::exception_ptr()>;
+
+Q_DECLARE_METATYPE(ErrorFactory)
+Q_DECLARE_METATYPE(DebtorPaymentsMessage::Kind)
+Q_DECLARE_METATYPE(std::optional<DebtorPaymentsMessage::Kind>)
+
+namespace {
+
+template <typename E, typename... Args> ErrorFactory error(Args... args)
+{
+    return [=] { return std::make_exception_ptr(E(args...)); };
+}
+
+QList<ScriptedTender> cashOf(const char* amount)
+{
+    return {ScriptedTender{DebtorPaymentsBench::cash(), amount, false}};
+}
+
+QList<ScriptedTender> cardOf(const char* amount)
+{
+    return {ScriptedTender{DebtorPaymentsBench::card(), amount, true}};
+}
+
+} // namespace
+
+class TestDebtorPaymentsController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DebtorPaymentsBench> bench_;
+    std::unique_ptr<DebtorPaymentsController> controller_;
+    QList<bool> reported_;
+
+    DebtorPaymentsController& controller() { return *controller_; }
+    const DebtorPaymentsPageState& state() { return controller_->state(); }
+
+    void makeController()
+    {
+        controller_ = std::make_unique<DebtorPaymentsController>(bench_->parts());
+        connect(controller_.get(), &DebtorPaymentsController::recoveryChanged, this,
+                [this](bool pending) { reported_.append(pending); });
+        await(controller_->start());
+    }
+
+    void chooseNkosi()
+    {
+        controller().setSearchText(QStringLiteral("  Nkosi "));
+        await(controller().search());
+        QCOMPARE(state().results.size(), 1);
+        await(controller().selectDebtor(state().results.front()));
+        QVERIFY2(!state().failure, "selecting the debtor failed");
+        QCOMPARE(state().rateText, QStringLiteral("1"));
+    }
+
+    void capture(std::optional<QList<ScriptedTender>> tenders, const QString& code = QStringLiteral("4826"))
+    {
+        controller().setAuthorisationCode(code);
+        bench_->tenders.push_back(std::move(tenders));
+        await(controller().capture(bench_->collect()));
+    }
+
+    // The sale ticked and captured with `tenders`.
+    void captureSale(QList<ScriptedTender> tenders)
+    {
+        chooseNkosi();
+        controller().toggleInvoice(bench_->flow.saleHeaderId);
+        capture(std::move(tenders));
+        QVERIFY2(state().pendingCommand, "nothing was captured");
+    }
+
+    int payRequests() { return bench_->flow.payRequests(); }
+    QStringList purchaseAmounts() const
+    {
+        QStringList amounts;
+        for (const CardTerminalSimRequest& request : bench_->terminalSim.requests())
+            if (request.transactionType == QLatin1String("PURCHASE")) amounts.append(request.amount);
+        return amounts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral(
+            "valtora_pos.api.warning=false\nvaltora_pos.returns.warning=false\nvaltora_pos.returns.critical=false\n"
+            "valtora_pos.debtor_payments.warning=false\nvaltora_pos.debtor_payments.critical=false"));
+    }
+
+    void init()
+    {
+        bench_ = std::make_unique<DebtorPaymentsBench>();
+        reported_.clear();
+        makeController();
+    }
+
+    void cleanup()
+    {
+        controller_.reset();
+        bench_.reset();
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<ErrorFactory>("error");
+        QTest::addColumn<bool>("submitted");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("erpResponse");
+
+        const auto rejected = [](int status, const char* said) {
+            return error<DebtorPaymentRejectedException>(QString::fromLatin1(said), std::optional<int>(status));
+        };
+        QTest::newRow("401") << rejected(401, "") << true << Kind::erpAuthentication << QString();
+        QTest::newRow("403 with words") << rejected(403, " No grant ") << false << Kind::erpDenied
+                                        << QStringLiteral("No grant");
+        QTest::newRow("404") << rejected(404, "") << true << Kind::erpNotFound << QString();
+        QTest::newRow("503") << rejected(503, "down") << true << Kind::erpError << QStringLiteral("down");
+        QTest::newRow("422 submitted") << rejected(422, "Invoice paid.") << true << Kind::erpRejected
+                                       << QStringLiteral("Invoice paid.");
+        QTest::newRow("422 before submission")
+            << rejected(422, "Invoice paid.") << false << Kind::captureFailed << QStringLiteral("Invoice paid.");
+        QTest::newRow("shift closed") << error<DebtorPaymentNotReadyException>(
+                                             DebtorPaymentReadinessFailure::shiftClosed)
+                                      << true << Kind::shiftClosed << QString();
+        QTest::newRow("terminal disabled")
+            << error<DebtorPaymentNotReadyException>(DebtorPaymentReadinessFailure::terminalDisabled) << true
+            << Kind::terminalDisabled << QString();
+        QTest::newRow("unsynced work") << error<DebtorPaymentNotReadyException>(
+                                              DebtorPaymentReadinessFailure::unsyncedWork)
+                                       << true << Kind::unsyncedWork << QString();
+        QTest::newRow("invalid payment") << error<InvalidDebtorPaymentException>() << true << Kind::invalidPayment
+                                         << QString();
+        QTest::newRow("offline") << error<DebtorPaymentRequiresOnlineException>() << true << Kind::requiresOnline
+                                 << QString();
+        QTest::newRow("supervisor refused")
+            << error<InvalidSalesAuthoriserException>() << true << Kind::authorisationFailed << QString();
+        QTest::newRow("anything else") << ErrorFactory([] { return std::make_exception_ptr(std::runtime_error("x")); })
+                                       << true << Kind::captureFailed << QString();
+    }
+
+    void failureTexts()
+    {
+        QFETCH(ErrorFactory, error);
+        QFETCH(bool, submitted);
+        QFETCH(Kind, kind);
+        QFETCH(QString, erpResponse);
+        QCOMPARE(debtorPaymentFailureMessage(error(), Kind::captureFailed, submitted),
+                 (DebtorPaymentsMessage{kind, erpResponse}));
+    }
+
+    void payTypesOfferedByInvoicesTicked_data()
+    {
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("one invoice") << 1 << QStringList{"CA", "CC", "WAR", "pch"};
+        QTest::newRow("two invoices") << 2 << QStringList{"CA", "CC"};
+    }
+
+    // A cancelled dialog leaves nothing behind.
+    void payTypesOfferedByInvoicesTicked()
+    {
+        QFETCH(int, ticked);
+        QFETCH(QStringList, offered);
+        bench_->addErpInvoice(9002, QStringLiteral("INV0302-000018"), 20);
+        chooseNkosi();
+        QCOMPARE(state().invoices.size(), 2);
+        for (int i = 0; i < ticked; ++i)
+            controller().toggleInvoice(state().invoices[i].invoiceHeaderId);
+        capture(std::nullopt);
+
+        QCOMPARE(bench_->tenderRequests.size(), 1);
+        QStringList codes;
+        for (const LocalPayType& payType : bench_->tenderRequests.front().payTypes)
+            codes.append(payType.code);
+        QCOMPARE(codes, offered);
+        QCOMPARE(bench_->tenderRequests.front().due, state().selectedTotal());
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(!state().failure);
+        QVERIFY(!state().busy);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    void captureRefusals_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<std::optional<Kind>>("refusal");
+        QTest::addColumn<QString>("usedRate");
+        QTest::newRow("blank code") << QStringLiteral("   ") << QStringLiteral("1") << std::optional(Kind::emptyCode)
+                                    << QString();
+        QTest::newRow("rate 0") << QStringLiteral("4826") << QStringLiteral("0") << std::optional(Kind::invalidRate)
+                                << QString();
+        QTest::newRow("negative rate") << QStringLiteral("4826") << QStringLiteral("-1.5")
+                                       << std::optional(Kind::invalidRate) << QString();
+        QTest::newRow("no number") << QStringLiteral("4826") << QStringLiteral("one")
+                                   << std::optional(Kind::invalidRate) << QString();
+        QTest::newRow("six places") << QStringLiteral("4826") << QStringLiteral(" 1.23456789 ") << std::optional<Kind>()
+                                    << QStringLiteral("1.234568");
+        // The ERP answers a code without the grant with 403.
+        QTest::newRow("code not granted")
+            << QStringLiteral("0000") << QStringLiteral("1") << std::optional(Kind::erpDenied) << QString();
+    }
+
+    void captureRefusals()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, rate);
+        QFETCH(std::optional<Kind>, refusal);
+        QFETCH(QString, usedRate);
+        chooseNkosi();
+        controller().toggleInvoice(bench_->flow.saleHeaderId);
+        controller().setRateText(rate);
+        capture(cashOf("115"), code);
+
+        if (refusal) {
+            QVERIFY(state().failure);
+            QCOMPARE(state().failure->kind, *refusal);
+            QVERIFY2(!state().pendingCommand, "a refused capture kept a command");
+            QVERIFY2(bench_->tenderRequests.isEmpty(), "the tender dialog opened after a refusal");
+        } else {
+            QVERIFY(!state().failure);
+            QVERIFY(state().pendingCommand);
+            QCOMPARE(state().pendingCommand->rate, dec(usedRate.toLatin1().constData()));
+            QCOMPARE(state().pendingCommand->authorisationCode, code.trimmed());
+        }
+    }
+
+    void selectAllTicksEveryInvoiceOrNone()
+    {
+        bench_->addErpInvoice(9002, QStringLiteral("INV0302-000018"), 20.5);
+        chooseNkosi();
+        const QSet<qint64> all{state().invoices[0].invoiceHeaderId, state().invoices[1].invoiceHeaderId};
+        controller().toggleInvoice(state().invoices[0].invoiceHeaderId);
+        controller().selectAll();
+        QCOMPARE(state().selection, all);
+        QCOMPARE(state().selectedTotal(), dec("135.5"));
+        controller().selectAll();
+        QVERIFY(state().selection.isEmpty());
+    }
+
+    // A card and cash: allocated, the card's approval forgotten, the A4 original printed, the debtor's
+    // balance the ERP's new one; a reprint is a copy of the ERP's receipt.
+    void postedPaymentIsAllocatedPrintedAndRefreshed()
+    {
+        captureSale({ScriptedTender{DebtorPaymentsBench::cash(), "100", false},
+                     ScriptedTender{DebtorPaymentsBench::card(), "15", true}});
+        QCOMPARE(bench_->evidence.kept.size(), 1);
+        QCOMPARE(reported_.last(), true);
+
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(!state().failure, "the post failed");
+        QVERIFY(state().outcomeComplete());
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}}));
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(state().authorisationCode.isEmpty());
+        QVERIFY2(bench_->evidence.kept.isEmpty(), "the recorded payment's card approval is still pending");
+        QCOMPARE(bench_->printer.printed.size(), 1);
+        const ReprintJob original = bench_->printer.printed.front();
+        QCOMPARE(original.kind, ReprintKind::debtorPayment);
+        QCOMPARE(original.format, ReprintFormat::a4);
+        QVERIFY(!original.isCopy);
+        QCOMPARE(original.payload, state().outcome->receipt.toJson());
+        QVERIFY2(state().invoices.isEmpty(), "the paid sale is still listed");
+        QCOMPARE(state().selected->balance, dec("0"));
+        QCOMPARE(state().results.front().balance, dec("0"));
+        QCOMPARE(state().history.size(), 1);
+        QCOMPARE(reported_.last(), false);
+        QCOMPARE(payRequests(), 1);
+
+        await(controller().reprint(ReprintLabels{}));
+        QCOMPARE(bench_->printer.printed.size(), 2);
+        QVERIFY(bench_->printer.printed.last().isCopy);
+        QCOMPARE(bench_->printer.printed.last().payload, original.payload);
+        QCOMPARE(payRequests(), 1);
+    }
+
+    // The ERP refused once: the command stays with its key, the button resends it, and the ERP's
+    // ledger holds the payment once.
+    void refusedPostIsResentUnderTheSameKey()
+    {
+        captureSale(cashOf("115"));
+        const QString key = state().pendingCommand->transactionUuid;
+        bench_->flow.f.wire.erp.faults().push(
+            Method::Post, HttpDebtorPaymentGateway::payPath,
+            ErpSimFault::respond(ErpSimResponse::error(422, QString(), QStringLiteral("Invoice balance changed."))));
+
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(state().failure,
+                 (DebtorPaymentsMessage{Kind::erpRejected, QStringLiteral("Invoice balance changed.")}));
+        QVERIFY(state().pendingCommand);
+        QVERIFY(state().retriesSubmission());
+        QVERIFY(state().mayPost());
+        QCOMPARE(reported_.last(), true);
+
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(!state().failure, "the retry failed");
+        QVERIFY(state().outcomeComplete());
+        QCOMPARE(payRequests(), 2);
+        const auto posted = bench_->flow.f.wire.erp.debtorPayments().posted(key);
+        QVERIFY2(posted, "the retry did not carry the captured command's key");
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    // The answer was lost: nothing can be captured or posted again, the dashboard is not held, and
+    // the card charge is not offered for release (the ERP may hold the payment).
+    void lostAnswerLocksCaptureAndPosting()
+    {
+        captureSale(cardOf("115"));
+        bench_->flow.f.wire.erp.faults().push(Method::Post, HttpDebtorPaymentGateway::payPath,
+                                              ErpSimFault::commitThenDrop());
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().outcomeUnknown);
+        QCOMPARE(state().failure->kind, Kind::outcomeUnknown);
+        QVERIFY(!state().mayPost());
+        QVERIFY(!state().mayRelease());
+        QVERIFY(!state().recoveryPending());
+        QCOMPARE(reported_.last(), false);
+
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(payRequests(), 1);
+        QVERIFY2(bench_->cardRefunds().isEmpty(), "a card charge was refunded after a lost answer");
+        QCOMPARE(bench_->evidence.kept.size(), 1);
+
+        // The debtor may still be looked at; capture stays refused.
+        await(controller().refreshInvoices());
+        QVERIFY(state().selected);
+        QVERIFY(!state().mayCapture());
+        capture(cashOf("1"));
+        QVERIFY(bench_->tenderRequests.size() == 1);
+    }
+
+    void localSaveFailureIsRetriedWithoutSendingAgain()
+    {
+        captureSale(cashOf("115"));
+        bench_->flow.store->failures = 1;
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().outcomeUnfinished());
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::notSavedLocally, {}}));
+        QVERIFY(!state().mayPost());
+        QVERIFY(!state().mayCapture());
+        QCOMPARE(reported_.last(), true);
+
+        await(controller().retryLocalUpdates());
+        QVERIFY(state().outcomeComplete());
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}}));
+        QCOMPARE(payRequests(), 1);
+        QCOMPARE(bench_->flow.localPayments().size(), 1);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    void receiptThatDidNotPrintLeavesThePaymentPosted()
+    {
+        captureSale(cashOf("115"));
+        bench_->printer.fails = true;
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(state().failure, (DebtorPaymentsMessage{Kind::printFailed, {}}));
+        QVERIFY(state().outcomeComplete());
+        QVERIFY(state().mayReprint());
+        QCOMPARE(reported_.last(), false);
+
+        bench_->printer.fails = false;
+        await(controller().reprint(ReprintLabels{}));
+        QVERIFY(!state().failure);
+        QCOMPARE(bench_->printer.printed.size(), 1);
+        QVERIFY(bench_->printer.printed.front().isCopy);
+        QCOMPARE(payRequests(), 1);
+    }
+
+    // The card was charged, the ERP refuses the payment for good: a supervisor releases it, the
+    // charge is refunded once on the card terminal first, and only then is the approval forgotten.
+    void refusedCardPaymentIsReleasedAfterItsRefund_data()
+    {
+        QTest::addColumn<bool>("byTheErp");
+        QTest::addColumn<Kind>("refusal");
+        QTest::newRow("the ERP refuses for good") << true << Kind::erpRejected;
+        // Refused before anything was sent: the terminal may no longer take payments on account.
+        QTest::newRow("the terminal is not ready") << false << Kind::terminalDisabled;
+    }
+
+    void refusedCardPaymentIsReleasedAfterItsRefund()
+    {
+        QFETCH(bool, byTheErp);
+        QFETCH(Kind, refusal);
+        captureSale(cardOf("115"));
+        QCOMPARE(bench_->evidence.kept.size(), 1);
+        if (byTheErp)
+            bench_->settleSaleElsewhere();
+        else
+            bench_->flow.f.db.exec("UPDATE branch_terminal SET use_debtor = 0 WHERE id = 7");
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(state().failure->kind, refusal);
+        QCOMPARE(payRequests(), byTheErp ? 1 : 0);
+        QVERIFY(state().mayRelease());
+        QCOMPARE(state().heldEvidence.size(), 1);
+        QCOMPARE(reported_.last(), true);
+
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("0000"))), false);
+        QCOMPARE(state().failure->kind, Kind::releaseCodeRefused);
+        QVERIFY(bench_->cardRefunds().isEmpty());
+
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QCOMPARE(bench_->cardRefunds(), purchaseAmounts());
+        QCOMPARE(bench_->cardRefunds().size(), 1);
+        QVERIFY2(bench_->evidence.kept.isEmpty(), "the released approval is still pending");
+        QVERIFY(!state().pendingCommand);
+        QCOMPARE(state().notice->kind, Kind::released);
+        QCOMPARE(reported_.last(), false);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 0);
+    }
+
+    // Refused cash needs no card terminal: the supervisor's release alone ends it, so that the
+    // dashboard is not held for good.
+    void refusedCashPaymentIsReleasedWithoutTheCardTerminal()
+    {
+        captureSale(cashOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().mayRelease());
+        QVERIFY(state().heldEvidence.isEmpty());
+        QCOMPARE(reported_.last(), true);
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(bench_->terminalSim.requests().isEmpty());
+        QCOMPARE(reported_.last(), false);
+    }
+
+    void declinedRefundReleasesNothing()
+    {
+        captureSale(cardOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::declined());
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(state().failure->kind, Kind::chargeRefundRefused);
+        QVERIFY(state().pendingCommand);
+        QCOMPARE(bench_->evidence.kept.size(), 1);
+        QCOMPARE(reported_.last(), true);
+    }
+
+    // A restart after the refusal: the approval kept in the store opens the page pending; released,
+    // its charge is refunded once.
+    void cardApprovalLeftBehindOpensPendingAfterARestart()
+    {
+        captureSale(cardOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        reported_.clear();
+        controller_.reset();
+
+        makeController();
+        QVERIFY(state().recovered());
+        QCOMPARE(reported_, QList<bool>{true});
+        QCOMPARE(state().heldEvidence.size(), 1);
+        QVERIFY(state().mayRelease());
+        chooseNkosi();
+        QVERIFY(!state().mayCapture());
+
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QCOMPARE(bench_->cardRefunds(), purchaseAmounts());
+        QVERIFY(bench_->evidence.kept.isEmpty());
+        QVERIFY(!state().recovered());
+        QCOMPARE(reported_.last(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDebtorPaymentsController)
+#include "tst_debtor_payments_controller.moc"
