@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <stdexcept>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -134,9 +135,11 @@ public:
     }
     QCoro::Task<> release(QString uuid) override
     {
+        if (releaseFails) throw std::runtime_error("the recovery database is locked");
         held.removeIf([&uuid](const PendingCardEvidence& e) { return e.commandUuid == uuid; });
         co_return;
     }
+    bool releaseFails = false;
 };
 
 LocalSalePayment terminalCard(const char* amount)
@@ -686,6 +689,43 @@ private slots:
         QCOMPARE(QString::fromStdString(conn_->lastBody(Method::Post, routes::laybyRefund).dump()).contains(reference),
                  true);
         QVERIFY(evidence_.held.isEmpty());
+        QCOMPARE(reported_.last(), false);
+    }
+
+    // The ERP holds the command once it answered; evidence that stays behind is only read again.
+    void aCommandTheErpTookStandsWhenItsEvidenceCannotBeReleased_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::newRow("instalment") << false;
+        QTest::newRow("refund") << true;
+    }
+
+    void aCommandTheErpTookStandsWhenItsEvidenceCannotBeReleased()
+    {
+        QFETCH(bool, refund);
+        repository_.payTypes = {card(), cash()};
+        showPage();
+        searchAndSelect();
+        const QLatin1StringView route = refund ? routes::laybyRefund : routes::laybyPayment;
+        conn_->erp.faults().push(Method::Post, route, ErpSimFault::respond(400));
+        if (refund) {
+            dialogs_.codes = {QStringLiteral("4826")};
+            dialogs_.typeAnswers = {true};
+            dialogs_.cardRefunds = {RefundCaptureAnswer{2, dec("500"), QString(), CardCaptureMode::terminal}};
+            click(QStringLiteral("layby_refund"));
+        } else {
+            dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+            click(QStringLiteral("layby_receive_payment"));
+        }
+        QCOMPARE(evidence_.held.size(), 1);
+
+        evidence_.releaseFails = true;
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(posts(route), 2);
+        QVERIFY2(!state().failure, "the ERP took the command, yet the page shows a failure");
+        QVERIFY(state().notice);
+        QVERIFY(!state().pendingRefundCommand);
+        QVERIFY(!state().pendingPaymentCommand);
         QCOMPARE(reported_.last(), false);
     }
 
