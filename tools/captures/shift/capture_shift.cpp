@@ -5,7 +5,9 @@
 #include "captures/capture_session.h"
 
 #include "features/shift/controller/shift_management_fakes.h"
+#include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/view/local_shift_management_page.h"
+#include "till/signed_in_session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,8 +77,9 @@ int main(int argc, char** argv)
         ShiftManagementWorld world;
         fill(world);
         const SignedInSession signedIn{.terminal = shiftTerminal(), .employee = shiftCashier(), .shift = openShift()};
-        LocalShiftManagementPage page(
-            signedIn, [] {}, ShiftManagementServices{world.repository, world.workflow, world.printer});
+        LocalShiftManagementPage page(std::make_unique<ShiftManagementController>(
+            world.repository, signedIn.terminal, signedIn.employee, world.workflow, [] {}, signedIn.shift,
+            shiftSlipLabels(), world.printer));
         settle();
         session.save(page, size, QStringLiteral("shift_overview"));
 
