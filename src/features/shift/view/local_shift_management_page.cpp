@@ -5,9 +5,10 @@
 #include "features/shift/view/shift_payout_section.h"
 #include "features/shift/view/shift_reconciliation_section.h"
 #include "features/shift/view/shift_view_parts.h"
+#include "ui/glyphs/glyph.h"
+#include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/company_scroll_column.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QButtonGroup>
@@ -32,7 +33,6 @@ using shift_view::dateText;
 
 namespace {
 
-constexpr int maxPageWidth = 1180;
 constexpr int messageMilliseconds = 6000;
 constexpr int sectionFadeMilliseconds = 260;
 
@@ -87,24 +87,8 @@ LocalShiftManagementPage::LocalShiftManagementPage(std::unique_ptr<ShiftManageme
     setObjectName(QStringLiteral("shift_management_page"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-
-    auto* heading = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(plainLabel(tr("Shift management"), CompanyTextStyle::headlineMedium, LabelWrap::words));
-    titles->addWidget(plainLabel(tr("Manage the active shift, payouts, reconciliation, and shift close."),
-                                 CompanyTextStyle::bodyLarge, LabelWrap::words));
-    heading->addLayout(titles, 1);
-    const QColor success = currentCompanyTheme().tokens.success;
-    auto* badge = new QLabel(QStringLiteral("● ") + tr("OPEN SHIFT"));
-    badge->setObjectName(QStringLiteral("open_shift_badge"));
-    badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 30); border-radius: 12px; "
-                                        "padding: 4px 12px; font-weight: bold;")
-                             .arg(success.name())
-                             .arg(success.red())
-                             .arg(success.green())
-                             .arg(success.blue()));
-    heading->addWidget(badge, 0, Qt::AlignTop);
-    column->addLayout(heading);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
 
     busy_ = new QProgressBar;
     busy_->setObjectName(QStringLiteral("shift_busy"));
@@ -129,6 +113,16 @@ LocalShiftManagementPage::LocalShiftManagementPage(std::unique_ptr<ShiftManageme
         identity->addWidget(value, 1, i);
         identity_.append(value);
     }
+    const QColor success = currentCompanyTheme().tokens.success;
+    auto* badge = new QLabel(QStringLiteral("● ") + tr("OPEN SHIFT"));
+    badge->setObjectName(QStringLiteral("open_shift_badge"));
+    badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 30); border-radius: 12px; "
+                                        "padding: 4px 12px; font-weight: bold;")
+                             .arg(success.name())
+                             .arg(success.red())
+                             .arg(success.green())
+                             .arg(success.blue()));
+    identity->addWidget(badge, 0, int(captions.size()), 2, 1, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(identityCard);
 
     auto* chips = new QHBoxLayout;
@@ -155,11 +149,12 @@ LocalShiftManagementPage::LocalShiftManagementPage(std::unique_ptr<ShiftManageme
     column->addLayout(sectionHost_);
     column->addStretch(1);
 
+    auto* workspace = new OperationsWorkspace(
+        tr("Shift management"), tr("Manage the active shift, payouts, reconciliation, and shift close."),
+        glyphIcon(Glyph::workHistoryOutlined, currentCompanyTheme().tokens.bronze), content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new CompanyScrollColumn(content, maxPageWidth);
-    scroll->placeChildAtTop();
-    outer->addWidget(scroll);
+    outer->addWidget(workspace);
 
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("shift_message"));

@@ -1,6 +1,8 @@
 #include "features/shift/view/shift_close_section.h"
 
 #include "features/shift/view/shift_view_parts.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/field_width.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QCoreApplication>
@@ -19,7 +21,10 @@ using namespace shift_view;
 ShiftCloseSection::ShiftCloseSection(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("shift_close"));
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
         plainLabel(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Close the active shift"),
@@ -47,14 +52,17 @@ ShiftCloseSection::ShiftCloseSection(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < fields.size(); ++i) {
         grid->addWidget(plainLabel(fields[i].second, CompanyTextStyle::labelLarge, LabelWrap::words), i, 0);
         auto* field = amountField(fields[i].first, QStringLiteral("0.00"));
+        fitFieldToText(*field, 12);
         fields_.append(field);
-        grid->addWidget(field, i, 1);
+        grid->addWidget(field, i, 1, Qt::AlignLeft);
     }
+    grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     close_ = new QPushButton(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Close shift"));
     close_->setProperty("companyVariant", QStringLiteral("filled"));
     close_->setObjectName(QStringLiteral("close_shift"));
     layout->addWidget(close_, 0, Qt::AlignLeft);
+    outer->addWidget(new CompanyGlassCard(body, cardPadding()));
     connect(close_, &QPushButton::clicked, this, &ShiftCloseSection::closeRequested);
 }
 

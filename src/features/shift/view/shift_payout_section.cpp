@@ -1,6 +1,8 @@
 #include "features/shift/view/shift_payout_section.h"
 
 #include "features/shift/view/shift_view_parts.h"
+#include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/field_width.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
@@ -21,7 +23,10 @@ using namespace shift_view;
 ShiftPayoutSection::ShiftPayoutSection(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("shift_payout"));
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
         plainLabel(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Payouts for this shift"),
@@ -49,10 +54,17 @@ ShiftPayoutSection::ShiftPayoutSection(QWidget* parent) : QWidget(parent)
         {QCoreApplication::translate("valtora::LocalShiftManagementPage", "Reference"), reference_},
         {QCoreApplication::translate("valtora::LocalShiftManagementPage", "Supplier / reason"), supplier_},
         {QCoreApplication::translate("valtora::LocalShiftManagementPage", "Authoriser code"), authoriser_}};
+    // Each field as wide as what it holds: a code or an amount is short, a reason can be a sentence.
+    fitFieldToText(*type_, 0);
+    fitFieldToText(*amount_, 12);
+    fitFieldToText(*reference_, 24);
+    fitFieldToText(*supplier_, 36);
+    fitFieldToText(*authoriser_, 12);
     for (int i = 0; i < rows.size(); ++i) {
         grid->addWidget(plainLabel(rows[i].first, CompanyTextStyle::labelLarge, LabelWrap::words), i, 0);
-        grid->addWidget(rows[i].second, i, 1);
+        grid->addWidget(rows[i].second, i, 1, Qt::AlignLeft);
     }
+    grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addWidget(plainLabel(
         QCoreApplication::translate("valtora::LocalShiftManagementPage",
@@ -67,6 +79,7 @@ ShiftPayoutSection::ShiftPayoutSection(QWidget* parent) : QWidget(parent)
     actions->addWidget(save_);
     actions->addWidget(summary_, 1);
     layout->addLayout(actions);
+    outer->addWidget(new CompanyGlassCard(body, cardPadding()));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     // Enter in any of the form's fields saves the payout, as the button does.
     for (QLineEdit* field : {amount_, reference_, supplier_, authoriser_})

@@ -3,6 +3,7 @@
 #include "features/shift/view/shift_view_parts.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/field_width.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
@@ -25,7 +26,10 @@ ShiftReconciliationSection::ShiftReconciliationSection(const ShiftManagementStat
     : QWidget(parent), state_(state)
 {
     setObjectName(QStringLiteral("shift_reconciliation"));
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
         plainLabel(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Closed-shift reconciliation"),
@@ -40,8 +44,10 @@ ShiftReconciliationSection::ShiftReconciliationSection(const ShiftManagementStat
                       QCoreApplication::translate("valtora::LocalShiftManagementPage", "Authoriser code"));
     load_ = new QPushButton(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Load closed shifts"));
     load_->setObjectName(QStringLiteral("load_closed_shifts"));
-    codeRow->addWidget(code_, 1);
+    fitFieldToText(*code_, 12);
+    codeRow->addWidget(code_);
     codeRow->addWidget(load_);
+    codeRow->addStretch(1);
     layout->addLayout(codeRow);
 
     selectorRow_ = new QWidget;
@@ -52,12 +58,15 @@ ShiftReconciliationSection::ShiftReconciliationSection(const ShiftManagementStat
                    CompanyTextStyle::labelLarge, LabelWrap::words));
     selector_ = new QComboBox;
     selector_->setObjectName(QStringLiteral("closed_shift_selector"));
+    // As wide as the closed shift it names (number, end and difference), not as the window.
+    selector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     generate_ =
         new QPushButton(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Generate reconciliation"));
     generate_->setProperty("companyVariant", QStringLiteral("filled"));
     generate_->setObjectName(QStringLiteral("generate_reconciliation"));
-    selectorLayout->addWidget(selector_, 1);
+    selectorLayout->addWidget(selector_);
     selectorLayout->addWidget(generate_);
+    selectorLayout->addStretch(1);
     layout->addWidget(selectorRow_);
 
     empty_ = plainLabel(QCoreApplication::translate("valtora::LocalShiftManagementPage",
@@ -65,8 +74,9 @@ ShiftReconciliationSection::ShiftReconciliationSection(const ShiftManagementStat
                         CompanyTextStyle::bodyMedium, LabelWrap::words);
     empty_->setObjectName(QStringLiteral("no_closed_shifts"));
     layout->addWidget(empty_);
+    outer->addWidget(new CompanyGlassCard(body, cardPadding()));
     reportHost_ = new QVBoxLayout;
-    layout->addLayout(reportHost_);
+    outer->addLayout(reportHost_);
 
     connect(load_, &QPushButton::clicked, this, [this] { emit loadRequested(code_->text()); });
     connect(code_, &QLineEdit::textChanged, this, [this] { render(state_); });
