@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the shift management page and its sections share: how money, dates and payout counts are
+// What the shift management page and its sections share: how money, dates and payout counts are
 // written, how a typed amount is read, and the small controls every section builds.
 
 #include "core/support/decimal.h"
