@@ -8,12 +8,15 @@
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/shift/application/shift_close_workflow.h"
+#include "features/shift/application/shift_management_controller.h"
 #include "features/shift/data/online/file_pending_shift_closes.h"
 #include "features/shift/data/online/http_online_shift_gateway.h"
 #include "features/shift/data/slips/native_pdf_shift_slip_printer.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
+#include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/view/local_shift_management_page.h"
 #include "features/sync/application/sync_engine.h"
+#include "till/signed_in_session.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -119,9 +122,11 @@ DashboardPageFactory ShiftManagementServicesHolder::pageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
         ensureMade();
-        return new LocalShiftManagementPage(
-            context.accessState.signedIn().value(), context.logout,
-            ShiftManagementServices{*resources_.shiftRepository, *workflow_, *slipPrinter_});
+        // A controller for each visit, closed with its page: the page shows the signed-in shift.
+        const SignedInSession session = context.accessState.signedIn().value();
+        return new LocalShiftManagementPage(std::make_unique<ShiftManagementController>(
+            *resources_.shiftRepository, session.terminal, session.employee, *workflow_, context.logout,
+            session.shift, shiftSlipLabels(), *slipPrinter_));
     };
 }
 

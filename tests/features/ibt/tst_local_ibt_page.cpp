@@ -7,6 +7,8 @@
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/sync/sync_state.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
+#include "features/ibt/view/ibt_failure_text.h"
+#include "features/ibt/view/ibt_view_parts.h"
 #include "features/ibt/view/local_ibt_page.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
@@ -290,9 +292,9 @@ private slots:
         QFETCH(std::exception_ptr, failure);
         QFETCH(QString, english);
         QFETCH(QString, spanish);
-        QCOMPARE(LocalIbtPage::errorText(failure), english);
+        QCOMPARE(ibtFailureText(ibtFailureOf(failure)), english);
         installAppLocalization(QLocale(QLocale::Spanish));
-        QCOMPARE(LocalIbtPage::errorText(failure), spanish);
+        QCOMPARE(ibtFailureText(ibtFailureOf(failure)), spanish);
     }
 
     void refreshIsOffWhileLoadingOrBusy()
@@ -666,7 +668,8 @@ private slots:
 
         page.selectTab(tab);
         QTRY_LONG(!page.state().pendingLoading);
-        QVERIFY2(!page.state().pendingError, qPrintable(page.state().pendingError.value_or(QString())));
+        QVERIFY2(!page.state().pendingFailure,
+                 qPrintable(page.state().pendingFailure ? ibtFailureText(*page.state().pendingFailure) : QString()));
         QPushButton* button = nullptr;
         QTRY_LONG((button = wire.find<QPushButton>(lastButton)) && button->isVisible());
         auto* table = wire.find<OperationsTable>(tableName);

@@ -1,6 +1,7 @@
 // The print barcodes page: empty once the settings have loaded, with a queue of three products (one
 // on promotion, one with every detail, one with a long description), and after a print, in English
-// and Spanish. The page runs over the tests' stand-ins, so no database or printer is needed.
+// and Spanish at 1280 and 800 px wide. The page runs over the tests' stand-ins, so no database or
+// printer is needed.
 
 #include "captures/capture_session.h"
 
@@ -46,13 +47,21 @@ void scan(PrintBarcodesPage& page, const QString& ean)
     settle();
 }
 
+// The page at each size, named "<name>_<width>x<height>".
+void saveAtEverySize(capture::CaptureSession& session, QWidget& page, const QList<QSize>& sizes, const QString& name)
+{
+    for (const QSize& size : sizes)
+        session.save(page, size, name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     capture::CaptureSession session;
-    const QSize size(1280, 1000);
+    // The widest and the narrowest dashboards: the forms keep their fields as wide as what they hold.
+    const QList<QSize> sizes{QSize(1280, 1000), QSize(800, 1000)};
     for (const QString& language : capture::CaptureSession::languages()) {
         session.useLanguage(language);
         FakeBarcodeRepository repository;
@@ -61,24 +70,25 @@ int main(int argc, char** argv)
         PrintBarcodesPage page(TerminalRegistration{20, 10, QStringLiteral("Main Street"), 2},
                                BarcodePrintingServices{repository, printer});
         settle();
-        session.save(page, size, QStringLiteral("print_barcodes_empty"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("print_barcodes_empty"));
 
         scan(page, QStringLiteral("6001000000011"));
         scan(page, QStringLiteral("6001000000011"));
         scan(page, QStringLiteral("6001000000028"));
         scan(page, QStringLiteral("6001000000035"));
         page.findChild<QComboBox*>(QStringLiteral("barcode_price_mode"))->setCurrentIndex(0);
-        session.save(page, size, QStringLiteral("print_barcodes_queued"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("print_barcodes_queued"));
 
         page.findChild<QPushButton*>(QStringLiteral("barcode_print"))->click();
         settle();
         if (auto* dialog = page.findChild<SupervisorCodeDialog*>()) {
             session.save(*dialog, QSize(520, 260), QStringLiteral("print_barcodes_authorisation"));
-            dialog->findChild<QLineEdit*>(QStringLiteral("barcode_authorisation_code"))->setText(QStringLiteral("4321"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("barcode_authorisation_code"))
+                ->setText(QStringLiteral("4321"));
             dialog->findChild<QPushButton*>(QStringLiteral("barcode_authorisation_confirm"))->click();
             settle();
         }
-        session.save(page, size, QStringLiteral("print_barcodes_printed"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("print_barcodes_printed"));
     }
     return session.finish();
 }

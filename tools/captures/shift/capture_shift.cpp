@@ -1,11 +1,13 @@
-// The shift management page: its four sections with sample figures, the close's confirmation and
-// its progress dialog, in English and Spanish. The page runs over the tests' scripted stand-ins, so
-// no database or ERP is needed.
+// The shift management page: its four sections with sample figures at 1280 and 800 px wide, the
+// close's confirmation and its progress dialog, in English and Spanish. The page runs over the
+// tests' scripted stand-ins, so no database or ERP is needed.
 
 #include "captures/capture_session.h"
 
 #include "features/shift/controller/shift_management_fakes.h"
+#include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/view/local_shift_management_page.h"
+#include "till/signed_in_session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,8 +39,8 @@ void fill(ShiftManagementWorld& world)
     t.eft = money("1550.00");
     t.layBy = money("600.00");
     world.repository.summary = PayoutSummary{3, money("245.80")};
-    world.repository.closedShifts = {
-        ClosedShiftSummary{QStringLiteral("SFTJHB2Z-000040"), QDateTime(QDate(2026, 4, 14), QTime(18, 5)), money("-12.50")}};
+    world.repository.closedShifts = {ClosedShiftSummary{QStringLiteral("SFTJHB2Z-000040"),
+                                                        QDateTime(QDate(2026, 4, 14), QTime(18, 5)), money("-12.50")}};
     LocalShift closed = openShift();
     closed.shiftNo = QStringLiteral("SFTJHB2Z-000040");
     closed.endTime = QDateTime(QDate(2026, 4, 14), QTime(18, 5));
@@ -63,29 +65,38 @@ void settle()
     loop.exec();
 }
 
+// The page at each size, named "<name>_<width>x<height>".
+void saveAtEverySize(capture::CaptureSession& session, QWidget& page, const QList<QSize>& sizes, const QString& name)
+{
+    for (const QSize& size : sizes)
+        session.save(page, size, name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     capture::CaptureSession session;
-    const QSize size(1280, 900);
+    // The widest and the narrowest dashboards: the forms keep their fields as wide as what they hold.
+    const QList<QSize> sizes{QSize(1280, 900), QSize(800, 900)};
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
         ShiftManagementWorld world;
         fill(world);
         const SignedInSession signedIn{.terminal = shiftTerminal(), .employee = shiftCashier(), .shift = openShift()};
-        LocalShiftManagementPage page(
-            signedIn, [] {}, ShiftManagementServices{world.repository, world.workflow, world.printer});
+        LocalShiftManagementPage page(std::make_unique<ShiftManagementController>(
+            world.repository, signedIn.terminal, signedIn.employee, world.workflow, [] {}, signedIn.shift,
+            shiftSlipLabels(), world.printer));
         settle();
-        session.save(page, size, QStringLiteral("shift_overview"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("shift_overview"));
 
         page.showSection(ShiftSection::payout);
         page.findChild<QLineEdit*>(QStringLiteral("payout_amount"))->setText(QStringLiteral("85.50"));
         page.findChild<QLineEdit*>(QStringLiteral("payout_reference"))->setText(QStringLiteral("SLIP-2231"));
         page.findChild<QLineEdit*>(QStringLiteral("payout_supplier"))->setText(QStringLiteral("Corner Cafe"));
         settle();
-        session.save(page, size, QStringLiteral("shift_payout"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("shift_payout"));
 
         page.showSection(ShiftSection::reconciliation);
         page.findChild<QLineEdit*>(QStringLiteral("reconciliation_authoriser"))->setText(QStringLiteral("4826"));
@@ -93,13 +104,13 @@ int main(int argc, char** argv)
         settle();
         page.findChild<QPushButton*>(QStringLiteral("generate_reconciliation"))->click();
         settle();
-        session.save(page, size, QStringLiteral("shift_reconciliation"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("shift_reconciliation"));
 
         page.showSection(ShiftSection::close);
         page.findChild<QLineEdit*>(QStringLiteral("actual_cash"))->setText(QStringLiteral("7307.75"));
         page.findChild<QLineEdit*>(QStringLiteral("actual_card"))->setText(QStringLiteral("9110.50"));
         settle();
-        session.save(page, size, QStringLiteral("shift_close"));
+        saveAtEverySize(session, page, sizes, QStringLiteral("shift_close"));
 
         page.findChild<QPushButton*>(QStringLiteral("close_shift"))->click();
         settle();

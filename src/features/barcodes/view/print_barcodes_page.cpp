@@ -5,6 +5,7 @@
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/field_width.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/plain_label.h"
 
@@ -29,7 +30,8 @@ namespace valtora {
 
 namespace {
 
-// A field with its label above it and, when given, its help below it.
+// A field with its label above it and, when given, its help below it; the field keeps its own width
+// at the left.
 QWidget* labelledField(const QString& label, QWidget* field, const QString& help = {})
 {
     auto* box = new QWidget;
@@ -39,7 +41,7 @@ QWidget* labelledField(const QString& label, QWidget* field, const QString& help
     auto* caption = plainLabel(label, CompanyTextStyle::labelLarge, LabelWrap::words);
     caption->setBuddy(field);
     layout->addWidget(caption);
-    layout->addWidget(field);
+    layout->addWidget(field, 0, Qt::AlignLeft);
     if (!help.isEmpty()) layout->addWidget(plainLabel(help, CompanyTextStyle::bodyMedium, LabelWrap::words));
     return box;
 }
@@ -98,7 +100,7 @@ BarcodeQueueRow::BarcodeQueueRow(const BarcodeQueueEntry& entry, bool enabled, s
     copies_->setObjectName(QStringLiteral("barcode_copies_") + id);
     copies_->setInputMethodHints(Qt::ImhDigitsOnly);
     copies_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), copies_));
-    copies_->setMaximumWidth(140);
+    fitFieldToText(*copies_, 6);
     layout->addWidget(labelledField(PrintBarcodesPage::tr("Copies (1–500)"), copies_));
 
     remove_ = new QPushButton(QString(QChar(0x00D7))); // a multiplication sign: the usual "remove" cross
@@ -150,9 +152,8 @@ BarcodeQueueList::BarcodeQueueList(QWidget* parent) : QWidget(parent)
 
 bool BarcodeQueueList::add(const BarcodeProduct& product)
 {
-    const auto queued = std::find_if(entries_.begin(), entries_.end(), [&](const BarcodeQueueEntry& entry) {
-        return entry.product.id == product.id;
-    });
+    const auto queued = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const BarcodeQueueEntry& entry) { return entry.product.id == product.id; });
     if (queued != entries_.end()) {
         *queued = BarcodeQueueEntry{product, std::clamp(queued->copies + 1, 1, barcode_limits::maxCopies)};
     } else if (entries_.size() >= barcode_limits::maxEntries) {
@@ -252,6 +253,11 @@ BarcodeLabelSettingsCard::BarcodeLabelSettingsCard(QWidget* parent)
                       labelledField(PrintBarcodesPage::tr("Label height (mm)"), height_),
                       labelledField(PrintBarcodesPage::tr("Columns"), columns_),
                       labelledField(PrintBarcodesPage::tr("Column gap (mm)"), gap_)};
+    // Each field as wide as what it holds: a printer's name, a few digits of millimetres.
+    fitFieldToText(*printer_, 32);
+    for (QWidget* field : std::initializer_list<QWidget*>{width_, height_, gap_})
+        fitFieldToText(*field, 8);
+    fitFieldToText(*columns_, 4);
     settingsLayout->addLayout(geometry_);
     setChild(body);
 }
@@ -292,8 +298,10 @@ void BarcodeLabelSettingsCard::placeFields(int pageWidth)
         geometry_->removeWidget(box);
     for (int i = 0; i < geometryBoxes_.size(); ++i)
         geometry_->addWidget(geometryBoxes_.at(i), i / perRow, i % perRow);
+    // The boxes keep their fields' widths side by side; what is left stays free at the right.
     for (int column = 0; column < 4; ++column)
-        geometry_->setColumnStretch(column, column < perRow ? 1 : 0);
+        geometry_->setColumnStretch(column, 0);
+    geometry_->setColumnStretch(4, 1);
 }
 
 // ---- The page -------------------------------------------------------------------------------------
@@ -325,6 +333,8 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     for (const BarcodePriceMode mode : allBarcodePriceModes)
         priceMode_->addItem(priceModeText(mode), static_cast<int>(mode));
     priceMode_->setCurrentIndex(static_cast<int>(BarcodePriceMode::price));
+    fitFieldToText(*ean_, 24);
+    fitFieldToText(*priceMode_, 0);
     scanLayout->addWidget(labelledField(tr("Price mode"), priceMode_));
     auto* buttons = new QHBoxLayout;
     add_ = new QPushButton(tr("Add"));
@@ -336,8 +346,9 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     clear_->setObjectName(QStringLiteral("barcode_clear"));
     for (QPushButton* button : {add_, print_, clear_}) {
         setButtonVariant(button, button == print_ ? CompanyButtonVariant::filled : CompanyButtonVariant::outlined);
-        buttons->addWidget(button, 1);
+        buttons->addWidget(button);
     }
+    buttons->addStretch(1);
     scanLayout->addLayout(buttons);
     column->addWidget(scanCard);
 
@@ -354,7 +365,7 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     column->addWidget(success_);
 
     queue_ = new BarcodeQueueList;
-    column->addWidget(queue_);
+    column->addWidget(new CompanyGlassCard(queue_, QMargins(16, 16, 16, 16)));
     column->addStretch(1);
 
     auto* workspace =

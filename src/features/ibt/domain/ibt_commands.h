@@ -20,6 +20,8 @@ struct IbtBranch {
     qint64 id = 0;
     QString code;
     QString name;
+
+    bool operator==(const IbtBranch&) const = default;
 };
 
 struct CreateIbtCommand {

@@ -28,6 +28,8 @@ struct IbtLine {
     bool confirmed = false;
     // The RFID tag row sent on this line; absent whenever the received or stored value is not positive.
     std::optional<qint64> rfidTagId;
+
+    bool operator==(const IbtLine&) const = default;
 };
 
 struct IbtRecord {
@@ -47,6 +49,8 @@ struct IbtRecord {
     Decimal totalAt;
     QString reference;
     QList<IbtLine> lines;
+
+    bool operator==(const IbtRecord&) const = default;
 };
 
 // The date a transfer carries when its own cannot be read.

@@ -22,6 +22,8 @@ struct IbtProduct {
     Decimal vatPerc; // 15 means 15 %
     std::optional<qint64> vatId;
     bool decimalQuantity = false;
+
+    bool operator==(const IbtProduct&) const = default;
 };
 
 // An RFID tag as the ERP resolves it.
@@ -30,6 +32,8 @@ struct IbtRfidTag {
     QString tagId; // 24 characters, upper case
     qint64 productId = 0;
     QString ean; // may be empty
+
+    bool operator==(const IbtRfidTag&) const = default;
 };
 
 struct IbtScanResult {
@@ -45,6 +49,8 @@ struct IbtDraftLine {
     std::optional<IbtRfidTag> tag;
 
     IbtDraftLine copyWith(Decimal newQuantity) const { return IbtDraftLine{product, std::move(newQuantity), tag}; }
+
+    bool operator==(const IbtDraftLine&) const = default;
 };
 
 } // namespace valtora

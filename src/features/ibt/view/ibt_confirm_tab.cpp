@@ -1,5 +1,6 @@
 #include "features/ibt/view/ibt_confirm_tab.h"
 
+#include "features/ibt/view/ibt_failure_text.h"
 #include "features/ibt/view/ibt_record_table.h"
 #include "features/ibt/view/ibt_view_parts.h"
 #include "ui/glyphs/glyph.h"
@@ -20,7 +21,7 @@ namespace valtora {
 
 using namespace local_ibt_page;
 
-IbtConfirmTab::IbtConfirmTab(const LocalIbtPageState& state, QWidget* parent) : QWidget(parent), state_(state)
+IbtConfirmTab::IbtConfirmTab(const LocalIbtState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,8 +66,8 @@ void IbtConfirmTab::renderPending()
     QWidget* content = nullptr;
     if (state_.pendingLoading) {
         content = centredProgress();
-    } else if (state_.pendingError) {
-        content = emptyCard(*state_.pendingError, QStringLiteral("ibt_pending_error"));
+    } else if (state_.pendingFailure) {
+        content = emptyCard(ibtFailureText(*state_.pendingFailure), QStringLiteral("ibt_pending_error"));
     } else if (state_.pending.isEmpty()) {
         content = emptyCard(QCoreApplication::translate("valtora::LocalIbtPage",
                                                         "There are no IBTs awaiting confirmation for this branch."),

@@ -3,7 +3,7 @@
 // The Confirm IBT tab of the transfer screen: a transfer number typed or scanned to confirm its
 // receipt, and the transfers awaiting receipt at this branch.
 
-#include "features/ibt/view/local_ibt_page_state.h"
+#include "features/ibt/application/local_ibt_state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,8 +18,9 @@ class IbtConfirmTab : public QWidget {
     Q_OBJECT
 
 public:
-    // Renders from `state`, which the page owns and changes; the typed number lives in its field.
-    explicit IbtConfirmTab(const LocalIbtPageState& state, QWidget* parent = nullptr);
+    // Renders from `state`, which the transfer controller owns and changes; the typed number lives
+    // in its field.
+    explicit IbtConfirmTab(const LocalIbtState& state, QWidget* parent = nullptr);
 
     void clearNumber();
     // The transfers awaiting receipt, their loading or its failure.
@@ -32,7 +33,7 @@ signals:
     void viewRequested(const IbtRecord& record);
 
 private:
-    const LocalIbtPageState& state_;
+    const LocalIbtState& state_;
     QLineEdit* number_ = nullptr;
     QPushButton* confirmButton_ = nullptr;
     QVBoxLayout* pendingHost_ = nullptr;

@@ -22,7 +22,7 @@ namespace valtora {
 
 using namespace local_ibt_page;
 
-IbtCreateTab::IbtCreateTab(const LocalIbtPageState& state, const QString& sourceBranch, QWidget* parent)
+IbtCreateTab::IbtCreateTab(const LocalIbtState& state, const QString& sourceBranch, QWidget* parent)
     : QWidget(parent), state_(state)
 {
     QVBoxLayout* column = loading_.build(this);
@@ -202,7 +202,7 @@ void IbtCreateTab::renderDraft()
     linesContent_ = content;
 }
 
-void IbtCreateTab::renderControls(bool canSend)
+void IbtCreateTab::renderControls()
 {
     const bool busy = state_.busy;
     loading_.show(state_.loading);
@@ -231,7 +231,7 @@ void IbtCreateTab::renderControls(bool canSend)
     const bool canScan = state_.destination.has_value() && !busy;
     scan_->setEnabled(canScan);
     scanButton_->setEnabled(canScan);
-    send_->setEnabled(canSend);
+    send_->setEnabled(state_.canSend());
 }
 
 } // namespace valtora

@@ -4,8 +4,8 @@
 // when the destination has some, the scan field, reference and remarks, the scanned lines with their
 // quantities and the send button.
 
+#include "features/ibt/application/local_ibt_state.h"
 #include "features/ibt/view/ibt_view_parts.h"
-#include "features/ibt/view/local_ibt_page_state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,9 +22,9 @@ class IbtCreateTab : public QWidget {
     Q_OBJECT
 
 public:
-    // Renders from `state`, which the page owns and changes; the scan, reference and remarks texts
-    // live in their fields.
-    IbtCreateTab(const LocalIbtPageState& state, const QString& sourceBranch, QWidget* parent = nullptr);
+    // Renders from `state`, which the transfer controller owns and changes; the scan, reference and
+    // remarks texts live in their fields.
+    IbtCreateTab(const LocalIbtState& state, const QString& sourceBranch, QWidget* parent = nullptr);
 
     QString scanCode() const; // trimmed
     QString reference() const;
@@ -39,7 +39,7 @@ public:
     // The draft's lines and total quantity.
     void renderDraft();
     // The branch choices and which controls can be used.
-    void renderControls(bool canSend);
+    void renderControls();
 
 signals:
     void destinationChosen(qint64 id);
@@ -50,7 +50,7 @@ signals:
     void lineRemoved(int index);
 
 private:
-    const LocalIbtPageState& state_;
+    const LocalIbtState& state_;
     local_ibt_page::LoadingColumn loading_;
     QComboBox* destination_ = nullptr;
     QLabel* ownerLabel_ = nullptr;

@@ -50,7 +50,7 @@ private:
 
 } // namespace
 
-IbtHistoryTab::IbtHistoryTab(const LocalIbtPageState& state, QWidget* parent) : QWidget(parent), state_(state)
+IbtHistoryTab::IbtHistoryTab(const LocalIbtState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     QVBoxLayout* column = loading_.build(this);
     auto* filters = new QWidget;

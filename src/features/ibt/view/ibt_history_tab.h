@@ -3,8 +3,8 @@
 // The History tab of the transfer screen: the transfers sent from this branch, with a search field,
 // destination and status filters and a date range.
 
+#include "features/ibt/application/local_ibt_state.h"
 #include "features/ibt/view/ibt_view_parts.h"
-#include "features/ibt/view/local_ibt_page_state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,8 +20,9 @@ class IbtHistoryTab : public QWidget {
     Q_OBJECT
 
 public:
-    // Renders from `state`, which the page owns and changes; the search text lives in its field.
-    explicit IbtHistoryTab(const LocalIbtPageState& state, QWidget* parent = nullptr);
+    // Renders from `state`, which the transfer controller owns and changes; the search text lives in
+    // its field.
+    explicit IbtHistoryTab(const LocalIbtState& state, QWidget* parent = nullptr);
 
     // The transfers the filters keep.
     void renderList();
@@ -38,7 +39,7 @@ signals:
 private:
     void pickDate(bool from);
 
-    const LocalIbtPageState& state_;
+    const LocalIbtState& state_;
     local_ibt_page::LoadingColumn loading_;
     QLineEdit* search_ = nullptr;
     QComboBox* destinationFilter_ = nullptr;

@@ -4,7 +4,7 @@
 // history filter, and the small widgets every tab shows.
 
 #include "core/support/decimal.h"
-#include "features/ibt/view/local_ibt_page_state.h"
+#include "features/ibt/application/local_ibt_state.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QPointer>

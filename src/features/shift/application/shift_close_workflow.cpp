@@ -25,23 +25,19 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
         result = co_await d_.repository.closeShift(pending->totals.actuals, employee, *pending, shift);
     } else {
         auto erpCalled = std::make_shared<bool>(false);
-        std::exception_ptr failure;
         try {
             result = co_await d_.runOnline(terminal, [this, erpCalled, actuals, employee, shift, key]() {
                 return closeOnline(erpCalled, actuals, employee, shift, key);
             });
+        } catch (const std::exception& error) {
+            // Once the ERP was asked, its own failure is the answer; before that, the ERP could not be
+            // reached and the shift stays open.
+            if (*erpCalled) throw;
+            qCWarning(logging::app) << "The shift close could not reach the ERP:" << error.what();
+            throw ShiftCloseOnlineRequiredException();
         } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (*erpCalled) std::rethrow_exception(failure);
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                qCWarning(logging::app) << "The shift close could not reach the ERP:" << error.what();
-            } catch (...) {
-                qCWarning(logging::app) << "The shift close could not reach the ERP.";
-            }
+            if (*erpCalled) throw;
+            qCWarning(logging::app) << "The shift close could not reach the ERP.";
             throw ShiftCloseOnlineRequiredException();
         }
     }

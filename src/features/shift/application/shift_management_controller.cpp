@@ -107,17 +107,17 @@ QCoro::Task<> ShiftManagementController::refresh()
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true});
     std::optional<ShiftTotals> totals;
     std::optional<PayoutSummary> summary;
-    std::exception_ptr failure;
+    std::optional<ShiftManagementFailure> failure;
     try {
         totals = co_await repository.loadShiftTotals(shift);
         summary = co_await repository.loadPayoutSummary(shift.shiftNo);
     } catch (...) {
-        failure = std::current_exception();
+        logFailure("refresh", std::current_exception());
+        failure = ShiftManagementFailure::database;
     }
     if (!isLive(self)) co_return;
     if (failure) {
-        logFailure("refresh", failure);
-        publishFailure(ShiftManagementFailure::database);
+        publishFailure(*failure);
         co_return;
     }
     emitChanges({.totals = totals, .payoutSummary = summary, .isBusy = false});
@@ -137,16 +137,16 @@ QCoro::Task<bool> ShiftManagementController::createPayout(QString authoriserCode
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true});
 
     std::optional<LocalPayout> payout;
-    std::exception_ptr failure;
+    std::optional<ShiftManagementFailure> failure;
     try {
         payout = co_await repository.createPayout(terminal, employee, shift, type, amount, reference, supplier,
                                                   authoriserCode);
     } catch (...) {
-        failure = std::current_exception();
+        logFailure("payout", std::current_exception());
+        failure = payoutFailure(std::current_exception());
     }
     if (failure) {
-        logFailure("payout", failure);
-        if (isLive(self)) self->publishFailure(payoutFailure(failure));
+        if (isLive(self)) self->publishFailure(*failure);
         co_return false;
     }
 
@@ -185,16 +185,16 @@ QCoro::Task<> ShiftManagementController::authoriseReconciliation(QString authori
     const TerminalRegistration terminal = terminal_;
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true, .clearReconciliation = true});
     std::optional<QList<ClosedShiftSummary>> shifts;
-    std::exception_ptr failure;
+    std::optional<ShiftManagementFailure> failure;
     try {
         shifts = co_await repository.loadClosedShifts(authoriserCode, terminal);
     } catch (...) {
-        failure = std::current_exception();
+        logFailure("closed-shift list", std::current_exception());
+        failure = authoriserFailure(std::current_exception());
     }
     if (!isLive(self)) co_return;
     if (failure) {
-        logFailure("closed-shift list", failure);
-        publishFailure(authoriserFailure(failure));
+        publishFailure(*failure);
         co_return;
     }
     emitChanges({.closedShifts = shifts, .isBusy = false, .clearReconciliation = true});
@@ -207,16 +207,16 @@ QCoro::Task<> ShiftManagementController::reconcile(QString shiftNo)
     const TerminalRegistration terminal = terminal_;
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true, .clearReconciliation = true});
     std::optional<ShiftReconciliation> reconciliation;
-    std::exception_ptr failure;
+    std::optional<ShiftManagementFailure> failure;
     try {
         reconciliation = co_await repository.reconcileShift(shiftNo, terminal);
     } catch (...) {
-        failure = std::current_exception();
+        logFailure("reconciliation", std::current_exception());
+        failure = ShiftManagementFailure::database;
     }
     if (!isLive(self)) co_return;
     if (failure) {
-        logFailure("reconciliation", failure);
-        publishFailure(ShiftManagementFailure::database);
+        publishFailure(*failure);
         co_return;
     }
     emitChanges({.reconciliation = reconciliation, .isBusy = false});
@@ -232,15 +232,15 @@ QCoro::Task<std::optional<ShiftCloseResult>> ShiftManagementController::closeShi
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true});
 
     std::optional<ShiftCloseOutcome> outcome;
-    std::exception_ptr failure;
+    std::optional<ShiftManagementFailure> failure;
     try {
         outcome = co_await workflow.closeShift(actuals, employee_, labels_, shift, terminal_);
     } catch (...) {
-        failure = std::current_exception();
+        logFailure("shift close", std::current_exception());
+        failure = closeFailure(std::current_exception());
     }
     if (failure) {
-        logFailure("shift close", failure);
-        if (isLive(self)) self->publishFailure(closeFailure(failure));
+        if (isLive(self)) self->publishFailure(*failure);
         co_return std::nullopt;
     }
 

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/shift/application/shift_close_workflow.h"
 #include "features/shift/application/shift_management_controller.h"
-#include "till/signed_in_session.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -19,25 +16,19 @@ class QVBoxLayout;
 
 namespace valtora {
 
-// What the page borrows from the application's services.
-struct ShiftManagementServices {
-    LocalShiftRepository& repository;
-    ShiftCloseWorkflow& closeWorkflow;
-    ShiftSlipPrinter& slipPrinter;
-};
-
 enum class ShiftSection { overview, payout, reconciliation, close };
 
 // The dashboard's shift management section: the open shift, its live totals, payouts, the
-// supervisor-guarded reconciliation of closed shifts and the shift close. A view over its own
-// ShiftManagementController; it keeps only what is typed and which section and closed shift are
-// selected. A section's texts live as long as the section is shown.
+// supervisor-guarded reconciliation of closed shifts and the shift close. A view over the
+// ShiftManagementController the wiring hands it; it keeps only what is typed and which section and
+// closed shift are selected. Each section is a widget of its own that renders the controller's
+// state and tells the page what was asked; a section's texts live as long as the section is shown.
 class LocalShiftManagementPage : public QWidget {
     Q_OBJECT
 
 public:
-    LocalShiftManagementPage(const SignedInSession& session, std::function<void()> signOut,
-                             ShiftManagementServices services, QWidget* parent = nullptr);
+    // Takes the controller made for this visit of the section; it closes with the page.
+    explicit LocalShiftManagementPage(std::unique_ptr<ShiftManagementController> controller, QWidget* parent = nullptr);
     ~LocalShiftManagementPage() override;
 
     ShiftManagementController& controller() const { return *controller_; }
@@ -52,11 +43,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class OverviewSection;
-    class PayoutSection;
-    class ReconciliationSection;
-    class CloseSection;
-
+    QWidget* makeSection(ShiftSection section);
     void render(const ShiftManagementState& state);
     void showFeedback(const ShiftManagementState& state);
     void placeMessage();

@@ -4,8 +4,10 @@
 #include "features/shift/controller/shift_management_fakes.h"
 
 #include "core/database/sqlite.h"
+#include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/view/local_shift_management_page.h"
 #include "l10n/app_translations.h"
+#include "till/signed_in_session.h"
 
 #include "ui/theme/company_theme.h"
 
@@ -33,9 +35,10 @@ struct PageFixture {
     PageFixture() = default;
     void open()
     {
-        page = std::make_unique<LocalShiftManagementPage>(
-            signedIn(), [this] { ++world.signOuts; },
-            ShiftManagementServices{world.repository, world.workflow, world.printer});
+        const SignedInSession session = signedIn();
+        page = std::make_unique<LocalShiftManagementPage>(std::make_unique<ShiftManagementController>(
+            world.repository, session.terminal, session.employee, world.workflow, [this] { ++world.signOuts; },
+            session.shift, shiftSlipLabels(), world.printer));
         page->resize(1000, 800);
         page->show();
         QTRY_VERIFY(!page->controller().state().isBusy);
