@@ -1,34 +1,16 @@
 #include "ui/tasks/guarded_action.h"
 
+#include "core/support/caught_error.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <exception>
-#include <memory>
 #include <optional>
-#include <typeinfo>
 
 namespace valtora {
 
 namespace {
-
-// What the catch learned of the failure, for the log.
-struct ActionFailure {
-    QString type;
-    QString text;
-};
-
-QString typeName(const std::type_info& type)
-{
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
-}
 
 // Where the failure came from: the screen's control key, or its class when it has none.
 QString whereOf(const QObject* context)
@@ -41,13 +23,11 @@ QString whereOf(const QObject* context)
 QCoro::Task<> guarded(QCoro::Task<> action, QPointer<QObject> context, QString where,
                       LoggingCategoryFunction category, ShowActionFailure show)
 {
-    std::optional<ActionFailure> failure;
+    std::optional<CaughtError> failure;
     try {
         co_await std::move(action);
-    } catch (const std::exception& error) {
-        failure = ActionFailure{typeName(typeid(error)), QString::fromUtf8(error.what())};
     } catch (...) {
-        failure = ActionFailure{QStringLiteral("unknown"), QStringLiteral("Unknown error.")};
+        failure = CaughtError::current();
     }
     if (!failure) co_return;
     qCCritical(category).noquote() << "An action of" << where << "failed." << failure->type + QStringLiteral(":")
