@@ -20,8 +20,8 @@ QString whereOf(const QObject* context)
     return name.isEmpty() ? QString::fromUtf8(context->metaObject()->className()) : name;
 }
 
-QCoro::Task<> guarded(QCoro::Task<> action, QPointer<QObject> context, QString where,
-                      LoggingCategoryFunction category, ShowActionFailure show)
+QCoro::Task<> guarded(QCoro::Task<> action, QPointer<QObject> context, QString where, LoggingCategoryFunction category,
+                      ShowActionFailure show)
 {
     std::optional<CaughtError> failure;
     try {
@@ -42,8 +42,7 @@ QString unexpectedActionFailureText()
     return QCoreApplication::translate("GuardedAction", "Something went wrong. Try again.");
 }
 
-void runGuardedAction(QObject* context, QCoro::Task<> action, LoggingCategoryFunction category,
-                      ShowActionFailure show)
+void runGuardedAction(QObject* context, QCoro::Task<> action, LoggingCategoryFunction category, ShowActionFailure show)
 {
     // The guard holds the context weakly: the action may outlive the screen that started it.
     QCoro::connect(guarded(std::move(action), QPointer<QObject>(context), whereOf(context), category, std::move(show)),

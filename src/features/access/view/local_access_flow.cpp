@@ -63,10 +63,9 @@ QWidget* LocalAccessFlow::makePage(const LocalAccessState& state)
     }
     case LocalAccessStage::terminalRegistration: {
         auto* page = new TerminalRegistrationPage(state);
-        connect(page, &TerminalRegistrationPage::registerRequested, this,
-                [this](qint64 branchId, qint64 terminalNo) {
-                    runGuardedAction(this, controller_.registerTerminal(branchId, terminalNo), logging::localAccess);
-                });
+        connect(page, &TerminalRegistrationPage::registerRequested, this, [this](qint64 branchId, qint64 terminalNo) {
+            runGuardedAction(this, controller_.registerTerminal(branchId, terminalNo), logging::localAccess);
+        });
         connect(page, &TerminalRegistrationPage::retrySetupRequested, this,
                 [this] { runGuardedAction(this, controller_.retryTerminalSetupBootstrap(), logging::localAccess); });
         return page;
