@@ -1,7 +1,8 @@
 #pragma once
 
-// How a step of the upload phase ends when it fails: a value the run branches on, made where the
-// step's exception is caught, and raised again only where the run itself ends.
+// How a step of a synchronisation run ends when it fails: a value the run branches on, made where
+// the step's exception is caught, and raised again only where the run itself ends (after what
+// must still be awaited: a batch on its way, a page asked for ahead).
 
 #include <exception>
 #include <optional>
@@ -11,38 +12,42 @@
 
 namespace valtora {
 
-// The text a failure is journalled and shown with: a SyncApiException's text form ("Synchronization
-// API returned HTTP <status>: <message>" when a status is known), any other exception's message.
-std::string syncFailureText(const std::exception_ptr& failure);
+// The text of the exception being handled, as it is journalled and shown: a SyncApiException's
+// text form ("Synchronization API returned HTTP <status>: <message>" when a status is known), any
+// other exception's message. Only inside a catch block.
+std::string currentSyncFailureText();
 
-struct SyncUploadFailure {
+struct SyncStepFailure {
     // What the journal and the screens show.
     std::string text;
     // The failure itself, for the caller of the run.
     std::exception_ptr error;
 
     // The exception being handled; only inside a catch block.
-    static SyncUploadFailure current();
+    static SyncStepFailure current();
+
+    // Raises the failure for the caller of the run, as it was thrown.
+    [[noreturn]] void raise() const;
 };
 
 // What a step answers: its value, or how it failed.
 template <typename T>
-using SyncStepOutcome = std::variant<T, SyncUploadFailure>;
+using SyncStepOutcome = std::variant<T, SyncStepFailure>;
 
 template <typename T>
-const SyncUploadFailure* failureOf(const SyncStepOutcome<T>& outcome)
+const SyncStepFailure* failureOf(const SyncStepOutcome<T>& outcome)
 {
-    return std::get_if<SyncUploadFailure>(&outcome);
+    return std::get_if<SyncStepFailure>(&outcome);
 }
 
 // Runs a step that answers nothing; what it throws becomes its failure.
 template <typename Step>
-std::optional<SyncUploadFailure> attemptStep(Step&& step)
+std::optional<SyncStepFailure> attemptStep(Step&& step)
 {
     try {
         std::forward<Step>(step)();
     } catch (...) {
-        return SyncUploadFailure::current();
+        return SyncStepFailure::current();
     }
     return std::nullopt;
 }
@@ -54,7 +59,7 @@ auto attemptValue(Step&& step) -> SyncStepOutcome<decltype(std::forward<Step>(st
     try {
         return std::forward<Step>(step)();
     } catch (...) {
-        return SyncUploadFailure::current();
+        return SyncStepFailure::current();
     }
 }
 
