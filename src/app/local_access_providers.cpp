@@ -14,6 +14,7 @@
 #include "app/shared_till_ports.h"
 #include "app/shift_management_services.h"
 #include "app/sync_services.h"
+#include "core/support/logging.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/data/sync_engine_local_access_sync.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -23,6 +24,7 @@
 #include "features/sync/view/sync_status_strip.h"
 #include "features/sync/view/sync_status_strip_binding.h"
 #include "features/transactions/application/debtor_return_workflow.h"
+#include "ui/tasks/guarded_action.h"
 
 #include <QPointer>
 
@@ -67,7 +69,7 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources,
     layout->addWidget(flow_);
 
     // The start-up decision runs as soon as the controller exists; the flow already listens.
-    controller_->initialize();
+    runGuardedAction(this, controller_->initialize(), logging::localAccess);
 }
 
 LocalAccessProviders::~LocalAccessProviders()
@@ -118,10 +120,10 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
         if (self) {
             QPointer<SyncController> sync(&self->syncController());
             services.configureSync = [sync](qint64 branchId, qint64 terminalRowId) {
-                if (sync) sync->configure(branchId, terminalRowId);
+                if (sync) runGuardedAction(sync, sync->configure(branchId, terminalRowId), logging::sync);
             };
             services.appResumed = [sync] {
-                if (sync) sync->appResumed();
+                if (sync) runGuardedAction(sync, sync->appResumed(), logging::sync);
             };
             services.createStatusStrip = [sync](std::function<void()> openDetails) -> QWidget* {
                 auto* strip = new SyncStatusStrip(std::move(openDetails));

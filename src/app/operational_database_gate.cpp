@@ -7,6 +7,7 @@
 #include "core/config/sqlite_config_repository.h"
 #include "core/database/recovery/database_key_store.h"
 #include "core/database/recovery/recovery_database_opener.h"
+#include "core/support/caught_error.h"
 #include "core/support/clock.h"
 #include "core/support/logging.h"
 #include "features/access/data/sqlite_local_access_repository.h"
@@ -20,7 +21,9 @@
 #include <QStackedLayout>
 
 #include <exception>
+#include <optional>
 #include <utility>
+#include <variant>
 
 namespace valtora {
 
@@ -190,11 +193,12 @@ void closeOwned(const OperationalGateHandles& owned)
 
 // ---- The attempt ------------------------------------------------------------------------------------
 
-QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabaseGateEnvironment environment,
-                                                             GateState state)
+QCoro::Task<OperationalAttempt> attemptOperationalResources(OperationalDatabaseGateEnvironment environment,
+                                                            GateState state)
 {
     OperationalGateHandles opened;
     QString folder;
+    std::optional<CaughtError> failure;
     try {
         // 1. The per-user application-support folder.
         folder = co_await environment.applicationSupportFolder();
@@ -211,20 +215,25 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
         //    nothing else is open yet: the failure ends the attempt at once.
         opened.operationalDatabase = OperationalDatabaseFactory(path).open();
     } catch (...) {
+        failure = CaughtError::current();
+    }
+    if (failure) {
         if (environment.attemptEnded) environment.attemptEnded(opened, false);
-        throw;
+        co_return OperationalAttemptFailure{OperationalAttemptFailure::Kind::failed, *failure};
     }
 
-    // From here on, a failure closes what the attempt opened before it is passed on.
-    std::exception_ptr failure;
+    // From here on, a failure closes what the attempt opened before it is reported.
+    std::shared_ptr<ConfigRepository> configRepository;
+    SyncRuntimeConfig runtime;
+    std::shared_ptr<NativeAppAuthService> sessionService;
     try {
         // 4. The configuration row's repository, on the operational connection.
-        auto configRepository = makeConfigRepository(opened.operationalDatabase);
+        configRepository = makeConfigRepository(opened.operationalDatabase);
 
         // 5. Synchronisation settings from the ERP address; the address must be absolute https
         //    with a host, since the device's bearer token and the tenant headers travel to it.
-        SyncRuntimeConfig runtime = environment.erpBaseUrl ? SyncRuntimeConfig::fromValues(*environment.erpBaseUrl)
-                                                           : SyncRuntimeConfig::fromEnvironment();
+        runtime = environment.erpBaseUrl ? SyncRuntimeConfig::fromValues(*environment.erpBaseUrl)
+                                         : SyncRuntimeConfig::fromEnvironment();
         requireHttpsBaseUrl(runtime.baseUri);
 
         // 6. The device session and its invalidation channel.
@@ -236,7 +245,7 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
         if (!opened.plainClient) throw std::logic_error("The plain client factory answered no client.");
 
         // 8. The session endpoint and the session service.
-        auto sessionService = makeSessionService(opened.plainClient, configRepository, opened.deviceSession);
+        sessionService = makeSessionService(opened.plainClient, configRepository, opened.deviceSession);
 
         // 9. The shared ERP client with the session's hooks and the tenant of the config row.
         opened.erpClient = makeErpClient(environment, runtime, trustedCaCertificates, sessionService, configRepository,
@@ -250,70 +259,96 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
         //     "SELECT 1" so that the key, the cipher check and the upgrade run now.
         opened.recoveryDatabase =
             co_await openRecoveryDatabase(folder, DatabaseKeyStore(recoveryKeyNamespace), *secrets);
-
-        // 13. The five handles become the gate's. A gate disposed meanwhile, or one that already
-        //     holds a set, takes none: this attempt closes its own below.
-        if (state->disposed) throw OperationalGateDisposedException();
-        if (!state->owned.isEmpty()) throw OperationalGateResourcesHeldException();
-        state->owned = opened;
-
-        // 14. What is built on the operational connection and the shared ERP client. The
-        //     repositories of the features join here as they arrive, each asking the database
-        //     handle for its connection (a closed handle fails).
-        const SyncRuntimeConfig storeRuntime = runtime;
-        auto syncStore = makeBorrowing<SqliteSyncStorage, SqliteSyncStorage>(
-            opened.operationalDatabase, [&storeRuntime](OperationalDatabase& database) -> SqliteSyncStorage {
-                return SqliteSyncStorage(database.connection(), storeRuntime);
-            });
-        auto syncApi = std::make_shared<HttpSyncApi>(runtime, ErpApiClient(opened.erpClient));
-        auto accessRepository = makeBorrowing<LocalAccessRepository, SqliteLocalAccessRepository>(
-            opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalAccessRepository {
-                return SqliteLocalAccessRepository(database);
-            });
-        auto shiftRepository = makeBorrowing<LocalShiftRepository, SqliteLocalShiftRepository>(
-            opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalShiftRepository {
-                return SqliteLocalShiftRepository(database);
-            });
-        auto salesRepository = makeBorrowing<SqliteLocalSalesRepository, SqliteLocalSalesRepository>(
-            opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalSalesRepository {
-                database.connection(); // a closed handle fails here, as for every repository
-                return SqliteLocalSalesRepository(database);
-            });
-        auto saleDraftStore = makeBorrowing<LocalSalesDraftStore, RecoveryLocalSalesDraftStore>(
-            opened.recoveryDatabase, [](AppDatabase& database) -> RecoveryLocalSalesDraftStore {
-                return RecoveryLocalSalesDraftStore(database);
-            });
-        auto transactionRepository = makeTransactionRepository(opened.operationalDatabase);
-        auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);
-
-        // 15. Everything the wiring is given, as one value.
-        OperationalResources resources{
-            .operationalDatabase = opened.operationalDatabase,
-            .recoveryDatabase = opened.recoveryDatabase,
-            .accessRepository = std::move(accessRepository),
-            .shiftRepository = std::move(shiftRepository),
-            .salesRepository = std::move(salesRepository),
-            .saleDraftStore = std::move(saleDraftStore),
-            .transactionRepository = std::move(transactionRepository),
-            .syncStore = std::move(syncStore),
-            .syncApi = std::move(syncApi),
-            .syncRuntimeConfig = std::move(runtime),
-            .configRepository = std::move(configRepository),
-            .sessionService = std::move(sessionService),
-            .deviceSession = opened.deviceSession,
-            .erpApiClient = std::move(erpApiClient),
-        };
-        if (environment.attemptEnded) environment.attemptEnded(opened, true);
-        co_return resources;
     } catch (...) {
-        failure = std::current_exception();
+        failure = CaughtError::current();
     }
 
-    // A failure after step 3: close what was opened, then pass the failure on unchanged.
+    // 13. The five handles become the gate's. A gate disposed meanwhile, or one that already holds
+    //     a set, takes none: this attempt closes its own below.
+    std::optional<OperationalAttemptFailure> ended;
+    if (failure) {
+        ended = OperationalAttemptFailure{OperationalAttemptFailure::Kind::failed, *failure};
+    } else if (state->disposed) {
+        ended = OperationalAttemptFailure{OperationalAttemptFailure::Kind::disposed, {}};
+    } else if (!state->owned.isEmpty()) {
+        ended = OperationalAttemptFailure{OperationalAttemptFailure::Kind::resourcesHeld, {}};
+    }
+
+    if (!ended) {
+        state->owned = opened;
+        try {
+            // 14. What is built on the operational connection and the shared ERP client. The
+            //     repositories of the features join here as they arrive, each asking the database
+            //     handle for its connection (a closed handle fails).
+            const SyncRuntimeConfig storeRuntime = runtime;
+            auto syncStore = makeBorrowing<SqliteSyncStorage, SqliteSyncStorage>(
+                opened.operationalDatabase, [&storeRuntime](OperationalDatabase& database) -> SqliteSyncStorage {
+                    return SqliteSyncStorage(database.connection(), storeRuntime);
+                });
+            auto syncApi = std::make_shared<HttpSyncApi>(runtime, ErpApiClient(opened.erpClient));
+            auto accessRepository = makeBorrowing<LocalAccessRepository, SqliteLocalAccessRepository>(
+                opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalAccessRepository {
+                    return SqliteLocalAccessRepository(database);
+                });
+            auto shiftRepository = makeBorrowing<LocalShiftRepository, SqliteLocalShiftRepository>(
+                opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalShiftRepository {
+                    return SqliteLocalShiftRepository(database);
+                });
+            auto salesRepository = makeBorrowing<SqliteLocalSalesRepository, SqliteLocalSalesRepository>(
+                opened.operationalDatabase, [](OperationalDatabase& database) -> SqliteLocalSalesRepository {
+                    database.connection(); // a closed handle fails here, as for every repository
+                    return SqliteLocalSalesRepository(database);
+                });
+            auto saleDraftStore = makeBorrowing<LocalSalesDraftStore, RecoveryLocalSalesDraftStore>(
+                opened.recoveryDatabase, [](AppDatabase& database) -> RecoveryLocalSalesDraftStore {
+                    return RecoveryLocalSalesDraftStore(database);
+                });
+            auto transactionRepository = makeTransactionRepository(opened.operationalDatabase);
+            auto erpApiClient = std::make_shared<ErpApiClient>(opened.erpClient);
+
+            // 15. Everything the wiring is given, as one value.
+            OperationalResources resources{
+                .operationalDatabase = opened.operationalDatabase,
+                .recoveryDatabase = opened.recoveryDatabase,
+                .accessRepository = std::move(accessRepository),
+                .shiftRepository = std::move(shiftRepository),
+                .salesRepository = std::move(salesRepository),
+                .saleDraftStore = std::move(saleDraftStore),
+                .transactionRepository = std::move(transactionRepository),
+                .syncStore = std::move(syncStore),
+                .syncApi = std::move(syncApi),
+                .syncRuntimeConfig = std::move(runtime),
+                .configRepository = std::move(configRepository),
+                .sessionService = std::move(sessionService),
+                .deviceSession = opened.deviceSession,
+                .erpApiClient = std::move(erpApiClient),
+            };
+            if (environment.attemptEnded) environment.attemptEnded(opened, true);
+            co_return resources;
+        } catch (...) {
+            ended = OperationalAttemptFailure{OperationalAttemptFailure::Kind::failed, CaughtError::current()};
+        }
+    }
+
+    // A failure after step 3: close what was opened, then report it.
     if (state->owned.operationalDatabase == opened.operationalDatabase) state->owned = {};
     co_await closeAfterFailure(opened);
     if (environment.attemptEnded) environment.attemptEnded(opened, false);
-    std::rethrow_exception(failure);
+    co_return *ended;
+}
+
+// What createResources() raises for an attempt that ended without the resources.
+[[noreturn]] void raiseAttemptFailure(const OperationalAttemptFailure& failure)
+{
+    switch (failure.kind) {
+    case OperationalAttemptFailure::Kind::disposed:
+        throw OperationalGateDisposedException();
+    case OperationalAttemptFailure::Kind::resourcesHeld:
+        throw OperationalGateResourcesHeldException();
+    case OperationalAttemptFailure::Kind::failed:
+        break;
+    }
+    throw OperationalGateAttemptFailedException(failure.error.type, failure.error.text);
 }
 
 } // namespace
@@ -363,7 +398,9 @@ bool OperationalDatabaseGate::retry()
 
 QCoro::Task<OperationalResources> OperationalDatabaseGate::createResources()
 {
-    return createOperationalResources(environment_, state_);
+    OperationalAttempt attempt = co_await attemptOperationalResources(environment_, state_);
+    if (auto* resources = std::get_if<OperationalResources>(&attempt)) co_return std::move(*resources);
+    raiseAttemptFailure(std::get<OperationalAttemptFailure>(attempt));
 }
 
 void OperationalDatabaseGate::dispose()
@@ -390,18 +427,16 @@ void OperationalDatabaseGate::startAttempt()
     setStatus(Status::attemptRunning);
     render();
     // The attempt may end before this returns; finishAttempt then has already drawn its outcome.
-    runAttempt(QPointer<OperationalDatabaseGate>(this), createResources(), attempt);
+    runAttempt(QPointer<OperationalDatabaseGate>(this), attemptOperationalResources(environment_, state_), attempt);
 }
 
 QCoro::Task<> OperationalDatabaseGate::runAttempt(QPointer<OperationalDatabaseGate> gate,
-                                                  QCoro::Task<OperationalResources> attempt, quint64 attemptId)
+                                                  QCoro::Task<OperationalAttempt> attempt, quint64 attemptId)
 {
+    OperationalAttempt ended = co_await std::move(attempt);
+    // Every failure leads to the same page, which shows no detail of it.
     std::optional<OperationalResources> resources;
-    try {
-        resources.emplace(co_await std::move(attempt));
-    } catch (...) {
-        // Every failure leads to the same page, which shows no detail of it.
-    }
+    if (auto* yielded = std::get_if<OperationalResources>(&ended)) resources.emplace(std::move(*yielded));
     // A gate destroyed meanwhile was disposed: the attempt closed what it opened, or dispose()
     // closed what the attempt had recorded.
     if (gate) gate->finishAttempt(attemptId, std::move(resources));

@@ -14,6 +14,7 @@
 
 #include "app/operational_database_gate_environment.h"
 #include "app/operational_resources.h"
+#include "core/support/caught_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <variant>
 
 class QStackedLayout;
 
@@ -39,6 +41,32 @@ class OperationalGateResourcesHeldException final : public std::runtime_error {
 public:
     OperationalGateResourcesHeldException() : std::runtime_error("The start-up gate already holds open resources.") {}
 };
+
+// An attempt that failed at one of its steps; what it opened is closed. It carries the type and the
+// text of the failure met.
+class OperationalGateAttemptFailedException final : public std::runtime_error {
+public:
+    OperationalGateAttemptFailedException(const QString& failureType, const QString& failureText)
+        : std::runtime_error(failureText.toStdString()), failureType_(failureType)
+    {
+    }
+    const QString& failureType() const { return failureType_; }
+
+private:
+    QString failureType_;
+};
+
+// How an attempt ended when it did not yield the resources: a value the gate branches on. The
+// unavailable page shows no detail of it.
+struct OperationalAttemptFailure {
+    enum class Kind { failed, disposed, resourcesHeld };
+    Kind kind = Kind::failed;
+    // The failure met at a step (kind failed).
+    CaughtError error;
+};
+
+// An attempt's outcome: the resources, or how it ended without them.
+using OperationalAttempt = std::variant<OperationalResources, OperationalAttemptFailure>;
 
 class DatabaseLoadingPage;
 class DatabaseUnavailablePage;
@@ -65,9 +93,10 @@ public:
     // other status (while an attempt runs, once ready, once disposed). The unavailable page stays
     // on screen, with Retry disabled, until the new attempt ends.
     bool retry();
-    // One attempt, step by step in a fixed order; yields the resources or fails with the first
-    // failure met, after closing what it had opened. Records the handles it opened in the gate
-    // before it yields. Only open() and retry() show an attempt's outcome.
+    // One attempt, step by step in a fixed order; yields the resources or, after closing what it
+    // had opened, fails: OperationalGateDisposedException, OperationalGateResourcesHeldException,
+    // or OperationalGateAttemptFailedException with the first failure met. Records the handles it
+    // opened in the gate before it yields. Only open() and retry() show an attempt's outcome.
     QCoro::Task<OperationalResources> createResources();
     // Starts closing the owned handles, in this order: operational database, sales-recovery
     // database, the device session's invalidation channel, the plain client, the shared ERP
@@ -103,7 +132,7 @@ private:
     void render();
     void setStatus(Status status);
 
-    static QCoro::Task<> runAttempt(QPointer<OperationalDatabaseGate> gate, QCoro::Task<OperationalResources> attempt,
+    static QCoro::Task<> runAttempt(QPointer<OperationalDatabaseGate> gate, QCoro::Task<OperationalAttempt> attempt,
                                     quint64 attemptId);
 
     OperationalDatabaseGateEnvironment environment_;

@@ -1,5 +1,8 @@
 #include "app/sale_session_holder.h"
 
+#include "core/support/logging.h"
+#include "ui/tasks/guarded_action.h"
+
 #include <QCoro/QCoroTask>
 
 namespace valtora {
@@ -25,15 +28,15 @@ QCoro::Task<> start(std::shared_ptr<SaleSessionHolder::Life> life)
 SaleSessionHolder::SaleSessionHolder(LocalSalesControllerParts parts)
     : life_(std::make_shared<Life>(Life{std::make_unique<LocalSalesController>(std::move(parts))}))
 {
-    // The tasks run to their end whatever becomes of the holder; the context only drops the
-    // callback.
-    QCoro::connect(start(life_), this, [] {});
+    // The tasks run to their end whatever becomes of the holder; a failure the controller did not
+    // turn into its state is logged. There is no screen here to show it on.
+    runGuardedAction(this, start(life_), logging::localSales);
 }
 
 SaleSessionHolder::~SaleSessionHolder()
 {
     life_->released = true;
-    if (!life_->starting) QCoro::connect(retire(std::move(life_->controller)), this, [] {});
+    if (!life_->starting) runGuardedAction(this, retire(std::move(life_->controller)), logging::localSales);
 }
 
 } // namespace valtora

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>GuardedAction</name>
+    <message>
+        <source>Something went wrong. Try again.</source>
+        <translation>Algo salió mal. Inténtelo de nuevo.</translation>
+    </message>
+</context>
+<context>
     <name>LocalSalesFailure</name>
     <message>
         <source>The sale that was in progress could not be recovered. Start it again, and check any card payment taken for it on the card terminal.</source>

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <optional>
+#include <stdexcept>
 
 namespace valtora::test {
 
@@ -68,10 +69,13 @@ class RecordingLabelPrinter final : public BarcodeLabelPrinter {
 public:
     QList<std::pair<BarcodePrintJob, QString>> printed;
     std::optional<BarcodeFailure> failure;
+    // A fault that is none of the feature's failures (a broken driver, say).
+    bool fault = false;
 
     QCoro::Task<void> printLabels(BarcodePrintJob job, QString jobName) override
     {
         if (failure) throw BarcodeException::of(*failure);
+        if (fault) throw std::runtime_error("The print spooler is gone.");
         printed.append({std::move(job), std::move(jobName)});
         co_return;
     }

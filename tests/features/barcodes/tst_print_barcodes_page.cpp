@@ -318,6 +318,26 @@ private slots:
         QCOMPARE(f.success(), QString());
     }
 
+    // A fault the feature does not name is worded as a plain "try again", and the page, queue kept,
+    // prints once the fault is gone.
+    void aFaultTheFeatureDoesNotNameIsShownAsTryAgain()
+    {
+        PageFixture f;
+        f.open();
+        f.scan(linenEan);
+        f.printer.fault = true;
+        f.printWith(QStringLiteral("4321"));
+        QCOMPARE(f.error(), QStringLiteral("Could not prepare barcode labels. Try again."));
+        QCOMPARE(f.success(), QString());
+        QVERIFY(!f.page->isBusy());
+        QCOMPARE(f.page->queue().size(), 1);
+
+        f.printer.fault = false;
+        f.printWith(QStringLiteral("4321"));
+        QCOMPARE(f.error(), QString());
+        QCOMPARE(f.printer.printed.size(), 1);
+    }
+
     void descriptionsAreShownAsPlainText()
     {
         PageFixture f;

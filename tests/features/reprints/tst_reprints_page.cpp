@@ -12,6 +12,7 @@
 #include "features/reprints/view/reprints_page.h"
 #include "l10n/app_translations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -79,6 +81,8 @@ public:
     }
 };
 
+struct PrinterFault {};
+
 // The printer double: records every call, and fails when told to.
 class RecordingPrinter final : public ReprintSlipPrinter {
 public:
@@ -89,11 +93,14 @@ public:
     };
     QList<Call> calls;
     bool fail = false;
+    // A fault no step of the page expects: not even a std::exception.
+    bool fault = false;
 
     QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels labels, std::optional<QString> printerName) override
     {
         calls.append(Call{jobs, labels.text(QStringLiteral("copy")), printerName});
         if (fail) failReprint(ReprintFailure::printing);
+        if (fault) throw PrinterFault{};
         co_return;
     }
 };
@@ -157,6 +164,7 @@ private slots:
         routed = std::make_unique<RoutedReprintsGateway>(local, online);
         printer.calls.clear();
         printer.fail = false;
+        printer.fault = false;
         page = std::make_unique<ReprintsPage>(
             TerminalRegistration{20, 10, QStringLiteral("Main"), 2},
             ReprintsPageServices{*routed, printer,
@@ -363,6 +371,28 @@ private slots:
         QTRY_VERIFY(!page->busy());
         QCOMPARE(errorShown(), QStringLiteral("This slip is outside the permitted reprint date range."));
         QVERIFY(printer.calls.isEmpty());
+    }
+
+    // A fault the page's steps do not know is logged, shown, and leaves the page usable: the next
+    // reprint goes out.
+    void anUnexpectedFaultIsShownAndThePageStaysUsable()
+    {
+        printer.fault = true;
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("An action of reprints failed\\. unknown")));
+        child<QLineEdit>("reprint_document_number")->setText(QStringLiteral("INV2"));
+        child<QPushButton>("reprint_submit")->click();
+        authorise(QStringLiteral("5150"));
+        QTRY_VERIFY(!page->busy());
+        QCOMPARE(errorShown(), unexpectedActionFailureText());
+        QVERIFY(successShown().isEmpty());
+
+        printer.fault = false;
+        child<QPushButton>("reprint_submit")->click();
+        authorise(QStringLiteral("5150"));
+        QTRY_VERIFY(!page->busy());
+        QCOMPARE(printer.calls.size(), 2);
+        QCOMPARE(successShown(), QStringLiteral("The slip was sent to the printer."));
     }
 
     void failureTexts_data()

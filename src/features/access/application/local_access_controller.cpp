@@ -3,6 +3,7 @@
 #include "core/api/native_app_auth_service.h"
 #include "core/api/native_app_session.h"
 #include "core/config/config_repository.h"
+#include "core/support/caught_error.h"
 #include "core/support/clock.h"
 #include "core/support/logging.h"
 #include "core/support/stack_trace.h"
@@ -13,45 +14,11 @@
 
 #include <QPointer>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
 #include <utility>
 
 namespace valtora {
 
 namespace {
-
-// The error's text form, as shown under a failed download.
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
-// The dynamic type of the error, so that the log tells a network failure from a rejected answer.
-QString errorTypeName(const std::exception_ptr& error)
-{
-    const std::type_info* type = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        type = &typeid(e);
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                          &std::free);
-    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type->name());
-}
 
 bool hasRegistrationNumbers(const AppConfig& config)
 {
@@ -98,7 +65,7 @@ void LocalAccessController::emitState(LocalAccessState state)
 
 void LocalAccessController::emitDownloadFailure(LocalAccessFailure failure,
                                                 std::optional<TerminalRegistration> terminal,
-                                                std::exception_ptr error)
+                                                const std::optional<CaughtError>& error)
 {
     LocalAccessState next;
     next.stage = LocalAccessStage::terminalRegistration;
@@ -107,11 +74,10 @@ void LocalAccessController::emitDownloadFailure(LocalAccessFailure failure,
     if (error) {
         // Sync and session errors carry fixed texts without credentials, so the text is safe to
         // log and to show.
-        const QString text = errorText(error);
         qCCritical(logging::localAccess).noquote()
-            << "Initial setup synchronization failed." << errorTypeName(error) + QStringLiteral(":") << text
+            << "Initial setup synchronization failed." << error->type + QStringLiteral(":") << error->text
             << QStringLiteral("\n") + captureStackTrace();
-        next.failureDetail = text;
+        next.failureDetail = error->text;
     }
     emitState(std::move(next));
 }
@@ -130,13 +96,13 @@ void LocalAccessController::onSessionInvalidated()
 QCoro::Task<bool> LocalAccessController::synchronizeTerminal(QPointer<LocalAccessController> self, quint64 epoch,
                                                              TerminalRegistration terminal)
 {
-    std::exception_ptr downloadError;
+    std::optional<CaughtError> downloadError;
     try {
         co_await sessionService_.ensureAccessToken();
         if (!isCurrent(self, epoch)) co_return false;
         co_await sync_.synchronizeSelectedTerminal(terminal.branchId, terminal.id);
     } catch (...) {
-        downloadError = std::current_exception();
+        downloadError = CaughtError::current();
     }
     if (!isCurrent(self, epoch)) co_return false;
     if (downloadError) {
@@ -153,7 +119,7 @@ QCoro::Task<> LocalAccessController::initialize()
     const quint64 epoch = epoch_;
     if (closed_) co_return;
 
-    std::exception_ptr unexpected;
+    std::optional<CaughtError> unexpected;
     try {
         const std::optional<AppConfig> config = co_await config_.load();
         if (!isCurrent(self, epoch)) co_return;
@@ -164,13 +130,13 @@ QCoro::Task<> LocalAccessController::initialize()
         }
 
         if (!hasRegistrationNumbers(*config)) {
-            std::exception_ptr downloadError;
+            std::optional<CaughtError> downloadError;
             try {
                 co_await sessionService_.ensureAccessToken();
                 if (!isCurrent(self, epoch)) co_return;
                 co_await sync_.bootstrapTerminalSetup(config->deviceId);
             } catch (...) {
-                downloadError = std::current_exception();
+                downloadError = CaughtError::current();
             }
             if (!isCurrent(self, epoch)) co_return;
             if (downloadError) {
@@ -200,11 +166,11 @@ QCoro::Task<> LocalAccessController::initialize()
         if (!isCurrent(self, epoch)) co_return;
         emitState(LocalAccessState{.stage = LocalAccessStage::login, .terminal = registration});
     } catch (...) {
-        unexpected = std::current_exception();
+        unexpected = CaughtError::current();
     }
     if (unexpected && isCurrent(self, epoch)) {
         qCCritical(logging::localAccess).noquote()
-            << "The access check failed." << errorTypeName(unexpected) + QStringLiteral(":") << errorText(unexpected);
+            << "The access check failed." << unexpected->type + QStringLiteral(":") << unexpected->text;
         emitState(LocalAccessState{.stage = LocalAccessStage::unavailable, .failure = LocalAccessFailure::database});
     }
 }
@@ -232,7 +198,7 @@ QCoro::Task<> LocalAccessController::registerTerminal(qint64 branchId, qint64 te
     if (refused) {
         // The numbers were refused or nothing could be written: the user corrects them and tries
         // again; there is nothing for the developer log.
-        emitDownloadFailure(*refused, std::nullopt, nullptr);
+        emitDownloadFailure(*refused, std::nullopt, std::nullopt);
         co_return;
     }
 
@@ -250,7 +216,7 @@ QCoro::Task<> LocalAccessController::retryTerminalSetupBootstrap()
     emitState(LocalAccessState{
         .stage = LocalAccessStage::terminalRegistration, .isBusy = true, .terminal = heldTerminal});
 
-    std::exception_ptr downloadError;
+    std::optional<CaughtError> downloadError;
     try {
         const std::optional<AppConfig> config = co_await config_.load();
         if (!isCurrent(self, epoch)) co_return;
@@ -285,14 +251,14 @@ QCoro::Task<> LocalAccessController::retryTerminalSetupBootstrap()
             if (!isCurrent(self, epoch)) co_return;
         }
         if (!registration) {
-            emitDownloadFailure(LocalAccessFailure::invalidTerminal, std::nullopt, nullptr);
+            emitDownloadFailure(LocalAccessFailure::invalidTerminal, std::nullopt, std::nullopt);
             co_return;
         }
         co_await sync_.synchronizeSelectedTerminal(registration->branchId, registration->id);
         if (!isCurrent(self, epoch)) co_return;
         emitState(LocalAccessState{.stage = LocalAccessStage::login, .terminal = registration});
     } catch (...) {
-        downloadError = std::current_exception();
+        downloadError = CaughtError::current();
     }
     if (downloadError && isCurrent(self, epoch)) {
         emitDownloadFailure(LocalAccessFailure::terminalSetupUnavailable, std::nullopt, downloadError);

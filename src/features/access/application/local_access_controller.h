@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/caught_error.h"
 #include "features/access/domain/local_access_state.h"
 
 #include <QCoro/QCoroTask>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <exception>
 #include <optional>
 
 namespace valtora {
@@ -63,7 +63,7 @@ signals:
 private:
     void emitState(LocalAccessState state);
     void emitDownloadFailure(LocalAccessFailure failure, std::optional<TerminalRegistration> terminal,
-                             std::exception_ptr error);
+                             const std::optional<CaughtError>& error);
     void onSessionInvalidated();
     // Downloads the selected terminal's records (its employees among them) after making sure the
     // device holds an access token. True when they arrived and the run is still current; on a

@@ -1,9 +1,11 @@
 #include "features/access/view/local_access_flow.h"
 
+#include "core/support/logging.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/view/access_status_pages.h"
 #include "features/access/view/local_employee_login_page.h"
 #include "features/access/view/terminal_registration_page.h"
+#include "ui/tasks/guarded_action.h"
 
 #include <QStackedLayout>
 
@@ -61,16 +63,19 @@ QWidget* LocalAccessFlow::makePage(const LocalAccessState& state)
     }
     case LocalAccessStage::terminalRegistration: {
         auto* page = new TerminalRegistrationPage(state);
-        connect(page, &TerminalRegistrationPage::registerRequested, this,
-                [this](qint64 branchId, qint64 terminalNo) { controller_.registerTerminal(branchId, terminalNo); });
+        connect(page, &TerminalRegistrationPage::registerRequested, this, [this](qint64 branchId, qint64 terminalNo) {
+            runGuardedAction(this, controller_.registerTerminal(branchId, terminalNo), logging::localAccess);
+        });
         connect(page, &TerminalRegistrationPage::retrySetupRequested, this,
-                [this] { controller_.retryTerminalSetupBootstrap(); });
+                [this] { runGuardedAction(this, controller_.retryTerminalSetupBootstrap(), logging::localAccess); });
         return page;
     }
     case LocalAccessStage::login: {
         auto* page = new LocalEmployeeLoginPage(state);
         connect(page, &LocalEmployeeLoginPage::signInRequested, this,
-                [this](const QString& loginName, const QString& password) { controller_.login(loginName, password); });
+                [this](const QString& loginName, const QString& password) {
+                    runGuardedAction(this, controller_.login(loginName, password), logging::localAccess);
+                });
         return page;
     }
     case LocalAccessStage::dashboard: {
@@ -84,7 +89,8 @@ QWidget* LocalAccessFlow::makePage(const LocalAccessState& state)
     case LocalAccessStage::unavailable:
         break;
     }
-    return new AccessUnavailablePage([this] { controller_.initialize(); });
+    return new AccessUnavailablePage(
+        [this] { runGuardedAction(this, controller_.initialize(), logging::localAccess); });
 }
 
 } // namespace valtora

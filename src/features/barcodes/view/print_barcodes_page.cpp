@@ -1,8 +1,10 @@
 #include "features/barcodes/view/print_barcodes_page.h"
 
+#include "core/support/logging.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/field_width.h"
@@ -52,32 +54,6 @@ QLineEdit* lineField(const QString& key, Qt::InputMethodHints hints = Qt::ImhNon
     field->setObjectName(key);
     field->setInputMethodHints(hints);
     return field;
-}
-
-QString failureText(BarcodeFailure failure)
-{
-    switch (failure) {
-    case BarcodeFailure::unavailable:
-        return PrintBarcodesPage::tr(
-            "Local barcode data is unavailable. Sync products and terminal settings, then try again.");
-    case BarcodeFailure::notFound:
-        return PrintBarcodesPage::tr(
-            "Product not found locally or no longer available. Check the EAN or sync products.");
-    case BarcodeFailure::unauthorised:
-        return PrintBarcodesPage::tr("The authoriser code does not have barcode printing permission (PF34).");
-    case BarcodeFailure::invalidBarcode:
-        return PrintBarcodesPage::tr("Enter a valid Code 128 barcode: 1–80 printable ASCII characters.");
-    case BarcodeFailure::invalidSettings:
-        return PrintBarcodesPage::tr("Use width 20–110 mm, height 15–150 mm, 1–4 columns and gap 0–10 mm. Total "
-                                     "roll width must not exceed 300 mm.");
-    case BarcodeFailure::invalidQueue:
-        return PrintBarcodesPage::tr(
-            "Use 1–500 whole copies per product, up to 1,000 products and 10,000 labels per job.");
-    case BarcodeFailure::printing:
-        return PrintBarcodesPage::tr("The labels could not be printed. Check the printer name, label paper and "
-                                     "connection, then try again.");
-    }
-    return PrintBarcodesPage::tr("Could not prepare barcode labels. Try again.");
 }
 
 } // namespace
@@ -389,7 +365,8 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
 
     setNotices({}, {});
     renderControls();
-    QCoro::connect(loadSettings(QPointer<PrintBarcodesPage>(this), &services_.repository, terminal_), this, [] {});
+    runGuardedAction(this, loadSettings(QPointer<PrintBarcodesPage>(this), &services_.repository, terminal_),
+                     logging::app, [this](const QString& text) { actionFailed(text); });
 }
 
 PrintBarcodesPage::~PrintBarcodesPage()
@@ -399,15 +376,39 @@ PrintBarcodesPage::~PrintBarcodesPage()
     qDeleteAll(findChildren<SupervisorCodeDialog*>());
 }
 
-QString PrintBarcodesPage::messageFor(std::exception_ptr error)
+PrintBarcodesFailure PrintBarcodesFailure::current()
 {
     try {
-        std::rethrow_exception(error);
+        throw;
     } catch (const BarcodeException& refused) {
-        return failureText(refused.failure());
+        return {refused.failure()};
     } catch (...) {
-        return tr("Could not prepare barcode labels. Try again.");
+        return {};
     }
+}
+
+QString PrintBarcodesPage::failureText(const PrintBarcodesFailure& failure)
+{
+    if (!failure.failure) return tr("Could not prepare barcode labels. Try again.");
+    switch (*failure.failure) {
+    case BarcodeFailure::unavailable:
+        return tr("Local barcode data is unavailable. Sync products and terminal settings, then try again.");
+    case BarcodeFailure::notFound:
+        return tr("Product not found locally or no longer available. Check the EAN or sync products.");
+    case BarcodeFailure::unauthorised:
+        return tr("The authoriser code does not have barcode printing permission (PF34).");
+    case BarcodeFailure::invalidBarcode:
+        return tr("Enter a valid Code 128 barcode: 1–80 printable ASCII characters.");
+    case BarcodeFailure::invalidSettings:
+        return tr("Use width 20–110 mm, height 15–150 mm, 1–4 columns and gap 0–10 mm. Total roll width must not "
+                  "exceed 300 mm.");
+    case BarcodeFailure::invalidQueue:
+        return tr("Use 1–500 whole copies per product, up to 1,000 products and 10,000 labels per job.");
+    case BarcodeFailure::printing:
+        return tr("The labels could not be printed. Check the printer name, label paper and connection, then try "
+                  "again.");
+    }
+    return tr("Could not prepare barcode labels. Try again.");
 }
 
 QString PrintBarcodesPage::priceModeText(BarcodePriceMode mode)
@@ -461,19 +462,27 @@ QCoro::Task<void> PrintBarcodesPage::loadSettings(QPointer<PrintBarcodesPage> pa
                                                   BarcodePrintingRepository* repository, TerminalRegistration terminal)
 {
     std::optional<BarcodeLabelSettings> settings;
-    QString error;
+    std::optional<PrintBarcodesFailure> failure;
     try {
         settings = co_await repository->loadSettings(terminal);
     } catch (...) {
-        error = messageFor(std::current_exception());
+        failure = PrintBarcodesFailure::current();
     }
-    if (page) page->settingsLoaded(settings, error);
+    if (page) page->settingsLoaded(settings, failure);
 }
 
-void PrintBarcodesPage::settingsLoaded(const std::optional<BarcodeLabelSettings>& settings, const QString& error)
+void PrintBarcodesPage::settingsLoaded(const std::optional<BarcodeLabelSettings>& settings,
+                                       const std::optional<PrintBarcodesFailure>& failure)
 {
     if (settings) settings_->showSettings(*settings);
-    setNotices(error, {});
+    setNotices(failure ? failureText(*failure) : QString(), {});
+    setBusy(false);
+}
+
+void PrintBarcodesPage::actionFailed(const QString& text)
+{
+    authorising_ = false;
+    setNotices(text, {});
     setBusy(false);
 }
 
@@ -482,30 +491,32 @@ void PrintBarcodesPage::add()
     if (busy_) return;
     setNotices({}, {});
     setBusy(true);
-    QCoro::connect(addProduct(QPointer<PrintBarcodesPage>(this), &services_.repository, ean_->text()), this, [] {});
+    runGuardedAction(this, addProduct(QPointer<PrintBarcodesPage>(this), &services_.repository, ean_->text()),
+                     logging::app, [this](const QString& text) { actionFailed(text); });
 }
 
 QCoro::Task<void> PrintBarcodesPage::addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
                                                 QString ean)
 {
     std::optional<BarcodeProduct> product;
-    QString error;
+    std::optional<PrintBarcodesFailure> failure;
     try {
         product = co_await repository->findByEan(ean);
         product->validate();
     } catch (...) {
         product.reset();
-        error = messageFor(std::current_exception());
+        failure = PrintBarcodesFailure::current();
     }
-    if (page) page->productFound(product, error);
+    if (page) page->productFound(product, failure);
 }
 
-void PrintBarcodesPage::productFound(const std::optional<BarcodeProduct>& product, const QString& error)
+void PrintBarcodesPage::productFound(const std::optional<BarcodeProduct>& product,
+                                     const std::optional<PrintBarcodesFailure>& failure)
 {
-    QString failure = error;
-    if (product && !queue_->add(*product)) failure = failureText(BarcodeFailure::invalidQueue);
-    if (failure.isEmpty()) ean_->clear();
-    setNotices(failure, {});
+    std::optional<PrintBarcodesFailure> refused = failure;
+    if (product && !queue_->add(*product)) refused = PrintBarcodesFailure{BarcodeFailure::invalidQueue};
+    if (!refused) ean_->clear();
+    setNotices(refused ? failureText(*refused) : QString(), {});
     setBusy(false);
     ean_->setFocus();
 }
@@ -526,11 +537,15 @@ void PrintBarcodesPage::print()
     setBusy(true);
 
     BarcodeLabelSettings settings = settings_->settings();
+    std::optional<PrintBarcodesFailure> refused;
     try {
         settings.validate();
         validateBarcodeQueue(queue());
     } catch (...) {
-        setNotices(messageFor(std::current_exception()), {});
+        refused = PrintBarcodesFailure::current();
+    }
+    if (refused) {
+        setNotices(failureText(*refused), {});
         setBusy(false);
         return;
     }
@@ -556,10 +571,11 @@ void PrintBarcodesPage::print()
                            return;
                        }
                        // The typed settings are the ones checked before the dialog opened.
-                       QCoro::connect(printQueue(QPointer<PrintBarcodesPage>(this), services_, *code, queue(),
-                                                 static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()),
-                                                 settings, terminal_, tr("Print barcodes")),
-                                      this, [] {});
+                       runGuardedAction(this,
+                                        printQueue(QPointer<PrintBarcodesPage>(this), services_, *code, queue(),
+                                                   static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()),
+                                                   settings, terminal_, tr("Print barcodes")),
+                                        logging::app, [this](const QString& text) { actionFailed(text); });
                    });
 }
 
@@ -576,21 +592,22 @@ QCoro::Task<void> PrintBarcodesPage::printQueue(QPointer<PrintBarcodesPage> page
                                                 BarcodeLabelSettings settings, TerminalRegistration terminal,
                                                 QString jobName)
 {
-    QString error;
+    std::optional<PrintBarcodesFailure> failure;
     try {
         BarcodePrintJob job = co_await services.repository.prepare(std::move(code), std::move(queue), mode,
                                                                    std::move(settings), terminal);
         if (!page) co_return;
         co_await services.printer.printLabels(std::move(job), std::move(jobName));
     } catch (...) {
-        error = messageFor(std::current_exception());
+        failure = PrintBarcodesFailure::current();
     }
-    if (page) page->printFinished(error);
+    if (page) page->printFinished(failure);
 }
 
-void PrintBarcodesPage::printFinished(const QString& error)
+void PrintBarcodesPage::printFinished(const std::optional<PrintBarcodesFailure>& failure)
 {
-    setNotices(error, error.isEmpty() ? tr("The labels were sent to the printer.") : QString());
+    setNotices(failure ? failureText(*failure) : QString(),
+               failure ? QString() : tr("The labels were sent to the printer."));
     setBusy(false);
 }
 

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,6 +30,17 @@ class QVBoxLayout;
 namespace valtora {
 
 class OperationsNotice;
+
+// How a step of the page failed: one of the feature's failures, or a failure the feature does not
+// name (a fault, the database gone), which the page words as a plain "try again".
+struct PrintBarcodesFailure {
+    std::optional<BarcodeFailure> failure;
+
+    // The failure being handled; only inside a catch block.
+    static PrintBarcodesFailure current();
+
+    bool operator==(const PrintBarcodesFailure&) const = default;
+};
 
 // What the page borrows from the application's services.
 struct BarcodePrintingServices {
@@ -123,8 +133,8 @@ public:
     bool isBusy() const { return busy_; }
     const QList<BarcodeQueueEntry>& queue() const { return queue_->entries(); }
 
-    // The text of a failure as the page shows it.
-    static QString messageFor(std::exception_ptr error);
+    // The text of a failure as the page shows it, in the application's language.
+    static QString failureText(const PrintBarcodesFailure& failure);
     static QString priceModeText(BarcodePriceMode mode);
     // A number as the settings fields show it: at least one decimal ("55.0", "2.5").
     static QString millimetreText(double value);
@@ -143,9 +153,12 @@ private:
                                         QString code, QList<BarcodeQueueEntry> queue, BarcodePriceMode mode,
                                         BarcodeLabelSettings settings, TerminalRegistration terminal, QString jobName);
 
-    void settingsLoaded(const std::optional<BarcodeLabelSettings>& settings, const QString& error);
-    void productFound(const std::optional<BarcodeProduct>& product, const QString& error);
-    void printFinished(const QString& error);
+    void settingsLoaded(const std::optional<BarcodeLabelSettings>& settings,
+                        const std::optional<PrintBarcodesFailure>& failure);
+    void productFound(const std::optional<BarcodeProduct>& product, const std::optional<PrintBarcodesFailure>& failure);
+    void printFinished(const std::optional<PrintBarcodesFailure>& failure);
+    // A failure that came out of an action unexpected: the page shows it and is usable again.
+    void actionFailed(const QString& text);
 
     void add();
     void print();

@@ -1,10 +1,11 @@
 #include "features/operations/data/http_online_sales_reports.h"
 
+#include "core/support/caught_error.h"
 #include "features/operations/data/report_answer_reading.h"
 #include "features/operations/domain/operations_exceptions.h"
 
-#include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace valtora {
 
@@ -30,10 +31,11 @@ SalesReportsFailure failureOf(const HttpFailure& failure)
 }
 
 // One filter request as it ended: its answer, or the failure with the order in which it arrived.
+// A failure that is no HTTP failure (the request could not even be made) keeps its text.
 struct FilterAnswer {
     std::optional<json> data;
     std::optional<SalesReportsFailure> failure;
-    std::exception_ptr other;
+    std::optional<CaughtError> other;
     int arrival = 0;
 };
 
@@ -46,7 +48,7 @@ QCoro::Task<> fetchFilter(std::shared_ptr<HttpClient> client, QString path, std:
     } catch (const HttpFailure& failure) {
         answer->failure = failureOf(failure);
     } catch (...) {
-        answer->other = std::current_exception();
+        answer->other = CaughtError::current();
     }
     answer->arrival = ++*arrivals;
 }
@@ -128,7 +130,7 @@ QCoro::Task<SalesReportFilters> HttpOnlineSalesReports::loadSalesReportFilters()
     const FilterAnswer* first = categories->arrival <= groups->arrival ? categories.get() : groups.get();
     const FilterAnswer* second = first == categories.get() ? groups.get() : categories.get();
     for (const FilterAnswer* answer : {first, second}) {
-        if (answer->other) std::rethrow_exception(answer->other);
+        if (answer->other) throw std::runtime_error(answer->other->text.toStdString());
         if (answer->failure) fail(*answer->failure);
     }
     try {

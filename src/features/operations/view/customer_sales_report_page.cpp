@@ -19,28 +19,41 @@ namespace valtora {
 
 namespace {
 
-QString failureText()
+// Why the report could not be shown, as the page tells the cashier.
+enum class CustomerReportFailure { offline, notLoaded };
+
+QString failureText(CustomerReportFailure failure)
 {
+    if (failure == CustomerReportFailure::offline)
+        return CustomerSalesReportPage::tr(
+            "Customer sales reports require a connection to the server. Connect and try again.");
     return CustomerSalesReportPage::tr("The customer sales report could not be loaded. Please try again.");
 }
 
 struct CustomerOutcome {
     std::optional<CustomerSalesReport> report;
-    QString error;
+    std::optional<CustomerReportFailure> failure;
 };
+
+// The failure the exception being handled stands for; only inside a handler of std::exception.
+CustomerReportFailure currentFailure()
+{
+    try {
+        throw;
+    } catch (const CustomerSalesReportException& failure) {
+        return failure.failure() == CustomerSalesReportFailure::unavailable ? CustomerReportFailure::offline
+                                                                            : CustomerReportFailure::notLoaded;
+    } catch (const std::exception&) {
+        return CustomerReportFailure::notLoaded;
+    }
+}
 
 QCoro::Task<CustomerOutcome> fetchCustomerSales(OnlineCustomerSalesReport* port, QString customerNo)
 {
     try {
         co_return CustomerOutcome{co_await port->loadCustomerSales(std::move(customerNo)), {}};
-    } catch (const CustomerSalesReportException& failure) {
-        co_return CustomerOutcome{
-            std::nullopt, failure.failure() == CustomerSalesReportFailure::unavailable
-                              ? CustomerSalesReportPage::tr(
-                                    "Customer sales reports require a connection to the server. Connect and try again.")
-                              : failureText()};
     } catch (const std::exception&) {
-        co_return CustomerOutcome{std::nullopt, failureText()};
+        co_return CustomerOutcome{std::nullopt, currentFailure()};
     }
 }
 
@@ -129,7 +142,7 @@ void CustomerSalesReportPage::runReport()
     QCoro::connect(fetchCustomerSales(&report_, customerNo), this, [this](CustomerOutcome outcome) {
         CustomerSalesReportPageState done = state_;
         done.report = std::move(outcome.report);
-        if (!outcome.error.isEmpty()) done.error = outcome.error;
+        if (outcome.failure) done.error = failureText(*outcome.failure);
         done.loading = false;
         update(std::move(done));
     });

@@ -31,50 +31,90 @@ constexpr int controlWidth = 420;
 
 using Pending = std::shared_ptr<const RfidRehabRefreshException>;
 
-// The store's answer, or the error text and, after an online rehabilitation whose refresh failed,
-// the refresh to retry.
+// Why a rehabilitation or a disabling did not go through, as the page tells the cashier.
+enum class RehabFailure {
+    refreshPending, // rehabilitated online, the RFID synchronisation still to finish
+    transitBranch,
+    tagNotFound,
+    invalidAuthoriser,
+    missingInput,
+    onlineUnavailable,
+    onlineRejected,
+    onlineUnreadable,
+    database,
+};
+
+// The failure and, after an online rehabilitation whose refresh failed, the refresh to retry.
 struct Failure {
-    QString text;
+    RehabFailure failure = RehabFailure::database;
     Pending refresh;
 };
 using Outcome = std::variant<RfidMutationResult, Failure>;
 
-QString databaseText()
+QString failureText(RehabFailure failure)
 {
+    switch (failure) {
+    case RehabFailure::refreshPending:
+        return RfidRehabPage::tr("The tag was rehabilitated online, but RFID synchronization has not finished. Retry "
+                                 "synchronization to make the tag available locally.");
+    case RehabFailure::transitBranch:
+        return RfidRehabPage::tr("Tags whose branch is TRN (in transit) cannot be rehabilitated.");
+    case RehabFailure::tagNotFound:
+        return RfidRehabPage::tr("The RFID tag was not found.");
+    case RehabFailure::invalidAuthoriser:
+        return RfidRehabPage::tr("The code is invalid or does not have RFID rehab permission.");
+    case RehabFailure::missingInput:
+        return RfidRehabPage::tr("Enter the RFID tag ID and authoriser code.");
+    case RehabFailure::onlineUnavailable:
+        return RfidRehabPage::tr("This tag was not found locally and requires an online connection to rehabilitate. "
+                                 "Connect and try again.");
+    case RehabFailure::onlineRejected:
+        return RfidRehabPage::tr("The ERP refused to rehabilitate this tag.");
+    case RehabFailure::onlineUnreadable:
+        return RfidRehabPage::tr("The ERP's answer could not be read. Try again.");
+    case RehabFailure::database:
+        break;
+    }
     return RfidRehabPage::tr("The local database operation could not be completed.");
 }
 
-// Every failure becomes its text here, so that the screen decides after the await.
+// The failure the exception being handled stands for; only inside a handler of std::exception.
+Failure currentFailure()
+{
+    try {
+        throw;
+    } catch (const RfidRehabRefreshException& failure) {
+        return {RehabFailure::refreshPending, std::make_shared<const RfidRehabRefreshException>(failure)};
+    } catch (const RfidTransitBranchException&) {
+        return {RehabFailure::transitBranch, {}};
+    } catch (const RfidTagNotFoundException&) {
+        return {RehabFailure::tagNotFound, {}};
+    } catch (const InvalidOperationsAuthoriserException&) {
+        return {RehabFailure::invalidAuthoriser, {}};
+    } catch (const InvalidOperationsInputException&) {
+        return {RehabFailure::missingInput, {}};
+    } catch (const OnlineRfidRehabException& failure) {
+        switch (failure.failure()) {
+        case OnlineRfidRehabFailure::unavailable:
+            return {RehabFailure::onlineUnavailable, {}};
+        case OnlineRfidRehabFailure::rejected:
+            return {RehabFailure::onlineRejected, {}};
+        case OnlineRfidRehabFailure::invalidResponse:
+            return {RehabFailure::onlineUnreadable, {}};
+        }
+        return {RehabFailure::database, {}};
+    } catch (const std::exception&) {
+        return {RehabFailure::database, {}};
+    }
+}
+
+// Every step ends in its result or its failure here, so that the screen decides after the await.
 QCoro::Task<Outcome> attempt(QCoro::Task<RfidMutationResult> task)
 {
     try {
         co_return co_await std::move(task);
-    } catch (const RfidRehabRefreshException& failure) {
-        co_return Failure{RfidRehabPage::tr("The tag was rehabilitated online, but RFID synchronization has not "
-                                            "finished. Retry synchronization to make the tag available locally."),
-                          std::make_shared<const RfidRehabRefreshException>(failure)};
-    } catch (const RfidTransitBranchException&) {
-        co_return Failure{RfidRehabPage::tr("Tags whose branch is TRN (in transit) cannot be rehabilitated."), {}};
-    } catch (const RfidTagNotFoundException&) {
-        co_return Failure{RfidRehabPage::tr("The RFID tag was not found."), {}};
-    } catch (const InvalidOperationsAuthoriserException&) {
-        co_return Failure{RfidRehabPage::tr("The code is invalid or does not have RFID rehab permission."), {}};
-    } catch (const InvalidOperationsInputException&) {
-        co_return Failure{RfidRehabPage::tr("Enter the RFID tag ID and authoriser code."), {}};
-    } catch (const OnlineRfidRehabException& failure) {
-        switch (failure.failure()) {
-        case OnlineRfidRehabFailure::unavailable:
-            co_return Failure{RfidRehabPage::tr("This tag was not found locally and requires an online connection to "
-                                                "rehabilitate. Connect and try again."),
-                              {}};
-        case OnlineRfidRehabFailure::rejected:
-            co_return Failure{RfidRehabPage::tr("The ERP refused to rehabilitate this tag."), {}};
-        case OnlineRfidRehabFailure::invalidResponse:
-            co_return Failure{RfidRehabPage::tr("The ERP's answer could not be read. Try again."), {}};
-        }
-        co_return Failure{databaseText(), {}};
     } catch (const std::exception&) {
-        co_return Failure{databaseText(), {}};
+        co_return currentFailure();
     }
 }
 
@@ -208,7 +248,7 @@ void RfidRehabPage::submit()
 {
     if (state_.busy) return;
     if (!state_.pendingRefresh && (tagId_->text().trimmed().isEmpty() || code_->text().trimmed().isEmpty())) {
-        state_.error = tr("Enter the RFID tag ID and authoriser code.");
+        state_.error = failureText(RehabFailure::missingInput);
         render();
         return;
     }
@@ -231,7 +271,7 @@ void RfidRehabPage::submit()
             tagId_->clear();
         } else {
             const Failure& failure = std::get<Failure>(outcome);
-            state_.error = failure.text;
+            state_.error = failureText(failure.failure);
             if (failure.refresh) {
                 state_.pendingRefresh = failure.refresh;
                 state_.lastResult = failure.refresh->result();

@@ -28,30 +28,43 @@ namespace {
 
 const QDate firstSelectableDay(2000, 1, 1);
 
-QString connectionText()
-{
-    return SalesReportsPage::tr(
-        "Sales and salesperson reports require a connection to the server. Connect and try again.");
-}
+// Why filters or a report could not be shown, as the page tells the cashier.
+enum class ReportsFailure { offline, filtersUnavailable, reportUnavailable, dateRange };
 
-QString filterFailureText()
+QString failureText(ReportsFailure failure)
 {
-    return SalesReportsPage::tr("The report filters could not be loaded. Retry to load categories and groups.");
-}
-
-QString reportFailureText()
-{
+    switch (failure) {
+    case ReportsFailure::offline:
+        return SalesReportsPage::tr(
+            "Sales and salesperson reports require a connection to the server. Connect and try again.");
+    case ReportsFailure::filtersUnavailable:
+        return SalesReportsPage::tr("The report filters could not be loaded. Retry to load categories and groups.");
+    case ReportsFailure::reportUnavailable:
+        break;
+    case ReportsFailure::dateRange:
+        return SalesReportsPage::tr("The start date must be on or before the end date.");
+    }
     return SalesReportsPage::tr("The sales report could not be loaded. Please try again.");
 }
 
-QString dateRangeText()
+// The failure the exception being handled stands for; only inside a handler of std::exception.
+// `otherwise` is what a refusal or an unreadable answer means for the request that failed.
+ReportsFailure currentFailure(ReportsFailure otherwise)
 {
-    return SalesReportsPage::tr("The start date must be on or before the end date.");
+    try {
+        throw;
+    } catch (const InvalidReportDateRangeException&) {
+        return ReportsFailure::dateRange;
+    } catch (const SalesReportsException& failure) {
+        return failure.failure() == SalesReportsFailure::unavailable ? ReportsFailure::offline : otherwise;
+    } catch (const std::exception&) {
+        return otherwise;
+    }
 }
 
 struct FiltersOutcome {
     std::optional<SalesReportFilters> filters;
-    QString error;
+    std::optional<ReportsFailure> failure;
 };
 
 // The coroutines take what they use by value; the reports port outlives every page.
@@ -59,19 +72,15 @@ QCoro::Task<FiltersOutcome> fetchFilters(OnlineSalesReports* reports)
 {
     try {
         co_return FiltersOutcome{co_await reports->loadSalesReportFilters(), {}};
-    } catch (const SalesReportsException& failure) {
-        co_return FiltersOutcome{std::nullopt, failure.failure() == SalesReportsFailure::unavailable
-                                                   ? connectionText()
-                                                   : filterFailureText()};
     } catch (const std::exception&) {
-        co_return FiltersOutcome{std::nullopt, filterFailureText()};
+        co_return FiltersOutcome{std::nullopt, currentFailure(ReportsFailure::filtersUnavailable)};
     }
 }
 
 struct ReportOutcome {
     std::optional<SalesReportResult> sales;
     std::optional<SalespersonReportResult> salesperson;
-    QString error;
+    std::optional<ReportsFailure> failure;
 };
 
 QCoro::Task<ReportOutcome> fetchReport(OnlineSalesReports* reports, SalesReportType type, SalesReportRequest request)
@@ -83,13 +92,8 @@ QCoro::Task<ReportOutcome> fetchReport(OnlineSalesReports* reports, SalesReportT
         else
             outcome.salesperson = co_await reports->loadSalespersonReport(std::move(request));
         co_return outcome;
-    } catch (const InvalidReportDateRangeException&) {
-        co_return ReportOutcome{{}, {}, dateRangeText()};
-    } catch (const SalesReportsException& failure) {
-        co_return ReportOutcome{
-            {}, {}, failure.failure() == SalesReportsFailure::unavailable ? connectionText() : reportFailureText()};
     } catch (const std::exception&) {
-        co_return ReportOutcome{{}, {}, reportFailureText()};
+        co_return ReportOutcome{{}, {}, currentFailure(ReportsFailure::reportUnavailable)};
     }
 }
 
@@ -319,7 +323,7 @@ void SalesReportsPage::loadFilters()
         if (outcome.filters)
             done.filters = std::move(outcome.filters);
         else
-            done.filterError = outcome.error;
+            done.filterError = failureText(outcome.failure.value_or(ReportsFailure::filtersUnavailable));
         done.filtersLoading = false;
         update(std::move(done));
     });
@@ -331,7 +335,7 @@ void SalesReportsPage::runReport()
     SalesReportsPageState next = state_;
     clearResults(next);
     if (state_.startDate > state_.endDate) {
-        next.reportError = dateRangeText();
+        next.reportError = failureText(ReportsFailure::dateRange);
         update(std::move(next));
         return;
     }
@@ -343,7 +347,7 @@ void SalesReportsPage::runReport()
         SalesReportsPageState done = state_;
         done.salesResult = std::move(outcome.sales);
         done.salespersonResult = std::move(outcome.salesperson);
-        if (!outcome.error.isEmpty()) done.reportError = outcome.error;
+        if (outcome.failure) done.reportError = failureText(*outcome.failure);
         done.reportRunning = false;
         update(std::move(done));
     });

@@ -20,28 +20,39 @@ namespace valtora {
 
 namespace {
 
-QString failureText()
+// Why the stock could not be shown, as the page tells the cashier.
+enum class StockFailure { offline, notLoaded };
+
+QString failureText(StockFailure failure)
 {
+    if (failure == StockFailure::offline)
+        return StockLookupPage::tr("Stock lookup requires a connection to the server. Connect and try again.");
     return StockLookupPage::tr("Unable to load stock from the server. Please try again.");
 }
 
 struct StockOutcome {
     std::optional<QList<StockLookupRow>> rows;
-    QString error;
+    std::optional<StockFailure> failure;
 };
+
+// The failure the exception being handled stands for; only inside a handler of std::exception.
+StockFailure currentFailure()
+{
+    try {
+        throw;
+    } catch (const StockLookupException& failure) {
+        return failure.failure() == StockLookupFailure::unavailable ? StockFailure::offline : StockFailure::notLoaded;
+    } catch (const std::exception&) {
+        return StockFailure::notLoaded;
+    }
+}
 
 QCoro::Task<StockOutcome> fetchStock(OnlineStockLookup* lookup, StockLookupMode mode, QString value)
 {
     try {
         co_return StockOutcome{co_await lookup->search(mode, std::move(value)), {}};
-    } catch (const StockLookupException& failure) {
-        co_return StockOutcome{
-            std::nullopt,
-            failure.failure() == StockLookupFailure::unavailable
-                ? StockLookupPage::tr("Stock lookup requires a connection to the server. Connect and try again.")
-                : failureText()};
     } catch (const std::exception&) {
-        co_return StockOutcome{std::nullopt, failureText()};
+        co_return StockOutcome{std::nullopt, currentFailure()};
     }
 }
 
@@ -173,7 +184,7 @@ void StockLookupPage::search()
         StockLookupPageState done = state_;
         done.rows = std::move(outcome.rows);
         done.selectedBranchId.reset();
-        if (!outcome.error.isEmpty()) done.error = outcome.error;
+        if (outcome.failure) done.error = failureText(*outcome.failure);
         done.loading = false;
         update(std::move(done));
     });

@@ -1,10 +1,12 @@
 #include "features/reprints/view/reprints_page.h"
 
+#include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -31,6 +33,19 @@ namespace {
 QIcon icon(Glyph glyph)
 {
     return glyphIcon(glyph, currentCompanyTheme().tokens.bronze);
+}
+
+// The failure a step's caught exception stands for; only inside a handler of std::exception. An
+// exception that is not the feature's leaves the slip unreadable.
+ReprintFailure reprintFailureOfCurrent()
+{
+    try {
+        throw;
+    } catch (const ReprintException& e) {
+        return e.failure();
+    } catch (const std::exception&) {
+        return ReprintFailure::invalidPayload;
+    }
 }
 
 bool hasList(ReprintKind kind)
@@ -289,7 +304,7 @@ void ReprintsPage::loadRecent()
         render();
         return;
     }
-    QCoro::connect(runLoad(), this, [] {});
+    runGuardedAction(this, runLoad(), logging::app, [this](const QString& text) { actionFailed(text); });
 }
 
 QCoro::Task<> ReprintsPage::runLoad()
@@ -302,18 +317,16 @@ QCoro::Task<> ReprintsPage::runLoad()
     const QPointer<ReprintsPage> self(this);
     const ReprintKind kind = kind_;
     ReprintsGateway& gateway = services_.gateway;
-    std::optional<QString> failed;
+    std::optional<ReprintFailure> failure;
     QList<ReprintEntry> found;
     try {
         found = co_await gateway.list(kind, form_->shiftNumber());
-    } catch (const ReprintException& e) {
-        failed = failureText(e.failure(), kind);
     } catch (const std::exception&) {
-        failed = failureText(ReprintFailure::invalidPayload, kind);
+        failure = reprintFailureOfCurrent();
     }
     if (!self) co_return;
     entries_ = found;
-    errorText_ = failed;
+    if (failure) errorText_ = failureText(*failure, kind);
     busy_ = false;
     render();
 }
@@ -367,7 +380,8 @@ void ReprintsPage::askForCode(const QString& number)
                            return;
                        }
                        render();
-                       QCoro::connect(runReprint(number, *code), this, [] {});
+                       runGuardedAction(this, runReprint(number, *code), logging::app,
+                                        [this](const QString& text) { actionFailed(text); });
                    });
 }
 
@@ -385,7 +399,7 @@ QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)
     const bool a4 = kind == ReprintKind::debtorPayment && format_ == ReprintFormat::a4;
     ReprintsPageServices& services = services_;
     const TerminalRegistration terminal = terminal_;
-    std::optional<QString> failed;
+    std::optional<ReprintFailure> failure;
     try {
         std::optional<QString> printerName;
         if (!a4) printerName = co_await services.slipPrinter(terminal);
@@ -393,19 +407,26 @@ QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)
         QList<ReprintJob> jobs = co_await services.gateway.prepare(request, code);
         if (!self) co_return;
         co_await services.printer.printJobs(std::move(jobs), reprintLabels(AppLocalizations::of(this)), printerName);
-    } catch (const ReprintException& e) {
-        failed = failureText(e.failure(), kind);
     } catch (const std::exception&) {
-        failed = failureText(ReprintFailure::invalidPayload, kind);
+        failure = reprintFailureOfCurrent();
     }
     if (!self) co_return;
-    if (failed) {
-        errorText_ = failed;
+    if (failure) {
+        errorText_ = failureText(*failure, kind);
     } else {
         successText_ = kind == ReprintKind::debtorPayment ? tr("The receipt was sent to the printer.")
                                                           : tr("The slip was sent to the printer.");
     }
     busy_ = false;
+    render();
+}
+
+void ReprintsPage::actionFailed(const QString& text)
+{
+    authorising_ = false;
+    busy_ = false;
+    successText_.reset();
+    errorText_ = text;
     render();
 }
 

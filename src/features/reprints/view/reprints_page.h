@@ -107,6 +107,8 @@ private:
     QCoro::Task<> runLoad();
     void askForCode(const QString& number);
     QCoro::Task<> runReprint(QString number, QString code);
+    // A failure that came out of a step unexpected: the page shows it and is usable again.
+    void actionFailed(const QString& text);
     void render();
     void renderList();
     void retranslate();

@@ -59,7 +59,8 @@ QCoro::Task<> SyncController::configure(std::int64_t branchId, std::int64_t term
 
     QPointer<SyncController> self(this);
     bool prepared = false;
-    std::exception_ptr failure;
+    // The failure's text, journalled and shown; none when configuring went through.
+    std::optional<std::string> failure;
     try {
         identity_.reset();
         identity_ = device_.prepareIdentity(branchId, terminalId);
@@ -77,15 +78,14 @@ QCoro::Task<> SyncController::configure(std::int64_t branchId, std::int64_t term
         auto run = synchronize(SyncRunMode::normal);
         Q_UNUSED(run);
     } catch (...) {
-        failure = std::current_exception();
+        failure = currentSyncFailureText();
     }
     if (!self || !failure) co_return;
     if (!prepared) timer_.reset();
-    qCWarning(logging::sync) << "Configuring synchronization failed:"
-                             << QString::fromStdString(syncFailureText(failure));
+    qCWarning(logging::sync) << "Configuring synchronization failed:" << QString::fromStdString(*failure);
     SyncState next = state_;
     next.status = SyncConnectionStatus::failed;
-    next.errorMessage = syncFailureText(failure);
+    next.errorMessage = *failure;
     next.progress.reset();
     emitState(std::move(next));
 }
@@ -121,7 +121,7 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
 
     std::optional<SyncRunResult> result;
     SyncDashboardSnapshot snapshot;
-    std::exception_ptr failure;
+    std::optional<std::string> failure;
     try {
         result = co_await engine_.synchronize(*identity_, std::nullopt, mode, [self](const SyncRunProgress& progress) {
             if (self) self->onProgress(progress);
@@ -129,7 +129,7 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
         if (!self) co_return;
         snapshot = dashboard_.dashboardSnapshot();
     } catch (...) {
-        failure = std::current_exception();
+        failure = currentSyncFailureText();
     }
     if (!self) co_return;
 
@@ -144,7 +144,7 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
         if (mode == SyncRunMode::payoutHistory) next.payoutHistoryResult = result;
         if (mode == SyncRunMode::ibtHistory) next.ibtHistoryResult = result;
     } else {
-        const std::string text = syncFailureText(failure);
+        const std::string& text = *failure;
         qCWarning(logging::sync) << "The synchronization run failed:" << QString::fromStdString(text);
         next.status = SyncConnectionStatus::offline;
         next.snapshot = snapshotOrCurrent();

@@ -320,23 +320,18 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
                               SyncLogStatus::started);
 
     // Preparation: one guarded step.
-    {
-        std::exception_ptr failure;
-        try {
-            stores_.uploadQueue.reconcilePendingRows(identity);
-            co_await gateway_.registerDevice(identity);
-            ensureAlive(self);
-            const SyncReadiness readiness = co_await gateway_.readiness();
-            ensureAlive(self);
-            if (!readiness.ready)
-                throw SyncStateError("The synchronization API is not ready for this tenant and terminal.");
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (self) journalFailure(SyncDirection::outbound, syncFailureText(failure), runId);
-            std::rethrow_exception(failure);
-        }
+    try {
+        stores_.uploadQueue.reconcilePendingRows(identity);
+        co_await gateway_.registerDevice(identity);
+        ensureAlive(self);
+        const SyncReadiness readiness = co_await gateway_.readiness();
+        ensureAlive(self);
+        if (!readiness.ready)
+            throw SyncStateError("The synchronization API is not ready for this tenant and terminal.");
+    } catch (...) {
+        // Journalled on the spot (nothing to await), then passed on as it was thrown.
+        if (self) journalFailure(SyncDirection::outbound, currentSyncFailureText(), runId);
+        throw;
     }
 
     // Upload: due batches until none is due or one comes back with anything but SYNCED.
@@ -396,7 +391,6 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     }
 
     if (options.refreshInvoiceCustomers) {
-        std::exception_ptr failure;
         try {
             for (const auto customerId : stores_.customers.pendingCustomerRefreshes(identity)) {
                 co_await downloadCustomers(identity, customerId);
@@ -404,12 +398,9 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
                 result.downloaded += 1;
             }
         } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
             // A failed refresh is no successful synchronisation.
-            if (self) journalFailure(SyncDirection::inbound, syncFailureText(failure), runId, customerTable, false);
-            std::rethrow_exception(failure);
+            if (self) journalFailure(SyncDirection::inbound, currentSyncFailureText(), runId, customerTable, false);
+            throw;
         }
     }
 
@@ -427,7 +418,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
 {
     QPointer<SyncEngine> self(this);
     std::int64_t downloaded = 0;
-    std::exception_ptr failure;
+    std::optional<SyncStepFailure> failure;
     // The next page, asked for before the current one is applied: the ERP and the network work on
     // it while this thread writes. Only a page the cursor rules allow is asked for ahead.
     std::optional<QCoro::Task<SyncChangePage>> ahead;
@@ -458,7 +449,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
         stores_.journal.recordRun(SyncDirection::inbound, "Checkpoint advanced to " + cursor + ".", runId,
                                   SyncLogStatus::success, table);
     } catch (...) {
-        failure = std::current_exception();
+        failure = SyncStepFailure::current();
     }
     if (ahead) {
         // A page asked for ahead is waited for, so no request outlives the run that made it; what
@@ -471,7 +462,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
     }
     if (failure) {
         if (self) {
-            const std::string text = syncFailureText(failure);
+            const std::string& text = failure->text;
             try {
                 stores_.inbound.markCheckpointFailed(table, text);
             } catch (const std::exception& bookkeeping) {
@@ -480,7 +471,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
             }
             journalFailure(SyncDirection::inbound, text, runId, table);
         }
-        std::rethrow_exception(failure);
+        failure->raise();
     }
     co_return downloaded;
 }
@@ -562,7 +553,6 @@ QCoro::Task<SyncRunResult> SyncEngine::downloadHistory(SyncDeviceIdentity identi
 
     std::int64_t rows = 0;
     std::optional<std::string> current;
-    std::exception_ptr failure;
     try {
         co_await gateway_.registerDevice(identity);
         ensureAlive(self);
@@ -611,11 +601,8 @@ QCoro::Task<SyncRunResult> SyncEngine::downloadHistory(SyncDeviceIdentity identi
                                   name + " download completed: " + std::to_string(rows) + " records downloaded.",
                                   runId, SyncLogStatus::success, std::nullopt, false);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (self) journalFailure(SyncDirection::inbound, syncFailureText(failure), runId, current, false);
-        std::rethrow_exception(failure);
+        if (self) journalFailure(SyncDirection::inbound, currentSyncFailureText(), runId, current, false);
+        throw;
     }
     co_return SyncRunResult{0, rows, 0};
 }

@@ -39,6 +39,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroTask>
 
@@ -267,22 +268,17 @@ auto SyncEngine::runExclusive(SlotPolicy policy, Body body)
     auto handle = std::make_shared<SyncRunCompletion>();
     active_ = handle;
 
-    std::exception_ptr failure;
-    std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> value;
-    try {
-        if constexpr (std::is_void_v<Result>) {
-            co_await body();
-            value.emplace(true);
-        } else {
-            value.emplace(co_await body());
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    // The slot is freed however the body ends, before the caller sees its outcome; waiters resume
+    // from the event loop.
+    const auto release = qScopeGuard([self, handle] {
+        if (self && self->active_ == handle) self->active_.reset();
+        handle->complete();
+    });
+    if constexpr (std::is_void_v<Result>) {
+        co_await body();
+    } else {
+        co_return co_await body();
     }
-    if (self && self->active_ == handle) self->active_.reset();
-    handle->complete();
-    if (failure) std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<Result>) co_return std::move(*value);
 }
 
 template <typename Action>

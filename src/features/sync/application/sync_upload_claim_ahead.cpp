@@ -20,7 +20,7 @@ SyncStepOutcome<bool> SyncClaimAhead::isUntouched() const
     return attemptValue([this] { return queue_->isClaimedAheadUntouched(*claim_); });
 }
 
-std::optional<SyncUploadFailure> SyncClaimAhead::release()
+std::optional<SyncStepFailure> SyncClaimAhead::release()
 {
     if (!claim_) return std::nullopt;
     const auto claim = std::move(claim_);

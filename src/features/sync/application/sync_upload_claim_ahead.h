@@ -5,7 +5,7 @@
 // answer before it was not all SYNCED, or the run failed) is put back as it was; should putting it
 // back fail, its rows stay claimed until a later reconcile finds the claim stale.
 
-#include "features/sync/application/sync_upload_failure.h"
+#include "features/sync/application/sync_step_failure.h"
 #include "features/sync/domain/sync_queue_item.h"
 #include "features/sync/domain/sync_upload_queue.h"
 
@@ -29,7 +29,7 @@ public:
     void use() { claim_.reset(); }
     // The batch does not go out under the claim: its items and rows go back as they were. Tried
     // once: should it fail, they stay claimed until a later reconcile finds the claim stale.
-    std::optional<SyncUploadFailure> release();
+    std::optional<SyncStepFailure> release();
     bool isHeld() const { return claim_ != nullptr; }
 
 private:

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -17,10 +18,14 @@ namespace {
 
 const std::string incompleteAcknowledgement = "The synchronization API returned an incomplete batch acknowledgement.";
 
-QCoro::Task<std::vector<SyncAcknowledgement>> failedAnswer(std::exception_ptr failure)
+using Answer = QCoro::Task<std::vector<SyncAcknowledgement>>;
+
+// The answer to the request `send` makes. The request is made inside this task, before its first
+// await (so while everything `send` refers to is alive): a request that cannot even be made ends
+// in a failed answer, as one the ERP refused does.
+Answer requested(std::function<Answer()> send)
 {
-    if (failure) std::rethrow_exception(failure);
-    co_return {};
+    co_return co_await send();
 }
 
 // Fires the signal once the answer is in, whatever it is.
@@ -84,16 +89,16 @@ SyncUploadExchange::SyncUploadExchange(const SyncUploadTransport& transport, con
     auto onWritten = [signal = std::weak_ptr<WrittenSignal>(written_)] {
         if (const auto alive = signal.lock()) alive->fire();
     };
-    try {
-        if (prepared) {
-            for (std::size_t i = 0; i < items_.size() && i < prepared->itemTexts.size(); ++i)
-                sentTexts_.emplace(items_[i].idempotencyKey, std::move(prepared->itemTexts[i]));
-            answer_ = transport.uploadPrepared(std::move(prepared->body), std::move(onWritten));
-        } else {
-            answer_ = transport.upload(identity, items_, std::move(onWritten));
-        }
-    } catch (...) {
-        answer_ = failedAnswer(std::current_exception());
+    if (prepared) {
+        for (std::size_t i = 0; i < items_.size() && i < prepared->itemTexts.size(); ++i)
+            sentTexts_.emplace(items_[i].idempotencyKey, std::move(prepared->itemTexts[i]));
+        answer_ = requested([&transport, body = std::move(prepared->body), onWritten]() mutable {
+            return transport.uploadPrepared(std::move(body), std::move(onWritten));
+        });
+    } else {
+        answer_ = requested([&transport, &identity, &items = items_, onWritten]() mutable {
+            return transport.upload(identity, items, std::move(onWritten));
+        });
     }
     // Started now, like the request: the answer is watched whether or not the run awaits it yet.
     answer_ = watchAnswer(std::move(answer_), written_);
@@ -111,13 +116,13 @@ QCoro::Task<> SyncUploadExchange::written()
 
 QCoro::Task<SyncExchangeOutcome> SyncUploadExchange::outcome()
 {
-    std::optional<SyncUploadFailure> failure;
+    std::optional<SyncStepFailure> failure;
     std::vector<SyncAcknowledgement> acknowledgements;
     try {
         acknowledgements = co_await std::move(answer_);
         checkBatchAcknowledgements(items_, acknowledgements);
     } catch (...) {
-        failure = SyncUploadFailure::current();
+        failure = SyncStepFailure::current();
     }
     if (failure) co_return std::move(*failure);
     co_return SyncBatchAcknowledged{std::move(acknowledgements)};

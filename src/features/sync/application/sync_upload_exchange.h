@@ -5,7 +5,7 @@
 // all end in the failed outcome, so that the claimed batch is recorded FAILED like any other
 // failed exchange.
 
-#include "features/sync/application/sync_upload_failure.h"
+#include "features/sync/application/sync_step_failure.h"
 #include "features/sync/domain/sync_acknowledgement.h"
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_queue_item.h"
@@ -38,7 +38,7 @@ struct SyncBatchAcknowledged {
     bool allSynced() const;
 };
 
-using SyncExchangeOutcome = std::variant<SyncBatchAcknowledged, SyncUploadFailure>;
+using SyncExchangeOutcome = std::variant<SyncBatchAcknowledged, SyncStepFailure>;
 
 // A batch's request body made before it was due, from its items written out in batch order.
 struct SyncPreparedBody {

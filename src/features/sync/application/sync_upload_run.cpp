@@ -85,7 +85,7 @@ public:
             next = failure_ ? NextBatch{} : selectAhead();
             travelling = std::move(following);
         }
-        if (failure_) std::rethrow_exception(failure_->error);
+        if (failure_) failure_->raise();
         co_return result_;
     }
 
@@ -182,7 +182,7 @@ private:
     // The answer to a batch, or none once the exchange failed (and the batch is recorded FAILED).
     std::optional<SyncBatchAcknowledged> receive(SyncExchangeOutcome outcome, const SyncUploadExchange& exchange)
     {
-        if (auto* failure = std::get_if<SyncUploadFailure>(&outcome)) {
+        if (auto* failure = std::get_if<SyncStepFailure>(&outcome)) {
             recordFailed(exchange, *failure);
             fail(std::move(*failure));
             return std::nullopt;
@@ -217,7 +217,7 @@ private:
     // The batch stays for a later run: FAILED with its back-off, sent again under the same keys, so
     // a batch the ERP did commit is answered from its ledger, never committed twice. Should even
     // that fail, the batch stays claimed until the next reconcile recovers it.
-    void recordFailed(const SyncUploadExchange& exchange, const SyncUploadFailure& failure)
+    void recordFailed(const SyncUploadExchange& exchange, const SyncStepFailure& failure)
     {
         if (auto unrecorded = attemptStep([&] {
                 queue_.markOutboundFailure(exchange.items(), failure.text, runId_);
@@ -239,7 +239,7 @@ private:
     }
 
     // The run fails with the first failure; later ones are only logged.
-    void fail(SyncUploadFailure failure)
+    void fail(SyncStepFailure failure)
     {
         if (failure_) {
             qCWarning(logging::syncUpload) << "while the upload was failing:" << failure.text.c_str();
@@ -256,7 +256,7 @@ private:
     const int batchSize_;
     const SyncUploadProgress onUploading_;
     SyncUploadResult result_;
-    std::optional<SyncUploadFailure> failure_;
+    std::optional<SyncStepFailure> failure_;
 };
 
 } // namespace

@@ -307,7 +307,6 @@ QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUplo
     stopwatch.start();
     QString outcome = QStringLiteral("failed");
     std::optional<int> statusCode;
-    std::exception_ptr failure;
     std::vector<SyncAcknowledgement> acknowledgements;
     try {
         // A big batch may take the ERP a while to post, so the upload waits up to 120 seconds for
@@ -327,10 +326,11 @@ QCoro::Task<std::vector<SyncAcknowledgement>> postUpload(Client client, SyncUplo
         acknowledgements = readAcknowledgements(response);
         outcome = QStringLiteral("success");
     } catch (...) {
-        failure = std::current_exception();
+        // Logged on the spot (nothing to await), then passed on as it was thrown.
+        writeUploadLog(log, outcome, statusCode, stopwatch);
+        throw;
     }
     writeUploadLog(log, outcome, statusCode, stopwatch);
-    if (failure) std::rethrow_exception(failure);
     co_return acknowledgements;
 }
 

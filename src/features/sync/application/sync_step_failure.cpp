@@ -1,11 +1,11 @@
-#include "features/sync/application/sync_upload_failure.h"
+#include "features/sync/application/sync_step_failure.h"
 
 namespace valtora {
 
-std::string syncFailureText(const std::exception_ptr& failure)
+std::string currentSyncFailureText()
 {
     try {
-        std::rethrow_exception(failure);
+        throw;
     } catch (const std::exception& e) {
         // SyncApiException::what() is already its text form, with the HTTP status when known.
         return e.what();
@@ -14,10 +14,14 @@ std::string syncFailureText(const std::exception_ptr& failure)
     }
 }
 
-SyncUploadFailure SyncUploadFailure::current()
+SyncStepFailure SyncStepFailure::current()
 {
-    auto error = std::current_exception();
-    return {syncFailureText(error), error};
+    return {currentSyncFailureText(), std::current_exception()};
+}
+
+void SyncStepFailure::raise() const
+{
+    std::rethrow_exception(error);
 }
 
 } // namespace valtora
