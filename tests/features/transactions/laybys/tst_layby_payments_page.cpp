@@ -316,6 +316,7 @@ private slots:
                                 LocalPayType{4, QStringLiteral("EFT"), QStringLiteral("Bank transfer"), false}};
         printer_ = RecordingReprintPrinter();
         evidence_.held.clear();
+        evidence_.releaseFails = false;
         dialogs_ = ScriptedLaybyDialogs();
         dialogs_.store = &evidence_;
         terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::approved());
