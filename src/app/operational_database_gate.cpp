@@ -208,8 +208,10 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
         const QString path = co_await provisioner.resolve();
 
         // 3. Opened and checked. A handle that fails its checks is closed by the factory, and
-        //    nothing else is open yet: the failure ends the attempt at once.
-        opened.operationalDatabase = OperationalDatabaseFactory(path).open();
+        //    nothing else is open yet: the failure ends the attempt at once. The integrity checks
+        //    read the whole file, seconds on a terminal's; they run off this thread, so the loading
+        //    page stays live, while the connection itself stays here.
+        opened.operationalDatabase = co_await OperationalDatabaseFactory(path).openAsync();
     } catch (...) {
         if (environment.attemptEnded) environment.attemptEnded(opened, false);
         throw;
