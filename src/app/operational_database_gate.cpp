@@ -16,9 +16,11 @@
 #include "ui/pages/database_loading_page.h"
 #include "ui/pages/database_unavailable_page.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QStackedLayout>
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -324,13 +326,11 @@ QCoro::Task<OperationalResources> createOperationalResources(OperationalDatabase
 
 OperationalDatabaseGate::OperationalDatabaseGate(OperationalDatabaseGateEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), state_(std::make_shared<OperationalGateState>()),
-      stack_(new QStackedLayout(this)), loading_(new DatabaseLoadingPage), unavailable_(new DatabaseUnavailablePage)
+      stack_(new QStackedLayout(this)), loading_(new DatabaseLoadingPage)
 {
     setObjectName(QStringLiteral("operational_database_gate"));
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(loading_);
-    stack_->addWidget(unavailable_);
-    connect(unavailable_, &DatabaseUnavailablePage::retryRequested, this, &OperationalDatabaseGate::retry);
     render();
 }
 
@@ -404,6 +404,9 @@ QCoro::Task<> OperationalDatabaseGate::runAttempt(QPointer<OperationalDatabaseGa
     } catch (...) {
         // Every failure leads to the same page, which shows no detail of it.
     }
+    // The wiring and the access flow's first page are built on a later turn of the event loop
+    // than the attempt's last steps, so the screen is served in between.
+    if (resources) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     // A gate destroyed meanwhile was disposed: the attempt closed what it opened, or dispose()
     // closed what the attempt had recorded.
     if (gate) gate->finishAttempt(attemptId, std::move(resources));
@@ -428,7 +431,14 @@ void OperationalDatabaseGate::finishAttempt(quint64 attempt, std::optional<Opera
 
 void OperationalDatabaseGate::render()
 {
-    unavailable_->setBusy(status_ == Status::attemptRunning);
+    // Made at the first failure: a start that succeeds, nearly every one, never pays for it before
+    // its first frame.
+    if (failureKnown_ && !unavailable_) {
+        unavailable_ = new DatabaseUnavailablePage;
+        stack_->addWidget(unavailable_);
+        connect(unavailable_, &DatabaseUnavailablePage::retryRequested, this, &OperationalDatabaseGate::retry);
+    }
+    if (unavailable_) unavailable_->setBusy(status_ == Status::attemptRunning);
     if (status_ == Status::ready && ready_) {
         stack_->setCurrentWidget(ready_);
     } else if (failureKnown_) {
