@@ -381,11 +381,11 @@ Outcome& outcome()
 void BM_ScanToLineWhileSynchronising(benchmark::State& state)
 {
     Outcome& o = outcome();
-    std::size_t i = 0;
-    for (auto _ : state)
-        state.SetIterationTime(o.busyScans[i++ % o.busyScans.size()] / 1000.0);
     const double quietP99 = percentile(o.quietScans, 99);
     const double busyP99 = percentile(o.busyScans, 99);
+    // The run is measured once; its figure is the scans' 99th percentile.
+    for (auto _ : state)
+        state.SetIterationTime(busyP99 / 1000.0);
     state.counters["scans"] = static_cast<double>(o.busyScans.size());
     state.counters["median_ms"] = percentile(o.busyScans, 50);
     state.counters["p99_ms"] = busyP99;
