@@ -33,7 +33,18 @@ private:
     std::map<std::string, std::pair<double, int>> times_;
 };
 
+std::vector<std::string>& reportedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 } // namespace
+
+void reportLine(std::string line)
+{
+    reportedLines().push_back(std::move(line));
+}
 
 int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
 {
@@ -48,6 +59,8 @@ int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios)
         std::printf("ratio %s / %s = %.3f (target %s)\n", ratio.ours.c_str(), ratio.baseline.c_str(), ours / baseline,
                     ratio.target.c_str());
     }
+    for (const auto& line : reportedLines())
+        std::printf("%s\n", line.c_str());
     benchmark::Shutdown();
     return 0;
 }

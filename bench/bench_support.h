@@ -23,6 +23,10 @@ struct Ratio {
 
 int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
+// A line printed after the ratios, for measures that are not a mean time against a baseline (a
+// longest stall, a percentile against the same percentile of a quiet run).
+void reportLine(std::string line);
+
 // The request the bare QNetworkAccessManager baselines send to erp-sim at `path`: JSON, the bench
 // tenant's database headers and the bearer token, as the ERP client sends them, trusting erp-sim's
 // throw-away CA.

@@ -17,9 +17,11 @@
 #include "ui/pages/database_loading_page.h"
 #include "ui/pages/database_unavailable_page.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QStackedLayout>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -212,8 +214,10 @@ QCoro::Task<OperationalAttempt> attemptOperationalResources(OperationalDatabaseG
         const QString path = co_await provisioner.resolve();
 
         // 3. Opened and checked. A handle that fails its checks is closed by the factory, and
-        //    nothing else is open yet: the failure ends the attempt at once.
-        opened.operationalDatabase = OperationalDatabaseFactory(path).open();
+        //    nothing else is open yet: the failure ends the attempt at once. The integrity checks
+        //    read the whole file, seconds on a terminal's; they run off this thread, so the loading
+        //    page stays live, while the connection itself stays here.
+        opened.operationalDatabase = co_await OperationalDatabaseFactory(path).openAsync();
     } catch (...) {
         failure = CaughtError::current();
     }
@@ -357,13 +361,11 @@ QCoro::Task<OperationalAttempt> attemptOperationalResources(OperationalDatabaseG
 
 OperationalDatabaseGate::OperationalDatabaseGate(OperationalDatabaseGateEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), state_(std::make_shared<OperationalGateState>()),
-      stack_(new QStackedLayout(this)), loading_(new DatabaseLoadingPage), unavailable_(new DatabaseUnavailablePage)
+      stack_(new QStackedLayout(this)), loading_(new DatabaseLoadingPage)
 {
     setObjectName(QStringLiteral("operational_database_gate"));
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(loading_);
-    stack_->addWidget(unavailable_);
-    connect(unavailable_, &DatabaseUnavailablePage::retryRequested, this, &OperationalDatabaseGate::retry);
     render();
 }
 
@@ -437,6 +439,9 @@ QCoro::Task<> OperationalDatabaseGate::runAttempt(QPointer<OperationalDatabaseGa
     // Every failure leads to the same page, which shows no detail of it.
     std::optional<OperationalResources> resources;
     if (auto* yielded = std::get_if<OperationalResources>(&ended)) resources.emplace(std::move(*yielded));
+    // The wiring and the access flow's first page are built on a later turn of the event loop
+    // than the attempt's last steps, so the screen is served in between.
+    if (resources) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     // A gate destroyed meanwhile was disposed: the attempt closed what it opened, or dispose()
     // closed what the attempt had recorded.
     if (gate) gate->finishAttempt(attemptId, std::move(resources));
@@ -461,7 +466,14 @@ void OperationalDatabaseGate::finishAttempt(quint64 attempt, std::optional<Opera
 
 void OperationalDatabaseGate::render()
 {
-    unavailable_->setBusy(status_ == Status::attemptRunning);
+    // Made at the first failure: a start that succeeds, nearly every one, never pays for it before
+    // its first frame.
+    if (failureKnown_ && !unavailable_) {
+        unavailable_ = new DatabaseUnavailablePage;
+        stack_->addWidget(unavailable_);
+        connect(unavailable_, &DatabaseUnavailablePage::retryRequested, this, &OperationalDatabaseGate::retry);
+    }
+    if (unavailable_) unavailable_->setBusy(status_ == Status::attemptRunning);
     if (status_ == Status::ready && ready_) {
         stack_->setCurrentWidget(ready_);
     } else if (failureKnown_) {

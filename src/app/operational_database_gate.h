@@ -112,6 +112,7 @@ public:
     const OperationalGateHandles& ownedHandles() const;
 
     DatabaseLoadingPage* loadingPage() const { return loading_; }
+    // Null until an attempt has failed: the page is made when it is first needed.
     DatabaseUnavailablePage* unavailablePage() const { return unavailable_; }
     // The wiring's view once ready; null before.
     QWidget* readyContent() const { return ready_; }
@@ -140,7 +141,7 @@ private:
     std::shared_ptr<OperationalGateState> state_;
     QStackedLayout* stack_;
     DatabaseLoadingPage* loading_;
-    DatabaseUnavailablePage* unavailable_;
+    DatabaseUnavailablePage* unavailable_ = nullptr;
     QPointer<QWidget> ready_;
     std::optional<OperationalResources> resources_;
     Status status_ = Status::attemptRunning;

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace valtora;
 using test::GateFixture;
@@ -155,6 +156,30 @@ private slots:
         // The sale in progress of the first start is there for the second.
         const auto restored = test::await(gate.resources()->saleDraftStore->load(QStringLiteral("S1"), 20));
         QVERIFY(restored && restored->salesperson);
+    }
+
+    // The operational database's integrity checks read every page of the file, seconds on a
+    // terminal's; the loading page must be served meanwhile. A call queued before the attempt
+    // starts runs at the event loop's next turn: the attempt is then still under way, on the
+    // loading page, with nothing of it ended yet.
+    void loadingPageIsServedWhileTheOperationalDatabaseIsChecked()
+    {
+        GateFixture fixture;
+        OperationalDatabaseGate gate(fixture.environment());
+        QSignalSpy finished(&gate, &OperationalDatabaseGate::attemptFinished);
+        std::optional<bool> servedWhileChecking;
+        QMetaObject::invokeMethod(
+            &gate,
+            [&] {
+                servedWhileChecking = gate.status() == OperationalDatabaseGate::Status::attemptRunning &&
+                                      gate.currentPage() == gate.loadingPage() && fixture.attempts->empty();
+            },
+            Qt::QueuedConnection);
+        gate.open();
+        QVERIFY(test::awaitAttempts(finished, 1));
+        QCOMPARE(gate.status(), OperationalDatabaseGate::Status::ready);
+        QVERIFY(servedWhileChecking.has_value());
+        QVERIFY(*servedWhileChecking);
     }
 
     void readyContentIsTheAccessFlow_data()

@@ -6,7 +6,12 @@
 #include "core/database/wal_checkpointer.h"
 #include "core/support/logging.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace valtora {
 
@@ -58,31 +63,26 @@ void checkIntegrity(sqlite::Connection& db)
     }
 }
 
-} // namespace
-
-std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& file)
+sqlite::Connection openConnection(const QString& file)
 {
-    sqlite::Connection db;
     try {
         // Read-write, never create, never URI names: a configured file must already exist. Only
-        // the thread that owns the connection uses it (the WAL checkpointer opens its own), so
-        // SQLite need not lock it around every call, each column read included.
-        db = sqlite::Connection::open(file.toStdString(), sqlite::OpenFlag::readWrite | sqlite::OpenFlag::noMutex);
+        // the thread that owns the connection uses it (the WAL checkpointer and the integrity
+        // checks open their own), so SQLite need not lock it around every call, each column read
+        // included.
+        return sqlite::Connection::open(file.toStdString(), sqlite::OpenFlag::readWrite | sqlite::OpenFlag::noMutex);
     } catch (const sqlite::Error& e) {
         qCWarning(logging::database) << "operational database open failed:" << e.what();
         throw OperationalDatabaseOpenException();
     }
+}
+
+// Runs a step on the open connection: any failure closes it, a failure of the open's own family
+// passes on unchanged and any other becomes OperationalDatabaseOpenException.
+template <typename Step> void guarded(sqlite::Connection& db, Step step)
+{
     try {
-        applyConnectionProfile(db);
-        // A file on the current schema has nothing to upgrade; any other is offered to the upgrade
-        // and its schema read again after it.
-        std::string fingerprint = schemaFingerprint(db);
-        if (fingerprint != schema::currentFingerprint) {
-            migrateRecognizedSchema(db);
-            fingerprint = schemaFingerprint(db);
-        }
-        checkSchema(db, fingerprint);
-        checkIntegrity(db);
+        step();
     } catch (const OperationalDatabaseException&) {
         db.close();
         throw;
@@ -91,7 +91,77 @@ std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& fi
         db.close();
         throw OperationalDatabaseOpenException();
     }
-    std::unique_ptr<OperationalDatabase> database(new OperationalDatabase(std::move(db)));
+}
+
+void prepareAndCheckSchema(sqlite::Connection& db)
+{
+    applyConnectionProfile(db);
+    // A file on the current schema has nothing to upgrade; any other is offered to the upgrade
+    // and its schema read again after it.
+    std::string fingerprint = schemaFingerprint(db);
+    if (fingerprint != schema::currentFingerprint) {
+        migrateRecognizedSchema(db);
+        fingerprint = schemaFingerprint(db);
+    }
+    checkSchema(db, fingerprint);
+}
+
+// What the checks off the thread found: nothing, or their failure.
+struct IntegrityOutcome {
+    std::exception_ptr failure;
+};
+
+// The integrity checks through a connection of the worker's own, opened and closed on the worker.
+// The handle's connection has already put the file in WAL mode, so this one reads the same
+// committed state; the checks never write. It opens read-write all the same: on a read-only
+// connection SQLite leaves the tables' CHECK constraints out of the schema, and the quick check
+// would pass rows that break them.
+IntegrityOutcome checkIntegrityOfFile(const std::string& path) noexcept
+{
+    try {
+        auto db = sqlite::Connection::open(path, sqlite::OpenFlag::readWrite | sqlite::OpenFlag::noMutex);
+        db.exec("PRAGMA busy_timeout = 5000");
+        checkIntegrity(db);
+        return {};
+    } catch (...) {
+        return {std::current_exception()};
+    }
+}
+
+// Resumed from the event loop once the worker is done, even when it finished at once: the
+// watcher delivers its finish as a posted event.
+QCoro::Task<IntegrityOutcome> checkIntegrityOffThread(std::string path)
+{
+    QFutureWatcher<IntegrityOutcome> watcher;
+    watcher.setFuture(QtConcurrent::run([path = std::move(path)] { return checkIntegrityOfFile(path); }));
+    co_await qCoro(&watcher, &QFutureWatcher<IntegrityOutcome>::finished);
+    co_return watcher.result();
+}
+
+} // namespace
+
+std::unique_ptr<OperationalDatabase> OperationalDatabase::open(const QString& file)
+{
+    sqlite::Connection db = openConnection(file);
+    guarded(db, [&db] {
+        prepareAndCheckSchema(db);
+        checkIntegrity(db);
+    });
+    return adopt(std::move(db), file);
+}
+
+QCoro::Task<std::unique_ptr<OperationalDatabase>> OperationalDatabase::openAsync(QString file)
+{
+    sqlite::Connection db = openConnection(file);
+    guarded(db, [&db] { prepareAndCheckSchema(db); });
+    const IntegrityOutcome checked = co_await checkIntegrityOffThread(file.toStdString());
+    if (checked.failure) guarded(db, [&checked] { std::rethrow_exception(checked.failure); });
+    co_return adopt(std::move(db), file);
+}
+
+std::unique_ptr<OperationalDatabase> OperationalDatabase::adopt(sqlite::Connection connection, const QString& file)
+{
+    std::unique_ptr<OperationalDatabase> database(new OperationalDatabase(std::move(connection)));
     // Only a checked file gets a second connection. The checkpointer falls back to SQLite's own
     // checkpoints by itself; nothing about it may fail the open.
     try {
@@ -131,6 +201,14 @@ std::unique_ptr<OperationalDatabase> OperationalDatabaseFactory::open() const
     if (path.isEmpty()) throw OperationalDatabasePathNotConfiguredException();
     if (!QFileInfo::exists(path)) throw OperationalDatabaseNotFoundException();
     return OperationalDatabase::open(path);
+}
+
+QCoro::Task<std::unique_ptr<OperationalDatabase>> OperationalDatabaseFactory::openAsync() const
+{
+    const QString path = path_.trimmed();
+    if (path.isEmpty()) throw OperationalDatabasePathNotConfiguredException();
+    if (!QFileInfo::exists(path)) throw OperationalDatabaseNotFoundException();
+    co_return co_await OperationalDatabase::openAsync(path);
 }
 
 } // namespace valtora

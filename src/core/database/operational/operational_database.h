@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <memory>
@@ -60,6 +61,12 @@ class OperationalDatabase {
 public:
     // Opens, profiles, upgrades and checks one file; throws an OperationalDatabaseException.
     static std::unique_ptr<OperationalDatabase> open(const QString& file);
+    // The same steps and failures, but the integrity checks, which read every page of the file,
+    // run on a worker thread through a connection of their own, while the calling
+    // thread's event loop goes on (the start-up gate's loading page stays live). The open, the
+    // profile, the upgrade and the schema checks, and the handle's one connection, stay on the
+    // calling thread; nothing uses that connection until the checks have passed.
+    static QCoro::Task<std::unique_ptr<OperationalDatabase>> openAsync(QString file);
 
     OperationalDatabase(const OperationalDatabase&) = delete;
     OperationalDatabase& operator=(const OperationalDatabase&) = delete;
@@ -73,6 +80,8 @@ public:
 
 private:
     explicit OperationalDatabase(sqlite::Connection connection);
+    // The handle of a checked connection, with its WAL checkpointer.
+    static std::unique_ptr<OperationalDatabase> adopt(sqlite::Connection connection, const QString& file);
 
     sqlite::Connection connection_;
     // Runs the WAL checkpoints off the UI thread; stopped before connection_ closes.
@@ -85,6 +94,8 @@ class OperationalDatabaseFactory {
 public:
     explicit OperationalDatabaseFactory(QString path) : path_(std::move(path)) {}
     std::unique_ptr<OperationalDatabase> open() const;
+    // open(), with the integrity checks off the calling thread (OperationalDatabase::openAsync).
+    QCoro::Task<std::unique_ptr<OperationalDatabase>> openAsync() const;
 
 private:
     QString path_;

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using namespace valtora;
 
 namespace {
@@ -241,6 +244,61 @@ private slots:
         const QString path = test::copyInto(test::schemaAssetFile(), dir, QStringLiteral("db.sqlite3"));
         raw(path).execute("INSERT INTO branch (id, company_id) VALUES (1, 999)");
         QVERIFY_THROWS_EXCEPTION(OperationalDatabaseOpenException, OperationalDatabaseFactory(path).open());
+    }
+
+    // Rows that break the schema refuse the file whichever way it is opened. The off-thread open
+    // reads through a second connection; a read-only one would not see the CHECK constraints.
+    void damagedRowsAreRefusedOnAndOffTheThread_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("offThread");
+        const QString foreignKey = QStringLiteral("INSERT INTO branch (id, company_id) VALUES (1, 999)");
+        const QString check = QStringLiteral("PRAGMA ignore_check_constraints = ON; "
+                                             "INSERT INTO company (id, sync_status) VALUES (1, 'LOST')");
+        QTest::newRow("foreign key, on the thread") << foreignKey << false;
+        QTest::newRow("foreign key, off the thread") << foreignKey << true;
+        QTest::newRow("check constraint, on the thread") << check << false;
+        QTest::newRow("check constraint, off the thread") << check << true;
+    }
+
+    void damagedRowsAreRefusedOnAndOffTheThread()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, offThread);
+        QTemporaryDir dir;
+        const QString path = test::copyInto(test::schemaAssetFile(), dir, QStringLiteral("db.sqlite3"));
+        raw(path).exec(damage.toStdString());
+        if (offThread) {
+            QVERIFY_THROWS_EXCEPTION(OperationalDatabaseOpenException,
+                                     test::await(OperationalDatabaseFactory(path).openAsync()));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(OperationalDatabaseOpenException, OperationalDatabaseFactory(path).open());
+        }
+    }
+
+    // The open off the thread returns to the event loop while the checks run, and hands out a
+    // connection of the calling thread, profiled as the synchronous open's.
+    void openOffTheThreadLetsTheEventLoopTurn()
+    {
+        QTemporaryDir dir;
+        const QString path = test::copyInto(test::schemaAssetFile(), dir, QStringLiteral("db.sqlite3"));
+        bool opened = false;
+        std::optional<bool> openedWhenTheLoopTurned;
+        // Queued before the open starts: it runs at the loop's first turn after.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { openedWhenTheLoopTurned = opened; }, Qt::QueuedConnection);
+        auto opening = [](QString file, bool* done) -> QCoro::Task<std::unique_ptr<OperationalDatabase>> {
+            auto database = co_await OperationalDatabaseFactory(file).openAsync();
+            *done = true;
+            co_return database;
+        }(path, &opened);
+        auto database = test::await(std::move(opening));
+        QVERIFY(opened);
+        QCOMPARE(openedWhenTheLoopTurned, std::optional<bool>(false));
+        auto& db = database->connection();
+        QCOMPARE(firstValue(db.query("PRAGMA journal_mode")).text(), std::string("wal"));
+        QCOMPARE(readInt(db, "PRAGMA foreign_keys"), std::int64_t{1});
+        QCOMPARE(readInt(db, "PRAGMA busy_timeout"), std::int64_t{5000});
     }
 
     void fileThatIsNotADatabaseIsRefused()
