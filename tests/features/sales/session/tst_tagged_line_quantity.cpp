@@ -49,8 +49,8 @@ private slots:
         QTest::addColumn<bool>("sells");
         for (const char* where : {"scan", "change quantity", "post"}) {
             const auto row = [where](const char* quantity, bool sells) {
-                QTest::addRow("%s %s", where, quantity) << QString::fromLatin1(where) << QString::fromLatin1(quantity)
-                                                        << sells;
+                QTest::addRow("%s %s", where, quantity)
+                    << QString::fromLatin1(where) << QString::fromLatin1(quantity) << sells;
             };
             row("1", true);
             row("2", false);
