@@ -6,9 +6,9 @@
 // it was. Supervisor checks are the caller's, before it changes the cart. The per-line rules come
 // from sale_line_rules.h, by which posting checks the stored lines again.
 //
-// Prices: the discounts of a scan, of the whole sale and of a new customer start from the product's
-// basis price (a weighted product's own price); a line discount and a restored price start from
-// the selling price, even for a weighted product. Either is first less the customer's discount.
+// Prices: a scanned line, the whole-sale discount and a new customer start from the product's basis
+// price (a weighted product's own price); a line discount and a restored price start from the
+// selling price, even for a weighted product. Either is first less the customer's discount.
 
 #include "core/support/decimal.h"
 #include "features/sales/domain/local_customer.h"
