@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
             controller.addResolvedScan({.scan = scanOf(product(id, "10.05")), .quantity = Decimal::fromInt(1)});
         }
         if (controller.state().failure) {
-            std::fputs("a change failed\n", stdout);
+            std::printf("a change failed: %s\n", qPrintable(toText(*controller.state().failure)));
             std::fflush(stdout);
             return 4;
         }
