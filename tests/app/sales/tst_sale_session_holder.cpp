@@ -73,8 +73,7 @@ private slots:
         QPointer<LocalSalesController> controller(&holder->controller());
         QTRY_VERIFY(!controller->state().isLoading);
         f.drafts->saveGate.closed = true;
-        controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
-                                    scanOf(product(1, "100")));
+        controller->addResolvedScan({.scan = scanOf(product(1, "100")), .quantity = Decimal::fromInt(1)});
         QTRY_COMPARE(f.drafts->saves, 1);
 
         holder.reset();

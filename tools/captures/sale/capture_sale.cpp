@@ -53,7 +53,7 @@ LocalSaleProduct named(qint64 id, const char* price, const char* description)
 void scan(ScreenFixture& f, const QString& code)
 {
     const std::optional<LocalScanResult> result = await(f.controller->resolveScan(code));
-    if (result) f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), *result);
+    if (result) f.controller->addResolvedScan({.scan = *result, .quantity = Decimal::fromInt(1)});
 }
 
 void fill(ScreenFixture& f, bool dutyFree)

@@ -7,51 +7,24 @@
 #include "features/sales/domain/card_payment_terminal.h"
 #include "features/sales/domain/card_terminal_exception.h"
 #include "features/sales/domain/credit_note_service.h"
-#include "features/sales/domain/line_pricing.h"
 #include "features/sales/domain/local_sales_authoriser.h"
 #include "features/sales/domain/local_sales_draft_store.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/payment_plan.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
+#include "features/sales/domain/sale_line_rules.h"
 #include "features/sync/application/external_sync_status.h"
 
 #include <QRegularExpression>
-
-#include <limits>
 
 namespace valtora {
 
 namespace {
 
-const Decimal hundred = Decimal::fromInt(100);
-
-bool validBoeLine(qint64 line)
-{
-    return line >= 0 && line <= std::numeric_limits<qint32>::max();
-}
-
-// Plain text without trailing zeros after a point: 1.500 -> 1.5, 1000 -> 1000.
-QString compact(const Decimal& value)
-{
-    QString text = QString::fromStdString(value.toString());
-    if (text.contains(u'.')) text.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    return text;
-}
-
 QString noteKey(const QString& reference)
 {
     return reference.trimmed().toUpper();
-}
-
-// The product's selling price (its base price when weighed), less the customer's discount.
-Decimal eligibleUnitPrice(const LocalSaleLine& line, const std::optional<LocalCustomer>& customer)
-{
-    Decimal price = line.product.weighted ? line.product.basePrice : line.product.price;
-    if (customer && customer->discountPercentage.signum() > 0) {
-        price = LinePricing::percentageOff(price, customer->discountPercentage);
-    }
-    return price;
 }
 
 QDateTime localNow(const Clock& clock)
@@ -60,19 +33,6 @@ QDateTime localNow(const Clock& clock)
 }
 
 } // namespace
-
-MeasuredSale MeasuredSale::calculate(const Decimal& basePrice, const Decimal& measure, const Decimal& base,
-                                     qint64 productId, const QString& code)
-{
-    if (productId <= 0 || code.trimmed().isEmpty() || basePrice.signum() < 0 || measure.signum() <= 0 ||
-        base.signum() <= 0) {
-        throw InvalidMeasurementException();
-    }
-    MeasuredSale sale;
-    sale.quantity = measure.divideExactOrCut(base, 6).roundedHalfAwayFromZero(6);
-    sale.temporaryBarcode = QStringLiteral("TMP-%1-%2-%3").arg(productId).arg(compact(measure), compact(base));
-    return sale;
-}
 
 LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)),
@@ -116,6 +76,33 @@ QCoro::Task<bool> LocalSalesController::discountPasses(Decimal percentage, QStri
     if (!failure) co_return true;
     sale_.publishFailure(*failure);
     co_return false;
+}
+
+bool LocalSalesController::rulePasses(const std::function<void()>& rule)
+{
+    try {
+        rule();
+        return true;
+    } catch (...) {
+        sale_.publishFailure(failureOf(std::current_exception()));
+        return false;
+    }
+}
+
+void LocalSalesController::changeCart(const std::function<SaleCart(const SaleCart&)>& change)
+{
+    LocalSalesState next = sale_.state();
+    try {
+        SaleCart cart = change(SaleCart(next.lines, next.customer));
+        next.lines = cart.lines();
+        next.customer = cart.customer();
+    } catch (...) {
+        sale_.publishFailure(failureOf(std::current_exception()));
+        return;
+    }
+    next.payments.clear();
+    next.failure.reset();
+    sale_.publishAndSave(std::move(next));
 }
 
 // ---- Start --------------------------------------------------------------------------------------
@@ -219,72 +206,18 @@ QCoro::Task<std::optional<LocalScanResult>> LocalSalesController::resolveScan(QS
     co_return result;
 }
 
-void LocalSalesController::addResolvedScan(std::optional<Decimal> measure, std::optional<Decimal> unitPrice,
-                                           std::optional<Decimal> base, std::optional<Decimal> quantity,
-                                           const LocalScanResult& scan, std::optional<LocalRfidTag> chosenTag)
+void LocalSalesController::addResolvedScan(const ScanAnswer& answer)
 {
     if (!sale_.cartMayChange(true)) return;
     try {
-        if (scan.requiresRfidSelection() && !chosenTag) throw RfidTagNotSaleableException();
-        const std::optional<LocalRfidTag> tag = scan.rfidTag ? scan.rfidTag : chosenTag;
-        const QList<LocalSaleLine> current = sale_.state().posted ? QList<LocalSaleLine>() : sale_.state().lines;
-        if (tag) {
-            for (const auto& line : current) {
-                if (line.rfidTag && (line.rfidTag->id == tag->id || line.rfidTag->tagId == tag->tagId)) {
-                    throw RfidTagAlreadyScannedException();
-                }
-            }
-        }
-        const LocalSaleProduct& product = scan.product;
-        Decimal lineQuantity;
-        std::optional<QString> temporaryBarcode;
-        if (scan.quantity) {
-            lineQuantity = *scan.quantity;
-            temporaryBarcode = scan.temporaryBarcode;
-        } else if (product.weighted) {
-            const MeasuredSale measured =
-                MeasuredSale::calculate(unitPrice.value_or(product.basePrice), measure.value_or(Decimal()),
-                                        base.value_or(Decimal()), product.id, tag ? tag->tagId : product.ean);
-            lineQuantity = measured.quantity;
-            temporaryBarcode = measured.temporaryBarcode;
-        } else {
-            lineQuantity = quantity.value_or(Decimal());
-        }
-        if (lineQuantity.signum() <= 0) throw InvalidCheckoutException();
-        if (tag && !product.weighted && lineQuantity != Decimal::fromInt(1)) throw InvalidCheckoutException();
-        if (!product.decimalQuantity && !lineQuantity.toInt64()) throw InvalidCheckoutException();
-
-        Decimal price;
-        if (!product.manualPricing) {
-            price = product.weighted ? product.basePrice : product.price;
-        } else {
-            if (!unitPrice) throw InvalidCheckoutException();
-            price = *unitPrice;
-        }
-        const std::optional<LocalCustomer> customer = sale_.state().posted ? std::nullopt : sale_.state().customer;
-        if (customer && customer->discountPercentage.signum() > 0) {
-            price = LinePricing::percentageOff(price, customer->discountPercentage);
-        }
-
-        LocalSaleLine line;
-        line.product = product;
-        line.quantity = lineQuantity;
-        line.unitPrice = price;
-        line.discountPercentage = Decimal();
-        line.rfidTag = tag;
-        line.temporaryBarcode = temporaryBarcode;
-        if (sale_.state().configuration && !sale_.state().configuration->vatBranch) {
-            const bool fromTag = tag && tag->boeRef;
-            const std::optional<QString> boeRef = fromTag ? tag->boeRef : scan.boeRef;
-            const std::optional<qint64> boeLine = fromTag ? tag->boeLine : scan.boeLine;
-            if (!boeRef || boeRef->trimmed().isEmpty() || !boeLine) throw BillOfEntryRequiredException();
-            if (!validBoeLine(*boeLine)) throw InvalidCheckoutException();
-            line.boeRef = boeRef;
-            line.boeLine = boeLine;
-        }
+        const LocalSalesState& now = sale_.state();
+        // After a posted sale the line starts the next one: the posted lines and customer are not its.
+        const SaleCart cart = now.posted ? SaleCart() : SaleCart(now.lines, now.customer);
+        const bool dutyFreeBranch = now.configuration && !now.configuration->vatBranch;
+        SaleCart added = cart.withLine(answer, dutyFreeBranch);
         sale_.leavePostedSale();
         LocalSalesState next = sale_.state();
-        next.lines.append(line);
+        next.lines = added.lines();
         next.payments.clear();
         next.failure.reset();
         next.posted.reset();
@@ -303,19 +236,11 @@ QCoro::Task<> LocalSalesController::setQuantity(int index, Decimal quantity, QSt
 {
     if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size()) co_return;
     const LocalSaleLine line = sale_.state().lines[index];
-    if (quantity.signum() <= 0 || line.product.weighted || (line.rfidTag && quantity != Decimal::fromInt(1)) ||
-        (!line.product.decimalQuantity && !quantity.toInt64())) {
-        sale_.publishFailure(LocalSalesFailure::invalidQuantity);
-        co_return;
-    }
+    if (!rulePasses([&] { SaleCart::requireQuantityChange(line, quantity); })) co_return;
     if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
     if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
-    LocalSalesState next = sale_.state();
-    next.lines[index] = next.lines[index].copyWith({.quantity = quantity});
-    next.payments.clear();
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    changeCart([&](const SaleCart& cart) { return cart.withQuantity(index, quantity); });
 }
 
 QCoro::Task<> LocalSalesController::removeLine(int index, QString supervisorCode)
@@ -324,11 +249,7 @@ QCoro::Task<> LocalSalesController::removeLine(int index, QString supervisorCode
     if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::changeCart, supervisorCode))) co_return;
     if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
-    LocalSalesState next = sale_.state();
-    next.lines.removeAt(index);
-    next.payments.clear();
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    changeCart([&](const SaleCart& cart) { return cart.withoutLine(index); });
 }
 
 QCoro::Task<> LocalSalesController::clearCart(QString supervisorCode)
@@ -350,61 +271,33 @@ QCoro::Task<> LocalSalesController::restoreLinePrice(QString supervisorCode, int
     if (!sale_.cartMayChange(true)) co_return;
     if (!co_await passes(parts_.repository.authorise(PosFunction::restorePrice, supervisorCode))) co_return;
     if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
-    LocalSalesState next = sale_.state();
-    LocalSaleLine& line = next.lines[index];
-    Decimal price = line.product.price;
-    if (next.customer && next.customer->discountPercentage.signum() > 0) {
-        price = LinePricing::percentageOff(price, next.customer->discountPercentage);
-    }
-    line = line.copyWith({.unitPrice = price, .discountPercentage = Decimal(), .authorisationCode = QString()});
-    next.payments.clear();
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    changeCart([&](const SaleCart& cart) { return cart.withRestoredPrice(index); });
 }
 
 QCoro::Task<> LocalSalesController::applyLineDiscount(QString supervisorCode, int index, Decimal percentage)
 {
-    if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size() || percentage.signum() <= 0 ||
-        percentage > hundred) {
+    if (sale_.state().posted || index < 0 || index >= sale_.state().lines.size()) {
         sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         co_return;
     }
+    if (!rulePasses([&] { SaleCart::requireDiscount(percentage); })) co_return;
     if (!sale_.cartMayChange(true)) co_return;
     if (!co_await discountPasses(percentage, supervisorCode)) co_return;
     if (!sale_.cartMayChange(true) || index >= sale_.state().lines.size()) co_return;
-    LocalSalesState next = sale_.state();
-    LocalSaleLine& line = next.lines[index];
-    Decimal base = line.product.price;
-    if (next.customer && next.customer->discountPercentage.signum() > 0) {
-        base = LinePricing::percentageOff(base, next.customer->discountPercentage);
-    }
-    line = line.copyWith({.unitPrice = LinePricing::percentageOff(base, percentage),
-                          .discountPercentage = percentage,
-                          .authorisationCode = supervisorCode});
-    next.payments.clear();
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    changeCart([&](const SaleCart& cart) { return cart.withLineDiscount(index, percentage, supervisorCode); });
 }
 
 QCoro::Task<> LocalSalesController::applySaleDiscount(QString supervisorCode, Decimal percentage)
 {
-    if (sale_.state().posted || sale_.state().lines.isEmpty() || percentage.signum() <= 0 || percentage > hundred) {
+    if (sale_.state().posted || sale_.state().lines.isEmpty()) {
         sale_.publishFailure(LocalSalesFailure::invalidCheckout);
         co_return;
     }
+    if (!rulePasses([&] { SaleCart::requireDiscount(percentage); })) co_return;
     if (!sale_.cartMayChange(true)) co_return;
     if (!co_await discountPasses(percentage, supervisorCode)) co_return;
     if (!sale_.cartMayChange(true)) co_return;
-    LocalSalesState next = sale_.state();
-    for (LocalSaleLine& line : next.lines) {
-        line =
-            line.copyWith({.unitPrice = LinePricing::percentageOff(eligibleUnitPrice(line, next.customer), percentage),
-                           .discountPercentage = percentage,
-                           .authorisationCode = supervisorCode});
-    }
-    next.payments.clear();
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    changeCart([&](const SaleCart& cart) { return cart.withSaleDiscount(percentage, supervisorCode); });
 }
 
 // ---- Customer and salesperson -----------------------------------------------------------------
@@ -413,16 +306,7 @@ void LocalSalesController::selectCustomer(std::optional<LocalCustomer> customer)
 {
     if (!sale_.cartMayChange(true)) return;
     sale_.leavePostedSale();
-    LocalSalesState next = sale_.state();
-    next.customer = customer;
-    for (LocalSaleLine& line : next.lines) {
-        Decimal price = eligibleUnitPrice(line, customer);
-        if (line.discountPercentage.signum() > 0) price = LinePricing::percentageOff(price, line.discountPercentage);
-        line = line.copyWith({.unitPrice = price});
-    }
-    next.payments.clear();
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    changeCart([&](const SaleCart& cart) { return cart.forCustomer(customer); });
 }
 
 QCoro::Task<QList<LocalCustomer>> LocalSalesController::searchCustomers(QString query)
@@ -531,17 +415,10 @@ void LocalSalesController::setTaxDetails(std::optional<ReceiptTaxDetails> detail
 bool LocalSalesController::validateDutyFreeBillOfEntry()
 {
     if (!sale_.state().configuration || sale_.state().configuration->vatBranch) return true;
-    for (const LocalSaleLine& line : sale_.state().lines) {
-        if (!line.boeRef || line.boeRef->trimmed().isEmpty() || !line.boeLine) {
-            sale_.publishFailure(LocalSalesFailure::billOfEntryRequired);
-            return false;
-        }
-        if (!validBoeLine(*line.boeLine)) {
-            sale_.publishFailure(LocalSalesFailure::invalidCheckout);
-            return false;
-        }
-    }
-    return true;
+    return rulePasses([this] {
+        for (const LocalSaleLine& line : sale_.state().lines)
+            requireBillOfEntry(line.boeLine, line.boeRef);
+    });
 }
 
 // ---- Tenders ----------------------------------------------------------------------------------

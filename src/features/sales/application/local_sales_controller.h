@@ -6,13 +6,13 @@
 #include "features/sales/application/sale_state_keeper.h"
 #include "features/sales/domain/card_capture_mode.h"
 #include "features/sales/domain/local_customer_draft.h"
-#include "features/sales/domain/local_rfid_tag.h"
 #include "features/sales/domain/local_scan_result.h"
 #include "features/sales/domain/local_transaction_kind.h"
 #include "features/sales/domain/online_customer_creation.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sales/domain/sale_cart.h"
 #include "features/sales/domain/validated_credit_note.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
@@ -52,17 +52,6 @@ struct LocalSalesControllerParts {
     const Clock& clock;
 };
 
-// The weighed or measured quantity of a line and the code it is sold under.
-struct MeasuredSale {
-    Decimal quantity;         // 6 places
-    QString temporaryBarcode; // "TMP-<product id>-<measure>-<base>"
-
-    // InvalidMeasurementException unless the product id is above 0, the code is not blank, the
-    // base price is not negative and measure and base are above 0.
-    static MeasuredSale calculate(const Decimal& basePrice, const Decimal& measure, const Decimal& base,
-                                  qint64 productId, const QString& code);
-};
-
 // The state holder of the sale in progress. Every operation replaces the state whole and emits it;
 // every change of the sale is also saved as the sale's draft through one strictly serial queue, so
 // a restart within the shift resumes it. Operations never throw: failures become the state's
@@ -79,9 +68,8 @@ public:
     QCoro::Task<> initialize();
 
     QCoro::Task<std::optional<LocalScanResult>> resolveScan(QString text);
-    void addResolvedScan(std::optional<Decimal> measure, std::optional<Decimal> unitPrice, std::optional<Decimal> base,
-                         std::optional<Decimal> quantity, const LocalScanResult& scan,
-                         std::optional<LocalRfidTag> chosenTag = std::nullopt);
+    // Adds the line the answer makes (SaleCart::withLine).
+    void addResolvedScan(const ScanAnswer& answer);
     QCoro::Task<QList<LocalSaleProduct>> searchBarcodes(QString query);
     QCoro::Task<> setQuantity(int index, Decimal quantity, QString supervisorCode);
     QCoro::Task<> removeLine(int index, QString supervisorCode);
@@ -132,6 +120,11 @@ private:
     template <typename Answer> QCoro::Task<bool> passes(QCoro::Task<Answer> check);
     // passes() for the discount check, keeping the limit a refusal names.
     QCoro::Task<bool> discountPasses(Decimal percentage, QString supervisorCode);
+    // Whether `rule` throws nothing; when it does, its failure is published.
+    bool rulePasses(const std::function<void()>& rule);
+    // Replaces the cart by what `change` makes of it, empties the tenders and saves the sale; when
+    // `change` breaks a rule, its failure is published and the sale stays as it was.
+    void changeCart(const std::function<SaleCart(const SaleCart&)>& change);
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
 
     LocalSalesControllerParts parts_;

@@ -57,12 +57,16 @@ LocalSalesFailure failureOf(const std::exception_ptr& error)
         return LocalSalesFailure::productNotAllocated;
     } catch (const ProductObsoleteException&) {
         return LocalSalesFailure::productObsolete;
+    } catch (const RfidTagQuantityException&) {
+        return LocalSalesFailure::invalidCheckout;
     } catch (const RfidTagNotSaleableException&) {
         return LocalSalesFailure::rfidUnavailable;
     } catch (const RfidTagAlreadyScannedException&) {
         return LocalSalesFailure::rfidAlreadyScanned;
     } catch (const InvalidMeasurementException&) {
         return LocalSalesFailure::invalidMeasurement;
+    } catch (const InvalidQuantityException&) {
+        return LocalSalesFailure::invalidQuantity;
     } catch (const InvalidSalesAuthoriserException&) {
         return LocalSalesFailure::invalidAuthoriser;
     } catch (const SalespersonRequiredException&) {

@@ -208,7 +208,7 @@ QList<SqliteLocalSalesRepository::PricedLine> SqliteLocalSalesRepository::priceC
             const LocalRfidTag& tag = *line.rfidTag;
             if (tagsOnEarlierLines.contains(tag.id)) throw RfidTagNotSaleableException();
             tagsOnEarlierLines.insert(tag.id);
-            if (!product.weighted && line.quantity != Decimal::fromInt(1)) throw RfidTagNotSaleableException();
+            requireTagSellsOne(product, true, line.quantity);
             const auto rows = sql_.statement(freeTagOfLineSql).query({static_cast<long long>(tag.id), branchId});
             if (rows.empty()) throw RfidTagNotSaleableException();
             const sqlite::Row& row = rows.front();

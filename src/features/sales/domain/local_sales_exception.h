@@ -43,10 +43,22 @@ public:
 };
 
 // An RFID tag is not a free tag of this branch, is sold twice in one sale, stands on a line whose
-// quantity is not 1, or is missing on a line whose product has free tags at an RFID branch.
-class RfidTagNotSaleableException final : public LocalSalesException {
+// quantity is not 1 (RfidTagQuantityException), or is missing on a line whose product has free tags
+// at an RFID branch.
+class RfidTagNotSaleableException : public LocalSalesException {
 public:
     RfidTagNotSaleableException() : LocalSalesException("The RFID tag cannot be sold.") {}
+
+protected:
+    explicit RfidTagNotSaleableException(const char* what) : LocalSalesException(what) {}
+};
+
+// A tag stands on a line of a product that is not weighted, and the line's quantity is not 1. The
+// tag itself may be free: it is the cart that is wrong, and the cashier is told so alike wherever
+// the rule trips (the scan, a change of quantity, posting).
+class RfidTagQuantityException final : public RfidTagNotSaleableException {
+public:
+    RfidTagQuantityException() : RfidTagNotSaleableException("A line with an RFID tag sells exactly one item.") {}
 };
 
 // The tag already stands on a line of the sale.
@@ -60,6 +72,13 @@ public:
 class InvalidMeasurementException final : public LocalSalesException {
 public:
     InvalidMeasurementException() : LocalSalesException("The weight or measurement is not valid for the product.") {}
+};
+
+// A line's new quantity is 0 or less, a fraction of a product sold whole, or the quantity of a
+// weighed or measured line, which only its code may give.
+class InvalidQuantityException final : public LocalSalesException {
+public:
+    InvalidQuantityException() : LocalSalesException("The quantity is not valid for the line.") {}
 };
 
 // A supervisor code is empty or does not identify exactly one enabled employee holding the function.

@@ -1,8 +1,11 @@
 #pragma once
 
-// Two small rules of the sale model shared by the scan, the sale controller and posting.
+// The rules of a sale line that the scan, the cart and posting share: posting checks a stored cart
+// again by the very functions the cart was built with, so a line breaks a rule in one way wherever
+// it is checked.
 
 #include "core/support/decimal.h"
+#include "features/sales/domain/local_sale_product.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -20,5 +23,20 @@ QString compact(const Decimal& value);
 // blank, or an absent line: BillOfEntryRequiredException. A line below 0 or above 2147483647:
 // InvalidCheckoutException.
 void requireBillOfEntry(std::optional<qint64> boeLine, const std::optional<QString>& boeRef);
+
+// A tag stands for one item: a tagged line of a product that is not weighted sells exactly 1, else
+// RfidTagQuantityException.
+void requireTagSellsOne(const LocalSaleProduct& product, bool tagged, const Decimal& quantity);
+
+// The weighed or measured quantity of a line and the code it is sold under.
+struct MeasuredSale {
+    Decimal quantity;         // 6 places
+    QString temporaryBarcode; // "TMP-<product id>-<measure>-<base>"
+
+    // InvalidMeasurementException unless the product id is above 0, the code is not blank, the
+    // base price is not negative and measure and base are above 0.
+    static MeasuredSale calculate(const Decimal& basePrice, const Decimal& measure, const Decimal& base,
+                                  qint64 productId, const QString& code);
+};
 
 } // namespace valtora

@@ -291,28 +291,25 @@ QCoro::Task<> SalesWorkspace::scan()
     }
     scanPanel_.scanInput()->clear();
 
-    std::optional<LocalRfidTag> chosenTag;
-    if (!result->availableTags.isEmpty()) {
-        chosenTag = co_await dialogs_.chooseRfidTag(this, result->availableTags);
-        if (!self || !chosenTag) co_return;
+    ScanAnswer answer{.scan = *result, .quantity = quantity};
+    if (result->requiresRfidSelection()) {
+        answer.chosenTag = co_await dialogs_.chooseRfidTag(this, result->availableTags);
+        if (!self || !answer.chosenTag) co_return;
     }
-    std::optional<Decimal> measure;
-    std::optional<Decimal> base;
-    std::optional<Decimal> sellingPrice;
     const LocalSaleProduct& product = result->product;
-    if (product.weighted && !result->quantity) {
+    if (result->requiresMeasurement()) {
         const std::optional<SaleMeasurementAnswer> measured =
-            co_await dialogs_.measure(this, product.manualPricing, product.price);
+            co_await dialogs_.measure(this, result->requiresTypedPrice(), product.price);
         if (!self || !measured) co_return;
-        measure = measured->measure;
-        base = measured->base;
-        sellingPrice = measured->sellingPrice;
-    } else if (product.manualPricing) {
-        sellingPrice = co_await dialogs_.enterNumber(this, tr("Enter selling price"), tr("Selling price"),
-                                                     QString::fromStdString(product.price.toString()));
-        if (!self || !sellingPrice) co_return;
+        answer.measure = measured->measure;
+        answer.base = measured->base;
+        answer.unitPrice = measured->sellingPrice;
+    } else if (result->requiresTypedPrice()) {
+        answer.unitPrice = co_await dialogs_.enterNumber(this, tr("Enter selling price"), tr("Selling price"),
+                                                         QString::fromStdString(product.price.toString()));
+        if (!self || !answer.unitPrice) co_return;
     }
-    controller_.addResolvedScan(measure, sellingPrice, base, quantity, *result, chosenTag);
+    controller_.addResolvedScan(answer);
     scanPanel_.quantityInput()->setText(QStringLiteral("1"));
     scanPanel_.focusScan();
 }

@@ -65,11 +65,10 @@ int main(int argc, char* argv[])
             await(controller.removeLine(0, repository.supervisorCode));
         } else {
             const qint64 id = session_crash::productsOf(next).last();
-            controller.addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
-                                       scanOf(product(id, "10.05")));
+            controller.addResolvedScan({.scan = scanOf(product(id, "10.05")), .quantity = Decimal::fromInt(1)});
         }
         if (controller.state().failure) {
-            std::fputs("a change failed\n", stdout);
+            std::printf("a change failed: %s\n", qPrintable(toText(*controller.state().failure)));
             std::fflush(stdout);
             return 4;
         }

@@ -24,8 +24,7 @@ const LocalPayType creditNote{3, QStringLiteral("CN"), QStringLiteral("Credit no
 
 void addLine(LocalSalesController& c, const char* price = "100", qint64 id = 1)
 {
-    c.addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
-                      test::scanOf(test::product(id, price)));
+    c.addResolvedScan({.scan = test::scanOf(test::product(id, price)), .quantity = Decimal::fromInt(1)});
 }
 
 std::optional<LocalSalesDraft> stored(SessionFixture& f)
@@ -231,7 +230,7 @@ private slots:
         LocalSaleProduct weighed = test::product(3, "189.99");
         weighed.weighted = true;
         weighed.decimalQuantity = true;
-        c->addResolvedScan(money("1.500"), std::nullopt, money("1000"), std::nullopt, test::scanOf(weighed));
+        c->addResolvedScan({.scan = test::scanOf(weighed), .measure = money("1.500"), .base = money("1000")});
         QCOMPARE(c->state().lines[0].temporaryBarcode, std::optional(QStringLiteral("TMP-3-1.5-1000")));
         QCOMPARE(c->state().lines[0].quantity, money("0.0015"));
         await(c->setQuantity(0, money("2"), QStringLiteral("4826")));
@@ -252,12 +251,12 @@ private slots:
         auto c = f.start();
         LocalScanResult scan = test::scanOf(test::product(5, "300"));
         scan.rfidTag = LocalRfidTag{1, QStringLiteral("E28011700000000000000001"), 5, scan.product.ean, {}, {}};
-        c->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), scan);
-        c->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), scan);
+        c->addResolvedScan({.scan = scan, .quantity = Decimal::fromInt(1)});
+        c->addResolvedScan({.scan = scan, .quantity = Decimal::fromInt(1)});
         QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::rfidAlreadyScanned));
         scan.rfidTag->id = 2;
         scan.rfidTag->tagId = QStringLiteral("E28011700000000000000002");
-        c->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(2), scan);
+        c->addResolvedScan({.scan = scan, .quantity = Decimal::fromInt(2)});
         QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::invalidCheckout));
         QCOMPARE(c->state().lines.size(), 1);
     }

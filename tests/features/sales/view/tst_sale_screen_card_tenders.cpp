@@ -153,8 +153,7 @@ private slots:
     {
         ScreenFixture f;
         f.startController();
-        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
-                                      scanOf(product(1, "12.50")));
+        f.controller->addResolvedScan({.scan = scanOf(product(1, "12.50")), .quantity = Decimal::fromInt(1)});
         await(f.controller->addPayment(dec("5.00"), CardCaptureMode::terminal, card, QString()));
         QCOMPARE(f.controller->state().payments.size(), 1);
         await(f.controller->close());

@@ -851,8 +851,7 @@ private slots:
         f.start();
         f.window->resize(800, 600);
         for (int i = 0; i < 12; ++i)
-            f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1),
-                                          scanOf(product(100 + i, "1.00")), std::nullopt);
+            f.controller->addResolvedScan({.scan = scanOf(product(100 + i, "1.00")), .quantity = Decimal::fromInt(1)});
         QTRY_COMPARE(f.controller->state().lines.size(), 12);
         auto* scroll = f.find<QScrollArea>(QStringLiteral("sales_scroll"));
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
@@ -972,12 +971,11 @@ private slots:
         weighed.decimalQuantity = true;
         LocalSaleProduct promoted = product(3, "80.00");
         promoted.basePrice = *Decimal::parse("100.00");
-        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), scanOf(tagged), tag);
+        f.controller->addResolvedScan({.scan = scanOf(tagged), .chosenTag = tag, .quantity = Decimal::fromInt(1)});
         LocalScanResult byWeight = scanOf(weighed);
         byWeight.quantity = *Decimal::parse("0.350");
-        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, std::nullopt, byWeight, std::nullopt);
-        f.controller->addResolvedScan(std::nullopt, std::nullopt, std::nullopt, Decimal::fromInt(1), scanOf(promoted),
-                                      std::nullopt);
+        f.controller->addResolvedScan({.scan = byWeight});
+        f.controller->addResolvedScan({.scan = scanOf(promoted), .quantity = Decimal::fromInt(1)});
         QTRY_COMPARE(f.controller->state().lines.size(), 3);
         QTRY_VERIFY(f.find<QLabel>(QStringLiteral("sales_line_rfid_tag_0")));
         QCOMPARE(f.find<QLabel>(QStringLiteral("sales_line_rfid_tag_0"))->text(),
