@@ -135,13 +135,14 @@ QCoro::Task<> DebtorPaymentsController::start()
     if (!self) co_return;
     co_await loadHeldEvidence(QString());
     if (!self) co_return;
+    // Read into a local: the page may have gone while the state was asked for.
+    ExternalSyncState online = ExternalSyncState::offline;
     try {
-        state_.onlineState = co_await parts_.syncStatus.currentState();
+        online = co_await parts_.syncStatus.currentState();
     } catch (...) {
-        if (!self) co_return;
-        state_.onlineState = ExternalSyncState::offline;
     }
     if (!self) co_return;
+    state_.onlineState = online;
     state_.busy = false;
     publish();
     // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
