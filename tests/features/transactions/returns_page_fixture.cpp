@@ -96,6 +96,7 @@ QCoro::Task<std::optional<RefundCaptureAnswer>> ScriptedReturnDialogs::captureRe
                                                                                     RefundCaptureRequest request)
 {
     captureRequests.append(request);
+    if (captureFault) throw std::runtime_error("the tender dialog broke");
     std::optional<RefundCaptureAnswer> answer;
     if (!captureAnswers.empty()) {
         answer = captureAnswers.front();

@@ -51,6 +51,7 @@ public:
 class ScriptedReturnDialogs final : public ReturnDialogs {
 public:
     std::deque<std::optional<RefundCaptureAnswer>> captureAnswers;
+    bool captureFault = false; // set: the tender dialog breaks with an error no step expects
     QList<RefundCaptureRequest> captureRequests;
     std::deque<std::optional<QString>> releaseCodes;
     QList<PendingCardEvidence> releaseAsked;

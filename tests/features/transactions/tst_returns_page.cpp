@@ -12,6 +12,7 @@
 #include "support/decimal.h"
 
 #include "ui/widgets/operations_metric.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/widgets/operations_notice.h"
 
 #include <QCheckBox>
@@ -318,6 +319,29 @@ private slots:
         QVERIFY(f.workflow.posted.isEmpty());
         QVERIFY(failureShown(*page).isEmpty());
         QVERIFY(page->controller().state().invoice);
+    }
+
+    // A fault none of the return's steps expects is logged and shown in the failure area; nothing
+    // is posted and the page takes the next attempt.
+    void anUnexpectedFaultIsShownAndThePageStaysUsable()
+    {
+        ReturnsFixture f;
+        auto page = f.showPage();
+        findAndTick(*page, {1});
+        type(*page, QStringLiteral("return_authorisation"), QStringLiteral("4826"));
+        f.dialogs.captureFault = true;
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("An action of .* failed\\. std::runtime_error")));
+        click(*page, QStringLiteral("return_process"));
+        QTRY_COMPARE(failureShown(*page), unexpectedActionFailureText());
+        QVERIFY(f.workflow.posted.isEmpty());
+
+        f.dialogs.captureFault = false;
+        f.dialogs.captureAnswers.push_back(cashRefund("12"));
+        click(*page, QStringLiteral("return_process"));
+        waitIdle(*page);
+        QCOMPARE(f.workflow.posted.size(), 1);
+        QCOMPARE(noticeShown(*page), QStringLiteral("Return INVJHB012Z-000001 was completed."));
     }
 
     void aDeclinedCardRefundPostsNothing()

@@ -14,10 +14,11 @@ namespace valtora {
 
 namespace {
 
-QString failureText(const std::exception_ptr& failure)
+// The text of the failure being handled; only inside a catch block.
+QString failureText()
 {
     try {
-        std::rethrow_exception(failure);
+        throw;
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -109,18 +110,15 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::complete(QString 
     DebtorPaymentOutcome outcome = outcomes_.value(key);
     if (!outcome.localSaved) co_return outcome;
 
-    std::exception_ptr failure;
+    outcome.refreshed = true;
     try {
         co_await refresh_.refreshAfterPayment(command, outcome.receipt);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
         qCWarning(debtorPaymentsLog).noquote()
             << QStringLiteral("stage=refresh; payment=%1; transactionUuid=%2; error=%3")
-                   .arg(outcome.receipt.number(), key, failureText(failure));
+                   .arg(outcome.receipt.number(), key, failureText());
+        outcome.refreshed = false;
     }
-    outcome.refreshed = !failure;
     outcomes_.insert(key, outcome);
     co_return outcome;
 }
@@ -148,18 +146,15 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postAndSave(QStri
     }
 
     DebtorPaymentOutcome outcome = outcomes_.value(key);
-    std::exception_ptr failure;
+    outcome.localSaved = true;
     try {
         co_await store_.recordPostedPayment(command, outcome.receipt);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
         qCWarning(debtorPaymentsLog).noquote()
             << QStringLiteral("stage=record; payment=%1; transactionUuid=%2; error=%3")
-                   .arg(outcome.receipt.number(), key, failureText(failure));
+                   .arg(outcome.receipt.number(), key, failureText());
+        outcome.localSaved = false;
     }
-    outcome.localSaved = !failure;
     outcomes_.insert(key, outcome);
     co_return outcome;
 }

@@ -1,5 +1,6 @@
 #include "features/shift/view/local_shift_management_page.h"
 
+#include "core/support/logging.h"
 #include "features/shift/view/shift_close_section.h"
 #include "features/shift/view/shift_overview_section.h"
 #include "features/shift/view/shift_payout_section.h"
@@ -7,6 +8,7 @@
 #include "features/shift/view/shift_view_parts.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/plain_label.h"
@@ -169,7 +171,7 @@ LocalShiftManagementPage::LocalShiftManagementPage(std::unique_ptr<ShiftManageme
             [this](const ShiftManagementState& state) { render(state); });
     showSection(ShiftSection::overview);
     render(controller_->state());
-    QCoro::connect(controller_->refresh(), this, [] {});
+    runAction(controller_->refresh());
 }
 
 LocalShiftManagementPage::~LocalShiftManagementPage()
@@ -217,7 +219,7 @@ QWidget* LocalShiftManagementPage::makeSection(ShiftSection section)
     case ShiftSection::overview: {
         auto* overview = new ShiftOverviewSection;
         connect(overview, &ShiftOverviewSection::refreshRequested, this,
-                [this, controller] { QCoro::connect(controller->refresh(), this, [] {}); });
+                [this, controller] { runAction(controller->refresh()); });
         return overview;
     }
     case ShiftSection::payout: {
@@ -237,9 +239,7 @@ QWidget* LocalShiftManagementPage::makeSection(ShiftSection section)
                                    [reconciliation] { reconciliation->finishLoad(); });
                 });
         connect(reconciliation, &ShiftReconciliationSection::generateRequested, this,
-                [this, controller](const QString& shiftNo) {
-                    QCoro::connect(controller->reconcile(shiftNo), this, [] {});
-                });
+                [this, controller](const QString& shiftNo) { runAction(controller->reconcile(shiftNo)); });
         return reconciliation;
     }
     case ShiftSection::close: {
@@ -282,14 +282,24 @@ void LocalShiftManagementPage::showFeedback(const ShiftManagementState& state)
         lines << tr("The shift was closed, but the bank terminal batch closure could not be confirmed. Check the "
                     "bank terminal before closing its batch manually.");
     }
+    showMessage(lines.join(u'\n'));
+    // Shown once: the state forgets it (this renders again, without feedback).
+    controller_->clearFeedback();
+}
+
+void LocalShiftManagementPage::showMessage(const QString& text)
+{
     message_->hide();
-    message_->setText(lines.join(u'\n'));
+    message_->setText(text);
     placeMessage();
     message_->show();
     message_->raise();
     messageTimer_->start(messageMilliseconds);
-    // Shown once: the state forgets it (this renders again, without feedback).
-    controller_->clearFeedback();
+}
+
+void LocalShiftManagementPage::runAction(QCoro::Task<> action)
+{
+    runGuardedAction(this, std::move(action), logging::app, [this](const QString& text) { showMessage(text); });
 }
 
 void LocalShiftManagementPage::placeMessage()

@@ -3,6 +3,7 @@
 #include "core/support/decimal.h"
 #include "features/shift/application/shift_management_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,6 +47,10 @@ private:
     QWidget* makeSection(ShiftSection section);
     void render(const ShiftManagementState& state);
     void showFeedback(const ShiftManagementState& state);
+    void showMessage(const QString& text);
+    // Runs an action the page does not await; a failure it did not turn into state is shown in the
+    // page's message.
+    void runAction(QCoro::Task<> action);
     void placeMessage();
     void confirmClose();
     void runClose(ShiftActuals actuals);

@@ -195,13 +195,11 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::complete(QString key, Retu
     }
 
     const ReturnResult saved = saved_.value(key);
-    std::exception_ptr failure;
     try {
         co_await refresh_.refreshAfterReturn(numbered_.value(key), invoice, saved);
     } catch (...) {
-        failure = std::current_exception();
+        throw OnlineReturnPersistenceException(saved, std::current_exception(), ReturnFailureStage::refresh);
     }
-    if (failure) throw OnlineReturnPersistenceException(saved, failure, ReturnFailureStage::refresh);
     refreshed_.insert(key);
     co_return saved;
 }
@@ -213,48 +211,41 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
         repository_.requireDebtorReturnReady(invoice, command);
         if (!numbered_.contains(key)) {
             std::optional<QString> number;
-            std::exception_ptr failure;
             try {
                 number = co_await repository_.reserveReturnInvoiceNumber(command);
             } catch (...) {
-                failure = std::current_exception();
+                throw ReturnOperationException(ReturnFailureStage::reserveNumber, std::current_exception(),
+                                               std::nullopt);
             }
-            if (failure) throw ReturnOperationException(ReturnFailureStage::reserveNumber, failure, std::nullopt);
             numbered_.insert(key, command.copyWith(*number, command.selectedLineIds));
         }
         const ReturnCommand numbered = numbered_.value(key);
         if (!provisional_.contains(key)) provisional_.insert(key, provisionalResult(invoice, numbered));
 
         std::optional<ReturnResult> accepted;
-        std::exception_ptr failure;
-        bool unknown = false;
         try {
             accepted = co_await gateway_.processReturn(numbered, invoice);
         } catch (const DebtorReturnOutcomeUnknownException& e) {
+            // The request may have been posted: from now on only the posted return settles it.
             unknown_.insert(key, std::make_shared<DebtorReturnOutcomeUnknownException>(e));
-            unknown = true;
-            failure = std::current_exception();
+            throw;
         } catch (...) {
-            failure = std::current_exception();
+            // Nothing was posted: a later call posts again under the same number.
+            throw ReturnOperationException(ReturnFailureStage::onlinePost, std::current_exception(),
+                                           numbered.returnInvoiceNo);
         }
-        // The request may have been posted: from now on only the posted return settles it.
-        if (unknown) std::rethrow_exception(failure);
-        // Nothing was posted: a later call posts again under the same number.
-        if (failure) throw ReturnOperationException(ReturnFailureStage::onlinePost, failure, numbered.returnInvoiceNo);
         posted_.insert(key, *accepted);
     }
 
     const ReturnCommand numbered = numbered_.value(key);
     const ReturnResult posted = posted_.value(key);
     std::optional<ReturnResult> downloaded;
-    std::exception_ptr failure;
     try {
         downloaded = co_await gateway_.loadPostedReturn(numbered, posted);
         validateSnapshotCustomer(invoice, *downloaded);
     } catch (...) {
-        failure = std::current_exception();
+        throw OnlineReturnPersistenceException(posted, std::current_exception(), ReturnFailureStage::postedSnapshot);
     }
-    if (failure) throw OnlineReturnPersistenceException(posted, failure, ReturnFailureStage::postedSnapshot);
     co_return co_await savePosted(key, numbered, invoice, *downloaded);
 }
 
@@ -281,13 +272,11 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::savePosted(QString key, Re
                                                                  ReturnInvoice invoice, ReturnResult downloaded)
 {
     std::optional<ReturnResult> recorded;
-    std::exception_ptr failure;
     try {
         recorded = co_await repository_.recordOnlineReturn(numbered, invoice, downloaded);
     } catch (...) {
-        failure = std::current_exception();
+        throw OnlineReturnPersistenceException(downloaded, std::current_exception(), ReturnFailureStage::localSave);
     }
-    if (failure) throw OnlineReturnPersistenceException(downloaded, failure, ReturnFailureStage::localSave);
     saved_.insert(key, *recorded);
     ReturnResult saved = *recorded;
     co_return saved;

@@ -164,19 +164,19 @@ QCoro::Task<> DebtorReturnsController::search()
         publish(std::move(next));
     }
     std::optional<ReturnInvoice> found;
-    std::exception_ptr error;
+    std::optional<DebtorReturnsFailure> failure;
     try {
         if (!co_await online()) throw DebtorReturnRequiresOnlineException();
         if (!self) co_return;
         found = co_await parts_.workflow.findReturnInvoice(number);
     } catch (...) {
-        error = std::current_exception();
+        failure = failureOf(std::current_exception(), ReturnFailureStage::lookup, number.trimmed());
     }
     if (!self) co_return;
     DebtorReturnsPageState next = state_;
     next.busy = false;
-    if (error) {
-        next.failure = failureOf(error, ReturnFailureStage::lookup, number.trimmed());
+    if (failure) {
+        next.failure = std::move(failure);
     } else if (!found) {
         next.failure = plainFailure(Kind::invoiceNotFound);
     } else {
@@ -215,22 +215,22 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
         next.failure.reset();
         publish(std::move(next));
     }
-    std::exception_ptr error;
+    std::optional<DebtorReturnsFailure> refused;
     try {
         if (!co_await online()) throw DebtorReturnRequiresOnlineException();
         if (!self) co_return;
         co_await parts_.workflow.authoriseReturn(invoice, code);
     } catch (...) {
-        error = std::current_exception();
+        refused = failureOf(std::current_exception(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
     }
     if (!self) co_return;
     {
         DebtorReturnsPageState next = state_;
         next.busy = false;
-        if (error) next.failure = failureOf(error, ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
+        if (refused) next.failure = refused;
         publish(std::move(next));
     }
-    if (error) co_return;
+    if (refused) co_return;
 
     ReturnCommand command;
     command.originalInvoiceId = invoice.invoiceId;
@@ -256,13 +256,31 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
     }
     setRecoveryPending(true);
     std::optional<ReturnResult> result;
-    std::exception_ptr error;
+    // What a failed post leaves on the page, settled where it is caught.
+    bool keepsCommand = false;
+    std::optional<DebtorReturnsPending> pending;
+    std::optional<DebtorReturnsFailure> failure;
     try {
         if (!co_await online()) throw DebtorReturnRequiresOnlineException();
         if (!self) co_return;
         result = co_await parts_.workflow.processReturn(command, invoice);
+    } catch (const OnlineReturnPersistenceException& e) {
+        // The ERP holds the return: only the same command may follow.
+        keepsCommand = true;
+        const bool refresh = e.stage() == ReturnFailureStage::refresh;
+        pending = DebtorReturnsPending{refresh ? DebtorReturnsPending::Kind::refresh
+                                               : DebtorReturnsPending::Kind::localUpdates,
+                                       e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid};
+        failure = failureOf(std::current_exception(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
+                            command.transactionUuid);
+    } catch (const DebtorReturnOutcomeUnknownException& e) {
+        keepsCommand = true;
+        pending = DebtorReturnsPending{DebtorReturnsPending::Kind::outcomeUnknown, e.returnInvoiceNo(),
+                                       invoice.originalInvoiceNo, command.transactionUuid};
     } catch (...) {
-        error = std::current_exception();
+        // A retry of a pending command that failed again (offline, say) keeps it pending.
+        failure = failureOf(std::current_exception(), ReturnFailureStage::onlinePost, invoice.originalInvoiceNo,
+                            command.transactionUuid);
     }
     if (!self) co_return;
 
@@ -303,29 +321,12 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
 
     DebtorReturnsPageState next = state_;
     next.busy = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const OnlineReturnPersistenceException& e) {
-        // The ERP holds the return: only the same command may follow.
+    if (keepsCommand) {
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
-        const bool refresh = e.stage() == ReturnFailureStage::refresh;
-        next.pending = DebtorReturnsPending{refresh ? DebtorReturnsPending::Kind::refresh
-                                                    : DebtorReturnsPending::Kind::localUpdates,
-                                            e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid};
-        next.failure =
-            failureOf(error, ReturnFailureStage::localSave, invoice.originalInvoiceNo, command.transactionUuid);
-    } catch (const DebtorReturnOutcomeUnknownException& e) {
-        next.pendingCommand = command;
-        next.pendingInvoice = invoice;
-        next.pending = DebtorReturnsPending{DebtorReturnsPending::Kind::outcomeUnknown, e.returnInvoiceNo(),
-                                            invoice.originalInvoiceNo, command.transactionUuid};
-        next.failure.reset();
-    } catch (...) {
-        // A retry of a pending command that failed again (offline, say) keeps it pending.
-        next.failure =
-            failureOf(error, ReturnFailureStage::onlinePost, invoice.originalInvoiceNo, command.transactionUuid);
+        next.pending = std::move(pending);
     }
+    next.failure = std::move(failure);
     const bool stillPending = next.pendingCommand.has_value();
     publish(std::move(next));
     if (!stillPending) setRecoveryPending(false);
@@ -344,18 +345,18 @@ QCoro::Task<bool> DebtorReturnsController::releaseUnrefreshed(QString supervisor
         next.failure.reset();
         publish(std::move(next));
     }
-    std::exception_ptr error;
+    std::optional<DebtorReturnsFailure> refused;
     try {
         co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
     } catch (...) {
-        error = std::current_exception();
+        refused = failureOf(std::current_exception(), ReturnFailureStage::authorisation, pending.originalInvoiceNo,
+                            pending.transactionUuid);
     }
     if (!self) co_return false;
     DebtorReturnsPageState next = state_;
     next.busy = false;
-    if (error) {
-        next.failure =
-            failureOf(error, ReturnFailureStage::authorisation, pending.originalInvoiceNo, pending.transactionUuid);
+    if (refused) {
+        next.failure = std::move(refused);
         publish(std::move(next));
         co_return false;
     }

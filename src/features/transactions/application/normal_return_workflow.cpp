@@ -213,15 +213,12 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
 
         if (!numbered_.contains(key)) {
             std::optional<QString> number;
-            std::exception_ptr failure;
             try {
                 number = co_await repository_.reserveReturnInvoiceNumber(command);
             } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                logFailure(ReturnFailureStage::reserveNumber, command, invoice, failure);
-                throw ReturnOperationException(ReturnFailureStage::reserveNumber, failure, command.returnInvoiceNo);
+                logFailure(ReturnFailureStage::reserveNumber, command, invoice, std::current_exception());
+                throw ReturnOperationException(ReturnFailureStage::reserveNumber, std::current_exception(),
+                                               command.returnInvoiceNo);
             }
             numbered_.insert(key, command.copyWith(*number));
         }
@@ -233,13 +230,11 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
     const ReturnResult saved = saved_.value(key);
     if (refreshed_.contains(key)) co_return saved;
     if (invoice.customerId > 0) {
-        std::exception_ptr failure;
         try {
             co_await refreshCustomer_(command.terminal, invoice.customerId);
         } catch (...) {
-            failure = std::current_exception();
+            throw OnlineReturnPersistenceException(saved, std::current_exception(), ReturnFailureStage::refresh);
         }
-        if (failure) throw OnlineReturnPersistenceException(saved, failure, ReturnFailureStage::refresh);
     }
     refreshed_.insert(key);
     posted_.remove(key);
@@ -250,27 +245,19 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
 {
     if (!posted_.contains(key) && !unknown_.contains(key)) {
         std::optional<ReturnResult> accepted;
-        std::shared_ptr<OnlineReturnOutcomeUnknownException> unknown;
-        std::exception_ptr failure;
         try {
             accepted = co_await gateway_.processReturn(numbered, invoice);
         } catch (const OnlineReturnOutcomeUnknownException& e) {
-            unknown = std::make_shared<OnlineReturnOutcomeUnknownException>(e);
-            failure = std::current_exception();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (unknown) {
             // The request may have been posted: from now on only the posted return settles it.
-            unknown_.insert(key, unknown);
-            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, failure);
-            std::rethrow_exception(failure);
-        }
-        if (failure) {
+            unknown_.insert(key, std::make_shared<OnlineReturnOutcomeUnknownException>(e));
+            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, std::current_exception());
+            throw;
+        } catch (...) {
             // Nothing was posted (a refusal, or no request left the terminal): a retry posts again
             // under the same number.
-            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, failure);
-            throw ReturnOperationException(ReturnFailureStage::onlinePost, failure, numbered.returnInvoiceNo);
+            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, std::current_exception());
+            throw ReturnOperationException(ReturnFailureStage::onlinePost, std::current_exception(),
+                                           numbered.returnInvoiceNo);
         }
         posted_.insert(key, *accepted);
     }
@@ -278,7 +265,6 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
     const bool recovering = unknown_.contains(key);
     const ReturnResult provisional = provisional_.value(key);
     ReturnFailureStage stage = ReturnFailureStage::postedSnapshot;
-    std::exception_ptr failure;
     try {
         const ReturnResult downloaded =
             co_await gateway_.loadPostedReturn(numbered, posted_.contains(key) ? posted_.value(key) : provisional);
@@ -290,18 +276,17 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
         stage = ReturnFailureStage::localSave;
         saved_.insert(key, co_await repository_.recordOnlineReturn(numbered, invoice, downloaded));
     } catch (...) {
-        failure = std::current_exception();
+        logFailure(stage, numbered, invoice, std::current_exception());
+        if (recovering && stage == ReturnFailureStage::postedSnapshot) {
+            auto still = std::make_shared<OnlineReturnOutcomeUnknownException>(
+                std::current_exception(), numbered.returnInvoiceNo.value_or(QString()));
+            unknown_.insert(key, still);
+            throw OnlineReturnOutcomeUnknownException(*still);
+        }
+        throw OnlineReturnPersistenceException(posted_.contains(key) ? posted_.value(key) : provisional,
+                                               std::current_exception(), stage);
     }
-    if (!failure) co_return saved_.value(key);
-
-    logFailure(stage, numbered, invoice, failure);
-    if (recovering && stage == ReturnFailureStage::postedSnapshot) {
-        auto still = std::make_shared<OnlineReturnOutcomeUnknownException>(
-            failure, numbered.returnInvoiceNo.value_or(QString()));
-        unknown_.insert(key, still);
-        throw OnlineReturnOutcomeUnknownException(*still);
-    }
-    throw OnlineReturnPersistenceException(posted_.contains(key) ? posted_.value(key) : provisional, failure, stage);
+    co_return saved_.value(key);
 }
 
 void NormalReturnWorkflow::logFailure(ReturnFailureStage stage, const ReturnCommand& command,

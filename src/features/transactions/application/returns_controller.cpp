@@ -144,7 +144,8 @@ QCoro::Task<> ReturnsController::reloadConfiguration()
         payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
         loaded = true;
     } catch (...) {
-        qCCritical(logging::returns) << "Loading the returns configuration failed:" << describe(std::current_exception());
+        qCCritical(logging::returns) << "Loading the returns configuration failed:"
+                                     << describe(std::current_exception());
     }
     if (!self) co_return;
     ReturnsPageState next = state_;
@@ -169,7 +170,8 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
     try {
         pending = co_await parts_.evidenceStore.pending(terminalId);
     } catch (...) {
-        qCCritical(logging::returns) << "Reading the pending card refunds failed:" << describe(std::current_exception());
+        qCCritical(logging::returns) << "Reading the pending card refunds failed:"
+                                     << describe(std::current_exception());
         co_return;
     }
     if (!self || state_.heldRefund) co_return;
@@ -272,17 +274,17 @@ QCoro::Task<> ReturnsController::search()
         publish(std::move(next));
     }
     std::optional<ReturnInvoice> found;
-    std::exception_ptr error;
+    std::optional<ReturnsPageFailure> failure;
     try {
         found = co_await parts_.workflow.findReturnInvoice(typed);
     } catch (...) {
-        error = std::current_exception();
+        failure = workflowFailure(std::current_exception(), ReturnFailureStage::lookup, typed.trimmed());
     }
     if (!self) co_return;
     ReturnsPageState next = state_;
     next.busy = false;
-    if (error) {
-        next.failure = workflowFailure(error, ReturnFailureStage::lookup, typed.trimmed());
+    if (failure) {
+        next.failure = std::move(failure);
     } else {
         next.invoice = found;
         next.selection.clear();
@@ -322,17 +324,18 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
         next.notice.reset();
         publish(std::move(next));
     }
-    std::exception_ptr refused;
+    std::optional<ReturnsPageFailure> refused;
     try {
         co_await parts_.workflow.authoriseReturn(invoice, code);
     } catch (...) {
-        refused = std::current_exception();
+        refused =
+            workflowFailure(std::current_exception(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
     }
     if (!self) co_return;
     {
         ReturnsPageState next = state_;
         next.busy = false;
-        if (refused) next.failure = workflowFailure(refused, ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
+        if (refused) next.failure = refused;
         publish(std::move(next));
     }
     if (refused) co_return;
@@ -464,11 +467,20 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
         publish(std::move(next));
     }
     std::optional<ReturnResult> result;
-    std::exception_ptr error;
+    // What a failed post leaves on the page, settled where it is caught.
+    std::optional<ReturnsPageFailure> failure;
+    bool keepsCommand = false;
+    std::optional<QString> returnNumber;
     try {
         result = co_await parts_.workflow.processReturn(command, invoice);
     } catch (...) {
-        error = std::current_exception();
+        qCWarning(logging::returns) << "Return" << command.transactionUuid << "of" << invoice.originalInvoiceNo
+                                    << "failed:" << describe(std::current_exception());
+        const PostFailure kind = classify(std::current_exception());
+        failure =
+            workflowFailure(std::current_exception(), kind.stage, invoice.originalInvoiceNo, command.transactionUuid);
+        keepsCommand = kind.keepsCommand;
+        returnNumber = returnNumberOf(std::current_exception());
     }
     if (!self) co_return;
 
@@ -506,13 +518,10 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
         co_return;
     }
 
-    qCWarning(logging::returns) << "Return" << command.transactionUuid << "of" << invoice.originalInvoiceNo
-                                << "failed:" << describe(error);
-    const PostFailure kind = classify(error);
     ReturnsPageState next = state_;
     next.busy = false;
-    next.failure = workflowFailure(error, kind.stage, invoice.originalInvoiceNo, command.transactionUuid);
-    if (kind.keepsCommand) {
+    next.failure = std::move(failure);
+    if (keepsCommand) {
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
     }
@@ -526,9 +535,8 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
     std::optional<PendingCardEvidence> rekeep;
     if (next.heldRefund && next.heldRefund->commandUuid == command.transactionUuid) {
         // The supervisor who may have to release it recognises the return by its number.
-        if (const std::optional<QString> number = returnNumberOf(error);
-            number && !number->isEmpty() && *number != next.heldRefund->reference) {
-            next.heldRefund->reference = *number;
+        if (returnNumber && !returnNumber->isEmpty() && *returnNumber != next.heldRefund->reference) {
+            next.heldRefund->reference = *returnNumber;
             rekeep = next.heldRefund;
         }
     }
@@ -551,8 +559,8 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
     const QDateTime now = parts_.clock.nowUtc().toLocalTime();
     bool printed = true;
 
-    const ReceiptDocument document = negativeInvoiceDocument(command, invoice, result, configuration,
-                                                             parts_.employee.loginName, labels, now);
+    const ReceiptDocument document =
+        negativeInvoiceDocument(command, invoice, result, configuration, parts_.employee.loginName, labels, now);
     try {
         co_await parts_.receiptPrinter.printReceipt(document, ConfirmNextReceipt());
     } catch (...) {
@@ -590,20 +598,20 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode)
         next.failure.reset();
         publish(std::move(next));
     }
-    std::exception_ptr error;
+    std::optional<ReturnsPageFailure> failure;
     ReturnFailureStage stage = ReturnFailureStage::authorisation;
     try {
         co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
         stage = ReturnFailureStage::localSave;
         co_await parts_.evidenceStore.release(held.commandUuid);
     } catch (...) {
-        error = std::current_exception();
+        failure = workflowFailure(std::current_exception(), stage, originalInvoiceNo, held.commandUuid);
     }
     if (!self) co_return false;
     ReturnsPageState next = state_;
     next.busy = false;
-    if (error) {
-        next.failure = workflowFailure(error, stage, originalInvoiceNo, held.commandUuid);
+    if (failure) {
+        next.failure = std::move(failure);
         publish(std::move(next));
         co_return false;
     }

@@ -281,21 +281,18 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
     // From here on the request counts as sent: what cannot be read as a refusal or an acceptance
     // leaves the outcome unknown, and nothing may be posted again for this transaction.
     std::optional<HttpResponse> response;
-    std::exception_ptr unknownCause;
     try {
         response = co_await client_->send(HttpRequest::post(completeSalePath, std::move(body)));
     } catch (const HttpFailure& failure) {
         const std::exception_ptr cause = translated(failure);
         const std::optional<int> status = failure.statusCode();
         if (withoutResponse(failure) || *status == 408 || *status == 499 || *status >= 500) {
-            unknownCause = cause;
-        } else {
-            std::rethrow_exception(cause);
+            throw OnlineReturnOutcomeUnknownException(cause, returnNo);
         }
+        std::rethrow_exception(cause);
     } catch (const std::exception&) {
-        unknownCause = std::current_exception();
+        throw OnlineReturnOutcomeUnknownException(std::current_exception(), returnNo);
     }
-    if (unknownCause) throw OnlineReturnOutcomeUnknownException(unknownCause, returnNo);
 
     const json answer = bodyOf(*response);
     const json* success = read(answer, {"success"});

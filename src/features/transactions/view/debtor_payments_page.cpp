@@ -1,5 +1,6 @@
 #include "features/transactions/view/debtor_payments_page.h"
 
+#include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/application/returns_page_state.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
@@ -8,6 +9,7 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -351,7 +353,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     layout->addWidget(workspace);
 
     DebtorPaymentsController* controller = controller_;
-    const auto run = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+    const auto run = [this](QCoro::Task<> task) { runAction(std::move(task)); };
     connect(searchField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setSearchText);
     connect(searchField_, &QLineEdit::returnPressed, this, [this, run] { run(controller_->search()); });
     connect(searchButton_, &QPushButton::clicked, this, [this, run] { run(controller_->search()); });
@@ -384,10 +386,22 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
 
 DebtorPaymentsPage::~DebtorPaymentsPage() = default;
 
+void DebtorPaymentsPage::runAction(QCoro::Task<> action)
+{
+    runGuardedAction(this, std::move(action), logging::returns,
+                     [this](const QString& text) { showActionFailure(text); });
+}
+
+void DebtorPaymentsPage::showActionFailure(const QString& text)
+{
+    failure_->setMessage(text);
+    failure_->setVisible(true);
+}
+
 void DebtorPaymentsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) QCoro::connect(controller_->reloadConfiguration(), this, [] {});
+    if (!event->spontaneous()) runAction(controller_->reloadConfiguration());
 }
 
 void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
@@ -436,7 +450,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
                      screenMoney(result.balance)};
         row.selected = state.selected && state.selected->id == result.id;
         row.onSelect = [self, result] {
-            if (self) QCoro::connect(self->controller_->selectDebtor(result), self.data(), [] {});
+            if (self) self->runAction(self->controller_->selectDebtor(result));
         };
         rows.append(std::move(row));
     }
@@ -561,14 +575,13 @@ void DebtorPaymentsPage::pickDate()
 {
     const DebtorPaymentsPageState& state = controller_->state();
     if (state.busy || state.pendingCommand) return;
-    QCoro::connect(askDate(QPointer<DebtorPaymentsPage>(this), &dialogs_, state.paymentDate.date()), this, [] {});
+    runAction(askDate(QPointer<DebtorPaymentsPage>(this), &dialogs_, state.paymentDate.date()));
 }
 
 void DebtorPaymentsPage::releaseHeld()
 {
     if (!controller_->state().mayRelease()) return;
-    QCoro::connect(askAndRelease(QPointer<DebtorPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence),
-                   this, [] {});
+    runAction(askAndRelease(QPointer<DebtorPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence));
 }
 
 } // namespace valtora

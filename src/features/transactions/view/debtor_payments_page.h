@@ -2,6 +2,7 @@
 
 #include "features/transactions/application/debtor_payments_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
 
@@ -51,6 +52,10 @@ protected:
 
 private:
     void render(const DebtorPaymentsPageState& state);
+    // Runs an action the page does not await; a failure it did not turn into state is shown in the
+    // page's failure area.
+    void runAction(QCoro::Task<> action);
+    void showActionFailure(const QString& text);
     void renderInvoices(const DebtorPaymentsPageState& state);
     void renderHistory(const DebtorPaymentsPageState& state);
     void pickDate();

@@ -1,5 +1,6 @@
 #include "features/transactions/view/debtor_returns_page.h"
 
+#include "core/support/logging.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/transactions/view/return_error_message.h"
 #include "l10n/app_localizations.h"
@@ -8,6 +9,7 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -262,7 +264,7 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     });
     PageFocus::install(this, [this] { return searchField_; });
     render(controller_->state());
-    QCoro::connect(controller_->initialize(), this, [] {});
+    runAction(controller_->initialize());
 }
 
 DebtorReturnsPage::~DebtorReturnsPage() = default;
@@ -331,23 +333,34 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
     processButton_->setEnabled(state.mayProcess());
 }
 
+void DebtorReturnsPage::runAction(QCoro::Task<> action)
+{
+    runGuardedAction(this, std::move(action), logging::returns,
+                     [this](const QString& text) { showActionFailure(text); });
+}
+
+void DebtorReturnsPage::showActionFailure(const QString& text)
+{
+    failure_->setMessage(text);
+    failure_->setVisible(true);
+}
+
 void DebtorReturnsPage::search()
 {
-    QCoro::connect(controller_->search(), this, [] {});
+    runAction(controller_->search());
 }
 
 void DebtorReturnsPage::process()
 {
     if (!controller_->state().mayProcess()) return;
-    QCoro::connect(controller_->process(receiptLabels(AppLocalizations::of())), this, [] {});
+    runAction(controller_->process(receiptLabels(AppLocalizations::of())));
 }
 
 void DebtorReturnsPage::release()
 {
     const DebtorReturnsPageState& state = controller_->state();
     if (!state.releasable()) return;
-    QCoro::connect(askAndRelease(QPointer<DebtorReturnsPage>(this), &dialogs_, state.pending->returnInvoiceNo), this,
-                   [] {});
+    runAction(askAndRelease(QPointer<DebtorReturnsPage>(this), &dialogs_, state.pending->returnInvoiceNo));
 }
 
 } // namespace valtora

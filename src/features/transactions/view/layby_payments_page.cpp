@@ -1,11 +1,13 @@
 #include "features/transactions/view/layby_payments_page.h"
 
+#include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/view/layby_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -233,38 +235,47 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
 
     LaybyPaymentsController* controller = controller_;
     connect(searchField_, &QLineEdit::textEdited, controller, &LaybyPaymentsController::setSearchText);
-    connect(searchField_, &QLineEdit::returnPressed, this,
-            [this] { QCoro::connect(controller_->search(), this, [] {}); });
-    connect(searchButton_, &QPushButton::clicked, this, [this] { QCoro::connect(controller_->search(), this, [] {}); });
+    connect(searchField_, &QLineEdit::returnPressed, this, [this] { runAction(controller_->search()); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { runAction(controller_->search()); });
     connect(payButton_, &QPushButton::clicked, this,
-            [this] { QCoro::connect(controller_->pay(asks(), reprintLabels(AppLocalizations::of())), this, [] {}); });
-    connect(refundButton_, &QPushButton::clicked, this, [this] {
-        QCoro::connect(controller_->runAction(true, asks(), reprintLabels(AppLocalizations::of())), this, [] {});
-    });
-    connect(expireButton_, &QPushButton::clicked, this, [this] {
-        QCoro::connect(controller_->runAction(false, asks(), reprintLabels(AppLocalizations::of())), this, [] {});
-    });
+            [this] { runAction(controller_->pay(asks(), reprintLabels(AppLocalizations::of()))); });
+    connect(refundButton_, &QPushButton::clicked, this,
+            [this] { runAction(controller_->runAction(true, asks(), reprintLabels(AppLocalizations::of()))); });
+    connect(expireButton_, &QPushButton::clicked, this,
+            [this] { runAction(controller_->runAction(false, asks(), reprintLabels(AppLocalizations::of()))); });
     connect(retryButton_, &QPushButton::clicked, this,
-            [this] { QCoro::connect(controller_->retry(reprintLabels(AppLocalizations::of())), this, [] {}); });
+            [this] { runAction(controller_->retry(reprintLabels(AppLocalizations::of()))); });
     connect(releaseButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::releaseHeld);
     connect(cancelButton_, &QPushButton::clicked, controller, &LaybyPaymentsController::cancelPending);
     connect(printButton_, &QPushButton::clicked, this,
-            [this] { QCoro::connect(controller_->printAgain(reprintLabels(AppLocalizations::of())), this, [] {}); });
+            [this] { runAction(controller_->printAgain(reprintLabels(AppLocalizations::of()))); });
     connect(controller, &LaybyPaymentsController::stateChanged, this, &LaybyPaymentsPage::render);
     connect(controller, &LaybyPaymentsController::recoveryChanged, this, [this](bool pending) {
         if (reportRecovery_) reportRecovery_(pending);
     });
     PageFocus::install(this, [this] { return searchField_; });
     render(controller_->state());
-    QCoro::connect(controller_->start(), this, [] {});
+    runAction(controller_->start());
 }
 
 LaybyPaymentsPage::~LaybyPaymentsPage() = default;
 
+void LaybyPaymentsPage::runAction(QCoro::Task<> action)
+{
+    runGuardedAction(this, std::move(action), logging::returns,
+                     [this](const QString& text) { showActionFailure(text); });
+}
+
+void LaybyPaymentsPage::showActionFailure(const QString& text)
+{
+    failure_->setMessage(text);
+    failure_->setVisible(true);
+}
+
 void LaybyPaymentsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) QCoro::connect(controller_->reloadConfiguration(), this, [] {});
+    if (!event->spontaneous()) runAction(controller_->reloadConfiguration());
 }
 
 LaybyPaymentsAsks LaybyPaymentsPage::asks()
@@ -340,7 +351,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
         row.selected = state.selected && state.selected->invoiceHeaderId == result.invoiceHeaderId;
         const qint64 id = result.invoiceHeaderId;
         row.onSelect = [self, id] {
-            if (self) QCoro::connect(self->controller_->select(id), self.data(), [] {});
+            if (self) self->runAction(self->controller_->select(id));
         };
         rows.append(std::move(row));
     }
@@ -389,8 +400,7 @@ QCoro::Task<> askAndRelease(QPointer<LaybyPaymentsPage> page, LaybyDialogs* dial
 void LaybyPaymentsPage::releaseHeld()
 {
     if (!controller_->state().mayRelease()) return;
-    QCoro::connect(askAndRelease(QPointer<LaybyPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence), this,
-                   [] {});
+    runAction(askAndRelease(QPointer<LaybyPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence));
 }
 
 } // namespace valtora

@@ -2,6 +2,7 @@
 
 #include "features/transactions/application/layby_payments_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,10 @@ protected:
 
 private:
     void render(const LaybyPaymentsPageState& state);
+    // Runs an action the page does not await; a failure it did not turn into state is shown in the
+    // page's failure area.
+    void runAction(QCoro::Task<> action);
+    void showActionFailure(const QString& text);
     void releaseHeld();
     LaybyPaymentsAsks asks();
 

@@ -1,5 +1,6 @@
 #include "features/transactions/view/returns_page.h"
 
+#include "core/support/logging.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/transactions/view/return_dialogs.h"
 #include "features/transactions/view/return_error_message.h"
@@ -8,6 +9,7 @@
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -186,7 +188,7 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     });
     PageFocus::install(this, [this] { return searchField_; });
     render(controller_->state());
-    QCoro::connect(controller_->initialize(), this, [] {});
+    runAction(controller_->initialize());
 }
 
 ReturnsPage::~ReturnsPage() = default;
@@ -231,15 +233,27 @@ void ReturnsPage::render(const ReturnsPageState& state)
     progress_->setVisible(state.busy);
 }
 
+void ReturnsPage::runAction(QCoro::Task<> action)
+{
+    runGuardedAction(this, std::move(action), logging::returns,
+                     [this](const QString& text) { showActionFailure(text); });
+}
+
+void ReturnsPage::showActionFailure(const QString& text)
+{
+    failure_->setMessage(text);
+    failure_->setVisible(true);
+}
+
 void ReturnsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) QCoro::connect(controller_->reloadConfiguration(), this, [] {});
+    if (!event->spontaneous()) runAction(controller_->reloadConfiguration());
 }
 
 void ReturnsPage::search()
 {
-    QCoro::connect(controller_->search(), this, [] {});
+    runAction(controller_->search());
 }
 
 void ReturnsPage::process()
@@ -251,7 +265,7 @@ void ReturnsPage::process()
     RefundCapture capture = [self, dialogs](RefundCaptureRequest request) {
         return dialogs->captureRefund(self.data(), std::move(request));
     };
-    QCoro::connect(controller_->process(std::move(capture), receiptLabels(AppLocalizations::of())), this, [] {});
+    runAction(controller_->process(std::move(capture), receiptLabels(AppLocalizations::of())));
 }
 
 namespace {
@@ -269,7 +283,7 @@ void ReturnsPage::releaseHeldRefund()
 {
     const std::optional<PendingCardEvidence>& held = controller_->state().heldRefund;
     if (!held || controller_->state().busy) return;
-    QCoro::connect(askAndRelease(QPointer<ReturnsPage>(this), &dialogs_, *held), this, [] {});
+    runAction(askAndRelease(QPointer<ReturnsPage>(this), &dialogs_, *held));
 }
 
 } // namespace valtora

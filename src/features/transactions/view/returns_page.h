@@ -2,6 +2,7 @@
 
 #include "features/transactions/application/returns_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,10 @@ protected:
 
 private:
     void render(const ReturnsPageState& state);
+    // Runs an action the page does not await; a failure it did not turn into state is shown in the
+    // page's failure area.
+    void runAction(QCoro::Task<> action);
+    void showActionFailure(const QString& text);
     void search();
     void process();
     void releaseHeldRefund();

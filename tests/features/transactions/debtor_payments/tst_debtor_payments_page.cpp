@@ -11,6 +11,7 @@
 #include "features/transactions/view/debtor_payments_page.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <stdexcept>
 
 using namespace valtora;
 using namespace valtora::test;
@@ -37,12 +39,17 @@ public:
 
     std::deque<std::optional<QString>> releaseCodes;
     std::optional<QDate> day;
+    bool dateFault = false; // set: the date dialog breaks with an error no step expects
 
     QCoro::Task<std::optional<QList<LocalSalePayment>>> collectPayments(QWidget*, DebtorTenderRequest request) override
     {
         co_return co_await bench_.collect()(std::move(request));
     }
-    QCoro::Task<std::optional<QDate>> pickDate(QWidget*, QDate, QDate, QDate) override { co_return day; }
+    QCoro::Task<std::optional<QDate>> pickDate(QWidget*, QDate, QDate, QDate) override
+    {
+        if (dateFault) throw std::runtime_error("the date dialog broke");
+        co_return day;
+    }
     QCoro::Task<std::optional<QString>> releaseHeld(QWidget*, QList<PendingCardEvidence>) override
     {
         if (releaseCodes.empty()) co_return std::nullopt;
@@ -312,6 +319,24 @@ private slots:
         click(QStringLiteral("debtor_date"));
         QTRY_COMPARE(caption(QStringLiteral("debtor_date")), QStringLiteral("Date: 2026-12-01 00:00"));
         QCOMPARE(state().paymentDate, QDate(2026, 12, 1).startOfDay());
+    }
+
+    // A fault none of the page's steps expects is shown in the failure area, and the page takes
+    // the next attempt.
+    void anUnexpectedFaultIsShownAndThePageStaysUsable()
+    {
+        showPage();
+        chooseTheSale();
+        const QDateTime before = state().paymentDate;
+        dialogs_->dateFault = true;
+        click(QStringLiteral("debtor_date"));
+        QTRY_COMPARE(notice(QStringLiteral("debtor_failure")), unexpectedActionFailureText());
+        QCOMPARE(state().paymentDate, before);
+
+        dialogs_->dateFault = false;
+        dialogs_->day = QDate(2026, 12, 1);
+        click(QStringLiteral("debtor_date"));
+        QTRY_COMPARE(caption(QStringLiteral("debtor_date")), QStringLiteral("Date: 2026-12-01 00:00"));
     }
 };
 

@@ -4,7 +4,6 @@
 #include "features/shift/data/slips/shift_slip_pdf_builder.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace valtora {
@@ -23,10 +22,11 @@ QCoro::Task<void> send(SlipPrintJob printJob, ShiftSlipPdf slip, QString jobName
     }
 }
 
-void logFailure(const char* slip, const std::exception_ptr& failure)
+// Logs the failure being handled; only inside a catch block.
+void logFailure(const char* slip)
 {
     try {
-        std::rethrow_exception(failure);
+        throw;
     } catch (const ShiftSlipPrintingException&) {
         qCCritical(logging::app) << "The" << slip << "slip was not printed.";
     } catch (const std::exception& error) {
@@ -48,7 +48,6 @@ QCoro::Task<void> NativePdfShiftSlipPrinter::printPayout(PayoutSlipDocument docu
     // Copies of what the series needs, should this printer go away meanwhile.
     const SlipPrintJob printJob = printJob_;
     const SlipPrinterLookup loadSlipPrinter = loadSlipPrinter_;
-    std::exception_ptr failure;
     try {
         ShiftSlipPdf slip = ShiftSlipPdfBuilder::buildPayout(document);
         const QString jobName = QStringLiteral("PAYOUT ") + document.payout.payoutNo;
@@ -56,10 +55,7 @@ QCoro::Task<void> NativePdfShiftSlipPrinter::printPayout(PayoutSlipDocument docu
         if (loadSlipPrinter) printer = co_await loadSlipPrinter(document.terminal);
         co_await send(printJob, std::move(slip), jobName, std::move(printer));
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logFailure("payout", failure);
+        logFailure("payout");
         throw ShiftSlipPrintingException();
     }
 }
@@ -67,7 +63,6 @@ QCoro::Task<void> NativePdfShiftSlipPrinter::printPayout(PayoutSlipDocument docu
 QCoro::Task<void> NativePdfShiftSlipPrinter::printShiftClose(ShiftCloseSlipDocument document)
 {
     const SlipPrintJob printJob = printJob_;
-    std::exception_ptr failure;
     try {
         const ShiftSlipPdf slip = ShiftSlipPdfBuilder::buildShiftClose(document);
         const QJsonObject payload = ShiftSlipPdfBuilder::normalizedPayload(document.payload);
@@ -82,10 +77,7 @@ QCoro::Task<void> NativePdfShiftSlipPrinter::printShiftClose(ShiftCloseSlipDocum
         for (int copy = 0; copy < copies; ++copy)
             co_await send(printJob, slip, jobName, printer);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logFailure("shift-close", failure);
+        logFailure("shift-close");
         throw ShiftSlipPrintingException();
     }
 }
