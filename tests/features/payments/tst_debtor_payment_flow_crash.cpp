@@ -3,8 +3,8 @@
 // and is killed with SIGKILL at random points, paced by the payments it reports completed. Each
 // restart hands in first the payment the terminal has not recorded, which the ERP may already
 // hold. After every kill: the file is intact; each receipt's rows on the sale are all there or
-// none are, never doubled, also once the refresh took them over; the sale's and the debtor's
-// balances are those of the receipts recorded (the old ones or the new ones, never a mix); the
+// none are, never doubled, also once the refresh took them over; the sale's balance is that of the
+// receipts recorded (the old one or the new one, never a mix), the debtor's that or the ERP's; the
 // ERP holds each payment (transaction UUID) at most once, under a number of its own, and the
 // terminal holds no receipt the ERP does not. The child checks that recording a completed receipt
 // again writes nothing.
@@ -86,9 +86,17 @@ QString verify(test::DebtorPaymentFlow& flow, const QString& file, AfterKill& st
     const qint64 sale = centsOf(db, "SELECT balance FROM invoice_header WHERE invoice_no = ?", {std::string(saleNo)});
     if (sale != owed)
         return QStringLiteral("the sale owes %1 cents after %2 receipts, not %3").arg(sale).arg(recorded).arg(owed);
+    // The debtor's row may be the ERP's own: handed in again after a restart, a payment first
+    // refreshes the customer, whose balance at the ERP already counts a payment it holds that the
+    // terminal has not recorded yet. Any other figure is a mix.
     const qint64 debtor = centsOf(db, "SELECT balance FROM customer WHERE id = ?", {debtorId});
-    if (debtor != owed)
-        return QStringLiteral("the debtor owes %1 cents after %2 receipts, not %3").arg(debtor).arg(recorded).arg(owed);
+    const qint64 owedAtErp = owedCents - paidCents * posted;
+    if (debtor != owed && debtor != owedAtErp)
+        return QStringLiteral("the debtor owes %1 cents after %2 receipts, not %3 (nor the ERP's %4)")
+            .arg(debtor)
+            .arg(recorded)
+            .arg(owed)
+            .arg(owedAtErp);
     state.recorded = recorded;
     state.posted = posted;
     return {};
