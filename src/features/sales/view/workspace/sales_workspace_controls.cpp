@@ -1,6 +1,7 @@
 #include "features/sales/view/workspace/sales_workspace_controls.h"
 
 #include "core/support/logging.h"
+#include "ui/tasks/guarded_action.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QLabel>
@@ -8,21 +9,6 @@
 #include <QToolButton>
 
 namespace valtora {
-
-namespace {
-
-QCoro::Task<> guarded(QCoro::Task<> action)
-{
-    try {
-        co_await std::move(action);
-    } catch (const std::exception& error) {
-        qCWarning(logging::localSales) << "A sale screen action failed:" << error.what();
-    } catch (...) {
-        qCWarning(logging::localSales) << "A sale screen action failed.";
-    }
-}
-
-} // namespace
 
 QLabel* salesTextLabel(const QString& text, CompanyTextStyle style, const QString& name)
 {
@@ -84,7 +70,7 @@ QString salesCountText(qsizetype count)
 
 void runSalesAction(QObject* context, QCoro::Task<> action)
 {
-    QCoro::connect(guarded(std::move(action)), context, [] {});
+    runGuardedAction(context, std::move(action), logging::localSales);
 }
 
 } // namespace valtora

@@ -8,8 +8,8 @@
 #include "ui/theme/company_theme.h"
 
 #include <QCoreApplication>
-#include <QScrollArea>
 #include <QCoro/QCoroTask>
+#include <QScrollArea>
 #include <QString>
 
 class QLabel;
@@ -58,7 +58,8 @@ template <typename BoxLayout> BoxLayout* salesFlushLayout(QWidget* host, int spa
 QString salesCountText(qsizetype count);
 
 // Starts an action of the sale screen; its task runs on its own, held by the context, and a failure
-// it lets through is logged rather than thrown into the event loop.
+// it lets through is logged under the sale screen's category (the kit's guard) rather than thrown into
+// the event loop.
 void runSalesAction(QObject* context, QCoro::Task<> action);
 
 } // namespace valtora
