@@ -10,7 +10,7 @@
 
 #include "features/dashboard/signed_in_state.h"
 #include "features/dashboard/view/dashboard_page.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 #include "features/sales/view/local_sales_page.h"
 #include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/screen_fixture.h"

@@ -9,7 +9,7 @@
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
 #include "features/sales/view/dialogs/sale_authorisation.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
 
 #include <QCoreApplication>

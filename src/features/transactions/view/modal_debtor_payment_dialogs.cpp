@@ -1,8 +1,8 @@
 #include "features/transactions/view/debtor_payment_dialogs.h"
 
-#include "features/sales/view/dialogs/sale_dialog.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QCalendarWidget>

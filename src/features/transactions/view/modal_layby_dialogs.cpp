@@ -1,9 +1,9 @@
 #include "features/transactions/view/layby_dialogs.h"
 
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
 #include "features/transactions/view/layby_payments_page.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "features/transactions/view/modal_return_dialogs.h"
 
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 #include "features/transactions/view/returns_page.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 

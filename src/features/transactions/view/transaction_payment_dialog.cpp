@@ -6,7 +6,7 @@
 #include "features/sales/domain/credit_note_service.h"
 #include "features/sales/view/dialogs/payment_card_capture_mode.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/view/dialogs/customer_selection.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <QList>
 #include <QPointer>

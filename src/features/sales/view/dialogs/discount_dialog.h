@@ -3,7 +3,7 @@
 #include "core/support/decimal.h"
 #include "features/sales/domain/local_discount_proposal.h"
 #include "features/sales/view/dialogs/discount_input.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <QCoro/QCoroTask>
 

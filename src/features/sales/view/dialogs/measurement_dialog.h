@@ -2,7 +2,7 @@
 
 #include "core/support/decimal.h"
 #include "features/sales/view/dialogs/measurement_input.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "features/sales/view/dialogs/payment_credit_note_validation.h"
 #include "features/sales/view/dialogs/payment_method_option.h"
 #include "features/sales/view/dialogs/payment_reference_field.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <QList>
 

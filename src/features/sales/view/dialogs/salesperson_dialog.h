@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/sales/domain/local_salesperson.h"
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "features/sales/view/dialogs/sale_dialog.h"
+#include "ui/dialogs/sale_dialog.h"
 
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/fit_into_room.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// The frame every dialog of the sale screen shares: a modal window with a title in the company
-// type, content 520 logical pixels wide, controls at least 44 pixels high (touch targets), Escape
-// and the window's close button cancelling only while the dialog allows it, and Enter in a field
-// that runs its own action (a search, a decode) doing only that action.
+// The frame the dialogs of the sale screen and the money pages share: a modal window with a title
+// in the company type, content 520 logical pixels wide, controls at least 44 pixels high (touch
+// targets), Escape and the window's close button cancelling only while the dialog allows it, and
+// Enter in a field that runs its own action (a search, a decode) doing only that action.
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
