@@ -5,7 +5,7 @@
 // preparation and print is recorded.
 
 #include "barcode_samples.h"
-#include "features/barcodes/application/barcode_printing_ports.h"
+#include "features/barcodes/domain/barcode_printing_ports.h"
 
 #include <QMap>
 #include <QObject>

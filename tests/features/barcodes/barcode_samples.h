@@ -2,7 +2,7 @@
 
 // Products and jobs the label sheet and printer tests share.
 
-#include "features/barcodes/application/barcode_printing.h"
+#include "features/barcodes/domain/barcode_printing.h"
 
 namespace valtora::test {
 

@@ -1,7 +1,7 @@
 // The rules of barcode label printing: the geometry and queue limits, the product check and the
 // price as a label prints it.
 
-#include "features/barcodes/application/barcode_printing.h"
+#include "features/barcodes/domain/barcode_printing.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 
 #include "core/printing/page_format.h"
 #include "core/printing/print_service.h"
-#include "features/barcodes/application/barcode_printing_ports.h"
+#include "features/barcodes/domain/barcode_printing_ports.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/support/clock.h"
-#include "features/barcodes/application/barcode_printing_ports.h"
+#include "features/barcodes/domain/barcode_printing_ports.h"
 #include "till/pos_functions.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 // from the operational database, offline. The page keeps its queue and typed settings only as long
 // as it is open.
 
-#include "features/barcodes/application/barcode_printing_ports.h"
+#include "features/barcodes/domain/barcode_printing_ports.h"
 #include "till/terminal_registration.h"
 #include "ui/widgets/company_glass_card.h"
 

@@ -1,4 +1,4 @@
-#include "features/barcodes/application/barcode_printing.h"
+#include "features/barcodes/domain/barcode_printing.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // The two ports of barcode label printing: the label store and the label printer. Both report a
 // refusal by failing with a BarcodeException.
 
-#include "features/barcodes/application/barcode_printing.h"
+#include "features/barcodes/domain/barcode_printing.h"
 #include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
