@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/ibt/application/ibt_dialogs.h"
 #include "features/ibt/application/local_ibt_state.h"
 #include "features/ibt/application/local_ibt_workflow.h"
+#include "features/ibt/domain/ibt_dialogs.h"
 #include "features/ibt/domain/local_ibt_repository.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"

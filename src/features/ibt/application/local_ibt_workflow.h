@@ -2,7 +2,7 @@
 
 // Sending a transfer and printing its two slips.
 
-#include "features/ibt/application/ibt_slip_printer.h"
+#include "features/ibt/domain/ibt_slip_printer.h"
 #include "features/ibt/domain/local_ibt_repository.h"
 
 #include <QCoro/QCoroTask>

@@ -2,8 +2,8 @@
 
 #include "core/api/erp_api_client.h"
 #include "core/api/http_types.h"
-#include "features/ibt/application/posted_ibt_store.h"
 #include "features/ibt/domain/local_ibt_repository.h"
+#include "features/ibt/domain/posted_ibt_store.h"
 #include "till/pos_functions.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // system print dialog.
 
 #include "core/printing/print_service.h"
-#include "features/ibt/application/ibt_slip_printer.h"
+#include "features/ibt/domain/ibt_slip_printer.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
-#include "features/ibt/application/posted_ibt_store.h"
 #include "features/ibt/domain/local_ibt_repository.h"
+#include "features/ibt/domain/posted_ibt_store.h"
 
 #include <QList>
 #include <QString>

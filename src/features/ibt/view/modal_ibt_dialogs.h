@@ -3,7 +3,7 @@
 // The transfer questions as the screen's modal dialogs: the supervisor code dialog for sending and
 // confirming, and the details of one transfer.
 
-#include "features/ibt/application/ibt_dialogs.h"
+#include "features/ibt/domain/ibt_dialogs.h"
 
 #include <QPointer>
 #include <QWidget>
