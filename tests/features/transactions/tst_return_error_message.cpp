@@ -49,6 +49,25 @@ public:
     NotAReturnFailure() : std::runtime_error("the printer queue is full") {}
 };
 
+// The value of a failure that is no std::exception, as the catch block that handles it makes it.
+ReturnFailure notAnException()
+{
+    try {
+        throw 42;
+    } catch (...) {
+        return currentReturnFailure();
+    }
+}
+
+ReturnFailureCause notAnExceptionCause()
+{
+    try {
+        throw 42;
+    } catch (...) {
+        return currentReturnFailureCause();
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ErrorMaker)
@@ -165,6 +184,10 @@ private slots:
              "Falta configuración de ventas o moneda en este terminal."},
             {"any other failure", make(NotAReturnFailure()), "NotAReturnFailure: the printer queue is full",
              "NotAReturnFailure: the printer queue is full"},
+            {"no exception", notAnException, "unknown failure", "unknown failure"},
+            {"no exception inside an operation",
+             make(ReturnOperationException(ReturnFailureStage::localSave, notAnExceptionCause(), std::nullopt)),
+             "unknown failure", "unknown failure"},
         };
         for (const Other& other : others) {
             QTest::addRow("en %s", other.name) << false << other.error << ReturnFailureStage::localSave
@@ -174,6 +197,10 @@ private slots:
                                                << "El guardado de la devolución en SQLite falló.\n" +
                                                       QString::fromUtf8(other.spanish) + "\n" + lastEs;
         }
+
+        QTest::newRow("en nothing caught names the stage")
+            << false << ErrorMaker([] { return ReturnFailure(); }) << ReturnFailureStage::refresh
+            << "Refresh invoice and customer";
 
         struct Stage {
             ReturnFailureStage stage;
