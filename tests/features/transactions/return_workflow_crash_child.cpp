@@ -42,20 +42,14 @@ QCoro::Task<> noRefresh(TerminalRegistration, qint64)
     co_return;
 }
 
-// A failure with the causes it carries, for the child's last words.
-QString described(const std::exception_ptr& failure)
+// The failure being handled with the cause it carries, for the child's last words; only inside a
+// catch block.
+QString describedCurrent()
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OnlineReturnPersistenceException& e) {
-        return QString::fromUtf8(e.what()) + QStringLiteral(" (") + toText(e.stage()) + QStringLiteral("): ") +
-               described(e.cause());
-    } catch (const ReturnOperationException& e) {
-        return QString::fromUtf8(e.what()) + QStringLiteral(" (") + toText(e.stage()) + QStringLiteral("): ") +
-               described(e.cause());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
+    const ReturnFailure failure = currentReturnFailure();
+    if (failure.kind != ReturnFailure::Kind::persistence && failure.kind != ReturnFailure::Kind::operation)
+        return failure.text;
+    return failure.text + QStringLiteral(" (") + toText(failure.stage) + QStringLiteral("): ") + failure.cause.text;
 }
 
 } // namespace
@@ -108,7 +102,7 @@ int main(int argc, char** argv)
                     await(workflow.processReturn(command(index), originalInvoice(index)));
                     recorded = true;
                 } catch (const std::exception&) {
-                    failure = described(std::current_exception());
+                    failure = describedCurrent();
                 }
             }
             if (!recorded) {

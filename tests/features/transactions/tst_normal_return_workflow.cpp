@@ -44,15 +44,6 @@ template <typename Failure> std::optional<Failure> failureOf(QCoro::Task<ReturnR
     return std::nullopt;
 }
 
-QString rethrownText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
-
 // The posted return as erp-sim answers posted-by-number, with `change` applied to it.
 QByteArray postedAnswer(WorkflowWire& wire, const std::function<void(QJsonObject&)>& change)
 {
@@ -266,15 +257,8 @@ private slots:
             const auto still = failureOf<OnlineReturnOutcomeUnknownException>(
                 wire.workflow.processReturn(WorkflowWire::refund(), invoice));
             QVERIFY(still);
-            const auto cause = [&] {
-                try {
-                    std::rethrow_exception(still->cause());
-                } catch (const OnlineReturnRejectedException& rejected) {
-                    return rejected.statusCode();
-                } catch (...) {
-                    return std::optional<int>();
-                }
-            }();
+            const auto* rejected = still->cause().as<ReturnFailureCause::Rejected>();
+            const auto cause = rejected ? rejected->statusCode : std::optional<int>();
             QCOMPARE(cause, std::optional<int>(404));
         }
         QCOMPARE(wire.completeSales(), 1);
@@ -330,7 +314,7 @@ private slots:
             failureOf<ReturnOperationException>(wire.workflow.processReturn(WorkflowWire::refund(), invoice));
         QVERIFY(failed);
         QCOMPARE(failed->stage(), ReturnFailureStage::onlinePost);
-        QVERIFY(rethrownText(failed->cause()).startsWith(QStringLiteral("ERP unavailable")));
+        QVERIFY(failed->cause().text.startsWith(QStringLiteral("ERP unavailable")));
         QCOMPARE(wire.completeSales(), 0);
         await(wire.workflow.processReturn(WorkflowWire::refund(), invoice));
         QCOMPARE(wire.completeSales(), 1);
@@ -362,7 +346,7 @@ private slots:
             failureOf<OnlineReturnPersistenceException>(wire.workflow.processReturn(WorkflowWire::refund(), invoice));
         QVERIFY(saveFailed);
         QCOMPARE(saveFailed->stage(), ReturnFailureStage::localSave);
-        QVERIFY(rethrownText(saveFailed->cause()).startsWith(QStringLiteral("invoice_payment.amount")));
+        QVERIFY(saveFailed->cause().text.startsWith(QStringLiteral("invoice_payment.amount")));
         QCOMPARE(wire.recordedReturns(theUuid), 0);
 
         const ReturnResult result = await(wire.workflow.processReturn(WorkflowWire::refund(), invoice));

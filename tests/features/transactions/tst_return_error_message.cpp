@@ -18,12 +18,12 @@ namespace {
 const QString original = QStringLiteral("INVJHB1Z000041");
 const QString uuid = QStringLiteral("0d6f1e8a-4b8c-4f0e-9d1a-2c3b4a5d6e7f");
 
-using ErrorMaker = std::function<std::exception_ptr()>;
+using ErrorMaker = std::function<ReturnFailure()>;
 
 template <typename Failure>
 ErrorMaker make(Failure failure)
 {
-    return [failure] { return std::make_exception_ptr(failure); };
+    return [failure] { return returnFailure(failure); };
 }
 
 InvalidReturnException invalidType()
@@ -48,6 +48,25 @@ class NotAReturnFailure : public std::runtime_error {
 public:
     NotAReturnFailure() : std::runtime_error("the printer queue is full") {}
 };
+
+// The value of a failure that is no std::exception, as the catch block that handles it makes it.
+ReturnFailure notAnException()
+{
+    try {
+        throw 42;
+    } catch (...) {
+        return currentReturnFailure();
+    }
+}
+
+ReturnFailureCause notAnExceptionCause()
+{
+    try {
+        throw 42;
+    } catch (...) {
+        return currentReturnFailureCause();
+    }
+}
 
 } // namespace
 
@@ -75,13 +94,13 @@ private slots:
                                     << "Sin conexión, devoluciones no disponibles.";
         QTest::newRow("en offline inside an operation")
             << false
-            << make(ReturnOperationException(ReturnFailureStage::onlinePost, std::make_exception_ptr(unavailable()),
+            << make(ReturnOperationException(ReturnFailureStage::onlinePost, returnFailureCause(unavailable()),
                                              QStringLiteral("INVJHB1Z-000042")))
             << ReturnFailureStage::lookup << "Offline, returns not available.";
 
         QTest::newRow("en accepted but not saved")
             << false
-            << make(OnlineReturnPersistenceException(accepted(), std::make_exception_ptr(unavailable()),
+            << make(OnlineReturnPersistenceException(accepted(), returnFailureCause(unavailable()),
                                                      ReturnFailureStage::postedSnapshot))
             << ReturnFailureStage::onlinePost
             << "ERP accepted return INVJHB1Z-000042, but Downloading the posted return failed.\n"
@@ -90,7 +109,7 @@ private slots:
         QTest::newRow("es accepted but not saved")
             << true
             << make(OnlineReturnPersistenceException(
-                   accepted(), std::make_exception_ptr(ReturnStorageException(5, QStringLiteral("database is locked"))),
+                   accepted(), returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))),
                    ReturnFailureStage::localSave))
             << ReturnFailureStage::onlinePost
             << "El ERP aceptó la devolución INVJHB1Z-000042, pero El guardado de la devolución en SQLite falló.\n"
@@ -98,7 +117,7 @@ private slots:
                "Seleccione Procesar devolución para reintentar el guardado sin registrar otra devolución.\n" + lastEs;
 
         const ErrorMaker outcomeUnknown = make(OnlineReturnOutcomeUnknownException(
-            std::make_exception_ptr(OnlineReturnRejectedException(std::nullopt, QString(), 503, refusedPath)),
+            returnFailureCause(OnlineReturnRejectedException(std::nullopt, QString(), 503, refusedPath)),
             QStringLiteral("INVJHB1Z-000042")));
         QTest::newRow("en outcome unknown, missing message")
             << false << outcomeUnknown << ReturnFailureStage::onlinePost
@@ -128,13 +147,13 @@ private slots:
         QTest::newRow("en reservation before numbering has no return invoice line")
             << false
             << make(ReturnOperationException(ReturnFailureStage::reserveNumber,
-                                             std::make_exception_ptr(SalesConfigurationException()), std::nullopt))
+                                             returnFailureCause(SalesConfigurationException()), std::nullopt))
             << ReturnFailureStage::onlinePost
             << "Local invoice number reservation failed.\nThis terminal is missing required sales or currency "
                "configuration.\n" + lastEn;
         QTest::newRow("es posting with its return invoice")
             << true
-            << make(ReturnOperationException(ReturnFailureStage::onlinePost, std::make_exception_ptr(invalidType()),
+            << make(ReturnOperationException(ReturnFailureStage::onlinePost, returnFailureCause(invalidType()),
                                              QStringLiteral("INVJHB1Z-000042")))
             << ReturnFailureStage::lookup
             << "El registro de la devolución en el ERP falló.\nDatos de devolución inválidos: snapshot.header.type. "
@@ -165,6 +184,10 @@ private slots:
              "Falta configuración de ventas o moneda en este terminal."},
             {"any other failure", make(NotAReturnFailure()), "NotAReturnFailure: the printer queue is full",
              "NotAReturnFailure: the printer queue is full"},
+            {"no exception", notAnException, "unknown failure", "unknown failure"},
+            {"no exception inside an operation",
+             make(ReturnOperationException(ReturnFailureStage::localSave, notAnExceptionCause(), std::nullopt)),
+             "unknown failure", "unknown failure"},
         };
         for (const Other& other : others) {
             QTest::addRow("en %s", other.name) << false << other.error << ReturnFailureStage::localSave
@@ -174,6 +197,10 @@ private slots:
                                                << "El guardado de la devolución en SQLite falló.\n" +
                                                       QString::fromUtf8(other.spanish) + "\n" + lastEs;
         }
+
+        QTest::newRow("en nothing caught names the stage")
+            << false << ErrorMaker([] { return ReturnFailure(); }) << ReturnFailureStage::refresh
+            << "Refresh invoice and customer";
 
         struct Stage {
             ReturnFailureStage stage;

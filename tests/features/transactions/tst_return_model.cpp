@@ -117,7 +117,7 @@ private slots:
             << "ERP unavailable: /p (receiveTimeout)";
         QTest::newRow("outcome unknown")
             << QString::fromUtf8(OnlineReturnOutcomeUnknownException(
-                                     std::make_exception_ptr(OnlineReturnUnavailableException(
+                                     returnFailureCause(OnlineReturnUnavailableException(
                                          QStringLiteral("/p"), QStringLiteral("connectionError"))),
                                      QStringLiteral("INVJHB2Z-000003"))
                                      .what())

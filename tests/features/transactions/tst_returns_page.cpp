@@ -436,10 +436,11 @@ private slots:
         ReturnsFixture f;
         f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
             if (accepted)
-                throw OnlineReturnPersistenceException(recordedReturn("INVJHB012Z-000009", "12"),
-                                                       std::make_exception_ptr(ReturnStorageException(5, QStringLiteral("database is locked"))),
-                                                       ReturnFailureStage::localSave);
-            throw OnlineReturnOutcomeUnknownException(std::make_exception_ptr(std::runtime_error("timeout")),
+                throw OnlineReturnPersistenceException(
+                    recordedReturn("INVJHB012Z-000009", "12"),
+                    returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))),
+                    ReturnFailureStage::localSave);
+            throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("timeout")),
                                                       QStringLiteral("INVJHB012Z-000009"));
         });
         f.workflow.answers.push_back([](const ReturnCommand&) { return recordedReturn("INVJHB012Z-000009", "12"); });

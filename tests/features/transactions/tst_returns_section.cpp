@@ -195,7 +195,7 @@ private slots:
     {
         ReturnsFixture f;
         f.workflow.answers.push_back([](const ReturnCommand&) -> ReturnResult {
-            throw OnlineReturnOutcomeUnknownException(std::make_exception_ptr(std::runtime_error("receive timeout")),
+            throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
                                                       QStringLiteral("INVJHB012Z-000044"));
         });
         f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));

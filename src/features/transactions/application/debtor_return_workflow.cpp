@@ -198,7 +198,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::complete(QString key, Retu
     try {
         co_await refresh_.refreshAfterReturn(numbered_.value(key), invoice, saved);
     } catch (...) {
-        throw OnlineReturnPersistenceException(saved, std::current_exception(), ReturnFailureStage::refresh);
+        throw OnlineReturnPersistenceException(saved, currentReturnFailureCause(), ReturnFailureStage::refresh);
     }
     refreshed_.insert(key);
     co_return saved;
@@ -214,7 +214,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
             try {
                 number = co_await repository_.reserveReturnInvoiceNumber(command);
             } catch (...) {
-                throw ReturnOperationException(ReturnFailureStage::reserveNumber, std::current_exception(),
+                throw ReturnOperationException(ReturnFailureStage::reserveNumber, currentReturnFailureCause(),
                                                std::nullopt);
             }
             numbered_.insert(key, command.copyWith(*number, command.selectedLineIds));
@@ -231,7 +231,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
             throw;
         } catch (...) {
             // Nothing was posted: a later call posts again under the same number.
-            throw ReturnOperationException(ReturnFailureStage::onlinePost, std::current_exception(),
+            throw ReturnOperationException(ReturnFailureStage::onlinePost, currentReturnFailureCause(),
                                            numbered.returnInvoiceNo);
         }
         posted_.insert(key, *accepted);
@@ -244,7 +244,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
         downloaded = co_await gateway_.loadPostedReturn(numbered, posted);
         validateSnapshotCustomer(invoice, *downloaded);
     } catch (...) {
-        throw OnlineReturnPersistenceException(posted, std::current_exception(), ReturnFailureStage::postedSnapshot);
+        throw OnlineReturnPersistenceException(posted, currentReturnFailureCause(), ReturnFailureStage::postedSnapshot);
     }
     co_return co_await savePosted(key, numbered, invoice, *downloaded);
 }
@@ -275,7 +275,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::savePosted(QString key, Re
     try {
         recorded = co_await repository_.recordOnlineReturn(numbered, invoice, downloaded);
     } catch (...) {
-        throw OnlineReturnPersistenceException(downloaded, std::current_exception(), ReturnFailureStage::localSave);
+        throw OnlineReturnPersistenceException(downloaded, currentReturnFailureCause(), ReturnFailureStage::localSave);
     }
     saved_.insert(key, *recorded);
     ReturnResult saved = *recorded;

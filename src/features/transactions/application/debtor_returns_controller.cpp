@@ -25,23 +25,18 @@ DebtorReturnsFailure plainFailure(Kind kind)
     return failure;
 }
 
-bool isOffline(const std::exception_ptr& error)
+// The ERP is not reported online, or could not be reached.
+bool isOffline(const ReturnFailure& failure)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DebtorReturnRequiresOnlineException&) {
-        return true;
-    } catch (const OnlineReturnUnavailableException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return failure.kind == ReturnFailure::Kind::requiresOnline ||
+           (failure.kind == ReturnFailure::Kind::plain && failure.cause.as<ReturnFailureCause::Unavailable>());
 }
 
-QString describe(const std::exception_ptr& error)
+// The text of the failure being handled, for the log; only inside a catch block.
+QString describeCurrent()
 {
     try {
-        std::rethrow_exception(error);
+        throw;
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -71,7 +66,7 @@ void DebtorReturnsController::setRecoveryPending(bool pending)
     emit recoveryChanged(pending);
 }
 
-DebtorReturnsFailure DebtorReturnsController::failureOf(std::exception_ptr error, ReturnFailureStage stage,
+DebtorReturnsFailure DebtorReturnsController::failureOf(ReturnFailure error, ReturnFailureStage stage,
                                                         const QString& originalNo, const QString& uuid) const
 {
     if (isOffline(error)) return plainFailure(Kind::offline);
@@ -102,7 +97,7 @@ QCoro::Task<> DebtorReturnsController::initialize()
         reachable = co_await online();
     } catch (...) {
         qCCritical(debtorReturnsLog) << "Loading the debtor returns configuration failed:"
-                                     << describe(std::current_exception());
+                                     << describeCurrent();
     }
     if (!self) co_return;
     DebtorReturnsPageState next = state_;
@@ -170,7 +165,7 @@ QCoro::Task<> DebtorReturnsController::search()
         if (!self) co_return;
         found = co_await parts_.workflow.findReturnInvoice(number);
     } catch (...) {
-        failure = failureOf(std::current_exception(), ReturnFailureStage::lookup, number.trimmed());
+        failure = failureOf(currentReturnFailure(), ReturnFailureStage::lookup, number.trimmed());
     }
     if (!self) co_return;
     DebtorReturnsPageState next = state_;
@@ -221,7 +216,7 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
         if (!self) co_return;
         co_await parts_.workflow.authoriseReturn(invoice, code);
     } catch (...) {
-        refused = failureOf(std::current_exception(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
+        refused = failureOf(currentReturnFailure(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
     }
     if (!self) co_return;
     {
@@ -271,7 +266,7 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         pending = DebtorReturnsPending{refresh ? DebtorReturnsPending::Kind::refresh
                                                : DebtorReturnsPending::Kind::localUpdates,
                                        e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid};
-        failure = failureOf(std::current_exception(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
+        failure = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
                             command.transactionUuid);
     } catch (const DebtorReturnOutcomeUnknownException& e) {
         keepsCommand = true;
@@ -279,7 +274,7 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
                                        invoice.originalInvoiceNo, command.transactionUuid};
     } catch (...) {
         // A retry of a pending command that failed again (offline, say) keeps it pending.
-        failure = failureOf(std::current_exception(), ReturnFailureStage::onlinePost, invoice.originalInvoiceNo,
+        failure = failureOf(currentReturnFailure(), ReturnFailureStage::onlinePost, invoice.originalInvoiceNo,
                             command.transactionUuid);
     }
     if (!self) co_return;
@@ -295,7 +290,7 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         } catch (...) {
             printed = false;
             qCWarning(debtorReturnsLog) << "Printing debtor return" << result->invoiceNo
-                                        << "failed:" << describe(std::current_exception());
+                                        << "failed:" << describeCurrent();
         }
         if (!self) co_return;
         DebtorReturnsPageState next = state_;
@@ -349,7 +344,7 @@ QCoro::Task<bool> DebtorReturnsController::releaseUnrefreshed(QString supervisor
     try {
         co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
     } catch (...) {
-        refused = failureOf(std::current_exception(), ReturnFailureStage::authorisation, pending.originalInvoiceNo,
+        refused = failureOf(currentReturnFailure(), ReturnFailureStage::authorisation, pending.originalInvoiceNo,
                             pending.transactionUuid);
     }
     if (!self) co_return false;

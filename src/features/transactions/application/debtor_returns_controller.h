@@ -84,7 +84,7 @@ signals:
 private:
     void publish(DebtorReturnsPageState next);
     void setRecoveryPending(bool pending);
-    DebtorReturnsFailure failureOf(std::exception_ptr error, ReturnFailureStage stage, const QString& originalNo,
+    DebtorReturnsFailure failureOf(ReturnFailure error, ReturnFailureStage stage, const QString& originalNo,
                                    const QString& uuid = QString()) const;
     QCoro::Task<bool> online();
     QCoro::Task<> postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels);

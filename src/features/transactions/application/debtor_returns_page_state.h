@@ -6,12 +6,12 @@
 
 #include "core/support/decimal.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
+#include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
 
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <optional>
 #include <set>
 
@@ -31,7 +31,7 @@ struct DebtorReturnsFailure {
     };
 
     Kind kind = Kind::configuration;
-    std::exception_ptr error;
+    ReturnFailure error;
     ReturnFailureStage stage = ReturnFailureStage::lookup;
     QString originalInvoiceNo;
     QString transactionUuid;

@@ -45,17 +45,6 @@ const json* member(const json& object, const char* key)
     return found == object.end() ? nullptr : &*found;
 }
 
-QString failureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
 QString stageName(ReturnFailureStage stage)
 {
     const QString text = toText(stage);
@@ -216,9 +205,9 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
             try {
                 number = co_await repository_.reserveReturnInvoiceNumber(command);
             } catch (...) {
-                logFailure(ReturnFailureStage::reserveNumber, command, invoice, std::current_exception());
-                throw ReturnOperationException(ReturnFailureStage::reserveNumber, std::current_exception(),
-                                               command.returnInvoiceNo);
+                const ReturnFailureCause cause = currentReturnFailureCause();
+                logFailure(ReturnFailureStage::reserveNumber, command, invoice, cause);
+                throw ReturnOperationException(ReturnFailureStage::reserveNumber, cause, command.returnInvoiceNo);
             }
             numbered_.insert(key, command.copyWith(*number));
         }
@@ -233,7 +222,7 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
         try {
             co_await refreshCustomer_(command.terminal, invoice.customerId);
         } catch (...) {
-            throw OnlineReturnPersistenceException(saved, std::current_exception(), ReturnFailureStage::refresh);
+            throw OnlineReturnPersistenceException(saved, currentReturnFailureCause(), ReturnFailureStage::refresh);
         }
     }
     refreshed_.insert(key);
@@ -250,14 +239,14 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
         } catch (const OnlineReturnOutcomeUnknownException& e) {
             // The request may have been posted: from now on only the posted return settles it.
             unknown_.insert(key, std::make_shared<OnlineReturnOutcomeUnknownException>(e));
-            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, std::current_exception());
+            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, currentReturnFailureCause());
             throw;
         } catch (...) {
             // Nothing was posted (a refusal, or no request left the terminal): a retry posts again
             // under the same number.
-            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, std::current_exception());
-            throw ReturnOperationException(ReturnFailureStage::onlinePost, std::current_exception(),
-                                           numbered.returnInvoiceNo);
+            const ReturnFailureCause cause = currentReturnFailureCause();
+            logFailure(ReturnFailureStage::onlinePost, numbered, invoice, cause);
+            throw ReturnOperationException(ReturnFailureStage::onlinePost, cause, numbered.returnInvoiceNo);
         }
         posted_.insert(key, *accepted);
     }
@@ -276,21 +265,22 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
         stage = ReturnFailureStage::localSave;
         saved_.insert(key, co_await repository_.recordOnlineReturn(numbered, invoice, downloaded));
     } catch (...) {
-        logFailure(stage, numbered, invoice, std::current_exception());
+        const ReturnFailureCause cause = currentReturnFailureCause();
+        logFailure(stage, numbered, invoice, cause);
         if (recovering && stage == ReturnFailureStage::postedSnapshot) {
             auto still = std::make_shared<OnlineReturnOutcomeUnknownException>(
-                std::current_exception(), numbered.returnInvoiceNo.value_or(QString()));
+                cause, numbered.returnInvoiceNo.value_or(QString()));
             unknown_.insert(key, still);
             throw OnlineReturnOutcomeUnknownException(*still);
         }
-        throw OnlineReturnPersistenceException(posted_.contains(key) ? posted_.value(key) : provisional,
-                                               std::current_exception(), stage);
+        throw OnlineReturnPersistenceException(posted_.contains(key) ? posted_.value(key) : provisional, cause,
+                                               stage);
     }
     co_return saved_.value(key);
 }
 
 void NormalReturnWorkflow::logFailure(ReturnFailureStage stage, const ReturnCommand& command,
-                                      const ReturnInvoice& invoice, const std::exception_ptr& failure) const
+                                      const ReturnInvoice& invoice, const ReturnFailureCause& failure) const
 {
     qCCritical(returnsLog).noquote() << QStringLiteral("stage=") + stageName(stage) +
                                             QStringLiteral("; sourceInvoice=") + invoice.originalInvoiceNo +
@@ -301,7 +291,7 @@ void NormalReturnWorkflow::logFailure(ReturnFailureStage stage, const ReturnComm
                                             QStringLiteral("; branch=") + QString::number(command.terminal.branchId) +
                                             QStringLiteral("; terminal=") +
                                             QString::number(command.terminal.terminalNo) + QStringLiteral("; error=") +
-                                            failureText(failure);
+                                            failure.text;
 }
 
 } // namespace valtora

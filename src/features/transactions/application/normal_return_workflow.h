@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,7 +54,7 @@ private:
     QCoro::Task<ReturnResult> completeReturn(QString key, ReturnCommand command, ReturnInvoice invoice);
     QCoro::Task<ReturnResult> postAndSave(QString key, ReturnCommand numbered, ReturnInvoice invoice);
     void logFailure(ReturnFailureStage stage, const ReturnCommand& command, const ReturnInvoice& invoice,
-                    const std::exception_ptr& failure) const;
+                    const ReturnFailureCause& failure) const;
 
     LocalTransactionRepository& repository_;
     HttpOnlineReturnGateway& gateway_;

@@ -9,7 +9,7 @@
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/transactions/domain/pending_card_evidence_store.h"
-#include "features/transactions/domain/return_failures.h"
+#include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_workflow.h"
 #include "till/pos_functions.h"
 
@@ -32,17 +32,18 @@ ReturnsPageFailure plainFailure(Kind kind)
 }
 
 // The return number the workflow had reached when it failed, when the failure tells it.
-std::optional<QString> returnNumberOf(const std::exception_ptr& error)
+std::optional<QString> returnNumberOf(const ReturnFailure& failure)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OnlineReturnOutcomeUnknownException& unknown) {
-        if (!unknown.returnInvoiceNo().isEmpty()) return unknown.returnInvoiceNo();
-    } catch (const OnlineReturnPersistenceException& accepted) {
-        if (!accepted.result().invoiceNo.isEmpty()) return accepted.result().invoiceNo;
-    } catch (const ReturnOperationException& operation) {
-        return operation.returnInvoiceNo();
-    } catch (...) {
+    switch (failure.kind) {
+    case ReturnFailure::Kind::outcomeUnknown:
+    case ReturnFailure::Kind::persistence:
+        if (failure.returnInvoiceNo && !failure.returnInvoiceNo->isEmpty()) return failure.returnInvoiceNo;
+        return std::nullopt;
+    case ReturnFailure::Kind::operation:
+        return failure.returnInvoiceNo;
+    case ReturnFailure::Kind::plain:
+    case ReturnFailure::Kind::requiresOnline:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -53,23 +54,26 @@ struct PostFailure {
     ReturnFailureStage stage = ReturnFailureStage::onlinePost;
 };
 
-PostFailure classify(const std::exception_ptr& error)
+PostFailure classify(const ReturnFailure& failure)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OnlineReturnOutcomeUnknownException&) {
+    switch (failure.kind) {
+    case ReturnFailure::Kind::outcomeUnknown:
         return PostFailure{true, ReturnFailureStage::onlinePost};
-    } catch (const OnlineReturnPersistenceException&) {
+    case ReturnFailure::Kind::persistence:
         return PostFailure{true, ReturnFailureStage::localSave};
-    } catch (...) {
+    case ReturnFailure::Kind::operation:
+    case ReturnFailure::Kind::plain:
+    case ReturnFailure::Kind::requiresOnline:
+        break;
     }
     return PostFailure{};
 }
 
-QString describe(const std::exception_ptr& error)
+// The text of the failure being handled, for the log; only inside a catch block.
+QString describeCurrent()
 {
     try {
-        std::rethrow_exception(error);
+        throw;
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
@@ -110,7 +114,7 @@ void ReturnsController::fail(ReturnsPageFailure failure)
     publish(std::move(next));
 }
 
-ReturnsPageFailure ReturnsController::workflowFailure(std::exception_ptr error, ReturnFailureStage stage,
+ReturnsPageFailure ReturnsController::workflowFailure(ReturnFailure error, ReturnFailureStage stage,
                                                       const QString& originalInvoiceNo, const QString& uuid) const
 {
     ReturnsPageFailure failure;
@@ -145,7 +149,7 @@ QCoro::Task<> ReturnsController::reloadConfiguration()
         loaded = true;
     } catch (...) {
         qCCritical(logging::returns) << "Loading the returns configuration failed:"
-                                     << describe(std::current_exception());
+                                     << describeCurrent();
     }
     if (!self) co_return;
     ReturnsPageState next = state_;
@@ -171,7 +175,7 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
         pending = co_await parts_.evidenceStore.pending(terminalId);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the pending card refunds failed:"
-                                     << describe(std::current_exception());
+                                     << describeCurrent();
         co_return;
     }
     if (!self || state_.heldRefund) co_return;
@@ -278,7 +282,7 @@ QCoro::Task<> ReturnsController::search()
     try {
         found = co_await parts_.workflow.findReturnInvoice(typed);
     } catch (...) {
-        failure = workflowFailure(std::current_exception(), ReturnFailureStage::lookup, typed.trimmed());
+        failure = workflowFailure(currentReturnFailure(), ReturnFailureStage::lookup, typed.trimmed());
     }
     if (!self) co_return;
     ReturnsPageState next = state_;
@@ -329,7 +333,7 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
         co_await parts_.workflow.authoriseReturn(invoice, code);
     } catch (...) {
         refused =
-            workflowFailure(std::current_exception(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
+            workflowFailure(currentReturnFailure(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
     }
     if (!self) co_return;
     {
@@ -416,7 +420,7 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
             co_await parts_.cardTerminal.refund(total, host.value_or(QString()), parts_.newUuid());
         if (answered.approved()) evidence = answered;
     } catch (...) {
-        qCWarning(logging::returns) << "The card refund failed:" << describe(std::current_exception());
+        qCWarning(logging::returns) << "The card refund failed:" << describeCurrent();
     }
     if (!evidence) {
         if (!self) co_return std::nullopt;
@@ -443,7 +447,7 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
         // The refund is held in memory for this session all the same; the return is still posted,
         // so that the ERP records the money that went out.
         qCCritical(logging::returns) << "Keeping the approved card refund" << uuid
-                                     << "failed:" << describe(std::current_exception());
+                                     << "failed:" << describeCurrent();
     }
     if (!self) co_return std::nullopt;
     {
@@ -474,13 +478,13 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
     try {
         result = co_await parts_.workflow.processReturn(command, invoice);
     } catch (...) {
+        const ReturnFailure caught = currentReturnFailure();
         qCWarning(logging::returns) << "Return" << command.transactionUuid << "of" << invoice.originalInvoiceNo
-                                    << "failed:" << describe(std::current_exception());
-        const PostFailure kind = classify(std::current_exception());
-        failure =
-            workflowFailure(std::current_exception(), kind.stage, invoice.originalInvoiceNo, command.transactionUuid);
+                                    << "failed:" << caught.text;
+        const PostFailure kind = classify(caught);
         keepsCommand = kind.keepsCommand;
-        returnNumber = returnNumberOf(std::current_exception());
+        returnNumber = returnNumberOf(caught);
+        failure = workflowFailure(caught, kind.stage, invoice.originalInvoiceNo, command.transactionUuid);
     }
     if (!self) co_return;
 
@@ -492,7 +496,7 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
                 co_await parts_.evidenceStore.release(command.transactionUuid);
             } catch (...) {
                 qCCritical(logging::returns) << "Releasing the recorded card refund" << command.transactionUuid
-                                             << "failed:" << describe(std::current_exception());
+                                             << "failed:" << describeCurrent();
             }
             if (!self) co_return;
         }
@@ -546,7 +550,7 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
             co_await parts_.evidenceStore.keep(*rekeep);
         } catch (...) {
             qCCritical(logging::returns) << "Keeping the approved card refund" << rekeep->commandUuid
-                                         << "failed:" << describe(std::current_exception());
+                                         << "failed:" << describeCurrent();
         }
     }
 }
@@ -565,7 +569,7 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
         co_await parts_.receiptPrinter.printReceipt(document, ConfirmNextReceipt());
     } catch (...) {
         qCWarning(logging::returns) << "Printing return" << result.invoiceNo
-                                    << "failed:" << describe(std::current_exception());
+                                    << "failed:" << describeCurrent();
         printed = false;
     }
     if (!self) co_return false;
@@ -577,7 +581,7 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
             co_await parts_.creditNotePrinter.printCreditNote(*slip);
         } catch (...) {
             qCWarning(logging::returns) << "Printing the credit note of return" << result.invoiceNo
-                                        << "failed:" << describe(std::current_exception());
+                                        << "failed:" << describeCurrent();
             printed = false;
         }
     }
@@ -605,7 +609,7 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode)
         stage = ReturnFailureStage::localSave;
         co_await parts_.evidenceStore.release(held.commandUuid);
     } catch (...) {
-        failure = workflowFailure(std::current_exception(), stage, originalInvoiceNo, held.commandUuid);
+        failure = workflowFailure(currentReturnFailure(), stage, originalInvoiceNo, held.commandUuid);
     }
     if (!self) co_return false;
     ReturnsPageState next = state_;

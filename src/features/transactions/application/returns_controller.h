@@ -118,7 +118,7 @@ signals:
 private:
     void publish(ReturnsPageState next);
     void fail(ReturnsPageFailure failure);
-    ReturnsPageFailure workflowFailure(std::exception_ptr error, ReturnFailureStage stage,
+    ReturnsPageFailure workflowFailure(ReturnFailure error, ReturnFailureStage stage,
                                        const QString& originalInvoiceNo, const QString& uuid = QString()) const;
     // The refund's tender, or none (cancelled, refused or not approved: the failure is set).
     QCoro::Task<std::optional<LocalSalePayment>> captureRefund(RefundCapture capture, Decimal total, QString uuid);

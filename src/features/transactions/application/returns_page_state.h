@@ -8,12 +8,12 @@
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
 
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <optional>
 #include <set>
 
@@ -36,7 +36,7 @@ struct ReturnsPageFailure {
     Kind kind = Kind::configuration;
     // For `workflow`: the failure caught, the stage the screen was in, the original invoice number
     // and the command's transaction UUID (empty before a command exists).
-    std::exception_ptr error;
+    ReturnFailure error;
     ReturnFailureStage stage = ReturnFailureStage::lookup;
     QString originalInvoiceNo;
     QString transactionUuid;

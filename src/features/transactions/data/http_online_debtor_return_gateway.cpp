@@ -252,7 +252,7 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
         if (withoutResponse(failure) || *failure.statusCode() >= 500) {
             unknown = true;
         } else {
-            std::rethrow_exception(translated(failure));
+            throwTranslated(failure);
         }
     } catch (const std::exception&) {
         unknown = true;
@@ -292,7 +292,7 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
             co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
                                                         {QStringLiteral("transactionUuid"), command.transactionUuid}}));
     } catch (const HttpFailure& failure) {
-        std::rethrow_exception(translated(failure));
+        throwTranslated(failure);
     }
     const json answer = bodyOf(*response);
     const json* header = exact(answer, "header");

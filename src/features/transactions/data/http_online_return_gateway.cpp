@@ -284,14 +284,13 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
     try {
         response = co_await client_->send(HttpRequest::post(completeSalePath, std::move(body)));
     } catch (const HttpFailure& failure) {
-        const std::exception_ptr cause = translated(failure);
         const std::optional<int> status = failure.statusCode();
         if (withoutResponse(failure) || *status == 408 || *status == 499 || *status >= 500) {
-            throw OnlineReturnOutcomeUnknownException(cause, returnNo);
+            throw OnlineReturnOutcomeUnknownException(translatedCause(failure), returnNo);
         }
-        std::rethrow_exception(cause);
+        throwTranslated(failure);
     } catch (const std::exception&) {
-        throw OnlineReturnOutcomeUnknownException(std::current_exception(), returnNo);
+        throw OnlineReturnOutcomeUnknownException(currentReturnFailureCause(), returnNo);
     }
 
     const json answer = bodyOf(*response);
@@ -304,7 +303,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
     const QString answeredNo = text(read(answer, {"invoiceNo", "invoice_no"}));
     if (!flag(success) || answeredNo != returnNo) {
         throw OnlineReturnOutcomeUnknownException(
-            std::make_exception_ptr(InvalidReturnException(
+            returnFailureCause(InvalidReturnException(
                 QStringLiteral("response"), QStringLiteral("accepted return acknowledgement with reserved number"),
                 QString())),
             returnNo);
@@ -328,7 +327,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
             co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
                                                         {QStringLiteral("transactionUuid"), command.transactionUuid}}));
     } catch (const HttpFailure& failure) {
-        std::rethrow_exception(translated(failure));
+        throwTranslated(failure);
     }
     const json answer = bodyOf(*response);
     const json* header = exact(answer, "header");

@@ -170,15 +170,32 @@ bool withoutResponse(const HttpFailure& failure)
     return !failure.response().has_value();
 }
 
-std::exception_ptr translated(const HttpFailure& failure)
+namespace {
+
+OnlineReturnUnavailableException unavailable(const HttpFailure& failure)
 {
-    const QString path = failure.request().path;
-    if (withoutResponse(failure)) {
-        return std::make_exception_ptr(OnlineReturnUnavailableException(path, failureKindName(failure.kind())));
-    }
+    return OnlineReturnUnavailableException(failure.request().path, failureKindName(failure.kind()));
+}
+
+OnlineReturnRejectedException rejected(const HttpFailure& failure)
+{
     const HttpResponse& response = *failure.response();
-    return std::make_exception_ptr(
-        OnlineReturnRejectedException(std::nullopt, errorMessage(bodyOf(response)), response.statusCode, path));
+    return OnlineReturnRejectedException(std::nullopt, errorMessage(bodyOf(response)), response.statusCode,
+                                         failure.request().path);
+}
+
+} // namespace
+
+void throwTranslated(const HttpFailure& failure)
+{
+    if (withoutResponse(failure)) throw unavailable(failure);
+    throw rejected(failure);
+}
+
+ReturnFailureCause translatedCause(const HttpFailure& failure)
+{
+    if (withoutResponse(failure)) return returnFailureCause(unavailable(failure));
+    return returnFailureCause(rejected(failure));
 }
 
 void refuse(const QString& field, const QString& expected, const QString& actual)
@@ -209,7 +226,7 @@ QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient&
     try {
         search = co_await client.send(getWith(searchPath, std::move(searchQuery)));
     } catch (const HttpFailure& failure) {
-        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
+        if (failure.statusCode() != 404) throwTranslated(failure);
         notFound = true;
     }
     if (notFound) co_return std::nullopt;
@@ -232,7 +249,7 @@ QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient&
             getWith(byNumberPath, {{QStringLiteral("invoiceNo"), text(read(*item, {"invoiceNo", "invoice_no"}))},
                                    {QStringLiteral("returnableOnly"), QStringLiteral("true")}}));
     } catch (const HttpFailure& failure) {
-        if (failure.statusCode() != 404) std::rethrow_exception(translated(failure));
+        if (failure.statusCode() != 404) throwTranslated(failure);
         notFound = true;
     }
     if (notFound) co_return std::nullopt;
@@ -256,7 +273,7 @@ QCoro::Task<ConfirmedAuthoriser> confirmReturnAuthoriser(HttpClient& client, QSt
     try {
         response = co_await ErpSupervisorAuthoriser(client).ask(code, PosFunction::returnSale);
     } catch (const HttpFailure& failure) {
-        std::rethrow_exception(translated(failure));
+        throwTranslated(failure);
     }
     const json answer = bodyOf(*response);
     const json* employee = exact(answer, "employee");

@@ -6,6 +6,7 @@
 #include "core/api/http_client.h"
 #include "core/api/http_types.h"
 #include "core/support/decimal.h"
+#include "features/transactions/domain/return_failure_value.h"
 #include "till/data/erp_supervisor_authoriser.h"
 
 #include <QCoro/QCoroTask>
@@ -55,8 +56,10 @@ json number(const Decimal& value);
 QString failureKindName(HttpFailureKind kind);
 // No response (time-outs, connection errors, any failure without an answer).
 bool withoutResponse(const HttpFailure& failure);
-// The unavailable or refused failure a transport failure stands for.
-std::exception_ptr translated(const HttpFailure& failure);
+// Throws the unavailable or refused failure a transport failure stands for.
+[[noreturn]] void throwTranslated(const HttpFailure& failure);
+// The cause that failure carries when another failure wraps it.
+ReturnFailureCause translatedCause(const HttpFailure& failure);
 
 // The ERP's return operations.
 inline const QString searchPath = QStringLiteral("/api/native-pos/invoice/search");
@@ -80,7 +83,7 @@ struct FoundReturnInvoice {
 };
 // Searches with the query items for the typed number (trimmed, not blank) among invoices of
 // `type`, then reads it by number with only its returnable lines. None when nothing matches or
-// either answer is 404; a transport failure becomes a return failure (translated).
+// either answer is 404; a transport failure becomes a return failure (throwTranslated).
 QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient& client, QString typed, QString type,
                                                                      QList<QPair<QString, QString>> searchQuery);
 

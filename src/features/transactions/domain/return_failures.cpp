@@ -56,39 +56,23 @@ OnlineReturnUnavailableException::OnlineReturnUnavailableException(QString path,
 {
 }
 
-namespace {
-
-QString causeText(const std::exception_ptr& cause)
-{
-    if (!cause) return QString();
-    try {
-        std::rethrow_exception(cause);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
-} // namespace
-
-OnlineReturnOutcomeUnknownException::OnlineReturnOutcomeUnknownException(std::exception_ptr cause,
+OnlineReturnOutcomeUnknownException::OnlineReturnOutcomeUnknownException(ReturnFailureCause cause,
                                                                          QString returnInvoiceNo)
     : NormalReturnException(QStringLiteral("ERP return outcome unconfirmed: %1 (%2)")
-                                .arg(returnInvoiceNo, causeText(cause))
+                                .arg(returnInvoiceNo, cause.text)
                                 .toStdString()),
       cause_(std::move(cause)), returnInvoiceNo_(std::move(returnInvoiceNo))
 {
 }
 
-OnlineReturnPersistenceException::OnlineReturnPersistenceException(ReturnResult result, std::exception_ptr cause,
+OnlineReturnPersistenceException::OnlineReturnPersistenceException(ReturnResult result, ReturnFailureCause cause,
                                                                    ReturnFailureStage stage)
     : NormalReturnException("OnlineReturnPersistenceException"), result_(std::move(result)), cause_(std::move(cause)),
       stage_(stage)
 {
 }
 
-ReturnOperationException::ReturnOperationException(ReturnFailureStage stage, std::exception_ptr cause,
+ReturnOperationException::ReturnOperationException(ReturnFailureStage stage, ReturnFailureCause cause,
                                                    std::optional<QString> returnInvoiceNo)
     : NormalReturnException("ReturnOperationException"), stage_(stage), cause_(std::move(cause)),
       returnInvoiceNo_(std::move(returnInvoiceNo))

@@ -1,15 +1,16 @@
 #pragma once
 
 // The failures of a return. Each is a value: its fields say what failed and its text (what()) is
-// fixed English for the log; returnErrorMessage turns them into what the cashier is shown. A
-// supervisor code never enters any of them.
+// fixed English for the log; the catch that handles one turns it into a ReturnFailure, which
+// returnErrorMessage turns into what the cashier is shown. A failure that wraps another carries that
+// one's ReturnFailureCause. A supervisor code never enters any of them.
 
 #include "features/transactions/domain/local_transaction_exception.h"
+#include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
 
 #include <QString>
 
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -89,43 +90,44 @@ private:
 // posted again for that transaction.
 class OnlineReturnOutcomeUnknownException final : public NormalReturnException {
 public:
-    OnlineReturnOutcomeUnknownException(std::exception_ptr cause, QString returnInvoiceNo);
+    OnlineReturnOutcomeUnknownException(ReturnFailureCause cause, QString returnInvoiceNo);
 
-    const std::exception_ptr& cause() const { return cause_; }
+    const ReturnFailureCause& cause() const { return cause_; }
     const QString& returnInvoiceNo() const { return returnInvoiceNo_; }
 
 private:
-    std::exception_ptr cause_;
+    ReturnFailureCause cause_;
     QString returnInvoiceNo_;
 };
 
 // The ERP accepted the return and a later stage (postedSnapshot, localSave or refresh) failed.
 class OnlineReturnPersistenceException final : public NormalReturnException {
 public:
-    OnlineReturnPersistenceException(ReturnResult result, std::exception_ptr cause, ReturnFailureStage stage);
+    OnlineReturnPersistenceException(ReturnResult result, ReturnFailureCause cause, ReturnFailureStage stage);
 
     const ReturnResult& result() const { return result_; }
-    const std::exception_ptr& cause() const { return cause_; }
+    const ReturnFailureCause& cause() const { return cause_; }
     ReturnFailureStage stage() const { return stage_; }
 
 private:
     ReturnResult result_;
-    std::exception_ptr cause_;
+    ReturnFailureCause cause_;
     ReturnFailureStage stage_;
 };
 
 // A stage before acceptance (reserveNumber, onlinePost) failed.
 class ReturnOperationException final : public NormalReturnException {
 public:
-    ReturnOperationException(ReturnFailureStage stage, std::exception_ptr cause, std::optional<QString> returnInvoiceNo);
+    ReturnOperationException(ReturnFailureStage stage, ReturnFailureCause cause,
+                             std::optional<QString> returnInvoiceNo);
 
     ReturnFailureStage stage() const { return stage_; }
-    const std::exception_ptr& cause() const { return cause_; }
+    const ReturnFailureCause& cause() const { return cause_; }
     const std::optional<QString>& returnInvoiceNo() const { return returnInvoiceNo_; }
 
 private:
     ReturnFailureStage stage_;
-    std::exception_ptr cause_;
+    ReturnFailureCause cause_;
     std::optional<QString> returnInvoiceNo_;
 };
 

@@ -1,17 +1,8 @@
 #include "features/transactions/view/return_error_message.h"
 
-#include "features/sales/domain/card_terminal_exception.h"
-#include "features/sales/domain/local_sales_exception.h"
-#include "features/transactions/domain/return_failures.h"
 #include "l10n/app_translations.h"
 
 #include <QStringList>
-
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
 
 namespace valtora {
 
@@ -98,108 +89,81 @@ QString stageLabel(const Texts& texts, ReturnFailureStage stage)
     return QString();
 }
 
-// The unqualified name of the failure's dynamic type, for failures without a text of their own.
-QString typeName(const std::exception& error)
+QString invalidDataDetail(const Texts& texts, const ReturnFailureCause::InvalidData& invalid)
 {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
-    const qsizetype separator = name.lastIndexOf(QLatin1String("::"));
-    return separator < 0 ? name : name.mid(separator + 2);
+    return texts(invalidDetail).arg(invalid.failedField, invalid.expected, invalid.actual);
 }
 
-QString invalidDataDetail(const Texts& texts, const InvalidReturnException& invalid)
+QString saleRuleDetail(const Texts& texts, ReturnFailureCause::SaleRule rule)
 {
-    return texts(invalidDetail).arg(invalid.failedField(), invalid.expected(), invalid.actual());
-}
-
-QString failureDetail(const Texts& texts, const std::exception_ptr& cause)
-{
-    if (!cause) return QString();
-    try {
-        std::rethrow_exception(cause);
-    } catch (const ReturnStorageException& storage) {
-        return texts(storageDetail).arg(storage.code()).arg(storage.message());
-    } catch (const InvalidReturnException& invalid) {
-        return invalidDataDetail(texts, invalid);
-    } catch (const OnlineReturnRejectedException& rejected) {
-        if (rejected.invalidData()) return invalidDataDetail(texts, *rejected.invalidData());
-        const QString status =
-            rejected.statusCode() ? QString::number(*rejected.statusCode()) : QStringLiteral("-");
-        const QString message = rejected.message().isEmpty() ? texts(noErrorMessage) : rejected.message();
-        return QStringLiteral("HTTP %1 - %2\n%3").arg(status, rejected.path(), message);
-    } catch (const OnlineReturnUnavailableException& unavailable) {
-        return QStringLiteral("HTTP %1 - %2\n%3").arg(texts(noResponse), unavailable.path(), unavailable.errorKind());
-    } catch (const InvalidManualCardReferenceException&) {
+    using SaleRule = ReturnFailureCause::SaleRule;
+    switch (rule) {
+    case SaleRule::manualCardReference:
         return texts(manualCardDetail);
-    } catch (const CardTerminalException&) {
+    case SaleRule::cardTerminal:
         return texts(cardTerminalDetail);
-    } catch (const InvalidCheckoutException&) {
+    case SaleRule::checkout:
         return texts(checkoutDetail);
-    } catch (const InvalidSalesAuthoriserException&) {
+    case SaleRule::authoriser:
         return texts(authoriserDetail);
-    } catch (const SalesConfigurationException&) {
+    case SaleRule::configuration:
         return texts(configurationDetail);
-    } catch (const std::exception& other) {
-        return typeName(other) + QStringLiteral(": ") + QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
     }
+    return QString();
 }
 
-template <typename Failure>
-const Failure* as(const std::exception_ptr& error)
+QString failureDetail(const Texts& texts, const ReturnFailureCause& cause)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        // The exception object lives as long as the exception_ptr that holds it.
-        return &failure;
-    } catch (...) {
-        return nullptr;
+    using Cause = ReturnFailureCause;
+    if (const auto* storage = cause.as<Cause::Storage>())
+        return texts(storageDetail).arg(storage->code).arg(storage->message);
+    if (const auto* invalid = cause.as<Cause::InvalidData>()) return invalidDataDetail(texts, *invalid);
+    if (const auto* rejected = cause.as<Cause::Rejected>()) {
+        if (rejected->invalidData) return invalidDataDetail(texts, *rejected->invalidData);
+        const QString status = rejected->statusCode ? QString::number(*rejected->statusCode) : QStringLiteral("-");
+        const QString message = rejected->message.isEmpty() ? texts(noErrorMessage) : rejected->message;
+        return QStringLiteral("HTTP %1 - %2\n%3").arg(status, rejected->path, message);
     }
+    if (const auto* unavailable = cause.as<Cause::Unavailable>())
+        return QStringLiteral("HTTP %1 - %2\n%3").arg(texts(noResponse), unavailable->path, unavailable->errorKind);
+    if (const auto* rule = cause.as<Cause::SaleRule>()) return saleRuleDetail(texts, *rule);
+    if (const auto* other = cause.as<Cause::Other>()) return other->typeName + QStringLiteral(": ") + cause.text;
+    if (cause.as<Cause::Unknown>()) return cause.text;
+    return QString();
 }
 
 } // namespace
 
-QString returnErrorMessage(const AppLocalizations& localizations, const std::exception_ptr& error,
+QString returnErrorMessage(const AppLocalizations& localizations, const ReturnFailure& failure,
                            const QString& originalInvoiceNo, ReturnFailureStage stage, const QString& transactionUuid)
 {
+    using Kind = ReturnFailure::Kind;
     const Texts texts(localizations);
     const QString lastLine = texts(originalAndTransactionText).arg(originalInvoiceNo, transactionUuid);
-    if (!error) return stageLabel(texts, stage);
+    if (failure.isNone()) return stageLabel(texts, stage);
 
-    if (const auto* unknown = as<OnlineReturnOutcomeUnknownException>(error)) {
-        return QStringList{texts(outcomeUnknownText), texts(returnInvoiceText).arg(unknown->returnInvoiceNo()),
-                           failureDetail(texts, unknown->cause()), lastLine}
+    if (failure.kind == Kind::outcomeUnknown) {
+        return QStringList{texts(outcomeUnknownText),
+                           texts(returnInvoiceText).arg(failure.returnInvoiceNo.value_or(QString())),
+                           failureDetail(texts, failure.cause), lastLine}
             .join(QLatin1Char('\n'));
     }
 
-    const auto* persistence = as<OnlineReturnPersistenceException>(error);
-    const auto* operation = as<ReturnOperationException>(error);
-    std::exception_ptr cause = error;
-    if (persistence) {
-        stage = persistence->stage();
-        cause = persistence->cause();
-    } else if (operation) {
-        stage = operation->stage();
-        cause = operation->cause();
-    }
-    if (!persistence && cause && as<OnlineReturnUnavailableException>(cause)) return texts(offlineText);
+    const bool persistence = failure.kind == Kind::persistence;
+    const bool operation = failure.kind == Kind::operation;
+    // The failure the workflow wrapped tells the stage it failed at.
+    if (persistence || operation) stage = failure.stage;
+    if (!persistence && failure.cause.as<ReturnFailureCause::Unavailable>()) return texts(offlineText);
 
     const QString label = stageLabel(texts, stage);
-    const QString detail = failureDetail(texts, cause);
+    const QString detail = failureDetail(texts, failure.cause);
     QStringList lines;
     if (persistence) {
-        lines.append(texts(acceptedButFailedText).arg(persistence->result().invoiceNo, label, detail));
+        lines.append(texts(acceptedButFailedText).arg(failure.returnInvoiceNo.value_or(QString()), label, detail));
     } else {
         lines.append(texts(stageFailedText).arg(label, detail));
     }
-    if (operation && operation->returnInvoiceNo()) {
-        lines.append(texts(returnInvoiceText).arg(*operation->returnInvoiceNo()));
-    }
+    if (operation && failure.returnInvoiceNo) lines.append(texts(returnInvoiceText).arg(*failure.returnInvoiceNo));
     lines.append(lastLine);
     return lines.join(QLatin1Char('\n'));
 }

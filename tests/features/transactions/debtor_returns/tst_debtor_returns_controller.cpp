@@ -10,6 +10,8 @@
 #include "support/await.h"
 #include "support/decimal.h"
 
+#include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/erp_simulator.h"
 #include "erp-sim/transactions/returns_state.h"
 
 #include <QSignalSpy>
@@ -20,6 +22,9 @@ using namespace valtora::test::debtorreturns;
 using valtora::test::await;
 using valtora::test::dec;
 using Kind = DebtorReturnsFailure::Kind;
+using valtora::erpsim::ErpSimFault;
+using valtora::erpsim::Method;
+namespace routes = valtora::erpsim::routes;
 
 namespace {
 
@@ -150,6 +155,42 @@ private slots:
         QCOMPARE(w.state().quantityText, quantity);
         QCOMPARE(w.wire.completeSales(), 0);
         QVERIFY(w.reported.isEmpty());
+    }
+
+    // An ERP reported online that does not answer at all is offline for the cashier; one that
+    // answers with a refusal is a failure of the return.
+    void anErpThatDoesNotAnswerIsOffline_data()
+    {
+        QTest::addColumn<bool>("atSearch");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("search unanswered") << true << false << int(Kind::offline);
+        QTest::newRow("authorisation unanswered") << false << false << int(Kind::offline);
+        QTest::newRow("authorisation refused") << false << true << int(Kind::workflow);
+    }
+
+    void anErpThatDoesNotAnswerIsOffline()
+    {
+        QFETCH(bool, atSearch);
+        QFETCH(bool, answers);
+        QFETCH(int, failure);
+        ControllerWire w;
+        const ErpSimFault fault = answers ? ErpSimFault::respond(500) : ErpSimFault::closeWithoutAnswer();
+        // The network stack resends an idempotent GET after a hang-up (three times in Qt 6.4): every
+        // attempt hangs up.
+        for (int attempt = 0; atSearch && attempt < 4; ++attempt)
+            w.wire.erp.faults().push(Method::Get, QString(routes::invoiceSearch), fault);
+        w.prepare({61}, QStringLiteral("1"));
+        if (!atSearch) {
+            QVERIFY(w.state().invoice);
+            w.wire.erp.faults().push(Method::Post, QString(routes::validateAuthorizer), fault);
+            w.process();
+        }
+        QVERIFY(w.state().failure);
+        QCOMPARE(int(w.state().failure->kind), failure);
+        QVERIFY(!w.state().busy);
+        QVERIFY(!w.state().pendingCommand);
+        QCOMPARE(w.wire.completeSales(), 0);
     }
 
     void aCompletedReturnPrintsAndStartsAfresh()
