@@ -2,9 +2,8 @@
 
 #include "app/app_state_observer.h"
 #include "app/barcode_services.h"
-#include "app/debtor_payment_services.h"
 #include "app/ibt_services.h"
-#include "app/layby_services.h"
+#include "app/money_page_services.h"
 #include "app/money_workflows.h"
 #include "app/operations_report_services.h"
 #include "app/operations_services.h"
@@ -152,8 +151,8 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .creditNotePrinter = [self]() -> CreditNotePrinter& { return self->tillPorts().creditNotePrinter(); },
             });
             services.keptFromStart.append(DashboardSection::returns);
-            services.pages[DashboardSection::laybyPayments] = makeLaybyPageFactory({
-                .workflow = [self]() -> LaybyPaymentWorkflow& { return self->moneyWorkflows().laybyPaymentWorkflow(); },
+            // The two money pages take tenders from the same till parts.
+            const MoneyPageProviders moneyPage{
                 .evidenceStore = [self]() -> PendingCardEvidenceStore& {
                     return self->moneyWorkflows().pendingCardEvidence();
                 },
@@ -163,24 +162,15 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .creditNotes = [self]() -> CreditNoteService& { return self->tillPorts().creditNotes(); },
                 .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
                 .transactionIds = [self]() { return self->tillPorts().newTransactionId(); },
-            });
+            };
+            services.pages[DashboardSection::laybyPayments] = makeLaybyPageFactory(
+                [self]() -> LaybyPaymentWorkflow& { return self->moneyWorkflows().laybyPaymentWorkflow(); }, moneyPage);
             // Kept from the start too: card approvals of a lay-by operation left unrecorded before a
             // restart hold the dashboard until a supervisor releases them.
             services.keptFromStart.append(DashboardSection::laybyPayments);
-            services.pages[DashboardSection::debtorPayments] = makeDebtorPaymentPageFactory({
-                .workflow = [self]() -> DebtorPaymentWorkflow& {
-                    return self->moneyWorkflows().debtorPaymentWorkflow();
-                },
-                .evidenceStore = [self]() -> PendingCardEvidenceStore& {
-                    return self->moneyWorkflows().pendingCardEvidence();
-                },
-                .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
-                .syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
-                .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
-                .creditNotes = [self]() -> CreditNoteService& { return self->tillPorts().creditNotes(); },
-                .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
-                .transactionIds = [self]() { return self->tillPorts().newTransactionId(); },
-            });
+            services.pages[DashboardSection::debtorPayments] = makeDebtorPaymentPageFactory(
+                [self]() -> DebtorPaymentWorkflow& { return self->moneyWorkflows().debtorPaymentWorkflow(); },
+                moneyPage);
             // Kept from the start too: card approvals of a payment on account left unrecorded before a
             // restart hold the dashboard until a supervisor releases them.
             services.keptFromStart.append(DashboardSection::debtorPayments);

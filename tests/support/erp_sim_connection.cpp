@@ -29,6 +29,18 @@ ErpSimConnection::ErpSimConnection(HttpTimeouts timeouts, const QUrl& baseUrl)
                                    {erp.caCertificate()});
 }
 
+std::shared_ptr<HttpClient> deviceSessionClient(erpsim::ErpSimulator& erp, const QString& refreshToken,
+                                                HttpTimeouts timeouts)
+{
+    const erpsim::ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432};
+    erp.state().addDevice(refreshToken, tenant);
+    const auto issued = erp.state().issueAccessToken(refreshToken);
+    if (!issued) throw std::runtime_error("erp-sim issued no access token");
+    return fixedSessionApiClient(erp.baseUrl(), issued->token,
+                                 TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort},
+                                 timeouts, {erp.caCertificate()});
+}
+
 void ErpSimConnection::answerNext(erpsim::Method method, const QString& path, const QByteArray& body, int status)
 {
     erp.faults().push(method, path,

@@ -48,4 +48,10 @@ private:
     QString accessToken_;
 };
 
+// The real shared ERP client of one more device on an erp-sim that already runs (an engine
+// fixture's, say): erp-sim issues the device's access token under `refreshToken` once, and the
+// client sends it with the tenant's headers and trusts erp-sim's CA.
+std::shared_ptr<HttpClient> deviceSessionClient(erpsim::ErpSimulator& erp, const QString& refreshToken,
+                                                HttpTimeouts timeouts = {});
+
 } // namespace valtora::test

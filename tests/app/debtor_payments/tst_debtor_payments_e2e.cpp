@@ -8,12 +8,13 @@
 // finds the receipt by its payment number and prints it again. Every service is required: the test
 // fails, never skips, without one.
 
-#include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 #include "support/await.h"
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
 #include "support/pointer.h"
+#include "support/signed_in_till.h"
+#include "support/visible_dialog.h"
 
 #include "app/local_access_providers.h"
 #include "app/sqlite_pos_app.h"
@@ -52,22 +53,12 @@
 using namespace valtora;
 using namespace valtora::erpsim;
 using valtora::test::shownPage;
+using valtora::test::visibleDialog;
 
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
 const QString creditNoteNo = QStringLiteral("CNRB000050");
-
-// The shown dialog of that name, wherever it was parented.
-QWidget* visibleDialog(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == name && top->isVisible()) return top;
-        for (QWidget* child : top->findChildren<QWidget*>(name))
-            if (child->isVisible() && child->isWindow()) return child;
-    }
-    return nullptr;
-}
 
 // The system print dialog an A4 page opens; the queue is the machine's only printer.
 QPrintDialog* visiblePrintDialog()
@@ -89,29 +80,16 @@ class TestDebtorPaymentsE2e : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // An end-to-end test runs everywhere or fails: it never skips for a missing service.
-        if (test::cupsPdfQueueMissing())
-            QFAIL("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf, or the tests through scripts/test.");
-        qputenv("VALTORA_LANGUAGE", "en");
-        terminalSim_ = std::make_unique<CardTerminalSim>();
-        QVERIFY2(terminalSim_->listen(0), "card-terminal-sim could not listen on 127.0.0.1");
-    }
+    void initTestCase() { test::startMoneyEndToEndServices(terminalSim_); }
 
-    void cleanupTestCase()
-    {
-        terminalSim_.reset();
-        qunsetenv("VALTORA_LANGUAGE");
-    }
+    void cleanupTestCase() { test::stopMoneyEndToEndServices(terminalSim_); }
 
     void nkosiPaysTwoInvoicesByCardAndCreditNote()
     {
-        ErpSimulator erp;
-        QVERIFY(erp.listen(0));
-        DemoCatalogueOptions options;
-        options.cardTerminalPort = terminalSim_->port();
-        seedDemoCatalogue(erp.sync(), options);
+        // Rosebank terminal 1 (card terminal, debtors on), signed in as the cashier.
+        test::SignedInTill till;
+        if (!till.listen(terminalSim_->port())) return;
+        ErpSimulator& erp = till.erp;
         seedDemoReturns(erp.returns());
         seedDemoReprints(erp.reprints(), erp.shifts(), erp.state().nowUtc());
         seedDemoDebtorPayments(erp.debtorPayments(), erp.store(), erp.reprints(), erp.state().nowUtc());
@@ -121,24 +99,10 @@ private slots:
                                               {QStringLiteral("amount"), 500},
                                               {QStringLiteral("balance"), 500},
                                               {QStringLiteral("used"), false}});
-        test::GateFixture fixture;
-        const OperationalDatabaseGateEnvironment environment =
-            test::provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), erp);
-        SqlitePosApp app(environment);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-
-        // Rosebank terminal 1 (card terminal, debtors on), signed in as the cashier.
-        DashboardPage* dashboard = nullptr;
-        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
-        if (!dashboard) return;
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
-        sqlite::Connection& database = providers->resources().operationalDatabase->connection();
-        QTRY_VERIFY_WITH_TIMEOUT(database.query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
-                                 120000);
-        test::await(providers->syncController().synchronize());
+        if (!till.open()) return;
+        SqlitePosApp& app = *till.app;
+        DashboardPage* dashboard = till.dashboard;
+        sqlite::Connection& database = till.database();
         database.execute("INSERT INTO credit_note (cred_note_number, date, branch_id, name, amount, balance, used, "
                          "guid_credit_note, sync_status, server_version, last_modified_source) "
                          "VALUES (?, '2026-12-01 10:00:00', 1, 'Karoo Outfitters', 500, 500, 0, 'erp-cn-rb-50', "

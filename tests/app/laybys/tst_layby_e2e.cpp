@@ -8,13 +8,14 @@
 // From the reprints section the first instalment's receipt is found by its payment number and
 // printed again. Every service is required: the test fails, never skips, without one.
 
-#include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 #include "core/printing/pdf_inspection.h"
 #include "support/await.h"
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
 #include "support/pointer.h"
+#include "support/signed_in_till.h"
+#include "support/visible_dialog.h"
 
 #include "app/local_access_providers.h"
 #include "app/sqlite_pos_app.h"
@@ -50,22 +51,12 @@ using namespace valtora;
 using namespace valtora::erpsim;
 using valtora::test::PdfInspection;
 using valtora::test::shownPage;
+using valtora::test::visibleDialog;
 
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
 const QString khumalo = QStringLiteral("LBRB000301");
-
-// The shown dialog of that name, wherever it was parented.
-QWidget* visibleDialog(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == name && top->isVisible()) return top;
-        for (QWidget* child : top->findChildren<QWidget*>(name))
-            if (child->isVisible() && child->isWindow()) return child;
-    }
-    return nullptr;
-}
 
 // The card pay type, the one the card terminal takes.
 std::optional<LocalPayType> cardPayType(const QList<LocalPayType>& payTypes)
@@ -111,21 +102,9 @@ class TestLaybyE2e : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // An end-to-end test runs everywhere or fails: it never skips for a missing service.
-        if (test::cupsPdfQueueMissing())
-            QFAIL("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf, or the tests through scripts/test.");
-        qputenv("VALTORA_LANGUAGE", "en");
-        terminalSim_ = std::make_unique<CardTerminalSim>();
-        QVERIFY2(terminalSim_->listen(0), "card-terminal-sim could not listen on 127.0.0.1");
-    }
+    void initTestCase() { test::startMoneyEndToEndServices(terminalSim_); }
 
-    void cleanupTestCase()
-    {
-        terminalSim_.reset();
-        qunsetenv("VALTORA_LANGUAGE");
-    }
+    void cleanupTestCase() { test::stopMoneyEndToEndServices(terminalSim_); }
 
     void khumalosLaybyPaidOffOnTheCardTerminal_data()
     {
@@ -141,32 +120,15 @@ private slots:
         const QString kept = PdfInspection::artefactFolder(QStringLiteral("layby")) + QLatin1Char('/') +
                              QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
                              QLatin1Char('_');
-        ErpSimulator erp;
-        QVERIFY(erp.listen(0));
-        DemoCatalogueOptions options;
-        options.cardTerminalPort = terminalSim_->port();
-        seedDemoCatalogue(erp.sync(), options);
-        seedDemoLaybys(erp.store());
-        test::GateFixture fixture;
-        const OperationalDatabaseGateEnvironment environment =
-            test::provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), erp);
-        SqlitePosApp app(environment);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-
         // Rosebank terminal 1 (card terminal, lay-bys on), signed in as the cashier.
-        DashboardPage* dashboard = nullptr;
-        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
-        if (!dashboard) return;
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
-        sqlite::Connection& database = providers->resources().operationalDatabase->connection();
-        QTRY_VERIFY_WITH_TIMEOUT(database.query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
-                                 120000);
-        test::await(providers->syncController().synchronize());
-        database.execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
-                         {sqlite::Value(test::cupsPdfQueue.toStdString())});
+        test::SignedInTill till;
+        if (!till.listen(terminalSim_->port())) return;
+        ErpSimulator& erp = till.erp;
+        seedDemoLaybys(erp.store());
+        if (!till.open()) return;
+        SqlitePosApp& app = *till.app;
+        DashboardPage* dashboard = till.dashboard;
+        till.printSlipsToCupsPdfQueue();
 
         // The Lay-by payments section: Khumalo's lay-by found by her name and selected.
         dashboard->select(DashboardSection::laybyPayments);

@@ -9,13 +9,14 @@
 // negative invoice arrives at the queue as a PDF. Every service is required: the test fails, never
 // skips, without one.
 
-#include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 #include "core/printing/pdf_inspection.h"
 #include "support/await.h"
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
 #include "support/pointer.h"
+#include "support/signed_in_till.h"
+#include "support/visible_dialog.h"
 
 #include "app/local_access_providers.h"
 #include "app/money_workflows.h"
@@ -53,21 +54,11 @@ using namespace valtora;
 using namespace valtora::erpsim;
 using valtora::test::PdfInspection;
 using valtora::test::shownPage;
+using valtora::test::visibleDialog;
 
 namespace {
 
 constexpr int erpTimeoutMs = 30000;
-
-// The shown dialog of that name, wherever it was parented.
-QWidget* visibleDialog(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == name && top->isVisible()) return top;
-        for (QWidget* child : top->findChildren<QWidget*>(name))
-            if (child->isVisible() && child->isWindow()) return child;
-    }
-    return nullptr;
-}
 
 // One tender through the capture dialog: its method and amount, then its confirmation; returns once
 // the dialog has closed.
@@ -124,50 +115,22 @@ class TestReturnsE2e : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // An end-to-end test runs everywhere or fails: it never skips for a missing service.
-        if (test::cupsPdfQueueMissing())
-            QFAIL("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf, or the tests through scripts/test.");
-        qputenv("VALTORA_LANGUAGE", "en");
-        terminalSim_ = std::make_unique<CardTerminalSim>();
-        QVERIFY2(terminalSim_->listen(0), "card-terminal-sim could not listen on 127.0.0.1");
-    }
+    void initTestCase() { test::startMoneyEndToEndServices(terminalSim_); }
 
-    void cleanupTestCase()
-    {
-        terminalSim_.reset();
-        qunsetenv("VALTORA_LANGUAGE");
-    }
+    void cleanupTestCase() { test::stopMoneyEndToEndServices(terminalSim_); }
 
     void aSaleOfTheTillRefundedOnTheCardTerminal()
     {
-        ErpSimulator erp;
-        QVERIFY(erp.listen(0));
-        DemoCatalogueOptions options;
-        options.cardTerminalPort = terminalSim_->port();
-        seedDemoCatalogue(erp.sync(), options);
-        seedDemoReturns(erp.returns());
-        test::GateFixture fixture;
-        const OperationalDatabaseGateEnvironment environment =
-            test::provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), erp);
-        SqlitePosApp app(environment);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-
         // Rosebank terminal 1 (card terminal, returns on), signed in as the cashier.
-        DashboardPage* dashboard = nullptr;
-        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
-        if (!dashboard) return;
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
-        sqlite::Connection& database = providers->resources().operationalDatabase->connection();
-        QTRY_VERIFY_WITH_TIMEOUT(database.query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
-                                 120000);
-        test::await(providers->syncController().synchronize());
-        database.execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
-                         {sqlite::Value(test::cupsPdfQueue.toStdString())});
+        test::SignedInTill till;
+        if (!till.listen(terminalSim_->port())) return;
+        ErpSimulator& erp = till.erp;
+        seedDemoReturns(erp.returns());
+        if (!till.open()) return;
+        SqlitePosApp& app = *till.app;
+        DashboardPage* dashboard = till.dashboard;
+        LocalAccessProviders* providers = till.providers;
+        till.printSlipsToCupsPdfQueue();
 
         // The sale: one product scanned, paid in full on the card terminal.
         dashboard->select(DashboardSection::pointOfSale);

@@ -4,7 +4,7 @@
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/transactions/returns_state.h"
 #include "support/decimal.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
 
 #include <QJsonObject>
 
@@ -78,16 +78,10 @@ DebtorPaymentFlow::DebtorPaymentFlow(HttpTimeouts timeouts)
     await(f.sync().synchronize(f.identity, std::set<std::string>{}));
     f.wire.erp.debtorPayments().setTerminalNo(int(SyncStoreFixture::terminalNo));
 
-    const QString refreshToken = QStringLiteral("rt-debtor-payments");
-    const ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432};
-    f.wire.erp.state().addDevice(refreshToken, tenant);
-    const auto issued = f.wire.erp.state().issueAccessToken(refreshToken);
+    const std::shared_ptr<HttpClient> client =
+        deviceSessionClient(f.wire.erp, QStringLiteral("rt-debtor-payments"), timeouts);
     f.wire.erp.returns().addSupervisor(QStringLiteral("4826"),
                                        ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {39}});
-    const std::shared_ptr<HttpClient> client =
-        fixedSessionApiClient(f.wire.erp.baseUrl(), issued->token,
-                              TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort},
-                              timeouts, {f.wire.erp.caCertificate()});
     gateway = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
     refreshGateway = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
     creditNotes = std::make_unique<HttpCreditNoteService>(ErpApiClient(client));

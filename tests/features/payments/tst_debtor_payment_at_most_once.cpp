@@ -20,6 +20,7 @@
 #include "features/payments/domain/debtor_payment_failures.h"
 #include "support/await.h"
 #include "support/decimal.h"
+#include "support/money_wire_faults.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -35,47 +36,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The terminal's wait for an answer, and the slow server's delay past it.
-constexpr auto receiveTimeout = 1000ms;
-constexpr auto slowAnswer = 1300ms;
-
-enum class Fault {
-    none,
-    lostAfterCommit,
-    serverErrorBefore,
-    serverErrorAfter,
-    timeOutAfterCommit,
-    timeOutBefore,
-    refusal,
-    recordFails,
-    refreshFails,
-};
+// A run draws any of the faults, on the wire and beside it.
+using Fault = MoneyFault;
 constexpr int faultCount = 9;
-
-const char* nameOf(Fault fault)
-{
-    switch (fault) {
-    case Fault::none:
-        return "none";
-    case Fault::lostAfterCommit:
-        return "lost answer after commit";
-    case Fault::serverErrorBefore:
-        return "5xx before commit";
-    case Fault::serverErrorAfter:
-        return "5xx after commit";
-    case Fault::timeOutAfterCommit:
-        return "time-out, work done";
-    case Fault::timeOutBefore:
-        return "time-out, nothing done";
-    case Fault::refusal:
-        return "refusal";
-    case Fault::recordFails:
-        return "record fails";
-    case Fault::refreshFails:
-        return "refresh fails";
-    }
-    return "?";
-}
 
 // "complete", "saved", "posted", or the failure's kind.
 QCoro::Task<QString> answerTask(QCoro::Task<DebtorPaymentOutcome> task)
@@ -167,34 +130,9 @@ class TestDebtorPaymentAtMostOnce : public QObject {
 
         ErpSimFaultScript& faults = flow_->f.wire.erp.faults();
         const QString pay = HttpDebtorPaymentGateway::payPath;
-        switch (fault) {
-        case Fault::none:
-            break;
-        case Fault::lostAfterCommit:
-            faults.push(Method::Post, pay, ErpSimFault::commitThenDrop());
-            break;
-        case Fault::serverErrorBefore:
-            faults.push(Method::Post, pay, ErpSimFault::respond(500 + draw(4)));
-            break;
-        case Fault::serverErrorAfter:
-            faults.push(Method::Post, pay, ErpSimFault::commitThenRespond(500 + draw(4)));
-            break;
-        case Fault::timeOutAfterCommit:
-            faults.push(Method::Post, pay, ErpSimFault::delayBy(slowAnswer));
-            break;
-        case Fault::timeOutBefore:
-            faults.push(Method::Post, pay, ErpSimFault::delayThenRespond(slowAnswer, 504));
-            break;
-        case Fault::refusal:
-            faults.push(Method::Post, pay, ErpSimFault::respond(422));
-            break;
-        case Fault::recordFails:
-            flow_->store->failures = 1;
-            break;
-        case Fault::refreshFails:
-            flow_->refresh->failures = 1;
-            break;
-        }
+        scriptWireFault(faults, pay, fault, 422, draw);
+        if (fault == Fault::recordFails) flow_->store->failures = 1;
+        if (fault == Fault::refreshFails) flow_->refresh->failures = 1;
 
         const auto requests = [&] { return flow_->payRequests(); };
         const int before = requests();
@@ -252,11 +190,7 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*.warning=false\nvaltora_pos.*.critical=false"));
-        // A wait for answers shorter than the slow server's, so that its answer is a time-out, yet long
-        // enough that the reads before the money request do not run out of time on a loaded machine.
-        HttpTimeouts timeouts;
-        timeouts.receive = receiveTimeout;
-        flow_ = std::make_unique<DebtorPaymentFlow>(timeouts);
+        flow_ = std::make_unique<DebtorPaymentFlow>(moneyFaultTimeouts());
     }
 
     void cleanupTestCase() { flow_.reset(); }

@@ -10,7 +10,7 @@
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "support/await.h"
 #include "support/decimal.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
 
 #include <QLoggingCategory>
 #include <QtTest>
@@ -29,15 +29,8 @@ const std::string saleNo = "INV0302-000017";
 // The gateway on a device session of its own against the engine's erp-sim.
 std::unique_ptr<HttpDebtorPaymentGateway> paymentGateway(ErpSimulator& erp)
 {
-    const QString refresh = QStringLiteral("rt-debtor-payments");
-    const ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432};
-    erp.state().addDevice(refresh, tenant);
-    const auto issued = erp.state().issueAccessToken(refresh);
+    const std::shared_ptr<HttpClient> client = deviceSessionClient(erp, QStringLiteral("rt-debtor-payments"));
     erp.returns().addSupervisor(QStringLiteral("4826"), ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {39}});
-    const std::shared_ptr<HttpClient> client =
-        fixedSessionApiClient(erp.baseUrl(), issued->token,
-                              TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort}, {},
-                              {erp.caCertificate()});
     return std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
 }
 

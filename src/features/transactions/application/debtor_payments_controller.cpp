@@ -8,6 +8,7 @@
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/application/external_sync_status.h"
+#include "features/transactions/application/money_page_configuration.h"
 #include "till/pos_functions.h"
 
 #include <QPointer>
@@ -40,37 +41,53 @@ bool settlesOneInvoice(const LocalPayType& payType)
 
 } // namespace
 
-DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error, Kind fallback,
-                                                  bool submissionAttempted)
+DebtorPaymentFailure caughtDebtorPaymentFailure(Kind fallback, bool submissionAttempted)
 {
+    DebtorPaymentFailure failure;
+    failure.message = message(fallback);
     try {
-        std::rethrow_exception(error);
+        throw;
     } catch (const DebtorPaymentNotReadyException& notReady) {
+        failure.reason = QString::fromLocal8Bit(notReady.what());
         switch (notReady.failure()) {
         case DebtorPaymentReadinessFailure::shiftClosed:
-            return message(Kind::shiftClosed);
+            failure.message = message(Kind::shiftClosed);
+            break;
         case DebtorPaymentReadinessFailure::terminalDisabled:
-            return message(Kind::terminalDisabled);
+            failure.message = message(Kind::terminalDisabled);
+            break;
         case DebtorPaymentReadinessFailure::unsyncedWork:
-            return message(Kind::unsyncedWork);
+            failure.message = message(Kind::unsyncedWork);
+            break;
         }
-    } catch (const InvalidDebtorPaymentException&) {
-        return message(Kind::invalidPayment);
+    } catch (const InvalidDebtorPaymentException& invalid) {
+        failure.message = message(Kind::invalidPayment);
+        failure.reason = QString::fromLocal8Bit(invalid.what());
     } catch (const DebtorPaymentRequiresOnlineException&) {
-        return message(Kind::requiresOnline);
-    } catch (const InvalidSalesAuthoriserException&) {
-        return message(Kind::authorisationFailed);
+        failure.message = message(Kind::requiresOnline);
+        failure.offline = true;
+    } catch (const InvalidSalesAuthoriserException& refused) {
+        failure.message = message(Kind::authorisationFailed);
+        failure.reason = QString::fromLocal8Bit(refused.what());
     } catch (const DebtorPaymentRejectedException& rejected) {
         const QString said = rejected.message().trimmed();
         const int status = rejected.statusCode().value_or(0);
-        if (status == 401) return message(Kind::erpAuthentication, said);
-        if (status == 403) return message(Kind::erpDenied, said);
-        if (status == 404) return message(Kind::erpNotFound, said);
-        if (status >= 500) return message(Kind::erpError, said);
-        return message(submissionAttempted ? Kind::erpRejected : fallback, said);
+        if (status == 401)
+            failure.message = message(Kind::erpAuthentication, said);
+        else if (status == 403)
+            failure.message = message(Kind::erpDenied, said);
+        else if (status == 404)
+            failure.message = message(Kind::erpNotFound, said);
+        else if (status >= 500)
+            failure.message = message(Kind::erpError, said);
+        else
+            failure.message = message(submissionAttempted ? Kind::erpRejected : fallback, said);
+        failure.reason = QString::fromLocal8Bit(rejected.what());
+    } catch (const std::exception& other) {
+        failure.reason = QString::fromLocal8Bit(other.what());
     } catch (...) {
     }
-    return message(fallback);
+    return failure;
 }
 
 DebtorPaymentsMessage debtorLocalUpdateMessage(const std::optional<DebtorPaymentOutcome>& outcome)
@@ -113,17 +130,12 @@ void DebtorPaymentsController::reportRecoveryPending()
     emit recoveryChanged(state_.recoveryPending());
 }
 
-void DebtorPaymentsController::fail(const std::exception_ptr& error, Kind fallback)
+void DebtorPaymentsController::fail(const DebtorPaymentFailure& failure)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DebtorPaymentRequiresOnlineException&) {
-        state_.onlineState = ExternalSyncState::offline;
-    } catch (const std::exception& failure) {
-        qCWarning(logging::returns) << "A debtor payment step failed:" << failure.what();
-    } catch (...) {
-    }
-    state_.failure = debtorPaymentFailureMessage(error, fallback, state_.submissionAttempted);
+    if (failure.offline) state_.onlineState = ExternalSyncState::offline;
+    if (failure.reason)
+        qCWarning(logging::returns) << "A debtor payment step failed:" << qUtf8Printable(*failure.reason);
+    state_.failure = failure.message;
 }
 
 // ---- Start and the fields ---------------------------------------------------------------------------
@@ -153,12 +165,11 @@ QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
 {
     QPointer<DebtorPaymentsController> self(this);
     try {
-        TerminalSalesConfiguration configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        MoneyPageConfiguration loaded = co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
+                                                                            MoneyPagePayTypes::debtorPayment);
         if (!self) co_return;
-        QList<LocalPayType> payTypes = co_await parts_.salesRepository.loadDebtorPaymentTypes(parts_.terminal);
-        if (!self) co_return;
-        state_.configuration = std::move(configuration);
-        state_.payTypes = std::move(payTypes);
+        state_.configuration = std::move(loaded.configuration);
+        state_.payTypes = std::move(loaded.payTypes);
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the debtor payment configuration failed.";
@@ -231,7 +242,7 @@ QCoro::Task<> DebtorPaymentsController::search()
         state_.onlineState = ExternalSyncState::online;
     } catch (...) {
         if (!self) co_return;
-        fail(std::current_exception(), Kind::loadFailed);
+        fail(caughtDebtorPaymentFailure(Kind::loadFailed, state_.submissionAttempted));
     }
     state_.busy = false;
     publish();
@@ -262,7 +273,7 @@ QCoro::Task<> DebtorPaymentsController::selectDebtor(LocalCustomer debtor)
         state_.currency = std::move(currency);
     } catch (...) {
         if (!self) co_return;
-        fail(std::current_exception(), Kind::loadFailed);
+        fail(caughtDebtorPaymentFailure(Kind::loadFailed, state_.submissionAttempted));
     }
     state_.busy = false;
     publish();
@@ -390,7 +401,8 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
         }
     } catch (...) {
         if (!self) co_return;
-        fail(std::current_exception(), state_.authorising ? Kind::authorisationFailed : Kind::captureFailed);
+        fail(caughtDebtorPaymentFailure(state_.authorising ? Kind::authorisationFailed : Kind::captureFailed,
+                                        state_.submissionAttempted));
     }
     state_.busy = false;
     state_.dialogOpen = false;
@@ -430,19 +442,19 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     } catch (const DebtorPaymentRejectedException&) {
         if (!self) co_return;
         refused = true;
-        fail(std::current_exception(), Kind::submissionFailed);
+        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     } catch (const DebtorPaymentRequiresOnlineException&) {
         // Nothing was sent; the same command goes once synchronisation is online again.
         if (!self) co_return;
-        fail(std::current_exception(), Kind::submissionFailed);
+        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     } catch (const LocalTransactionException&) {
         // Not ready, or not a valid payment: refused before anything was sent.
         if (!self) co_return;
         refused = true;
-        fail(std::current_exception(), Kind::submissionFailed);
+        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     } catch (...) {
         if (!self) co_return;
-        fail(std::current_exception(), Kind::submissionFailed);
+        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     }
     if (refused) {
         co_await loadHeldEvidence(command.transactionUuid);

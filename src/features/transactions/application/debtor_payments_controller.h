@@ -22,7 +22,6 @@
 #include <QSet>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -73,10 +72,19 @@ struct DebtorPaymentsMessage {
     friend bool operator==(const DebtorPaymentsMessage&, const DebtorPaymentsMessage&) = default;
 };
 
-// The message of a failure, `fallback` for anything the screen has no words of its own for. An ERP
-// refusal with no status of its own is "rejected" only once the payment was submitted.
-DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error, DebtorPaymentsMessage::Kind fallback,
-                                                  bool submissionAttempted);
+// What a failed debtor payment step leaves on the screen.
+struct DebtorPaymentFailure {
+    DebtorPaymentsMessage message;
+    // Synchronisation is offline: the screen shows it.
+    bool offline = false;
+    // What any other failure said, for the log.
+    std::optional<QString> reason;
+};
+
+// The failure of the exception being handled: called inside the catch handler that caught it. Its
+// message is `fallback` for anything the screen has no words of its own for; an ERP refusal with no
+// status of its own is "rejected" only once the payment was submitted.
+DebtorPaymentFailure caughtDebtorPaymentFailure(DebtorPaymentsMessage::Kind fallback, bool submissionAttempted);
 
 // The message that asks for "Retry local updates" after an accepted post: the receipt not saved
 // (or no outcome at all), else the balances not refreshed.
@@ -218,7 +226,7 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
-    void fail(const std::exception_ptr& error, DebtorPaymentsMessage::Kind fallback);
+    void fail(const DebtorPaymentFailure& failure);
     QCoro::Task<> printReceipt(DebtorPaymentReceipt receipt, bool copy, ReprintLabels labels);
     QCoro::Task<> refreshDebtor();
     QCoro::Task<> loadHeldEvidence(QString commandUuid);

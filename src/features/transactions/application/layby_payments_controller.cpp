@@ -51,24 +51,33 @@ QCoro::Task<std::optional<LaybyPageMessage>> refusedWithoutPage()
 
 } // namespace
 
-LaybyPageMessage laybyFailureMessage(const std::exception_ptr& error)
+LaybyFailure caughtLaybyFailure()
 {
+    LaybyFailure failure;
+    failure.message = message(Kind::generic);
     try {
-        std::rethrow_exception(error);
+        throw;
     } catch (const LaybyOutcomeUnknownException&) {
-        return message(Kind::outcomeUnknown);
+        failure.message = message(Kind::outcomeUnknown);
+        failure.outcomeUnknown = true;
+    } catch (const LaybyRequiresOnlineException&) {
+        failure.message = message(Kind::requiresOnline);
+        failure.offline = true;
     } catch (const LaybyRejectedException& rejected) {
         const QString text = rejected.message().trimmed();
-        if (!text.isEmpty()) return message(Kind::rejected, text);
-    } catch (const LaybyRequiresOnlineException&) {
-        return message(Kind::requiresOnline);
-    } catch (const CardTerminalException&) {
-        return message(Kind::cardTerminal);
-    } catch (const InvalidLaybyException&) {
-        return message(Kind::invalidLayby);
+        if (!text.isEmpty()) failure.message = message(Kind::rejected, text);
+        failure.reason = QString::fromLocal8Bit(rejected.what());
+    } catch (const CardTerminalException& terminal) {
+        failure.message = message(Kind::cardTerminal);
+        failure.reason = QString::fromLocal8Bit(terminal.what());
+    } catch (const InvalidLaybyException& invalid) {
+        failure.message = message(Kind::invalidLayby);
+        failure.reason = QString::fromLocal8Bit(invalid.what());
+    } catch (const std::exception& other) {
+        failure.reason = QString::fromLocal8Bit(other.what());
     } catch (...) {
     }
-    return message(Kind::generic);
+    return failure;
 }
 
 QString laybyScreenMoney(const Decimal& amount)
@@ -128,19 +137,12 @@ void LaybyPaymentsController::reportRecoveryPending()
     emit recoveryChanged(state_.recoveryPending());
 }
 
-void LaybyPaymentsController::recordFailure(std::exception_ptr error, std::optional<qint64> invoiceHeaderId)
+void LaybyPaymentsController::recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LaybyRequiresOnlineException&) {
-        state_.onlineState = ExternalSyncState::offline;
-    } catch (const LaybyOutcomeUnknownException&) {
-        if (invoiceHeaderId) state_.blockedInvoiceIds.insert(*invoiceHeaderId);
-    } catch (const std::exception& failure) {
-        qCWarning(logging::returns) << "A lay-by operation failed:" << failure.what();
-    } catch (...) {
-    }
-    state_.failure = laybyFailureMessage(error);
+    if (failure.offline) state_.onlineState = ExternalSyncState::offline;
+    if (failure.outcomeUnknown && invoiceHeaderId) state_.blockedInvoiceIds.insert(*invoiceHeaderId);
+    if (failure.reason) qCWarning(logging::returns) << "A lay-by operation failed:" << qUtf8Printable(*failure.reason);
+    state_.failure = failure.message;
     publish();
 }
 
@@ -165,19 +167,18 @@ QCoro::Task<> LaybyPaymentsController::start()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        TerminalSalesConfiguration configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        MoneyPageConfiguration loaded =
+            co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale);
         if (!self) co_return;
-        QList<LocalPayType> payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
-        if (!self) co_return;
-        state_.configuration = std::move(configuration);
-        state_.payTypes = std::move(payTypes);
+        state_.configuration = std::move(loaded.configuration);
+        state_.payTypes = std::move(loaded.payTypes);
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
         co_await requireOnline();
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        state_.failure = laybyFailureMessage(std::current_exception());
+        state_.failure = caughtLaybyFailure().message;
     }
     state_.busy = false;
     publish();
@@ -189,12 +190,11 @@ QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        TerminalSalesConfiguration configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        MoneyPageConfiguration loaded =
+            co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale);
         if (!self) co_return;
-        QList<LocalPayType> payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
-        if (!self) co_return;
-        state_.configuration = std::move(configuration);
-        state_.payTypes = std::move(payTypes);
+        state_.configuration = std::move(loaded.configuration);
+        state_.payTypes = std::move(loaded.payTypes);
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the lay-by configuration again failed.";
@@ -228,7 +228,7 @@ QCoro::Task<> LaybyPaymentsController::search()
         state_.lastPaymentResult.reset();
     } catch (...) {
         if (!self) co_return;
-        recordFailure(std::current_exception(), std::nullopt);
+        recordFailure(caughtLaybyFailure(), std::nullopt);
     }
     state_.busy = false;
     publish();
@@ -253,7 +253,7 @@ QCoro::Task<> LaybyPaymentsController::select(qint64 invoiceHeaderId)
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        recordFailure(std::current_exception(), invoiceHeaderId);
+        recordFailure(caughtLaybyFailure(), invoiceHeaderId);
     }
     state_.busy = false;
     publish();
@@ -295,7 +295,7 @@ QCoro::Task<std::optional<LaybyPageMessage>> LaybyPaymentsController::checkBefor
         co_return refusal;
     } catch (...) {
         if (!self) co_return message(Kind::generic);
-        recordFailure(std::current_exception(), invoiceHeaderId);
+        recordFailure(caughtLaybyFailure(), invoiceHeaderId);
         // A copy: co_return moves from what it is given.
         const std::optional<LaybyPageMessage> refusal = state_.failure;
         co_return refusal;
@@ -358,7 +358,7 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
         }
     } catch (...) {
         if (!self) co_return;
-        recordFailure(std::current_exception(), id);
+        recordFailure(caughtLaybyFailure(), id);
     }
     state_.busy = false;
     state_.dialogOpen = false;
@@ -500,7 +500,7 @@ QCoro::Task<> LaybyPaymentsController::printAgain(ReprintLabels labels)
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        recordFailure(std::current_exception(), std::nullopt);
+        recordFailure(caughtLaybyFailure(), std::nullopt);
     }
     state_.busy = false;
     publish();
@@ -524,7 +524,7 @@ QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        recordFailure(std::current_exception(), id);
+        recordFailure(caughtLaybyFailure(), id);
     }
     state_.busy = false;
     publish();
@@ -782,7 +782,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
         }
     } catch (...) {
         if (!self) co_return;
-        recordFailure(std::current_exception(), id);
+        recordFailure(caughtLaybyFailure(), id);
     }
     state_.busy = false;
     state_.dialogOpen = false;

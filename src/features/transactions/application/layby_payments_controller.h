@@ -6,6 +6,7 @@
 #include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/sync/domain/sync_enums.h"
+#include "features/transactions/application/money_page_configuration.h"
 #include "features/transactions/application/returns_controller.h"
 #include "features/transactions/domain/layby_types.h"
 #include "features/transactions/domain/pending_card_evidence_store.h"
@@ -19,7 +20,6 @@
 #include <QSet>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -63,8 +63,19 @@ struct LaybyPageMessage {
     friend bool operator==(const LaybyPageMessage&, const LaybyPageMessage&) = default;
 };
 
-// The message of a failed lay-by operation.
-LaybyPageMessage laybyFailureMessage(const std::exception_ptr& error);
+// What a failed lay-by operation leaves on the screen.
+struct LaybyFailure {
+    LaybyPageMessage message;
+    // The ERP could not be reached: the screen shows synchronisation offline.
+    bool offline = false;
+    // The ERP's answer was lost: the lay-by stays blocked until it is looked up again.
+    bool outcomeUnknown = false;
+    // What any other failure said, for the log.
+    std::optional<QString> reason;
+};
+
+// The failure of the exception being handled: called inside the catch handler that caught it.
+LaybyFailure caughtLaybyFailure();
 
 // "R " and the amount to 2 places in its shortest form, ".00" added when it has no decimal point.
 QString laybyScreenMoney(const Decimal& amount);
@@ -190,7 +201,7 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
-    void recordFailure(std::exception_ptr error, std::optional<qint64> invoiceHeaderId);
+    void recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId);
     QCoro::Task<> requireOnline();
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);
     QCoro::Task<std::optional<LaybyPageMessage>> checkBeforeCapture(qint64 invoiceHeaderId, Decimal amount);

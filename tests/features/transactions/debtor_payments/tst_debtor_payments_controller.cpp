@@ -38,6 +38,17 @@ template <typename E, typename... Args> ErrorFactory error(Args... args)
     return [=] { return std::make_exception_ptr(E(args...)); };
 }
 
+// The message of the failure `error` holds, read as the controller reads it: inside the catch
+// handler that caught it.
+DebtorPaymentsMessage debtorPaymentFailureMessage(const std::exception_ptr& error, Kind fallback, bool submitted)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        return caughtDebtorPaymentFailure(fallback, submitted).message;
+    }
+}
+
 QList<ScriptedTender> cashOf(const char* amount)
 {
     return {ScriptedTender{DebtorPaymentsBench::cash(), amount, false}};

@@ -15,7 +15,8 @@
 #include "erp-sim/erp_sim_routes.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
-#include "support/fixed_session_client.h"
+#include "support/erp_sim_connection.h"
+#include "support/money_wire_faults.h"
 
 #include <QLoggingCategory>
 #include <QtTest>
@@ -32,10 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The terminal's wait for an answer, and the slow server's delay past it.
-constexpr auto receiveTimeout = 1000ms;
-constexpr auto slowAnswer = 1300ms;
-
 constexpr qint64 customerId = 301;
 
 class OnlineStatus final : public ExternalSyncStatusPort {
@@ -45,39 +42,20 @@ public:
 
 enum class Operation { instalment, expiry, refund };
 
-enum class Fault {
-    none,
-    lostAfterCommit,
-    serverErrorBefore,
-    serverErrorAfter,
-    timeOutAfterCommit,
-    timeOutBefore,
-    refusal,
-    refreshFails,
-};
+using Fault = MoneyFault;
 
-const char* nameOf(Fault fault)
-{
-    switch (fault) {
-    case Fault::none:
-        return "none";
-    case Fault::lostAfterCommit:
-        return "lost answer after commit";
-    case Fault::serverErrorBefore:
-        return "5xx before commit";
-    case Fault::serverErrorAfter:
-        return "5xx after commit";
-    case Fault::timeOutAfterCommit:
-        return "time-out, work done";
-    case Fault::timeOutBefore:
-        return "time-out, nothing done";
-    case Fault::refusal:
-        return "refusal";
-    case Fault::refreshFails:
-        return "refresh fails";
-    }
-    return "?";
-}
+// The faults a run draws from: the workflow records nothing locally (the refresh brings the ERP's
+// lay-by), so there is no local record to fail.
+constexpr Fault laybyFaults[] = {
+    Fault::none,
+    Fault::lostAfterCommit,
+    Fault::serverErrorBefore,
+    Fault::serverErrorAfter,
+    Fault::timeOutAfterCommit,
+    Fault::timeOutBefore,
+    Fault::refusal,
+    Fault::refreshFails,
+};
 
 QString moneyPath(Operation operation)
 {
@@ -216,7 +194,7 @@ class TestLaybyAtMostOnce : public QObject {
     {
         std::mt19937_64 random(seed);
         const auto draw = [&random](int below) { return static_cast<int>(random() % static_cast<quint64>(below)); };
-        const Fault fault = static_cast<Fault>(draw(8));
+        const Fault fault = laybyFaults[draw(static_cast<int>(std::size(laybyFaults)))];
         const bool twiceAtOnce = draw(2) == 1;
         const QString number = QStringLiteral("LB3-%1").arg(++run_, 5, 10, QLatin1Char('0'));
         const double deposit = 100 + draw(400);
@@ -236,31 +214,9 @@ class TestLaybyAtMostOnce : public QObject {
             return fail(QStringLiteral("before: ") + differs);
 
         ErpSimFaultScript& faults = f_->wire.erp.faults();
-        switch (fault) {
-        case Fault::none:
-            break;
-        case Fault::lostAfterCommit:
-            faults.push(Method::Post, money, ErpSimFault::commitThenDrop());
-            break;
-        case Fault::serverErrorBefore:
-            faults.push(Method::Post, money, ErpSimFault::respond(500 + draw(4)));
-            break;
-        case Fault::serverErrorAfter:
-            faults.push(Method::Post, money, ErpSimFault::commitThenRespond(500 + draw(4)));
-            break;
-        case Fault::timeOutAfterCommit:
-            faults.push(Method::Post, money, ErpSimFault::delayBy(slowAnswer));
-            break;
-        case Fault::timeOutBefore:
-            faults.push(Method::Post, money, ErpSimFault::delayThenRespond(slowAnswer, 504));
-            break;
-        case Fault::refusal:
-            faults.push(Method::Post, money, ErpSimFault::respond(409));
-            break;
-        case Fault::refreshFails:
+        scriptWireFault(faults, money, fault, 409, draw);
+        if (fault == Fault::refreshFails)
             faults.push(Method::Get, routes::syncInvoiceHistory, ErpSimFault::respond(500));
-            break;
-        }
 
         const auto workflow = startWorkflow();
         const double amount = (1 + draw(static_cast<int>((1000 - deposit) * 100))) / 100.0;
@@ -414,18 +370,8 @@ private slots:
                                            {QStringLiteral("surname"), QStringLiteral("Khumalo")},
                                            {QStringLiteral("type"), QStringLiteral("CASH")},
                                            {QStringLiteral("balance"), 0}});
-        const QString refresh = QStringLiteral("rt-laybys");
-        const ErpSimTenant tenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant"), 5432};
-        erp.state().addDevice(refresh, tenant);
-        const auto issued = erp.state().issueAccessToken(refresh);
-        // A wait for answers shorter than the slow server's, so that its answer is a time-out, yet long
-        // enough that the reads before the money request do not run out of time on a loaded machine.
-        HttpTimeouts timeouts;
-        timeouts.receive = receiveTimeout;
         gateway_ = std::make_shared<HttpLaybyPaymentGateway>(
-            fixedSessionApiClient(erp.baseUrl(), issued->token,
-                                  TenantDatabaseProfile{tenant.databaseName, tenant.databaseHost, tenant.databasePort},
-                                  timeouts, {erp.caCertificate()}));
+            deviceSessionClient(erp, QStringLiteral("rt-laybys"), moneyFaultTimeouts()));
         run_ = 0;
     }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "features/sales/domain/local_pay_type.h"
+#include "features/sales/domain/terminal_sales_configuration.h"
+#include "till/terminal_registration.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+namespace valtora {
+
+class LocalSalesRepository;
+
+// What a money page (lay-by payments, debtor payments) takes its tenders with: the terminal's
+// configuration and the pay types it offers.
+struct MoneyPageConfiguration {
+    TerminalSalesConfiguration configuration;
+    QList<LocalPayType> payTypes;
+};
+
+// Which pay types a money page offers: those of a sale, or those and the account pay types a
+// payment on account may also settle with.
+enum class MoneyPagePayTypes { sale, debtorPayment };
+
+// Reads the terminal's configuration, then its pay types; throws what the repository threw.
+QCoro::Task<MoneyPageConfiguration>
+loadMoneyPageConfiguration(LocalSalesRepository& repository, TerminalRegistration terminal, MoneyPagePayTypes payTypes);
+
+} // namespace valtora

@@ -1,0 +1,80 @@
+#include "support/signed_in_till.h"
+
+#include "app/gate/provisioned_terminal.h"
+#include "app/local_access_providers.h"
+#include "core/database/operational/operational_database.h"
+#include "features/dashboard/view/dashboard_page.h"
+#include "features/sync/application/sync_controller.h"
+#include "support/await.h"
+#include "support/cups_pdf_queue.h"
+
+#include "erp-sim/demo_catalogue.h"
+
+#include <QtTest>
+
+namespace valtora::test {
+
+void startMoneyEndToEndServices(std::unique_ptr<CardTerminalSim>& terminalSim)
+{
+    if (cupsPdfQueueMissing())
+        QFAIL("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf, or the tests through scripts/test.");
+    qputenv("VALTORA_LANGUAGE", "en");
+    terminalSim = std::make_unique<CardTerminalSim>();
+    QVERIFY2(terminalSim->listen(0), "card-terminal-sim could not listen on 127.0.0.1");
+}
+
+void stopMoneyEndToEndServices(std::unique_ptr<CardTerminalSim>& terminalSim)
+{
+    terminalSim.reset();
+    qunsetenv("VALTORA_LANGUAGE");
+}
+
+bool SignedInTill::listen(quint16 cardTerminalPort)
+{
+    // QtTest's checks return from a function without a value.
+    [&] {
+        QVERIFY(erp.listen(0));
+        erpsim::DemoCatalogueOptions options;
+        options.cardTerminalPort = cardTerminalPort;
+        erpsim::seedDemoCatalogue(erp.sync(), options);
+    }();
+    return !QTest::currentTestFailed();
+}
+
+bool SignedInTill::open()
+{
+    [&] {
+        const OperationalDatabaseGateEnvironment environment =
+            provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), erp);
+        app = std::make_unique<SqlitePosApp>(environment);
+        app->resize(1280, 800);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    }();
+    if (QTest::currentTestFailed()) return false;
+
+    // Rosebank terminal 1 (card terminal, returns, lay-bys and debtors on), signed in as the cashier.
+    registerAndSignIn(*app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
+    if (!dashboard) return false;
+    [&] {
+        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
+        QVERIFY(providers);
+        QTRY_VERIFY_WITH_TIMEOUT(database().query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
+                                 120000);
+        await(providers->syncController().synchronize());
+    }();
+    return !QTest::currentTestFailed();
+}
+
+sqlite::Connection& SignedInTill::database() const
+{
+    return providers->resources().operationalDatabase->connection();
+}
+
+void SignedInTill::printSlipsToCupsPdfQueue()
+{
+    database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
+                       {sqlite::Value(cupsPdfQueue.toStdString())});
+}
+
+} // namespace valtora::test
