@@ -17,6 +17,7 @@
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/search_card.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
@@ -205,20 +206,16 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->setSpacing(16);
 
     // 1. Search.
-    auto* searchContent = new QWidget;
-    auto* searchRow = new QHBoxLayout(searchContent);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(12);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("debtor_search_field"));
-    searchField_->setPlaceholderText(tr("Debtor number, name, company, or phone"));
-    searchField_->addAction(glyphIcon(Glyph::searchRounded, currentCompanyTheme().ink), QLineEdit::LeadingPosition);
-    searchRow->addWidget(searchField_, 1);
-    searchButton_ = button(tr("Search"), QStringLiteral("debtor_search"), CompanyButtonVariant::filled);
-    searchRow->addWidget(searchButton_);
+    auto* search = new SearchCard({.placeholder = tr("Debtor number, name, company, or phone"),
+                                   .buttonText = tr("Search"),
+                                   .searchGlyph = true,
+                                   .keys = {.field = QStringLiteral("debtor_search_field"),
+                                            .button = QStringLiteral("debtor_search")}});
+    searchField_ = search->field();
+    searchButton_ = search->button();
     onlineChip_ = chip(QStringLiteral("debtor_online_chip"));
-    searchRow->addWidget(onlineChip_);
-    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+    search->addBeside(onlineChip_);
+    column->addWidget(search);
 
     // 2. Failure and notice.
     failure_ = new OperationsNotice(QString(), true);

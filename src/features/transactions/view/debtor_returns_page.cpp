@@ -17,6 +17,7 @@
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/search_card.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -137,24 +138,14 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     column->setSpacing(16);
 
     // 1. The search card.
-    auto* searchContent = new QWidget;
-    auto* searchColumn = new QVBoxLayout(searchContent);
-    searchColumn->setContentsMargins(0, 0, 0, 0);
-    searchColumn->setSpacing(12);
-    searchColumn->addWidget(
-        plainLabel(tr("Start with the original invoice"), CompanyTextStyle::titleLarge, LabelWrap::words));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(12);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("debtor_return_invoice_search"));
-    searchField_->setPlaceholderText(tr("Invoice number"));
-    searchRow->addWidget(searchField_, 1);
-    searchButton_ = new QPushButton(tr("Search"));
-    searchButton_->setObjectName(QStringLiteral("debtor_return_search"));
-    setButtonVariant(searchButton_, CompanyButtonVariant::filled);
-    searchRow->addWidget(searchButton_);
-    searchColumn->addLayout(searchRow);
-    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+    auto* search = new SearchCard({.title = tr("Start with the original invoice"),
+                                   .placeholder = tr("Invoice number"),
+                                   .buttonText = tr("Search"),
+                                   .keys = {.field = QStringLiteral("debtor_return_invoice_search"),
+                                            .button = QStringLiteral("debtor_return_search")}});
+    searchField_ = search->field();
+    searchButton_ = search->button();
+    column->addWidget(search);
 
     // 2. Progress; 3. notice, pending notice and failure.
     progress_ = new QProgressBar;

@@ -14,6 +14,7 @@
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/search_card.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -107,20 +108,14 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->setSpacing(16);
 
     // 1. Search.
-    auto* searchContent = new QWidget;
-    auto* searchRow = new QHBoxLayout(searchContent);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(12);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("layby_search_field"));
-    searchField_->setPlaceholderText(tr("Lay-by, customer number, or customer name"));
-    searchField_->addAction(glyphIcon(Glyph::searchRounded, currentCompanyTheme().ink), QLineEdit::LeadingPosition);
-    searchRow->addWidget(searchField_, 1);
-    searchButton_ = new QPushButton(tr("Search"));
-    searchButton_->setObjectName(QStringLiteral("layby_search"));
-    setButtonVariant(searchButton_, CompanyButtonVariant::filled);
-    searchRow->addWidget(searchButton_);
-    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+    auto* search = new SearchCard({.placeholder = tr("Lay-by, customer number, or customer name"),
+                                   .buttonText = tr("Search"),
+                                   .searchGlyph = true,
+                                   .keys = {.field = QStringLiteral("layby_search_field"),
+                                            .button = QStringLiteral("layby_search")}});
+    searchField_ = search->field();
+    searchButton_ = search->button();
+    column->addWidget(search);
 
     // 2. to 4. Failure, notice and the blocked lay-by.
     failure_ = new OperationsNotice(QString(), true);
