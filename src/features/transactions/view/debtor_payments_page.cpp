@@ -4,6 +4,7 @@
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/application/returns_page_state.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
+#include "features/transactions/view/held_money_banner.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
@@ -206,11 +207,11 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->setSpacing(16);
 
     // 1. Search.
-    auto* search = new SearchCard({.placeholder = tr("Debtor number, name, company, or phone"),
-                                   .buttonText = tr("Search"),
-                                   .searchGlyph = true,
-                                   .keys = {.field = QStringLiteral("debtor_search_field"),
-                                            .button = QStringLiteral("debtor_search")}});
+    auto* search = new SearchCard(
+        {.placeholder = tr("Debtor number, name, company, or phone"),
+         .buttonText = tr("Search"),
+         .searchGlyph = true,
+         .keys = {.field = QStringLiteral("debtor_search_field"), .button = QStringLiteral("debtor_search")}});
     searchField_ = search->field();
     searchButton_ = search->button();
     onlineChip_ = chip(QStringLiteral("debtor_online_chip"));
@@ -241,16 +242,15 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(outcomeRow_);
 
     // The refused or left-behind payment a supervisor may release.
-    pendingNotice_ = new OperationsNotice(QString(), true);
-    pendingNotice_->setObjectName(QStringLiteral("debtor_pending_notice"));
-    column->addWidget(pendingNotice_);
-    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
-    heldDetails_->setObjectName(QStringLiteral("debtor_held_details"));
-    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(heldDetails_);
-    releaseButton_ =
-        button(tr("Release unrecorded payment"), QStringLiteral("debtor_release"), CompanyButtonVariant::outlined);
-    column->addWidget(releaseButton_, 0, Qt::AlignLeft);
+    auto* held = new HeldMoneyBanner({.noticeIsError = true,
+                                      .releaseText = tr("Release unrecorded payment"),
+                                      .keys = {.notice = QStringLiteral("debtor_pending_notice"),
+                                               .details = QStringLiteral("debtor_held_details"),
+                                               .release = QStringLiteral("debtor_release")}});
+    pendingNotice_ = held->notice();
+    heldDetails_ = held->details();
+    releaseButton_ = held->releaseButton();
+    column->addWidget(held);
 
     // 4. and 5. Empty state or results.
     emptyState_ =

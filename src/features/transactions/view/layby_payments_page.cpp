@@ -2,6 +2,7 @@
 
 #include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
+#include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/layby_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
@@ -108,11 +109,11 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->setSpacing(16);
 
     // 1. Search.
-    auto* search = new SearchCard({.placeholder = tr("Lay-by, customer number, or customer name"),
-                                   .buttonText = tr("Search"),
-                                   .searchGlyph = true,
-                                   .keys = {.field = QStringLiteral("layby_search_field"),
-                                            .button = QStringLiteral("layby_search")}});
+    auto* search = new SearchCard(
+        {.placeholder = tr("Lay-by, customer number, or customer name"),
+         .buttonText = tr("Search"),
+         .searchGlyph = true,
+         .keys = {.field = QStringLiteral("layby_search_field"), .button = QStringLiteral("layby_search")}});
     searchField_ = search->field();
     searchButton_ = search->button();
     column->addWidget(search);
@@ -129,28 +130,23 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(blocked_);
 
     // 5. The pending payment or refund.
-    pendingNotice_ = new OperationsNotice(QString(), false);
-    pendingNotice_->setObjectName(QStringLiteral("layby_pending_notice"));
-    column->addWidget(pendingNotice_);
-    auto* pendingRow = new QHBoxLayout;
     retryButton_ = new QPushButton;
     retryButton_->setObjectName(QStringLiteral("layby_retry"));
     setButtonVariant(retryButton_, CompanyButtonVariant::filled);
-    pendingRow->addWidget(retryButton_);
     cancelButton_ = new QPushButton(tr("Cancel"));
     cancelButton_->setObjectName(QStringLiteral("layby_cancel_pending"));
     setButtonVariant(cancelButton_, CompanyButtonVariant::outlined);
-    pendingRow->addWidget(cancelButton_);
-    releaseButton_ = new QPushButton(tr("Release card approval"));
-    releaseButton_->setObjectName(QStringLiteral("layby_release"));
-    setButtonVariant(releaseButton_, CompanyButtonVariant::outlined);
-    pendingRow->addWidget(releaseButton_);
-    pendingRow->addStretch(1);
-    column->addLayout(pendingRow);
-    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
-    heldDetails_->setObjectName(QStringLiteral("layby_held_details"));
-    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(heldDetails_);
+    held_ = new HeldMoneyBanner({.noticeIsError = false,
+                                 .releaseText = tr("Release card approval"),
+                                 .buttons = {retryButton_, cancelButton_},
+                                 .detailsUnderButtons = true,
+                                 .keys = {.notice = QStringLiteral("layby_pending_notice"),
+                                          .details = QStringLiteral("layby_held_details"),
+                                          .release = QStringLiteral("layby_release")}});
+    pendingNotice_ = held_->notice();
+    releaseButton_ = held_->releaseButton();
+    heldDetails_ = held_->details();
+    column->addWidget(held_);
 
     // 6. Printing again.
     printButton_ = new QPushButton(tr("Print lay-by documents"));
@@ -326,7 +322,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     cancelButton_->setVisible(state.canCancelPending());
     releaseButton_->setVisible(state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty()));
     releaseButton_->setEnabled(state.mayRelease());
-    heldDetails_->setVisible(releaseButton_->isVisibleTo(this));
+    heldDetails_->setVisible(releaseButton_->isVisibleTo(held_));
     heldDetails_->setText(heldDetails(state.heldEvidence));
     cancelButton_->setEnabled(!state.busy);
     printButton_->setVisible(state.lastPaymentCommand != nullptr);

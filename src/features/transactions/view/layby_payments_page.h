@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace valtora {
 
 class CompanyGlassCard;
+class HeldMoneyBanner;
 class LaybyDialogs;
 class OperationsEmptyState;
 class OperationsNotice;
@@ -63,6 +64,7 @@ private:
     OperationsNotice* failure_;
     OperationsNotice* notice_;
     OperationsNotice* blocked_;
+    HeldMoneyBanner* held_;
     OperationsNotice* pendingNotice_;
     QPushButton* retryButton_;
     QPushButton* cancelButton_;

@@ -87,11 +87,11 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     column->setSpacing(16);
 
     // 1. The search card.
-    auto* search = new SearchCard({.title = tr("Start with the original invoice"),
-                                   .placeholder = tr("Invoice number"),
-                                   .buttonText = tr("Search"),
-                                   .keys = {.field = QStringLiteral("return_invoice_search"),
-                                            .button = QStringLiteral("return_search")}});
+    auto* search = new SearchCard(
+        {.title = tr("Start with the original invoice"),
+         .placeholder = tr("Invoice number"),
+         .buttonText = tr("Search"),
+         .keys = {.field = QStringLiteral("return_invoice_search"), .button = QStringLiteral("return_search")}});
     searchField_ = search->field();
     searchButton_ = search->button();
     column->addWidget(search);
