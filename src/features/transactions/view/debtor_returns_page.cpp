@@ -1,7 +1,7 @@
 #include "features/transactions/view/debtor_returns_page.h"
 
-#include "core/support/logging.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/transactions/view/money_page_action.h"
 #include "features/transactions/view/return_error_message.h"
 #include "l10n/app_localizations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
@@ -9,7 +9,6 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
-#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -326,14 +325,7 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
 
 void DebtorReturnsPage::runAction(QCoro::Task<> action)
 {
-    runGuardedAction(this, std::move(action), logging::returns,
-                     [this](const QString& text) { showActionFailure(text); });
-}
-
-void DebtorReturnsPage::showActionFailure(const QString& text)
-{
-    failure_->setMessage(text);
-    failure_->setVisible(true);
+    runMoneyPageAction(this, std::move(action), failure_);
 }
 
 void DebtorReturnsPage::search()

@@ -1,14 +1,13 @@
 #include "features/transactions/view/layby_payments_page.h"
 
-#include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/layby_dialogs.h"
+#include "features/transactions/view/money_page_action.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
-#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
@@ -253,14 +252,7 @@ LaybyPaymentsPage::~LaybyPaymentsPage() = default;
 
 void LaybyPaymentsPage::runAction(QCoro::Task<> action)
 {
-    runGuardedAction(this, std::move(action), logging::returns,
-                     [this](const QString& text) { showActionFailure(text); });
-}
-
-void LaybyPaymentsPage::showActionFailure(const QString& text)
-{
-    failure_->setMessage(text);
-    failure_->setVisible(true);
+    runMoneyPageAction(this, std::move(action), failure_);
 }
 
 void LaybyPaymentsPage::showEvent(QShowEvent* event)
