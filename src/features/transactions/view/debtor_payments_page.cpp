@@ -11,7 +11,9 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/layout_items.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
@@ -23,7 +25,6 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -60,14 +61,6 @@ QPushButton* button(const QString& text, const QString& name, CompanyButtonVaria
 void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text) field->setText(text);
-}
-
-void clearColumn(QVBoxLayout* column)
-{
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
 }
 
 QString joinedNonEmpty(const QStringList& parts, const QString& separator)
@@ -333,10 +326,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(historyCard_);
 
     // 8. Progress.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("debtor_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("debtor_progress"));
     column->addWidget(progress_);
     column->addStretch(1);
 
@@ -467,7 +457,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     codeField_->setEnabled(state.editable());
 
     capturedTitle_->setVisible(state.pendingCommand.has_value());
-    clearColumn(capturedColumn_);
+    clearLayoutItems(capturedColumn_);
     if (state.pendingCommand) {
         for (const LocalSalePayment& tender : state.pendingCommand->payments) {
             auto* line = new QWidget;
@@ -498,7 +488,7 @@ void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
 {
     // The rows are made again only when the list changed, so that a tick keeps its focus.
     if (state.invoices != shownInvoices_) {
-        clearColumn(invoiceColumn_);
+        clearLayoutItems(invoiceColumn_);
         invoiceChecks_.clear();
         shownInvoices_ = state.invoices;
         for (const DebtorInvoiceSummary& invoice : state.invoices) {
@@ -522,7 +512,7 @@ void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
 
 void DebtorPaymentsPage::renderHistory(const DebtorPaymentsPageState& state)
 {
-    clearColumn(historyColumn_);
+    clearLayoutItems(historyColumn_);
     for (const DebtorPaymentHistoryItem& item : state.history) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("debtor_history_entry"));

@@ -10,6 +10,7 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
@@ -147,10 +148,7 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     column->addWidget(search);
 
     // 2. Progress; 3. notice, pending notice and failure.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("debtor_return_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("debtor_return_progress"));
     column->addWidget(progress_);
     notice_ = new OperationsNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("debtor_return_notice"));

@@ -9,7 +9,9 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/layout_items.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
@@ -19,7 +21,6 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -208,10 +209,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(selectedCard_);
 
     // 10. Progress.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("layby_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("layby_progress"));
     column->addWidget(progress_);
     column->addStretch(1);
 
@@ -342,10 +340,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     results_->setEnabled(browse);
 
     selectedCard_->setVisible(state.selected.has_value());
-    while (QLayoutItem* item = historyColumn_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutItems(historyColumn_);
     if (state.selected) {
         invoiceNo_->setText(state.selected->invoiceNo);
         balance_->setText(laybyScreenMoney(state.selected->balance));

@@ -10,6 +10,7 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_notice.h"
@@ -142,10 +143,7 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     column->addWidget(panels_);
 
     // 6. Progress.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("return_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("return_progress"));
     column->addWidget(progress_);
     column->addStretch(1);
 
