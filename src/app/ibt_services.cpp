@@ -6,6 +6,8 @@
 #include "features/ibt/data/native_pdf_ibt_slip_printer.h"
 #include "features/ibt/data/sqlite_local_ibt_repository.h"
 #include "features/ibt/view/local_ibt_page.h"
+#include "features/ibt/view/modal_ibt_dialogs.h"
+#include "till/signed_in_session.h"
 
 namespace valtora {
 
@@ -46,7 +48,13 @@ LocalIbtWorkflow& IbtServicesHolder::workflow()
 DashboardPageFactory IbtServicesHolder::pageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new LocalIbtPage(context.accessState.signedIn().value(), LocalIbtPageServices{repository(), workflow()});
+        // A controller for each visit, closed with its page: the page shows the signed-in shift's
+        // transfers and its dialogs open over the page.
+        const SignedInSession session = context.accessState.signedIn().value();
+        auto dialogs = std::make_unique<ModalIbtDialogs>();
+        auto controller = std::make_unique<LocalIbtController>(LocalIbtControllerParts{
+            repository(), workflow(), *dialogs, session.terminal, session.employee, session.shift});
+        return new LocalIbtPage(std::move(controller), std::move(dialogs));
     };
 }
 

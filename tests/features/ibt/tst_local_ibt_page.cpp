@@ -10,8 +10,10 @@
 #include "features/ibt/view/ibt_failure_text.h"
 #include "features/ibt/view/ibt_view_parts.h"
 #include "features/ibt/view/local_ibt_page.h"
+#include "features/ibt/view/modal_ibt_dialogs.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "till/signed_in_session.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/operations_notice.h"
@@ -114,7 +116,11 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
 
     LocalIbtPage& open(QSize size = QSize(1280, 900))
     {
-        page = std::make_unique<LocalIbtPage>(access(), LocalIbtPageServices{*repository, workflow});
+        const SignedInSession session = access();
+        auto dialogs = std::make_unique<ModalIbtDialogs>();
+        auto controller = std::make_unique<LocalIbtController>(LocalIbtControllerParts{
+            *repository, workflow, *dialogs, session.terminal, session.employee, session.shift});
+        page = std::make_unique<LocalIbtPage>(std::move(controller), std::move(dialogs));
         page->resize(size);
         page->show();
         return *page;

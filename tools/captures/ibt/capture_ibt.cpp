@@ -6,6 +6,8 @@
 
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "features/ibt/view/local_ibt_page.h"
+#include "features/ibt/view/modal_ibt_dialogs.h"
+#include "till/signed_in_session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -147,7 +149,10 @@ int main(int argc, char** argv)
         shift.branchId = 1;
         shift.terminalNo = 1;
         access.shift = shift;
-        LocalIbtPage page(access, LocalIbtPageServices{repository, workflow});
+        auto dialogs = std::make_unique<ModalIbtDialogs>();
+        auto controller = std::make_unique<LocalIbtController>(LocalIbtControllerParts{
+            repository, workflow, *dialogs, access.terminal, access.employee, access.shift});
+        LocalIbtPage page(std::move(controller), std::move(dialogs));
         settle();
         session.save(page, size, QStringLiteral("ibt_history"));
 

@@ -47,6 +47,8 @@ public:
     ~LocalIbtController() override;
 
     const LocalIbtState& state() const { return state_; }
+    // The terminal the transfers leave from.
+    const TerminalRegistration& terminal() const { return parts_.terminal; }
 
     // Destinations, history and the transfers awaiting receipt, all at once.
     QCoro::Task<> reload();

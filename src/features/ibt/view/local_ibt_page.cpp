@@ -21,12 +21,11 @@
 
 namespace valtora {
 
-LocalIbtPage::LocalIbtPage(const SignedInSession& session, LocalIbtPageServices services, QWidget* parent)
-    : QWidget(parent), dialogs_(this),
-      controller_(new LocalIbtController(LocalIbtControllerParts{services.repository, services.workflow, dialogs_,
-                                                                 session.terminal, session.employee, session.shift},
-                                         this))
+LocalIbtPage::LocalIbtPage(std::unique_ptr<LocalIbtController> controller, std::unique_ptr<ModalIbtDialogs> dialogs,
+                           QWidget* parent)
+    : QWidget(parent), dialogs_(std::move(dialogs)), controller_(std::move(controller))
 {
+    dialogs_->openOver(this);
     const auto& tokens = currentCompanyTheme().tokens;
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -60,7 +59,7 @@ LocalIbtPage::LocalIbtPage(const SignedInSession& session, LocalIbtPageServices 
     // The tabs' contents stay in the page's column, only the selected one shown, so that each keeps
     // the height its content asks for as it changes.
     history_ = new IbtHistoryTab(controller_->state());
-    create_ = new IbtCreateTab(controller_->state(), session.terminal.branchName);
+    create_ = new IbtCreateTab(controller_->state(), controller_->terminal().branchName);
     confirm_ = new IbtConfirmTab(controller_->state());
     column->addWidget(history_);
     column->addWidget(create_);
@@ -83,7 +82,7 @@ LocalIbtPage::LocalIbtPage(const SignedInSession& session, LocalIbtPageServices 
         if (!state().loading && !state().busy) start(controller_->reload());
     });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { selectTab(index); });
-    connect(controller_, &LocalIbtController::stateChanged, this, &LocalIbtPage::render);
+    connect(controller_.get(), &LocalIbtController::stateChanged, this, &LocalIbtPage::render);
     connectTabs();
 
     render(controller_->state());
@@ -107,7 +106,7 @@ void LocalIbtPage::start(QCoro::Task<> task)
 
 void LocalIbtPage::connectTabs()
 {
-    LocalIbtController* controller = controller_;
+    LocalIbtController* controller = controller_.get();
     connect(history_, &IbtHistoryTab::destinationFilterChosen, controller, &LocalIbtController::setDestinationFilter);
     connect(history_, &IbtHistoryTab::statusFilterChosen, controller, &LocalIbtController::setStatusFilter);
     connect(history_, &IbtHistoryTab::fromDateChosen, controller, &LocalIbtController::setFromDate);

@@ -2,17 +2,20 @@
 
 // The screen of inter-branch transfers: the branch's outgoing history with its filters and details,
 // the creation of a transfer (destination, owner branch, scanned lines, supervisor code, send and
-// print) and the confirmation of incoming transfers. A view over its transfer controller: each tab
-// is a widget of its own that renders the controller's state and tells the page what was asked;
-// the page passes it on as the controller's intents. Texts from the ERP (messages, branch names,
-// descriptions, references) are always shown as plain text.
+// print) and the confirmation of incoming transfers. A view over the transfer controller the wiring
+// hands it, with the modal dialogs that controller asks through: each tab is a widget of its own
+// that renders the controller's state and tells the page what was asked; the page passes it on as
+// the controller's intents. Texts from the ERP (messages, branch names, descriptions, references)
+// are always shown as plain text.
 
 #include "features/ibt/application/local_ibt_controller.h"
 #include "features/ibt/view/modal_ibt_dialogs.h"
-#include "till/signed_in_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 class QPushButton;
 class QTabBar;
@@ -24,17 +27,14 @@ class IbtCreateTab;
 class IbtHistoryTab;
 class OperationsNotice;
 
-// What the page borrows from the wiring.
-struct LocalIbtPageServices {
-    LocalIbtRepository& repository;
-    LocalIbtWorkflow& workflow;
-};
-
 class LocalIbtPage : public QWidget {
     Q_OBJECT
 
 public:
-    LocalIbtPage(const SignedInSession& session, LocalIbtPageServices services, QWidget* parent = nullptr);
+    // Takes the controller made for this visit of the section and the dialogs it was made to ask
+    // through, which then open over this page; both close with the page.
+    LocalIbtPage(std::unique_ptr<LocalIbtController> controller, std::unique_ptr<ModalIbtDialogs> dialogs,
+                 QWidget* parent = nullptr);
     ~LocalIbtPage() override;
 
     LocalIbtController& controller() const { return *controller_; }
@@ -52,8 +52,9 @@ private:
     QCoro::Task<> send();
     QCoro::Task<> confirm(QString number);
 
-    ModalIbtDialogs dialogs_;
-    LocalIbtController* controller_ = nullptr;
+    // Declared before the controller, which asks through them, so that they outlive it.
+    std::unique_ptr<ModalIbtDialogs> dialogs_;
+    std::unique_ptr<LocalIbtController> controller_;
     // What was last rendered, so that a step redraws only the lists it changed.
     std::optional<LocalIbtState> shown_;
     bool closing_ = false;

@@ -12,8 +12,9 @@ namespace valtora {
 
 class ModalIbtDialogs final : public IbtDialogs {
 public:
-    // The dialogs open over `parent`; once it is gone, the questions answer as cancelled.
-    explicit ModalIbtDialogs(QWidget* parent) : parent_(parent) {}
+    // The dialogs open over the widget given to openOver(); until then, and once it is gone, the
+    // questions answer as cancelled.
+    void openOver(QWidget* parent) { parent_ = parent; }
 
     QCoro::Task<std::optional<QString>> authoriseSend() override;
     QCoro::Task<std::optional<QString>> authoriseConfirmation() override;

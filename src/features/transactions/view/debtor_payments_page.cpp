@@ -1,28 +1,30 @@
 #include "features/transactions/view/debtor_payments_page.h"
 
-#include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/application/returns_page_state.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
+#include "features/transactions/view/held_money_banner.h"
+#include "features/transactions/view/money_page_action.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
-#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/layout_items.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/search_card.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -59,14 +61,6 @@ QPushButton* button(const QString& text, const QString& name, CompanyButtonVaria
 void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text) field->setText(text);
-}
-
-void clearColumn(QVBoxLayout* column)
-{
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
 }
 
 QString joinedNonEmpty(const QStringList& parts, const QString& separator)
@@ -205,20 +199,16 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->setSpacing(16);
 
     // 1. Search.
-    auto* searchContent = new QWidget;
-    auto* searchRow = new QHBoxLayout(searchContent);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(12);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("debtor_search_field"));
-    searchField_->setPlaceholderText(tr("Debtor number, name, company, or phone"));
-    searchField_->addAction(glyphIcon(Glyph::searchRounded, currentCompanyTheme().ink), QLineEdit::LeadingPosition);
-    searchRow->addWidget(searchField_, 1);
-    searchButton_ = button(tr("Search"), QStringLiteral("debtor_search"), CompanyButtonVariant::filled);
-    searchRow->addWidget(searchButton_);
+    auto* search = new SearchCard(
+        {.placeholder = tr("Debtor number, name, company, or phone"),
+         .buttonText = tr("Search"),
+         .searchGlyph = true,
+         .keys = {.field = QStringLiteral("debtor_search_field"), .button = QStringLiteral("debtor_search")}});
+    searchField_ = search->field();
+    searchButton_ = search->button();
     onlineChip_ = chip(QStringLiteral("debtor_online_chip"));
-    searchRow->addWidget(onlineChip_);
-    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+    search->addBeside(onlineChip_);
+    column->addWidget(search);
 
     // 2. Failure and notice.
     failure_ = new OperationsNotice(QString(), true);
@@ -244,16 +234,15 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(outcomeRow_);
 
     // The refused or left-behind payment a supervisor may release.
-    pendingNotice_ = new OperationsNotice(QString(), true);
-    pendingNotice_->setObjectName(QStringLiteral("debtor_pending_notice"));
-    column->addWidget(pendingNotice_);
-    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
-    heldDetails_->setObjectName(QStringLiteral("debtor_held_details"));
-    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(heldDetails_);
-    releaseButton_ =
-        button(tr("Release unrecorded payment"), QStringLiteral("debtor_release"), CompanyButtonVariant::outlined);
-    column->addWidget(releaseButton_, 0, Qt::AlignLeft);
+    auto* held = new HeldMoneyBanner({.noticeIsError = true,
+                                      .releaseText = tr("Release unrecorded payment"),
+                                      .keys = {.notice = QStringLiteral("debtor_pending_notice"),
+                                               .details = QStringLiteral("debtor_held_details"),
+                                               .release = QStringLiteral("debtor_release")}});
+    pendingNotice_ = held->notice();
+    heldDetails_ = held->details();
+    releaseButton_ = held->releaseButton();
+    column->addWidget(held);
 
     // 4. and 5. Empty state or results.
     emptyState_ =
@@ -337,10 +326,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(historyCard_);
 
     // 8. Progress.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("debtor_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("debtor_progress"));
     column->addWidget(progress_);
     column->addStretch(1);
 
@@ -388,14 +374,7 @@ DebtorPaymentsPage::~DebtorPaymentsPage() = default;
 
 void DebtorPaymentsPage::runAction(QCoro::Task<> action)
 {
-    runGuardedAction(this, std::move(action), logging::returns,
-                     [this](const QString& text) { showActionFailure(text); });
-}
-
-void DebtorPaymentsPage::showActionFailure(const QString& text)
-{
-    failure_->setMessage(text);
-    failure_->setVisible(true);
+    runMoneyPageAction(this, std::move(action), failure_);
 }
 
 void DebtorPaymentsPage::showEvent(QShowEvent* event)
@@ -478,7 +457,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     codeField_->setEnabled(state.editable());
 
     capturedTitle_->setVisible(state.pendingCommand.has_value());
-    clearColumn(capturedColumn_);
+    clearLayoutItems(capturedColumn_);
     if (state.pendingCommand) {
         for (const LocalSalePayment& tender : state.pendingCommand->payments) {
             auto* line = new QWidget;
@@ -509,7 +488,7 @@ void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
 {
     // The rows are made again only when the list changed, so that a tick keeps its focus.
     if (state.invoices != shownInvoices_) {
-        clearColumn(invoiceColumn_);
+        clearLayoutItems(invoiceColumn_);
         invoiceChecks_.clear();
         shownInvoices_ = state.invoices;
         for (const DebtorInvoiceSummary& invoice : state.invoices) {
@@ -533,7 +512,7 @@ void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
 
 void DebtorPaymentsPage::renderHistory(const DebtorPaymentsPageState& state)
 {
-    clearColumn(historyColumn_);
+    clearLayoutItems(historyColumn_);
     for (const DebtorPaymentHistoryItem& item : state.history) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("debtor_history_entry"));

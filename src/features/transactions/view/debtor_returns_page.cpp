@@ -1,7 +1,7 @@
 #include "features/transactions/view/debtor_returns_page.h"
 
-#include "core/support/logging.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/transactions/view/money_page_action.h"
 #include "features/transactions/view/return_error_message.h"
 #include "l10n/app_localizations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
@@ -9,14 +9,15 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
-#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/search_card.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -137,30 +138,17 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     column->setSpacing(16);
 
     // 1. The search card.
-    auto* searchContent = new QWidget;
-    auto* searchColumn = new QVBoxLayout(searchContent);
-    searchColumn->setContentsMargins(0, 0, 0, 0);
-    searchColumn->setSpacing(12);
-    searchColumn->addWidget(
-        plainLabel(tr("Start with the original invoice"), CompanyTextStyle::titleLarge, LabelWrap::words));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(12);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("debtor_return_invoice_search"));
-    searchField_->setPlaceholderText(tr("Invoice number"));
-    searchRow->addWidget(searchField_, 1);
-    searchButton_ = new QPushButton(tr("Search"));
-    searchButton_->setObjectName(QStringLiteral("debtor_return_search"));
-    setButtonVariant(searchButton_, CompanyButtonVariant::filled);
-    searchRow->addWidget(searchButton_);
-    searchColumn->addLayout(searchRow);
-    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+    auto* search = new SearchCard({.title = tr("Start with the original invoice"),
+                                   .placeholder = tr("Invoice number"),
+                                   .buttonText = tr("Search"),
+                                   .keys = {.field = QStringLiteral("debtor_return_invoice_search"),
+                                            .button = QStringLiteral("debtor_return_search")}});
+    searchField_ = search->field();
+    searchButton_ = search->button();
+    column->addWidget(search);
 
     // 2. Progress; 3. notice, pending notice and failure.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("debtor_return_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("debtor_return_progress"));
     column->addWidget(progress_);
     notice_ = new OperationsNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("debtor_return_notice"));
@@ -335,14 +323,7 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
 
 void DebtorReturnsPage::runAction(QCoro::Task<> action)
 {
-    runGuardedAction(this, std::move(action), logging::returns,
-                     [this](const QString& text) { showActionFailure(text); });
-}
-
-void DebtorReturnsPage::showActionFailure(const QString& text)
-{
-    failure_->setMessage(text);
-    failure_->setVisible(true);
+    runMoneyPageAction(this, std::move(action), failure_);
 }
 
 void DebtorReturnsPage::search()

@@ -1,24 +1,26 @@
 #include "features/transactions/view/layby_payments_page.h"
 
-#include "core/support/logging.h"
 #include "features/reprints/domain/reprint_labels.h"
+#include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/layby_dialogs.h"
+#include "features/transactions/view/money_page_action.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
-#include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/layout_items.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/search_card.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -107,20 +109,14 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->setSpacing(16);
 
     // 1. Search.
-    auto* searchContent = new QWidget;
-    auto* searchRow = new QHBoxLayout(searchContent);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(12);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("layby_search_field"));
-    searchField_->setPlaceholderText(tr("Lay-by, customer number, or customer name"));
-    searchField_->addAction(glyphIcon(Glyph::searchRounded, currentCompanyTheme().ink), QLineEdit::LeadingPosition);
-    searchRow->addWidget(searchField_, 1);
-    searchButton_ = new QPushButton(tr("Search"));
-    searchButton_->setObjectName(QStringLiteral("layby_search"));
-    setButtonVariant(searchButton_, CompanyButtonVariant::filled);
-    searchRow->addWidget(searchButton_);
-    column->addWidget(new CompanyGlassCard(searchContent, QMargins(24, 24, 24, 24)));
+    auto* search = new SearchCard(
+        {.placeholder = tr("Lay-by, customer number, or customer name"),
+         .buttonText = tr("Search"),
+         .searchGlyph = true,
+         .keys = {.field = QStringLiteral("layby_search_field"), .button = QStringLiteral("layby_search")}});
+    searchField_ = search->field();
+    searchButton_ = search->button();
+    column->addWidget(search);
 
     // 2. to 4. Failure, notice and the blocked lay-by.
     failure_ = new OperationsNotice(QString(), true);
@@ -134,28 +130,23 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(blocked_);
 
     // 5. The pending payment or refund.
-    pendingNotice_ = new OperationsNotice(QString(), false);
-    pendingNotice_->setObjectName(QStringLiteral("layby_pending_notice"));
-    column->addWidget(pendingNotice_);
-    auto* pendingRow = new QHBoxLayout;
     retryButton_ = new QPushButton;
     retryButton_->setObjectName(QStringLiteral("layby_retry"));
     setButtonVariant(retryButton_, CompanyButtonVariant::filled);
-    pendingRow->addWidget(retryButton_);
     cancelButton_ = new QPushButton(tr("Cancel"));
     cancelButton_->setObjectName(QStringLiteral("layby_cancel_pending"));
     setButtonVariant(cancelButton_, CompanyButtonVariant::outlined);
-    pendingRow->addWidget(cancelButton_);
-    releaseButton_ = new QPushButton(tr("Release card approval"));
-    releaseButton_->setObjectName(QStringLiteral("layby_release"));
-    setButtonVariant(releaseButton_, CompanyButtonVariant::outlined);
-    pendingRow->addWidget(releaseButton_);
-    pendingRow->addStretch(1);
-    column->addLayout(pendingRow);
-    heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
-    heldDetails_->setObjectName(QStringLiteral("layby_held_details"));
-    heldDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(heldDetails_);
+    held_ = new HeldMoneyBanner({.noticeIsError = false,
+                                 .releaseText = tr("Release card approval"),
+                                 .buttons = {retryButton_, cancelButton_},
+                                 .detailsUnderButtons = true,
+                                 .keys = {.notice = QStringLiteral("layby_pending_notice"),
+                                          .details = QStringLiteral("layby_held_details"),
+                                          .release = QStringLiteral("layby_release")}});
+    pendingNotice_ = held_->notice();
+    releaseButton_ = held_->releaseButton();
+    heldDetails_ = held_->details();
+    column->addWidget(held_);
 
     // 6. Printing again.
     printButton_ = new QPushButton(tr("Print lay-by documents"));
@@ -218,10 +209,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(selectedCard_);
 
     // 10. Progress.
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("layby_progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
+    progress_ = busyBar(QStringLiteral("layby_progress"));
     column->addWidget(progress_);
     column->addStretch(1);
 
@@ -262,14 +250,7 @@ LaybyPaymentsPage::~LaybyPaymentsPage() = default;
 
 void LaybyPaymentsPage::runAction(QCoro::Task<> action)
 {
-    runGuardedAction(this, std::move(action), logging::returns,
-                     [this](const QString& text) { showActionFailure(text); });
-}
-
-void LaybyPaymentsPage::showActionFailure(const QString& text)
-{
-    failure_->setMessage(text);
-    failure_->setVisible(true);
+    runMoneyPageAction(this, std::move(action), failure_);
 }
 
 void LaybyPaymentsPage::showEvent(QShowEvent* event)
@@ -331,7 +312,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     cancelButton_->setVisible(state.canCancelPending());
     releaseButton_->setVisible(state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty()));
     releaseButton_->setEnabled(state.mayRelease());
-    heldDetails_->setVisible(releaseButton_->isVisibleTo(this));
+    heldDetails_->setVisible(releaseButton_->isVisibleTo(held_));
     heldDetails_->setText(heldDetails(state.heldEvidence));
     cancelButton_->setEnabled(!state.busy);
     printButton_->setVisible(state.lastPaymentCommand != nullptr);
@@ -359,10 +340,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     results_->setEnabled(browse);
 
     selectedCard_->setVisible(state.selected.has_value());
-    while (QLayoutItem* item = historyColumn_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayoutItems(historyColumn_);
     if (state.selected) {
         invoiceNo_->setText(state.selected->invoiceNo);
         balance_->setText(laybyScreenMoney(state.selected->balance));

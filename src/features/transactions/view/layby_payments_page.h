@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace valtora {
 
 class CompanyGlassCard;
+class HeldMoneyBanner;
 class LaybyDialogs;
 class OperationsEmptyState;
 class OperationsNotice;
@@ -50,7 +51,6 @@ private:
     // Runs an action the page does not await; a failure it did not turn into state is shown in the
     // page's failure area.
     void runAction(QCoro::Task<> action);
-    void showActionFailure(const QString& text);
     void releaseHeld();
     LaybyPaymentsAsks asks();
 
@@ -63,6 +63,7 @@ private:
     OperationsNotice* failure_;
     OperationsNotice* notice_;
     OperationsNotice* blocked_;
+    HeldMoneyBanner* held_;
     OperationsNotice* pendingNotice_;
     QPushButton* retryButton_;
     QPushButton* cancelButton_;

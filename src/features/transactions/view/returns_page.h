@@ -53,7 +53,6 @@ private:
     // Runs an action the page does not await; a failure it did not turn into state is shown in the
     // page's failure area.
     void runAction(QCoro::Task<> action);
-    void showActionFailure(const QString& text);
     void search();
     void process();
     void releaseHeldRefund();

@@ -1,0 +1,19 @@
+#pragma once
+
+// The actions a money page (returns, debtor returns, lay-by and debtor payments) starts without
+// awaiting run under the kit's guard: a failure the action did not turn into the page's state is
+// logged under the returns category and shown in the page's failure area.
+
+#include <QCoro/QCoroTask>
+
+class QWidget;
+
+namespace valtora {
+
+class OperationsNotice;
+
+// Starts `action` on behalf of `page`; an unexpected failure is shown in `failureArea`, one of the
+// page's own notices, while the page and the notice live.
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea);
+
+} // namespace valtora
