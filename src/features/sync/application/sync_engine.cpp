@@ -4,6 +4,7 @@
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_json.h"
+#include "features/sync/domain/sync_step_failure.h"
 
 #include <QRegularExpression>
 #include <QString>

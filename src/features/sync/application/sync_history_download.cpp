@@ -4,6 +4,7 @@
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_readiness.h"
+#include "features/sync/domain/sync_step_failure.h"
 
 #include <QPointer>
 #include <QString>
