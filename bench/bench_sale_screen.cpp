@@ -20,7 +20,7 @@
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/sales_workspace.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 
 #include <QApplication>
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/sales_workspace.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 
 #include "core/support/clock.h"
 

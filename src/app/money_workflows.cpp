@@ -3,7 +3,7 @@
 #include "app/shared_till_ports.h"
 #include "features/payments/application/debtor_payment_workflow.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/debtor_return_workflow.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/application/normal_return_workflow.h"

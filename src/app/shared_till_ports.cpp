@@ -7,7 +7,7 @@
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/receipts/native_pdf_credit_note_printer.h"
 #include "features/sales/data/receipts/native_pdf_receipt_printer.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/data/api_external_sync_status.h"
 #include "features/sync/data/http_sync_api.h"
 
 #include <stdexcept>

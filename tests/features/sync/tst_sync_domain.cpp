@@ -1,22 +1,68 @@
 // The constant tables and value types of synchronisation: synchronised tables and their
 // directions, procedure commands, wire texts, queue members, upload items, acknowledgements and
-// the journal's credential blanking.
+// the journal's credential blanking, and the value a failed step ends in.
 
 #include "features/sync/data/sqlite_sync_storage.h"
 #include "features/sync/domain/sync_acknowledgement.h"
+#include "features/sync/domain/sync_api_exception.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
 #include "features/sync/domain/sync_procedure_config.h"
+#include "features/sync/domain/sync_step_failure.h"
 
 #include <QtTest>
 
+#include <functional>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <typeinfo>
 
 using namespace valtora;
 using nlohmann::ordered_json;
 
+using Thrower = std::function<void()>;
+Q_DECLARE_METATYPE(Thrower)
+
 namespace {
+
+// A failure as its catcher sees it: class, text, and for an API failure its message and status.
+QStringList described(const std::exception& e)
+{
+    QStringList out{QString::fromLatin1(typeid(e).name()), QString::fromUtf8(e.what())};
+    if (const auto* api = dynamic_cast<const SyncApiException*>(&e))
+        out << QString::fromStdString(api->message()) << QString::number(api->statusCode().value_or(-1));
+    return out;
+}
+
+// What the thrower throws, described, with the failure value made where it is caught.
+QStringList caught(const Thrower& thrower, std::optional<SyncStepFailure>& failure)
+{
+    try {
+        thrower();
+    } catch (const std::exception& e) {
+        failure = SyncStepFailure::current();
+        return described(e);
+    } catch (...) {
+        failure = SyncStepFailure::current();
+    }
+    return {QString(), QStringLiteral("Unknown synchronization failure.")};
+}
+
+QStringList raisedAgain(const SyncStepFailure& failure)
+{
+    try {
+        failure.raise();
+    } catch (const std::exception& e) {
+        return described(e);
+    }
+}
+
+template <typename E> QString className()
+{
+    return QString::fromLatin1(typeid(E).name());
+}
 
 QString q(const std::string& s)
 {
@@ -437,6 +483,45 @@ private slots:
         QCOMPARE(q(parsed.dump()), q(expected.dump()));
         QCOMPARE(kinds(parsed), kinds(expected));
         QVERIFY(parsed == expected);
+    }
+
+    // A failure kept as a value and raised again where the run ends is what its caller would have
+    // caught had it passed straight on: the synchronisation failures as themselves (an API
+    // failure with its message and status), any other as the standard class it belongs to.
+    void aFailureRaisedAgainKeepsItsClassAndText_data()
+    {
+        QTest::addColumn<Thrower>("thrower");
+        QTest::addColumn<QString>("raisedAs");
+        QTest::newRow("API, with a status")
+            << Thrower([] { throw SyncApiException("The device is not registered.", 403); })
+            << className<SyncApiException>();
+        QTest::newRow("API, no answer") << Thrower([] { throw SyncApiException("The connection was refused."); })
+                                        << className<SyncApiException>();
+        QTest::newRow("state") << Thrower([] { throw SyncStateError("A synchronization run is already active."); })
+                               << className<SyncStateError>();
+        QTest::newRow("argument") << Thrower([] { throw SyncArgumentError("Unsafe SQL identifier"); })
+                                  << className<SyncArgumentError>();
+        QTest::newRow("format") << Thrower([] { throw SyncFormatError("An upload acknowledgement is not an object."); })
+                                << className<SyncFormatError>();
+        QTest::newRow("another runtime failure")
+            << Thrower([] { throw std::range_error("database is locked"); }) << className<std::runtime_error>();
+        QTest::newRow("another invalid argument")
+            << Thrower([] { throw std::invalid_argument("bad value"); }) << className<std::invalid_argument>();
+        QTest::newRow("another logic failure")
+            << Thrower([] { throw std::out_of_range("no such column"); }) << className<std::logic_error>();
+        QTest::newRow("no std::exception") << Thrower([] { throw 42; }) << className<std::runtime_error>();
+    }
+
+    void aFailureRaisedAgainKeepsItsClassAndText()
+    {
+        QFETCH(Thrower, thrower);
+        QFETCH(QString, raisedAs);
+        std::optional<SyncStepFailure> failure;
+        QStringList expected = caught(thrower, failure);
+        QVERIFY(failure.has_value());
+        QCOMPARE(q(failure->text), expected.at(1));
+        expected[0] = raisedAs;
+        QCOMPARE(raisedAgain(*failure), expected);
     }
 
     void redactionBlanksAtAnyDepthAndKeepsOrder()

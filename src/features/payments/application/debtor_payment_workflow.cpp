@@ -1,6 +1,6 @@
 #include "features/payments/application/debtor_payment_workflow.h"
 
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLoggingCategory>

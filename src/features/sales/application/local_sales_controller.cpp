@@ -14,7 +14,7 @@
 #include "features/sales/domain/payment_plan.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/sale_line_rules.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 
 #include <QRegularExpression>
 

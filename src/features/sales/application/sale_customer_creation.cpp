@@ -2,7 +2,7 @@
 
 #include "features/sales/application/local_sales_failure.h"
 #include "features/sales/application/sale_state_keeper.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 
 namespace valtora {
 

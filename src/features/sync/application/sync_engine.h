@@ -7,6 +7,11 @@
 // the refreshes after debtor payments and returns, customer refresh and search, the RFID tag
 // refresh, the employee download of a newly selected terminal and the terminal-setup download.
 //
+// The engine holds the active-run slot and the run itself (upload, then the download of tables);
+// the customer snapshots and search, the RFID tag refresh, the terminal setup and the history
+// downloads (with the refresh after debtor payments) are units of their own beside it, to which
+// its operations of those names forward, and which take the slot through it.
+//
 // One run at a time: the active-run slot is the only lock of synchronisation. synchronize and
 // synchronizeSelectedTerminal refuse while it is taken ("A synchronization run is already
 // active."); every other operation but bootstrapTerminalSetup waits for it, checks again after
@@ -19,6 +24,10 @@
 // goes away while an operation is suspended, the operation fails with SyncStateError "The
 // synchronization engine has shut down." at its next step instead of touching it.
 
+#include "features/sync/application/sync_customer_download.h"
+#include "features/sync/application/sync_history_download.h"
+#include "features/sync/application/sync_rfid_tag_refresh.h"
+#include "features/sync/application/sync_terminal_setup_download.h"
 #include "features/sync/application/sync_upload_run.h"
 #include "features/sync/domain/sync_api_exception.h"
 #include "features/sync/domain/sync_change_page.h"
@@ -199,7 +208,8 @@ public:
                                                std::vector<std::string> invoiceNumbers = {},
                                                SyncProgressCallback onProgress = {});
 
-private:
+    // ---- For the engine's units (inside the slot they took through runExclusive) ----
+
     struct RunOptions {
         // None: every download table; empty: no download at all (an upload-only run).
         std::optional<std::set<std::string>> downloadTables;
@@ -212,6 +222,21 @@ private:
 
     // One run: preparation, upload, lay-by renames, backfill reset, summary, tables, customers.
     QCoro::Task<SyncRunResult> run(SyncDeviceIdentity identity, RunOptions options);
+    // A run that uploads and downloads nothing.
+    QCoro::Task<> uploadOnly(SyncDeviceIdentity identity);
+
+    const SyncGateway& gateway() const { return gateway_; }
+    SyncEngineStores& stores() { return stores_; }
+
+    // Journals a failed step. A failure of the journal itself is only logged: the step's own
+    // failure is what the caller must see.
+    void journalFailure(SyncDirection direction, const std::string& text, const std::string& runId,
+                        const std::optional<std::string>& table = std::nullopt, bool updatesSyncFreshness = true);
+
+    // Throws SyncStateError "The synchronization engine has shut down." when the engine is gone.
+    static void ensureAlive(const QPointer<SyncEngine>& engine);
+
+private:
     // One table's change pages from its cursor; answers the rows downloaded.
     QCoro::Task<std::int64_t> downloadTable(SyncDeviceIdentity identity, std::string table, std::string cursor,
                                             bool terminalSnapshot, std::string runId, RunOptions options,
@@ -220,27 +245,13 @@ private:
     QCoro::Task<SyncRunResult> synchronizeBody(SyncDeviceIdentity identity,
                                                std::optional<std::set<std::string>> downloadTables, SyncRunMode mode,
                                                SyncProgressCallback onProgress);
-    QCoro::Task<> refreshAfterDebtorPaymentBody(SyncDeviceIdentity identity, std::vector<std::string> invoiceNumbers,
-                                                std::vector<std::int64_t> customerIds,
-                                                std::function<QCoro::Task<>()> afterRefresh,
-                                                bool refreshTerminalSnapshot);
-    QCoro::Task<> refreshCustomerBody(SyncDeviceIdentity identity, std::int64_t customerId);
-    QCoro::Task<> uploadOnly(SyncDeviceIdentity identity);
 
     template <typename Action>
     static auto afterUploadThen(SyncEngine* engine, SyncDeviceIdentity identity, Action* action)
         -> QCoro::Task<typename detail::SyncTaskResult<std::invoke_result_t<Action&>>::type>;
 
-    // Journals a failed step. A failure of the journal itself is only logged: the step's own
-    // failure is what the caller must see.
-    void journalFailure(SyncDirection direction, const std::string& text, const std::string& runId,
-                        const std::optional<std::string>& table = std::nullopt, bool updatesSyncFreshness = true);
-
     // ERP invoice numbers of lay-bys whose local number differs, in order.
     std::vector<std::string> pendingLaybyInvoiceRenames(const SyncDeviceIdentity& identity);
-
-    // Throws SyncStateError "The synchronization engine has shut down." when the engine is gone.
-    static void ensureAlive(const QPointer<SyncEngine>& engine);
 
     SyncEngineStores stores_;
     // Everything but the upload goes through the gateway; the upload loop sends through the
@@ -249,6 +260,11 @@ private:
     const SyncUploadTransport& transport_;
     int batchSize_;
     std::shared_ptr<SyncRunCompletion> active_;
+
+    SyncCustomerDownload customers_{*this};
+    SyncRfidTagRefresh rfidTags_{*this};
+    SyncTerminalSetupDownload terminalSetup_{*this};
+    SyncHistoryDownload history_{*this};
 };
 
 // ---- Templates ----

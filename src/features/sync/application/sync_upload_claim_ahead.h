@@ -5,8 +5,8 @@
 // answer before it was not all SYNCED, or the run failed) is put back as it was; should putting it
 // back fail, its rows stay claimed until a later reconcile finds the claim stale.
 
-#include "features/sync/application/sync_step_failure.h"
 #include "features/sync/domain/sync_queue_item.h"
+#include "features/sync/domain/sync_step_failure.h"
 #include "features/sync/domain/sync_upload_queue.h"
 
 #include <memory>

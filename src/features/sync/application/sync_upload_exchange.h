@@ -5,10 +5,10 @@
 // all end in the failed outcome, so that the claimed batch is recorded FAILED like any other
 // failed exchange.
 
-#include "features/sync/application/sync_step_failure.h"
 #include "features/sync/domain/sync_acknowledgement.h"
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_queue_item.h"
+#include "features/sync/domain/sync_step_failure.h"
 #include "features/sync/domain/sync_upload_transport.h"
 
 #include <QByteArray>

@@ -9,10 +9,10 @@
 // claims that the next reconcile recovers, and the commands are sent again under the same
 // idempotency keys.
 
-#include "features/sync/application/sync_step_failure.h"
 #include "features/sync/application/sync_upload_exchange.h"
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_journal.h"
+#include "features/sync/domain/sync_step_failure.h"
 #include "features/sync/domain/sync_upload_queue.h"
 #include "features/sync/domain/sync_upload_transport.h"
 

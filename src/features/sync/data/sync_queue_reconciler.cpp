@@ -5,9 +5,9 @@
 #include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
+#include "features/sync/domain/sync_step_failure.h"
 
 #include <algorithm>
-#include <exception>
 #include <future>
 #include <memory>
 
@@ -263,9 +263,8 @@ struct SyncQueueReconciler::PendingSale {
     const sqlite::Row* root = nullptr;
     std::vector<SyncSourceMember> members;
     SyncPayloadBuilder::SaleSources sources;
-    // Made on the worker: the command's text, or why it could not be made.
-    std::string document;
-    std::exception_ptr failure;
+    // Made on the worker: the command's text, or how making it failed.
+    SyncStepOutcome<std::string> command;
 };
 
 // Sales, the bulk of any backlog, in chunks: while two worker threads make the commands (payload,
@@ -285,13 +284,11 @@ void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const
     const auto buildRange = [&procedure](Chunk* chunk, std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             auto& sale = (*chunk)[i];
-            try {
-                sale.document = commandDocument(procedure, sale.members,
-                                                SyncPayloadBuilder::salePayload(*sale.root, sale.sources), *sale.root);
-            } catch (...) {
-                sale.failure = std::current_exception();
-                return; // nothing after a failed aggregate is written
-            }
+            sale.command = attemptValue([&] {
+                return commandDocument(procedure, sale.members,
+                                       SyncPayloadBuilder::salePayload(*sale.root, sale.sources), *sale.root);
+            });
+            if (failureOf(sale.command)) return; // nothing after a failed aggregate is written
         }
     };
     const auto build = [&buildRange](Chunk* chunk) {
@@ -302,8 +299,8 @@ void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const
     };
     const auto write = [&](Chunk& chunk) {
         for (const auto& sale : chunk) {
-            if (sale.failure) std::rethrow_exception(sale.failure);
-            writeCommand(procedure, identity, sale.members, sale.document, *sale.root, now);
+            if (const auto* failure = failureOf(sale.command)) failure->raise();
+            writeCommand(procedure, identity, sale.members, std::get<std::string>(sale.command), *sale.root, now);
         }
     };
 
@@ -338,7 +335,7 @@ void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const
             const SyncAggregateReader::AggregateScope reads(aggregates_);
             auto members = membersToQueue(procedure, row);
             if (!members) continue;
-            next->push_back({&row, std::move(*members), payloads_.saleSources(procedure.command, row), {}, {}});
+            next->push_back({&row, std::move(*members), payloads_.saleSources(procedure.command, row), {}});
         } catch (...) {
             // An earlier aggregate's failure comes first.
             finish();

@@ -7,7 +7,7 @@
 #include "features/sales/domain/card_payment_terminal.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/money_page_configuration.h"
 #include "till/pos_functions.h"
 

@@ -1,6 +1,6 @@
 #include "features/transactions/application/debtor_return_workflow.h"
 
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 

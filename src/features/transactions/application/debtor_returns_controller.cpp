@@ -2,7 +2,7 @@
 
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 #include "till/pos_functions.h"

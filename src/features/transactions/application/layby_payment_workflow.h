@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/domain/layby_payment_gateway.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
 

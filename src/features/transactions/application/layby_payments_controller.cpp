@@ -4,7 +4,7 @@
 #include "features/sales/domain/card_payment_terminal.h"
 #include "features/sales/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/layby_refund_slip.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"

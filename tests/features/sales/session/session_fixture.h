@@ -12,7 +12,7 @@
 #include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHash>

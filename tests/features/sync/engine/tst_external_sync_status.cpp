@@ -4,7 +4,7 @@
 #include "engine_fixture.h"
 
 #include "erp-sim/erp_sim_routes.h"
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/data/api_external_sync_status.h"
 #include "support/await.h"
 
 #include <QLoggingCategory>

@@ -8,7 +8,7 @@
 // and the supervisor "4826". The status, the customer refresh, the guard and the refresh are
 // doubles that count and can be told to fail.
 
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/debtor_return_workflow.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"

@@ -1,4 +1,4 @@
-#include "features/sync/application/external_sync_status.h"
+#include "features/sync/data/api_external_sync_status.h"
 
 #include "core/support/logging.h"
 #include "features/sync/domain/sync_api_exception.h"
