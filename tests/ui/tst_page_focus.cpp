@@ -318,6 +318,54 @@ private slots:
         QTRY_VERIFY(!above->isVisible() && !below->isVisible());
     }
 
+    // The rail's list grows shorter as its headings appear while the focused entry sits just above
+    // the cue below: the entry must not end up under the cue.
+    void theFocusedEntryStaysClearWhenTheListGrowsShorter()
+    {
+        QScrollArea area;
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        column->setSpacing(4);
+        QList<QPushButton*> entries;
+        for (int i = 0; i < 16; ++i) {
+            auto* entry = new QPushButton(QStringLiteral("Entry %1").arg(i));
+            entry->setFixedHeight(44);
+            column->addWidget(entry);
+            entries.append(entry);
+        }
+        area.setWidget(list);
+        area.setWidgetResizable(true);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setFrameShape(QFrame::NoFrame);
+        CompanyScrollCue::attach(&area, QStringLiteral("list"), Qt::black, Qt::white, Qt::yellow);
+        area.resize(200, 310);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        CompanyScrollCue* below = CompanyScrollCue::below(&area);
+
+        const auto clearOfTheCue = [&](QWidget* entry) {
+            const int bottom = entry->mapTo(area.viewport(), QPoint(0, entry->height())).y();
+            return bottom <= area.viewport()->height() - below->height();
+        };
+        // Tab down to the last entry that fits above the cue.
+        QPushButton* focused = nullptr;
+        for (QPushButton* entry : entries) {
+            entry->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            if (!clearOfTheCue(entry)) break;
+            focused = entry;
+        }
+        QVERIFY(focused != nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(clearOfTheCue(focused));
+        // Shorter by a little, then by a lot: each time the focused entry comes back clear.
+        for (const int height : {308, 200}) {
+            area.resize(200, height);
+            QTRY_VERIFY2(clearOfTheCue(focused), qPrintable(QStringLiteral("under the cue at %1 px").arg(height)));
+            QVERIFY(below->isVisible());
+        }
+    }
+
     void qtsOwnTextsAreSpanish()
     {
         installAppLocalization(QLocale(QLocale::Spanish));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace valtora {
 
@@ -135,6 +136,18 @@ bool CompanyScrollCue::eventFilter(QObject* watched, QEvent* event)
     if (areaAlive && (watched == area_ || watched == viewport_) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         refresh();
+    // A list that grows shorter around the focused entry (a heading appearing above it as a rail
+    // opens) would leave that entry under the cue below; once the area has placed its widget
+    // again, the entry is scrolled clear once more. One of the two cues is enough for that.
+    if (areaAlive && watched == viewport_ && event->type() == QEvent::Resize && edge_ == Edge::bottom) {
+        QTimer::singleShot(0, this, [this] {
+            auto* scroll = qobject_cast<QScrollArea*>(area_);
+            QWidget* focused = QApplication::focusWidget();
+            if (scroll != nullptr && scroll->widget() != nullptr && focused != nullptr &&
+                scroll->widget()->isAncestorOf(focused))
+                keepClear(scroll, focused);
+        });
+    }
     return QAbstractButton::eventFilter(watched, event);
 }
 
