@@ -4,7 +4,7 @@
 // page turns each into its own words. The texts of what() are fixed English for the log, and a
 // supervisor code never enters any of them.
 
-#include "features/transactions/domain/local_transaction_exception.h"
+#include "till/local_transaction_exception.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // transaction repository is the only one that raises DebtorPaymentNotReadyException; the debtor
 // payments page turns its failure into what the cashier is shown.
 
-#include "features/transactions/domain/local_transaction_exception.h"
+#include "till/local_transaction_exception.h"
 
 #include <QString>
 

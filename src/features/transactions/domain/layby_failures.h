@@ -4,7 +4,7 @@
 // an online ERP mean nothing was applied; an unknown outcome means a money request was sent and may
 // have been applied. A supervisor code never enters any of them.
 
-#include "features/transactions/domain/local_transaction_exception.h"
+#include "till/local_transaction_exception.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // returnErrorMessage turns into what the cashier is shown. A failure that wraps another carries that
 // one's ReturnFailureCause. A supervisor code never enters any of them.
 
-#include "features/transactions/domain/local_transaction_exception.h"
+#include "till/local_transaction_exception.h"
 #include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
 
