@@ -32,6 +32,31 @@ using namespace valtora;
 
 namespace {
 
+// A scrolling list of sixteen entries 44 px tall, with the kit's cues attached.
+struct CuedList {
+    QScrollArea area;
+    QList<QPushButton*> entries;
+
+    explicit CuedList(int height)
+    {
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        column->setSpacing(4);
+        for (int i = 0; i < 16; ++i) {
+            auto* entry = new QPushButton(QStringLiteral("Entry %1").arg(i));
+            entry->setFixedHeight(44);
+            column->addWidget(entry);
+            entries.append(entry);
+        }
+        area.setWidget(list);
+        area.setWidgetResizable(true);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        CompanyScrollCue::attach(&area, QStringLiteral("list"), Qt::black, Qt::white, Qt::yellow);
+        area.resize(200, height);
+        area.show();
+    }
+};
+
 // A page with three fields and, between the second and the third, a button reached by Tab.
 struct FieldsPage {
     QWidget window;
@@ -268,23 +293,9 @@ private slots:
 
     void cuesShowWhereMoreOfTheListLies()
     {
-        QScrollArea area;
-        auto* list = new QWidget;
-        auto* column = new QVBoxLayout(list);
-        column->setSpacing(4);
-        QList<QPushButton*> entries;
-        for (int i = 0; i < 16; ++i) {
-            auto* entry = new QPushButton(QStringLiteral("Entry %1").arg(i));
-            entry->setFixedHeight(44);
-            column->addWidget(entry);
-            entries.append(entry);
-        }
-        area.setWidget(list);
-        area.setWidgetResizable(true);
-        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        CompanyScrollCue::attach(&area, QStringLiteral("list"), Qt::black, Qt::white, Qt::yellow);
-        area.resize(200, 300);
-        area.show();
+        CuedList cued(300);
+        QScrollArea& area = cued.area;
+        const QList<QPushButton*>& entries = cued.entries;
         QVERIFY(QTest::qWaitForWindowExposed(&area));
 
         CompanyScrollCue* above = area.findChild<CompanyScrollCue*>(QStringLiteral("list_more_above"));
@@ -322,24 +333,8 @@ private slots:
     // the cue below: the entry must not end up under the cue.
     void theFocusedEntryStaysClearWhenTheListGrowsShorter()
     {
-        QScrollArea area;
-        auto* list = new QWidget;
-        auto* column = new QVBoxLayout(list);
-        column->setSpacing(4);
-        QList<QPushButton*> entries;
-        for (int i = 0; i < 16; ++i) {
-            auto* entry = new QPushButton(QStringLiteral("Entry %1").arg(i));
-            entry->setFixedHeight(44);
-            column->addWidget(entry);
-            entries.append(entry);
-        }
-        area.setWidget(list);
-        area.setWidgetResizable(true);
-        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area.setFrameShape(QFrame::NoFrame);
-        CompanyScrollCue::attach(&area, QStringLiteral("list"), Qt::black, Qt::white, Qt::yellow);
-        area.resize(200, 310);
-        area.show();
+        CuedList cued(310);
+        QScrollArea& area = cued.area;
         QVERIFY(QTest::qWaitForWindowActive(&area));
         CompanyScrollCue* below = CompanyScrollCue::below(&area);
 
@@ -349,7 +344,7 @@ private slots:
         };
         // Tab down to the last entry that fits above the cue.
         QPushButton* focused = nullptr;
-        for (QPushButton* entry : entries) {
+        for (QPushButton* entry : cued.entries) {
             entry->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
             if (!clearOfTheCue(entry)) break;
