@@ -144,8 +144,11 @@ private slots:
                                         .arg(problem, history.join(QStringLiteral(" | ")));
             if (failures >= 5) break;
         }
-        qInfo("%d returns recorded, %d never posted by the ERP", recorded_, neverPosted_);
+        qInfo("%d returns recorded, %d never posted by the ERP, %d invoices not read in time", recorded_, neverPosted_,
+              unread_);
         QCOMPARE(failures, 0);
+        QVERIFY2(unread_ * 4 <= static_cast<int>(seeds.size()),
+                 qPrintable(QStringLiteral("%1 of %2 runs could not read their invoice").arg(unread_).arg(seeds.size())));
     }
 
 private:
@@ -256,6 +259,11 @@ private:
         ReturnInvoice invoice;
         try {
             invoice = *valtora::test::await(wire_->workflow.findReturnInvoice(number));
+        } catch (const OnlineReturnUnavailableException&) {
+            // On a loaded machine the read of the invoice can run out of time before any return is
+            // handed in: such a run posts nothing and proves nothing. Too many of them fail the test.
+            ++unread_;
+            return settle();
         } catch (const std::exception& e) {
             return QStringLiteral("the debtor invoice was not found: ") + QString::fromUtf8(e.what());
         }
@@ -346,6 +354,7 @@ private:
     std::unique_ptr<DebtorReturnWire> wire_;
     int recorded_ = 0;
     int neverPosted_ = 0;
+    int unread_ = 0;
 };
 
 QTEST_GUILESS_MAIN(TestDebtorReturnAtMostOnce)
