@@ -27,7 +27,6 @@
 
 #include <tuple>
 
-
 namespace valtora {
 
 namespace {
