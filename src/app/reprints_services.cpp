@@ -1,6 +1,7 @@
 #include "app/reprints_services.h"
 
 #include "core/printing/qt_print_service.h"
+#include "features/reprints/application/reprints_controller.h"
 #include "features/reprints/data/http_reprints_gateway.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
@@ -61,10 +62,11 @@ QCoro::Task<std::optional<QString>> ReprintsServicesHolder::slipPrinter(Terminal
 DashboardPageFactory ReprintsServicesHolder::pageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
+        // A controller for each visit, closed with its page.
         const TerminalRegistration terminal = context.accessState.terminal.value_or(TerminalRegistration{});
-        return new ReprintsPage(terminal, ReprintsPageServices{gateway(), printer(), [this](TerminalRegistration t) {
-                                                                   return slipPrinter(std::move(t));
-                                                               }});
+        auto controller = std::make_unique<ReprintsController>(ReprintsControllerParts{
+            gateway(), printer(), [this](TerminalRegistration t) { return slipPrinter(std::move(t)); }, terminal});
+        return new ReprintsPage(std::move(controller));
     };
 }
 

@@ -165,12 +165,10 @@ private slots:
         printer.calls.clear();
         printer.fail = false;
         printer.fault = false;
-        page = std::make_unique<ReprintsPage>(
-            TerminalRegistration{20, 10, QStringLiteral("Main"), 2},
-            ReprintsPageServices{*routed, printer,
-                                 [](TerminalRegistration) -> QCoro::Task<std::optional<QString>> {
-                                     co_return QStringLiteral("SLIP-1");
-                                 }});
+        page = std::make_unique<ReprintsPage>(std::make_unique<ReprintsController>(ReprintsControllerParts{
+            *routed, printer,
+            [](TerminalRegistration) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("SLIP-1"); },
+            TerminalRegistration{20, 10, QStringLiteral("Main"), 2}}));
         page->resize(1200, 900);
         page->show();
         QTRY_VERIFY(!page->busy() && local->listed.size() == 1);

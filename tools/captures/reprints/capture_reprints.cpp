@@ -42,6 +42,13 @@ public:
     QCoro::Task<void> printJobs(QList<ReprintJob>, ReprintLabels, std::optional<QString>) override { co_return; }
 };
 
+std::unique_ptr<ReprintsController> controllerOver(ReprintsGateway& source, ReprintSlipPrinter& printer)
+{
+    return std::make_unique<ReprintsController>(ReprintsControllerParts{
+        source, printer, [](TerminalRegistration) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+        TerminalRegistration{20, 1, QStringLiteral("Rosebank"), 2}});
+}
+
 void settle(const ReprintsPage& page)
 {
     QDeadlineTimer deadline(5000);
@@ -62,11 +69,7 @@ int main(int argc, char** argv)
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
         for (ReprintKind kind : allReprintKinds()) {
-            ReprintsPage page(TerminalRegistration{20, 1, QStringLiteral("Rosebank"), 2},
-                              ReprintsPageServices{source, printer,
-                                                   [](TerminalRegistration) -> QCoro::Task<std::optional<QString>> {
-                                                       co_return std::nullopt;
-                                                   }});
+            ReprintsPage page(controllerOver(source, printer));
             page.resize(size);
             page.show();
             settle(page);
@@ -74,11 +77,7 @@ int main(int argc, char** argv)
             settle(page);
             session.save(page, size, QStringLiteral("reprints_") + toText(kind));
         }
-        ReprintsPage page(TerminalRegistration{20, 1, QStringLiteral("Rosebank"), 2},
-                          ReprintsPageServices{source, printer,
-                                               [](TerminalRegistration) -> QCoro::Task<std::optional<QString>> {
-                                                   co_return std::nullopt;
-                                               }});
+        ReprintsPage page(controllerOver(source, printer));
         page.resize(size);
         page.show();
         settle(page);

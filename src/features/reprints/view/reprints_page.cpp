@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 
 namespace valtora {
 
@@ -33,19 +34,6 @@ namespace {
 QIcon icon(Glyph glyph)
 {
     return glyphIcon(glyph, currentCompanyTheme().tokens.bronze);
-}
-
-// The failure a step's caught exception stands for; only inside a handler of std::exception. An
-// exception that is not the feature's leaves the slip unreadable.
-ReprintFailure reprintFailureOfCurrent()
-{
-    try {
-        throw;
-    } catch (const ReprintException& e) {
-        return e.failure();
-    } catch (const std::exception&) {
-        return ReprintFailure::invalidPayload;
-    }
 }
 
 bool hasList(ReprintKind kind)
@@ -169,9 +157,9 @@ void ReprintRequestForm::render(ReprintKind kind, bool busy)
 
 // ---- ReprintsPage ----
 
-ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices services, QWidget* parent)
+ReprintsPage::ReprintsPage(std::unique_ptr<ReprintsController> controller, QWidget* parent)
     : OperationsWorkspace(QString(), QString(), icon(Glyph::printOutlined), nullptr, parent),
-      terminal_(std::move(terminal)), services_(std::move(services))
+      controller_(std::move(controller))
 {
     setObjectName(QStringLiteral("reprints"));
     auto* body = new QWidget;
@@ -199,12 +187,14 @@ ReprintsPage::ReprintsPage(TerminalRegistration terminal, ReprintsPageServices s
     setChild(body);
 
     retranslate();
+    ReprintsController* held = controller_.get();
     connect(form_, &ReprintRequestForm::kindChosen, this, &ReprintsPage::chooseKind);
-    connect(form_, &ReprintRequestForm::formatChosen, this, [this](ReprintFormat format) { format_ = format; });
-    connect(form_, &ReprintRequestForm::copiesChosen, this, [this](int copies) { copies_ = copies; });
+    connect(form_, &ReprintRequestForm::formatChosen, held, &ReprintsController::chooseFormat);
+    connect(form_, &ReprintRequestForm::copiesChosen, held, &ReprintsController::chooseCopies);
     connect(form_, &ReprintRequestForm::reprintAsked, this, &ReprintsPage::reprint);
     connect(form_, &ReprintRequestForm::loadAsked, this, &ReprintsPage::loadRecent);
-    render();
+    connect(held, &ReprintsController::stateChanged, this, &ReprintsPage::render);
+    render(state());
 }
 
 QString ReprintsPage::kindLabel(ReprintKind kind)
@@ -262,7 +252,7 @@ void ReprintsPage::retranslate()
     setTitle(tr("Reprints"));
     setSubtitle(tr("Reprint saved slips with supervisor authorisation. Only shift-close slips require an online "
                    "connection. Credit notes cannot be reprinted."));
-    form_->retranslate(kind_, format_);
+    form_->retranslate(state().kind, state().format);
 }
 
 void ReprintsPage::changeEvent(QEvent* event)
@@ -270,7 +260,9 @@ void ReprintsPage::changeEvent(QEvent* event)
     OperationsWorkspace::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
-        render();
+        // The list's headings are words too.
+        listed_.reset();
+        render(state());
     }
 }
 
@@ -283,84 +275,60 @@ void ReprintsPage::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &ReprintsPage::loadRecent);
 }
 
+std::optional<QString> ReprintsPage::errorText() const
+{
+    const ReprintsState& shown = state();
+    if (shown.failure) return failureText(*shown.failure, shown.kind);
+    if (!shown.notice) return std::nullopt;
+    switch (*shown.notice) {
+    case ReprintNotice::shiftNumberNeeded: return tr("Enter a shift number to load its payout slips.");
+    case ReprintNotice::documentNumberNeeded: return tr("Enter a document number or choose a slip below.");
+    case ReprintNotice::customerNumberNeeded: return tr("Enter the customer account number.");
+    case ReprintNotice::unexpectedFault: break;
+    }
+    return unexpectedActionFailureText();
+}
+
+std::optional<QString> ReprintsPage::successText() const
+{
+    if (!state().sent) return std::nullopt;
+    return state().kind == ReprintKind::debtorPayment ? tr("The receipt was sent to the printer.")
+                                                      : tr("The slip was sent to the printer.");
+}
+
+void ReprintsPage::start(QCoro::Task<> step)
+{
+    runGuardedAction(this, std::move(step), logging::app, [this](const QString&) { controller_->actionFailed(); });
+}
+
 void ReprintsPage::chooseKind(ReprintKind kind)
 {
-    if (busy_) return;
-    kind_ = kind;
-    entries_.clear();
+    if (busy()) return;
     form_->showKind(kind);
-    errorText_.reset();
-    successText_.reset();
-    render();
-    if (kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose)
-        loadRecent();
+    start(controller_->chooseKind(kind));
 }
 
 void ReprintsPage::loadRecent()
 {
-    if (busy_) return;
-    if (kind_ == ReprintKind::payout && form_->shiftNumber().isEmpty()) {
-        errorText_ = tr("Enter a shift number to load its payout slips.");
-        render();
-        return;
-    }
-    runGuardedAction(this, runLoad(), logging::app, [this](const QString& text) { actionFailed(text); });
-}
-
-QCoro::Task<> ReprintsPage::runLoad()
-{
-    busy_ = true;
-    entries_.clear();
-    errorText_.reset();
-    successText_.reset();
-    render();
-    const QPointer<ReprintsPage> self(this);
-    const ReprintKind kind = kind_;
-    ReprintsGateway& gateway = services_.gateway;
-    std::optional<ReprintFailure> failure;
-    QList<ReprintEntry> found;
-    try {
-        found = co_await gateway.list(kind, form_->shiftNumber());
-    } catch (const std::exception&) {
-        failure = reprintFailureOfCurrent();
-    }
-    if (!self) co_return;
-    entries_ = found;
-    if (failure) errorText_ = failureText(*failure, kind);
-    busy_ = false;
-    render();
+    if (busy()) return;
+    start(controller_->loadRecent(form_->shiftNumber()));
 }
 
 void ReprintsPage::reprint(const QString& number)
 {
-    if (busy_) return;
-    const QString trimmed = number.trimmed();
-    if (trimmed.isEmpty()) {
-        errorText_ = tr("Enter a document number or choose a slip below.");
-        render();
-        return;
-    }
-    if (kind_ == ReprintKind::debtorPayment && form_->customerNumber().isEmpty()) {
-        errorText_ = tr("Enter the customer account number.");
-        render();
-        return;
-    }
-    askForCode(trimmed);
+    if (controller_->select(number, form_->customerNumber())) askForCode();
 }
 
 ReprintsPage::~ReprintsPage()
 {
-    // A supervisor dialog still open goes first, while the page can still hear that it was cancelled.
+    // A supervisor dialog still open goes first, while the page can still hear that it was cancelled;
+    // steps still running then find the controller closed and change nothing.
     qDeleteAll(findChildren<SupervisorCodeDialog*>());
+    controller_->close();
 }
 
-void ReprintsPage::askForCode(const QString& number)
+void ReprintsPage::askForCode()
 {
-    busy_ = true;
-    authorising_ = true;
-    errorText_.reset();
-    successText_.reset();
-    render();
     SupervisorCodeRequest request;
     request.prompt =
         tr("Authorisation is required for each reprint. Use a code with permission for this slip type.");
@@ -372,76 +340,34 @@ void ReprintsPage::askForCode(const QString& number)
     request.keys.cancel = QStringLiteral("reprint_authorisation_cancel");
     request.keys.confirm = QStringLiteral("reprint_authorisation_submit");
     QCoro::connect(SupervisorCodeDialog::ask(this, std::move(request)), this,
-                   [this, number](const std::optional<QString>& code) {
-                       authorising_ = false;
+                   [this](const std::optional<QString>& code) {
                        if (!code) {
-                           busy_ = false;
-                           render();
+                           controller_->deselect();
                            return;
                        }
-                       render();
-                       runGuardedAction(this, runReprint(number, *code), logging::app,
-                                        [this](const QString& text) { actionFailed(text); });
+                       start(controller_->reprint(*code, reprintLabels(AppLocalizations::of(this))));
                    });
 }
 
-QCoro::Task<> ReprintsPage::runReprint(QString number, QString code)
+void ReprintsPage::render(const ReprintsState& state)
 {
-    const QPointer<ReprintsPage> self(this);
-    const ReprintKind kind = kind_;
-
-    ReprintRequest request;
-    request.kind = kind;
-    request.number = number;
-    request.copies = copies_;
-    request.format = kind == ReprintKind::debtorPayment ? format_ : ReprintFormat::slip;
-    if (kind == ReprintKind::debtorPayment) request.customerNo = form_->customerNumber();
-    const bool a4 = kind == ReprintKind::debtorPayment && format_ == ReprintFormat::a4;
-    ReprintsPageServices& services = services_;
-    const TerminalRegistration terminal = terminal_;
-    std::optional<ReprintFailure> failure;
-    try {
-        std::optional<QString> printerName;
-        if (!a4) printerName = co_await services.slipPrinter(terminal);
-        if (!self) co_return;
-        QList<ReprintJob> jobs = co_await services.gateway.prepare(request, code);
-        if (!self) co_return;
-        co_await services.printer.printJobs(std::move(jobs), reprintLabels(AppLocalizations::of(this)), printerName);
-    } catch (const std::exception&) {
-        failure = reprintFailureOfCurrent();
-    }
-    if (!self) co_return;
-    if (failure) {
-        errorText_ = failureText(*failure, kind);
-    } else {
-        successText_ = kind == ReprintKind::debtorPayment ? tr("The receipt was sent to the printer.")
-                                                          : tr("The slip was sent to the printer.");
-    }
-    busy_ = false;
-    render();
+    form_->render(state.kind, state.busy);
+    progress_->setVisible(state.busy && !state.authorising);
+    const std::optional<QString> error = errorText();
+    error_->setVisible(error.has_value());
+    if (error) error_->setMessage(*error);
+    const std::optional<QString> success = successText();
+    success_->setVisible(success.has_value());
+    if (success) success_->setMessage(*success);
+    const auto drawnFrom = [](const ReprintsState& s) {
+        return std::tuple(s.kind, s.busy, s.failure.has_value() || s.notice.has_value(), s.entries);
+    };
+    if (listed_ && drawnFrom(*listed_) == drawnFrom(state)) return;
+    listed_ = state;
+    renderList(state);
 }
 
-void ReprintsPage::actionFailed(const QString& text)
-{
-    authorising_ = false;
-    busy_ = false;
-    successText_.reset();
-    errorText_ = text;
-    render();
-}
-
-void ReprintsPage::render()
-{
-    form_->render(kind_, busy_);
-    progress_->setVisible(busy_ && !authorising_);
-    error_->setVisible(errorText_.has_value());
-    if (errorText_) error_->setMessage(*errorText_);
-    success_->setVisible(successText_.has_value());
-    if (successText_) success_->setMessage(*successText_);
-    renderList();
-}
-
-void ReprintsPage::renderList()
+void ReprintsPage::renderList(const ReprintsState& state)
 {
     if (list_) {
         // A row's button may be the sender: the old list goes once control is back in the event loop.
@@ -450,15 +376,15 @@ void ReprintsPage::renderList()
         list_->deleteLater();
     }
     list_ = nullptr;
-    if (!hasList(kind_) || busy_ || errorText_) return;
-    if (entries_.isEmpty()) {
+    if (!hasList(state.kind) || state.busy || state.failure || state.notice) return;
+    if (state.entries.isEmpty()) {
         list_ = new OperationsEmptyState(
             icon(Glyph::assignmentReturnOutlined), tr("No results found"),
             tr("No eligible slips were found. For payouts, enter a shift number and load its slips."));
         list_->setObjectName(QStringLiteral("reprint_empty"));
     } else {
         QList<OperationsTableRow> rows;
-        for (const ReprintEntry& entry : entries_) {
+        for (const ReprintEntry& entry : state.entries) {
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("reprint_row_") + entry.number);
             button->setIcon(icon(Glyph::printOutlined));

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "features/reprints/application/reprints_controller.h"
 #include "features/reprints/domain/reprints.h"
-#include "till/terminal_registration.h"
 #include "ui/pages/operations_workspace.h"
 
-#include <QDialog>
 #include <QPointer>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -20,14 +19,6 @@ class QVBoxLayout;
 namespace valtora {
 
 class OperationsNotice;
-
-// What the page borrows from the application's wiring. `slipPrinter` answers the terminal's slip
-// printer from its sales configuration (none when it has none).
-struct ReprintsPageServices {
-    ReprintsGateway& gateway;
-    ReprintSlipPrinter& printer;
-    std::function<QCoro::Task<std::optional<QString>>(TerminalRegistration)> slipPrinter;
-};
 
 // The reprint request on the reprints page: the slip type with its help, a debtor receipt's
 // customer account and format, a payout's shift, the document number, the copies, and the buttons
@@ -76,19 +67,26 @@ private:
 };
 
 // The dashboard page on which a cashier reprints a past document: the kind, its number (typed or
-// chosen from the recent slips), the copies, and a supervisor's code for every reprint.
+// chosen from the recent slips), the copies, and a supervisor's code for every reprint. A view over
+// the reprints controller the wiring hands it: it renders the controller's state, asks for the
+// supervisor's code and passes on what was asked as the controller's intents.
 class ReprintsPage : public OperationsWorkspace {
     Q_OBJECT
 
 public:
-    ReprintsPage(TerminalRegistration terminal, ReprintsPageServices services, QWidget* parent = nullptr);
+    // Takes the controller made for this visit of the section; it closes with the page.
+    explicit ReprintsPage(std::unique_ptr<ReprintsController> controller, QWidget* parent = nullptr);
     ~ReprintsPage() override;
 
-    ReprintKind kind() const { return kind_; }
-    bool busy() const { return busy_; }
-    const QList<ReprintEntry>& entries() const { return entries_; }
-    std::optional<QString> errorText() const { return errorText_; }
-    std::optional<QString> successText() const { return successText_; }
+    ReprintsController& controller() const { return *controller_; }
+    const ReprintsState& state() const { return controller_->state(); }
+
+    ReprintKind kind() const { return state().kind; }
+    bool busy() const { return state().busy; }
+    const QList<ReprintEntry>& entries() const { return state().entries; }
+    // The message line as shown.
+    std::optional<QString> errorText() const;
+    std::optional<QString> successText() const;
 
     void chooseKind(ReprintKind kind);
     void loadRecent();
@@ -104,27 +102,18 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QCoro::Task<> runLoad();
-    void askForCode(const QString& number);
-    QCoro::Task<> runReprint(QString number, QString code);
-    // A failure that came out of a step unexpected: the page shows it and is usable again.
-    void actionFailed(const QString& text);
-    void render();
-    void renderList();
+    void askForCode();
+    // Starts a step of the controller under the kit's guard: a fault it did not expect is shown and
+    // leaves the page usable.
+    void start(QCoro::Task<> step);
+    void render(const ReprintsState& state);
+    void renderList(const ReprintsState& state);
     void retranslate();
 
-    TerminalRegistration terminal_;
-    ReprintsPageServices services_;
-
-    ReprintKind kind_ = ReprintKind::invoice;
-    ReprintFormat format_ = ReprintFormat::slip;
-    QList<ReprintEntry> entries_;
-    int copies_ = 1;
-    bool busy_ = false;
-    bool authorising_ = false;
+    std::unique_ptr<ReprintsController> controller_;
+    // What the list was last drawn from, so that a step redraws it only when it changed.
+    std::optional<ReprintsState> listed_;
     bool shown_ = false;
-    std::optional<QString> errorText_;
-    std::optional<QString> successText_;
 
     ReprintRequestForm* form_;
     QProgressBar* progress_;
