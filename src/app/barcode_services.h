@@ -3,7 +3,7 @@
 // Barcode label printing's share of the wiring: the label store on the operational connection with
 // the system clock and the label printer on the platform's printing service, made once when the
 // print barcodes page is first opened and kept as long as the wiring, and the page factory of the
-// dashboard's section.
+// dashboard's section, which hands each page a controller of its own.
 
 #include "app/operational_resources.h"
 #include "core/support/clock.h"

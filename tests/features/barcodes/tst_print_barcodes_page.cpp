@@ -35,8 +35,9 @@ struct PageFixture {
 
     void open(bool waitForSettings = true)
     {
-        page = std::make_unique<PrintBarcodesPage>(TerminalRegistration{20, 10, QStringLiteral("Main Street"), 2},
-                                                   BarcodePrintingServices{repository, printer});
+        page =
+            std::make_unique<PrintBarcodesPage>(std::make_unique<PrintBarcodesController>(PrintBarcodesControllerParts{
+                repository, printer, TerminalRegistration{20, 10, QStringLiteral("Main Street"), 2}}));
         page->resize(1000, 900);
         page->show();
         page->activateWindow();

@@ -67,8 +67,8 @@ int main(int argc, char** argv)
         FakeBarcodeRepository repository;
         fill(repository);
         RecordingLabelPrinter printer;
-        PrintBarcodesPage page(TerminalRegistration{20, 10, QStringLiteral("Main Street"), 2},
-                               BarcodePrintingServices{repository, printer});
+        PrintBarcodesPage page(std::make_unique<PrintBarcodesController>(PrintBarcodesControllerParts{
+            repository, printer, TerminalRegistration{20, 10, QStringLiteral("Main Street"), 2}}));
         settle();
         saveAtEverySize(session, page, sizes, QStringLiteral("print_barcodes_empty"));
 

@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace valtora {
 
@@ -126,48 +128,19 @@ BarcodeQueueList::BarcodeQueueList(QWidget* parent) : QWidget(parent)
     render();
 }
 
-bool BarcodeQueueList::add(const BarcodeProduct& product)
+void BarcodeQueueList::showEntries(const QList<BarcodeQueueEntry>& entries)
 {
-    const auto queued = std::find_if(entries_.begin(), entries_.end(),
-                                     [&](const BarcodeQueueEntry& entry) { return entry.product.id == product.id; });
-    if (queued != entries_.end()) {
-        *queued = BarcodeQueueEntry{product, std::clamp(queued->copies + 1, 1, barcode_limits::maxCopies)};
-    } else if (entries_.size() >= barcode_limits::maxEntries) {
-        return false;
-    } else {
-        entries_.append(BarcodeQueueEntry{product, 1});
-    }
-    render();
-    return true;
-}
-
-void BarcodeQueueList::clear()
-{
-    entries_.clear();
+    entries_ = entries;
     render();
 }
 
 void BarcodeQueueList::setRowsEnabled(bool enabled)
 {
+    if (enabled == rowsEnabled_) return;
     rowsEnabled_ = enabled;
     for (auto& [id, row] : rows_) {
         if (row) row->setRowEnabled(enabled);
     }
-}
-
-void BarcodeQueueList::setCopies(qint64 productId, int copies)
-{
-    for (BarcodeQueueEntry& entry : entries_) {
-        if (entry.product.id == productId) entry.copies = copies;
-    }
-    emit edited();
-}
-
-void BarcodeQueueList::remove(qint64 productId)
-{
-    entries_.removeIf([productId](const BarcodeQueueEntry& entry) { return entry.product.id == productId; });
-    render();
-    emit edited();
 }
 
 void BarcodeQueueList::render()
@@ -191,7 +164,8 @@ void BarcodeQueueList::render()
         auto found = rows_.find(id);
         if (found == rows_.end() || !found->second) {
             auto* row = new BarcodeQueueRow(
-                entry, rowsEnabled_, [this, id](int copies) { setCopies(id, copies); }, [this, id] { remove(id); });
+                entry, rowsEnabled_, [this, id](int copies) { emit copiesChanged(id, copies); },
+                [this, id] { emit removeRequested(id); });
             rowsLayout_->insertWidget(index, row);
             rows_[id] = row;
         } else {
@@ -282,8 +256,8 @@ void BarcodeLabelSettingsCard::placeFields(int pageWidth)
 
 // ---- The page -------------------------------------------------------------------------------------
 
-PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrintingServices services, QWidget* parent)
-    : QWidget(parent), terminal_(std::move(terminal)), services_(services)
+PrintBarcodesPage::PrintBarcodesPage(std::unique_ptr<PrintBarcodesController> controller, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller))
 {
     setObjectName(QStringLiteral("print_barcodes_page"));
     auto* body = new QWidget;
@@ -357,34 +331,22 @@ PrintBarcodesPage::PrintBarcodesPage(TerminalRegistration terminal, BarcodePrint
     connect(add_, &QPushButton::clicked, this, &PrintBarcodesPage::add);
     connect(print_, &QPushButton::clicked, this, &PrintBarcodesPage::print);
     connect(clear_, &QPushButton::clicked, this, &PrintBarcodesPage::clearAll);
-    // A copies change or a removal keeps the error notice as it stands and drops the success notice.
-    connect(queue_, &BarcodeQueueList::edited, this, [this] {
-        setNotices(errorText_, {});
-        renderControls();
-    });
+    PrintBarcodesController* steps = controller_.get();
+    connect(queue_, &BarcodeQueueList::copiesChanged, steps, &PrintBarcodesController::setCopies);
+    connect(queue_, &BarcodeQueueList::removeRequested, steps, &PrintBarcodesController::remove);
+    connect(steps, &PrintBarcodesController::stateChanged, this, &PrintBarcodesPage::render);
 
-    setNotices({}, {});
-    renderControls();
-    runGuardedAction(this, loadSettings(QPointer<PrintBarcodesPage>(this), &services_.repository, terminal_),
-                     logging::app, [this](const QString& text) { actionFailed(text); });
+    render(controller_->state());
+    run(controller_->load());
 }
 
 PrintBarcodesPage::~PrintBarcodesPage()
 {
-    // A supervisor dialog still open goes first, without answering a page that is going away.
+    // Steps still running find the controller closed and change nothing; a supervisor dialog still
+    // open goes first, without answering a page that is going away.
+    controller_->close();
     closing_ = true;
     qDeleteAll(findChildren<SupervisorCodeDialog*>());
-}
-
-PrintBarcodesFailure PrintBarcodesFailure::current()
-{
-    try {
-        throw;
-    } catch (const BarcodeException& refused) {
-        return {refused.failure()};
-    } catch (...) {
-        return {};
-    }
 }
 
 QString PrintBarcodesPage::failureText(const PrintBarcodesFailure& failure)
@@ -458,100 +420,28 @@ void PrintBarcodesPage::resizeEvent(QResizeEvent* event)
 
 // ---- Steps ----------------------------------------------------------------------------------------
 
-QCoro::Task<void> PrintBarcodesPage::loadSettings(QPointer<PrintBarcodesPage> page,
-                                                  BarcodePrintingRepository* repository, TerminalRegistration terminal)
+void PrintBarcodesPage::run(QCoro::Task<> step)
 {
-    std::optional<BarcodeLabelSettings> settings;
-    std::optional<PrintBarcodesFailure> failure;
-    try {
-        settings = co_await repository->loadSettings(terminal);
-    } catch (...) {
-        failure = PrintBarcodesFailure::current();
-    }
-    if (page) page->settingsLoaded(settings, failure);
-}
-
-void PrintBarcodesPage::settingsLoaded(const std::optional<BarcodeLabelSettings>& settings,
-                                       const std::optional<PrintBarcodesFailure>& failure)
-{
-    if (settings) settings_->showSettings(*settings);
-    setNotices(failure ? failureText(*failure) : QString(), {});
-    setBusy(false);
-}
-
-void PrintBarcodesPage::actionFailed(const QString& text)
-{
-    authorising_ = false;
-    setNotices(text, {});
-    setBusy(false);
+    runGuardedAction(this, std::move(step), logging::app,
+                     [this](const QString& text) { controller_->actionFailed(text); });
 }
 
 void PrintBarcodesPage::add()
 {
-    if (busy_) return;
-    setNotices({}, {});
-    setBusy(true);
-    runGuardedAction(this, addProduct(QPointer<PrintBarcodesPage>(this), &services_.repository, ean_->text()),
-                     logging::app, [this](const QString& text) { actionFailed(text); });
-}
-
-QCoro::Task<void> PrintBarcodesPage::addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
-                                                QString ean)
-{
-    std::optional<BarcodeProduct> product;
-    std::optional<PrintBarcodesFailure> failure;
-    try {
-        product = co_await repository->findByEan(ean);
-        product->validate();
-    } catch (...) {
-        product.reset();
-        failure = PrintBarcodesFailure::current();
-    }
-    if (page) page->productFound(product, failure);
-}
-
-void PrintBarcodesPage::productFound(const std::optional<BarcodeProduct>& product,
-                                     const std::optional<PrintBarcodesFailure>& failure)
-{
-    std::optional<PrintBarcodesFailure> refused = failure;
-    if (product && !queue_->add(*product)) refused = PrintBarcodesFailure{BarcodeFailure::invalidQueue};
-    if (!refused) ean_->clear();
-    setNotices(refused ? failureText(*refused) : QString(), {});
-    setBusy(false);
-    ean_->setFocus();
+    run(controller_->add(ean_->text()));
 }
 
 void PrintBarcodesPage::clearAll()
 {
-    if (busy_) return;
-    queue_->clear();
+    if (isBusy()) return;
+    controller_->clear();
     ean_->clear();
-    setNotices({}, {});
-    renderControls();
 }
 
 void PrintBarcodesPage::print()
 {
-    if (busy_ || queue().isEmpty()) return;
-    setNotices({}, {});
-    setBusy(true);
-
-    BarcodeLabelSettings settings = settings_->settings();
-    std::optional<PrintBarcodesFailure> refused;
-    try {
-        settings.validate();
-        validateBarcodeQueue(queue());
-    } catch (...) {
-        refused = PrintBarcodesFailure::current();
-    }
-    if (refused) {
-        setNotices(failureText(*refused), {});
-        setBusy(false);
-        return;
-    }
-
-    authorising_ = true;
-    renderControls();
+    // The typed settings are checked now and are the ones printed with, whatever the dialog sees.
+    if (!controller_->checkPrint(settings_->settings())) return;
     SupervisorCodeRequest request;
     request.prompt = tr("Enter an authoriser code with barcode printing permission (PF34).");
     request.confirmText = tr("Authorise and print");
@@ -562,82 +452,45 @@ void PrintBarcodesPage::print()
     request.keys.cancel = QStringLiteral("barcode_authorisation_cancel");
     request.keys.confirm = QStringLiteral("barcode_authorisation_confirm");
     QCoro::connect(SupervisorCodeDialog::ask(this, std::move(request)), this,
-                   [this, settings](const std::optional<QString>& code) {
+                   [this](const std::optional<QString>& code) {
                        if (closing_) return;
-                       authorising_ = false;
-                       renderControls();
-                       if (!code) {
-                           authorised(std::nullopt);
-                           return;
-                       }
-                       // The typed settings are the ones checked before the dialog opened.
-                       runGuardedAction(this,
-                                        printQueue(QPointer<PrintBarcodesPage>(this), services_, *code, queue(),
-                                                   static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()),
-                                                   settings, terminal_, tr("Print barcodes")),
-                                        logging::app, [this](const QString& text) { actionFailed(text); });
+                       run(controller_->print(code, static_cast<BarcodePriceMode>(priceMode_->currentData().toInt()),
+                                              tr("Print barcodes")));
                    });
-}
-
-void PrintBarcodesPage::authorised(const std::optional<QString>& code)
-{
-    if (!code) {
-        // Cancelled: nothing is said and everything is kept.
-        setBusy(false);
-    }
-}
-
-QCoro::Task<void> PrintBarcodesPage::printQueue(QPointer<PrintBarcodesPage> page, BarcodePrintingServices services,
-                                                QString code, QList<BarcodeQueueEntry> queue, BarcodePriceMode mode,
-                                                BarcodeLabelSettings settings, TerminalRegistration terminal,
-                                                QString jobName)
-{
-    std::optional<PrintBarcodesFailure> failure;
-    try {
-        BarcodePrintJob job = co_await services.repository.prepare(std::move(code), std::move(queue), mode,
-                                                                   std::move(settings), terminal);
-        if (!page) co_return;
-        co_await services.printer.printLabels(std::move(job), std::move(jobName));
-    } catch (...) {
-        failure = PrintBarcodesFailure::current();
-    }
-    if (page) page->printFinished(failure);
-}
-
-void PrintBarcodesPage::printFinished(const std::optional<PrintBarcodesFailure>& failure)
-{
-    setNotices(failure ? failureText(*failure) : QString(),
-               failure ? QString() : tr("The labels were sent to the printer."));
-    setBusy(false);
 }
 
 // ---- Rendering ------------------------------------------------------------------------------------
 
-void PrintBarcodesPage::setBusy(bool busy)
+void PrintBarcodesPage::render(const PrintBarcodesState& state)
 {
-    busy_ = busy;
-    renderControls();
-}
+    const PrintBarcodesState previous = std::exchange(shown_, state);
+    // The fields show the terminal's settings once, as they arrive; after that they are the
+    // cashier's.
+    if (state.settings && state.settings != previous.settings) settings_->showSettings(*state.settings);
+    if (state.queue != previous.queue) queue_->showEntries(state.queue);
 
-void PrintBarcodesPage::setNotices(const QString& error, const QString& success)
-{
-    errorText_ = error;
+    const QString error = state.failure ? failureText(*state.failure) : state.unexpectedFailure;
+    const QString success = state.printed ? tr("The labels were sent to the printer.") : QString();
     error_->setMessage(error);
     error_->setVisible(!error.isEmpty());
     success_->setMessage(success);
     success_->setVisible(!success.isEmpty());
-}
 
-void PrintBarcodesPage::renderControls()
-{
-    const bool enabled = !busy_;
+    const bool enabled = !state.busy;
     settings_->setFieldsEnabled(enabled);
     for (QWidget* control : std::initializer_list<QWidget*>{ean_, priceMode_, add_})
         control->setEnabled(enabled);
-    print_->setEnabled(enabled && !queue().isEmpty());
-    clear_->setEnabled(enabled && !queue().isEmpty());
-    progress_->setVisible(busy_ && !authorising_);
+    print_->setEnabled(enabled && !state.queue.isEmpty());
+    clear_->setEnabled(enabled && !state.queue.isEmpty());
+    progress_->setVisible(state.busy && !state.awaitingCode);
     queue_->setRowsEnabled(enabled);
+
+    // A lookup that ended: a queued product empties the field for the next scan; a refused EAN stays
+    // to be corrected. Either way the cursor is back in the field.
+    if (previous.lookingUp && !state.lookingUp && state.unexpectedFailure.isEmpty()) {
+        if (!state.failure) ean_->clear();
+        ean_->setFocus();
+    }
 }
 
 } // namespace valtora

@@ -3,11 +3,10 @@
 // The print barcodes page: a cashier queues products by scanning or typing their EANs, sets the
 // copies of each, chooses the price the labels show and how they lie on the roll, and prints the
 // labels once a supervisor has given a code with barcode printing permission. Everything works
-// from the operational database, offline. The page keeps its queue and typed settings only as long
-// as it is open.
+// from the operational database, offline. The page renders the state of its controller, which it
+// owns, and sends it what the cashier does; the queue lasts only as long as the page is open.
 
-#include "features/barcodes/domain/barcode_printing_ports.h"
-#include "till/terminal_registration.h"
+#include "features/barcodes/application/print_barcodes_controller.h"
 #include "ui/widgets/company_glass_card.h"
 
 #include <QFrame>
@@ -17,7 +16,7 @@
 
 #include <functional>
 #include <map>
-#include <optional>
+#include <memory>
 
 class QComboBox;
 class QGridLayout;
@@ -30,23 +29,6 @@ class QVBoxLayout;
 namespace valtora {
 
 class OperationsNotice;
-
-// How a step of the page failed: one of the feature's failures, or a failure the feature does not
-// name (a fault, the database gone), which the page words as a plain "try again".
-struct PrintBarcodesFailure {
-    std::optional<BarcodeFailure> failure;
-
-    // The failure being handled; only inside a catch block.
-    static PrintBarcodesFailure current();
-
-    bool operator==(const PrintBarcodesFailure&) const = default;
-};
-
-// What the page borrows from the application's services.
-struct BarcodePrintingServices {
-    BarcodePrintingRepository& repository;
-    BarcodeLabelPrinter& printer;
-};
 
 // One queued product: its line, its copies field and its remove button.
 class BarcodeQueueRow : public QFrame {
@@ -74,20 +56,16 @@ class BarcodeQueueList : public QWidget {
 public:
     explicit BarcodeQueueList(QWidget* parent = nullptr);
 
-    const QList<BarcodeQueueEntry>& entries() const { return entries_; }
-    // Queues one copy more of the product, or the product with one copy. False, and nothing
-    // changes, when the product is new and the queue already holds as many products as a job may.
-    bool add(const BarcodeProduct& product);
-    void clear();
+    // Shows the queue as it now stands.
+    void showEntries(const QList<BarcodeQueueEntry>& entries);
     void setRowsEnabled(bool enabled);
 
 signals:
-    // A row changed the queue: copies typed or a product removed.
-    void edited();
+    // A row asks to change the queue: copies typed (0 for an empty field) or a product removed.
+    void copiesChanged(qint64 productId, int copies);
+    void removeRequested(qint64 productId);
 
 private:
-    void setCopies(qint64 productId, int copies);
-    void remove(qint64 productId);
     void render();
 
     QList<BarcodeQueueEntry> entries_;
@@ -127,11 +105,12 @@ class PrintBarcodesPage : public QWidget {
     Q_OBJECT
 
 public:
-    PrintBarcodesPage(TerminalRegistration terminal, BarcodePrintingServices services, QWidget* parent = nullptr);
+    // Starts loading the terminal's settings; the controller is closed when the page goes.
+    explicit PrintBarcodesPage(std::unique_ptr<PrintBarcodesController> controller, QWidget* parent = nullptr);
     ~PrintBarcodesPage() override;
 
-    bool isBusy() const { return busy_; }
-    const QList<BarcodeQueueEntry>& queue() const { return queue_->entries(); }
+    bool isBusy() const { return controller_->state().busy; }
+    const QList<BarcodeQueueEntry>& queue() const { return controller_->state().queue; }
 
     // The text of a failure as the page shows it, in the application's language.
     static QString failureText(const PrintBarcodesFailure& failure);
@@ -145,36 +124,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static QCoro::Task<void> loadSettings(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
-                                          TerminalRegistration terminal);
-    static QCoro::Task<void> addProduct(QPointer<PrintBarcodesPage> page, BarcodePrintingRepository* repository,
-                                        QString ean);
-    static QCoro::Task<void> printQueue(QPointer<PrintBarcodesPage> page, BarcodePrintingServices services,
-                                        QString code, QList<BarcodeQueueEntry> queue, BarcodePriceMode mode,
-                                        BarcodeLabelSettings settings, TerminalRegistration terminal, QString jobName);
-
-    void settingsLoaded(const std::optional<BarcodeLabelSettings>& settings,
-                        const std::optional<PrintBarcodesFailure>& failure);
-    void productFound(const std::optional<BarcodeProduct>& product, const std::optional<PrintBarcodesFailure>& failure);
-    void printFinished(const std::optional<PrintBarcodesFailure>& failure);
-    // A failure that came out of an action unexpected: the page shows it and is usable again.
-    void actionFailed(const QString& text);
+    // Runs a step of the controller unawaited; a failure it did not expect is shown and the page is
+    // usable again.
+    void run(QCoro::Task<> step);
 
     void add();
     void print();
     void clearAll();
-    void authorised(const std::optional<QString>& code);
 
-    void setBusy(bool busy);
-    void setNotices(const QString& error, const QString& success);
-    void renderControls();
+    void render(const PrintBarcodesState& state);
 
-    TerminalRegistration terminal_;
-    BarcodePrintingServices services_;
-    bool busy_ = true;
-    bool authorising_ = false;
-    bool closing_ = false; // set when the page starts going away
-    QString errorText_; // the error notice's text; empty when there is none
+    std::unique_ptr<PrintBarcodesController> controller_;
+    PrintBarcodesState shown_; // the state last rendered
+    bool closing_ = false;     // set when the page starts going away
 
     BarcodeLabelSettingsCard* settings_ = nullptr;
     QLineEdit* ean_ = nullptr;
