@@ -43,10 +43,10 @@ void OperationsReportServicesHolder::addPages(std::map<DashboardSection, Dashboa
         return new SalesReportsPage(context.accessState.signedIn().value(), salesReports());
     };
     pages[DashboardSection::customerSales] = [this](const DashboardPageContext&) -> QWidget* {
-        return new CustomerSalesReportPage(customerSalesReport());
+        return new CustomerSalesReportPage(makeCustomerSalesQuery(customerSalesReport()));
     };
     pages[DashboardSection::stockLookup] = [this](const DashboardPageContext&) -> QWidget* {
-        return new StockLookupPage(stockLookup());
+        return new StockLookupPage(makeStockQuery(stockLookup()));
     };
 }
 

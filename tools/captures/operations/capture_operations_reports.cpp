@@ -147,7 +147,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
                      customerLine("INVJHB1Z000219", 7, "Leather belt", "Brown", "34", 1, 449.5),
                      customerLine("INVJHB1Z000231", 11, "Cotton socks (3 pairs)", "Black", "One size", 0.5, 99.95)}};
             };
-            CustomerSalesReportPage page(report);
+            CustomerSalesReportPage page(makeCustomerSalesQuery(report));
             page.show();
             settle();
             session.save(page, wide, QStringLiteral("customer_sales_ready"));
@@ -163,7 +163,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
         {
             FakeStockLookup lookup;
             lookup.answer = [](StockLookupMode, const QString&) { return stock(); };
-            StockLookupPage page(lookup);
+            StockLookupPage page(makeStockQuery(lookup));
             page.show();
             settle();
             session.save(page, wide, QStringLiteral("stock_lookup_ready"));
