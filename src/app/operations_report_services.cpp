@@ -40,7 +40,7 @@ HttpOnlineStockLookup& OperationsReportServicesHolder::stockLookup()
 void OperationsReportServicesHolder::addPages(std::map<DashboardSection, DashboardPageFactory>& pages)
 {
     pages[DashboardSection::reports] = [this](const DashboardPageContext& context) -> QWidget* {
-        return new SalesReportsPage(context.accessState.signedIn().value(), salesReports());
+        return new SalesReportsPage(context.accessState.signedIn().value(), makeSalesReportsQueries(salesReports()));
     };
     pages[DashboardSection::customerSales] = [this](const DashboardPageContext&) -> QWidget* {
         return new CustomerSalesReportPage(makeCustomerSalesQuery(customerSalesReport()));

@@ -113,7 +113,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
         {
             FakeSalesReports reports;
             script(reports);
-            SalesReportsPage page(rosebank(), reports, [] { return QDate(2026, 12, 15); });
+            SalesReportsPage page(rosebank(), makeSalesReportsQueries(reports), [] { return QDate(2026, 12, 15); });
             page.resize(wide);
             page.show();
             settle();
@@ -134,7 +134,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
             reports.filters = []() -> SalesReportFilters {
                 throw SalesReportsException(SalesReportsFailure::unavailable);
             };
-            SalesReportsPage page(rosebank(), reports, [] { return QDate(2026, 12, 15); });
+            SalesReportsPage page(rosebank(), makeSalesReportsQueries(reports), [] { return QDate(2026, 12, 15); });
             page.show();
             settle();
             session.save(page, wide, QStringLiteral("sales_reports_offline"));

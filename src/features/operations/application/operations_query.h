@@ -92,6 +92,17 @@ public:
         publish(std::move(next));
     }
 
+    // Back to no answer and no failure: what the next question asks has changed. Nothing while a
+    // question is out.
+    void clear()
+    {
+        if (state_.loading) return;
+        State next = state_;
+        next.result.reset();
+        next.failure.reset();
+        publish(std::move(next));
+    }
+
     // Drops the last answer (what it answered has changed), keeping any failure. Nothing while a
     // question is out.
     void dropResult()

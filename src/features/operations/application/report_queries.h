@@ -1,7 +1,7 @@
 #pragma once
 
-// The state holders of the customer sales report and stock lookup screens, each one question to
-// the ERP at a time, with the failures the screens word.
+// The state holders of the sales reports, customer sales report and stock lookup screens, each
+// one question to the ERP at a time, with the failures the screens word.
 
 #include "features/operations/application/operations_query.h"
 #include "features/operations/domain/sales_reports.h"
@@ -12,8 +12,41 @@
 
 #include <exception>
 #include <memory>
+#include <variant>
 
 namespace valtora {
+
+// Why the sales report filters or a sales report could not be shown.
+enum class ReportsFailure { offline, filtersUnavailable, reportUnavailable, dateRange };
+
+// The failure a caught exception of the sales reports stands for; `otherwise` is what a refusal or
+// an unreadable answer means for the request that failed.
+ReportsFailure reportsFailureOf(const std::exception_ptr& error, ReportsFailure otherwise);
+
+// The categories and groups a sales report can be narrowed to; asked with nothing.
+using SalesReportFiltersQuery = OperationsQuery<std::monostate, SalesReportFilters, ReportsFailure>;
+
+enum class SalesReportType { sales, salesperson };
+
+// One sales report: by category and group, or by salesperson.
+struct SalesReportAsk {
+    SalesReportType type = SalesReportType::sales;
+    SalesReportRequest request;
+
+    friend bool operator==(const SalesReportAsk&, const SalesReportAsk&) = default;
+};
+
+using SalesReportAnswer = std::variant<SalesReportResult, SalespersonReportResult>;
+using SalesReportQuery = OperationsQuery<SalesReportAsk, SalesReportAnswer, ReportsFailure>;
+
+// The sales reports screen's two holders, over one port.
+struct SalesReportsQueries {
+    std::unique_ptr<SalesReportFiltersQuery> filters;
+    std::unique_ptr<SalesReportQuery> report;
+};
+
+// Holders that ask `reports`, which outlives them.
+SalesReportsQueries makeSalesReportsQueries(OnlineSalesReports& reports);
 
 // Why the customer sales report could not be shown.
 enum class CustomerReportFailure {

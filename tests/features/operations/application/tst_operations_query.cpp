@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(query->state().failure, std::optional(failure));
     }
 
-    // One question at a time: while one is out, another, a refusal and a drop change nothing, and
+    // One question at a time: while one is out, another, a refusal, a drop and a clear change nothing, and
     // the answer is the first question's.
     void nothingElseWhileAQuestionIsOut()
     {
@@ -154,6 +154,7 @@ private slots:
         query->ask(StockRequest{StockLookupMode::ean, QStringLiteral("600")});
         query->refuse(StockFailure::noValue, LastAnswer::dropped);
         query->dropResult();
+        query->clear();
         QCOMPARE(port.requests.size(), 1);
         QCOMPARE(query->state(), asked);
         QCOMPARE(changes.size(), 0);
