@@ -47,7 +47,9 @@ SqliteLocalOperationsRepository& OperationsServicesHolder::operationsStore()
 DashboardPageFactory OperationsServicesHolder::invoiceLookupPageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new InvoiceLookupPage(context.accessState.signedIn().value(), operationsStore());
+        const SignedInSession session = context.accessState.signedIn().value();
+        return new InvoiceLookupPage(
+            session, std::make_unique<InvoiceLookupController>(operationsStore(), session.terminal.branchId));
     };
 }
 
