@@ -56,7 +56,8 @@ DashboardPageFactory OperationsServicesHolder::invoiceLookupPageFactory()
 DashboardPageFactory OperationsServicesHolder::rfidRehabPageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new RfidRehabPage(context.accessState.signedIn().value(), operationsStore());
+        return new RfidRehabPage(
+            std::make_unique<RfidRehabController>(operationsStore(), context.accessState.signedIn().value()));
     };
 }
 

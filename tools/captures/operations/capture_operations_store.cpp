@@ -104,7 +104,7 @@ void captureOperationsStoreScenes(CaptureSession& session)
     }
     {
         ScriptedOperationsStore store;
-        RfidRehabPage page(access(), store);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store, access()));
         session.save(page, pageSize, QStringLiteral("rfid_empty"));
         rfid(page, QStringLiteral("E2000017221101441890ABCD"));
         rfid(page, QStringLiteral("E2000017221101441890ABCE"), 1);
@@ -129,7 +129,7 @@ void captureOperationsStoreScenes(CaptureSession& session)
                                                 co_return RfidMutationResult(erp);
                                             });
         };
-        RfidRehabPage page(access(), store);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store, access()));
         rfid(page, erp.snapshot.tagId);
         session.save(page, pageSize, QStringLiteral("rfid_pending_refresh"));
     }
