@@ -40,13 +40,13 @@ HttpOnlineStockLookup& OperationsReportServicesHolder::stockLookup()
 void OperationsReportServicesHolder::addPages(std::map<DashboardSection, DashboardPageFactory>& pages)
 {
     pages[DashboardSection::reports] = [this](const DashboardPageContext& context) -> QWidget* {
-        return new SalesReportsPage(context.accessState.signedIn().value(), salesReports());
+        return new SalesReportsPage(context.accessState.signedIn().value(), makeSalesReportsQueries(salesReports()));
     };
     pages[DashboardSection::customerSales] = [this](const DashboardPageContext&) -> QWidget* {
-        return new CustomerSalesReportPage(customerSalesReport());
+        return new CustomerSalesReportPage(makeCustomerSalesQuery(customerSalesReport()));
     };
     pages[DashboardSection::stockLookup] = [this](const DashboardPageContext&) -> QWidget* {
-        return new StockLookupPage(stockLookup());
+        return new StockLookupPage(makeStockQuery(stockLookup()));
     };
 }
 

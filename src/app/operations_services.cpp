@@ -47,14 +47,17 @@ SqliteLocalOperationsRepository& OperationsServicesHolder::operationsStore()
 DashboardPageFactory OperationsServicesHolder::invoiceLookupPageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new InvoiceLookupPage(context.accessState.signedIn().value(), operationsStore());
+        const SignedInSession session = context.accessState.signedIn().value();
+        return new InvoiceLookupPage(
+            session, std::make_unique<InvoiceLookupController>(operationsStore(), session.terminal.branchId));
     };
 }
 
 DashboardPageFactory OperationsServicesHolder::rfidRehabPageFactory()
 {
     return [this](const DashboardPageContext& context) -> QWidget* {
-        return new RfidRehabPage(context.accessState.signedIn().value(), operationsStore());
+        return new RfidRehabPage(
+            std::make_unique<RfidRehabController>(operationsStore(), context.accessState.signedIn().value()));
     };
 }
 

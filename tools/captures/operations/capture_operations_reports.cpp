@@ -113,7 +113,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
         {
             FakeSalesReports reports;
             script(reports);
-            SalesReportsPage page(rosebank(), reports, [] { return QDate(2026, 12, 15); });
+            SalesReportsPage page(rosebank(), makeSalesReportsQueries(reports), [] { return QDate(2026, 12, 15); });
             page.resize(wide);
             page.show();
             settle();
@@ -134,7 +134,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
             reports.filters = []() -> SalesReportFilters {
                 throw SalesReportsException(SalesReportsFailure::unavailable);
             };
-            SalesReportsPage page(rosebank(), reports, [] { return QDate(2026, 12, 15); });
+            SalesReportsPage page(rosebank(), makeSalesReportsQueries(reports), [] { return QDate(2026, 12, 15); });
             page.show();
             settle();
             session.save(page, wide, QStringLiteral("sales_reports_offline"));
@@ -147,7 +147,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
                      customerLine("INVJHB1Z000219", 7, "Leather belt", "Brown", "34", 1, 449.5),
                      customerLine("INVJHB1Z000231", 11, "Cotton socks (3 pairs)", "Black", "One size", 0.5, 99.95)}};
             };
-            CustomerSalesReportPage page(report);
+            CustomerSalesReportPage page(makeCustomerSalesQuery(report));
             page.show();
             settle();
             session.save(page, wide, QStringLiteral("customer_sales_ready"));
@@ -163,7 +163,7 @@ void capture::captureOperationsReportScenes(CaptureSession& session)
         {
             FakeStockLookup lookup;
             lookup.answer = [](StockLookupMode, const QString&) { return stock(); };
-            StockLookupPage page(lookup);
+            StockLookupPage page(makeStockQuery(lookup));
             page.show();
             settle();
             session.save(page, wide, QStringLiteral("stock_lookup_ready"));

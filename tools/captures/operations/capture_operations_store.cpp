@@ -57,7 +57,7 @@ void captureOperationsStoreScenes(CaptureSession& session)
 {
     {
         ScriptedOperationsStore store;
-        InvoiceLookupPage page(access(), store);
+        InvoiceLookupPage page(access(), std::make_unique<InvoiceLookupController>(store, access().terminal.branchId));
         session.save(page, pageSize, QStringLiteral("invoice_lookup_idle"));
         store.matches = 120;
         search(page, QStringLiteral("6009012345672"));
@@ -88,7 +88,7 @@ void captureOperationsStoreScenes(CaptureSession& session)
             InvoiceDetailsLine{2, QStringLiteral("6009098765430"), QStringLiteral("Canvas bag"),
                                QStringLiteral("Canvas bag, gift wrapped"), 1, 550, 50, 500},
             InvoiceDetailsLine{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Gift wrap"), 1, 0, 0, 0}};
-        InvoiceLookupPage page(access(), store);
+        InvoiceLookupPage page(access(), std::make_unique<InvoiceLookupController>(store, access().terminal.branchId));
         search(page, QStringLiteral("SR-BELT-01"));
         page.resize(pageSize);
         page.show();
@@ -104,7 +104,7 @@ void captureOperationsStoreScenes(CaptureSession& session)
     }
     {
         ScriptedOperationsStore store;
-        RfidRehabPage page(access(), store);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store, access()));
         session.save(page, pageSize, QStringLiteral("rfid_empty"));
         rfid(page, QStringLiteral("E2000017221101441890ABCD"));
         rfid(page, QStringLiteral("E2000017221101441890ABCE"), 1);
@@ -129,7 +129,7 @@ void captureOperationsStoreScenes(CaptureSession& session)
                                                 co_return RfidMutationResult(erp);
                                             });
         };
-        RfidRehabPage page(access(), store);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store, access()));
         rfid(page, erp.snapshot.tagId);
         session.save(page, pageSize, QStringLiteral("rfid_pending_refresh"));
     }

@@ -13,48 +13,23 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTask>
-
 namespace valtora {
 
 namespace {
 
-// Why the report could not be shown, as the page tells the cashier.
-enum class CustomerReportFailure { offline, notLoaded };
-
+// What the page tells the cashier of each failure.
 QString failureText(CustomerReportFailure failure)
 {
-    if (failure == CustomerReportFailure::offline)
+    switch (failure) {
+    case CustomerReportFailure::offline:
         return CustomerSalesReportPage::tr(
             "Customer sales reports require a connection to the server. Connect and try again.");
+    case CustomerReportFailure::noNumber:
+        return CustomerSalesReportPage::tr("Enter a customer number.");
+    case CustomerReportFailure::notLoaded:
+        break;
+    }
     return CustomerSalesReportPage::tr("The customer sales report could not be loaded. Please try again.");
-}
-
-struct CustomerOutcome {
-    std::optional<CustomerSalesReport> report;
-    std::optional<CustomerReportFailure> failure;
-};
-
-// The failure the exception being handled stands for; only inside a handler of std::exception.
-CustomerReportFailure currentFailure()
-{
-    try {
-        throw;
-    } catch (const CustomerSalesReportException& failure) {
-        return failure.failure() == CustomerSalesReportFailure::unavailable ? CustomerReportFailure::offline
-                                                                            : CustomerReportFailure::notLoaded;
-    } catch (const std::exception&) {
-        return CustomerReportFailure::notLoaded;
-    }
-}
-
-QCoro::Task<CustomerOutcome> fetchCustomerSales(OnlineCustomerSalesReport* port, QString customerNo)
-{
-    try {
-        co_return CustomerOutcome{co_await port->loadCustomerSales(std::move(customerNo)), {}};
-    } catch (const std::exception&) {
-        co_return CustomerOutcome{std::nullopt, currentFailure()};
-    }
 }
 
 QWidget* reportView(const CustomerSalesReport& report)
@@ -96,8 +71,8 @@ QWidget* reportView(const CustomerSalesReport& report)
 
 } // namespace
 
-CustomerSalesReportPage::CustomerSalesReportPage(OnlineCustomerSalesReport& report, QWidget* parent)
-    : QWidget(parent), report_(report)
+CustomerSalesReportPage::CustomerSalesReportPage(std::unique_ptr<CustomerSalesQuery> query, QWidget* parent)
+    : QWidget(parent), query_(std::move(query))
 {
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("customer_sales_search"));
@@ -112,53 +87,35 @@ CustomerSalesReportPage::CustomerSalesReportPage(OnlineCustomerSalesReport& repo
         tr("Review invoiced product history for an exact customer number from the ERP. This report requires an online "
            "connection."),
         Glyph::personSearchRounded, QStringLiteral("customer_sales_error"));
+    connect(query_.get(), &CustomerSalesQuery::stateChanged, this, &CustomerSalesReportPage::render);
     PageFocus::install(this);
     render();
 }
 
 CustomerSalesReportPage::~CustomerSalesReportPage() = default;
 
-void CustomerSalesReportPage::update(CustomerSalesReportPageState next)
-{
-    if (next == state_) return;
-    state_ = std::move(next);
-    render();
-}
-
 void CustomerSalesReportPage::runReport()
 {
-    if (state_.loading) return;
     const QString customerNo = field_->text().trimmed();
-    CustomerSalesReportPageState next = state_;
-    next.report.reset();
-    if (customerNo.isEmpty()) {
-        next.error = tr("Enter a customer number.");
-        update(std::move(next));
-        return;
-    }
-    next.loading = true;
-    next.error.reset();
-    update(std::move(next));
-    QCoro::connect(fetchCustomerSales(&report_, customerNo), this, [this](CustomerOutcome outcome) {
-        CustomerSalesReportPageState done = state_;
-        done.report = std::move(outcome.report);
-        if (outcome.failure) done.error = failureText(*outcome.failure);
-        done.loading = false;
-        update(std::move(done));
-    });
+    if (customerNo.isEmpty())
+        query_->refuse(CustomerReportFailure::noNumber, LastAnswer::dropped);
+    else
+        query_->ask(customerNo);
 }
 
 void CustomerSalesReportPage::render()
 {
-    field_->setEnabled(!state_.loading);
-    run_->setEnabled(!state_.loading);
-    run_->setBusy(state_.loading);
-    if (!drawn_ || drawn_->error != state_.error) frame_->showError(state_.error);
-    if (!drawn_ || drawn_->report != state_.report) {
+    const CustomerSalesQuery::State& state = query_->state();
+    field_->setEnabled(!state.loading);
+    run_->setEnabled(!state.loading);
+    run_->setBusy(state.loading);
+    if (!drawn_ || drawn_->failure != state.failure)
+        frame_->showError(state.failure ? std::optional(failureText(*state.failure)) : std::nullopt);
+    if (!drawn_ || drawn_->result != state.result) {
         QVBoxLayout* resultArea = frame_->resultArea();
         clearReportLayout(resultArea);
-        if (state_.report) {
-            resultArea->addWidget(reportView(*state_.report));
+        if (state.result) {
+            resultArea->addWidget(reportView(*state.result));
         } else {
             auto* empty =
                 new OperationsEmptyState(reportIcon(Glyph::personSearchRounded), tr("Review customer purchases"),
@@ -167,7 +124,7 @@ void CustomerSalesReportPage::render()
             resultArea->addWidget(empty);
         }
     }
-    drawn_ = state_;
+    drawn_ = state;
 }
 
 } // namespace valtora

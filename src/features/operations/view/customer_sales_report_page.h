@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/operations/domain/sales_reports.h"
+#include "features/operations/application/report_queries.h"
 
 #include <QWidget>
 
@@ -14,14 +14,6 @@ namespace valtora {
 class ReportPageFrame;
 class ReportRunButton;
 
-struct CustomerSalesReportPageState {
-    std::optional<CustomerSalesReport> report;
-    bool loading = false;
-    std::optional<QString> error;
-
-    friend bool operator==(const CustomerSalesReportPageState&, const CustomerSalesReportPageState&) = default;
-};
-
 // The dashboard's customer sales section: the invoice lines the ERP holds for one exact customer
 // account number. Online only; it keeps nothing after it is closed, and an answer that arrives
 // after that changes nothing.
@@ -29,23 +21,23 @@ class CustomerSalesReportPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The report port outlives the page.
-    explicit CustomerSalesReportPage(OnlineCustomerSalesReport& report, QWidget* parent = nullptr);
+    // The page holds `query` and draws its state.
+    explicit CustomerSalesReportPage(std::unique_ptr<CustomerSalesQuery> query, QWidget* parent = nullptr);
     ~CustomerSalesReportPage() override;
 
-    const CustomerSalesReportPageState& state() const { return state_; }
+    const CustomerSalesQuery& query() const { return *query_; }
     void runReport();
 
 private:
-    void update(CustomerSalesReportPageState next);
     void render();
 
-    OnlineCustomerSalesReport& report_;
-    CustomerSalesReportPageState state_;
+    std::unique_ptr<CustomerSalesQuery> query_;
     QLineEdit* field_ = nullptr;
     ReportRunButton* run_ = nullptr;
     std::unique_ptr<ReportPageFrame> frame_;
-    std::optional<CustomerSalesReportPageState> drawn_;
+    // What the page was last drawn from, so that the notice and the result are redrawn only when
+    // they change.
+    std::optional<CustomerSalesQuery::State> drawn_;
 };
 
 } // namespace valtora

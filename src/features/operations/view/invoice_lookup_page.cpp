@@ -1,6 +1,5 @@
 #include "features/operations/view/invoice_lookup_page.h"
 
-#include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/view/invoice_details_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
@@ -14,7 +13,6 @@
 #include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
 
-#include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,46 +20,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <variant>
-
 namespace valtora {
 
 namespace {
 
-constexpr int pageRows = InvoiceLookupResult::pageSize;
-
-enum class LookupFailure { database, invoiceGone };
-
-// The store's answer or what went wrong, so that the screen decides after the await.
-template <typename T> using Outcome = std::variant<T, LookupFailure>;
-
-QCoro::Task<Outcome<InvoiceLookupResult>> lookup(LocalOperationsRepository& store, qint64 branchId, int page,
-                                                 QString code)
+// What the page tells the cashier of each failure.
+QString failureText(InvoiceLookupFailure failure)
 {
-    try {
-        co_return co_await store.lookupInvoices(branchId, page, pageRows, std::move(code));
-    } catch (const std::exception&) {
-        co_return LookupFailure::database;
+    switch (failure) {
+    case InvoiceLookupFailure::invoiceGone:
+        return InvoiceLookupPage::tr("The invoice is no longer available for this branch.");
+    case InvoiceLookupFailure::noValue:
+        return InvoiceLookupPage::tr("Enter a value to search.");
+    case InvoiceLookupFailure::database:
+        break;
     }
-}
-
-QCoro::Task<Outcome<InvoiceDetails>> details(LocalOperationsRepository& store, qint64 branchId, QString invoiceNo)
-{
-    try {
-        co_return co_await store.loadInvoiceDetails(branchId, std::move(invoiceNo));
-    } catch (const InvoiceNotFoundException&) {
-        co_return LookupFailure::invoiceGone;
-    } catch (const std::exception&) {
-        co_return LookupFailure::database;
-    }
-}
-
-QString failureText(LookupFailure failure)
-{
-    return failure == LookupFailure::invoiceGone
-               ? InvoiceLookupPage::tr("The invoice is no longer available for this branch.")
-               : InvoiceLookupPage::tr("The local database operation could not be completed.");
+    return InvoiceLookupPage::tr("The local database operation could not be completed.");
 }
 
 QString describe(const InvoiceLookupRow& row)
@@ -72,19 +46,9 @@ QString describe(const InvoiceLookupRow& row)
 
 } // namespace
 
-int InvoiceLookupPageState::first() const
-{
-    return result && result->total != 0 ? page * pageRows + 1 : 0;
-}
-
-int InvoiceLookupPageState::last() const
-{
-    if (!result) return 0;
-    return std::clamp(page * pageRows + pageRows, 0, result->total);
-}
-
-InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent)
-    : QWidget(parent), session_(session), store_(store)
+InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session,
+                                     std::unique_ptr<InvoiceLookupController> controller, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller))
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -137,83 +101,48 @@ InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session, LocalOperat
     connect(submit_, &QPushButton::clicked, this, [this] { search(0); });
     // Enter searches even while a search runs: the field stays usable.
     connect(field_, &QLineEdit::returnPressed, this, [this] { search(0); });
+    connect(controller_.get(), &InvoiceLookupController::stateChanged, this, &InvoiceLookupPage::render);
     PageFocus::install(this, [this] { return field_; });
     render();
 }
 
-void InvoiceLookupPage::setState(InvoiceLookupPageState next)
-{
-    const bool resultChanged = next.result != state_.result || next.page != state_.page || next.busy != state_.busy;
-    state_ = std::move(next);
-    if (resultChanged) shown_.clear();
-    render();
-}
+InvoiceLookupPage::~InvoiceLookupPage() = default;
 
 void InvoiceLookupPage::search(int page)
 {
-    if (field_->text().trimmed().isEmpty()) {
-        InvoiceLookupPageState next = state_;
-        next.error = tr("Enter a value to search.");
-        setState(std::move(next));
-        return;
-    }
-    InvoiceLookupPageState next = state_;
-    next.busy = true;
-    next.error.reset();
-    setState(std::move(next));
-    const qint64 branchId = session_.terminal.branchId;
-    QCoro::connect(lookup(store_, branchId, page, field_->text()), this,
-                   [this, page](const Outcome<InvoiceLookupResult>& outcome) {
-                       InvoiceLookupPageState done = state_;
-                       if (const auto* result = std::get_if<InvoiceLookupResult>(&outcome)) {
-                           done.result = *result;
-                           done.page = page;
-                       } else {
-                           done.error = failureText(std::get<LookupFailure>(outcome));
-                       }
-                       done.busy = false;
-                       setState(std::move(done));
-                   });
+    controller_->search(field_->text(), page);
 }
 
 void InvoiceLookupPage::openInvoice(const QString& invoiceNo)
 {
-    InvoiceLookupPageState next = state_;
-    next.busy = true;
-    next.error.reset();
-    setState(std::move(next));
-    const qint64 branchId = session_.terminal.branchId;
-    QCoro::connect(details(store_, branchId, invoiceNo), this, [this](const Outcome<InvoiceDetails>& outcome) {
-        if (const auto* loaded = std::get_if<InvoiceDetails>(&outcome)) {
-            // Busy stays set while the dialog is open.
-            dialog_ = new InvoiceDetailsDialog(*loaded, this);
-            dialog_->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog_, &QDialog::finished, this, [this] {
-                InvoiceLookupPageState done = state_;
-                done.busy = false;
-                setState(std::move(done));
-            });
-            dialog_->open();
-            return;
-        }
-        InvoiceLookupPageState done = state_;
-        done.error = failureText(std::get<LookupFailure>(outcome));
-        done.busy = false;
-        setState(std::move(done));
-    });
+    controller_->openInvoice(invoiceNo);
+}
+
+void InvoiceLookupPage::showDetails(const InvoiceDetails& details)
+{
+    dialog_ = new InvoiceDetailsDialog(details, this);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog_, &QDialog::finished, controller_.get(), &InvoiceLookupController::closeInvoice);
+    dialog_->open();
 }
 
 void InvoiceLookupPage::render()
 {
-    submit_->setEnabled(!state_.busy);
-    spinner_->setVisible(state_.busy);
-    notice_->setVisible(state_.error.has_value());
-    if (state_.error) notice_->setMessage(*state_.error);
+    const InvoiceLookupState& state = controller_->state();
+    submit_->setEnabled(!state.busy);
+    spinner_->setVisible(state.busy);
+    notice_->setVisible(state.failure.has_value());
+    if (state.failure) notice_->setMessage(failureText(*state.failure));
+    if (!drawn_ || drawn_->result != state.result || drawn_->page != state.page || drawn_->busy != state.busy)
+        shown_.clear();
     if (!shown_) {
         shown_ = resultsView();
         results_->addWidget(shown_);
         shown_->show();
     }
+    const bool detailsLoaded = state.details && (!drawn_ || !drawn_->details);
+    drawn_ = state;
+    if (detailsLoaded) showDetails(*state.details);
 }
 
 QWidget* InvoiceLookupPage::resultsView()
@@ -228,7 +157,8 @@ QWidget* InvoiceLookupPage::resultsView()
         delete item;
     }
     const QIcon icon = glyphIcon(Glyph::manageSearchRounded, currentCompanyTheme().ink);
-    if (!state_.result) {
+    const InvoiceLookupState& state = controller_->state();
+    if (!state.result) {
         auto* empty =
             new OperationsEmptyState(glyphIcon(Glyph::info, currentCompanyTheme().ink), tr("Search invoice history"),
                                      tr("Enter an exact EAN or supplier reference to review invoice lines from the "
@@ -236,7 +166,7 @@ QWidget* InvoiceLookupPage::resultsView()
         empty->setObjectName(QStringLiteral("invoice_lookup_idle"));
         return empty;
     }
-    const InvoiceLookupResult& result = *state_.result;
+    const InvoiceLookupResult& result = *state.result;
     if (result.rows.isEmpty()) {
         auto* empty = new OperationsEmptyState(icon, tr("No results found"),
                                                tr("No completed invoice lines matched this branch and search value."));
@@ -257,9 +187,9 @@ QWidget* InvoiceLookupPage::resultsView()
     previous->setText(QStringLiteral("‹"));
     previous->setToolTip(tr("Previous page"));
     setButtonVariant(previous, CompanyButtonVariant::icon);
-    previous->setEnabled(!state_.busy && state_.page != 0);
+    previous->setEnabled(!state.busy && state.page != 0);
     pager->addWidget(previous);
-    QLabel* range = plainLabel(QString::number(state_.first()) + QStringLiteral("-") + QString::number(state_.last()) +
+    QLabel* range = plainLabel(QString::number(state.first()) + QStringLiteral("-") + QString::number(state.last()) +
                                    tr(" of ") + QString::number(result.total),
                                CompanyTextStyle::bodyMedium);
     range->setObjectName(QStringLiteral("invoice_lookup_range"));
@@ -269,11 +199,11 @@ QWidget* InvoiceLookupPage::resultsView()
     next->setText(QStringLiteral("›"));
     next->setToolTip(tr("Next page"));
     setButtonVariant(next, CompanyButtonVariant::icon);
-    next->setEnabled(!state_.busy && state_.last() < result.total);
+    next->setEnabled(!state.busy && state.last() < result.total);
     pager->addWidget(next);
     column->addLayout(pager);
-    connect(previous, &QToolButton::clicked, this, [this] { search(state_.page - 1); });
-    connect(next, &QToolButton::clicked, this, [this] { search(state_.page + 1); });
+    connect(previous, &QToolButton::clicked, this, [this] { search(controller_->state().page - 1); });
+    connect(next, &QToolButton::clicked, this, [this] { search(controller_->state().page + 1); });
 
     QList<OperationsTableRow> rows;
     for (const InvoiceLookupRow& row : result.rows) {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "features/operations/domain/local_operations_repository.h"
+#include "features/operations/application/invoice_lookup_controller.h"
 #include "features/operations/view/invoice_details_dialog.h"
 #include "till/signed_in_session.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,20 +21,6 @@ namespace valtora {
 class CompanyProgressIndicator;
 class OperationsNotice;
 
-// What the invoice lookup screen holds while it is shown.
-struct InvoiceLookupPageState {
-    std::optional<InvoiceLookupResult> result;
-    int page = 0;
-    bool busy = false;
-    std::optional<QString> error;
-
-    // The pager's range: first and last line shown (0 and 0 without lines).
-    int first() const;
-    int last() const;
-
-    friend bool operator==(const InvoiceLookupPageState&, const InvoiceLookupPageState&) = default;
-};
-
 // The back-office screen that finds the completed invoice lines of the terminal's branch by an exact
 // EAN or supplier reference, 50 a page, and opens a line's invoice in a details dialog. The search
 // field and the rows stay usable while a search or a details load runs.
@@ -41,10 +28,12 @@ class InvoiceLookupPage : public QWidget {
     Q_OBJECT
 
 public:
-    // `store` outlives the page.
-    InvoiceLookupPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent = nullptr);
+    // The page holds `controller` and draws its state.
+    InvoiceLookupPage(const SignedInSession& session, std::unique_ptr<InvoiceLookupController> controller,
+                      QWidget* parent = nullptr);
+    ~InvoiceLookupPage() override;
 
-    const InvoiceLookupPageState& state() const { return state_; }
+    const InvoiceLookupState& state() const { return controller_->state(); }
     // The details dialog while it is open.
     InvoiceDetailsDialog* detailsDialog() const { return dialog_; }
 
@@ -52,13 +41,14 @@ public:
     void openInvoice(const QString& invoiceNo);
 
 private:
-    void setState(InvoiceLookupPageState next);
     void render();
+    void showDetails(const InvoiceDetails& details);
     QWidget* resultsView();
 
-    SignedInSession session_;
-    LocalOperationsRepository& store_;
-    InvoiceLookupPageState state_;
+    std::unique_ptr<InvoiceLookupController> controller_;
+    // What the results were last drawn from: they are drawn again when the result, its page or
+    // busy changes.
+    std::optional<InvoiceLookupState> drawn_;
     QLineEdit* field_;
     QPushButton* submit_;
     CompanyProgressIndicator* spinner_;

@@ -13,7 +13,6 @@
 #include "ui/widgets/plain_label.h"
 
 #include <QComboBox>
-#include <QCoro/QCoroTask>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,101 +20,38 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <variant>
-
 namespace valtora {
 
 namespace {
 
 constexpr int controlWidth = 420;
 
-using Pending = std::shared_ptr<const RfidRehabRefreshException>;
-
-// Why a rehabilitation or a disabling did not go through, as the page tells the cashier.
-enum class RehabFailure {
-    refreshPending, // rehabilitated online, the RFID synchronisation still to finish
-    transitBranch,
-    tagNotFound,
-    invalidAuthoriser,
-    missingInput,
-    onlineUnavailable,
-    onlineRejected,
-    onlineUnreadable,
-    database,
-};
-
-// The failure and, after an online rehabilitation whose refresh failed, the refresh to retry.
-struct Failure {
-    RehabFailure failure = RehabFailure::database;
-    Pending refresh;
-};
-using Outcome = std::variant<RfidMutationResult, Failure>;
-
-QString failureText(RehabFailure failure)
+// What the page tells the cashier of each failure.
+QString failureText(RfidRehabFailure failure)
 {
     switch (failure) {
-    case RehabFailure::refreshPending:
+    case RfidRehabFailure::refreshPending:
         return RfidRehabPage::tr("The tag was rehabilitated online, but RFID synchronization has not finished. Retry "
                                  "synchronization to make the tag available locally.");
-    case RehabFailure::transitBranch:
+    case RfidRehabFailure::transitBranch:
         return RfidRehabPage::tr("Tags whose branch is TRN (in transit) cannot be rehabilitated.");
-    case RehabFailure::tagNotFound:
+    case RfidRehabFailure::tagNotFound:
         return RfidRehabPage::tr("The RFID tag was not found.");
-    case RehabFailure::invalidAuthoriser:
+    case RfidRehabFailure::invalidAuthoriser:
         return RfidRehabPage::tr("The code is invalid or does not have RFID rehab permission.");
-    case RehabFailure::missingInput:
+    case RfidRehabFailure::missingInput:
         return RfidRehabPage::tr("Enter the RFID tag ID and authoriser code.");
-    case RehabFailure::onlineUnavailable:
+    case RfidRehabFailure::onlineUnavailable:
         return RfidRehabPage::tr("This tag was not found locally and requires an online connection to rehabilitate. "
                                  "Connect and try again.");
-    case RehabFailure::onlineRejected:
+    case RfidRehabFailure::onlineRejected:
         return RfidRehabPage::tr("The ERP refused to rehabilitate this tag.");
-    case RehabFailure::onlineUnreadable:
+    case RfidRehabFailure::onlineUnreadable:
         return RfidRehabPage::tr("The ERP's answer could not be read. Try again.");
-    case RehabFailure::database:
+    case RfidRehabFailure::database:
         break;
     }
     return RfidRehabPage::tr("The local database operation could not be completed.");
-}
-
-// The failure the exception being handled stands for; only inside a handler of std::exception.
-Failure currentFailure()
-{
-    try {
-        throw;
-    } catch (const RfidRehabRefreshException& failure) {
-        return {RehabFailure::refreshPending, std::make_shared<const RfidRehabRefreshException>(failure)};
-    } catch (const RfidTransitBranchException&) {
-        return {RehabFailure::transitBranch, {}};
-    } catch (const RfidTagNotFoundException&) {
-        return {RehabFailure::tagNotFound, {}};
-    } catch (const InvalidOperationsAuthoriserException&) {
-        return {RehabFailure::invalidAuthoriser, {}};
-    } catch (const InvalidOperationsInputException&) {
-        return {RehabFailure::missingInput, {}};
-    } catch (const OnlineRfidRehabException& failure) {
-        switch (failure.failure()) {
-        case OnlineRfidRehabFailure::unavailable:
-            return {RehabFailure::onlineUnavailable, {}};
-        case OnlineRfidRehabFailure::rejected:
-            return {RehabFailure::onlineRejected, {}};
-        case OnlineRfidRehabFailure::invalidResponse:
-            return {RehabFailure::onlineUnreadable, {}};
-        }
-        return {RehabFailure::database, {}};
-    } catch (const std::exception&) {
-        return {RehabFailure::database, {}};
-    }
-}
-
-// Every step ends in its result or its failure here, so that the screen decides after the await.
-QCoro::Task<Outcome> attempt(QCoro::Task<RfidMutationResult> task)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (const std::exception&) {
-        co_return currentFailure();
-    }
 }
 
 QWidget* labelled(const QString& caption, QWidget* control, const QString& below = {})
@@ -154,8 +90,8 @@ QString rfidOutcomeMessage(const RfidMutationResult& result)
         .arg(result.snapshot.tagId, rfidOutcomeLabel(result.outcome), result.authoriser.displayName);
 }
 
-RfidRehabPage::RfidRehabPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent)
-    : QWidget(parent), session_(session), store_(store)
+RfidRehabPage::RfidRehabPage(std::unique_ptr<RfidRehabController> controller, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller))
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -223,10 +159,10 @@ RfidRehabPage::RfidRehabPage(const SignedInSession& session, LocalOperationsRepo
     layout->addWidget(workspace);
 
     connect(action_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { setAction(index == 1 ? RfidTagAction::disable : RfidTagAction::rehab); });
+            [this](int index) { controller_->setAction(index == 1 ? RfidTagAction::disable : RfidTagAction::rehab); });
     connect(tagId_, &QLineEdit::returnPressed, this, [this] { code_->setFocus(); });
     connect(code_, &QLineEdit::returnPressed, this, [this] {
-        if (state_.action == RfidTagAction::rehab) {
+        if (state().action == RfidTagAction::rehab) {
             submit();
         } else {
             reason_->setFocus();
@@ -234,80 +170,61 @@ RfidRehabPage::RfidRehabPage(const SignedInSession& session, LocalOperationsRepo
     });
     connect(reason_, &QLineEdit::returnPressed, this, &RfidRehabPage::submit);
     connect(submit_, &QPushButton::clicked, this, &RfidRehabPage::submit);
+    connect(controller_.get(), &RfidRehabController::stateChanged, this, &RfidRehabPage::render);
     PageFocus::install(this, [this] { return tagId_; });
     render();
 }
 
-void RfidRehabPage::setAction(RfidTagAction action)
-{
-    state_.action = action;
-    render();
-}
+RfidRehabPage::~RfidRehabPage() = default;
 
 void RfidRehabPage::submit()
 {
-    if (state_.busy) return;
-    if (!state_.pendingRefresh && (tagId_->text().trimmed().isEmpty() || code_->text().trimmed().isEmpty())) {
-        state_.error = failureText(RehabFailure::missingInput);
-        render();
-        return;
-    }
-    PageFocus::holdWhileBusy(this);
-    state_.busy = true;
-    state_.error.reset();
-    state_.lastResult.reset();
-    render();
-    QCoro::Task<RfidMutationResult> task =
-        state_.pendingRefresh ? state_.pendingRefresh->retry()
-                              : store_.mutateRfidTag(state_.action, code_->text(), reason_->text(), session_.employee,
-                                                     tagId_->text(), session_.terminal);
-    QCoro::connect(attempt(std::move(task)), this, [this](const Outcome& outcome) {
-        if (const auto* result = std::get_if<RfidMutationResult>(&outcome)) {
-            state_.lastResult = *result;
-            state_.pendingRefresh.reset();
-            state_.history.prepend(*result);
-            while (state_.history.size() > RfidRehabPageState::historyLimit)
-                state_.history.removeLast();
-            tagId_->clear();
-        } else {
-            const Failure& failure = std::get<Failure>(outcome);
-            state_.error = failureText(failure.failure);
-            if (failure.refresh) {
-                state_.pendingRefresh = failure.refresh;
-                state_.lastResult = failure.refresh->result();
-            }
-        }
-        state_.busy = false;
-        render();
-        if (!state_.pendingRefresh) tagId_->setFocus();
-    });
+    const RfidRehabState& state = controller_->state();
+    if (state.busy) return;
+    const bool asks =
+        state.pendingRefresh || (!tagId_->text().trimmed().isEmpty() && !code_->text().trimmed().isEmpty());
+    if (asks) PageFocus::holdWhileBusy(this);
+    controller_->submit(tagId_->text(), code_->text(), reason_->text());
 }
 
 void RfidRehabPage::render()
 {
-    const bool locked = state_.busy || state_.pendingRefresh != nullptr;
+    const RfidRehabState& state = controller_->state();
+    // A step's answer arrived: a done action frees the tag field for the next tag, and the tag
+    // field takes the focus unless a refresh awaits its retry.
+    const bool answered = drawnBusy_ && !state.busy;
+    drawnBusy_ = state.busy;
+    if (answered && !state.failure) tagId_->clear();
+    draw();
+    if (answered && !state.pendingRefresh) tagId_->setFocus();
+}
+
+void RfidRehabPage::draw()
+{
+    const RfidRehabState& state = controller_->state();
+    const bool locked = state.busy || state.pendingRefresh != nullptr;
     action_->setEnabled(!locked);
     tagId_->setEnabled(!locked);
     code_->setEnabled(!locked);
     reason_->setEnabled(!locked);
-    reasonBox_->setVisible(state_.action == RfidTagAction::disable);
-    submit_->setEnabled(!state_.busy);
-    spinner_->setVisible(state_.busy);
+    reasonBox_->setVisible(state.action == RfidTagAction::disable);
+    submit_->setEnabled(!state.busy);
+    spinner_->setVisible(state.busy);
     const QColor ink = currentCompanyTheme().ink;
-    if (state_.pendingRefresh) {
+    if (state.pendingRefresh) {
         submit_->setText(tr("Retry RFID sync"));
         submit_->setIcon(glyphIcon(Glyph::syncRounded, ink));
-    } else if (state_.action == RfidTagAction::disable) {
+    } else if (state.action == RfidTagAction::disable) {
         submit_->setText(tr("Disable tag"));
         submit_->setIcon(glyphIcon(Glyph::errorFilled, ink));
     } else {
         submit_->setText(tr("Rehabilitate tag"));
         submit_->setIcon(glyphIcon(Glyph::refresh, ink));
     }
-    error_->setVisible(state_.error.has_value());
-    if (state_.error) error_->setMessage(*state_.error);
-    success_->setVisible(state_.lastResult.has_value());
-    if (state_.lastResult) success_->setMessage(rfidOutcomeMessage(*state_.lastResult));
+    error_->setVisible(state.failure.has_value());
+    if (state.failure) error_->setMessage(failureText(*state.failure));
+    success_->setVisible(state.lastResult.has_value());
+    if (state.lastResult) success_->setMessage(rfidOutcomeMessage(*state.lastResult));
 
     // The old view may hold the button whose click got here: it leaves the page now and goes later.
     while (QLayoutItem* item = history_->takeAt(0)) {
@@ -318,7 +235,7 @@ void RfidRehabPage::render()
         }
         delete item;
     }
-    if (state_.history.isEmpty()) {
+    if (state.history.isEmpty()) {
         auto* empty = new OperationsEmptyState(glyphIcon(Glyph::scheduleRounded, ink), tr("No tag activity yet"),
                                                tr("RFID actions completed in this session will appear here."));
         empty->setObjectName(QStringLiteral("rfid_history_empty"));
@@ -327,7 +244,7 @@ void RfidRehabPage::render()
         return;
     }
     QList<OperationsTableRow> rows;
-    for (const RfidMutationResult& entry : state_.history) {
+    for (const RfidMutationResult& entry : state.history) {
         rows.append(OperationsTableRow{{entry.snapshot.tagId, entry.snapshot.ean.value_or(QString()),
                                         rfidOutcomeLabel(entry.outcome),
                                         entry.snapshot.branchId ? QString::number(*entry.snapshot.branchId) : QString(),

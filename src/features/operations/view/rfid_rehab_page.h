@@ -1,8 +1,6 @@
 #pragma once
 
-#include "features/operations/domain/local_operations_repository.h"
-#include "features/operations/domain/operations_exceptions.h"
-#include "till/signed_in_session.h"
+#include "features/operations/application/rfid_rehab_controller.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,20 +20,6 @@ namespace valtora {
 class CompanyProgressIndicator;
 class OperationsNotice;
 
-// What the RFID tag control screen holds while it is shown. The texts live in the fields.
-struct RfidRehabPageState {
-    static constexpr int historyLimit = 75;
-
-    RfidTagAction action = RfidTagAction::rehab;
-    bool busy = false;
-    std::optional<QString> error;
-    std::optional<RfidMutationResult> lastResult;
-    // The refresh whose retry the submit button offers.
-    std::shared_ptr<const RfidRehabRefreshException> pendingRefresh;
-    // This screen's results, newest first.
-    QList<RfidMutationResult> history;
-};
-
 // "Rehabilitated", "Already active", "Disabled", "Already disabled" in the active language.
 QString rfidOutcomeLabel(RfidMutationOutcome outcome);
 // "Tag <id>: <label>. Authorised by <name>." in the active language.
@@ -48,19 +32,20 @@ class RfidRehabPage : public QWidget {
     Q_OBJECT
 
 public:
-    // `store` outlives the page.
-    RfidRehabPage(const SignedInSession& session, LocalOperationsRepository& store, QWidget* parent = nullptr);
+    // The page holds `controller` and draws its state.
+    explicit RfidRehabPage(std::unique_ptr<RfidRehabController> controller, QWidget* parent = nullptr);
+    ~RfidRehabPage() override;
 
-    const RfidRehabPageState& state() const { return state_; }
+    const RfidRehabState& state() const { return controller_->state(); }
     void submit();
 
 private:
-    void setAction(RfidTagAction action);
     void render();
+    void draw();
 
-    SignedInSession session_;
-    LocalOperationsRepository& store_;
-    RfidRehabPageState state_;
+    std::unique_ptr<RfidRehabController> controller_;
+    // Whether a step ran when the page was last drawn, to see its answer arrive.
+    bool drawnBusy_ = false;
     QComboBox* action_;
     QLineEdit* tagId_;
     QLineEdit* code_;

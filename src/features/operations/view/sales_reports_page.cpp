@@ -1,6 +1,5 @@
 #include "features/operations/view/sales_reports_page.h"
 
-#include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/view/report_page_parts.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/pages/operations_workspace.h"
@@ -20,17 +19,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTask>
-
 namespace valtora {
 
 namespace {
 
 const QDate firstSelectableDay(2000, 1, 1);
 
-// Why filters or a report could not be shown, as the page tells the cashier.
-enum class ReportsFailure { offline, filtersUnavailable, reportUnavailable, dateRange };
-
+// What the page tells the cashier of each failure.
 QString failureText(ReportsFailure failure)
 {
     switch (failure) {
@@ -45,56 +40,6 @@ QString failureText(ReportsFailure failure)
         return SalesReportsPage::tr("The start date must be on or before the end date.");
     }
     return SalesReportsPage::tr("The sales report could not be loaded. Please try again.");
-}
-
-// The failure the exception being handled stands for; only inside a handler of std::exception.
-// `otherwise` is what a refusal or an unreadable answer means for the request that failed.
-ReportsFailure currentFailure(ReportsFailure otherwise)
-{
-    try {
-        throw;
-    } catch (const InvalidReportDateRangeException&) {
-        return ReportsFailure::dateRange;
-    } catch (const SalesReportsException& failure) {
-        return failure.failure() == SalesReportsFailure::unavailable ? ReportsFailure::offline : otherwise;
-    } catch (const std::exception&) {
-        return otherwise;
-    }
-}
-
-struct FiltersOutcome {
-    std::optional<SalesReportFilters> filters;
-    std::optional<ReportsFailure> failure;
-};
-
-// The coroutines take what they use by value; the reports port outlives every page.
-QCoro::Task<FiltersOutcome> fetchFilters(OnlineSalesReports* reports)
-{
-    try {
-        co_return FiltersOutcome{co_await reports->loadSalesReportFilters(), {}};
-    } catch (const std::exception&) {
-        co_return FiltersOutcome{std::nullopt, currentFailure(ReportsFailure::filtersUnavailable)};
-    }
-}
-
-struct ReportOutcome {
-    std::optional<SalesReportResult> sales;
-    std::optional<SalespersonReportResult> salesperson;
-    std::optional<ReportsFailure> failure;
-};
-
-QCoro::Task<ReportOutcome> fetchReport(OnlineSalesReports* reports, SalesReportType type, SalesReportRequest request)
-{
-    try {
-        ReportOutcome outcome;
-        if (type == SalesReportType::sales)
-            outcome.sales = co_await reports->loadSalesReport(std::move(request));
-        else
-            outcome.salesperson = co_await reports->loadSalespersonReport(std::move(request));
-        co_return outcome;
-    } catch (const std::exception&) {
-        co_return ReportOutcome{{}, {}, currentFailure(ReportsFailure::reportUnavailable)};
-    }
 }
 
 std::optional<QDate> pickDateInDialog(QWidget* parent, QDate current, QDate first, QDate last)
@@ -217,10 +162,10 @@ QVBoxLayout* area(QVBoxLayout* parent)
 
 } // namespace
 
-SalesReportsPage::SalesReportsPage(const SignedInSession& session, OnlineSalesReports& reports, Today today,
+SalesReportsPage::SalesReportsPage(const SignedInSession& session, SalesReportsQueries queries, Today today,
                                    QWidget* parent)
-    : QWidget(parent), reports_(reports), today_(today ? std::move(today) : Today([] { return QDate::currentDate(); })),
-      picker_(pickDateInDialog)
+    : QWidget(parent), queries_(std::move(queries)),
+      today_(today ? std::move(today) : Today([] { return QDate::currentDate(); })), picker_(pickDateInDialog)
 {
     const QDate now = today_();
     state_.startDate = QDate(now.year(), now.month(), 1);
@@ -281,6 +226,8 @@ SalesReportsPage::SalesReportsPage(const SignedInSession& session, OnlineSalesRe
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(workspace_);
+    connect(queries_.filters.get(), &SalesReportFiltersQuery::stateChanged, this, &SalesReportsPage::render);
+    connect(queries_.report.get(), &SalesReportQuery::stateChanged, this, &SalesReportsPage::render);
     render();
 }
 
@@ -304,62 +251,32 @@ void SalesReportsPage::update(SalesReportsPageState next)
     render();
 }
 
-void SalesReportsPage::clearResults(SalesReportsPageState& state) const
-{
-    state.salesResult.reset();
-    state.salespersonResult.reset();
-}
-
 void SalesReportsPage::loadFilters()
 {
-    if (state_.filtersLoading || state_.reportRunning) return;
+    if (queries_.report->state().loading) return;
     SalesReportsPageState next = state_;
     next.filtersRequested = true;
-    next.filtersLoading = true;
-    next.filterError.reset();
     update(std::move(next));
-    QCoro::connect(fetchFilters(&reports_), this, [this](FiltersOutcome outcome) {
-        SalesReportsPageState done = state_;
-        if (outcome.filters)
-            done.filters = std::move(outcome.filters);
-        else
-            done.filterError = failureText(outcome.failure.value_or(ReportsFailure::filtersUnavailable));
-        done.filtersLoading = false;
-        update(std::move(done));
-    });
+    queries_.filters->ask({});
 }
 
 void SalesReportsPage::runReport()
 {
-    if (state_.reportRunning) return;
-    SalesReportsPageState next = state_;
-    clearResults(next);
     if (state_.startDate > state_.endDate) {
-        next.reportError = failureText(ReportsFailure::dateRange);
-        update(std::move(next));
+        queries_.report->refuse(ReportsFailure::dateRange, LastAnswer::dropped);
         return;
     }
-    next.reportRunning = true;
-    next.reportError.reset();
-    update(std::move(next));
-    SalesReportRequest request{state_.startDate, state_.endDate, state_.selectedCategoryIds, state_.selectedGroupIds};
-    QCoro::connect(fetchReport(&reports_, state_.type, std::move(request)), this, [this](ReportOutcome outcome) {
-        SalesReportsPageState done = state_;
-        done.salesResult = std::move(outcome.sales);
-        done.salespersonResult = std::move(outcome.salesperson);
-        if (outcome.failure) done.reportError = failureText(*outcome.failure);
-        done.reportRunning = false;
-        update(std::move(done));
-    });
+    queries_.report->ask(
+        SalesReportAsk{state_.type, SalesReportRequest{state_.startDate, state_.endDate, state_.selectedCategoryIds,
+                                                       state_.selectedGroupIds}});
 }
 
 void SalesReportsPage::chooseType(SalesReportType type)
 {
     SalesReportsPageState next = state_;
     next.type = type;
-    clearResults(next);
-    next.reportError.reset();
     update(std::move(next));
+    queries_.report->clear();
     render(); // the selector shows the state even when nothing changed
 }
 
@@ -375,39 +292,40 @@ void SalesReportsPage::chooseEndDate()
 
 void SalesReportsPage::chooseDate(bool start)
 {
-    if (state_.reportRunning || !picker_) return;
+    if (queries_.report->state().loading || !picker_) return;
     QPointer<SalesReportsPage> self(this);
     const std::optional<QDate> day =
         picker_(this, start ? state_.startDate : state_.endDate, firstSelectableDay, today_());
     if (!self || !day || !day->isValid()) return;
     SalesReportsPageState next = state_;
     (start ? next.startDate : next.endDate) = *day;
-    clearResults(next);
-    next.reportError.reset();
     update(std::move(next));
+    queries_.report->clear();
 }
 
 void SalesReportsPage::toggleCategory(qint64 id)
 {
-    if (state_.reportRunning) return;
+    if (queries_.report->state().loading) return;
     SalesReportsPageState next = state_;
     if (!next.selectedCategoryIds.erase(id)) next.selectedCategoryIds.insert(id);
-    clearResults(next);
     update(std::move(next));
+    queries_.report->dropResult();
 }
 
 void SalesReportsPage::toggleGroup(qint64 id)
 {
-    if (state_.reportRunning) return;
+    if (queries_.report->state().loading) return;
     SalesReportsPageState next = state_;
     if (!next.selectedGroupIds.erase(id)) next.selectedGroupIds.insert(id);
-    clearResults(next);
     update(std::move(next));
+    queries_.report->dropResult();
 }
 
 void SalesReportsPage::render()
 {
-    const bool idle = !state_.reportRunning;
+    const SalesReportFiltersQuery::State& filters = queries_.filters->state();
+    const SalesReportQuery::State& report = queries_.report->state();
+    const bool idle = !report.loading;
     type_->setCurrent(state_.type == SalesReportType::sales ? 0 : 1);
     type_->setEnabled(idle);
     start_->setText(tr("From ") + formatPosDay(state_.startDate));
@@ -415,10 +333,11 @@ void SalesReportsPage::render()
     start_->setEnabled(idle);
     end_->setEnabled(idle);
     run_->setEnabled(idle);
-    run_->setBusy(state_.reportRunning);
-    filtersBusy_->setVisible(state_.filtersLoading);
+    run_->setBusy(report.loading);
+    filtersBusy_->setVisible(filters.loading);
 
-    if (!drawn_ || drawn_->filters != state_.filters || drawn_->filterError != state_.filterError) renderFilters();
+    if (!drawnFilters_ || drawnFilters_->result != filters.result || drawnFilters_->failure != filters.failure)
+        renderFilters();
     for (auto* chip : findChildren<QPushButton*>(QStringLiteral("sales_reports_chip"))) {
         const qint64 id = chip->property("optionId").toLongLong();
         const bool category = chip->property("category").toBool();
@@ -427,26 +346,27 @@ void SalesReportsPage::render()
         chip->setEnabled(idle);
     }
     if (auto* retry = findChild<QPushButton*>(QStringLiteral("sales_reports_retry")))
-        retry->setEnabled(idle && !state_.filtersLoading);
+        retry->setEnabled(idle && !filters.loading);
 
-    if (!drawn_ || drawn_->reportError != state_.reportError) {
+    if (!drawnReport_ || drawnReport_->failure != report.failure) {
         clearReportLayout(reportErrorArea_);
-        if (state_.reportError) {
-            auto* notice = new OperationsNotice(*state_.reportError, true);
+        if (report.failure) {
+            auto* notice = new OperationsNotice(failureText(*report.failure), true);
             notice->setObjectName(QStringLiteral("sales_reports_error"));
             reportErrorArea_->addWidget(notice);
         }
     }
-    if (!drawn_ || drawn_->salesResult != state_.salesResult || drawn_->salespersonResult != state_.salespersonResult)
-        renderResult();
-    drawn_ = state_;
+    if (!drawnReport_ || drawnReport_->result != report.result) renderResult();
+    drawnFilters_ = filters;
+    drawnReport_ = report;
 }
 
 void SalesReportsPage::renderFilters()
 {
     clearReportLayout(filterArea_);
-    if (state_.filterError) {
-        auto* notice = new OperationsNotice(*state_.filterError, true);
+    const SalesReportFiltersQuery::State& filters = queries_.filters->state();
+    if (filters.failure) {
+        auto* notice = new OperationsNotice(failureText(*filters.failure), true);
         notice->setObjectName(QStringLiteral("sales_reports_filter_error"));
         filterArea_->addWidget(notice);
         auto* retry = new QPushButton(tr("Retry"));
@@ -455,7 +375,7 @@ void SalesReportsPage::renderFilters()
         connect(retry, &QPushButton::clicked, this, &SalesReportsPage::loadFilters);
         filterArea_->addWidget(retry, 0, Qt::AlignLeft);
     }
-    if (!state_.filters) return;
+    if (!filters.result) return;
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     filterArea_->addWidget(divider);
@@ -485,17 +405,18 @@ void SalesReportsPage::renderFilters()
         }
         filterArea_->addWidget(chips);
     };
-    addChips(tr("Categories"), state_.filters->categories, true);
-    addChips(tr("Groups"), state_.filters->groups, false);
+    addChips(tr("Categories"), filters.result->categories, true);
+    addChips(tr("Groups"), filters.result->groups, false);
 }
 
 void SalesReportsPage::renderResult()
 {
     clearReportLayout(resultArea_);
-    if (state_.salesResult) {
-        resultArea_->addWidget(salesResultView(*state_.salesResult));
-    } else if (state_.salespersonResult) {
-        resultArea_->addWidget(salespersonResultView(*state_.salespersonResult));
+    const std::optional<SalesReportAnswer>& answer = queries_.report->state().result;
+    if (const auto* sales = answer ? std::get_if<SalesReportResult>(&*answer) : nullptr) {
+        resultArea_->addWidget(salesResultView(*sales));
+    } else if (const auto* salesperson = answer ? std::get_if<SalespersonReportResult>(&*answer) : nullptr) {
+        resultArea_->addWidget(salespersonResultView(*salesperson));
     } else {
         auto* empty = new OperationsEmptyState(reportIcon(Glyph::queryStatsRounded), tr("Report criteria ready"),
                                                tr("Choose dates and optional filters, then run the report."));

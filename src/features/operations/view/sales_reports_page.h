@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/operations/domain/sales_reports.h"
+#include "features/operations/application/report_queries.h"
 #include "till/signed_in_session.h"
 
 #include <QDate>
@@ -22,23 +22,15 @@ class ReportFlowLayout;
 class ReportRunButton;
 class ReportSegments;
 
-enum class SalesReportType { sales, salesperson };
-
-// What the sales reports page shows; replaced whole at every step.
+// The criteria of the next report as the user chose them; replaced whole at every step. The
+// filters and the report themselves, with their failures, belong to the page's two queries.
 struct SalesReportsPageState {
     QDate startDate;
     QDate endDate;
     SalesReportType type = SalesReportType::sales;
     bool filtersRequested = false;
-    bool filtersLoading = false;
-    bool reportRunning = false;
-    std::optional<SalesReportFilters> filters;
     std::set<qint64> selectedCategoryIds;
     std::set<qint64> selectedGroupIds;
-    std::optional<SalesReportResult> salesResult;
-    std::optional<SalespersonReportResult> salespersonResult;
-    std::optional<QString> reportError;
-    std::optional<QString> filterError;
 
     friend bool operator==(const SalesReportsPageState&, const SalesReportsPageState&) = default;
 };
@@ -55,12 +47,14 @@ public:
     // Asks for a day between `first` and `last`, starting at `current`; none when cancelled.
     using DatePicker = std::function<std::optional<QDate>(QWidget* parent, QDate current, QDate first, QDate last)>;
 
-    // The reports port outlives the page.
-    SalesReportsPage(const SignedInSession& session, OnlineSalesReports& reports, Today today = {},
+    // The page holds `queries` and draws their state.
+    SalesReportsPage(const SignedInSession& session, SalesReportsQueries queries, Today today = {},
                      QWidget* parent = nullptr);
     ~SalesReportsPage() override;
 
     const SalesReportsPageState& state() const { return state_; }
+    const SalesReportFiltersQuery& filtersQuery() const { return *queries_.filters; }
+    const SalesReportQuery& reportQuery() const { return *queries_.report; }
     // Replaces the date picker (a dialog with a calendar); tests answer it directly.
     void setDatePicker(DatePicker picker);
 
@@ -81,9 +75,8 @@ private:
     void renderFilters();
     void renderResult();
     void chooseDate(bool start);
-    void clearResults(SalesReportsPageState& state) const;
 
-    OnlineSalesReports& reports_;
+    SalesReportsQueries queries_;
     Today today_;
     DatePicker picker_;
     SalesReportsPageState state_;
@@ -100,7 +93,8 @@ private:
     QVBoxLayout* resultArea_ = nullptr;
     // What the filter and result areas were last drawn from, so that they are redrawn only when it
     // changes.
-    std::optional<SalesReportsPageState> drawn_;
+    std::optional<SalesReportFiltersQuery::State> drawnFilters_;
+    std::optional<SalesReportQuery::State> drawnReport_;
 };
 
 } // namespace valtora

@@ -14,46 +14,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTask>
-
 namespace valtora {
 
 namespace {
 
-// Why the stock could not be shown, as the page tells the cashier.
-enum class StockFailure { offline, notLoaded };
-
+// What the page tells the cashier of each failure.
 QString failureText(StockFailure failure)
 {
-    if (failure == StockFailure::offline)
+    switch (failure) {
+    case StockFailure::offline:
         return StockLookupPage::tr("Stock lookup requires a connection to the server. Connect and try again.");
+    case StockFailure::noValue:
+        return StockLookupPage::tr("Enter a value to search.");
+    case StockFailure::notLoaded:
+        break;
+    }
     return StockLookupPage::tr("Unable to load stock from the server. Please try again.");
-}
-
-struct StockOutcome {
-    std::optional<QList<StockLookupRow>> rows;
-    std::optional<StockFailure> failure;
-};
-
-// The failure the exception being handled stands for; only inside a handler of std::exception.
-StockFailure currentFailure()
-{
-    try {
-        throw;
-    } catch (const StockLookupException& failure) {
-        return failure.failure() == StockLookupFailure::unavailable ? StockFailure::offline : StockFailure::notLoaded;
-    } catch (const std::exception&) {
-        return StockFailure::notLoaded;
-    }
-}
-
-QCoro::Task<StockOutcome> fetchStock(OnlineStockLookup* lookup, StockLookupMode mode, QString value)
-{
-    try {
-        co_return StockOutcome{co_await lookup->search(mode, std::move(value)), {}};
-    } catch (const std::exception&) {
-        co_return StockOutcome{std::nullopt, currentFailure()};
-    }
 }
 
 QString fieldLabel(StockLookupMode mode)
@@ -132,7 +108,8 @@ QList<std::pair<qint64, StockTotals>> branchStockSummary(const QList<StockLookup
     return branches;
 }
 
-StockLookupPage::StockLookupPage(OnlineStockLookup& lookup, QWidget* parent) : QWidget(parent), lookup_(lookup)
+StockLookupPage::StockLookupPage(std::unique_ptr<StockQuery> query, QWidget* parent)
+    : QWidget(parent), query_(std::move(query))
 {
     mode_ = new ReportSegments(tr("Supplier reference"), QStringLiteral("stock_lookup_mode_supplier_reference"),
                                tr("EAN"), QStringLiteral("stock_lookup_mode_ean"));
@@ -152,6 +129,7 @@ StockLookupPage::StockLookupPage(OnlineStockLookup& lookup, QWidget* parent) : Q
            "required."),
         Glyph::warehouseOutlined, QStringLiteral("stock_lookup_error"));
     frame_->resultArea()->setSpacing(12);
+    connect(query_.get(), &StockQuery::stateChanged, this, &StockLookupPage::render);
     PageFocus::install(this, [this] { return field_; });
     render();
 }
@@ -167,40 +145,24 @@ void StockLookupPage::update(StockLookupPageState next)
 
 void StockLookupPage::search()
 {
-    if (state_.loading) return;
+    if (query_->state().loading) return;
     const QString value = field_->text().trimmed();
-    StockLookupPageState next = state_;
     if (value.isEmpty()) {
-        next.error = tr("Enter a value to search.");
-        update(std::move(next));
+        query_->refuse(StockFailure::noValue, LastAnswer::kept);
         return;
     }
-    next.loading = true;
-    next.error.reset();
-    next.rows.reset();
-    next.selectedBranchId.reset();
-    update(std::move(next));
-    QCoro::connect(fetchStock(&lookup_, state_.mode, value), this, [this](StockOutcome outcome) {
-        StockLookupPageState done = state_;
-        done.rows = std::move(outcome.rows);
-        done.selectedBranchId.reset();
-        if (outcome.failure) done.error = failureText(*outcome.failure);
-        done.loading = false;
-        update(std::move(done));
-    });
+    state_.selectedBranchId.reset();
+    query_->ask(StockRequest{state_.mode, value});
 }
 
 void StockLookupPage::chooseMode(StockLookupMode mode)
 {
-    if (state_.loading) {
-        render();
-        return;
+    if (!query_->state().loading) {
+        state_.mode = mode;
+        state_.selectedBranchId.reset();
+        query_->dropResult();
     }
-    StockLookupPageState next = state_;
-    next.mode = mode;
-    next.rows.reset();
-    next.selectedBranchId.reset();
-    update(std::move(next));
+    render(); // the selector shows the state even when nothing changed
 }
 
 void StockLookupPage::selectBranch(std::optional<qint64> branchId)
@@ -212,35 +174,37 @@ void StockLookupPage::selectBranch(std::optional<qint64> branchId)
 
 void StockLookupPage::render()
 {
-    const bool idle = !state_.loading;
+    const StockQuery::State& query = query_->state();
+    const bool idle = !query.loading;
     mode_->setCurrent(state_.mode == StockLookupMode::supplierReference ? 0 : 1);
     mode_->setEnabled(idle);
     fieldLabel_->setText(fieldLabel(state_.mode));
     field_->setPlaceholderText(fieldLabel(state_.mode));
     field_->setEnabled(idle);
     run_->setEnabled(idle);
-    run_->setBusy(state_.loading);
-    if (!drawn_ || drawn_->error != state_.error) frame_->showError(state_.error);
-    if (!drawn_ || drawn_->rows != state_.rows || drawn_->selectedBranchId != state_.selectedBranchId ||
-        drawn_->mode != state_.mode || drawn_->loading != state_.loading) {
+    run_->setBusy(query.loading);
+    if (!drawnQuery_ || drawnQuery_->failure != query.failure)
+        frame_->showError(query.failure ? std::optional(failureText(*query.failure)) : std::nullopt);
+    if (!drawn_ || drawn_ != state_ || drawnQuery_->result != query.result || drawnQuery_->loading != query.loading)
         renderResult();
-    }
     drawn_ = state_;
+    drawnQuery_ = query;
 }
 
 void StockLookupPage::renderResult()
 {
     QVBoxLayout* resultArea = frame_->resultArea();
     clearReportLayout(resultArea);
-    if (state_.loading) return;
-    if (!state_.rows) {
+    const StockQuery::State& query = query_->state();
+    if (query.loading) return;
+    if (!query.result) {
         auto* empty = new OperationsEmptyState(reportIcon(Glyph::warehouseOutlined), tr("Search live stock"),
                                                tr("Search by an exact supplier reference or EAN."));
         empty->setObjectName(QStringLiteral("stock_lookup_ready"));
         resultArea->addWidget(empty);
         return;
     }
-    const QList<StockLookupRow>& rows = *state_.rows;
+    const QList<StockLookupRow>& rows = *query.result;
     if (rows.isEmpty()) {
         auto* empty = new OperationsEmptyState(reportIcon(Glyph::manageSearchRounded), tr("No results found"),
                                                tr("No inventory product matched the exact search value."));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/operations/domain/stock_lookup.h"
+#include "features/operations/application/report_queries.h"
 
 #include <QList>
 #include <QWidget>
@@ -34,12 +34,11 @@ struct StockTotals {
 // The branches of the rows in the order of each branch's first row, with their totals.
 QList<std::pair<qint64, StockTotals>> branchStockSummary(const QList<StockLookupRow>& rows);
 
+// How the page reads the lookup: the mode the next search uses and the branch whose lines are
+// shown. The search itself, its rows and its failure belong to the page's StockQuery.
 struct StockLookupPageState {
     StockLookupMode mode = StockLookupMode::supplierReference;
-    bool loading = false;
-    std::optional<QList<StockLookupRow>> rows;
     std::optional<qint64> selectedBranchId;
-    std::optional<QString> error;
 
     friend bool operator==(const StockLookupPageState&, const StockLookupPageState&) = default;
 };
@@ -52,11 +51,12 @@ class StockLookupPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The lookup port outlives the page.
-    explicit StockLookupPage(OnlineStockLookup& lookup, QWidget* parent = nullptr);
+    // The page holds `query` and draws its state.
+    explicit StockLookupPage(std::unique_ptr<StockQuery> query, QWidget* parent = nullptr);
     ~StockLookupPage() override;
 
     const StockLookupPageState& state() const { return state_; }
+    const StockQuery& query() const { return *query_; }
     void search();
     void chooseMode(StockLookupMode mode);
     void selectBranch(std::optional<qint64> branchId);
@@ -66,14 +66,17 @@ private:
     void render();
     void renderResult();
 
-    OnlineStockLookup& lookup_;
+    std::unique_ptr<StockQuery> query_;
     StockLookupPageState state_;
     ReportSegments* mode_ = nullptr;
     QLabel* fieldLabel_ = nullptr;
     QLineEdit* field_ = nullptr;
     ReportRunButton* run_ = nullptr;
     std::unique_ptr<ReportPageFrame> frame_;
+    // What the page was last drawn from, so that the notice and the result are redrawn only when
+    // they change.
     std::optional<StockLookupPageState> drawn_;
+    std::optional<StockQuery::State> drawnQuery_;
 };
 
 } // namespace valtora

@@ -39,7 +39,7 @@ struct Page {
 
     Page()
     {
-        page = std::make_unique<CustomerSalesReportPage>(report);
+        page = std::make_unique<CustomerSalesReportPage>(makeCustomerSalesQuery(report));
         page->resize(1280, 900);
         page->show();
     }

@@ -54,7 +54,8 @@ struct Page {
     {
         reports.filters = twoOfEach;
         if (script) script(reports);
-        page = std::make_unique<SalesReportsPage>(dashboardAccess(), reports, [] { return today; });
+        page = std::make_unique<SalesReportsPage>(dashboardAccess(), makeSalesReportsQueries(reports),
+                                                  [] { return today; });
         page->resize(1280, 900);
         page->show();
     }
@@ -266,7 +267,7 @@ private slots:
         QTRY_VERIFY(page.chip(QStringLiteral("Men")));
         page.reports.gate.held = true;
         page.run();
-        QVERIFY(page.page->state().reportRunning);
+        QVERIFY(page.page->reportQuery().state().loading);
         for (const char* key :
              {"sales_reports_run", "sales_reports_start", "sales_reports_end", "sales_reports_type_salesperson"})
             QVERIFY2(!page.button(key)->isEnabled(), key);

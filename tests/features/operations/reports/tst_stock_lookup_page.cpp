@@ -64,7 +64,7 @@ struct Page {
     Page()
     {
         lookup.answer = [](StockLookupMode, const QString&) { return threeRows(); };
-        page = std::make_unique<StockLookupPage>(lookup);
+        page = std::make_unique<StockLookupPage>(makeStockQuery(lookup));
         page->resize(1280, 900);
         page->show();
     }

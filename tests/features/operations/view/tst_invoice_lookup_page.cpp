@@ -68,6 +68,12 @@ QStringList cellsOf(const OperationsTable& table, const QString& invoiceNo)
     return cells;
 }
 
+// The state holder the wiring hands the page, over the scripted store.
+std::unique_ptr<InvoiceLookupController> lookupOver(LocalOperationsRepository& store)
+{
+    return std::make_unique<InvoiceLookupController>(store, access().terminal.branchId);
+}
+
 } // namespace
 
 class TestInvoiceLookupPage : public QObject {
@@ -89,7 +95,7 @@ private slots:
     void blankSearchKeepsTheTable()
     {
         store_.matches = 3;
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.show();
         type(page, QStringLiteral(" 6009001 "));
         QCOMPARE(store_.lastCode, QStringLiteral(" 6009001 ")); // the store trims, the screen sends as typed
@@ -104,7 +110,7 @@ private slots:
     void pagesThroughOneHundredAndTwenty()
     {
         store_.matches = 120;
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.show();
         page.findChild<QLineEdit*>(QStringLiteral("invoice_lookup_search"))->setText(QStringLiteral("SR-1"));
         QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("invoice_lookup_submit")), Qt::LeftButton);
@@ -122,7 +128,7 @@ private slots:
 
     void emptyResultHasNoPager()
     {
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.show();
         QVERIFY(page.findChild<QWidget*>(QStringLiteral("invoice_lookup_idle")));
         type(page, QStringLiteral("nothing"));
@@ -133,7 +139,7 @@ private slots:
     void failureKeepsThePreviousResult()
     {
         store_.matches = 4;
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.show();
         type(page, QStringLiteral("6009001"));
         store_.lookupFailure = [] { throw std::runtime_error("disk I/O error"); };
@@ -147,7 +153,7 @@ private slots:
     void tableCells()
     {
         store_.matches = 4;
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.resize(1400, 900);
         page.show();
         type(page, QStringLiteral("6009001"));
@@ -169,7 +175,7 @@ private slots:
         store_.details.header.totalAt = 115;
         store_.details.lines.append(
             InvoiceDetailsLine{std::nullopt, std::nullopt, QStringLiteral("Belt"), std::nullopt, 1, 115, 0, 115});
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.show();
         type(page, QStringLiteral("6009001"));
         page.openInvoice(QStringLiteral("INV0000"));
@@ -209,7 +215,7 @@ private slots:
         QFETCH(QString, language);
         installAppLocalization(QLocale(language));
         store_.matches = 3;
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.resize(680, 420);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -222,17 +228,17 @@ private slots:
             auto* widget = page.findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
             const int right = widget->mapTo(&page, QPoint(widget->width(), 0)).x();
-            QVERIFY2(right <= page.width(), qPrintable(QStringLiteral("%1 ends at %2 of %3")
-                                                           .arg(QString::fromLatin1(name))
-                                                           .arg(right)
-                                                           .arg(page.width())));
+            QVERIFY2(
+                right <= page.width(),
+                qPrintable(
+                    QStringLiteral("%1 ends at %2 of %3").arg(QString::fromLatin1(name)).arg(right).arg(page.width())));
         }
     }
 
     void speaksSpanish()
     {
         installAppLocalization(QLocale(QStringLiteral("es")));
-        InvoiceLookupPage page(access(), store_);
+        InvoiceLookupPage page(access(), lookupOver(store_));
         page.show();
         type(page, QStringLiteral(" "));
         QCOMPARE(notice(page, "invoice_lookup_error"), QStringLiteral("Ingrese un valor para buscar."));

@@ -77,7 +77,7 @@ private slots:
 
     void blankFieldsAskNothing()
     {
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         page.show();
         const Controls c = controlsOf(page);
         fill(c, QStringLiteral("E200ABC"), QStringLiteral("  "));
@@ -90,7 +90,7 @@ private slots:
     // nor capitalises the code.
     void theCodeIsHiddenAndKeptFromTheInputMethod()
     {
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         const Controls c = controlsOf(page);
         QCOMPARE(c.code->echoMode(), QLineEdit::Password);
         for (const Qt::InputMethodHint hint :
@@ -100,7 +100,7 @@ private slots:
 
     void disableAddsTheEntryAndKeepsTheCode()
     {
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         page.show();
         const Controls c = controlsOf(page);
         QVERIFY(!c.reason->isVisibleTo(&page));
@@ -129,14 +129,14 @@ private slots:
         QVERIFY(!c.reason->isVisibleTo(&page));
 
         // A page opened again starts empty.
-        RfidRehabPage reopened(access(), store_);
+        RfidRehabPage reopened(std::make_unique<RfidRehabController>(store_, access()));
         QVERIFY(controlsOf(reopened).code->text().isEmpty());
         QVERIFY(reopened.state().history.isEmpty());
     }
 
     void historyKeepsSeventyFive()
     {
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         page.show();
         const Controls c = controlsOf(page);
         for (int i = 1; i <= 76; ++i) {
@@ -165,7 +165,7 @@ private slots:
                                                 co_return RfidMutationResult(erp);
                                             });
         };
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         page.show();
         const Controls c = controlsOf(page);
         fill(c, QStringLiteral("E200ERP"), QStringLiteral("4455"));
@@ -225,7 +225,7 @@ private slots:
         QFETCH(Failure, failure);
         QFETCH(QString, text);
         store_.mutationFailure = failure;
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         page.show();
         const Controls c = controlsOf(page);
         fill(c, QStringLiteral("E200ABC"), QStringLiteral("4455"));
@@ -240,7 +240,7 @@ private slots:
     {
         installAppLocalization(QLocale(QStringLiteral("es")));
         store_.mutationFailure = [] { throw OnlineRfidRehabException(OnlineRfidRehabFailure::rejected); };
-        RfidRehabPage page(access(), store_);
+        RfidRehabPage page(std::make_unique<RfidRehabController>(store_, access()));
         page.show();
         const Controls c = controlsOf(page);
         fill(c, QStringLiteral("E200ABC"), QStringLiteral("4455"));
