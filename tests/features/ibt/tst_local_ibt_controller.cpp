@@ -6,6 +6,7 @@
 #include "features/ibt/application/local_ibt_controller.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "support/await.h"
+#include "support/held_answer_gate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
@@ -39,13 +40,7 @@ IbtRecord transfer(qint64 id, const char* number)
     return record;
 }
 
-// Opened by a test to let a held answer through.
-class Gate : public QObject {
-    Q_OBJECT
-
-signals:
-    void opened();
-};
+using Gate = test::HeldAnswerGate;
 
 // The transfer port as a few lists; each operation fails with `failures[name]` when one is set. A
 // member is answered as a copy: QCoro moves from an lvalue given to co_return.

@@ -4,6 +4,7 @@
 
 #include "features/reprints/application/reprints_controller.h"
 #include "support/await.h"
+#include "support/held_answer_gate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtTest>
@@ -23,16 +24,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// Opened by a test to let a held answer through.
-class Gate : public QObject {
-    Q_OBJECT
-
-public:
-    void open() { emit opened(); }
-
-signals:
-    void opened();
-};
+using Gate = test::HeldAnswerGate;
 
 // The source: a fixed list and one job per reprint, or the failure it is told to raise. Answers
 // are copies: QCoro moves from an lvalue given to co_return.

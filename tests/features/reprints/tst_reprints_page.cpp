@@ -11,6 +11,7 @@
 #include "features/reprints/domain/routed_reprints_gateway.h"
 #include "features/reprints/view/reprints_page.h"
 #include "l10n/app_translations.h"
+#include "support/held_answer_gate.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/operations_notice.h"
@@ -41,15 +42,7 @@ const QDateTime now(QDate(2027, 3, 3), QTime(12, 0), Qt::LocalTime);
 
 // Holds a scripted answer back until the test opens it. (Its own signal: QTimer::timeout carries a
 // private argument that an awaited signal must not hand on.)
-class AnswerGate final : public QObject {
-    Q_OBJECT
-
-public:
-    void open() { emit opened(); }
-
-signals:
-    void opened();
-};
+using AnswerGate = test::HeldAnswerGate;
 
 // The local source: a week of invoices, and every reprint answered with one job or a failure.
 class ScriptedLocal final : public ReprintsGateway {

@@ -9,6 +9,7 @@
 #include "../sync_store_fixture.h"
 #include "features/sync/application/sync_engine.h"
 #include "support/await.h"
+#include "support/held_answer_gate.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,16 +22,7 @@
 
 namespace valtora::test {
 
-// Holds whatever awaits it until open() is called.
-class Gate : public QObject {
-    Q_OBJECT
-
-public:
-    void open() { emit opened(); }
-
-signals:
-    void opened();
-};
+using Gate = test::HeldAnswerGate;
 
 // An action for afterSynchronized: notes "<name> started", waits for the gate, notes "<name>
 // ended" and answers the value.

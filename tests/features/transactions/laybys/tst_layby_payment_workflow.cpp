@@ -8,6 +8,7 @@
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "support/erp_sim_connection.h"
+#include "support/held_answer_gate.h"
 
 #include <QLoggingCategory>
 #include <QtTest>
@@ -29,16 +30,7 @@ public:
 
 } // namespace
 
-// Holds whatever awaits it until open() is called.
-class Gate : public QObject {
-    Q_OBJECT
-
-public:
-    void open() { emit opened(); }
-
-signals:
-    void opened();
-};
+using Gate = test::HeldAnswerGate;
 
 class TestLaybyPaymentWorkflow : public QObject {
     Q_OBJECT
