@@ -8,6 +8,7 @@
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
 #include "till/pos_functions.h"
 
@@ -29,8 +30,6 @@ DebtorPaymentsMessage message(Kind kind, QString erpResponse = {})
 
 // A release the supervisor's code does not grant.
 struct ReleaseRefused {};
-// The card terminal did not give an approved card charge back.
-struct ChargeRefundRefused {};
 
 // Pay types that settle exactly one invoice: offered only when one invoice is ticked.
 bool settlesOneInvoice(const LocalPayType& payType)
@@ -629,25 +628,15 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         // refund was approved is never refunded again.
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
-            const std::optional<QString> host =
-                state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-            if (!host || host->trimmed().isEmpty()) throw ChargeRefundRefused();
-            CardPaymentEvidence answer;
-            try {
-                answer = co_await parts_.cardTerminal.refund(evidence.amount, *host, parts_.transactionIdGenerator());
-            } catch (...) {
-                throw ChargeRefundRefused();
-            }
+            const CardPaymentEvidence answer = co_await refundHeldCharge(
+                parts_.cardTerminal, state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
+                evidence, parts_.transactionIdGenerator);
             if (!self) co_return false;
-            if (!answer.approved()) throw ChargeRefundRefused();
             qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
                                      << "of an unrecorded debtor payment was refunded as" << answer.transactionId;
             state_.heldEvidence.removeFirst();
             publish();
-            if (std::none_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
-                             [&evidence](const PendingCardEvidence& other) {
-                                 return other.commandUuid == evidence.commandUuid;
-                             }))
+            if (lastChargeOfCommand(state_.heldEvidence, evidence.commandUuid))
                 co_await parts_.evidenceStore.release(evidence.commandUuid);
             if (!self) co_return false;
         }
@@ -663,7 +652,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
     } catch (const ReleaseRefused&) {
         if (!self) co_return false;
         state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const ChargeRefundRefused&) {
+    } catch (const HeldChargeRefundRefused&) {
         if (!self) co_return false;
         state_.failure = message(Kind::chargeRefundRefused);
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "features/sales/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/layby_refund_slip.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
@@ -40,8 +41,6 @@ void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
 
 // A release the supervisor's code does not grant.
 struct LaybyReleaseRefused {};
-// The card terminal did not give an approved card charge back.
-struct ChargeRefundRefused {};
 
 // The refusal when the screen went away while its tender dialog was open.
 QCoro::Task<std::optional<LaybyPageMessage>> refusedWithoutPage()
@@ -590,27 +589,16 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
             if (evidence.kind == PendingCardCommandKind::laybyInstalment) {
-                const std::optional<QString> host =
-                    state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-                if (!host || host->trimmed().isEmpty()) throw ChargeRefundRefused();
-                CardPaymentEvidence answer;
-                try {
-                    answer =
-                        co_await parts_.cardTerminal.refund(evidence.amount, *host, parts_.transactionIdGenerator());
-                } catch (...) {
-                    throw ChargeRefundRefused();
-                }
+                const CardPaymentEvidence answer = co_await refundHeldCharge(
+                    parts_.cardTerminal, state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
+                    evidence, parts_.transactionIdGenerator);
                 if (!self) co_return false;
-                if (answer.isoResponseCode != QLatin1String("00")) throw ChargeRefundRefused();
                 qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
                                          << "of an unrecorded lay-by payment was refunded as" << answer.transactionId;
             }
             state_.heldEvidence.removeFirst();
             publish();
-            if (std::none_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
-                             [&evidence](const PendingCardEvidence& other) {
-                                 return other.commandUuid == evidence.commandUuid;
-                             }))
+            if (lastChargeOfCommand(state_.heldEvidence, evidence.commandUuid))
                 co_await parts_.evidenceStore.release(evidence.commandUuid);
             if (!self) co_return false;
             qCInfo(logging::returns) << "A supervisor released the lay-by card approval"
@@ -628,7 +616,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
     } catch (const LaybyReleaseRefused&) {
         if (!self) co_return false;
         state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const ChargeRefundRefused&) {
+    } catch (const HeldChargeRefundRefused&) {
         if (!self) co_return false;
         state_.failure = message(Kind::chargeRefundRefused);
     } catch (...) {
