@@ -7,6 +7,7 @@
 // Offscreen; the fixture is built once and kept while the schema asset's fingerprint stays the same.
 
 #include "bench_sales_catalogue.h"
+#include "bench_scan_keys.h"
 #include "bench_support.h"
 
 #include "core/database/operational/operational_database.h"
@@ -24,14 +25,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +43,7 @@ using namespace valtora;
 using valtora::bench::benchFolder;
 using valtora::bench::eanOf;
 using valtora::bench::removeDatabase;
+using valtora::bench::scanToLinePainted;
 
 namespace {
 
@@ -172,30 +172,7 @@ struct Setup {
     {
         const int lines = static_cast<int>(controller->state().lines.size());
         const QString code = QString::fromStdString(eanOf(1 + (next++ * 7919) % productCount));
-        // Through the window, as a keyboard-wedge scanner types: each key reaches whatever has the focus.
-        QWindow* target = window->windowHandle();
-        QElapsedTimer timer;
-        timer.start();
-        for (const QChar character : code)
-            QTest::keyClick(target, character.toLatin1());
-        QTest::keyClick(target, Qt::Key_Return);
-        const QString line = QStringLiteral("sales_cart_line_") + QString::number(lines);
-        // The cart is rebuilt on each change; the replaced lines wait hidden for their deletion.
-        const auto visibleLine = [this, &line]() -> QWidget* {
-            for (QWidget* widget : window->findChildren<QWidget*>(line))
-                if (widget->isVisible()) return widget;
-            return nullptr;
-        };
-        QWidget* shown = nullptr;
-        while (!(shown = visibleLine())) {
-            if (timer.elapsed() > 10000) throw std::runtime_error("the scanned line did not appear");
-            QCoreApplication::processEvents();
-        }
-        shown->repaint();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        // Outside a running event loop, deleted widgets wait for this.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ms;
+        return scanToLinePainted(*window, lines, code);
     }
 };
 

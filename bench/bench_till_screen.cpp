@@ -1,11 +1,11 @@
 #include "bench_till_screen.h"
 
+#include "bench_scan_keys.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <stdexcept>
 
@@ -85,28 +85,7 @@ TillScreen::~TillScreen()
 double TillScreen::scan(const QString& code)
 {
     const int lines = static_cast<int>(controller_->state().lines.size());
-    QWindow* target = window_->windowHandle();
-    QElapsedTimer timer;
-    timer.start();
-    for (const QChar character : code)
-        QTest::keyClick(target, character.toLatin1());
-    QTest::keyClick(target, Qt::Key_Return);
-    const QString line = QStringLiteral("sales_cart_line_") + QString::number(lines);
-    // The cart is rebuilt on each change; the replaced lines wait hidden for their deletion.
-    const auto visibleLine = [this, &line]() -> QWidget* {
-        for (QWidget* widget : window_->findChildren<QWidget*>(line))
-            if (widget->isVisible()) return widget;
-        return nullptr;
-    };
-    QWidget* shown = nullptr;
-    while (!(shown = visibleLine())) {
-        if (timer.elapsed() > 10000) throw std::runtime_error("the scanned line did not appear");
-        QCoreApplication::processEvents();
-    }
-    shown->repaint();
-    const double ms = timer.nsecsElapsed() / 1e6;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ms;
+    return scanToLinePainted(*window_, lines, code);
 }
 
 } // namespace valtora::bench
