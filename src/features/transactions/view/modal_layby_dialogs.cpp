@@ -1,7 +1,7 @@
 #include "features/transactions/view/layby_dialogs.h"
 
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "features/transactions/view/layby_payments_page.h"
+#include "features/transactions/view/refund_tender_dialog.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
 #include "ui/dialogs/sale_dialog.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
@@ -100,25 +100,7 @@ public:
     QCoro::Task<std::optional<RefundCaptureAnswer>> captureCardRefund(QWidget* parent,
                                                                       RefundCaptureRequest request) override
     {
-        QList<PaymentMethodOption> methods;
-        for (const LocalPayType& payType : request.payTypes) {
-            PaymentMethodOption option = PaymentMethodOption::from(payType);
-            option.isCard = true;
-            option.isCash = false;
-            option.isCreditNote = false;
-            methods.append(option);
-        }
-        QPointer<PaymentCaptureDialog> dialog =
-            new PaymentCaptureDialog(methods, request.due, request.terminalAvailable, false, false, {}, parent);
-        co_await showSaleDialog(dialog.data());
-        std::optional<RefundCaptureAnswer> answer;
-        if (dialog && dialog->input()) {
-            const PaymentCaptureInput& input = *dialog->input();
-            answer = RefundCaptureAnswer{input.method.payTypeId, input.amount, input.reference, std::nullopt};
-            if (input.captureMode) answer->captureMode = toCardCaptureMode(*input.captureMode);
-        }
-        if (dialog) dialog->deleteLater();
-        co_return answer;
+        return captureRefundTender(parent, std::move(request), RefundTenderMethods::asCard);
     }
 
     QCoro::Task<std::optional<QString>> releaseHeld(QWidget* parent, QList<PendingCardEvidence> held) override

@@ -1,8 +1,8 @@
 #include "features/transactions/view/modal_return_dialogs.h"
 
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "ui/dialogs/sale_dialog.h"
+#include "features/transactions/view/refund_tender_dialog.h"
 #include "features/transactions/view/returns_page.h"
+#include "ui/dialogs/sale_dialog.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QCoreApplication>
@@ -17,23 +17,7 @@ public:
     QCoro::Task<std::optional<RefundCaptureAnswer>> captureRefund(QWidget* parent,
                                                                   RefundCaptureRequest request) override
     {
-        QList<PaymentMethodOption> methods;
-        for (const LocalPayType& payType : request.payTypes) {
-            PaymentMethodOption option = PaymentMethodOption::from(payType);
-            option.isCreditNote = false;
-            methods.append(option);
-        }
-        QPointer<PaymentCaptureDialog> dialog =
-            new PaymentCaptureDialog(methods, request.due, request.terminalAvailable, false, false, {}, parent);
-        co_await showSaleDialog(dialog.data());
-        std::optional<RefundCaptureAnswer> answer;
-        if (dialog && dialog->input()) {
-            const PaymentCaptureInput& input = *dialog->input();
-            answer = RefundCaptureAnswer{input.method.payTypeId, input.amount, input.reference, std::nullopt};
-            if (input.captureMode) answer->captureMode = toCardCaptureMode(*input.captureMode);
-        }
-        if (dialog) dialog->deleteLater();
-        co_return answer;
+        return captureRefundTender(parent, std::move(request), RefundTenderMethods::asPayTypes);
     }
 
     QCoro::Task<std::optional<QString>> releaseHeldRefund(QWidget* parent, PendingCardEvidence held) override
