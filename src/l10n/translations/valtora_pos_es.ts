@@ -4882,5 +4882,13 @@ Transacción: %4</translation>
         <source>Release</source>
         <translation>Liberar</translation>
     </message>
+    <message>
+        <source>This terminal is missing required sales or currency configuration.</source>
+        <translation>Falta configuración de ventas o moneda en este terminal.</translation>
+    </message>
+    <message>
+        <source>ERP gave the payment no number: it is kept as %1.</source>
+        <translation>ERP no dio número al pago: se conserva como %1.</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "support/decimal.h"
 #include "support/erp_sim_connection.h"
 
+#include <QCoro/QCoroSignal>
 #include <QJsonObject>
 
 namespace valtora::test {
@@ -19,6 +20,7 @@ const QString DebtorPaymentFlow::transactionUuid = QStringLiteral("6f1d2b3c-4a5e
 QCoro::Task<ExternalSyncState> ScriptedStatus::currentState()
 {
     ++asked;
+    if (gate) co_await qCoro(gate, &HeldAnswerGate::opened);
     co_return state;
 }
 

@@ -26,6 +26,7 @@ class ScriptedStatus final : public ExternalSyncStatusPort {
 public:
     ExternalSyncState state = ExternalSyncState::online;
     int asked = 0;
+    HeldAnswerGate* gate = nullptr; // when set, each answer waits for it to open
     QCoro::Task<ExternalSyncState> currentState() override;
 };
 

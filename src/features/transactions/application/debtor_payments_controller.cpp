@@ -25,7 +25,7 @@ using Kind = DebtorPaymentsMessage::Kind;
 
 DebtorPaymentsMessage message(Kind kind, QString erpResponse = {})
 {
-    return DebtorPaymentsMessage{kind, std::move(erpResponse)};
+    return DebtorPaymentsMessage{kind, std::move(erpResponse), {}};
 }
 
 // A release the supervisor's code does not grant.
@@ -94,6 +94,13 @@ DebtorPaymentsMessage debtorLocalUpdateMessage(const std::optional<DebtorPayment
     return message(!outcome || !outcome->localSaved ? Kind::notSavedLocally : Kind::notRefreshed);
 }
 
+DebtorPaymentsMessage debtorOutcomeNotice(const DebtorPaymentOutcome& outcome)
+{
+    DebtorPaymentsMessage notice = outcome.isComplete() ? message(Kind::allocated) : debtorLocalUpdateMessage(outcome);
+    if (outcome.warning) notice.keptAs = outcome.receipt.number();
+    return notice;
+}
+
 QString debtorContactName(const LocalCustomer& customer)
 {
     if (customer.company.trimmed().isEmpty()) return {};
@@ -142,8 +149,19 @@ void DebtorPaymentsController::fail(const DebtorPaymentFailure& failure)
 QCoro::Task<> DebtorPaymentsController::start()
 {
     QPointer<DebtorPaymentsController> self(this);
-    co_await reloadConfiguration();
-    if (!self) co_return;
+    // Each part is read on its own, so that what did load is kept: the synchronisation status and
+    // the held card approvals matter on a terminal whose configuration is missing too.
+    std::optional<DebtorPaymentFailure> failure;
+    try {
+        MoneyPageConfiguration loaded = co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
+                                                                            MoneyPagePayTypes::debtorPayment);
+        if (!self) co_return;
+        state_.configuration = std::move(loaded.configuration);
+        state_.payTypes = std::move(loaded.payTypes);
+    } catch (...) {
+        if (!self) co_return;
+        failure = caughtDebtorPaymentFailure(Kind::configurationMissing, false);
+    }
     co_await loadHeldEvidence(QString());
     if (!self) co_return;
     // Read into a local: the page may have gone while the state was asked for.
@@ -153,8 +171,25 @@ QCoro::Task<> DebtorPaymentsController::start()
     } catch (...) {
     }
     if (!self) co_return;
+    std::optional<DebtorPaymentCurrency> currency;
+    if (online == ExternalSyncState::online) {
+        try {
+            currency = co_await parts_.workflow.loadDefaultCurrency();
+        } catch (...) {
+            if (!self) co_return;
+            if (!failure) failure = caughtDebtorPaymentFailure(Kind::configurationMissing, false);
+        }
+        if (!self) co_return;
+    }
     state_.onlineState = online;
-    state_.busy = false;
+    if (currency) {
+        state_.rateText = QString::fromStdString(currency->exchangeRate.toString());
+        state_.currency = std::move(currency);
+    }
+    if (failure)
+        fail(*failure);
+    else if (online != ExternalSyncState::online)
+        state_.failure = message(Kind::requiresOnline);
     publish();
     // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
     if (state_.recovered()) reportRecoveryPending();
@@ -169,6 +204,13 @@ QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
         if (!self) co_return;
         state_.configuration = std::move(loaded.configuration);
         state_.payTypes = std::move(loaded.payTypes);
+        // A synchronisation brought what the start missed: its text no longer holds.
+        if (state_.failure && state_.failure->kind == Kind::configurationMissing) {
+            if (state_.online())
+                state_.failure.reset();
+            else
+                state_.failure = message(Kind::requiresOnline);
+        }
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the debtor payment configuration failed.";
@@ -239,6 +281,8 @@ QCoro::Task<> DebtorPaymentsController::search()
         state_.selection.clear();
         state_.history.clear();
         state_.onlineState = ExternalSyncState::online;
+        // The ERP answered: the page is no longer disabled for want of synchronisation.
+        if (state_.failure && state_.failure->kind == Kind::requiresOnline) state_.failure.reset();
     } catch (...) {
         if (!self) co_return;
         fail(caughtDebtorPaymentFailure(Kind::loadFailed, state_.submissionAttempted));
@@ -468,7 +512,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         state_.authorisationCode.clear();
         state_.heldEvidence.clear();
         state_.onlineState = ExternalSyncState::online;
-        state_.notice = outcome->isComplete() ? message(Kind::allocated) : debtorLocalUpdateMessage(outcome);
+        state_.notice = debtorOutcomeNotice(*outcome);
         publish();
         // The ERP holds the payment now: its card charges are no longer waiting for a record.
         co_await forgetEvidence(command.transactionUuid);
@@ -497,7 +541,7 @@ QCoro::Task<> DebtorPaymentsController::retryLocalUpdates()
         if (!self) co_return;
         state_.outcome = outcome;
         state_.failure.reset();
-        state_.notice = outcome.isComplete() ? message(Kind::allocated) : debtorLocalUpdateMessage(outcome);
+        state_.notice = debtorOutcomeNotice(outcome);
         publish();
         co_await refreshDebtor();
         if (!self) co_return;

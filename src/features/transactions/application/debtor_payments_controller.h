@@ -41,6 +41,7 @@ struct DebtorPaymentsMessage {
         invalidRate,
         noPayTypes,
         loadFailed,
+        configurationMissing, // the sales configuration, pay types or default currency could not be loaded
         authorisationFailed,
         captureFailed,
         submissionFailed,
@@ -68,6 +69,9 @@ struct DebtorPaymentsMessage {
     };
     Kind kind = Kind::captureFailed;
     QString erpResponse;
+    // The number the terminal keeps a payment under when the ERP's receipt came without one ("DP-…"):
+    // named on a line of its own, so that the cashier can find the payment again.
+    QString keptAs;
 
     friend bool operator==(const DebtorPaymentsMessage&, const DebtorPaymentsMessage&) = default;
 };
@@ -90,6 +94,10 @@ DebtorPaymentFailure caughtDebtorPaymentFailure(DebtorPaymentsMessage::Kind fall
 // (or no outcome at all), else the balances not refreshed.
 DebtorPaymentsMessage debtorLocalUpdateMessage(const std::optional<DebtorPaymentOutcome>& outcome);
 
+// The notice of an accepted post: allocated when complete, else the local-update message; a receipt
+// the ERP gave no number names the number the terminal keeps it under.
+DebtorPaymentsMessage debtorOutcomeNotice(const DebtorPaymentOutcome& outcome);
+
 // A customer's contact: empty without a company, else first name and surname, the empty ones left out.
 QString debtorContactName(const LocalCustomer& customer);
 
@@ -106,7 +114,7 @@ struct DebtorPaymentsPageState {
     QList<LocalPayType> payTypes;
     std::optional<TerminalSalesConfiguration> configuration;
     ExternalSyncState onlineState = ExternalSyncState::notConfigured;
-    bool busy = true; // until the start-up step ends
+    bool busy = false;
     std::optional<DebtorPaymentsMessage> notice;
     std::optional<DebtorPaymentsMessage> failure;
     std::optional<DebtorPaymentCommand> lastPostedCommand;

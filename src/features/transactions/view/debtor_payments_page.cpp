@@ -96,6 +96,9 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
     case Kind::loadFailed:
         text = tr("Could not load debtor payment information from ERP. Try refreshing.");
         break;
+    case Kind::configurationMissing:
+        text = tr("This terminal is missing required sales or currency configuration.");
+        break;
     case Kind::authorisationFailed:
         text = tr("Payment authorisation failed. Use a code permitted to authorise debtor payments (function 39).");
         break;
@@ -174,6 +177,8 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
         text = tr("The unrecorded payment was released. Card charges it held were refunded on the card terminal.");
         break;
     }
+    if (!message.keptAs.isEmpty())
+        text += QLatin1Char('\n') + tr("ERP gave the payment no number: it is kept as %1.").arg(message.keptAs);
     const QString said = message.erpResponse.trimmed();
     if (!said.isEmpty()) text += QLatin1Char('\n') + tr("ERP response: ") + said;
     return text;

@@ -42,7 +42,7 @@ DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
     return DebtorPaymentsControllerParts{
         .workflow = *flow.workflow,
         .salesRepository = *repository,
-        .syncStatus = flow.status,
+        .syncStatus = screenStatus ? *screenStatus : flow.status,
         .cardTerminal = *terminal,
         .printer = printer,
         .evidenceStore = evidence,

@@ -42,6 +42,8 @@ struct ScriptedTender {
 // The sales repository in memory: the card terminal at 127.0.0.1, cash, card, "WAR" and "pch", and the
 // supervisor code "4826". (Made apart from the flow: the two fixtures cannot share a file.)
 std::unique_ptr<LocalSalesRepository> makeDebtorPaymentsRepository();
+// The configuration that repository answers; none fails its load.
+std::optional<TerminalSalesConfiguration>& configurationOf(LocalSalesRepository& repository);
 
 class DebtorPaymentsBench {
 public:
@@ -53,6 +55,8 @@ public:
     std::unique_ptr<KavoCardPaymentTerminal> terminal;
     RecordingCardEvidenceStore evidence;
     RecordingReprintPrinter printer;
+    // The screen's own synchronisation status, when set; else the workflow's.
+    ScriptedStatus* screenStatus = nullptr;
 
     // The next answers of the tender dialog; none (or an empty queue) cancels it.
     std::deque<std::optional<QList<ScriptedTender>>> tenders;

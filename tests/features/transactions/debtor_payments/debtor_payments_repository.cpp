@@ -8,6 +8,12 @@
 namespace valtora::test {
 
 std::unique_ptr<LocalSalesRepository> makeDebtorPaymentsRepository();
+std::optional<TerminalSalesConfiguration>& configurationOf(LocalSalesRepository& repository);
+
+std::optional<TerminalSalesConfiguration>& configurationOf(LocalSalesRepository& repository)
+{
+    return static_cast<FakeSalesRepository&>(repository).configuration;
+}
 
 std::unique_ptr<LocalSalesRepository> makeDebtorPaymentsRepository()
 {

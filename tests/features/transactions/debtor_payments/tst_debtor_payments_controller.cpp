@@ -180,7 +180,7 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(QString, erpResponse);
         QCOMPARE(debtorPaymentFailureMessage(error(), Kind::captureFailed, submitted),
-                 (DebtorPaymentsMessage{kind, erpResponse}));
+                 (DebtorPaymentsMessage{kind, erpResponse, {}}));
     }
 
     void payTypesOfferedByInvoicesTicked_data()
@@ -285,7 +285,7 @@ private slots:
         await(controller().post(ReprintLabels{}));
         QVERIFY2(!state().failure, "the post failed");
         QVERIFY(state().outcomeComplete());
-        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}}));
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}, {}}));
         QVERIFY(!state().pendingCommand);
         QVERIFY(state().authorisationCode.isEmpty());
         QVERIFY2(bench_->evidence.kept.isEmpty(), "the recorded payment's card approval is still pending");
@@ -321,7 +321,7 @@ private slots:
 
         await(controller().post(ReprintLabels{}));
         QCOMPARE(state().failure,
-                 (DebtorPaymentsMessage{Kind::erpRejected, QStringLiteral("Invoice balance changed.")}));
+                 (DebtorPaymentsMessage{Kind::erpRejected, QStringLiteral("Invoice balance changed."), {}}));
         QVERIFY(state().pendingCommand);
         QVERIFY(state().retriesSubmission());
         QVERIFY(state().mayPost());
@@ -372,14 +372,14 @@ private slots:
         bench_->flow.store->failures = 1;
         await(controller().post(ReprintLabels{}));
         QVERIFY(state().outcomeUnfinished());
-        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::notSavedLocally, {}}));
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::notSavedLocally, {}, {}}));
         QVERIFY(!state().mayPost());
         QVERIFY(!state().mayCapture());
         QCOMPARE(reported_.last(), true);
 
         await(controller().retryLocalUpdates());
         QVERIFY(state().outcomeComplete());
-        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}}));
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}, {}}));
         QCOMPARE(payRequests(), 1);
         QCOMPARE(bench_->flow.localPayments().size(), 1);
         QCOMPARE(reported_.last(), false);
@@ -390,7 +390,7 @@ private slots:
         captureSale(cashOf("115"));
         bench_->printer.fails = true;
         await(controller().post(ReprintLabels{}));
-        QCOMPARE(state().failure, (DebtorPaymentsMessage{Kind::printFailed, {}}));
+        QCOMPARE(state().failure, (DebtorPaymentsMessage{Kind::printFailed, {}, {}}));
         QVERIFY(state().outcomeComplete());
         QVERIFY(state().mayReprint());
         QCOMPARE(reported_.last(), false);

@@ -5,12 +5,14 @@
 
 #include "debtor_payments_bench.h"
 
+#include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "features/dashboard/signed_in_state.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "l10n/app_translations.h"
 #include "support/await.h"
+#include "support/held_answer_gate.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_metric.h"
@@ -62,6 +64,11 @@ private:
     DebtorPaymentsBench& bench_;
 };
 
+QString disabledText()
+{
+    return QStringLiteral("Debtor payments are disabled until external synchronisation is online.");
+}
+
 template <typename T = QWidget> T* find(const QWidget& page, const QString& name)
 {
     T* found = page.findChild<T*>(name);
@@ -83,12 +90,15 @@ class TestDebtorPaymentsPage : public QObject {
     DebtorPaymentsPage& page() { return *page_; }
     const DebtorPaymentsPageState& state() { return page_->controller().state(); }
 
-    void showPage()
+    // Shows the page; unless told not to, waits for its start to end (the synchronisation status
+    // known).
+    void showPage(bool waitForStart = true)
     {
         page_ = std::make_unique<DebtorPaymentsPage>(bench_->parts(), *dialogs_,
                                                      [this](bool pending) { reported_.append(pending); });
         page_->resize(1280, 800);
         page_->show();
+        if (waitForStart) QTRY_VERIFY_WITH_TIMEOUT(state().onlineState != ExternalSyncState::notConfigured, 20000);
         waitIdle();
     }
 
@@ -250,6 +260,118 @@ private slots:
         QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_release"))->isVisible());
         QVERIFY(find<QWidget>(page(), QStringLiteral("debtor_capture"))->isVisible());
         QCOMPARE(reported_.last(), false);
+    }
+
+    // The page starts as the terminal is: the default currency's rate in place, or why payments
+    // cannot be taken (offline, or a configuration the terminal lacks) in the active language.
+    void theStartTellsWhatThePageCanDo_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("failure");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+        const QString disabled = disabledText();
+        const QString missing = QStringLiteral("This terminal is missing required sales or currency configuration.");
+        QTest::newRow("online") << english << false << true << QString();
+        QTest::newRow("offline") << english << true << true << disabled;
+        QTest::newRow("offline, Spanish")
+            << spanish << true << true
+            << QStringLiteral("Los pagos de deudores están deshabilitados sin sincronización en línea.");
+        QTest::newRow("no configuration") << english << false << false << missing;
+        QTest::newRow("no configuration, Spanish")
+            << spanish << false << false << QStringLiteral("Falta configuración de ventas o moneda en este terminal.");
+        QTest::newRow("no configuration, offline") << english << true << false << missing; // English only
+    }
+
+    void theStartTellsWhatThePageCanDo()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, offline);
+        QFETCH(bool, configured);
+        QFETCH(QString, failure);
+        installAppLocalization(locale);
+        bench_->flow.f.wire.erp.debtorPayments().setDefaultCurrency(4, QStringLiteral("USD"), 18.25);
+        if (offline) bench_->flow.status.state = ExternalSyncState::offline;
+        std::optional<TerminalSalesConfiguration>& answered = configurationOf(*bench_->repository);
+        const std::optional<TerminalSalesConfiguration> configuration = answered;
+        if (!configured) answered.reset();
+        showPage();
+        QCOMPARE(notice(QStringLiteral("debtor_failure")), failure);
+        const bool withCurrency = !offline;
+        QCOMPARE(state().currency.has_value(), withCurrency);
+        QCOMPARE(find<QLineEdit>(page(), QStringLiteral("debtor_rate_field"))->text(),
+                 withCurrency ? QStringLiteral("18.25") : QString());
+        if (withCurrency) QCOMPARE(caption(QStringLiteral("debtor_currency")), QStringLiteral("USD"));
+        if (!configured) {
+            // Synchronisation brings the configuration: shown again, the page takes it and the
+            // text goes (what still holds, offline, stays told).
+            answered = configuration;
+            page().hide();
+            page().show();
+            QTRY_VERIFY_WITH_TIMEOUT(state().configuration.has_value(), 20000);
+            QCOMPARE(notice(QStringLiteral("debtor_failure")), offline ? disabledText() : QString());
+        }
+        if (offline) {
+            // The ERP answers a search again: the page no longer says it is disabled.
+            bench_->flow.status.state = ExternalSyncState::online;
+            type(QStringLiteral("debtor_search_field"), QStringLiteral("Nkosi"));
+            click(QStringLiteral("debtor_search"));
+            QCOMPARE(state().results.size(), 1);
+            QCOMPARE(notice(QStringLiteral("debtor_failure")), QString());
+        }
+    }
+
+    // Nothing holds the cashier while the start waits for the synchronisation status.
+    void theSearchIsOpenWhileTheStartWaits()
+    {
+        HeldAnswerGate held;
+        ScriptedStatus status;
+        status.gate = &held;
+        bench_->screenStatus = &status;
+        showPage(false);
+        QCOMPARE(state().onlineState, ExternalSyncState::notConfigured);
+        QVERIFY(available(QStringLiteral("debtor_search")));
+        type(QStringLiteral("debtor_search_field"), QStringLiteral("Nkosi"));
+        click(QStringLiteral("debtor_search"));
+        QCOMPARE(state().results.size(), 1);
+        held.open();
+        QTRY_COMPARE_WITH_TIMEOUT(caption(QStringLiteral("debtor_online_chip")), QStringLiteral("Online"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().currency.has_value(), 20000);
+        page_.reset(); // before the status it was given
+    }
+
+    // A receipt the ERP gave no number is kept under the terminal's own: the cashier is told which.
+    void aPaymentTheErpGaveNoNumberNamesTheNumberItIsKeptAs_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("allocated");
+        QTest::addColumn<QString>("keptAs");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << QStringLiteral("The debtor payment was allocated successfully.")
+                                 << QStringLiteral("ERP gave the payment no number: it is kept as %1.");
+        QTest::newRow("Spanish") << QLocale(QLocale::Spanish, QLocale::Spain)
+                                 << QStringLiteral("El pago deudor se asignó correctamente.")
+                                 << QStringLiteral("ERP no dio número al pago: se conserva como %1.");
+    }
+
+    void aPaymentTheErpGaveNoNumberNamesTheNumberItIsKeptAs()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, allocated);
+        QFETCH(QString, keptAs);
+        installAppLocalization(locale);
+        showPage();
+        chooseTheSale();
+        bench_->tenders.push_back(QList<ScriptedTender>{{DebtorPaymentsBench::cash(), "115", false}});
+        click(QStringLiteral("debtor_capture"));
+        bench_->flow.f.wire.erp.debtorPayments().scriptNextReceipt(erpsim::ErpSimReceiptQuirk::withoutPaymentNumber);
+        click(QStringLiteral("debtor_post"));
+        QVERIFY(state().outcome && !state().outcome->receipt.paymentNumber);
+        const QString number = state().outcome->receipt.number();
+        QVERIFY2(number.startsWith(QLatin1String("DP-D000301-")), qPrintable(number));
+        QCOMPARE(notice(QStringLiteral("debtor_notice")), allocated + QLatin1Char('\n') + keptAs.arg(number));
     }
 
     void spanishCaptions()
