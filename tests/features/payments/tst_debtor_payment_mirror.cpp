@@ -204,6 +204,74 @@ private slots:
         QCOMPARE(flow.localPayments(), (QStringList{number + " 100 erp", number + " 15 erp"}));
     }
 
+    // Each way the refresh after a payment refuses the ERP's word, run through the whole refresh
+    // against erp-sim and the real engine: the failure names what did not hold, and the sale's
+    // cached balance keeps the value the record wrote.
+    void theRefreshRefusesWhatItCannotTrust_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("an allocation without its number")
+            << 0 << QStringLiteral("The selected invoice is missing its business number.");
+        QTest::newRow("the ERP's balance of another branch")
+            << 1 << QStringLiteral("The refreshed invoice has a different identity.");
+        QTest::newRow("the ERP's balance of a sale the terminal holds for another branch")
+            << 2 << QStringLiteral("The cached invoice cannot accept the server balance.");
+        QTest::newRow("another paid invoice not yet synchronised")
+            << 3 << QStringLiteral("The paid invoice has not finished refreshing.");
+    }
+
+    void theRefreshRefusesWhatItCannotTrust()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, expected);
+        DebtorPaymentFlow flow;
+        const DebtorPaymentReceipt posted = await(flow.gateway->postPayment(flow.command()));
+        await(flow.repository->recordPostedPayment(flow.command(), posted));
+        DebtorPaymentCommand command = flow.command();
+        DebtorPaymentReceipt receipt = posted;
+        switch (fault) {
+        case 0:
+            command.allocations[0].invoiceNo = QStringLiteral("  ");
+            break;
+        case 1:
+            command.allocations[0].branchId = SyncStoreFixture::branchId + 1;
+            break;
+        case 2:
+            // The allocation names no branch, and the ERP's balance comes for a sale of another
+            // branch than the one the terminal holds under that number.
+            command.allocations[0].branchId.reset();
+            flow.f.wire.erp.faults().push(
+                Method::Get, HttpDebtorPaymentGateway::invoiceByNumberPath,
+                ErpSimFault::respond(ErpSimResponse::json(
+                    200, QJsonObject{{QStringLiteral("success"), true},
+                                     {QStringLiteral("header"),
+                                      QJsonObject{{QStringLiteral("id"), flow.saleHeaderId},
+                                                  {QStringLiteral("invoiceNo"),
+                                                   QString::fromStdString(DebtorPaymentFlow::saleNo)},
+                                                  {QStringLiteral("branchId"), qint64{SyncStoreFixture::branchId + 1}},
+                                                  {QStringLiteral("customerId"), qint64{DebtorPaymentFlow::debtorId}},
+                                                  {QStringLiteral("balance"), 0},
+                                                  {QStringLiteral("paid"), true}}}})));
+            break;
+        case 3: {
+            // The receipt also paid an invoice of this branch whose cached header has local work.
+            flow.f.db.invoice(
+                "INV0302-000044", "d2-h",
+                {{"type", "DRS"}, {"customer_id", DebtorPaymentFlow::debtorId}, {"sync_status", "CONFLICT"}});
+            DebtorPaymentReceiptAllocation other = receipt.payments[0].allocations[0];
+            other.invoiceHeaderId = 9044;
+            other.invoiceNo = QStringLiteral("INV0302-000044");
+            other.allocatedAmount = dec("1");
+            receipt.payments[0].allocations.append(other);
+            break;
+        }
+        }
+        const double before = saleBalance(flow);
+        QCOMPARE(outcomeOf([&] { await(flow.realRefresh->refreshAfterPayment(command, receipt)); }), expected);
+        QCOMPARE(saleBalance(flow), before);
+    }
+
     // A receipt without a payment number is recorded under the terminal's number; the ERP's rows
     // take its mirror rows over all the same, so the refresh completes and the shift counts the
     // payment once, before the ERP's rows arrive and after.
