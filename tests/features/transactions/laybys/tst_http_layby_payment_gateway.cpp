@@ -353,6 +353,46 @@ private slots:
         QVERIFY(!await(gateway_->loadInvoice(id_)).isActive());
     }
 
+    // A refund or an expiry whose acknowledgement does not echo what was asked may have been applied
+    // all the same: each mismatch ends as an unknown outcome, never as a result.
+    void actionAcknowledgements_data()
+    {
+        QTest::addColumn<QString>("operation"); // "cash refund", "card refund" or "expiry"
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray refunded =
+            R"({"success":true,"invoiceNo":"LB10-00001","refundPaymentNo":"LB10-00001-R3","refundedAmount":500})";
+        const QByteArray expired = R"({"success":true,"invoiceNo":"LB10-00001"})";
+        QTest::newRow("cash refund echoed") << "cash refund" << refunded << "ok";
+        QTest::newRow("refund acknowledgement of another lay-by")
+            << "cash refund" << QByteArray(refunded).replace("\"LB10-00001\"", "\"LB10-00002\"") << "unknown";
+        QTest::newRow("refund acknowledgement in other case")
+            << "cash refund" << QByteArray(refunded).replace("\"LB10-00001\"", "\"lb10-00001\"") << "unknown";
+        QTest::newRow("card refund echoed") << "card refund" << refunded << "ok";
+        QTest::newRow("card refund amount that does not match")
+            << "card refund" << QByteArray(refunded).replace(":500}", ":499.99}") << "unknown";
+        QTest::newRow("expiry echoed") << "expiry" << expired << "ok";
+        QTest::newRow("expiry acknowledgement of another lay-by")
+            << "expiry" << QByteArray(expired).replace("LB10-00001", "LB10-00002") << "unknown";
+    }
+
+    void actionAcknowledgements()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        const bool expiry = operation == QLatin1String("expiry");
+        const QLatin1StringView route = expiry ? routes::laybyExpire : routes::laybyRefund;
+        conn_->answerNext(Method::Post, route, body);
+        LaybyActionCommand command = expiry ? action(id_) : action(id_, cash());
+        if (operation == QLatin1String("card refund")) {
+            command.payType = card();
+            command.cardRefund = tender("500", card(), QStringLiteral("1234"));
+        }
+        QCOMPARE(outcomeOf(expiry ? gateway_->expire(command) : gateway_->refund(command)), expected);
+        QCOMPARE(posts(route), 1);
+    }
+
     void refundChecks_data()
     {
         QTest::addColumn<int>("change");
