@@ -15,6 +15,11 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+#include <cstddef>
+#include <list>
+#include <new>
+
 using namespace valtora;
 using namespace valtora::erpsim;
 using namespace valtora::test;
@@ -28,6 +33,39 @@ public:
     QCoro::Task<ExternalSyncState> currentState() override { co_return state; }
 };
 
+// Makes commands in slots of its own: a command's slot is free again once the command is destroyed,
+// and the next command takes the first free slot, so a let-go command's address is reused at once.
+// It must outlive every command it made.
+class CommandSlots {
+public:
+    std::shared_ptr<const LaybyPaymentCommand> make(LaybyPaymentCommand value)
+    {
+        auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.used; });
+        if (free == slots_.end()) free = slots_.emplace(slots_.end());
+        Slot* slot = &*free;
+        auto* command = new (slot->bytes) LaybyPaymentCommand(std::move(value));
+        slot->used = true;
+        return std::shared_ptr<const LaybyPaymentCommand>(command, [slot](const LaybyPaymentCommand* made) {
+            made->~LaybyPaymentCommand();
+            slot->used = false;
+        });
+    }
+
+    bool isFree(const void* address) const
+    {
+        return std::any_of(slots_.begin(), slots_.end(), [address](const Slot& slot) {
+            return static_cast<const void*>(slot.bytes) == address && !slot.used;
+        });
+    }
+
+private:
+    struct Slot {
+        alignas(LaybyPaymentCommand) std::byte bytes[sizeof(LaybyPaymentCommand)];
+        bool used = false;
+    };
+    std::list<Slot> slots_; // addresses that stay put
+};
+
 } // namespace
 
 using Gate = test::HeldAnswerGate;
@@ -35,6 +73,8 @@ using Gate = test::HeldAnswerGate;
 class TestLaybyPaymentWorkflow : public QObject {
     Q_OBJECT
 
+    // Outlives the workflow, which may hold commands made in it.
+    CommandSlots commandSlots_;
     std::unique_ptr<ErpSimConnection> conn_;
     std::shared_ptr<FakeStatus> status_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow_;
@@ -230,14 +270,20 @@ private slots:
     }
 
     // A command made after an earlier one was let go may sit where the earlier one lived; it is a
-    // new instalment all the same.
+    // new instalment all the same. The commands come from slots that give a let-go command's address
+    // to the very next one, as any allocator may: the reuse does not hang on the allocator (nor on
+    // a sanitizer's, which holds freed memory back).
     void aCommandMadeAfterAnotherWasDestroyedIsPosted()
     {
         for (int round = 0; round < 20; ++round) {
-            auto earlier = command("10");
+            auto earlier = commandSlots_.make(instalment(id_, "10"));
+            const void* const earlierAddress = earlier.get();
             await(workflow_->postPayment(earlier));
             earlier.reset();
-            QCOMPARE(await(workflow_->postPayment(command("10"))).paymentNo,
+            const bool earlierGone = commandSlots_.isFree(earlierAddress);
+            auto next = commandSlots_.make(instalment(id_, "10"));
+            if (earlierGone) QCOMPARE(static_cast<const void*>(next.get()), earlierAddress);
+            QCOMPARE(await(workflow_->postPayment(next)).paymentNo,
                      QStringLiteral("LB10-00001-P%1").arg(2 * round + 3));
         }
         QCOMPARE(conn_->erp.laybys().ledger().size(), 40);
