@@ -1177,6 +1177,14 @@
         <source>Release</source>
         <translation>Liberar</translation>
     </message>
+    <message>
+        <source>The lay-by change was saved in ERP. Refunded: %1. Local synchronisation still needs to finish.</source>
+        <translation>El cambio a plazo se guardó en ERP. Importe reembolsado: %1. La sincronización local aún debe terminar.</translation>
+    </message>
+    <message>
+        <source>Amount to refund: %1</source>
+        <translation>Importe a reembolsar: %1</translation>
+    </message>
 </context>
 <context>
     <name>valtora::LocalEmployeeLoginPage</name>

@@ -114,7 +114,10 @@ public:
         cash.amount = money("150");
         co_return QList<LocalSalePayment>{cash};
     }
-    QCoro::Task<std::optional<QString>> authorise(QWidget*, bool) override { co_return QStringLiteral("4826"); }
+    QCoro::Task<std::optional<QString>> authorise(QWidget*, bool, std::optional<Decimal>) override
+    {
+        co_return QStringLiteral("4826");
+    }
     QCoro::Task<std::optional<LocalPayType>> refundType(QWidget* parent, QList<LocalPayType> options) override
     {
         return modal_->refundType(parent, std::move(options));

@@ -46,7 +46,8 @@ struct ErpSimLaybys::Layby {
     double paid = 0;
     QList<ErpSimSyncRow> payments;
 
-    double balance() const { return std::max(0.0, cents(total - paid)); }
+    // A voided lay-by (expired or refunded) owes nothing any more.
+    double balance() const { return voided() ? 0.0 : std::max(0.0, cents(total - paid)); }
     bool voided() const
     {
         return header.value(QStringLiteral("status")).toString().trimmed().toUpper() == QLatin1String("V") ||
@@ -240,6 +241,7 @@ void ErpSimLaybys::voidLayby(const Layby& layby)
     QJsonObject headerRow = layby.header;
     headerRow.insert(QStringLiteral("status"), QStringLiteral("V"));
     headerRow.insert(QStringLiteral("void"), 1);
+    headerRow.insert(QStringLiteral("balance"), 0);
     store_.tables.put(header, layby.guid, headerRow);
 }
 

@@ -590,8 +590,9 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
             const PendingCardEvidence evidence = state_.heldEvidence.first();
             if (evidence.kind == PendingCardCommandKind::laybyInstalment) {
                 const CardPaymentEvidence answer = co_await refundHeldCharge(
-                    parts_.cardTerminal, state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
-                    evidence, parts_.transactionIdGenerator);
+                    parts_.cardTerminal,
+                    state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt, evidence,
+                    parts_.transactionIdGenerator);
                 if (!self) co_return false;
                 qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
                                          << "of an unrecorded lay-by payment was refunded as" << answer.transactionId;
@@ -697,9 +698,20 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
         if (!self) co_return;
         co_await parts_.workflow.ensureActionReady(id);
         if (!self) co_return;
+        // The amount to be refunded is shown before the supervisor and the pay type are asked: the
+        // ERP's history as it is now, which is what the refund gives back.
+        std::optional<Decimal> refundable;
+        if (refund) {
+            QList<PaymentHistoryEntry> history = co_await parts_.workflow.loadHistory(id);
+            if (!self) co_return;
+            refundable = laybyRefundableAmount(history);
+            state_.history = std::move(history);
+            if (!refundable)
+                throw LaybyRejectedException(QStringLiteral("This layby has no valid refundable payment balance."));
+        }
         state_.dialogOpen = true;
         publish();
-        const std::optional<QString> code = co_await asks.authorise(refund);
+        const std::optional<QString> code = co_await asks.authorise(refund, refundable);
         if (!self) co_return;
         bool proceed = code.has_value();
         if (code && code->trimmed().isEmpty()) {
@@ -783,7 +795,10 @@ QCoro::Task<> LaybyPaymentsController::completeAction(LaybyActionCommandRef comm
 {
     QPointer<LaybyPaymentsController> self(this);
     const qint64 invoiceHeaderId = command->invoiceHeaderId;
-    if (!result.refreshed)
+    if (!result.refreshed && refund && result.refundedAmount)
+        // The cashier hands over what the ERP refunded, whether or not the terminal's copies caught up.
+        state_.notice = message(Kind::refundedNotRefreshed, laybyScreenMoney(*result.refundedAmount));
+    else if (!result.refreshed)
         state_.notice = message(Kind::savedNotRefreshed);
     else if (refund)
         state_.notice =
@@ -798,14 +813,11 @@ QCoro::Task<> LaybyPaymentsController::completeAction(LaybyActionCommandRef comm
         co_await printRefundSlip(command, result, std::move(labels));
         if (!self) co_return;
     }
+    // The lay-by shows again as the ERP now holds it, voided, with its history; it is no longer
+    // among the active lay-bys of the results.
     try {
         co_await refreshSelected(invoiceHeaderId);
         if (!self) co_return;
-        // A voided lay-by shows again in the results, with its history.
-        if (state_.selected &&
-            std::none_of(state_.results.begin(), state_.results.end(),
-                         [invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; }))
-            state_.results.append(*state_.selected);
     } catch (...) {
     }
 }

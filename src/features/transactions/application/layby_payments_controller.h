@@ -53,7 +53,8 @@ struct LaybyPageMessage {
         paymentSaved, // detail: the payment number
         laybyUpdated,
         savedNotRefreshed,
-        refunded, // detail: the refunded amount as screen money, empty when the ERP named none
+        refundedNotRefreshed, // detail: the refunded amount as screen money
+        refunded,             // detail: the refunded amount as screen money, empty when the ERP named none
         expired,
         released,
     };
@@ -140,8 +141,9 @@ struct LaybyInstalmentRequest {
 // The questions the screen asks the cashier and the supervisor; each answers none when cancelled.
 struct LaybyPaymentsAsks {
     std::function<QCoro::Task<std::optional<QList<LocalSalePayment>>>(LaybyInstalmentRequest)> collectInstalment;
-    // The supervisor's code, trimmed, under the action's caption (refund true, expiry false).
-    std::function<QCoro::Task<std::optional<QString>>(bool refund)> authorise;
+    // The supervisor's code, trimmed, under the action's caption (refund true, expiry false); a
+    // refund's dialog shows the amount to be refunded.
+    std::function<QCoro::Task<std::optional<QString>>(bool refund, std::optional<Decimal> refundable)> authorise;
     // The refund's pay type among `options` (cash and card pay types only).
     std::function<QCoro::Task<std::optional<LocalPayType>>(QList<LocalPayType> options)> refundType;
     std::function<QCoro::Task<std::optional<RefundCaptureAnswer>>(RefundCaptureRequest)> captureCardRefund;

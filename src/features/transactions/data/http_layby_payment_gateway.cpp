@@ -400,11 +400,9 @@ QCoro::Task<LaybyActionResult> HttpLaybyPaymentGateway::expire(LaybyActionComman
 
 QCoro::Task<Decimal> HttpLaybyPaymentGateway::refundableAmount(qint64 invoiceHeaderId)
 {
-    Decimal sum;
-    for (const PaymentHistoryEntry& entry : co_await loadHistory(invoiceHeaderId))
-        sum = sum + entry.amount;
-    if (sum <= Decimal() || !hasAtMostTwoPlaces(sum)) refuse("This layby has no valid refundable payment balance.");
-    co_return sum;
+    const std::optional<Decimal> refundable = laybyRefundableAmount(co_await loadHistory(invoiceHeaderId));
+    if (!refundable) refuse("This layby has no valid refundable payment balance.");
+    co_return *refundable;
 }
 
 QCoro::Task<LaybySummary> HttpLaybyPaymentGateway::activeForRefund(const LaybyActionCommand& command)

@@ -46,6 +46,10 @@ struct PaymentHistoryEntry {
     Decimal amount;
 };
 
+// What a refund of the lay-by gives back: the sum of every payment in its history; none when that
+// is not above 0 or has more than two decimal places.
+std::optional<Decimal> laybyRefundableAmount(const QList<PaymentHistoryEntry>& history);
+
 // One instalment to receive: exactly one tender is accepted.
 struct LaybyPaymentCommand {
     qint64 invoiceHeaderId = 0;

@@ -28,7 +28,9 @@ public:
     virtual QCoro::Task<std::optional<QList<LocalSalePayment>>> collectInstalment(QWidget* parent,
                                                                                   LaybyInstalmentRequest request) = 0;
     // The supervisor's code for a refund (true) or an expiry (false), trimmed; an empty one is answered.
-    virtual QCoro::Task<std::optional<QString>> authorise(QWidget* parent, bool refund) = 0;
+    // A refund's dialog shows `refundable`, the amount to be refunded.
+    virtual QCoro::Task<std::optional<QString>> authorise(QWidget* parent, bool refund,
+                                                          std::optional<Decimal> refundable) = 0;
     // The refund's pay type among `options`; with none the dialog can only be dismissed.
     virtual QCoro::Task<std::optional<LocalPayType>> refundType(QWidget* parent, QList<LocalPayType> options) = 0;
     // The card refund's tender for the refundable amount.

@@ -69,6 +69,9 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
         return tr("The lay-by was updated successfully.");
     case Kind::savedNotRefreshed:
         return tr("The lay-by change was saved in ERP. Local synchronisation still needs to finish.");
+    case Kind::refundedNotRefreshed:
+        return tr("The lay-by change was saved in ERP. Refunded: %1. Local synchronisation still needs to finish.")
+            .arg(message.detail);
     case Kind::refunded:
         // The cashier hands over what the ERP refunded, so the amount it answered is shown.
         if (!message.detail.isEmpty())
@@ -96,6 +99,13 @@ QString LaybyPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
         lines.append(line.arg(evidence.terminalTransactionId, evidence.reference, laybyScreenMoney(evidence.amount)));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString LaybyPaymentsPage::codePrompt(const std::optional<Decimal>& refundable)
+{
+    const QString prompt = tr("Supervisor authorisation code");
+    if (!refundable) return prompt;
+    return tr("Amount to refund: %1").arg(laybyScreenMoney(*refundable)) + QLatin1Char('\n') + prompt;
 }
 
 LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDialogs& dialogs,
@@ -268,7 +278,9 @@ LaybyPaymentsAsks LaybyPaymentsPage::asks()
     asks.collectInstalment = [self, dialogs](LaybyInstalmentRequest request) {
         return dialogs->collectInstalment(self.data(), std::move(request));
     };
-    asks.authorise = [self, dialogs](bool refund) { return dialogs->authorise(self.data(), refund); };
+    asks.authorise = [self, dialogs](bool refund, std::optional<Decimal> refundable) {
+        return dialogs->authorise(self.data(), refund, refundable);
+    };
     asks.refundType = [self, dialogs](QList<LocalPayType> options) {
         return dialogs->refundType(self.data(), std::move(options));
     };

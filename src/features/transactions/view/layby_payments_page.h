@@ -41,6 +41,9 @@ public:
     static QString messageText(const LaybyPageMessage& message);
     // The held card approvals, one line each, in the active language.
     static QString heldDetails(const QList<PendingCardEvidence>& held);
+    // What the supervisor's code dialog asks, in the active language: for a refund, the amount to
+    // be refunded first.
+    static QString codePrompt(const std::optional<Decimal>& refundable);
 
 protected:
     // Shown again, the page takes what the synchronisations since brought.

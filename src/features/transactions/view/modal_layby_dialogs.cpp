@@ -71,11 +71,12 @@ public:
                                                       std::move(options));
     }
 
-    QCoro::Task<std::optional<QString>> authorise(QWidget* parent, bool refund) override
+    QCoro::Task<std::optional<QString>> authorise(QWidget* parent, bool refund,
+                                                  std::optional<Decimal> refundable) override
     {
         SupervisorCodeRequest request;
         request.title = refund ? LaybyPaymentsPage::tr("Refund lay-by") : LaybyPaymentsPage::tr("Expire lay-by");
-        request.prompt = LaybyPaymentsPage::tr("Supervisor authorisation code");
+        request.prompt = LaybyPaymentsPage::codePrompt(refundable);
         request.confirmText = LaybyPaymentsPage::tr("Confirm");
         request.acceptsEmptyCode = true;
         request.keys.dialog = QStringLiteral("layby_code_dialog");

@@ -51,6 +51,8 @@ public:
     std::deque<bool> typeAnswers; // true: the first option offered, false: dismissed
     QList<QList<LocalPayType>> typeOptions;
     std::deque<std::optional<RefundCaptureAnswer>> cardRefunds;
+    // What the code dialog prompted and "pay type", in the order asked.
+    QStringList asked;
 
     QCoro::Task<std::optional<QList<LocalSalePayment>>> collectInstalment(QWidget*,
                                                                           LaybyInstalmentRequest request) override
@@ -78,9 +80,14 @@ public:
         releaseAsked.append(held);
         co_return take(releaseCodes);
     }
-    QCoro::Task<std::optional<QString>> authorise(QWidget*, bool) override { co_return take(codes); }
+    QCoro::Task<std::optional<QString>> authorise(QWidget*, bool, std::optional<Decimal> refundable) override
+    {
+        asked.append(LaybyPaymentsPage::codePrompt(refundable));
+        co_return take(codes);
+    }
     QCoro::Task<std::optional<LocalPayType>> refundType(QWidget*, QList<LocalPayType> options) override
     {
+        asked.append(QStringLiteral("pay type"));
         typeOptions.append(options);
         const bool choose = typeAnswers.empty() ? false : typeAnswers.front();
         if (!typeAnswers.empty()) typeAnswers.pop_front();
@@ -181,6 +188,7 @@ class TestLaybyPaymentsPage : public QObject {
     QList<CardTerminalSimRequest> terminalRequests_;
     int uuids_ = 0;
     qint64 khumalo_ = 0;
+    bool failAcceptedRefresh_ = false;
 
     LaybyPaymentsPage& page() { return *page_; }
     const LaybyPaymentsPageState& state() { return page_->controller().state(); }
@@ -308,7 +316,10 @@ private slots:
             std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_,
             [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
             [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
-            [](TerminalRegistration, QString) -> QCoro::Task<void> { co_return; });
+            [this](TerminalRegistration, QString) -> QCoro::Task<void> {
+                if (failAcceptedRefresh_) throw std::runtime_error("The synchronisation run failed.");
+                co_return;
+            });
         TerminalSalesConfiguration configuration = vatConfiguration();
         configuration.paymentTerminalHost = QStringLiteral("127.0.0.1");
         repository_.configuration = configuration;
@@ -324,6 +335,7 @@ private slots:
         terminalRequests_.clear();
         repository_.supervisorCode = QStringLiteral("4826");
         uuids_ = 0;
+        failAcceptedRefresh_ = false;
     }
 
     void cleanup()
@@ -573,6 +585,88 @@ private slots:
         QCOMPARE(posts(routes::laybyRefund), 1);
         QCOMPARE(notice(QStringLiteral("layby_notice")),
                  QStringLiteral("The lay-by was refunded and voided. Refunded: R 500.00."));
+    }
+
+    // The cashier knows what is to be handed over before a supervisor is called to the till.
+    void aRefundShowsItsAmountBeforeTheCodeAndPayTypeAreAsked_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << QStringLiteral("Amount to refund: R 500.00\nSupervisor authorisation code");
+        QTest::newRow("Spanish") << QLocale(QLocale::Spanish, QLocale::Spain)
+                                 << QStringLiteral(
+                                        "Importe a reembolsar: R 500.00\nCódigo de autorización del supervisor");
+    }
+
+    void aRefundShowsItsAmountBeforeTheCodeAndPayTypeAreAsked()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, prompt);
+        installAppLocalization(locale);
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {false};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(dialogs_.asked, (QStringList{prompt, QStringLiteral("pay type")}));
+        QCOMPARE(posts(routes::laybyRefund), 0);
+
+        // An expiry hands nothing over: its code dialog names no amount.
+        dialogs_.asked.clear();
+        dialogs_.codes = {std::nullopt};
+        click(QStringLiteral("layby_expire"));
+        QCOMPARE(dialogs_.asked, QStringList{LaybyPaymentsPage::codePrompt(std::nullopt)});
+        QVERIFY(!LaybyPaymentsPage::codePrompt(std::nullopt).contains(QLatin1String("R 500.00")));
+    }
+
+    // After the ERP took a refund or an expiry the page shows the lay-by as the ERP now holds it:
+    // voided, owing nothing, its history as the ERP has it, and no longer among the active lay-bys.
+    void afterARefundOrExpiryThePageShowsTheLaybyAsTheErpHoldsIt_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<int>("historyRows");
+        QTest::newRow("refund") << true << 3;
+        QTest::newRow("expiry") << false << 2;
+    }
+
+    void afterARefundOrExpiryThePageShowsTheLaybyAsTheErpHoldsIt()
+    {
+        QFETCH(bool, refund);
+        QFETCH(int, historyRows);
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        click(refund ? QStringLiteral("layby_refund") : QStringLiteral("layby_expire"));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QVERIFY(state().selected && !state().selected->isActive());
+        QCOMPARE(find<QLabel>(page(), QStringLiteral("layby_selected_balance"))->text(), QStringLiteral("R 0.00"));
+        QCOMPARE(page().findChildren<QWidget*>(QStringLiteral("layby_history_entry")).size(), historyRows);
+        QCOMPARE(find<OperationsTable>(page(), QStringLiteral("layby_results"))->rowCount(), 0);
+        for (const char* button : {"layby_receive_payment", "layby_refund", "layby_expire"})
+            QVERIFY2(!available(QString::fromLatin1(button)), button);
+
+        search(QStringLiteral("LBRB000301"));
+        QVERIFY(state().results.isEmpty());
+        QVERIFY(shown(QStringLiteral("layby_empty_state")));
+    }
+
+    // The refund stands once the ERP took it, whether or not the terminal's copies caught up: the
+    // cashier is told what to hand over all the same.
+    void aCashRefundWhoseRefreshFailedShowsTheRefundedAmount()
+    {
+        failAcceptedRefresh_ = true;
+        showPage();
+        searchAndSelect();
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(posts(routes::laybyRefund), 1);
+        QCOMPARE(notice(QStringLiteral("layby_notice")),
+                 QStringLiteral("The lay-by change was saved in ERP. Refunded: R 500.00. Local synchronisation "
+                                "still needs to finish."));
+        QCOMPARE(printer_.printed.size(), 1);
     }
 
     // The cashier keeps a slip of the cash handed over: the lay-by receipt's layout carrying, as a
