@@ -384,6 +384,7 @@ ReceiptDocument DebtorReturnsController::receiptDocument(const ReturnCommand& co
     document.transaction.kind = LocalTransactionKind::debtor;
     document.transaction.total = -result.totalAt;
     document.transaction.change = Decimal();
+    document.returned = true;
     document.configuration = configuration;
     document.loginName = loginName;
     LocalCustomer customer;
