@@ -265,13 +265,16 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         const bool refresh = e.stage() == ReturnFailureStage::refresh;
         pending = DebtorReturnsPending{refresh ? DebtorReturnsPending::Kind::refresh
                                                : DebtorReturnsPending::Kind::localUpdates,
-                                       e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid};
+                                       e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid,
+                                       ReturnFailureCause{}};
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
                             command.transactionUuid);
     } catch (const DebtorReturnOutcomeUnknownException& e) {
         keepsCommand = true;
+        qCWarning(debtorReturnsLog) << "Debtor return" << e.returnInvoiceNo() << "of transaction"
+                                    << command.transactionUuid << "is still unconfirmed:" << e.what();
         pending = DebtorReturnsPending{DebtorReturnsPending::Kind::outcomeUnknown, e.returnInvoiceNo(),
-                                       invoice.originalInvoiceNo, command.transactionUuid};
+                                       invoice.originalInvoiceNo, command.transactionUuid, e.cause()};
     } catch (...) {
         // A retry of a pending command that failed again (offline, say) keeps it pending.
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::onlinePost, invoice.originalInvoiceNo,
