@@ -110,6 +110,21 @@ QCoro::Task<> DebtorReturnsController::initialize()
     publish(std::move(next));
 }
 
+void DebtorReturnsController::followSyncStatus(ExternalSyncState state)
+{
+    if (state_.busy) return;
+    const bool offlineShown = state_.failure && state_.failure->kind == Kind::offline;
+    DebtorReturnsPageState next = state_;
+    if (state == ExternalSyncState::online && offlineShown) {
+        next.failure.reset();
+    } else if (state != ExternalSyncState::online && !state_.failure) {
+        next.failure = plainFailure(Kind::offline);
+    } else {
+        return;
+    }
+    publish(std::move(next));
+}
+
 void DebtorReturnsController::setInvoiceNumberText(const QString& text)
 {
     if (state_.invoiceNumberText == text) return;
