@@ -13,6 +13,7 @@
 #include "app/shared_till_ports.h"
 #include "app/shift_management_services.h"
 #include "app/sync_services.h"
+#include "app/sync_status_follow.h"
 #include "core/support/logging.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/access/data/sync_engine_local_access_sync.h"
@@ -22,7 +23,15 @@
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/view/sync_status_strip.h"
 #include "features/sync/view/sync_status_strip_binding.h"
+#include "features/transactions/application/debtor_payments_controller.h"
 #include "features/transactions/application/debtor_return_workflow.h"
+#include "features/transactions/application/debtor_returns_controller.h"
+#include "features/transactions/application/layby_payments_controller.h"
+#include "features/transactions/application/returns_controller.h"
+#include "features/transactions/view/debtor_payments_page.h"
+#include "features/transactions/view/debtor_returns_page.h"
+#include "features/transactions/view/layby_payments_page.h"
+#include "features/transactions/view/returns_page.h"
 #include "ui/tasks/guarded_action.h"
 
 #include <QPointer>
@@ -140,7 +149,11 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             services.pages[DashboardSection::pointOfSale] = self->salesServices_->pageFactory();
             // Returns is kept from the start: a card refund left pending before a restart holds the
             // dashboard (sign-out refused, Shift management leads to it) before the section is opened.
-            services.pages[DashboardSection::returns] = makeReturnsPageFactory({
+            // The money pages follow the status the strip shows, asked again of the ERP when a
+            // run ends.
+            const auto syncRuns = [self]() -> SyncController& { return self->syncController(); };
+            const auto syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); };
+            services.pages[DashboardSection::returns] = followingSyncStatus<ReturnsPage>(makeReturnsPageFactory({
                 .workflow = [self]() -> ReturnWorkflow& { return self->moneyWorkflows().normalReturnWorkflow(); },
                 .evidenceStore = [self]() -> PendingCardEvidenceStore& {
                     return self->moneyWorkflows().pendingCardEvidence();
@@ -149,7 +162,7 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
                 .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
                 .creditNotePrinter = [self]() -> CreditNotePrinter& { return self->tillPorts().creditNotePrinter(); },
-            });
+            }), syncRuns, syncStatus);
             services.keptFromStart.append(DashboardSection::returns);
             // The two money pages take tenders from the same till parts.
             const MoneyPageProviders moneyPage{
@@ -163,25 +176,30 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
                 .transactionIds = [self]() { return self->tillPorts().newTransactionId(); },
             };
-            services.pages[DashboardSection::laybyPayments] = makeLaybyPageFactory(
-                [self]() -> LaybyPaymentWorkflow& { return self->moneyWorkflows().laybyPaymentWorkflow(); }, moneyPage);
+            services.pages[DashboardSection::laybyPayments] = followingSyncStatus<LaybyPaymentsPage>(
+                makeLaybyPageFactory(
+                    [self]() -> LaybyPaymentWorkflow& { return self->moneyWorkflows().laybyPaymentWorkflow(); },
+                    moneyPage),
+                syncRuns, syncStatus);
             // Kept from the start too: card approvals of a lay-by operation left unrecorded before a
             // restart hold the dashboard until a supervisor releases them.
             services.keptFromStart.append(DashboardSection::laybyPayments);
-            services.pages[DashboardSection::debtorPayments] = makeDebtorPaymentPageFactory(
-                [self]() -> DebtorPaymentWorkflow& { return self->moneyWorkflows().debtorPaymentWorkflow(); },
-                moneyPage);
+            services.pages[DashboardSection::debtorPayments] = followingSyncStatus<DebtorPaymentsPage>(
+                makeDebtorPaymentPageFactory(
+                    [self]() -> DebtorPaymentWorkflow& { return self->moneyWorkflows().debtorPaymentWorkflow(); },
+                    moneyPage),
+                syncRuns, syncStatus);
             // Kept from the start too: card approvals of a payment on account left unrecorded before a
             // restart hold the dashboard until a supervisor releases them.
             services.keptFromStart.append(DashboardSection::debtorPayments);
-            services.pages[DashboardSection::debtorReturns] = makeDebtorReturnsPageFactory({
+            services.pages[DashboardSection::debtorReturns] = followingSyncStatus<DebtorReturnsPage>(makeDebtorReturnsPageFactory({
                 .workflow = [self]() -> OnlineDebtorReturnWorkflow& {
                     return self->moneyWorkflows().debtorReturnWorkflow();
                 },
                 .status = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
                 .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
                 .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
-            });
+            }), syncRuns, syncStatus);
         }
         return new DashboardPage(state, std::move(services));
     };

@@ -5,6 +5,8 @@
 // environment, by which the test finds whatever is left.
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -74,6 +76,73 @@ quint16 freePort()
     return server.serverPort();
 }
 
+// The environment of a demo run as on a machine without a desktop: a virtual screen and a private
+// session bus, the programs of this build and the stand-ins on free ports; every process carries
+// the marker.
+QProcessEnvironment demoEnvironment(const QTemporaryDir& home, const QByteArray& marker)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
+                             "VALTORA_TEST_SERVICES", "VALTORA_KEPT_DATA"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QString::fromLatin1(markerName), QString::fromLatin1(marker));
+    environment.insert(QStringLiteral("VALTORA_DEMO_BUILD"), QStringLiteral(VALTORA_BUILD_DIR));
+    environment.insert(QStringLiteral("VALTORA_DEMO_PORT"), QString::number(freePort()));
+    environment.insert(QStringLiteral("VALTORA_DEMO_CARD_PORT"), QString::number(freePort()));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    return environment;
+}
+
+// The terminal's process among the marked ones; 0 when it does not run.
+qint64 terminalOf(const QByteArray& marker)
+{
+    for (const Found& process : marked(marker))
+        if (process.program.endsWith(QLatin1String("/src/app/valtora_pos"))) return process.pid;
+    return 0;
+}
+
+// Whatever a failure leaves behind is ended when the test ends, by process id.
+struct Sweep {
+    QByteArray marker;
+    ~Sweep()
+    {
+        for (const Found& process : marked(marker))
+            ::kill(pid_t(process.pid), SIGKILL);
+    }
+};
+
+// The files under `folder` whose names begin with `name`, paths relative to the folder.
+QStringList filesNamed(const QString& folder, const QString& name)
+{
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (QFileInfo(path).fileName().startsWith(name)) found.append(QDir(folder).relativeFilePath(path));
+    }
+    found.sort();
+    return found;
+}
+
+// Whether the process holds a file open whose name begins with `name`: the terminal keeps its
+// recovery database open from its start-up on.
+bool holdsOpen(qint64 pid, const QString& name)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(QFile::symLinkTarget(fds + QLatin1Char('/') + fd)).fileName().startsWith(name)) return true;
+    return false;
+}
+
+QByteArray headOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(16); // an encrypted database's salt
+}
+
 } // namespace
 
 class TestDemoScript : public QObject {
@@ -94,28 +163,9 @@ private slots:
         QVERIFY(home.isValid());
         const QByteArray marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // As on a machine without a desktop: a virtual screen and a private session bus.
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
-                                 "VALTORA_TEST_SERVICES"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QString::fromLatin1(markerName), QString::fromLatin1(marker));
-        environment.insert(QStringLiteral("VALTORA_DEMO_BUILD"), QStringLiteral(VALTORA_BUILD_DIR));
-        environment.insert(QStringLiteral("VALTORA_DEMO_PORT"), QString::number(freePort()));
-        environment.insert(QStringLiteral("VALTORA_DEMO_CARD_PORT"), QString::number(freePort()));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-
-        // Whatever a failure leaves behind is ended when the test ends, by process id.
-        struct Sweep {
-            QByteArray marker;
-            ~Sweep()
-            {
-                for (const Found& process : marked(marker))
-                    ::kill(pid_t(process.pid), SIGKILL);
-            }
-        } sweep{marker};
+        const QProcessEnvironment environment = demoEnvironment(home, marker);
+        const Sweep sweep{marker};
 
         QProcess demo;
         demo.setProcessEnvironment(environment);
@@ -140,6 +190,74 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(marked(marker).isEmpty(),
                                   qPrintable(QStringLiteral("left running:\n") + describe(marked(marker))), 10000);
 
+    }
+
+    // `--keep` keeps what a till keeps: without a desktop session the private keyring and the
+    // terminal's data folder stay beside its database, so after the terminal was killed the next
+    // run opens the same sales-recovery database with the key the keyring kept (held card money and
+    // the sale in progress live there), instead of setting it aside unreadable and starting an
+    // empty one. A run without --keep starts them afresh.
+    void keepKeepsTheKeyringAndTheRecoveryDatabase()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        const QProcessEnvironment environment = demoEnvironment(home, marker);
+        const Sweep sweep{marker};
+        const QString kept = QStringLiteral(VALTORA_BUILD_DIR "/demo-terminal/private-data");
+        const QString recoveryName = QStringLiteral("valtora_sales_recovery.sqlite");
+        QDir(kept).removeRecursively();
+
+        // One run of the script until its terminal runs and has opened its recovery database.
+        const auto start = [&](QProcess& demo, const QStringList& arguments) {
+            demo.setProcessEnvironment(environment);
+            demo.setProcessChannelMode(QProcess::MergedChannels);
+            demo.start(QStringLiteral("bash"), QStringList{QStringLiteral(VALTORA_SOURCE_DIR "/scripts/demo")} + arguments);
+            QVERIFY(demo.waitForStarted());
+            QTRY_VERIFY2_WITH_TIMEOUT(terminalOf(marker) != 0 || demo.state() == QProcess::NotRunning,
+                                      "the terminal did not start", 60000);
+            QVERIFY2(demo.state() == QProcess::Running, demo.readAll().constData());
+        };
+
+        QProcess first;
+        start(first, {QStringLiteral("--keep")});
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(terminalOf(marker), recoveryName), 60000);
+        QString recovery;
+        for (const QString& found : filesNamed(kept, recoveryName))
+            if (QFileInfo(found).fileName() == recoveryName) recovery = kept + QLatin1Char('/') + found;
+        QVERIFY2(!recovery.isEmpty(), qPrintable(filesNamed(kept, recoveryName).join(QLatin1Char(' '))));
+        QTRY_VERIFY_WITH_TIMEOUT(headOf(recovery).size() == 16, 30000);
+        const QByteArray salt = headOf(recovery);
+        QVERIFY2(!filesNamed(kept, QStringLiteral("login.keyring")).isEmpty(), "the keyring is not kept");
+
+        // The terminal is killed; the script ends with it.
+        QCOMPARE(::kill(pid_t(terminalOf(marker)), SIGKILL), 0);
+        QVERIFY2(first.waitForFinished(30000), "the script did not end after its terminal");
+        QTRY_VERIFY2_WITH_TIMEOUT(marked(marker).isEmpty(),
+                                  qPrintable(QStringLiteral("left running:\n") + describe(marked(marker))), 10000);
+
+        // Started again with --keep: the same database, opened with the kept key.
+        QProcess second;
+        start(second, {QStringLiteral("--keep")});
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(terminalOf(marker), recoveryName), 60000);
+        QVERIFY2(QFileInfo::exists(recovery), "the kept recovery database is gone");
+        QCOMPARE(filesNamed(kept, recoveryName + QStringLiteral(".unreadable")), QStringList());
+        QVERIFY2(headOf(recovery) == salt, second.readAll().constData());
+        QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
+        QVERIFY2(second.waitForFinished(30000), "the script did not end");
+
+        // Without --keep everything starts afresh.
+        QProcess third;
+        start(third, {});
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(terminalOf(marker), recoveryName), 60000);
+        QVERIFY2(!QFileInfo::exists(recovery), "a run without --keep took up the kept recovery database");
+        QCOMPARE(::kill(pid_t(third.processId()), SIGTERM), 0);
+        QVERIFY2(third.waitForFinished(30000), "the script did not end");
+        QTRY_VERIFY2_WITH_TIMEOUT(marked(marker).isEmpty(),
+                                  qPrintable(QStringLiteral("left running:\n") + describe(marked(marker))), 10000);
     }
 };
 

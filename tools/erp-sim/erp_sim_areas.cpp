@@ -13,7 +13,7 @@ ErpSimAreas::ErpSimAreas(ErpSimulator& simulator, std::function<QDateTime()> now
       ibt_(sync_),
       sales_(sync_),
       shifts_(sync_, now),
-      returns_(store_),
+      returns_(store_, sales_),
       reprints_(shifts_),
       reports_(store_),
       // A rehabilitated tag moves to the branch of the device seen last (none yet: it stays where it is).

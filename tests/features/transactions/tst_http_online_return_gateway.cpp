@@ -3,6 +3,7 @@
 // it, how each answer is read, and the posted return read back.
 
 #include "core/api/erp_http_client.h"
+#include "features/sales/data/api/http_credit_note_service.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/domain/return_failures.h"
 #include "support/await.h"
@@ -265,6 +266,15 @@ private slots:
         QVERIFY(loaded.issuedCreditNote);
         QCOMPARE(loaded.issuedCreditNote->balance, dec("150"));
         QCOMPARE(loaded.creditNoteNo, std::optional<QString>(loaded.issuedCreditNote->number));
+
+        // The note the return issued can be tendered at once: the ERP's credit-note lookup, which
+        // a sale's or an account payment's tender asks, knows it with its whole balance.
+        HttpCreditNoteService creditNotes{ErpApiClient(wire.client)};
+        const ValidatedCreditNote tendered = test::await(creditNotes.lookup(*loaded.creditNoteNo));
+        QCOMPARE(tendered.number, *loaded.creditNoteNo);
+        QCOMPARE(tendered.amount, dec("150"));
+        QCOMPARE(tendered.balance, dec("150"));
+        QVERIFY(!tendered.used);
     }
 
     void checksBeforeAnyPost_data()

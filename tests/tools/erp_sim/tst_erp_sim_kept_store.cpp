@@ -137,6 +137,37 @@ private slots:
         QCOMPARE(f.wire.sync().uploads().committedDocumentsFor(QStringLiteral("INV-2-h")).size(), 1);
     }
 
+    // The ERP's readiness after a restart: with the store kept it still knows the terminal's last
+    // successful upload (recent within the hour), so the money pages of a terminal that kept its
+    // database are online with the first run, as the status strip is; a fresh start knows none.
+    void readinessRemembersTheLastUploadOfAKeptStore_data()
+    {
+        QTest::addColumn<bool>("storeKept");
+        QTest::newRow("store kept") << true;
+        QTest::newRow("store forgotten") << false;
+    }
+
+    void readinessRemembersTheLastUploadOfAKeptStore()
+    {
+        QFETCH(bool, storeKept);
+        EngineFixture f;
+        seedTerminalRow(f.wire.erp);
+        const QByteArray freshStart = keptStoreJson(f.wire.erp);
+        const auto recent = [&f] {
+            return f.wire.erp.sync().uploads().readiness().value(QStringLiteral("recentSuccessfulSync")).toBool();
+        };
+        QVERIFY(!recent());
+        uploadEditAndSale(f, 121, "INV-1");
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(recent());
+        saveKeptStore(f.wire.erp, keptFile());
+
+        restoreKeptStore(f.wire.erp, freshStart);
+        QVERIFY(!recent());
+        if (storeKept) QVERIFY(loadKeptStore(f.wire.erp, keptFile()));
+        QCOMPARE(recent(), storeKept);
+    }
+
     // Another erp-sim taking up the file holds the same tables (rows, versions, change positions,
     // deletions, counters), the same upload ledger and the same next document id.
     void aSavedStoreIsTakenUpWhole()

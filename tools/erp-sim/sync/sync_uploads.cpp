@@ -198,6 +198,14 @@ void ErpSimSyncUploads::restoreLedger(const QJsonArray& entries)
 {
     QMutexLocker lock(&shared_.mutex);
     ledger_.restore(entries);
+    // The last upload the kept ledger committed is the terminal's last successful synchronisation:
+    // a restarted ERP still knows it (readiness stays "recent" within the hour).
+    lastSuccessfulSyncAt_.reset();
+    for (const ErpSimSyncDocument& document : ledger_.documents()) {
+        if (document.commits < 1 || !document.decidedAt.isValid()) continue;
+        if (!lastSuccessfulSyncAt_ || document.decidedAt > *lastSuccessfulSyncAt_)
+            lastSuccessfulSyncAt_ = document.decidedAt;
+    }
 }
 
 } // namespace valtora::erpsim

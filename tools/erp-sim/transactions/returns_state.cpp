@@ -2,6 +2,7 @@
 
 #include "../erp_sim_routes.h"
 #include "../erp_simulator.h"
+#include "../sales/sales_state.h"
 #include "../store/erp_sim_invoices.h"
 #include "../store/erp_sim_store.h"
 
@@ -66,7 +67,10 @@ bool present(const QJsonValue& value)
 
 } // namespace
 
-ErpSimReturns::ErpSimReturns(ErpSimStore& store) : store_(store), mutex_(store.mutex) {}
+ErpSimReturns::ErpSimReturns(ErpSimStore& store, ErpSimSales& sales)
+    : store_(store), sales_(sales), mutex_(store.mutex)
+{
+}
 
 void ErpSimReturns::addInvoice(ErpSimReturnableInvoice invoice)
 {
@@ -435,6 +439,13 @@ ErpSimReturnsAnswer ErpSimReturns::post(const QJsonObject& body)
             {QStringLiteral("used"), false},
             {QStringLiteral("guid_credit_note"), QStringLiteral("erp-cn-%1").arg(posted.invoiceId)},
             {QStringLiteral("sync_version"), 1}};
+        // The note is the ERP's from now on: the credit-note lookup a tender asks answers it.
+        sales_.putCreditNote(QJsonObject{{QStringLiteral("id"), posted.invoiceId},
+                                         {QStringLiteral("credNoteNumber"), posted.creditNoteNo},
+                                         {QStringLiteral("name"), body.value(QStringLiteral("customerName"))},
+                                         {QStringLiteral("amount"), amount},
+                                         {QStringLiteral("balance"), amount},
+                                         {QStringLiteral("used"), false}});
     }
     const QJsonObject answer{{QStringLiteral("success"), true},
                              {QStringLiteral("invoiceId"), posted.invoiceId},

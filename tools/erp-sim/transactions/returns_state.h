@@ -56,12 +56,15 @@ struct ErpSimReturnsAnswer {
     QJsonObject body;
 };
 
+class ErpSimSales;
 class ErpSimStore;
 struct ErpSimInvoice;
 
 class ErpSimReturns {
 public:
-    explicit ErpSimReturns(ErpSimStore& store);
+    // A credit note a return issues is put among `sales`' credit notes, so that the note can be
+    // looked up and tendered as soon as the return has issued it.
+    ErpSimReturns(ErpSimStore& store, ErpSimSales& sales);
 
     // Also books the invoice in the store: its header (with a debtor invoice's balance) and lines.
     void addInvoice(ErpSimReturnableInvoice invoice);
@@ -92,6 +95,7 @@ private:
     double debtorReturned(const QString& invoiceNo, const QString& invoiceDetNo) const;
 
     ErpSimStore& store_;
+    ErpSimSales& sales_;
     // The store's one lock.
     QRecursiveMutex& mutex_;
     std::map<QString, ErpSimReturnableInvoice> invoices_; // by number, as seeded

@@ -52,14 +52,4 @@ protected:
     LocalSalesDraftStore& operator=(const LocalSalesDraftStore&) = default;
 };
 
-// Keeps nothing: saves and deletes succeed, loads answer none. For holders of a sale controller
-// built elsewhere that never use the draft store themselves.
-class NoopLocalSalesDraftStore final : public LocalSalesDraftStore {
-public:
-    QCoro::Task<> save(LocalSalesDraft, QString, qint64, QDateTime) override { co_return; }
-    QCoro::Task<std::optional<LocalSalesDraft>> load(QString, qint64) override { co_return std::nullopt; }
-    QCoro::Task<> remove(QString, qint64) override { co_return; }
-    QCoro::Task<std::optional<QString>> setAside(QString, qint64, QDateTime) override { co_return std::nullopt; }
-};
-
 } // namespace valtora

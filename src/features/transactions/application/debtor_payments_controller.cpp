@@ -219,6 +219,16 @@ QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
     publish();
 }
 
+void DebtorPaymentsController::followSyncStatus(ExternalSyncState state)
+{
+    if (state_.busy) return;
+    state_.onlineState = state;
+    const bool offlineShown = state_.failure && state_.failure->kind == Kind::requiresOnline;
+    if (state == ExternalSyncState::online && offlineShown) state_.failure.reset();
+    if (state != ExternalSyncState::online && !state_.failure) state_.failure = message(Kind::requiresOnline);
+    publish();
+}
+
 void DebtorPaymentsController::setSearchText(const QString& text)
 {
     state_.searchText = text;

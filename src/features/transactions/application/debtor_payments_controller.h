@@ -207,6 +207,10 @@ public:
     const DebtorPaymentsPageState& state() const { return state_; }
 
     QCoro::Task<> start();
+    // The ERP's reachability as asked again when a synchronisation run ended: offline shows the
+    // online text (unless another failure is shown), online takes that text away. Nothing while
+    // busy: the step under way settles what the screen shows.
+    void followSyncStatus(ExternalSyncState state);
     // Loads the configuration and pay types again (the section is made before the first
     // synchronisation brings them); a load that fails keeps what an earlier one brought.
     QCoro::Task<> reloadConfiguration();

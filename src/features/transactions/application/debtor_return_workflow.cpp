@@ -40,23 +40,6 @@ QList<ReturnInvoiceLine> selectedLines(const ReturnCommand& command, const Retur
     return lines;
 }
 
-// The snapshot's header customer must be the invoice's, as the same integer.
-void validateSnapshotCustomer(const ReturnInvoice& invoice, const ReturnResult& result)
-{
-    const bool same = [&] {
-        if (!result.postedSnapshot || !result.postedSnapshot->is_object()) return false;
-        const auto header = result.postedSnapshot->find("header");
-        if (header == result.postedSnapshot->end() || !header->is_object()) return false;
-        const auto customer = header->find("customer_id");
-        if (customer == header->end() || !customer->is_number_integer()) return false;
-        return customer->get<qint64>() == invoice.customerId;
-    }();
-    if (!same) {
-        throw InvalidReturnException(QStringLiteral("snapshot.customer_id"), QStringLiteral("original debtor customer"),
-                                     QStringLiteral("different customer"));
-    }
-}
-
 } // namespace
 
 OnlineDebtorReturnWorkflow::OnlineDebtorReturnWorkflow(LocalTransactionRepository& repository,
@@ -101,6 +84,22 @@ void OnlineDebtorReturnWorkflow::validateCommand(const ReturnCommand& command, c
             refuseSelection();
         }
         if (command.returnQuantity && (q <= Decimal() || q > line.quantity)) refuseSelection();
+    }
+}
+
+void OnlineDebtorReturnWorkflow::validateSnapshotCustomer(const ReturnInvoice& invoice, const ReturnResult& result)
+{
+    const bool same = [&] {
+        if (!result.postedSnapshot || !result.postedSnapshot->is_object()) return false;
+        const auto header = result.postedSnapshot->find("header");
+        if (header == result.postedSnapshot->end() || !header->is_object()) return false;
+        const auto customer = header->find("customer_id");
+        if (customer == header->end() || !customer->is_number_integer()) return false;
+        return customer->get<qint64>() == invoice.customerId;
+    }();
+    if (!same) {
+        throw InvalidReturnException(QStringLiteral("snapshot.customer_id"), QStringLiteral("original debtor customer"),
+                                     QStringLiteral("different customer"));
     }
 }
 
@@ -254,15 +253,15 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::recoverAndSave(QString key
     const ReturnCommand numbered = numbered_.value(key);
     const ReturnResult provisional = provisional_.value(key);
     std::optional<ReturnResult> downloaded;
-    bool found = false;
     try {
         downloaded = co_await gateway_.loadPostedReturn(numbered, provisional);
         validateSnapshotCustomer(invoice, *downloaded);
-        found = true;
     } catch (...) {
+        // Not found yet, not reachable or not ours: still unknown, and nothing is posted. What
+        // failed stays with it, for the log and the cashier's text.
+        throw DebtorReturnOutcomeUnknownException(numbered.returnInvoiceNo.value_or(QString()),
+                                                  currentReturnFailureCause());
     }
-    // Not found yet, not reachable or not ours: still unknown, and nothing is posted.
-    if (!found) throw DebtorReturnOutcomeUnknownException(numbered.returnInvoiceNo.value_or(QString()));
     posted_.insert(key, *downloaded);
     unknown_.remove(key);
     co_return co_await savePosted(key, numbered, invoice, *downloaded);

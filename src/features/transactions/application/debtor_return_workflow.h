@@ -69,6 +69,10 @@ public:
     static void validateInvoice(const ReturnInvoice& invoice);
     // InvalidReturnException "debtor_return.selection" unless the request fits the invoice.
     static void validateCommand(const ReturnCommand& command, const ReturnInvoice& invoice);
+    // The posted return's header must name the invoice's customer as the same JSON integer: a
+    // number written as text is not taken for it. Throws InvalidReturnException
+    // ("snapshot.customer_id").
+    static void validateSnapshotCustomer(const ReturnInvoice& invoice, const ReturnResult& result);
 
 private:
     QCoro::Task<void> requireOnline();

@@ -110,6 +110,21 @@ QCoro::Task<> DebtorReturnsController::initialize()
     publish(std::move(next));
 }
 
+void DebtorReturnsController::followSyncStatus(ExternalSyncState state)
+{
+    if (state_.busy) return;
+    const bool offlineShown = state_.failure && state_.failure->kind == Kind::offline;
+    DebtorReturnsPageState next = state_;
+    if (state == ExternalSyncState::online && offlineShown) {
+        next.failure.reset();
+    } else if (state != ExternalSyncState::online && !state_.failure) {
+        next.failure = plainFailure(Kind::offline);
+    } else {
+        return;
+    }
+    publish(std::move(next));
+}
+
 void DebtorReturnsController::setInvoiceNumberText(const QString& text)
 {
     if (state_.invoiceNumberText == text) return;
@@ -265,13 +280,16 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         const bool refresh = e.stage() == ReturnFailureStage::refresh;
         pending = DebtorReturnsPending{refresh ? DebtorReturnsPending::Kind::refresh
                                                : DebtorReturnsPending::Kind::localUpdates,
-                                       e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid};
+                                       e.result().invoiceNo, invoice.originalInvoiceNo, command.transactionUuid,
+                                       ReturnFailureCause{}};
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
                             command.transactionUuid);
     } catch (const DebtorReturnOutcomeUnknownException& e) {
         keepsCommand = true;
+        qCWarning(debtorReturnsLog) << "Debtor return" << e.returnInvoiceNo() << "of transaction"
+                                    << command.transactionUuid << "is still unconfirmed:" << e.what();
         pending = DebtorReturnsPending{DebtorReturnsPending::Kind::outcomeUnknown, e.returnInvoiceNo(),
-                                       invoice.originalInvoiceNo, command.transactionUuid};
+                                       invoice.originalInvoiceNo, command.transactionUuid, e.cause()};
     } catch (...) {
         // A retry of a pending command that failed again (offline, say) keeps it pending.
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::onlinePost, invoice.originalInvoiceNo,
@@ -384,6 +402,7 @@ ReceiptDocument DebtorReturnsController::receiptDocument(const ReturnCommand& co
     document.transaction.kind = LocalTransactionKind::debtor;
     document.transaction.total = -result.totalAt;
     document.transaction.change = Decimal();
+    document.returned = true;
     document.configuration = configuration;
     document.loginName = loginName;
     LocalCustomer customer;

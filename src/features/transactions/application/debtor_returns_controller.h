@@ -3,6 +3,7 @@
 #include "core/support/clock.h"
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/debtor_returns_page_state.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
@@ -55,6 +56,10 @@ public:
 
     // Loads the terminal's configuration and checks that the ERP is online.
     QCoro::Task<> initialize();
+    // The ERP's reachability as asked again when a synchronisation run ended: offline shows the
+    // online text (unless another failure is shown), online takes that text away. Nothing while
+    // busy: the step under way settles what the screen shows.
+    void followSyncStatus(ExternalSyncState state);
 
     void setInvoiceNumberText(const QString& text);
     void setQuantityText(const QString& text);

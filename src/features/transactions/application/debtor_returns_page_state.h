@@ -50,6 +50,9 @@ struct DebtorReturnsPending {
     QString returnInvoiceNo; // empty when not known
     QString originalInvoiceNo;
     QString transactionUuid;
+    // Of an unknown outcome: what failed when the posted return was looked for (none after the
+    // post itself).
+    ReturnFailureCause cause;
 
     friend bool operator==(const DebtorReturnsPending&, const DebtorReturnsPending&) = default;
 };

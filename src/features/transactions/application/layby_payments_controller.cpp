@@ -145,6 +145,16 @@ void LaybyPaymentsController::recordFailure(const LaybyFailure& failure, std::op
     publish();
 }
 
+void LaybyPaymentsController::followSyncStatus(ExternalSyncState state)
+{
+    if (state_.busy) return;
+    state_.onlineState = state;
+    const bool offlineShown = state_.failure && state_.failure->kind == Kind::requiresOnline;
+    if (state == ExternalSyncState::online && offlineShown) state_.failure.reset();
+    if (state != ExternalSyncState::online && !state_.failure) state_.failure = message(Kind::requiresOnline);
+    publish();
+}
+
 QCoro::Task<> LaybyPaymentsController::requireOnline()
 {
     QPointer<LaybyPaymentsController> self(this);

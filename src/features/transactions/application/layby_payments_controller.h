@@ -180,6 +180,10 @@ public:
     const LaybyPaymentsPageState& state() const { return state_; }
 
     QCoro::Task<> start();
+    // The ERP's reachability as asked again when a synchronisation run ended: offline shows the
+    // online text (unless another failure is shown), online takes that text away. Nothing while
+    // busy: the step under way settles what the screen shows.
+    void followSyncStatus(ExternalSyncState state);
     // Loads the terminal's configuration and pay types again: the section is made when the dashboard
     // starts, before the first synchronisation brings them. A load that fails keeps what an earlier
     // one brought.

@@ -33,6 +33,7 @@ ReceiptDocument negativeInvoiceDocument(const ReturnCommand& command, const Retu
     document.transaction.number = result.invoiceNo;
     document.transaction.kind = LocalTransactionKind::invoice;
     document.transaction.total = -result.totalAt;
+    document.returned = true;
     document.configuration = configuration;
     document.loginName = loginName;
     const ReturnCustomerDetails recipient = command.customerDetails.value_or(

@@ -190,6 +190,20 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
 
 // ---- Input --------------------------------------------------------------------------------------
 
+void ReturnsController::followSyncStatus(ExternalSyncState state)
+{
+    if (state != ExternalSyncState::online || state_.busy || state_.pendingCommand || !state_.failure) return;
+    const ReturnsPageFailure& failure = *state_.failure;
+    const bool offline = failure.kind == ReturnsPageFailure::Kind::workflow &&
+                         (failure.error.kind == ReturnFailure::Kind::requiresOnline ||
+                          (failure.error.kind == ReturnFailure::Kind::plain &&
+                           failure.error.cause.as<ReturnFailureCause::Unavailable>()));
+    if (!offline) return;
+    ReturnsPageState next = state_;
+    next.failure.reset();
+    publish(std::move(next));
+}
+
 void ReturnsController::setInvoiceNumberText(const QString& text)
 {
     if (state_.locked()) return;

@@ -5,6 +5,7 @@
 #include "features/sales/domain/card_capture_mode.h"
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/returns_page_state.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
@@ -84,6 +85,10 @@ public:
     // Loads the terminal's configuration and pay types, and any approved card refund of a return
     // that an earlier session left unrecorded.
     QCoro::Task<> initialize();
+    // The ERP's reachability as asked again when a synchronisation run ended: online takes away
+    // the text of a step that failed for want of the ERP (the screen asks nothing before a step,
+    // so offline changes nothing). Nothing while busy or while a command waits to be sent again.
+    void followSyncStatus(ExternalSyncState state);
     // Loads the terminal's configuration and pay types again, keeping the ones held when that
     // fails: a page kept from the dashboard's start was made before the first synchronisation
     // brought them, and every synchronisation may change them.

@@ -91,6 +91,10 @@ ReturnFailure returnFailure(const std::exception& failure)
         value.kind = Kind::outcomeUnknown;
         value.returnInvoiceNo = unknown->returnInvoiceNo();
         value.cause = unknown->cause();
+    } else if (const auto* debtorUnknown = dynamic_cast<const DebtorReturnOutcomeUnknownException*>(&failure)) {
+        value.kind = Kind::outcomeUnknown;
+        value.returnInvoiceNo = debtorUnknown->returnInvoiceNo();
+        value.cause = debtorUnknown->cause();
     } else if (const auto* persistence = dynamic_cast<const OnlineReturnPersistenceException*>(&failure)) {
         value.kind = Kind::persistence;
         value.stage = persistence->stage();

@@ -79,8 +79,13 @@ ReturnOperationException::ReturnOperationException(ReturnFailureStage stage, Ret
 {
 }
 
-DebtorReturnOutcomeUnknownException::DebtorReturnOutcomeUnknownException(QString returnInvoiceNo)
-    : std::runtime_error("DebtorReturnOutcomeUnknownException"), returnInvoiceNo_(std::move(returnInvoiceNo))
+DebtorReturnOutcomeUnknownException::DebtorReturnOutcomeUnknownException(QString returnInvoiceNo,
+                                                                         ReturnFailureCause cause)
+    : std::runtime_error(cause.isNone() ? std::string("DebtorReturnOutcomeUnknownException")
+                                        : QStringLiteral("Debtor return outcome unconfirmed: %1 (%2)")
+                                              .arg(returnInvoiceNo, cause.text)
+                                              .toStdString()),
+      returnInvoiceNo_(std::move(returnInvoiceNo)), cause_(std::move(cause))
 {
 }
 

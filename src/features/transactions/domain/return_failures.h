@@ -131,15 +131,18 @@ private:
     std::optional<QString> returnInvoiceNo_;
 };
 
-// The debtor counterpart of the unknown outcome.
+// The debtor counterpart of the unknown outcome. A failed check for the posted return keeps what
+// failed as its cause (none when the post itself was left unanswered).
 class DebtorReturnOutcomeUnknownException final : public std::runtime_error {
 public:
-    explicit DebtorReturnOutcomeUnknownException(QString returnInvoiceNo);
+    explicit DebtorReturnOutcomeUnknownException(QString returnInvoiceNo, ReturnFailureCause cause = {});
 
     const QString& returnInvoiceNo() const { return returnInvoiceNo_; }
+    const ReturnFailureCause& cause() const { return cause_; }
 
 private:
     QString returnInvoiceNo_;
+    ReturnFailureCause cause_;
 };
 
 // A debtor return was tried while the ERP is not reported online.

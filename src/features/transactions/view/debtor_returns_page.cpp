@@ -108,6 +108,8 @@ QString DebtorReturnsPage::pendingText(const DebtorReturnsPending& pending)
         QStringList lines{tr("The debtor return response could not be confirmed. Keep this return open and retry to "
                              "check the same request before creating another return.")};
         if (!pending.returnInvoiceNo.isEmpty()) lines.append(tr("Return invoice: ") + pending.returnInvoiceNo);
+        if (const QString detail = returnFailureDetail(AppLocalizations::of(), pending.cause); !detail.isEmpty())
+            lines.append(detail);
         lines.append(tr("Original invoice: ") + pending.originalInvoiceNo + QStringLiteral("\n") + tr("Transaction: ") +
                      pending.transactionUuid);
         return lines.join(QLatin1Char('\n'));

@@ -134,6 +134,11 @@ QString failureDetail(const Texts& texts, const ReturnFailureCause& cause)
 
 } // namespace
 
+QString returnFailureDetail(const AppLocalizations& localizations, const ReturnFailureCause& cause)
+{
+    return failureDetail(Texts(localizations), cause);
+}
+
 QString returnErrorMessage(const AppLocalizations& localizations, const ReturnFailure& failure,
                            const QString& originalInvoiceNo, ReturnFailureStage stage, const QString& transactionUuid)
 {

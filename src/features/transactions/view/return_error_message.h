@@ -15,4 +15,8 @@ QString returnErrorMessage(const AppLocalizations& localizations, const ReturnFa
                            const QString& originalInvoiceNo, ReturnFailureStage stage,
                            const QString& transactionUuid = QString());
 
+// What a failure inside a return came from, in the language of `localizations` (an SQLite error,
+// a failed data check, the ERP's refusal, an unreachable ERP, ...); empty without a cause.
+QString returnFailureDetail(const AppLocalizations& localizations, const ReturnFailureCause& cause);
+
 } // namespace valtora

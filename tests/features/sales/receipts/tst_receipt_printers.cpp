@@ -215,12 +215,6 @@ private slots:
         service->answer = [](const Job&) { return false; };
         QVERIFY_THROWS_EXCEPTION(ReceiptPrintingException, test::await(printer.printCreditNote(slip)));
     }
-
-    void noopCreditNotePrinterPrintsNothing()
-    {
-        NoopCreditNotePrinter printer;
-        test::await(printer.printCreditNote(test::sampleCreditNote(receiptLabels(AppLocalizationsEn()))));
-    }
 };
 
 QTEST_MAIN(TestReceiptPrinters)

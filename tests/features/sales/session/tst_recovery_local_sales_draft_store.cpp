@@ -120,14 +120,6 @@ private slots:
         QCOMPARE(await(db_->readSaleSessionDraftJson(*aside)), std::optional(text));
         QCOMPARE(await(store_->setAside(QStringLiteral("S9"), 1, now)), std::nullopt);
     }
-
-    void noopStoreKeepsNothing()
-    {
-        NoopLocalSalesDraftStore noop;
-        await(noop.save(test::fullDraft(), QStringLiteral("S1"), 1, now));
-        QCOMPARE(await(noop.load(QStringLiteral("S1"), 1)), std::nullopt);
-        await(noop.remove(QStringLiteral("S1"), 1));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestRecoveryLocalSalesDraftStore)

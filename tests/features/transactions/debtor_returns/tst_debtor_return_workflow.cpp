@@ -159,6 +159,39 @@ private slots:
         QCOMPARE(provisional.invoiceId, 0);
     }
 
+    // The posted return must name the invoice's customer as the same integer; a number written as
+    // text is not taken for it (the ERP's own rows carry integers).
+    void snapshotCustomer_data()
+    {
+        QTest::addColumn<QString>("header"); // the snapshot's header as JSON; empty: no snapshot
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the same integer") << R"({"customer_id": 301})" << true;
+        QTest::newRow("another customer") << R"({"customer_id": 302})" << false;
+        QTest::newRow("the number as text") << R"({"customer_id": "301"})" << false;
+        QTest::newRow("a fraction") << R"({"customer_id": 301.0})" << false;
+        QTest::newRow("no customer") << R"({"invoice_no": "INVJHB2Z-000001"})" << false;
+        QTest::newRow("no header") << "" << false;
+    }
+
+    void snapshotCustomer()
+    {
+        QFETCH(QString, header);
+        QFETCH(bool, accepted);
+        ReturnResult result;
+        if (!header.isEmpty()) {
+            result.postedSnapshot = nlohmann::ordered_json::object();
+            (*result.postedSnapshot)["header"] = nlohmann::ordered_json::parse(header.toStdString());
+        }
+        try {
+            OnlineDebtorReturnWorkflow::validateSnapshotCustomer(memoryInvoice(), result);
+            QVERIFY(accepted);
+        } catch (const InvalidReturnException& e) {
+            QVERIFY2(!accepted, qPrintable(e.text()));
+            QCOMPARE(e.text(), QStringLiteral("snapshot.customer_id: expected=original debtor customer; "
+                                              "actual=different customer"));
+        }
+    }
+
     void signatureNamesWhatARetryMustRepeat()
     {
         ReturnCommand command = DebtorReturnWire::command({3, 1}, dec("1.50"));
@@ -273,6 +306,15 @@ private slots:
         QVERIFY(still);
         QCOMPARE(still->returnInvoiceNo(), first->returnInvoiceNo());
         QCOMPARE(wire.recordedReturns(command.transactionUuid), 0);
+        // The post left no answer to keep; the failed look for the posted return keeps what failed,
+        // for the log and the cashier's text.
+        QVERIFY(first->cause().isNone());
+        QVERIFY(!still->cause().isNone());
+        QVERIFY2(QString::fromUtf8(still->what()).contains(still->cause().text), still->what());
+        const ReturnFailure value = returnFailure(*still);
+        QCOMPARE(value.kind, ReturnFailure::Kind::outcomeUnknown);
+        QCOMPARE(value.returnInvoiceNo, std::optional<QString>(first->returnInvoiceNo()));
+        QCOMPARE(value.cause, still->cause());
 
         const ReturnResult result = await(wire.workflow.processReturn(command, invoice));
         QCOMPARE(result.invoiceNo, first->returnInvoiceNo());

@@ -254,8 +254,11 @@ private slots:
         QVERIFY(w.controller->recoveryPending());
 
         w.wire.status.state = ExternalSyncState::online;
+        QVERIFY(w.state().pending->cause.isNone());
         w.process(); // the posted return is not found yet
         QVERIFY(w.state().pendingCommand);
+        QCOMPARE(w.state().pending->returnInvoiceNo, number);
+        QVERIFY(!w.state().pending->cause.isNone()); // what the look for it met
         w.process();
         QVERIFY(!w.state().pendingCommand);
         QCOMPARE(w.state().notice->returnInvoiceNo, number);

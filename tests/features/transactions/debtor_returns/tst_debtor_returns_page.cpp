@@ -158,9 +158,16 @@ private slots:
         QVERIFY(!find(*w.page, QStringLiteral("debtor_return_line_61"))->isEnabled());
         QVERIFY(find(*w.page, QStringLiteral("debtor_return_pending_notice"))->isVisible());
         QCOMPARE(w.reported, QList<bool>{true});
+        const auto pendingNotice = [&w] {
+            return find<OperationsNotice>(*w.page, QStringLiteral("debtor_return_pending_notice"))->message();
+        };
+        QVERIFY2(!pendingNotice().contains(QLatin1String("HTTP")), qPrintable(pendingNotice()));
 
+        // The posted return is not found yet: the notice says what the look for it met.
         w.click(QStringLiteral("debtor_return_process"));
         w.waitIdle();
+        QCOMPARE(w.processText(), QStringLiteral("Retry debtor return updates"));
+        QVERIFY2(pendingNotice().contains(QLatin1String("HTTP 404")), qPrintable(pendingNotice()));
         w.click(QStringLiteral("debtor_return_process"));
         w.waitIdle();
         QCOMPARE(w.processText(), QStringLiteral("Process return"));

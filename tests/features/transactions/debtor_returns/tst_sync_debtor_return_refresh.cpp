@@ -102,6 +102,43 @@ struct RefreshWire {
     }
 };
 
+// The ERP's answers, with every invoice balance it reads turned negative (a credit balance the
+// terminal must not write into a debtor invoice).
+class NegativeBalances final : public DebtorPaymentGateway {
+public:
+    explicit NegativeBalances(DebtorPaymentGateway& erp) : erp_(erp) {}
+
+    QCoro::Task<DebtorPaymentCurrency> loadDefaultCurrency() override { return erp_.loadDefaultCurrency(); }
+    QCoro::Task<QList<LocalCustomer>> searchDebtors(QString query) override { return erp_.searchDebtors(query); }
+    QCoro::Task<QList<DebtorInvoiceSummary>> loadDebtorInvoices(qint64 customerId) override
+    {
+        return erp_.loadDebtorInvoices(customerId);
+    }
+    QCoro::Task<QList<DebtorPaymentHistoryItem>> loadPaymentHistory(qint64 customerId) override
+    {
+        return erp_.loadPaymentHistory(customerId);
+    }
+    QCoro::Task<DebtorPaymentReceipt> loadReceipt(qint64 customerId, QString paymentNumber) override
+    {
+        return erp_.loadReceipt(customerId, paymentNumber);
+    }
+    QCoro::Task<void> authorise(QString supervisorCode) override { return erp_.authorise(supervisorCode); }
+    QCoro::Task<DebtorPaymentReceipt> postPayment(DebtorPaymentCommand command) override
+    {
+        return erp_.postPayment(command);
+    }
+    QCoro::Task<DebtorInvoiceBalance> readInvoiceBalance(QString invoiceNo) override
+    {
+        DebtorInvoiceBalance balance = co_await erp_.readInvoiceBalance(invoiceNo);
+        balance.balance = dec("-0.01");
+        balance.paid = false;
+        co_return balance;
+    }
+
+private:
+    DebtorPaymentGateway& erp_;
+};
+
 QString refreshFailure(RefreshWire& wire, const ReturnCommand& command, const ReturnInvoice& invoice)
 {
     return failureOf(wire.refresh->refreshAfterReturn(command, invoice, wire.result));
@@ -168,6 +205,8 @@ private slots:
                                         << "The refreshed debtor invoice has a different identity.";
         QTest::newRow("cached row of another type") << "cachedType"
                                                     << "The cached debtor invoice cannot accept the balance.";
+        QTest::newRow("a negative balance") << "negativeBalance"
+                                            << "The refreshed debtor invoice has a different identity.";
     }
 
     void refusesWhatIsNotItsReturn()
@@ -189,8 +228,16 @@ private slots:
                            "UPDATE invoice_header SET type = 'INV' WHERE rowid = NEW.rowid; END");
             wire.f.db.exec("UPDATE invoice_header SET type = 'INV' WHERE invoice_no = 'INV0302-000017'");
         }
+        NegativeBalances negative(*wire.balances);
+        if (change == QLatin1String("negativeBalance")) {
+            wire.refresh = std::make_unique<SyncDebtorReturnRefresh>(wire.f.db.db(), wire.f.sync(), negative,
+                                                                     wire.f.db.store().device());
+        }
         QCOMPARE(refreshFailure(wire, command, invoice), failure);
         QVERIFY(!wire.f.db.db().inTransaction());
+        // Refused before the balance is written.
+        QVERIFY(wire.f.db.one("SELECT balance FROM invoice_header WHERE invoice_no = ?", {saleNo})["balance"].toDouble() >
+                std::optional<double>(0));
     }
 
     // The reconciliation's own checks, on the terminal's database alone.

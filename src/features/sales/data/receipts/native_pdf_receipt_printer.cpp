@@ -25,7 +25,8 @@ QCoro::Task<void> NativePdfReceiptPrinter::printReceipt(ReceiptDocument document
     const SlipPrintJob printJob = printJob_;
     try {
         const LocalTransactionKind kind = document.transaction.kind;
-        const bool withGift = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::debtor;
+        const bool withGift =
+            !document.returned && (kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::debtor);
         const qint64 copies = std::max<qint64>(1, document.configuration.invoiceCopies);
         const std::optional<QString> printer = configuredSlipPrinter(document.configuration);
         const QString number = document.transaction.number;

@@ -18,10 +18,4 @@ protected:
     CreditNotePrinter& operator=(const CreditNotePrinter&) = default;
 };
 
-// For callers that print no balance slip: completes at once.
-class NoopCreditNotePrinter final : public CreditNotePrinter {
-public:
-    QCoro::Task<void> printCreditNote(CreditNotePrintDocument document) override;
-};
-
 } // namespace valtora

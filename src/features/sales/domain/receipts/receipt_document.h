@@ -36,6 +36,8 @@ struct ReceiptDocument {
     std::optional<Decimal> discountOverride;
     std::optional<QList<Decimal>> lineTotals; // one per line, in line order
     QString copyMark;                         // printed under the title of a reprint ("COPY"), else empty
+    // A return's negative invoice: a gift receipt belongs to a sale only, so none follows it.
+    bool returned = false;
 
     friend bool operator==(const ReceiptDocument&, const ReceiptDocument&) = default;
 };
