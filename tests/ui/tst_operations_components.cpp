@@ -317,6 +317,25 @@ private slots:
         QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
     }
 
+    // A tile's texts are laid out at the tile's own width, whatever width a column offers it: a
+    // label that wraps there gets its lines, one that fits takes one line.
+    void aMetricIsAsTallAsItsTextsAtItsOwnWidth()
+    {
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* shortLabel = new OperationsMetric(QStringLiteral("Items"), QStringLiteral("3"));
+        auto* twoWords = new OperationsMetric(QStringLiteral("Invoice amount"), QStringLiteral("R 57.75"));
+        auto* wrapping = new OperationsMetric(QStringLiteral("Selected outstanding amount of the debtor"),
+                                              QStringLiteral("R 115.00"));
+        for (OperationsMetric* metric : {shortLabel, twoWords, wrapping})
+            layout->addWidget(metric);
+        Shown shown(column, 700);
+        QCOMPARE(twoWords->height(), shortLabel->height());
+        QVERIFY(wrapping->height() > shortLabel->height());
+        for (const QLabel* text : wrapping->findChildren<QLabel*>())
+            QVERIFY2(text->heightForWidth(text->width()) <= text->height(), qPrintable(text->text()));
+    }
+
     // ---- FlowLayout ----
 
     void aFlowRowWrapsWhatDoesNotFit_data()

@@ -35,9 +35,9 @@ private:
     int ownWidth(int offered) const
     {
         const QWidget* tile = parentWidget();
+        // The box layout takes its own padding off the width it is given.
         if (tile == nullptr || tile->minimumWidth() != tile->maximumWidth()) return offered;
-        const QMargins margins = contentsMargins();
-        return tile->minimumWidth() - margins.left() - margins.right();
+        return tile->minimumWidth();
     }
 };
 

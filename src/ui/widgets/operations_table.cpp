@@ -43,14 +43,22 @@ public:
         layout_->setHorizontalSpacing(columnSpacing);
         layout_->setVerticalSpacing(0);
 
+        const bool anyWraps =
+            std::any_of(columns.begin(), columns.end(), [](const OperationsTableColumn& column) { return column.wraps; });
         for (int c = 0; c < columns.size(); ++c) {
             auto* heading = new QLabel(columns[c].label, this);
             heading->setObjectName(QStringLiteral("operations_table_heading"));
             heading->setWordWrap(columns[c].wraps);
             heading->setAlignment(alignmentOf(columns[c]));
             applyTextStyle(heading, CompanyTextStyle::labelLarge);
-            layout_->addWidget(heading, 0, c, sideOf(columns[c]));
-            layout_->setColumnStretch(c, 1);
+            if (columns[c].wraps) {
+                layout_->addWidget(heading, 0, c);
+            } else {
+                layout_->addWidget(heading, 0, c, sideOf(columns[c]));
+            }
+            // The room beyond the texts goes to the columns that wrap, when there are any, so that
+            // their texts break as little as possible.
+            layout_->setColumnStretch(c, columns[c].wraps || !anyWraps ? 1 : 0);
         }
         layout_->setRowMinimumHeight(0, headingHeight);
 
@@ -68,8 +76,13 @@ public:
                     label->setAlignment(alignmentOf(columns[c]));
                     applyTextStyle(label, CompanyTextStyle::bodyMedium);
                     // A text fills its cell's height (centred in it), so that the cells mark out
-                    // the row's band.
-                    layout_->addWidget(label, gridRow, c, sideOf(columns[c]));
+                    // the row's band; one that wraps fills its width too, to break only where the
+                    // column ends.
+                    if (columns[c].wraps) {
+                        layout_->addWidget(label, gridRow, c);
+                    } else {
+                        layout_->addWidget(label, gridRow, c, sideOf(columns[c]));
+                    }
                     continue;
                 }
                 cell->setParent(this);
