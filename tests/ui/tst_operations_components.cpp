@@ -1,6 +1,8 @@
+#include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/pages/operations_workspace.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
@@ -11,7 +13,10 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -191,6 +196,178 @@ private slots:
         }
         texts.sort();
         QCOMPARE(texts, (QStringList{"NEW1", "NEW2"}));
+    }
+
+    // Up, Down and Enter reach every selectable row without the mouse, Tab reaches the table, and the
+    // rows that a choice brings keep the keyboard on the same row.
+    void theKeyboardMovesThroughTheRowsAndChoosesOne()
+    {
+        QList<int> chosen;
+        OperationsTable* table = nullptr;
+        const auto rowsChoosing = [&chosen, &table](const QString& prefix) {
+            QList<OperationsTableRow> rows;
+            for (int r = 0; r < 3; ++r) {
+                rows.append(invoiceRow(prefix + QString::number(r), [&chosen, &table, prefix, r] {
+                    chosen.append(r);
+                    // As a page does: the choice publishes a state and the rows are drawn again.
+                    QList<OperationsTableRow> again;
+                    for (int n = 0; n < 3; ++n)
+                        again.append(invoiceRow(prefix + QString::number(n), [&chosen, n] { chosen.append(n); }));
+                    table->setRows(again);
+                    keepTabOrder(table->window());
+                }));
+            }
+            return rows;
+        };
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new QLineEdit;
+        layout->addWidget(field);
+        table = new OperationsTable(invoiceColumns(), {}, 0);
+        layout->addWidget(table);
+        auto* after = new QPushButton(QStringLiteral("After"));
+        layout->addWidget(after);
+        table->setRows(rowsChoosing(QStringLiteral("INV")));
+        keepTabOrder(&window);
+        window.resize(700, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        field->setFocus();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), table->table());
+        QCOMPARE(table->currentRow(), 0);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // past the last row: it stays there
+        QCOMPARE(table->currentRow(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(chosen, QList<int>{1});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::focusWidget(), table->table()); // the new rows kept the keyboard
+        QCOMPARE(table->currentRow(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QCOMPARE(chosen, (QList<int>{1, 0}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+    }
+
+    void aTableWithoutSelectableRowsTakesNoFocus()
+    {
+        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 0), 700);
+        QCOMPARE(shown.widget->table()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!shown.widget->focusRow());
+    }
+
+    // In a card too narrow for its texts in one line, the wrapping columns break between words and
+    // the amounts stay whole: nothing scrolls sideways and no text is cut.
+    void wrappingColumnsKeepANarrowTableWithinItsCard()
+    {
+        const QList<OperationsTableColumn> columns{{QStringLiteral("Invoice no."), false},
+                                                   {QStringLiteral("Customer"), false, true},
+                                                   {QStringLiteral("Sale total"), true},
+                                                   {QStringLiteral("Balance"), true}};
+        const OperationsTableRow row{.cells = {QStringLiteral("LBRB000302"),
+                                               QStringLiteral("Sipho Mokoena of Mokoena Family Holdings (C-2210)"),
+                                               QStringLiteral("R 12,450.50"), QStringLiteral("R 11,200.50")},
+                                     .selected = false,
+                                     .onSelect = {}};
+        Shown shown(new OperationsTable(columns, {row, row}, 0), 520);
+        OperationsTable* table = shown.widget;
+        QCOMPARE(table->scroller()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(table->table()->width() <= table->scroller()->viewport()->width());
+        for (const QLabel* cell : table->table()->findChildren<QLabel*>()) {
+            const QFontMetrics metrics(cell->font());
+            if (cell->wordWrap()) {
+                QVERIFY2(cell->heightForWidth(cell->width()) <= cell->height(),
+                         qPrintable(QStringLiteral("%1: %2x%3 needs %4; grid %5x%6 scroller %7x%8 hfw %9")
+                                        .arg(cell->text())
+                                        .arg(cell->width())
+                                        .arg(cell->height())
+                                        .arg(cell->heightForWidth(cell->width()))
+                                        .arg(table->table()->width())
+                                        .arg(table->table()->height())
+                                        .arg(table->scroller()->width())
+                                        .arg(table->scroller()->height())
+                                        .arg(table->table()->heightForWidth(table->table()->width()))));
+            } else {
+                QVERIFY2(metrics.horizontalAdvance(cell->text()) <= cell->contentsRect().width(),
+                         qPrintable(cell->text()));
+            }
+        }
+    }
+
+    // ---- OperationsMetric ----
+
+    // An invoice number is one long word: the tile widens for it rather than cutting it.
+    void aMetricWidensForAWordLongerThanTheTile()
+    {
+        Shown shown(new OperationsMetric(QStringLiteral("Invoice no."), QStringLiteral("R 10.00")), 600);
+        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        shown.widget->setValue(QStringLiteral("INVJHB1Z000000010"));
+        QCoreApplication::processEvents();
+        const QLabel* value = labelNamed(shown.widget, "operations_metric_value");
+        QVERIFY(shown.widget->width() > OperationsMetric::tileWidth);
+        QVERIFY2(QFontMetrics(value->font()).horizontalAdvance(value->text()) <= value->contentsRect().width(),
+                 qPrintable(QString::number(value->contentsRect().width())));
+        shown.widget->setValue(QStringLiteral("R 10.00"));
+        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+    }
+
+    // A tile's texts are laid out at the tile's own width, whatever width a column offers it: a
+    // label that wraps there gets its lines, one that fits takes one line.
+    void aMetricIsAsTallAsItsTextsAtItsOwnWidth()
+    {
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* shortLabel = new OperationsMetric(QStringLiteral("Items"), QStringLiteral("3"));
+        auto* twoWords = new OperationsMetric(QStringLiteral("Invoice amount"), QStringLiteral("R 57.75"));
+        auto* wrapping = new OperationsMetric(QStringLiteral("Selected outstanding amount of the debtor"),
+                                              QStringLiteral("R 115.00"));
+        for (OperationsMetric* metric : {shortLabel, twoWords, wrapping})
+            layout->addWidget(metric);
+        Shown shown(column, 700);
+        QCOMPARE(twoWords->height(), shortLabel->height());
+        QVERIFY(wrapping->height() > shortLabel->height());
+        for (const QLabel* text : wrapping->findChildren<QLabel*>())
+            QVERIFY2(text->heightForWidth(text->width()) <= text->height(), qPrintable(text->text()));
+    }
+
+    // ---- FlowLayout ----
+
+    void aFlowRowWrapsWhatDoesNotFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("room for three") << 700 << 1;
+        QTest::newRow("room for two") << 450 << 2;
+        QTest::newRow("room for one") << 200 << 3;
+    }
+
+    void aFlowRowWrapsWhatDoesNotFit()
+    {
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        auto* holder = new QWidget;
+        auto* flow = new FlowLayout(holder, 12, 12);
+        QList<QWidget*> tiles;
+        for (int i = 0; i < 3; ++i) {
+            auto* tile = new QWidget;
+            tile->setFixedSize(190, 80);
+            flow->addWidget(tile);
+            tiles.append(tile);
+        }
+        Shown shown(holder, width);
+        QSet<int> tops;
+        for (const QWidget* tile : tiles) {
+            tops.insert(tile->y());
+            QVERIFY(tile->geometry().right() < holder->width());
+        }
+        QCOMPARE(tops.size(), rows);
+        QCOMPARE(holder->height(), rows * 80 + (rows - 1) * 12);
     }
 
     // ---- OperationsMetric ----

@@ -1,5 +1,6 @@
 #include "ui/dialogs/sale_dialog.h"
 
+#include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/fit_into_room.h"
 
@@ -79,6 +80,8 @@ SaleDialog::SaleDialog(const QString& title, QWidget* parent) : QDialog(parent)
     auto* scroll = new ContentScroll;
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
+    // On a small screen the field the keyboard reaches scrolls into sight.
+    followFocus(scroll);
     outer->addWidget(scroll, 1);
     outer_ = outer;
 }
@@ -179,6 +182,20 @@ void SaleDialog::showEvent(QShowEvent* event)
     // A dialog taller or wider than a small screen would hide its buttons below the edge.
     if (const QScreen* shown = screen()) fitInto(shown->availableGeometry().size());
     QDialog::showEvent(event);
+}
+
+void SaleDialog::growToContent()
+{
+    if (!isVisible()) return;
+    // The scroll area's wish follows its content only when asked again: the layouts first, so that
+    // the size asked for counts what was just shown.
+    if (QWidget* content = findChild<QWidget*>(QStringLiteral("sale_dialog_content")); content && content->layout())
+        content->layout()->activate();
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("sale_dialog_scroll"))) scroll->updateGeometry();
+    layout()->activate();
+    QSize wanted = size().expandedTo(sizeHint());
+    if (const QScreen* shown = screen()) wanted = wanted.boundedTo(shown->availableGeometry().size());
+    if (wanted != size()) resize(wanted);
 }
 
 void SaleDialog::fitInto(const QSize& room)

@@ -48,6 +48,9 @@ protected:
     // Gives every button, field and drop-down of the dialog at least the touch-target height; call
     // again after adding controls to an open dialog.
     void enforceTouchTargets();
+    // After controls appeared in the open dialog (a card's fields once a card is chosen), grows it to
+    // show them, as far as its screen allows, rather than scrolling them in the room it had.
+    void growToContent();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -93,8 +93,7 @@ bool giveFocus(QWidget* page, QWidget* control, bool selectText)
             edit->end(false);
         }
     }
-    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(parent)) area->ensureWidgetVisible(control, 0, 24);
+    bringIntoSight(control);
     return true;
 }
 
@@ -131,6 +130,64 @@ bool PageFocus::eventFilter(QObject* watched, QEvent* event)
     if (watched == page_ && event->type() == QEvent::Show)
         QTimer::singleShot(0, this, &PageFocus::focusOpeningField);
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+void chainInTreeOrder(QWidget* widget, QWidget*& previous)
+{
+    for (QObject* child : widget->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control->isWindow()) continue;
+        if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->focusProxy() == nullptr) {
+            if (previous != nullptr) QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+        chainInTreeOrder(control, previous);
+    }
+}
+
+} // namespace
+
+void keepTabOrder(QWidget* container)
+{
+    QWidget* previous = nullptr;
+    chainInTreeOrder(container, previous);
+}
+
+void bringIntoSight(QWidget* control, const QRect& part)
+{
+    constexpr int room = 24;
+    if (control == nullptr) return;
+    const QRect wanted = part.isEmpty() ? control->rect() : part;
+    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (area == nullptr || area->widget() == nullptr) continue;
+        QWidget* inside = area->widget();
+        if (inside != control && !inside->isAncestorOf(control)) continue;
+        const QRect place(control->mapTo(inside, wanted.topLeft()), wanted.size());
+        const QSize view = area->viewport()->size();
+        // The whole rectangle with the room round it; one taller (or wider) than the view shows its
+        // top (or start).
+        const int x = place.width() + 2 * room > view.width() ? place.left() : place.center().x();
+        const int xMargin = place.width() + 2 * room > view.width() ? room : place.width() / 2 + room;
+        const int y = place.height() + 2 * room > view.height() ? place.top() : place.center().y();
+        const int yMargin = place.height() + 2 * room > view.height() ? room : place.height() / 2 + room;
+        area->ensureVisible(x, y, xMargin, yMargin);
+    }
+}
+
+void followFocus(QScrollArea* area)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* /*old*/, QWidget* now) {
+        if (now == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(now)) return;
+        bringIntoSight(now);
+        // A control that takes the focus as its part of the page appears (a card shown after a
+        // search) has its place only once the layouts have run: once more then.
+        QTimer::singleShot(0, area, [control = QPointer<QWidget>(now)] {
+            if (control && control->hasFocus()) bringIntoSight(control);
+        });
+    });
 }
 
 void installKeyboardActivation(QApplication& application)

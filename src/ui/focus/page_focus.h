@@ -12,11 +12,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
 class QApplication;
 class QLineEdit;
+class QScrollArea;
 class QWidget;
 
 namespace valtora {
@@ -60,5 +62,20 @@ private:
 // (Qt's push buttons answer Enter only inside dialogs, and painted buttons not at all). Check boxes
 // and radio buttons keep Qt's behaviour. Installing twice changes nothing.
 void installKeyboardActivation(QApplication& application);
+
+// Puts the Tab order of `container`'s controls back in the order of its widget tree (the order they
+// were added to their layouts), right after its first control. Qt adds a control made while the
+// window is shown (a result row, a line's check box) at the end of the window's Tab order, behind
+// every other control of the window, so a page that makes controls as it renders calls this after.
+void keepTabOrder(QWidget* container);
+
+// Scrolls every scroll area around `control` so that `part` of it (a rectangle in its coordinates;
+// the whole control when empty) comes into sight, with some room above and below.
+void bringIntoSight(QWidget* control, const QRect& part = {});
+
+// Makes `area` bring into sight whatever control inside it takes the focus, however it took it (Tab,
+// a page that moves the focus after an action, a mouse click), so that a page in a short window
+// always shows where the keyboard is.
+void followFocus(QScrollArea* area);
 
 } // namespace valtora

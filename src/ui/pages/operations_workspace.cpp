@@ -1,5 +1,6 @@
 #include "ui/pages/operations_workspace.h"
 
+#include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
@@ -103,6 +104,8 @@ OperationsWorkspace::OperationsWorkspace(const QString& title, const QString& su
     setWidget(canvas);
     // setWidget turns the background on; the page surface shows through instead.
     canvas->setAutoFillBackground(false);
+    // A short window shows the control the keyboard is on, however it got there.
+    followFocus(this);
 
     if (child != nullptr) setChild(child);
 }

@@ -12,7 +12,8 @@ namespace valtora {
 // The page frame of a back-office screen: a vertically scrolling area (padding 24 left, top and
 // right, 32 at the bottom) whose content is centred and at most 1440 px wide. The content is a
 // header row (the icon in bronze on a gold tile, then the title in headline medium and the subtitle
-// in body large) and, 24 px below it, the screen's own body stretched to the content width.
+// in body large) and, 24 px below it, the screen's own body stretched to the content width. The
+// control that takes the focus is scrolled into sight.
 class OperationsWorkspace : public QScrollArea {
     Q_OBJECT
 

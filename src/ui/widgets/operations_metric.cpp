@@ -3,9 +3,13 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace valtora {
 
@@ -14,6 +18,29 @@ constexpr int glyphSize = 24;
 constexpr int radius = 12;
 constexpr int padding = 16;
 constexpr double fillOpacity = 0.62;
+// The tile's column: its texts wrap at the tile's own width, whatever width a layout asks about (a
+// row measures a fixed-width tile at the row's width, and a label that wraps in the tile would be
+// squeezed).
+class TileColumn final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(ownWidth(width)); }
+    int minimumHeightForWidth(int width) const override
+    {
+        return QVBoxLayout::minimumHeightForWidth(ownWidth(width));
+    }
+
+private:
+    int ownWidth(int offered) const
+    {
+        const QWidget* tile = parentWidget();
+        // The box layout takes its own padding off the width it is given.
+        if (tile == nullptr || tile->minimumWidth() != tile->maximumWidth()) return offered;
+        return tile->minimumWidth();
+    }
+};
+
 } // namespace
 
 OperationsMetric::OperationsMetric(const QString& label, const QString& value, const std::optional<QIcon>& icon,
@@ -26,7 +53,7 @@ OperationsMetric::OperationsMetric(const QString& label, const QString& value, c
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
 
-    auto* column = new QVBoxLayout(this);
+    auto* column = new TileColumn(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(0);
     // Without a glyph the label starts at the padding: no gap is left for the missing icon.
@@ -50,6 +77,20 @@ OperationsMetric::OperationsMetric(const QString& label, const QString& value, c
     column->addSpacing(4);
     column->addWidget(value_);
     column->addStretch(1);
+    fitWidth();
+}
+
+void OperationsMetric::fitWidth()
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    int widest = 0;
+    for (const QLabel* text : {label_, value_}) {
+        const QFontMetrics metrics(text->font());
+        for (const QString& word : text->text().split(spaces, Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    }
+    // A pixel to spare: a text measured exactly as wide as its room is sometimes broken by the label.
+    setFixedWidth(std::max(tileWidth, widest + 2 * padding + 2));
 }
 
 QString OperationsMetric::label() const
@@ -65,6 +106,22 @@ QString OperationsMetric::value() const
 void OperationsMetric::setValue(const QString& value)
 {
     value_->setText(value);
+    fitWidth();
+}
+
+int OperationsMetric::heightForWidth(int /*width*/) const
+{
+    return layout()->totalHeightForWidth(minimumWidth());
+}
+
+QSize OperationsMetric::sizeHint() const
+{
+    return {minimumWidth(), heightForWidth(minimumWidth())};
+}
+
+QSize OperationsMetric::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void OperationsMetric::paintEvent(QPaintEvent* /*event*/)

@@ -1,8 +1,11 @@
 #include "ui/widgets/operations_table.h"
 
+#include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace valtora {
 
@@ -19,6 +23,7 @@ constexpr int edgeMargin = 16;    // before the first and after the last column
 constexpr int headingHeight = 56; // at least
 constexpr int rowHeight = 48;     // at least
 constexpr double dividerThickness = 0.7;
+constexpr double focusThickness = 2.0;
 constexpr double headingOpacity = 0.12;
 constexpr double selectedOpacity = 0.08;
 } // namespace
@@ -31,17 +36,29 @@ public:
         : layout_(new QGridLayout(this)), rows_(std::move(rows)), minWidth_(minWidth)
     {
         setObjectName(QStringLiteral("operations_table_grid"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // As tall as the scroller lets it be: the scroller is as tall as the rows laid out at its
+        // width, wrapped cells included.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         layout_->setContentsMargins(edgeMargin, 0, edgeMargin, 0);
         layout_->setHorizontalSpacing(columnSpacing);
         layout_->setVerticalSpacing(0);
 
+        const bool anyWraps =
+            std::any_of(columns.begin(), columns.end(), [](const OperationsTableColumn& column) { return column.wraps; });
         for (int c = 0; c < columns.size(); ++c) {
             auto* heading = new QLabel(columns[c].label, this);
             heading->setObjectName(QStringLiteral("operations_table_heading"));
+            heading->setWordWrap(columns[c].wraps);
+            heading->setAlignment(alignmentOf(columns[c]));
             applyTextStyle(heading, CompanyTextStyle::labelLarge);
-            layout_->addWidget(heading, 0, c, alignmentOf(columns[c]));
-            layout_->setColumnStretch(c, 1);
+            if (columns[c].wraps) {
+                layout_->addWidget(heading, 0, c);
+            } else {
+                layout_->addWidget(heading, 0, c, sideOf(columns[c]));
+            }
+            // The room beyond the texts goes to the columns that wrap, when there are any, so that
+            // their texts break as little as possible.
+            layout_->setColumnStretch(c, columns[c].wraps || !anyWraps ? 1 : 0);
         }
         layout_->setRowMinimumHeight(0, headingHeight);
 
@@ -55,18 +72,28 @@ public:
                     auto* label = new QLabel(cells[c].text, this);
                     label->setObjectName(QStringLiteral("operations_table_cell"));
                     label->setTextFormat(Qt::PlainText);
+                    label->setWordWrap(columns[c].wraps);
+                    label->setAlignment(alignmentOf(columns[c]));
                     applyTextStyle(label, CompanyTextStyle::bodyMedium);
-                    cell = label;
-                } else {
-                    cell->setParent(this);
-                    // The columns share the width by stretch, down to each cell's minimum. The style
-                    // sheet's minimum width lets a button shrink below its text, so a control keeps
-                    // its styled width.
-                    cell->ensurePolished();
-                    cell->setMinimumWidth(std::max(cell->minimumWidth(), cell->sizeHint().width()));
+                    // A text fills its cell's height (centred in it), so that the cells mark out
+                    // the row's band; one that wraps fills its width too, to break only where the
+                    // column ends.
+                    if (columns[c].wraps) {
+                        layout_->addWidget(label, gridRow, c);
+                    } else {
+                        layout_->addWidget(label, gridRow, c, sideOf(columns[c]));
+                    }
+                    continue;
                 }
+                cell->setParent(this);
+                // The columns share the width by stretch, down to each cell's minimum. The style
+                // sheet's minimum width lets a button shrink below its text, so a control keeps its
+                // styled width.
+                cell->ensurePolished();
+                cell->setMinimumWidth(std::max(cell->minimumWidth(), cell->sizeHint().width()));
                 layout_->addWidget(cell, gridRow, c, alignmentOf(columns[c]));
             }
+            if (rows_[r].onSelect) selectable_ = true;
             // Controls the screen gave beyond the columns would float unplaced; they go with the table.
             for (qsizetype c = columns.size(); c < cells.size(); ++c) {
                 if (cells[c].widget != nullptr) {
@@ -75,7 +102,32 @@ public:
                 }
             }
         }
+        setFocusPolicy(selectable_ ? Qt::StrongFocus : Qt::NoFocus);
     }
+
+    bool selectable() const { return selectable_; }
+    int current() const { return current_; }
+
+    // Makes `row` current (clamped to the rows; the selected row when -1, else the first).
+    void setCurrent(int row)
+    {
+        if (rows_.isEmpty()) {
+            current_ = -1;
+            return;
+        }
+        if (row < 0) {
+            row = 0;
+            for (int r = 0; r < rows_.size(); ++r)
+                if (rows_[r].selected) row = r;
+        }
+        current_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+        update();
+        if (hasFocus()) bringCurrentIntoSight();
+    }
+
+    // The grid lays wrapped cells out for the width it gets.
+    bool hasHeightForWidth() const override { return layout_->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout_->totalHeightForWidth(width); }
 
     // At least the table's minimum width, and never narrower than its cells: a fixed minimum width
     // would stand in for the cells' own, and the columns would be squeezed over their texts.
@@ -107,6 +159,44 @@ protected:
             const double y = rowBand(gridRow).bottom();
             painter.drawLine(QPointF(0, y), QPointF(width(), y));
         }
+
+        // The row the keyboard is on, while the keyboard is here.
+        if (hasFocus() && current_ >= 0 && current_ < rows_.size()) {
+            painter.setPen(QPen(tokens.bronze, focusThickness));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(rowBand(current_ + 1).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        if (current_ < 0) setCurrent(-1);
+        bringCurrentIntoSight();
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !rows_.isEmpty()) {
+            setCurrent(current_ < 0 ? 0 : current_ + (key == Qt::Key_Up ? -1 : 1));
+            return;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
+            current_ >= 0 && current_ < rows_.size() && rows_[current_].onSelect) {
+            // As with a click, the action may replace the rows and this grid with them.
+            const auto action = rows_[current_].onSelect;
+            action();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -117,6 +207,7 @@ protected:
             // The action may replace the rows and so delete this grid; the table disposes of it
             // later, so nothing here is touched after the call.
             if (rows_[r].onSelect) {
+                current_ = r;
                 const auto action = rows_[r].onSelect;
                 action();
             }
@@ -125,21 +216,42 @@ protected:
     }
 
 private:
-    static Qt::Alignment alignmentOf(const OperationsTableColumn& column)
+    static Qt::Alignment sideOf(const OperationsTableColumn& column)
     {
-        return Qt::AlignVCenter | (column.numeric ? Qt::AlignRight : Qt::AlignLeft);
+        return column.numeric ? Qt::AlignRight : Qt::AlignLeft;
     }
 
-    // The full-width band of one grid row, from its top to the next row's top.
+    static Qt::Alignment alignmentOf(const OperationsTableColumn& column) { return Qt::AlignVCenter | sideOf(column); }
+
+    // The full-width band of one grid row, from its top to the next row's top: the span of its
+    // cells, since the texts fill their cells' height. (The layout's own cell rectangles are those
+    // of the last width it was asked a height for, once a text wraps.)
     QRectF rowBand(int gridRow) const
     {
-        const QRect cell = layout_->cellRect(gridRow, 0);
-        return QRectF(0, cell.top(), width(), cell.height());
+        int top = std::numeric_limits<int>::max();
+        int bottom = std::numeric_limits<int>::min();
+        for (int c = 0; c < layout_->columnCount(); ++c) {
+            const QLayoutItem* item = layout_->itemAtPosition(gridRow, c);
+            if (item == nullptr || item->widget() == nullptr) continue;
+            const QRect place = item->widget()->geometry();
+            top = std::min(top, place.top());
+            bottom = std::max(bottom, place.bottom() + 1);
+        }
+        if (top >= bottom) return {};
+        return QRectF(0, top, width(), bottom - top);
+    }
+
+    void bringCurrentIntoSight()
+    {
+        if (current_ < 0 || current_ >= rows_.size()) return;
+        bringIntoSight(this, rowBand(current_ + 1).toAlignedRect());
     }
 
     QGridLayout* layout_;
     QList<OperationsTableRow> rows_;
     int minWidth_;
+    bool selectable_ = false;
+    int current_ = -1;
 };
 
 // Scrolls the table sideways only; it is as tall as the table, plus the scroll bar while the table
@@ -150,6 +262,8 @@ public:
     {
         setObjectName(QStringLiteral("operations_table_scroller"));
         setFrameShape(QFrame::NoFrame);
+        // The rows take the keyboard themselves; the area around them is no stop of its own.
+        setFocusPolicy(Qt::NoFocus);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(true);
@@ -161,12 +275,26 @@ public:
 
     void setGrid(Grid* grid)
     {
-        if (QWidget* old = takeWidget()) {
+        auto* old = static_cast<Grid*>(widget());
+        // Rows replaced under the keyboard (a row chosen by Enter, a box ticked by Space) keep the
+        // focus: on the same row, or on the control of the same name.
+        const bool focused = old != nullptr && old->hasFocus();
+        if (focused) grid->setCurrent(old->current());
+        QWidget* focus = QApplication::focusWidget();
+        const QString focusedControl =
+            old != nullptr && focus != nullptr && old->isAncestorOf(focus) ? focus->objectName() : QString();
+        if (old != nullptr) {
+            takeWidget();
             old->hide();
             old->deleteLater();
         }
         setWidget(grid);
         grid->setAutoFillBackground(false);
+        if (focused && grid->selectable()) grid->setFocus(Qt::OtherFocusReason);
+        if (!focusedControl.isEmpty()) {
+            if (auto* control = grid->findChild<QWidget*>(focusedControl); control != nullptr && control->isEnabled())
+                control->setFocus(Qt::OtherFocusReason);
+        }
         updateGeometry();
     }
 
@@ -176,8 +304,10 @@ public:
     {
         const QWidget* grid = widget();
         if (grid == nullptr) return 0;
-        int height = grid->sizeHint().height();
-        if (width < neededWidth()) height += horizontalScrollBar()->sizeHint().height();
+        const int needed = neededWidth();
+        int height = grid->hasHeightForWidth() ? grid->heightForWidth(std::max(width - 2 * frameWidth(), needed))
+                                               : grid->sizeHint().height();
+        if (width < needed) height += horizontalScrollBar()->sizeHint().height();
         return height + 2 * frameWidth();
     }
 
@@ -223,6 +353,21 @@ QScrollArea* OperationsTable::scroller() const
 QWidget* OperationsTable::table() const
 {
     return scroller_->widget();
+}
+
+int OperationsTable::currentRow() const
+{
+    auto* grid = static_cast<Grid*>(scroller_->widget());
+    return grid == nullptr ? -1 : grid->current();
+}
+
+bool OperationsTable::focusRow(int row)
+{
+    auto* grid = static_cast<Grid*>(scroller_->widget());
+    if (grid == nullptr || !grid->selectable() || !grid->isEnabled() || !grid->isVisibleTo(window())) return false;
+    grid->setCurrent(row);
+    grid->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace valtora

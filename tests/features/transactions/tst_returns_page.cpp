@@ -10,6 +10,9 @@
 #include "features/transactions/view/return_invoice_panels.h"
 #include "l10n/app_translations.h"
 #include "support/decimal.h"
+#include "support/keyboard.h"
+#include "support/page_fit.h"
+#include "ui/focus/page_focus.h"
 
 #include "ui/widgets/operations_metric.h"
 #include "ui/tasks/guarded_action.h"
@@ -102,6 +105,92 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, shown);
         QCOMPARE(returnsScreenMoney(dec(amount)), shown);
+    }
+
+    // In the room the dashboard leaves it, with an invoice found, lines ticked and the credit note's
+    // recipient form open, nothing scrolls sideways and no text is cut.
+    void fitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QLocale>("language");
+        for (const QSize window : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
+            for (const QLocale& language : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                            QLocale(QLocale::Spanish, QLocale::Spain)}) {
+                const QString name = QStringLiteral("%1x%2 %3").arg(window.width()).arg(window.height()).arg(
+                    QLocale::languageToCode(language.language()));
+                QTest::newRow(qPrintable(name)) << window << language;
+            }
+        }
+    }
+
+    void fitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QLocale, language);
+        installAppLocalization(language);
+        ReturnsFixture f;
+        auto page = f.showPage(pageRoomIn(window));
+        findAndTick(*page, {1, 3});
+        click(*page, QStringLiteral("return_method_credit_note"));
+        settle();
+        const QStringList misfits = test::misfits(*page);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    // Search, tick a line, process the return and back to the search, from the keyboard alone, in
+    // a short window: the focus stays on the page, in sight, and never needs the mouse.
+    void aReturnFromTheKeyboardAlone()
+    {
+        installKeyboardActivation(*qApp);
+        ReturnsFixture f;
+        f.workflow.answers.push_back([](const ReturnCommand&) { return recordedReturn("INVJHB012Z-000001", "12"); });
+        f.dialogs.captureAnswers.push_back(cashRefund("12"));
+        auto page = f.showPage(pageRoomIn(QSize(800, 600)));
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("return_invoice_search"));
+        test::type(*page, QStringLiteral("INVJHB012-000123"));
+        test::press(*page, Qt::Key_Return);
+        waitIdle(*page);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("return_line_check_1"));
+        test::press(*page, Qt::Key_Space);
+        settle();
+        QCOMPARE(page->controller().state().selection, (std::set<qint64>{1}));
+        for (int tabs = 0; tabs < 12 && QApplication::focusWidget()->objectName() != QLatin1String("return_authorisation");
+             ++tabs) {
+            test::press(*page, Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(page->isAncestorOf(focused), qPrintable(focused->objectName() + QStringLiteral(" is not on the page")));
+            QVERIFY2(inSight(focused), qPrintable(focused->objectName() + QStringLiteral(" is out of sight")));
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("return_authorisation"));
+        test::type(*page, QStringLiteral("4826"));
+        test::press(*page, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("return_process"));
+        QTRY_VERIFY(inSight(QApplication::focusWidget()));
+        test::press(*page, Qt::Key_Return);
+        QTRY_COMPARE(f.workflow.posted.size(), 1);
+        waitIdle(*page);
+        QCOMPARE(noticeShown(*page), QStringLiteral("Return INVJHB012Z-000001 was completed."));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("return_invoice_search"));
+        QTRY_VERIFY(inSight(QApplication::focusWidget()));
+    }
+
+    void aSearchThatFindsNothingKeepsTheSearchField()
+    {
+        ReturnsFixture f;
+        f.workflow.invoice.reset();
+        auto page = f.showPage(pageRoomIn(QSize(700, 900)));
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("return_invoice_search"));
+        test::type(*page, QStringLiteral("INV-NOPE"));
+        test::press(*page, Qt::Key_Return);
+        waitIdle(*page);
+        QVERIFY(!failureShown(*page).isEmpty());
+        auto* field = find<QLineEdit>(*page, QStringLiteral("return_invoice_search"));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("INV-NOPE"));
     }
 
     void lookupWithoutResultShowsTheNotFoundTextAndTheEmptyState()

@@ -1,10 +1,11 @@
 // The debtor payments screen: a debtor with two invoices ticked, the tender dialog with a card the
 // terminal approved, a payment the ERP refused (with the supervisor's release), one whose answer was
-// lost, and one posted whose local updates are unfinished; in English and Spanish, at 1280x800 and
-// 800x1000. The screen runs over the real payment workflow against an in-process erp-sim and the
+// lost, and one posted whose local updates are unfinished; in English and Spanish, at 1280x800,
+// 800x600 and 700x900 (the tender dialog and its "Add payment" dialog fitted into each window). The screen runs over the real payment workflow against an in-process erp-sim and the
 // card terminal client against card-terminal-sim.
 
 #include "captures/capture_session.h"
+#include "captures/money_page_sizes.h"
 
 #include "debtor_payments/debtor_payments_bench.h"
 #include "erp-sim/erp_simulator.h"
@@ -97,9 +98,19 @@ private:
     bool real_;
 };
 
-// Charges the whole amount due on the card terminal in the open tender dialog and saves the dialog.
-void saveCardDialog(capture::CaptureSession& session, DebtorPaymentsPage& page, const QString& name)
+// Charges the whole amount due on the card terminal in the open tender dialog and saves the dialog,
+// and its "Add payment" dialog before, each fitted into `window` as a screen of that size would.
+void saveCardDialog(capture::CaptureSession& session, DebtorPaymentsPage& page, const QString& name,
+                    const QSize& window)
 {
+    const auto save = [&session](QWidget& dialog, const QString& fileName) {
+        const QString file =
+            QDir(session.folder()).filePath(QStringLiteral("%1_%2.png").arg(fileName, session.language()));
+        if (dialog.grab().save(file))
+            session.noteWritten(file);
+        else
+            std::fprintf(stderr, "capture: could not write %s\n", qPrintable(file));
+    };
     PaymentCollectionDialog* dialog = nullptr;
     waitFor([&] { return (dialog = page.findChild<PaymentCollectionDialog*>()) != nullptr && dialog->isVisible(); });
     if (!dialog) {
@@ -115,21 +126,31 @@ void saveCardDialog(capture::CaptureSession& session, DebtorPaymentsPage& page, 
         const int card = method->findData(QVariant::fromValue(DebtorPaymentsBench::card().id));
         method->setCurrentIndex(card);
         emit method->activated(card);
-        wait(100);
+        capture->fitInto(window);
+        wait(150);
+        save(*capture, name + QStringLiteral("_add_payment"));
+        // The same card keyed by hand, as at a till without a card terminal: its last digits appear.
+        auto* mode = capture->findChild<QComboBox*>(QStringLiteral("card_capture_mode_input"));
+        const int manual = mode->findData(int(PaymentCardCaptureMode::manual));
+        const int terminal = mode->currentIndex();
+        mode->setCurrentIndex(manual);
+        emit mode->activated(manual);
+        wait(150);
+        save(*capture, name + QStringLiteral("_add_payment_manual"));
+        mode->setCurrentIndex(terminal);
+        emit mode->activated(terminal);
+        wait(50);
         capture->findChild<QAbstractButton*>(QStringLiteral("payment_confirm"))->click();
         waitFor([button] { return !button->isOpen(); });
     }
     dialog->resize(720, 680);
+    dialog->fitInto(window);
     wait(300);
-    const QString file = QDir(session.folder()).filePath(QStringLiteral("%1_%2.png").arg(name, session.language()));
-    if (dialog->grab().save(file))
-        session.noteWritten(file);
-    else
-        std::fprintf(stderr, "capture: could not write %s\n", qPrintable(file));
+    save(*dialog, name);
     delete dialog;
 }
 
-void captureScene(capture::CaptureSession& session, Scene scene, const QSize& size, const QString& name)
+void captureScene(capture::CaptureSession& session, Scene scene, const QSize& window, const QString& name)
 {
     DebtorPaymentsBench bench;
     bench.addErpInvoice(9002, QStringLiteral("INV0302-000018"), 64.9);
@@ -142,6 +163,7 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     });
     CaptureDialogs dialogs(bench, makeModalDebtorPaymentDialogs(services), scene == Scene::cardApproved);
     DebtorPaymentsPage page(bench.parts(), dialogs);
+    const QSize size = capture::sectionRoomIn(window);
     page.resize(size);
     page.show();
     waitIdle(page);
@@ -170,7 +192,7 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
         break;
     case Scene::cardApproved:
         page.findChild<QPushButton*>(QStringLiteral("debtor_capture"))->click();
-        saveCardDialog(session, page, name);
+        saveCardDialog(session, page, name, window);
         return;
     case Scene::refused:
         bench.tenders.push_back(QList<ScriptedTender>{{DebtorPaymentsBench::card(), "100", true},
@@ -210,9 +232,8 @@ int main(int argc, char** argv)
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
         for (const auto& [scene, name] : scenes) {
-            captureScene(session, scene, QSize(1280, 800), name + QStringLiteral("_1280"));
-            if (scene != Scene::cardApproved)
-                captureScene(session, scene, QSize(800, 1000), name + QStringLiteral("_800"));
+            for (const QSize window : capture::moneyPageWindows())
+                captureScene(session, scene, window, name + capture::windowSuffix(window));
         }
     }
     return session.finish();

@@ -1,8 +1,10 @@
 // The debtor returns screen: a debtor invoice with two lines ticked and the quantity "1,5" typed
 // (the selected total follows it), and a return the ERP posted whose refresh failed, waiting for
-// its retry with the supervisor's release offered; in English and Spanish at 1280x900.
+// its retry with the supervisor's release offered; in English and Spanish at 1280x800, 800x600
+// and 700x900.
 
 #include "captures/capture_session.h"
+#include "captures/money_page_sizes.h"
 
 #include "debtor_returns/debtor_return_wire.h"
 #include "features/sales/session/session_fixture.h"
@@ -53,7 +55,7 @@ void click(DebtorReturnsPage& page, const QString& name)
     QTest::mouseClick(page.findChild<QAbstractButton*>(name), Qt::LeftButton);
 }
 
-void captureScene(capture::CaptureSession& session, Scene scene, const QString& name)
+void captureScene(capture::CaptureSession& session, Scene scene, const QSize& size, const QString& name)
 {
     DebtorReturnWire wire;
     test::FakeSalesRepository sales;
@@ -75,7 +77,7 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QString& 
             .clock = clock,
         },
         dialogs);
-    page.resize(1280, 900);
+    page.resize(size);
     page.show();
     waitIdle(page);
     type(page, QStringLiteral("debtor_return_invoice_search"), QString::fromLatin1(invoiceNo));
@@ -90,7 +92,7 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QString& 
         click(page, QStringLiteral("debtor_return_process"));
         waitIdle(page);
     }
-    session.save(page, QSize(1280, 900), name);
+    session.save(page, size, name);
 }
 
 } // namespace
@@ -101,8 +103,12 @@ int main(int argc, char** argv)
     capture::CaptureSession session;
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
-        captureScene(session, Scene::quantityEntered, QStringLiteral("debtor_returns_quantity_entered"));
-        captureScene(session, Scene::retry, QStringLiteral("debtor_returns_retry"));
+        for (const QSize window : capture::moneyPageWindows()) {
+            const QSize room = capture::sectionRoomIn(window);
+            const QString suffix = capture::windowSuffix(window);
+            captureScene(session, Scene::quantityEntered, room, QStringLiteral("debtor_returns_quantity_entered") + suffix);
+            captureScene(session, Scene::retry, room, QStringLiteral("debtor_returns_retry") + suffix);
+        }
     }
     return session.finish();
 }

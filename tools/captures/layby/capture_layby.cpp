@@ -1,10 +1,11 @@
 // The lay-by payments screen: search results with a selected lay-by and its payment history, an
 // instalment the ERP refused waiting for its retry, a lay-by blocked after an unknown outcome beside
-// a usable one, and the refund's pay type dialog; in English and Spanish, at 1280x800 and 800x1000.
+// a usable one, and the refund's pay type dialog; in English and Spanish, at 1280x800, 800x600 and 700x900.
 // The screen runs over its real controller on a scripted workflow and the tests' stand-ins, so no
 // database or ERP is needed.
 
 #include "captures/capture_session.h"
+#include "captures/money_page_sizes.h"
 
 #include "features/sales/session/session_fixture.h"
 #include "features/transactions/domain/layby_failures.h"
@@ -248,8 +249,8 @@ int main(int argc, char** argv)
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
         for (const auto& [scene, name] : scenes) {
-            captureScene(session, scene, QSize(1280, 800), name + QStringLiteral("_1280"));
-            captureScene(session, scene, QSize(800, 1000), name + QStringLiteral("_800"));
+            for (const QSize window : capture::moneyPageWindows())
+                captureScene(session, scene, capture::sectionRoomIn(window), name + capture::windowSuffix(window));
         }
     }
     return session.finish();

@@ -1,9 +1,10 @@
 // The returns screen: an invoice with two of its lines selected for a refund, the same return as a
 // credit note with its recipient form, and a card refund that card-terminal-sim approved and the
-// ERP refused, waiting on the screen for its retry; in English and Spanish, at 1280x800 and
-// 800x1000.
+// ERP refused, waiting on the screen for its retry; in English and Spanish, at 1280x800, 800x600 and
+// 700x900.
 
 #include "captures/capture_session.h"
+#include "captures/money_page_sizes.h"
 
 #include "features/transactions/returns_page_fixture.h"
 #include "features/transactions/domain/return_failures.h"
@@ -99,8 +100,8 @@ int main(int argc, char** argv)
     for (const QString& language : session.languages()) {
         session.useLanguage(language);
         for (const auto& [scene, name] : scenes) {
-            captureScene(session, scene, QSize(1280, 800), name + QStringLiteral("_1280"));
-            captureScene(session, scene, QSize(800, 1000), name + QStringLiteral("_800"));
+            for (const QSize window : capture::moneyPageWindows())
+                captureScene(session, scene, capture::sectionRoomIn(window), name + capture::windowSuffix(window));
         }
     }
     return session.finish();

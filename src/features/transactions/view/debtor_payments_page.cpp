@@ -13,6 +13,7 @@
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
@@ -225,8 +226,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
 
     // 3. The posted payment.
     outcomeRow_ = new QWidget;
-    auto* outcomeLayout = new QHBoxLayout(outcomeRow_);
-    outcomeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* outcomeLayout = new FlowLayout(outcomeRow_);
     paymentNumber_ = chip(QStringLiteral("debtor_payment_number"));
     outcomeLayout->addWidget(paymentNumber_);
     retryLocalButton_ =
@@ -235,7 +235,6 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     printButton_ =
         button(tr("Print A4 receipt"), QStringLiteral("debtor_print_receipt"), CompanyButtonVariant::outlined);
     outcomeLayout->addWidget(printButton_);
-    outcomeLayout->addStretch(1);
     column->addWidget(outcomeRow_);
 
     // The refused or left-behind payment a supervisor may release.
@@ -255,7 +254,9 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
                                  tr("Find a debtor"), tr("Debtor payments require online external synchronisation."));
     emptyState_->setObjectName(QStringLiteral("debtor_empty_state"));
     column->addWidget(emptyState_);
-    results_ = new OperationsTable({{tr("Debtor"), false}, {tr("Details"), false}, {tr("Balance"), true}}, {}, 760);
+    // Names and details wrap in a narrow window, so that the balance stays in sight.
+    results_ = new OperationsTable(
+        {{tr("Debtor"), false, true}, {tr("Details"), false, true}, {tr("Balance"), true}}, {}, 0);
     results_->setObjectName(QStringLiteral("debtor_results"));
     column->addWidget(results_);
 
@@ -268,7 +269,8 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     customerHeading_->setObjectName(QStringLiteral("debtor_customer"));
     paymentColumn->addWidget(customerHeading_);
     auto* invoicesTitle = new QHBoxLayout;
-    invoicesTitle->addWidget(plainLabel(tr("Outstanding debtor invoices"), CompanyTextStyle::titleLarge), 1);
+    invoicesTitle->addWidget(
+        plainLabel(tr("Outstanding debtor invoices"), CompanyTextStyle::titleLarge, LabelWrap::words), 1);
     selectAllButton_ = button(tr("Select all"), QStringLiteral("debtor_select_all"), CompanyButtonVariant::outlined);
     invoicesTitle->addWidget(selectAllButton_);
     paymentColumn->addLayout(invoicesTitle);
@@ -302,12 +304,11 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     selectedTotal_ = new OperationsMetric(tr("Selected outstanding"), screenMoney(Decimal()));
     selectedTotal_->setObjectName(QStringLiteral("debtor_selected_total"));
     paymentColumn->addWidget(selectedTotal_);
-    auto* actions = new QHBoxLayout;
+    auto* actions = new FlowLayout;
     captureButton_ = button(tr("Capture payments"), QStringLiteral("debtor_capture"), CompanyButtonVariant::outlined);
     actions->addWidget(captureButton_);
     postButton_ = button(QString(), QStringLiteral("debtor_post"), CompanyButtonVariant::filled);
     actions->addWidget(postButton_);
-    actions->addStretch(1);
     paymentColumn->addLayout(actions);
     paymentCard_ = new CompanyGlassCard(paymentContent, QMargins(24, 24, 24, 24));
     paymentCard_->setObjectName(QStringLiteral("debtor_payment_card"));
@@ -318,7 +319,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     auto* historyLayout = new QVBoxLayout(historyContent);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     auto* historyTitle = new QHBoxLayout;
-    historyTitle->addWidget(plainLabel(tr("Payment history"), CompanyTextStyle::titleLarge), 1);
+    historyTitle->addWidget(plainLabel(tr("Payment history"), CompanyTextStyle::titleLarge, LabelWrap::words), 1);
     refreshButton_ =
         button(tr("Refresh invoices"), QStringLiteral("debtor_refresh_invoices"), CompanyButtonVariant::outlined);
     historyTitle->addWidget(refreshButton_);
@@ -346,21 +347,23 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     DebtorPaymentsController* controller = controller_;
     const auto run = [this](QCoro::Task<> task) { runAction(std::move(task)); };
     connect(searchField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setSearchText);
-    connect(searchField_, &QLineEdit::returnPressed, this, [this, run] { run(controller_->search()); });
-    connect(searchButton_, &QPushButton::clicked, this, [this, run] { run(controller_->search()); });
+    connect(searchField_, &QLineEdit::returnPressed, this, &DebtorPaymentsPage::search);
+    connect(searchButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::search);
     connect(rateField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setRateText);
     connect(codeField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setAuthorisationCode);
     connect(selectAllButton_, &QPushButton::clicked, controller, &DebtorPaymentsController::selectAll);
     connect(dateButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::pickDate);
-    connect(captureButton_, &QPushButton::clicked, this, [this, run] {
+    connect(captureButton_, &QPushButton::clicked, this, [this] {
         QPointer<DebtorPaymentsPage> self(this);
         DebtorPaymentDialogs* dialogs = &dialogs_;
-        run(controller_->capture([self, dialogs](DebtorTenderRequest request) {
+        auto collect = [self, dialogs](DebtorTenderRequest request) {
             return dialogs->collectPayments(self.data(), std::move(request));
-        }));
+        };
+        runAction(controller_->capture(std::move(collect)), &DebtorPaymentsPage::focusAfterCapture);
     });
-    connect(postButton_, &QPushButton::clicked, this,
-            [this, run] { run(controller_->post(reprintLabels(AppLocalizations::of()))); });
+    connect(postButton_, &QPushButton::clicked, this, [this] {
+        runAction(controller_->post(reprintLabels(AppLocalizations::of())), &DebtorPaymentsPage::focusSearch);
+    });
     connect(retryLocalButton_, &QPushButton::clicked, this, [this, run] { run(controller_->retryLocalUpdates()); });
     connect(printButton_, &QPushButton::clicked, this,
             [this, run] { run(controller_->reprint(reprintLabels(AppLocalizations::of()))); });
@@ -382,6 +385,48 @@ void DebtorPaymentsPage::runAction(QCoro::Task<> action)
     runMoneyPageAction(this, std::move(action), failure_);
 }
 
+void DebtorPaymentsPage::runAction(QCoro::Task<> action, void (DebtorPaymentsPage::*next)())
+{
+    runMoneyPageAction(this, std::move(action), failure_, [this, next] { (this->*next)(); });
+}
+
+void DebtorPaymentsPage::search()
+{
+    runAction(controller_->search(), &DebtorPaymentsPage::focusAfterSearch);
+}
+
+void DebtorPaymentsPage::focusAfterSearch()
+{
+    if (controller_->state().results.isEmpty() || !results_->focusRow(0)) focusSearch();
+}
+
+void DebtorPaymentsPage::focusAfterPick()
+{
+    // The boxes made for this debtor show with the next pass of the event loop: their card tells.
+    for (QCheckBox* check : std::as_const(invoiceChecks_)) {
+        if (check->isEnabled() && paymentCard_->isVisibleTo(this)) {
+            check->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!results_->focusRow()) focusSearch();
+}
+
+void DebtorPaymentsPage::focusAfterCapture()
+{
+    // The capture button is gone once payments are captured: posting them follows.
+    if (postButton_->isEnabled() && postButton_->isVisibleTo(this)) {
+        postButton_->setFocus(Qt::OtherFocusReason);
+    } else if (captureButton_->isEnabled() && captureButton_->isVisibleTo(this)) {
+        captureButton_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DebtorPaymentsPage::focusSearch()
+{
+    PageFocus::focusToFix(this, searchField_);
+}
+
 void DebtorPaymentsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -390,6 +435,8 @@ void DebtorPaymentsPage::showEvent(QShowEvent* event)
 
 void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
 {
+    // While it works, the keyboard waits on the page rather than on whatever Qt finds enabled next.
+    if (state.busy) PageFocus::holdWhileBusy(this);
     searchField_->setEnabled(state.maySearch());
     searchButton_->setEnabled(!state.busy);
     onlineChip_->setText(state.online() ? tr("Online") : tr("Offline"));
@@ -434,7 +481,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
                      screenMoney(result.balance)};
         row.selected = state.selected && state.selected->id == result.id;
         row.onSelect = [self, result] {
-            if (self) self->runAction(self->controller_->selectDebtor(result));
+            if (self) self->runAction(self->controller_->selectDebtor(result), &DebtorPaymentsPage::focusAfterPick);
         };
         rows.append(std::move(row));
     }
@@ -470,9 +517,9 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
             auto* lineRow = new QHBoxLayout(line);
             lineRow->setContentsMargins(0, 0, 0, 0);
             auto* texts = new QVBoxLayout;
-            texts->addWidget(plainLabel(tender.payType.description, CompanyTextStyle::bodyLarge));
+            texts->addWidget(plainLabel(tender.payType.description, CompanyTextStyle::bodyLarge, LabelWrap::words));
             if (!tender.reference.isEmpty())
-                texts->addWidget(plainLabel(tender.reference, CompanyTextStyle::bodyMedium));
+                texts->addWidget(plainLabel(tender.reference, CompanyTextStyle::bodyMedium, LabelWrap::words));
             lineRow->addLayout(texts, 1);
             lineRow->addWidget(plainLabel(screenMoney(tender.amount), CompanyTextStyle::bodyLarge));
             capturedColumn_->addWidget(line);
@@ -487,6 +534,9 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     refreshButton_->setEnabled(!state.busy);
     renderHistory(state);
     progress_->setVisible(state.busy && !state.dialogOpen);
+    // The rows and invoices made for new results follow the search in the Tab order, not the whole
+    // window.
+    keepTabOrder(this);
 }
 
 void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
@@ -528,7 +578,7 @@ void DebtorPaymentsPage::renderHistory(const DebtorPaymentsPageState& state)
         number->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(number);
         texts->addWidget(plainLabel(formatPosDate(item.postedAt) + QStringLiteral(" · ") + item.payMethods,
-                                    CompanyTextStyle::bodyMedium));
+                                    CompanyTextStyle::bodyMedium, LabelWrap::words));
         lineRow->addLayout(texts, 1);
         lineRow->addWidget(plainLabel(screenMoney(item.totalPaid), CompanyTextStyle::bodyLarge));
         historyColumn_->addWidget(line);

@@ -55,6 +55,17 @@ private:
     // Runs an action the page does not await; a failure it did not turn into state is shown in the
     // page's failure area.
     void runAction(QCoro::Task<> action);
+    // The same, then the focus moves on to the step that follows.
+    void runAction(QCoro::Task<> action, void (DebtorPaymentsPage::*next)());
+    void search();
+    // Where the keyboard goes after a search (the first debtor found, else the search field), after a
+    // debtor was picked (the first invoice to tick, else back to the debtor's row), after payments
+    // were captured (posting them) and after a payment was posted (the search field, for the next
+    // debtor).
+    void focusAfterSearch();
+    void focusAfterPick();
+    void focusAfterCapture();
+    void focusSearch();
     void renderInvoices(const DebtorPaymentsPageState& state);
     void renderHistory(const DebtorPaymentsPageState& state);
     void pickDate();

@@ -12,6 +12,7 @@
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
@@ -179,9 +180,8 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     invoiceColumn->setContentsMargins(0, 0, 0, 0);
     invoiceColumn->setSpacing(16);
     auto* overviewContent = new QWidget;
-    auto* metrics = new QHBoxLayout(overviewContent);
-    metrics->setContentsMargins(0, 0, 0, 0);
-    metrics->setSpacing(16);
+    // The tiles wrap to a second row in a narrow window; an invoice number is never cut.
+    auto* metrics = new FlowLayout(overviewContent, 16, 16);
     invoiceMetric_ = new OperationsMetric(tr("Invoice no."), QString());
     customerMetric_ = new OperationsMetric(tr("Customer"), QString());
     totalMetric_ = new OperationsMetric(tr("Selected total"), QString());
@@ -189,15 +189,15 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     metrics->addWidget(invoiceMetric_);
     metrics->addWidget(customerMetric_);
     metrics->addWidget(totalMetric_);
-    metrics->addStretch(1);
     auto* overview = new CompanyGlassCard(overviewContent, QMargins(24, 24, 24, 24));
     overview->setObjectName(QStringLiteral("debtor_return_invoice_overview"));
     invoiceColumn->addWidget(overview);
     invoiceColumn->addWidget(plainLabel(tr("Choose items to return"), CompanyTextStyle::titleLarge, LabelWrap::words));
-    lines_ = new OperationsTable({OperationsTableColumn{QString()}, OperationsTableColumn{tr("Description")},
+    // The description wraps in a narrow window, so that the quantity and the amount stay in sight.
+    lines_ = new OperationsTable({OperationsTableColumn{QString()}, OperationsTableColumn{tr("Description"), false, true},
                                   OperationsTableColumn{tr("Quantity"), true},
                                   OperationsTableColumn{tr("Total incl. tax"), true}},
-                                 {}, 1050);
+                                 {}, 0);
     lines_->setObjectName(QStringLiteral("debtor_return_lines_panel"));
     invoiceColumn->addWidget(lines_);
     noLines_ = new OperationsNotice(tr("This invoice has no lines available to return."), false);
@@ -246,6 +246,7 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     connect(searchButton_, &QPushButton::clicked, this, &DebtorReturnsPage::search);
     connect(quantityField_, &QLineEdit::textEdited, controller, &DebtorReturnsController::setQuantityText);
     connect(codeField_, &QLineEdit::textEdited, controller, &DebtorReturnsController::setAuthorisationCode);
+    connect(codeField_, &QLineEdit::returnPressed, this, &DebtorReturnsPage::process);
     connect(processButton_, &QPushButton::clicked, this, &DebtorReturnsPage::process);
     connect(releaseButton_, &QPushButton::clicked, this, &DebtorReturnsPage::release);
     connect(controller, &DebtorReturnsController::stateChanged, this, &DebtorReturnsPage::render);
@@ -262,6 +263,8 @@ DebtorReturnsPage::~DebtorReturnsPage() = default;
 void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
 {
     const bool locked = state.locked();
+    // While it works, the keyboard waits on the page rather than on whatever Qt finds enabled next.
+    if (state.busy) PageFocus::holdWhileBusy(this);
     const auto show = [](QLineEdit* field, const QString& text) {
         if (field->text() == text) return;
         const QSignalBlocker blocker(field);
@@ -321,6 +324,8 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
     }
     processButton_->setText(state.pendingCommand ? tr("Retry debtor return updates") : tr("Process return"));
     processButton_->setEnabled(state.mayProcess());
+    // The lines made for a new invoice follow the search in the Tab order, not the whole window.
+    keepTabOrder(this);
 }
 
 void DebtorReturnsPage::runAction(QCoro::Task<> action)
@@ -330,13 +335,40 @@ void DebtorReturnsPage::runAction(QCoro::Task<> action)
 
 void DebtorReturnsPage::search()
 {
-    runAction(controller_->search());
+    runMoneyPageAction(this, controller_->search(), failure_, [this] { focusAfterSearch(); });
 }
 
 void DebtorReturnsPage::process()
 {
     if (!controller_->state().mayProcess()) return;
-    runAction(controller_->process(receiptLabels(AppLocalizations::of())));
+    runMoneyPageAction(this, controller_->process(receiptLabels(AppLocalizations::of())), failure_,
+                       [this] { focusAfterProcess(); });
+}
+
+void DebtorReturnsPage::focusAfterSearch()
+{
+    const DebtorReturnsPageState& state = controller_->state();
+    if (state.invoice && !state.invoice->lines.isEmpty()) {
+        auto* first = lines_->table()->findChild<QCheckBox*>(
+            QStringLiteral("debtor_return_line_%1").arg(state.invoice->lines.front().lineId));
+        if (first != nullptr && first->isEnabled()) {
+            first->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    PageFocus::focusToFix(this, searchField_);
+}
+
+void DebtorReturnsPage::focusAfterProcess()
+{
+    const DebtorReturnsPageState& state = controller_->state();
+    if (state.notice && !state.pending) {
+        PageFocus::focusToFix(this, searchField_);
+    } else if (processButton_->isEnabled() && state.pending) {
+        processButton_->setFocus(Qt::OtherFocusReason);
+    } else {
+        PageFocus::focusToFix(this, codeField_->isEnabled() ? codeField_ : searchField_);
+    }
 }
 
 void DebtorReturnsPage::release()

@@ -64,6 +64,10 @@ private:
     void runAction(QCoro::Task<> action);
     void search();
     void process();
+    // Where the keyboard goes after a search (the first line to tick, else the search field) and
+    // after a return (the search field once it is completed, else the code to fix).
+    void focusAfterSearch();
+    void focusAfterProcess();
     void release();
 
     DebtorReturnsController* controller_;

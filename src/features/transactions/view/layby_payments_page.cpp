@@ -11,6 +11,7 @@
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
 #include "ui/widgets/operations_empty_state.h"
 #include "ui/widgets/operations_notice.h"
@@ -170,9 +171,12 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
                                            tr("All instalments, refunds and expiry require an online ERP connection."));
     emptyState_->setObjectName(QStringLiteral("layby_empty_state"));
     column->addWidget(emptyState_);
-    results_ = new OperationsTable(
-        {{tr("Invoice no."), false}, {tr("Customer"), false}, {tr("Sale total"), true}, {tr("Balance"), true}}, {},
-        1050);
+    // The customer's name wraps in a narrow window, so that the amounts stay in sight.
+    results_ = new OperationsTable({{tr("Invoice no."), false},
+                                    {tr("Customer"), false, true},
+                                    {tr("Sale total"), true},
+                                    {tr("Balance"), true}},
+                                   {}, 0);
     results_->setObjectName(QStringLiteral("layby_results"));
     column->addWidget(results_);
 
@@ -182,8 +186,10 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     selectedColumn->setContentsMargins(0, 0, 0, 0);
     selectedColumn->setSpacing(8);
     auto* metrics = new QHBoxLayout;
+    metrics->setSpacing(24);
     auto metric = [metrics](const QString& caption, const QString& name) {
         auto* box = new QVBoxLayout;
+        box->setSpacing(8);
         box->addWidget(plainLabel(caption, CompanyTextStyle::labelLarge));
         QLabel* value = plainLabel(QString(), CompanyTextStyle::titleLarge);
         value->setObjectName(name);
@@ -199,7 +205,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     historyColumn_ = new QVBoxLayout;
     historyColumn_->setSpacing(6);
     selectedColumn->addLayout(historyColumn_);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new FlowLayout;
     payButton_ = new QPushButton(tr("Receive payment"));
     payButton_->setObjectName(QStringLiteral("layby_receive_payment"));
     setButtonVariant(payButton_, CompanyButtonVariant::filled);
@@ -212,7 +218,6 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     buttons->addWidget(payButton_);
     buttons->addWidget(refundButton_);
     buttons->addWidget(expireButton_);
-    buttons->addStretch(1);
     selectedColumn->addLayout(buttons);
     selectedCard_ = new CompanyGlassCard(selectedContent, QMargins(24, 24, 24, 24));
     selectedCard_->setObjectName(QStringLiteral("layby_selected"));
@@ -233,14 +238,19 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
 
     LaybyPaymentsController* controller = controller_;
     connect(searchField_, &QLineEdit::textEdited, controller, &LaybyPaymentsController::setSearchText);
-    connect(searchField_, &QLineEdit::returnPressed, this, [this] { runAction(controller_->search()); });
-    connect(searchButton_, &QPushButton::clicked, this, [this] { runAction(controller_->search()); });
-    connect(payButton_, &QPushButton::clicked, this,
-            [this] { runAction(controller_->pay(asks(), reprintLabels(AppLocalizations::of()))); });
-    connect(refundButton_, &QPushButton::clicked, this,
-            [this] { runAction(controller_->runAction(true, asks(), reprintLabels(AppLocalizations::of()))); });
-    connect(expireButton_, &QPushButton::clicked, this,
-            [this] { runAction(controller_->runAction(false, asks(), reprintLabels(AppLocalizations::of()))); });
+    connect(searchField_, &QLineEdit::returnPressed, this, &LaybyPaymentsPage::search);
+    connect(searchButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::search);
+    connect(payButton_, &QPushButton::clicked, this, [this] {
+        runAction(controller_->pay(asks(), reprintLabels(AppLocalizations::of())), &LaybyPaymentsPage::focusSearch);
+    });
+    connect(refundButton_, &QPushButton::clicked, this, [this] {
+        runAction(controller_->runAction(true, asks(), reprintLabels(AppLocalizations::of())),
+                  &LaybyPaymentsPage::focusSearch);
+    });
+    connect(expireButton_, &QPushButton::clicked, this, [this] {
+        runAction(controller_->runAction(false, asks(), reprintLabels(AppLocalizations::of())),
+                  &LaybyPaymentsPage::focusSearch);
+    });
     connect(retryButton_, &QPushButton::clicked, this,
             [this] { runAction(controller_->retry(reprintLabels(AppLocalizations::of()))); });
     connect(releaseButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::releaseHeld);
@@ -261,6 +271,35 @@ LaybyPaymentsPage::~LaybyPaymentsPage() = default;
 void LaybyPaymentsPage::runAction(QCoro::Task<> action)
 {
     runMoneyPageAction(this, std::move(action), failure_);
+}
+
+void LaybyPaymentsPage::runAction(QCoro::Task<> action, void (LaybyPaymentsPage::*next)())
+{
+    runMoneyPageAction(this, std::move(action), failure_, [this, next] { (this->*next)(); });
+}
+
+void LaybyPaymentsPage::search()
+{
+    runAction(controller_->search(), &LaybyPaymentsPage::focusAfterSearch);
+}
+
+void LaybyPaymentsPage::focusAfterSearch()
+{
+    if (controller_->state().results.isEmpty() || !results_->focusRow(0)) focusSearch();
+}
+
+void LaybyPaymentsPage::focusAfterPick()
+{
+    if (payButton_->isEnabled() && payButton_->isVisibleTo(this)) {
+        payButton_->setFocus(Qt::OtherFocusReason);
+    } else if (!results_->focusRow()) {
+        focusSearch();
+    }
+}
+
+void LaybyPaymentsPage::focusSearch()
+{
+    PageFocus::focusToFix(this, searchField_);
 }
 
 void LaybyPaymentsPage::showEvent(QShowEvent* event)
@@ -293,6 +332,8 @@ LaybyPaymentsAsks LaybyPaymentsPage::asks()
 void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
 {
     const bool browse = state.mayBrowse();
+    // While it works, the keyboard waits on the page rather than on whatever Qt finds enabled next.
+    if (state.busy) PageFocus::holdWhileBusy(this);
     searchField_->setEnabled(browse);
     searchButton_->setEnabled(browse);
 
@@ -344,7 +385,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
         row.selected = state.selected && state.selected->invoiceHeaderId == result.invoiceHeaderId;
         const qint64 id = result.invoiceHeaderId;
         row.onSelect = [self, id] {
-            if (self) self->runAction(self->controller_->select(id));
+            if (self) self->runAction(self->controller_->select(id), &LaybyPaymentsPage::focusAfterPick);
         };
         rows.append(std::move(row));
     }
@@ -362,9 +403,9 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
             auto* lineRow = new QHBoxLayout(line);
             lineRow->setContentsMargins(0, 0, 0, 0);
             auto* texts = new QVBoxLayout;
-            texts->addWidget(
-                plainLabel(entry.payType + QStringLiteral(" · ") + entry.paymentNo, CompanyTextStyle::bodyLarge));
-            texts->addWidget(plainLabel(entry.reference, CompanyTextStyle::bodyMedium));
+            texts->addWidget(plainLabel(entry.payType + QStringLiteral(" · ") + entry.paymentNo,
+                                        CompanyTextStyle::bodyLarge, LabelWrap::words));
+            texts->addWidget(plainLabel(entry.reference, CompanyTextStyle::bodyMedium, LabelWrap::words));
             lineRow->addLayout(texts, 1);
             lineRow->addWidget(plainLabel(laybyScreenMoney(entry.amount), CompanyTextStyle::bodyLarge));
             historyColumn_->addWidget(line);
@@ -374,6 +415,8 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     refundButton_->setEnabled(state.actionable());
     expireButton_->setEnabled(state.actionable());
     progress_->setVisible(state.busy && !state.dialogOpen);
+    // The rows made for new results follow the search in the Tab order, not the whole window.
+    keepTabOrder(this);
 }
 
 namespace {

@@ -54,7 +54,16 @@ private:
     // Runs an action the page does not await; a failure it did not turn into state is shown in the
     // page's failure area.
     void runAction(QCoro::Task<> action);
+    // The same, then the focus moves on to the step that follows.
+    void runAction(QCoro::Task<> action, void (LaybyPaymentsPage::*next)());
+    void search();
     void releaseHeld();
+    // Where the keyboard goes after a search (the first lay-by found, else the search field), after
+    // a lay-by was picked (receiving its payment, else back to its row) and after an operation
+    // (the search field, for the next customer).
+    void focusAfterSearch();
+    void focusAfterPick();
+    void focusSearch();
     LaybyPaymentsAsks asks();
 
     LaybyPaymentsController* controller_;

@@ -7,7 +7,30 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace valtora {
+
+namespace {
+
+QCoro::Task<> followedBy(QCoro::Task<> action, QPointer<QWidget> page, std::function<void()> then)
+{
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        if (page) then();
+        throw;
+    }
+    if (page) then();
+}
+
+} // namespace
+
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea,
+                        std::function<void()> then)
+{
+    runMoneyPageAction(page, followedBy(std::move(action), QPointer<QWidget>(page), std::move(then)), failureArea);
+}
 
 void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea)
 {

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class QWidget;
 
 namespace valtora {
@@ -15,5 +17,9 @@ class OperationsNotice;
 // Starts `action` on behalf of `page`; an unexpected failure is shown in `failureArea`, one of the
 // page's own notices, while the page and the notice live.
 void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea);
+// The same, and once the action has ended (however it ended) `then` runs while the page lives: the
+// page moves the focus on to the next step there.
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea,
+                        std::function<void()> then);
 
 } // namespace valtora

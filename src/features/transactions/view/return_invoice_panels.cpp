@@ -6,6 +6,7 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/plain_label.h"
 
@@ -84,8 +85,8 @@ ReturnInvoiceOverview::ReturnInvoiceOverview(QWidget* parent) : QWidget(parent)
     date_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
     date_->setObjectName(QStringLiteral("return_invoice_date"));
     column->addWidget(date_);
-    auto* metrics = new QHBoxLayout;
-    metrics->setSpacing(12);
+    // The tiles wrap to a second row in a narrow window.
+    auto* metrics = new FlowLayout(nullptr, 12, 12);
     items_ = new OperationsMetric(ReturnsPage::tr("No. of items"), QString());
     items_->setObjectName(QStringLiteral("return_metric_items"));
     amount_ = new OperationsMetric(ReturnsPage::tr("Invoice amount"), QString());
@@ -95,7 +96,6 @@ ReturnInvoiceOverview::ReturnInvoiceOverview(QWidget* parent) : QWidget(parent)
     metrics->addWidget(items_);
     metrics->addWidget(amount_);
     metrics->addWidget(selected_);
-    metrics->addStretch(1);
     column->addLayout(metrics);
     carded(this, content);
 }

@@ -17,6 +17,7 @@
 #include "ui/widgets/plain_label.h"
 #include "ui/widgets/search_card.h"
 
+#include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,8 @@ ReturnsPage::~ReturnsPage() = default;
 void ReturnsPage::render(const ReturnsPageState& state)
 {
     const bool locked = state.locked();
+    // While it works, the keyboard waits on the page rather than on whatever Qt finds enabled next.
+    if (state.busy) PageFocus::holdWhileBusy(this);
     if (searchField_->text() != state.invoiceNumberText) {
         const QSignalBlocker blocker(searchField_);
         searchField_->setText(state.invoiceNumberText);
@@ -218,6 +221,8 @@ void ReturnsPage::render(const ReturnsPageState& state)
     lines_->render(state);
     action_->render(state);
     progress_->setVisible(state.busy);
+    // The lines made for a new invoice follow the search in the Tab order, not the whole window.
+    keepTabOrder(this);
 }
 
 void ReturnsPage::runAction(QCoro::Task<> action)
@@ -233,7 +238,32 @@ void ReturnsPage::showEvent(QShowEvent* event)
 
 void ReturnsPage::search()
 {
-    runAction(controller_->search());
+    runMoneyPageAction(this, controller_->search(), failure_, [this] { focusAfterSearch(); });
+}
+
+void ReturnsPage::focusAfterSearch()
+{
+    const ReturnsPageState& state = controller_->state();
+    if (state.invoice && !state.invoice->lines.isEmpty()) {
+        auto* first = lines_->findChild<QCheckBox*>(
+            QStringLiteral("return_line_check_%1").arg(state.invoice->lines.front().lineId));
+        if (first != nullptr && first->isEnabled()) {
+            first->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    PageFocus::focusToFix(this, searchField_);
+}
+
+void ReturnsPage::focusAfterProcess()
+{
+    const ReturnsPageState& state = controller_->state();
+    if (state.notice) {
+        PageFocus::focusToFix(this, searchField_);
+        return;
+    }
+    auto* code = action_->findChild<QLineEdit*>(QStringLiteral("return_authorisation"));
+    PageFocus::focusToFix(this, code != nullptr && code->isEnabled() ? code : searchField_);
 }
 
 void ReturnsPage::process()
@@ -245,7 +275,8 @@ void ReturnsPage::process()
     RefundCapture capture = [self, dialogs](RefundCaptureRequest request) {
         return dialogs->captureRefund(self.data(), std::move(request));
     };
-    runAction(controller_->process(std::move(capture), receiptLabels(AppLocalizations::of())));
+    runMoneyPageAction(this, controller_->process(std::move(capture), receiptLabels(AppLocalizations::of())), failure_,
+                       [this] { focusAfterProcess(); });
 }
 
 namespace {

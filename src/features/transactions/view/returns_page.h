@@ -56,6 +56,10 @@ private:
     void search();
     void process();
     void releaseHeldRefund();
+    // Where the keyboard goes after a search (the first line to tick, else the search field) and
+    // after a return (the search field once it is completed, else the code to fix).
+    void focusAfterSearch();
+    void focusAfterProcess();
 
     ReturnsController* controller_;
     ReturnDialogs& dialogs_;

@@ -13,6 +13,9 @@
 #include "l10n/app_translations.h"
 #include "support/await.h"
 #include "support/held_answer_gate.h"
+#include "support/keyboard.h"
+#include "support/page_fit.h"
+#include "ui/focus/page_focus.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_metric.h"
@@ -90,16 +93,31 @@ class TestDebtorPaymentsPage : public QObject {
     DebtorPaymentsPage& page() { return *page_; }
     const DebtorPaymentsPageState& state() { return page_->controller().state(); }
 
-    // Shows the page; unless told not to, waits for its start to end (the synchronisation status
-    // known).
-    void showPage(bool waitForStart = true)
+    // Shows the page at the given size; unless told not to, waits for its start to end (the
+    // synchronisation status known).
+    void showPage(QSize size = QSize(1280, 800), bool waitForStart = true)
     {
         page_ = std::make_unique<DebtorPaymentsPage>(bench_->parts(), *dialogs_,
                                                      [this](bool pending) { reported_.append(pending); });
-        page_->resize(1280, 800);
+        page_->resize(size);
         page_->show();
         if (waitForStart) QTRY_VERIFY_WITH_TIMEOUT(state().onlineState != ExternalSyncState::notConfigured, 20000);
         waitIdle();
+    }
+
+    QString focused() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+
+    // Presses Tab until `name` has the focus, checking that each control on the way is on the page
+    // and in sight.
+    void tabTo(const QString& name)
+    {
+        for (int tabs = 0; tabs < 16 && focused() != name; ++tabs) {
+            test::press(page(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(page().isAncestorOf(now), qPrintable(focused() + QStringLiteral(" is not on the page")));
+            QVERIFY2(inSight(now), qPrintable(focused() + QStringLiteral(" is out of sight")));
+        }
+        QCOMPARE(focused(), name);
     }
 
     void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!state().busy, 20000); }
@@ -184,6 +202,89 @@ private slots:
         dialogs_.reset();
         bench_.reset();
         installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // In the room the dashboard leaves it, with results, a debtor and a ticked invoice, nothing
+    // scrolls sideways and no text is cut.
+    void fitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QLocale>("language");
+        for (const QSize window : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
+            for (const QLocale& language : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                            QLocale(QLocale::Spanish, QLocale::Spain)}) {
+                const QString name = QStringLiteral("%1x%2 %3").arg(window.width()).arg(window.height()).arg(
+                    QLocale::languageToCode(language.language()));
+                QTest::newRow(qPrintable(name)) << window << language;
+            }
+        }
+    }
+
+    void fitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QLocale, language);
+        installAppLocalization(language);
+        bench_->addErpInvoice(9002, QStringLiteral("INVJHB1Z000000010"), 64.9);
+        showPage(pageRoomIn(window));
+        chooseTheSale();
+        QCoreApplication::processEvents();
+        const QStringList misfits = test::misfits(page());
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    // Search, pick the debtor, tick an invoice, capture and post the payment and back to the
+    // search, from the keyboard alone, in a short window.
+    void aPaymentFromTheKeyboardAlone()
+    {
+        installKeyboardActivation(*qApp);
+        showPage(pageRoomIn(QSize(800, 600)));
+        page().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page()));
+        QTRY_COMPARE(focused(), QStringLiteral("debtor_search_field"));
+        test::type(page(), QStringLiteral("Nkosi"));
+        test::press(page(), Qt::Key_Return);
+        waitIdle();
+        QVERIFY(!state().results.isEmpty());
+        auto* results = find<OperationsTable>(page(), QStringLiteral("debtor_results"));
+        QTRY_COMPARE(QApplication::focusWidget(), results->table());
+        QCOMPARE(results->currentRow(), 0);
+        test::press(page(), Qt::Key_Return);
+        waitIdle();
+        QVERIFY(state().selected);
+        const QString tick = QStringLiteral("debtor_invoice_%1").arg(bench_->flow.saleHeaderId);
+        QTRY_COMPARE(focused(), tick);
+        test::press(page(), Qt::Key_Space);
+        QVERIFY(find<QCheckBox>(page(), tick)->isChecked());
+        tabTo(QStringLiteral("debtor_code_field"));
+        test::type(page(), QStringLiteral("4826"));
+        tabTo(QStringLiteral("debtor_capture"));
+        bench_->tenders.push_back(QList<ScriptedTender>{{DebtorPaymentsBench::cash(), "115", false}});
+        test::press(page(), Qt::Key_Return); // the focused button is pressed as a click would
+        QTRY_VERIFY(state().pendingCommand);
+        waitIdle();
+        QTRY_COMPARE(focused(), QStringLiteral("debtor_post"));
+        test::press(page(), Qt::Key_Return);
+        QTRY_COMPARE(notice(QStringLiteral("debtor_notice")),
+                     QStringLiteral("The debtor payment was allocated successfully."));
+        waitIdle();
+        QTRY_COMPARE(focused(), QStringLiteral("debtor_search_field"));
+        QTRY_VERIFY(inSight(QApplication::focusWidget()));
+    }
+
+    void aSearchThatFindsNothingKeepsTheSearchField()
+    {
+        showPage(pageRoomIn(QSize(700, 900)));
+        page().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page()));
+        QTRY_COMPARE(focused(), QStringLiteral("debtor_search_field"));
+        test::type(page(), QStringLiteral("Nobody"));
+        test::press(page(), Qt::Key_Return);
+        waitIdle();
+        QVERIFY(state().results.isEmpty());
+        auto* field = find<QLineEdit>(page(), QStringLiteral("debtor_search_field"));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("Nobody"));
     }
 
     void aCardPaymentIsPostedAndPrinted()
@@ -330,7 +431,7 @@ private slots:
         ScriptedStatus status;
         status.gate = &held;
         bench_->screenStatus = &status;
-        showPage(false);
+        showPage(QSize(1280, 800), false);
         QCOMPARE(state().onlineState, ExternalSyncState::notConfigured);
         QVERIFY(available(QStringLiteral("debtor_search")));
         type(QStringLiteral("debtor_search_field"), QStringLiteral("Nkosi"));

@@ -9,6 +9,8 @@
 #include "features/transactions/view/debtor_returns_page.h"
 #include "l10n/app_translations.h"
 #include "support/decimal.h"
+#include "support/keyboard.h"
+#include "support/page_fit.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/widgets/operations_metric.h"
 #include "ui/widgets/operations_notice.h"
@@ -59,7 +61,7 @@ struct PageWire {
     QList<bool> reported;
     std::unique_ptr<DebtorReturnsPage> page;
 
-    PageWire()
+    explicit PageWire(QSize size = QSize(1280, 900))
     {
         sales.configuration = test::vatConfiguration();
         const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
@@ -76,7 +78,7 @@ struct PageWire {
                 .clock = clock,
             },
             dialogs, [this](bool pending) { reported.append(pending); });
-        page->resize(1280, 900);
+        page->resize(size);
         page->show();
         waitIdle();
     }
@@ -204,6 +206,85 @@ private slots:
         QVERIFY(find<OperationsNotice>(*w.page, QStringLiteral("debtor_return_notice"))->isVisible());
         QCOMPARE(w.processText(), QStringLiteral("Process return"));
         QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+    }
+
+    // In the room the dashboard leaves it, with an invoice found and its lines ticked, nothing
+    // scrolls sideways and no text is cut.
+    void fitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QLocale>("language");
+        for (const QSize window : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
+            for (const QLocale& language : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                            QLocale(QLocale::Spanish, QLocale::Spain)}) {
+                const QString name = QStringLiteral("%1x%2 %3").arg(window.width()).arg(window.height()).arg(
+                    QLocale::languageToCode(language.language()));
+                QTest::newRow(qPrintable(name)) << window << language;
+            }
+        }
+    }
+
+    void fitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QLocale, language);
+        installAppLocalization(language);
+        PageWire w(test::pageRoomIn(window));
+        w.findInvoice();
+        w.click(QStringLiteral("debtor_return_line_61"));
+        w.click(QStringLiteral("debtor_return_line_62"));
+        const QStringList misfits = test::misfits(*w.page);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    // Search, tick a line, process the return and back to the search, from the keyboard alone, in
+    // a short window: the focus stays on the page, in sight, and never needs the mouse.
+    void aReturnFromTheKeyboardAlone()
+    {
+        PageWire w(test::pageRoomIn(QSize(800, 600)));
+        w.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.page.get()));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("debtor_return_invoice_search"));
+        test::type(*w.page, QString::fromLatin1(invoiceNo));
+        test::press(*w.page, Qt::Key_Return);
+        w.waitIdle();
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("debtor_return_line_61"));
+        test::press(*w.page, Qt::Key_Space);
+        w.waitIdle();
+        QVERIFY(w.page->controller().state().selection.contains(61));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("debtor_return_line_61"));
+        for (int tabs = 0; tabs < 12 && QApplication::focusWidget()->objectName() != QLatin1String("debtor_return_authorisation");
+             ++tabs) {
+            test::press(*w.page, Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(w.page->isAncestorOf(focused), qPrintable(focused->objectName() + QStringLiteral(" is not on the page")));
+            QVERIFY2(test::inSight(focused), qPrintable(focused->objectName() + QStringLiteral(" is out of sight")));
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("debtor_return_authorisation"));
+        test::type(*w.page, QStringLiteral("4826"));
+        test::press(*w.page, Qt::Key_Return);
+        w.waitIdle();
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QVERIFY(find(*w.page, QStringLiteral("debtor_return_notice"))->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("debtor_return_invoice_search"));
+        QTRY_VERIFY(test::inSight(QApplication::focusWidget()));
+    }
+
+    // A search that finds nothing leaves the keyboard in the search field, its text selected so that
+    // the next number replaces it.
+    void aSearchThatFindsNothingKeepsTheSearchField()
+    {
+        PageWire w(test::pageRoomIn(QSize(700, 900)));
+        w.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.page.get()));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("debtor_return_invoice_search"));
+        test::type(*w.page, QStringLiteral("INVNOTHERE01"));
+        test::press(*w.page, Qt::Key_Return);
+        w.waitIdle();
+        QVERIFY(w.page->controller().state().failure);
+        auto* field = find<QLineEdit>(*w.page, QStringLiteral("debtor_return_invoice_search"));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("INVNOTHERE01"));
     }
 
     void theSpanishScreenSpeaksSpanish()

@@ -18,6 +18,9 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
 #include "support/erp_sim_connection.h"
+#include "support/keyboard.h"
+#include "support/page_fit.h"
+#include "ui/focus/page_focus.h"
 
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
@@ -193,7 +196,7 @@ class TestLaybyPaymentsPage : public QObject {
     LaybyPaymentsPage& page() { return *page_; }
     const LaybyPaymentsPageState& state() { return page_->controller().state(); }
 
-    void showPage()
+    void showPage(QSize size = QSize(1280, 800))
     {
         LaybyPaymentsControllerParts parts{
             .workflow = *workflow_,
@@ -210,10 +213,12 @@ class TestLaybyPaymentsPage : public QObject {
         };
         page_ = std::make_unique<LaybyPaymentsPage>(std::move(parts), dialogs_,
                                                     [this](bool pending) { reported_.append(pending); });
-        page_->resize(1280, 800);
+        page_->resize(size);
         page_->show();
         waitIdle();
     }
+
+    QString focused() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
     void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!state().busy, 20000); }
 
@@ -344,6 +349,87 @@ private slots:
         workflow_.reset();
         conn_.reset();
         installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // In the room the dashboard leaves it, with results and a selected lay-by and its history, nothing
+    // scrolls sideways, no text is cut, and the amounts stay in sight.
+    void fitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QLocale>("language");
+        for (const QSize window : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
+            for (const QLocale& language : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                            QLocale(QLocale::Spanish, QLocale::Spain)}) {
+                const QString name = QStringLiteral("%1x%2 %3").arg(window.width()).arg(window.height()).arg(
+                    QLocale::languageToCode(language.language()));
+                QTest::newRow(qPrintable(name)) << window << language;
+            }
+        }
+    }
+
+    void fitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QLocale, language);
+        installAppLocalization(language);
+        seedLayby(conn_->erp, QStringLiteral("LBRB000302"), 124500.5, {200});
+        showPage(pageRoomIn(window));
+        searchAndSelect();
+        QCoreApplication::processEvents();
+        const QStringList misfits = test::misfits(page());
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    // Search, pick a lay-by, receive an instalment and back to the search, from the keyboard alone,
+    // in a short window: the rows answer Up, Down and Enter, and the focus stays on the page.
+    void anInstalmentFromTheKeyboardAlone()
+    {
+        installKeyboardActivation(*qApp);
+        seedLayby(conn_->erp, QStringLiteral("LBRB000302"), 800, {100});
+        showPage(pageRoomIn(QSize(800, 600)));
+        page().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page()));
+        QTRY_COMPARE(focused(), QStringLiteral("layby_search_field"));
+        test::type(page(), QStringLiteral("Khumalo"));
+        test::press(page(), Qt::Key_Return);
+        waitIdle();
+        QCOMPARE(state().results.size(), 2);
+        auto* results = find<OperationsTable>(page(), QStringLiteral("layby_results"));
+        QTRY_COMPARE(QApplication::focusWidget(), results->table());
+        QCOMPARE(results->currentRow(), 0);
+        test::press(page(), Qt::Key_Down);
+        test::press(page(), Qt::Key_Up);
+        test::press(page(), Qt::Key_Down);
+        QCOMPARE(results->currentRow(), 1);
+        QVERIFY(inSight(results->table()) || results->table()->height() > page().height());
+        test::press(page(), Qt::Key_Return);
+        waitIdle();
+        QVERIFY(state().selected);
+        QCOMPARE(state().selected->invoiceNo, state().results[1].invoiceNo);
+        QTRY_COMPARE(focused(), QStringLiteral("layby_receive_payment"));
+        QTRY_VERIFY(inSight(QApplication::focusWidget()));
+
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        test::press(page(), Qt::Key_Return);
+        QTRY_COMPARE(conn_->erp.laybys().ledger().size(), 1);
+        waitIdle();
+        QTRY_COMPARE(focused(), QStringLiteral("layby_search_field"));
+        QTRY_VERIFY(inSight(QApplication::focusWidget()));
+    }
+
+    void aSearchThatFindsNothingKeepsTheSearchField()
+    {
+        showPage(pageRoomIn(QSize(700, 900)));
+        page().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page()));
+        QTRY_COMPARE(focused(), QStringLiteral("layby_search_field"));
+        test::type(page(), QStringLiteral("Nobody"));
+        test::press(page(), Qt::Key_Return);
+        waitIdle();
+        QVERIFY(state().results.isEmpty());
+        auto* field = find<QLineEdit>(page(), QStringLiteral("layby_search_field"));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("Nobody"));
     }
 
     void resultsShowTheSelectedLaybyWithItsHistory()

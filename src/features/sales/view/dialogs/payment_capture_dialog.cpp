@@ -223,7 +223,11 @@ void PaymentCaptureDialog::render()
 
     confirm_->setText(onTerminal ? tr("Pay on terminal") : tr("Confirm"));
     confirm_->setEnabled(!methods_.isEmpty() && !validating_);
-    if (isVisible()) enforceTouchTargets();
+    if (isVisible()) {
+        enforceTouchTargets();
+        // A card's capture mode and last digits, a note's balance: shown whole, not in a strip.
+        growToContent();
+    }
 }
 
 QCoro::Task<> PaymentCaptureDialog::validateCreditNote()

@@ -1,10 +1,13 @@
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
 
+#include "ui/focus/page_focus.h"
+
 #include "features/sales/view/dialogs/amount_metric.h"
 #include "features/sales/view/dialogs/payment_capture_button.h"
 #include "features/sales/view/dialogs/sale_dialog_texts.h"
 #include "features/sales/view/message_panel.h"
 #include "ui/dialogs/confirmation_question.h"
+#include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
@@ -105,6 +108,8 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On a small screen the tender the keyboard reaches scrolls into sight.
+    followFocus(scroll);
     body()->addWidget(scroll, 1);
 
     message_ = new MessagePanel(QString(), true);

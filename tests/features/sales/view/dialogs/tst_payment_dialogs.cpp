@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <QCoro/QCoroSignal>
@@ -257,6 +259,28 @@ private slots:
         QVERIFY(f.error().isEmpty());
         QCOMPARE(f.dialog->input()->captureMode, PaymentCardCaptureMode::terminal);
         QCOMPARE(f.dialog->input()->reference, QString());
+    }
+
+    // A card keyed by hand brings its last digits: the open dialog grows to show them whole
+    // rather than scrolling them out of sight in the room it had for cash.
+    void theFieldsACardBringsShowWhole()
+    {
+        CaptureFixture f(money("100"));
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        f.method(1);
+        auto* mode = control<QComboBox>(f.dialog.get(), QStringLiteral("card_capture_mode_input"));
+        mode->setCurrentIndex(mode->findData(int(PaymentCardCaptureMode::manual)));
+        emit mode->activated(mode->currentIndex());
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        auto* scroll = control<QScrollArea>(f.dialog.get(), QStringLiteral("sale_dialog_scroll"));
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QWidget* digits = f.find("payment_reference_input");
+        QVERIFY(digits->isVisible());
+        const QRect where(digits->mapTo(scroll->viewport(), QPoint(0, 0)), digits->size());
+        QVERIFY2(scroll->viewport()->rect().contains(where),
+                 qPrintable(QStringLiteral("the last digits lie at %1 in a view %2 high").arg(where.bottom())
+                                .arg(scroll->viewport()->height())));
     }
 
     void withoutATerminalCardsAreTakenByHand()
