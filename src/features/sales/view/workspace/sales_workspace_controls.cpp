@@ -4,6 +4,7 @@
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/plain_label.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -61,6 +62,14 @@ QToolButton* salesIconButton(Glyph glyph, const QString& tooltip, const QString&
     button->setMinimumSize(salesTouchTarget, salesTouchTarget);
     setButtonVariant(button, CompanyButtonVariant::icon);
     return button;
+}
+
+QWidget* salesDivider()
+{
+    auto* line = new QFrame;
+    line->setProperty("companyVariant", QStringLiteral("divider"));
+    line->setFixedHeight(1);
+    return line;
 }
 
 QString salesCountText(qsizetype count)

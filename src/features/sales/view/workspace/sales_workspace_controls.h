@@ -54,6 +54,8 @@ template <typename BoxLayout> BoxLayout* salesFlushLayout(QWidget* host, int spa
     layout->setSpacing(spacing);
     return layout;
 }
+// A thin line between the parts of one card.
+QWidget* salesDivider();
 // "3 record(s) found".
 QString salesCountText(qsizetype count);
 
