@@ -98,9 +98,11 @@ int WrappingRowLayout::arrange(const QRect& rect, bool apply) const
             y += rowHeight + verticalSpacing_;
             rowHeight = 0;
         }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), QSize(width, hint.height())));
+        // An item narrower than it would like (a long text alone on its row) wraps, if it can.
+        const int height = width < hint.width() && item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height();
+        if (apply) item->setGeometry(QRect(QPoint(x, y), QSize(width, height)));
         x += width + horizontalSpacing_;
-        rowHeight = qMax(rowHeight, hint.height());
+        rowHeight = qMax(rowHeight, height);
         rowStarted = true;
     }
     const QMargins margins = contentsMargins();

@@ -7,7 +7,8 @@ namespace valtora {
 
 // Lays its widgets out left to right and starts a new row where the next one does not fit, like
 // words in a paragraph: a line of small facts (a code, a reference, a price) that takes one row when
-// there is room and two or three in a narrow column, never wider than the column.
+// there is room and two or three in a narrow column, never wider than the column: an item wider
+// than the column (a word-wrapped label) takes a row of its own and wraps there.
 class WrappingRowLayout final : public QLayout {
 public:
     explicit WrappingRowLayout(QWidget* parent = nullptr, int horizontalSpacing = 12, int verticalSpacing = 2);

@@ -9,6 +9,7 @@
 #include "features/sales/view/screen_fixture.h"
 #include "features/sales/view/workspace/sales_cart_panel.h"
 #include "features/sync/view/sync_status_strip.h"
+#include "l10n/app_translations.h"
 #include "support/keyboard.h"
 
 #include <QtTest>
@@ -52,16 +53,26 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dutyFree");
         QTest::addColumn<int>("lastLines");
-        QTest::newRow("Rosebank, 1280x800") << QSize(1280, 800) << false << 8;
-        QTest::newRow("airport, 1280x800") << QSize(1280, 800) << true << 8;
-        QTest::newRow("Rosebank, 800x600") << QSize(800, 600) << false << 3;
-        QTest::newRow("airport, 800x600") << QSize(800, 600) << true << 3;
+        QTest::addColumn<QLocale>("locale");
+        const QLocale en(QLocale::English, QLocale::UnitedStates);
+        const QLocale es(QLocale::Spanish, QLocale::Spain);
+        QTest::newRow("Rosebank, 1280x800") << QSize(1280, 800) << false << 8 << en;
+        QTest::newRow("airport, 1280x800") << QSize(1280, 800) << true << 8 << en;
+        QTest::newRow("Rosebank, 800x600") << QSize(800, 600) << false << 3 << en;
+        QTest::newRow("airport, 800x600") << QSize(800, 600) << true << 3 << en;
+        // The Spanish texts are longer: the sale card widens for its buttons, and the till still shows
+        // what it must. (At the airport the Spanish bill-of-entry detail takes a second line.)
+        QTest::newRow("Rosebank, 1280x800, Spanish") << QSize(1280, 800) << false << 8 << es;
+        QTest::newRow("Rosebank, 800x600, Spanish") << QSize(800, 600) << false << 3 << es;
+        QTest::newRow("airport, 800x600, Spanish") << QSize(800, 600) << true << 3 << es;
     }
     void theScanFieldTheLastLinesAndTheTotalShowTogether()
     {
         QFETCH(QSize, size);
         QFETCH(bool, dutyFree);
         QFETCH(int, lastLines);
+        QFETCH(QLocale, locale);
+        installAppLocalization(locale);
         constexpr int scans = 12;
         ScreenFixture f;
         f.repository.configuration->vatBranch = !dutyFree;

@@ -17,9 +17,10 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : QWidget(parent)
     // The total on one line with its caption.
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(12);
-    totalRow->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall), 1,
-                        Qt::AlignVCenter);
-    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
+    QLabel* caption = salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall);
+    caption->setWordWrap(false);
+    totalRow->addWidget(caption, 1, Qt::AlignVCenter);
+    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineSmall, QStringLiteral("sales_total"));
     total_->setWordWrap(false);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalRow->addWidget(total_);

@@ -89,11 +89,27 @@ private:
     bool selected_ = false;
 };
 
-// The small print of a line's details.
+// A word-wrapped label that asks for its text on one line: it wraps only when its row is too narrow
+// for that (a word-wrapped QLabel otherwise asks for two shorter lines).
+class OneLineFirstLabel final : public QLabel {
+public:
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1,
+                heightForWidth(QLabel::sizeHint().width() * 4)};
+    }
+};
+
+// The small print of a line's details; one that is wider than a narrow cart wraps.
 QLabel* detailLabel(const QString& text, const QString& name = {})
 {
-    QLabel* label = salesTextLabel(text, CompanyTextStyle::bodyMedium, name);
-    label->setWordWrap(false);
+    auto* label = new OneLineFirstLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    applyTextStyle(label, CompanyTextStyle::bodyMedium);
+    label->setWordWrap(true);
+    if (!name.isEmpty()) label->setObjectName(name);
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);
@@ -268,6 +284,7 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
                                        QString::fromStdString(line.quantity.toString()) +
                                        (line.product.weighted ? QStringLiteral(" kg") : QString()),
                                    QStringLiteral("sales_line_quantity_") + suffix);
+    quantity->setWordWrap(false);
     auto* total = salesTextLabel(salesMoneyText(line.totalAt()), CompanyTextStyle::titleMedium,
                                  QStringLiteral("sales_line_total_") + suffix);
     total->setWordWrap(false);

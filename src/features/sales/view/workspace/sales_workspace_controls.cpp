@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace valtora {
@@ -33,6 +34,15 @@ void SalesInnerScroll::setYielding(bool yielding)
     if (yielding == yielding_) return;
     yielding_ = yielding;
     updateGeometry();
+}
+
+QSize SalesInnerScroll::minimumSizeHint() const
+{
+    // As wide as what it holds needs: it never scrolls sideways, so it must not cut that off.
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (const QWidget* content = widget())
+        hint.setWidth(qMax(hint.width(), content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width()));
+    return hint;
 }
 
 QSize SalesInnerScroll::sizeHint() const

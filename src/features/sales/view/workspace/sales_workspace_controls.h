@@ -35,6 +35,7 @@ class SalesInnerScroll final : public QScrollArea {
 public:
     explicit SalesInnerScroll(const QString& name, QWidget* parent = nullptr);
     void setYielding(bool yielding);
+    QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
 private:
