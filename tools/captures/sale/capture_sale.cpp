@@ -1,8 +1,9 @@
 // The sale screen: empty, with lines (a discounted line among them), with a customer and VAT-refund
 // details, at a duty-free branch with the passenger's details, and while a sale posts; then each sale
 // dialog over it (the same scenes as capture_sale_dialogs); in English and Spanish, at 1280x800 and
-// 700x900; and as the cashier sees it inside the dashboard, with a longer sale, at 1280x800 and
-// 800x600, with the payment dialog over it at 800x600. The screen runs over a real sale controller on
+// 700x900; and as the cashier sees it inside the dashboard, with a sale of twelve lines at a VAT branch
+// and at the airport's duty-free branch, at 1280x800, 800x600 and 700x900, with the payment dialog
+// over it at 800x600. The screen runs over a real sale controller on
 // the tests' stand-ins, so no database or ERP is needed.
 
 #include "captures/capture_session.h"
@@ -115,19 +116,31 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     }
 }
 
-// The sale section of a signed-in dashboard, a sale of six lines on it: what the cashier sees after
-// the last scan. With `paying`, the payment dialog is open over it.
-void captureInDashboard(capture::CaptureSession& session, const QSize& size, bool paying, const QString& name)
+// The sale section of a signed-in dashboard, a sale of twelve lines on it (at the duty-free branch,
+// each with its bill of entry): what the cashier sees after the last scan. With `paying`, the payment
+// dialog is open over it.
+void captureInDashboard(capture::CaptureSession& session, const QSize& size, bool paying, const QString& name,
+                        bool dutyFree = false)
 {
     ScreenFixture f;
     f.repository.configuration->useSalesperson = false;
+    if (dutyFree) f.repository.configuration->vatBranch = false;
     f.startController();
-    fill(f, false);
+    fill(f, dutyFree);
+    int line = 3;
     for (const auto& [code, price, description] :
          {std::tuple{"4", "89.99", "Rooibos tea, 80 bags"}, std::tuple{"5", "249.00", "Canvas tote bag, natural"},
-          std::tuple{"6", "35.50", "Dark chocolate, 70 % cocoa"}}) {
+          std::tuple{"6", "35.50", "Dark chocolate, 70 % cocoa"}, std::tuple{"7", "129.00", "Espresso cup set of two"},
+          std::tuple{"8", "59.90", "Wildflower honey, 500 g"}, std::tuple{"9", "899.00", "Merino scarf, charcoal"},
+          std::tuple{"10", "24.99", "Postcard pack, Cape Town"}, std::tuple{"11", "179.00", "Leather card holder"},
+          std::tuple{"12", "449.00", "Beaded bowl, hand made"}}) {
         const QString key = QString::fromLatin1(code);
-        f.repository.scans.insert(key, scanOf(named(key.toLongLong(), price, description)));
+        LocalScanResult result = scanOf(named(key.toLongLong(), price, description));
+        if (dutyFree) {
+            result.boeRef = QStringLiteral("BOE202604");
+            result.boeLine = ++line;
+        }
+        f.repository.scans.insert(key, result);
         scan(f, key);
     }
     DashboardServices services;
@@ -199,9 +212,12 @@ int main(int argc, char** argv)
                         size, QStringLiteral("sale_%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
             }
         }
-        for (const QSize& size : {QSize(1280, 800), QSize(800, 600)}) {
+        for (const QSize& size : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
             captureInDashboard(session, size, false,
                                QStringLiteral("sale_in_dashboard_%1x%2").arg(size.width()).arg(size.height()));
+            captureInDashboard(session, size, false,
+                               QStringLiteral("sale_airport_in_dashboard_%1x%2").arg(size.width()).arg(size.height()),
+                               true);
         }
         captureInDashboard(session, QSize(800, 600), true, QStringLiteral("sale_payment_in_dashboard_800x600"));
         capture::saveSaleDialogScenes(session);

@@ -115,8 +115,10 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     missingLayout->addWidget(missing, 0, Qt::AlignCenter);
     pages_->addWidget(missingConfiguration);
 
+    // The till fills the window; the page scrolls only when the window is lower than its minimum.
     auto* scroll = new CompanyScrollColumn(body_, SalesWorkspaceBody::maxWidth);
     scroll->setObjectName(QStringLiteral("sales_scroll"));
+    scroll->setFillsHeight(true);
     pages_->addWidget(scroll);
     scroll_ = scroll;
 
@@ -199,7 +201,6 @@ void SalesWorkspace::render(const LocalSalesState& state)
 void SalesWorkspace::relayout()
 {
     body_->relayout(width());
-    scroll_->setFillsHeight(body_->fillsHeight());
     if (message_->isVisible()) message_->place();
 }
 
@@ -388,8 +389,8 @@ QCoro::Task<> SalesWorkspace::clearCart()
 
 void SalesWorkspace::showScan()
 {
-    // A new sale starts where the scanner types: the page goes back up to the scan field, which a
-    // long cart had scrolled out of sight.
+    // A new sale starts where the scanner types: on a window too low for the whole till, the page
+    // goes back up to the scan field.
     scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->minimum());
     scanPanel_.focusScan();
 }

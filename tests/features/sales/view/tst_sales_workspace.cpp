@@ -850,14 +850,16 @@ private slots:
         f.repository.scans.insert(QStringLiteral("6001"), scanOf(product(1, "12.50")));
         f.start();
         f.window->resize(800, 600);
-        for (int i = 0; i < 12; ++i)
+        // Longer than the compact cart shows at once: the till fills the window and the sale scrolls
+        // in the cart.
+        for (int i = 0; i < 30; ++i)
             f.controller->addResolvedScan({.scan = scanOf(product(100 + i, "1.00")), .quantity = Decimal::fromInt(1)});
-        QTRY_COMPARE(f.controller->state().lines.size(), 12);
-        auto* scroll = f.find<QScrollArea>(QStringLiteral("sales_scroll"));
+        QTRY_COMPARE(f.controller->state().lines.size(), 30);
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("sales_cart_scroll"));
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QSignalSpy opened(f.workspace, &SalesWorkspace::postedDialogOpened);
-        f.dialogs.paymentScripts.push_back(tenders({Tender{1, QStringLiteral("20.00"), std::nullopt, QString()}}, true));
+        f.dialogs.paymentScripts.push_back(tenders({Tender{1, QStringLiteral("30.00"), std::nullopt, QString()}}, true));
         f.click(QStringLiteral("sales_open_payments"));
         QTRY_COMPARE(opened.size(), 1);
         QTest::keyClick(opened[0][0].value<SalesPostedDialog*>(), Qt::Key_Return);

@@ -10,14 +10,21 @@
 
 namespace valtora {
 
-SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr, QMargins(24, 24, 24, 24), parent)
+SalesActionsPanel::SalesActionsPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sales_actions_panel"));
-    auto* panel = new QWidget;
-    auto* layout = salesFlushLayout<QVBoxLayout>(panel, 10);
-    layout->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall));
-    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineMedium, QStringLiteral("sales_total"));
-    layout->addWidget(total_);
+    auto* layout = salesFlushLayout<QVBoxLayout>(this, 8);
+    // The total on one line with its caption.
+    auto* totalRow = new QHBoxLayout;
+    totalRow->setSpacing(12);
+    QLabel* caption = salesTextLabel(SalesWorkspaceTexts::tr("Sale total"), CompanyTextStyle::labelSmall);
+    caption->setWordWrap(false);
+    totalRow->addWidget(caption, 1, Qt::AlignVCenter);
+    total_ = salesTextLabel(QString(), CompanyTextStyle::headlineSmall, QStringLiteral("sales_total"));
+    total_->setWordWrap(false);
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totalRow->addWidget(total_);
+    layout->addLayout(totalRow);
     salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
     layout->addWidget(salesperson_);
     withdrawnCard_ =
@@ -43,28 +50,26 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : CompanyGlassCard(nullptr
                                    QStringLiteral("sales_create_quotation"), CompanyButtonVariant::outlined);
     clear_ = salesActionButton(SalesWorkspaceTexts::tr("Clear sale"), QStringLiteral("sales_clear_sale"),
                                CompanyButtonVariant::outlined);
+    // The less frequent actions under "Complete sale" scroll inside the panel on a low screen, so
+    // that the total and "Complete sale" always show and the cart beside them keeps its room.
+    auto* more = new QWidget;
+    more->setAutoFillBackground(false);
+    auto* moreLayout = salesFlushLayout<QVBoxLayout>(more, 8);
     for (QPushButton* button : {layby_, discountSale_, quotation_, clear_})
-        layout->addWidget(button);
-    layout->addStretch(1);
+        moreLayout->addWidget(button);
+    moreLayout->addStretch(1);
+    scroll_ = new SalesInnerScroll(QStringLiteral("sales_actions_scroll"));
+    scroll_->setYielding(true);
+    scroll_->setMinimumHeight(salesTouchTarget);
+    scroll_->setWidget(more);
+    more->setAutoFillBackground(false);
+    layout->addWidget(scroll_, 1);
 
     connect(complete_, &QPushButton::clicked, this, &SalesActionsPanel::completeRequested);
     connect(layby_, &QPushButton::clicked, this, &SalesActionsPanel::laybyRequested);
     connect(discountSale_, &QPushButton::clicked, this, &SalesActionsPanel::saleDiscountRequested);
     connect(quotation_, &QPushButton::clicked, this, &SalesActionsPanel::quotationRequested);
     connect(clear_, &QPushButton::clicked, this, &SalesActionsPanel::clearRequested);
-    // On a low screen the less frequent actions under "Complete sale" scroll inside the card, so that
-    // the card, beside the cart, does not push the cart's last lines below the window's edge.
-    scroll_ = new SalesInnerScroll(QStringLiteral("sales_actions_scroll"));
-    scroll_->setWidget(panel);
-    panel->setAutoFillBackground(false);
-    // The total and "Complete sale" always show.
-    scroll_->setMinimumHeight(panel->minimumSizeHint().height() - 4 * (salesTouchTarget + layout->spacing()));
-    setChild(scroll_);
-}
-
-void SalesActionsPanel::setFillsHeight(bool fill)
-{
-    scroll_->setYielding(fill);
 }
 
 void SalesActionsPanel::render(const LocalSalesState& state)

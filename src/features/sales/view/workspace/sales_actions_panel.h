@@ -3,12 +3,13 @@
 // The actions panel of the sale workspace: the sale's total and salesperson, a notice while a
 // charged card whose pay type is no longer offered waits for its refund, and the buttons that
 // complete the sale, open a lay-by, discount the whole sale, post a quotation or clear the sale.
-// While a sale posts, a progress indicator stands beside the complete button.
+// While a sale posts, a progress indicator stands beside the complete button. The panel takes the
+// height it is given: the less frequent actions scroll inside it when that is short.
 
 #include "features/sales/application/local_sales_state.h"
-#include "ui/widgets/company_glass_card.h"
 
 #include <QColor>
+#include <QWidget>
 
 #include <optional>
 
@@ -20,16 +21,13 @@ namespace valtora {
 class CompanyProgressIndicator;
 class SalesInnerScroll;
 
-class SalesActionsPanel : public CompanyGlassCard {
+class SalesActionsPanel : public QWidget {
     Q_OBJECT
 
 public:
     explicit SalesActionsPanel(QWidget* parent = nullptr);
 
     void render(const LocalSalesState& state);
-    // In a screen that fills the window the panel takes the height it is given, its less frequent
-    // actions scrolling inside it when that is short; else it is as tall as its content.
-    void setFillsHeight(bool fill);
 
 signals:
     void completeRequested();

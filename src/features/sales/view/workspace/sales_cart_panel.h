@@ -1,25 +1,26 @@
 #pragma once
 
-// The cart panel of the sale workspace: the count, the empty state and one row per sale line with
-// its quantity, price, discount and the line's buttons. Rows that still show the same line stay as
-// they are, so a scan builds one row whatever the length of the sale.
+// The cart panel of the sale workspace: the count, the empty state and one compact row per sale
+// line (its description, quantity, amount and buttons, its details in small print under them) in a
+// list that scrolls inside the panel, so that the panel takes whatever height the screen leaves it.
+// Rows that still show the same line stay as they are, so a scan builds one row whatever the length
+// of the sale; the line just added is selected and scrolled fully into view.
 
 #include "features/sales/application/local_sales_state.h"
-#include "ui/widgets/company_glass_card.h"
 
 #include <QList>
+#include <QWidget>
 
 #include <optional>
 
 class QLabel;
-
 class QVBoxLayout;
 
 namespace valtora {
 
 class SalesInnerScroll;
 
-class SalesCartPanel : public CompanyGlassCard {
+class SalesCartPanel : public QWidget {
     Q_OBJECT
 
 public:
@@ -30,9 +31,8 @@ public:
     void render(const QList<LocalSaleLine>& lines, const std::optional<LocalCustomer>& customer);
     // Builds the rows anew, for a width they may have to be laid out for differently.
     void rebuildRows();
-    // Whether the lines scroll inside the cart, which then takes the height it is given, the last
-    // line kept in view as lines are added; else the cart is as tall as its lines.
-    void setScrollsInside(bool inside);
+    // The line shown selected: the one added last; none without lines.
+    std::optional<int> selectedLine() const { return selected_; }
 
 signals:
     void editQuantityRequested(int index);
@@ -40,16 +40,23 @@ signals:
     void restorePriceRequested(int index);
     void removeRequested(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // Shows the shown lines. The first `unchanged` rows stay as they are, unless the rows are to be
     // laid out for another width; the rows after them are built anew.
     void renderRows(qsizetype unchanged);
-    // Whether the rows set their texts and buttons side by side at the cart's width.
+    // Whether a row sets its description, amount and buttons on one line at the cart's width.
     bool linesAreWide() const;
     QWidget* buildLine(int index, const LocalSaleLine& line);
+    void select(std::optional<int> index);
+    // The cashier picked this line (a tap, the Tab key): it is selected and shown whole.
+    void choose(int index);
 
     std::optional<QList<LocalSaleLine>> lines_; // none until the first render
     std::optional<LocalCustomer> customer_;
+    std::optional<int> selected_;
 
     QLabel* count_ = nullptr;
     QWidget* empty_ = nullptr;
@@ -57,7 +64,6 @@ private:
     QVBoxLayout* rows_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     SalesInnerScroll* linesScroll_ = nullptr;
-    bool scrollsInside_ = false;
     bool followLast_ = false; // lines were added: the scroll keeps the last one in view
     bool rowsWide_ = true; // how the rows in rows_ are laid out
 };

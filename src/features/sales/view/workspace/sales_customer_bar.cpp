@@ -10,10 +10,10 @@
 
 namespace valtora {
 
-SalesCustomerBar::SalesCustomerBar(QWidget* parent) : CompanyGlassCard(nullptr, QMargins(24, 16, 24, 16), parent)
+SalesCustomerBar::SalesCustomerBar(QWidget* parent) : QWidget(parent)
 {
-    auto* bar = new QWidget;
-    row_ = new QBoxLayout(QBoxLayout::LeftToRight, bar);
+    setObjectName(QStringLiteral("sales_customer_bar"));
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(12);
     auto* texts = new QVBoxLayout;
@@ -26,6 +26,7 @@ SalesCustomerBar::SalesCustomerBar(QWidget* parent) : CompanyGlassCard(nullptr, 
     texts->addWidget(name_);
     texts->addWidget(taxNote_);
     row_->addLayout(texts, 1);
+    row_->setAlignment(texts, Qt::AlignVCenter);
     walkIn_ = salesIconButton(Glyph::personOffOutlined, SalesWorkspaceTexts::tr("Walk-in sale"),
                               QStringLiteral("sales_walk_in"));
     choose_ = salesActionButton(QString(), QStringLiteral("sales_select_customer"), CompanyButtonVariant::outlined);
@@ -37,7 +38,6 @@ SalesCustomerBar::SalesCustomerBar(QWidget* parent) : CompanyGlassCard(nullptr, 
 
     connect(walkIn_, &QToolButton::clicked, this, &SalesCustomerBar::walkInRequested);
     connect(choose_, &QPushButton::clicked, this, &SalesCustomerBar::customerChoiceRequested);
-    setChild(bar);
 }
 
 void SalesCustomerBar::render(const LocalSalesState& state)
@@ -60,6 +60,7 @@ void SalesCustomerBar::render(const LocalSalesState& state)
 void SalesCustomerBar::setWide(bool wide)
 {
     row_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    row_->setSpacing(wide ? 12 : 4);
 }
 
 } // namespace valtora

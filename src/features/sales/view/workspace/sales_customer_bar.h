@@ -1,10 +1,11 @@
 #pragma once
 
-// The customer bar of the sale workspace: who the sale is for, whether VAT refund details are
+// The customer strip of the sale workspace: who the sale is for, whether VAT refund details are
 // added, and the buttons to go back to a walk-in sale or to choose a customer.
 
 #include "features/sales/application/local_sales_state.h"
-#include "ui/widgets/company_glass_card.h"
+
+#include <QWidget>
 
 class QBoxLayout;
 class QLabel;
@@ -13,14 +14,14 @@ class QToolButton;
 
 namespace valtora {
 
-class SalesCustomerBar : public CompanyGlassCard {
+class SalesCustomerBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit SalesCustomerBar(QWidget* parent = nullptr);
 
     void render(const LocalSalesState& state);
-    // Side by side at wide widths, stacked otherwise.
+    // The buttons beside the texts when there is room, under them otherwise.
     void setWide(bool wide);
 
 signals:

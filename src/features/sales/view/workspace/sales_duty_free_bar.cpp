@@ -10,26 +10,63 @@
 
 namespace valtora {
 
-SalesDutyFreeBar::SalesDutyFreeBar(QWidget* parent) : CompanyGlassCard(nullptr, QMargins(24, 16, 24, 16), parent)
+SalesDutyFreeBar::SalesDutyFreeBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sales_duty_free_bar"));
-    auto* bar = new QWidget;
-    auto* row = salesFlushLayout<QHBoxLayout>(bar, 12);
-    missing_ = new GlyphView(Glyph::flightTakeoffRounded, 28, currentCompanyTheme().tokens.bronze);
+    auto* column = salesFlushLayout<QVBoxLayout>(this, 4);
+    // A line apart from the customer above it in the same strip.
+    column->addWidget(salesDivider());
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    missing_ = new GlyphView(Glyph::flightTakeoffRounded, 24, currentCompanyTheme().tokens.bronze);
     missing_->setObjectName(QStringLiteral("sales_duty_free_missing"));
-    verified_ = new GlyphView(Glyph::verifiedUser, 28, currentCompanyTheme().tokens.success);
+    verified_ = new GlyphView(Glyph::verifiedUser, 24, currentCompanyTheme().tokens.success);
     verified_->setObjectName(QStringLiteral("sales_duty_free_verified"));
-    row->addWidget(missing_, 0, Qt::AlignTop);
-    row->addWidget(verified_, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Duty-free passenger"), CompanyTextStyle::titleMedium));
+    row->addWidget(missing_, 0, Qt::AlignVCenter);
+    row->addWidget(verified_, 0, Qt::AlignVCenter);
+    const QString title = SalesWorkspaceTexts::tr("Duty-free passenger");
+    missing_->setToolTip(title);
+    verified_->setToolTip(title);
+    title_ = salesTextLabel(title, CompanyTextStyle::titleMedium);
+    row->addWidget(title_, 1);
     text_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
-    texts->addWidget(text_);
-    row->addLayout(texts, 1);
+    row->addWidget(text_, 1);
     details_ = salesActionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
     row->addWidget(details_, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    row_ = row;
+    wide_ = false;
+    setWide(true);
     connect(details_, &QPushButton::clicked, this, &SalesDutyFreeBar::detailsRequested);
-    setChild(bar);
+}
+
+void SalesDutyFreeBar::setWide(bool wide)
+{
+    if (wide == wide_) return;
+    wide_ = wide;
+    // Wide: the title over the text, the button beside them. Narrow: the icon (whose tooltip is the
+    // title) beside the text, the button under them.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    row_->removeWidget(title_);
+    row_->removeWidget(text_);
+    row_->removeWidget(details_);
+    column->removeWidget(text_);
+    column->removeWidget(details_);
+    if (texts_ == nullptr) texts_ = new QVBoxLayout;
+    texts_->removeWidget(title_);
+    texts_->removeWidget(text_);
+    row_->removeItem(texts_);
+    if (wide) {
+        title_->show();
+        texts_->addWidget(title_);
+        texts_->addWidget(text_);
+        row_->addLayout(texts_, 1);
+        row_->addWidget(details_, 0, Qt::AlignVCenter);
+    } else {
+        title_->hide();
+        row_->addWidget(text_, 1);
+        column->addWidget(details_);
+    }
 }
 
 void SalesDutyFreeBar::render(const LocalSalesState& state)

@@ -2,8 +2,10 @@
 
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,51 +24,57 @@ constexpr int suggestionsHeight = 240;
 } // namespace
 
 SalesScanPanel::SalesScanPanel(LocalSalesController& controller, QWidget* parent)
-    : CompanyGlassCard(nullptr, QMargins(24, 24, 24, 24), parent), controller_(controller),
-      suggestionTimer_(new QTimer(this))
+    : QWidget(parent), controller_(controller), suggestionTimer_(new QTimer(this))
 {
+    setObjectName(QStringLiteral("sales_scan_panel"));
     suggestionTimer_->setObjectName(QStringLiteral("sales_suggestion_timer"));
     suggestionTimer_->setSingleShot(true);
     suggestionTimer_->setInterval(suggestionDelayMs);
     connect(suggestionTimer_, &QTimer::timeout, this, &SalesScanPanel::fireSuggestionTimer);
 
-    auto* panel = new QWidget;
-    auto* layout = salesFlushLayout<QVBoxLayout>(panel, 12);
+    auto* layout = salesFlushLayout<QVBoxLayout>(this, 8);
 
-    auto* scanColumn = new QVBoxLayout;
-    scanColumn->setSpacing(4);
-    scanColumn->addWidget(
-        salesTextLabel(SalesWorkspaceTexts::tr("Scan barcode or RFID"), CompanyTextStyle::labelSmall));
+    // The field's label with its hint on the same line: the hint gives way (its whole text in the
+    // tooltip) so that the scan row stays one line high at every width.
+    scanLabels_ = new QWidget;
+    auto* labels = new QHBoxLayout(scanLabels_);
+    labels->setContentsMargins(0, 0, 0, 0);
+    labels->setSpacing(12);
+    auto* scanLabel = salesTextLabel(SalesWorkspaceTexts::tr("Scan barcode or RFID"), CompanyTextStyle::labelSmall);
+    scanLabel->setWordWrap(false);
+    labels->addWidget(scanLabel);
+    const QString hint =
+        SalesWorkspaceTexts::tr("24 characters is RFID. For measured items use a code such as W0000151899-12.");
+    auto* hintLabel = new CompanyElidedLabel(hint);
+    hintLabel->setObjectName(QStringLiteral("sales_scan_hint"));
+    applyTextStyle(hintLabel, CompanyTextStyle::bodyMedium);
+    hintLabel->setToolTip(hint);
+    labels->addWidget(hintLabel, 1);
+
     scanInput_ = new QLineEdit;
     scanInput_->setObjectName(QStringLiteral("sales_scan_input"));
     scanInput_->setMinimumHeight(salesTouchTarget);
     scanInput_->setAccessibleName(SalesWorkspaceTexts::tr("Scan barcode or RFID"));
-    scanColumn->addWidget(scanInput_);
-    scanColumn->addWidget(salesTextLabel(
-        SalesWorkspaceTexts::tr("24 characters is RFID. For measured items use a code such as W0000151899-12."),
-        CompanyTextStyle::bodyMedium));
+    scanInput_->setAccessibleDescription(hint);
+    scanInput_->setToolTip(hint);
 
-    auto* quantityColumn = new QVBoxLayout;
-    quantityColumn->setSpacing(4);
-    quantityColumn->addWidget(salesTextLabel(SalesWorkspaceTexts::tr("Quantity"), CompanyTextStyle::labelSmall));
+    quantityLabel_ = salesTextLabel(SalesWorkspaceTexts::tr("Quantity"), CompanyTextStyle::labelSmall);
+    quantityLabel_->setWordWrap(false);
     quantityInput_ = new QLineEdit(QStringLiteral("1"));
     quantityInput_->setObjectName(QStringLiteral("sales_scan_quantity"));
     quantityInput_->setAccessibleName(SalesWorkspaceTexts::tr("Quantity"));
     quantityInput_->setMinimumHeight(salesTouchTarget);
-    quantityInput_->setFixedWidth(quantityWidth);
     quantityInput_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    quantityColumn->addWidget(quantityInput_);
-    quantityColumn->addStretch(1);
 
     addItem_ = salesActionButton(SalesWorkspaceTexts::tr("Add item"), QStringLiteral("sales_add_item"),
                                  CompanyButtonVariant::filled);
 
-    scanRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    scanRow_->setSpacing(12);
-    scanRow_->addLayout(scanColumn, 1);
-    scanRow_->addLayout(quantityColumn);
-    scanRow_->addWidget(addItem_, 0, Qt::AlignTop);
-    layout->addLayout(scanRow_);
+    scanGrid_ = new QGridLayout;
+    scanGrid_->setHorizontalSpacing(12);
+    scanGrid_->setVerticalSpacing(4);
+    layout->addLayout(scanGrid_);
+    wide_ = false;
+    setWide(true);
 
     suggestionsTitle_ = salesTextLabel(SalesWorkspaceTexts::tr("Matching barcodes"), CompanyTextStyle::titleMedium,
                                        QStringLiteral("sales_barcode_suggestions_title"));
@@ -90,7 +98,6 @@ SalesScanPanel::SalesScanPanel(LocalSalesController& controller, QWidget* parent
     connect(quantityInput_, &QLineEdit::returnPressed, this, &SalesScanPanel::scanRequested);
     connect(addItem_, &QPushButton::clicked, this, &SalesScanPanel::scanRequested);
     scanInput_->installEventFilter(this);
-    setChild(panel);
 }
 
 SalesScanPanel::~SalesScanPanel()
@@ -108,7 +115,34 @@ void SalesScanPanel::setPosting(bool posting)
 
 void SalesScanPanel::setWide(bool wide)
 {
-    scanRow_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (wide == wide_) return;
+    wide_ = wide;
+    for (QWidget* part : {scanLabels_, static_cast<QWidget*>(scanInput_), static_cast<QWidget*>(quantityLabel_),
+                          static_cast<QWidget*>(quantityInput_), static_cast<QWidget*>(addItem_)})
+        scanGrid_->removeWidget(part);
+    if (wide) {
+        // One row: the labels over the fields, the button beside them.
+        scanGrid_->addWidget(scanLabels_, 0, 0);
+        scanGrid_->addWidget(quantityLabel_, 0, 1);
+        scanGrid_->addWidget(scanInput_, 1, 0);
+        scanGrid_->addWidget(quantityInput_, 1, 1);
+        scanGrid_->addWidget(addItem_, 1, 2);
+        quantityInput_->setFixedWidth(quantityWidth);
+        scanInput_->setPlaceholderText(QString());
+    } else {
+        // Narrow: the scan field, its label inside it, over the quantity with its label beside it
+        // and the button.
+        scanGrid_->addWidget(scanInput_, 0, 0, 1, 3);
+        scanGrid_->addWidget(quantityLabel_, 1, 0);
+        scanGrid_->addWidget(quantityInput_, 1, 1);
+        scanGrid_->addWidget(addItem_, 1, 2);
+        quantityInput_->setMinimumWidth(0);
+        quantityInput_->setMaximumWidth(QWIDGETSIZE_MAX);
+        scanInput_->setPlaceholderText(SalesWorkspaceTexts::tr("Scan barcode or RFID"));
+    }
+    scanLabels_->setVisible(wide);
+    scanGrid_->setColumnStretch(0, wide ? 1 : 0);
+    scanGrid_->setColumnStretch(1, wide ? 0 : 1);
 }
 
 void SalesScanPanel::focusScan()
@@ -133,7 +167,7 @@ bool SalesScanPanel::eventFilter(QObject* watched, QEvent* event)
         clearSuggestions();
         return true;
     }
-    return CompanyGlassCard::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- Suggestions ----------------------------------------------------------------------------------

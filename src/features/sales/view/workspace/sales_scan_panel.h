@@ -4,15 +4,15 @@
 // barcode suggestions that open 2 seconds after the cashier stops typing a code.
 
 #include "features/sales/domain/local_sale_product.h"
-#include "ui/widgets/company_glass_card.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
-class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,7 +35,7 @@ struct SalesWorkspaceState {
     QList<LocalSaleProduct> suggestions;
 };
 
-class SalesScanPanel : public CompanyGlassCard {
+class SalesScanPanel : public QWidget {
     Q_OBJECT
 
 public:
@@ -59,7 +59,8 @@ public:
 
     // While a sale posts nothing can be scanned, and no suggestion is shown.
     void setPosting(bool posting);
-    // Side by side at wide widths, stacked otherwise.
+    // The fields side by side when there is room; narrow, the scan field over the quantity and the
+    // button.
     void setWide(bool wide);
     // Focuses the scan field unless it is disabled.
     void focusScan();
@@ -82,7 +83,10 @@ private:
     SalesWorkspaceState state_;
     QString requestedQuery_;
 
-    QBoxLayout* scanRow_ = nullptr;
+    QGridLayout* scanGrid_ = nullptr;
+    QWidget* scanLabels_ = nullptr;
+    QLabel* quantityLabel_ = nullptr;
+    bool wide_ = true;
     QLineEdit* scanInput_ = nullptr;
     QLineEdit* quantityInput_ = nullptr;
     QPushButton* addItem_ = nullptr;

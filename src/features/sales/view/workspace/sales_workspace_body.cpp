@@ -5,64 +5,99 @@
 #include "features/sales/view/workspace/sales_customer_bar.h"
 #include "features/sales/view/workspace/sales_duty_free_bar.h"
 #include "features/sales/view/workspace/sales_scan_panel.h"
+#include "features/sales/view/workspace/sales_workspace_controls.h"
+#include "ui/widgets/company_glass_card.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 
 namespace valtora {
 
 namespace {
 
-// The widths below which a row stacks its parts.
-constexpr int scanRowWidth = 720;
-constexpr int customerRowWidth = 520;
-constexpr int saleRowWidth = 980;
+// The inner width from which the till card and the sale card stand side by side.
+constexpr int sideBySideWidth = 560;
+// The sale card's share of a wide body, and the narrowest and widest it gets.
+constexpr int saleCardMinimum = 290;
+constexpr int saleCardMaximum = 380;
+// The till card's width from which the scan field, the quantity and the button share one row.
+constexpr int scanRowWidth = 600;
+// The sale card's width from which the customer's buttons stand beside its name, and the
+// passenger's button beside the passenger's details.
+constexpr int customerRowWidth = 300;
 
 } // namespace
 
 SalesWorkspaceBody::SalesWorkspaceBody(LocalSalesController& controller, QWidget* parent)
-    : QWidget(parent), column_(new QVBoxLayout(this)), saleRow_(new QBoxLayout(QBoxLayout::LeftToRight)),
-      scanPanel_(new SalesScanPanel(controller)), customerBar_(new SalesCustomerBar),
-      dutyFreeBar_(new SalesDutyFreeBar), cartPanel_(new SalesCartPanel), actionsPanel_(new SalesActionsPanel)
+    : QWidget(parent), row_(new QBoxLayout(QBoxLayout::LeftToRight, this)), scanPanel_(new SalesScanPanel(controller)),
+      customerBar_(new SalesCustomerBar), dutyFreeBar_(new SalesDutyFreeBar), cartPanel_(new SalesCartPanel),
+      actionsPanel_(new SalesActionsPanel)
 {
     setObjectName(QStringLiteral("sales_body"));
-    // The body draws nothing itself: a cart that grows repaints the cards that moved or grew, not
-    // the scan panel and the customer bar above it.
+    // The body draws nothing itself: a cart that grows repaints what moved or grew, not the rest.
     setAttribute(Qt::WA_StaticContents);
-    column_->setContentsMargins(24, 16, 24, 24);
-    column_->setSpacing(0); // the cards' shadow gutters keep them apart
-    column_->addWidget(scanPanel_);
-    column_->addWidget(customerBar_);
-    column_->addWidget(dutyFreeBar_);
-    saleRow_->setSpacing(16);
-    saleRow_->addWidget(cartPanel_, 7);
-    saleRow_->addWidget(actionsPanel_, 4);
-    column_->addLayout(saleRow_);
-    column_->addStretch(1);
+    row_->setSpacing(0); // the cards' shadow gutters keep them apart
+
+    auto* till = new QWidget;
+    auto* tillColumn = salesFlushLayout<QVBoxLayout>(till, 8);
+    tillColumn->addWidget(scanPanel_);
+    tillColumn->addWidget(salesDivider());
+    tillColumn->addWidget(cartPanel_, 1);
+    tillCard_ = new CompanyGlassCard(till, QMargins(16, 10, 16, 10));
+    tillCard_->setObjectName(QStringLiteral("sales_till_card"));
+
+    auto* sale = new QWidget;
+    auto* saleColumn = salesFlushLayout<QVBoxLayout>(sale, 6);
+    saleColumn->addWidget(customerBar_);
+    saleColumn->addWidget(dutyFreeBar_);
+    saleColumn->addWidget(salesDivider());
+    saleColumn->addWidget(actionsPanel_, 1);
+    saleCard_ = new CompanyGlassCard(sale, QMargins(12, 8, 12, 8));
+    saleCard_->setObjectName(QStringLiteral("sales_sale_card"));
+
+    row_->addWidget(tillCard_, 1);
+    row_->addWidget(saleCard_, 0);
+}
+
+bool SalesWorkspaceBody::event(QEvent* event)
+{
+    // A part's minimum grew (its texts in another language, the style applied when shown): the
+    // sale card may need to be wider than it was made.
+    if (event->type() == QEvent::LayoutRequest && available_ > 0) relayout(available_);
+    return QWidget::event(event);
 }
 
 void SalesWorkspaceBody::relayout(int available)
 {
-    const int padding = available >= 600 ? 24 : 16;
+    available_ = available;
+    // The cards' shadow gutters keep them off the window's edges; the body adds a little to that.
+    const int padding = available >= 900 ? 8 : 0;
+    row_->setContentsMargins(padding, 0, padding, 0);
     const int inner = qMin(available, maxWidth) - 2 * padding;
-    scanPanel_->setWide(inner >= scanRowWidth);
-    customerBar_->setWide(inner >= customerRowWidth);
-    const QBoxLayout::Direction sale = inner >= saleRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (saleRow_->direction() != sale) {
-        saleRow_->setDirection(sale);
-        cartPanel_->rebuildRows();
+    const bool sideBySide = inner >= sideBySideWidth;
+    const QMargins gutter = CompanyGlassCard::shadowGutter();
+    const int chrome = gutter.left() + gutter.right() + 24; // a card's gutter and padding across
+    int saleWidth = inner;
+    if (sideBySide) {
+        // Never narrower than its buttons' texts need (they are longer in Spanish).
+        saleWidth = qMax(qBound(saleCardMinimum, inner * 27 / 100, saleCardMaximum), saleCard_->minimumSizeHint().width());
+        row_->setDirection(QBoxLayout::LeftToRight);
+        if (saleCard_->minimumWidth() != saleWidth || saleCard_->maximumWidth() != saleWidth)
+            saleCard_->setFixedWidth(saleWidth);
+        row_->setStretch(0, 1);
+        row_->setStretch(1, 0);
+    } else {
+        // Narrow: the till card over the sale card, which keeps the height of its parts.
+        row_->setDirection(QBoxLayout::TopToBottom);
+        saleCard_->setMinimumWidth(0);
+        saleCard_->setMaximumWidth(QWIDGETSIZE_MAX);
+        row_->setStretch(0, 1);
+        row_->setStretch(1, 0);
     }
-    // Side by side, the sale row takes the height left under the scan panel and the cart scrolls
-    // its lines itself; stacked, the page scrolls as one.
-    const bool fill = sale == QBoxLayout::LeftToRight;
-    // Filling the view, the cards' own shadow gutters keep them off its edges.
-    column_->setContentsMargins(padding, fill ? 0 : 16, padding, fill ? 8 : 24);
-    if (fill != fillsHeight_) {
-        fillsHeight_ = fill;
-        cartPanel_->setScrollsInside(fill);
-        actionsPanel_->setFillsHeight(fill);
-        column_->setStretch(column_->indexOf(saleRow_), fill ? 1 : 0);
-        column_->setStretch(column_->count() - 1, fill ? 0 : 1);
-    }
+    const int tillWidth = sideBySide ? inner - saleWidth : inner;
+    scanPanel_->setWide(tillWidth - chrome >= scanRowWidth);
+    customerBar_->setWide(saleWidth - chrome >= customerRowWidth);
+    dutyFreeBar_->setWide(saleWidth - chrome >= customerRowWidth);
 }
 
 } // namespace valtora

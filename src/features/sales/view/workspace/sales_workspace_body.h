@@ -1,15 +1,18 @@
 #pragma once
 
-// The sale page of the workspace: the scan panel, the customer bar and the duty-free bar above the
-// cart and the actions, in a column that stacks each row's parts when the window is narrow.
+// The sale page of the workspace, laid out as a till that fills the window: on the left, one card
+// with the scan field over the cart, whose lines take the height left and scroll inside it; on the
+// right, one card with the customer and the duty-free passenger as slim strips over the total,
+// "Complete sale" and the other sale actions. In a narrow window the two cards stand one above the
+// other. The page around the body scrolls only when the window is lower than the body's minimum.
 
 #include <QWidget>
 
 class QBoxLayout;
-class QVBoxLayout;
 
 namespace valtora {
 
+class CompanyGlassCard;
 class LocalSalesController;
 class SalesActionsPanel;
 class SalesCartPanel;
@@ -21,7 +24,7 @@ class SalesWorkspaceBody : public QWidget {
     Q_OBJECT
 
 public:
-    // The widest the column grows.
+    // The widest the body grows.
     static constexpr int maxWidth = 1440;
 
     // Borrows the controller for the scan panel's suggestions.
@@ -35,20 +38,20 @@ public:
 
     // Lays the parts out for a workspace this wide.
     void relayout(int available);
-    // Whether the body fills the view's height: with the cart and the actions side by side, the
-    // cart's lines scroll inside it, so that the scan field, the last lines, the total and
-    // "Complete sale" stay in view together.
-    bool fillsHeight() const { return fillsHeight_; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
-    QVBoxLayout* column_ = nullptr;
-    QBoxLayout* saleRow_ = nullptr;
+    int available_ = 0; // the width the parts were laid out for last
+    QBoxLayout* row_ = nullptr;
+    CompanyGlassCard* tillCard_ = nullptr;
+    CompanyGlassCard* saleCard_ = nullptr;
     SalesScanPanel* scanPanel_ = nullptr;
     SalesCustomerBar* customerBar_ = nullptr;
     SalesDutyFreeBar* dutyFreeBar_ = nullptr;
     SalesCartPanel* cartPanel_ = nullptr;
     SalesActionsPanel* actionsPanel_ = nullptr;
-    bool fillsHeight_ = false;
 };
 
 } // namespace valtora

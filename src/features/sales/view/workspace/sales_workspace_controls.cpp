@@ -4,8 +4,10 @@
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/plain_label.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace valtora {
@@ -32,6 +34,15 @@ void SalesInnerScroll::setYielding(bool yielding)
     if (yielding == yielding_) return;
     yielding_ = yielding;
     updateGeometry();
+}
+
+QSize SalesInnerScroll::minimumSizeHint() const
+{
+    // As wide as what it holds needs: it never scrolls sideways, so it must not cut that off.
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (const QWidget* content = widget())
+        hint.setWidth(qMax(hint.width(), content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width()));
+    return hint;
 }
 
 QSize SalesInnerScroll::sizeHint() const
@@ -61,6 +72,14 @@ QToolButton* salesIconButton(Glyph glyph, const QString& tooltip, const QString&
     button->setMinimumSize(salesTouchTarget, salesTouchTarget);
     setButtonVariant(button, CompanyButtonVariant::icon);
     return button;
+}
+
+QWidget* salesDivider()
+{
+    auto* line = new QFrame;
+    line->setProperty("companyVariant", QStringLiteral("divider"));
+    line->setFixedHeight(1);
+    return line;
 }
 
 QString salesCountText(qsizetype count)

@@ -35,6 +35,7 @@ class SalesInnerScroll final : public QScrollArea {
 public:
     explicit SalesInnerScroll(const QString& name, QWidget* parent = nullptr);
     void setYielding(bool yielding);
+    QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
 private:
@@ -54,6 +55,8 @@ template <typename BoxLayout> BoxLayout* salesFlushLayout(QWidget* host, int spa
     layout->setSpacing(spacing);
     return layout;
 }
+// A thin line between the parts of one card.
+QWidget* salesDivider();
 // "3 record(s) found".
 QString salesCountText(qsizetype count);
 
