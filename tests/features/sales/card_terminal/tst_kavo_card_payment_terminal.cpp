@@ -2,7 +2,7 @@
 
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
 
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QChar>
 #include <QRegularExpression>

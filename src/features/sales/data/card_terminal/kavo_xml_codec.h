@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -24,6 +24,13 @@ public:
 
     // Pays `amount` back to a card; same rules as purchase().
     virtual QCoro::Task<CardPaymentEvidence> refund(Decimal amount, QString host, QString transactionId) const = 0;
+
+    // Asks the terminal, on a new connection, what became of the purchase or refund it was sent
+    // under `transactionId` (shortened as purchase() shortens it): the evidence of the operation as
+    // the terminal's own journal holds it, approved or declined. An id the terminal never received
+    // answers declined evidence (nothing was taken or paid out under it). A terminal that cannot be
+    // reached or does not answer throws CardTerminalException: the operation's fate is then unknown.
+    virtual QCoro::Task<CardPaymentEvidence> queryStatus(QString host, QString transactionId) const = 0;
 
     // Settles the terminal's bank batch; true when the terminal reports the batch closed.
     virtual QCoro::Task<bool> closeBatch(QString host) const = 0;
