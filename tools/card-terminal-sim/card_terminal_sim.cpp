@@ -95,6 +95,11 @@ CardTerminalSimAnswer CardTerminalSimAnswer::approved()
     return {};
 }
 
+CardTerminalSimAnswer CardTerminalSimAnswer::approvedButLost()
+{
+    return hangUp();
+}
+
 CardTerminalSimAnswer CardTerminalSimAnswer::declined(const QString& isoResponseCode)
 {
     return approved()
@@ -237,9 +242,63 @@ void CardTerminalSim::readFrom(QTcpSocket* socket)
     socket->setProperty(bufferProperty, buffer);
 }
 
+namespace {
+
+bool isPayment(const CardTerminalSimRequest& request)
+{
+    return request.transactionType == QLatin1String("PURCHASE") || request.transactionType == QLatin1String("REFUND");
+}
+
+bool approvedReply(const QByteArray& reply)
+{
+    return reply.contains("<ISO_RESPONSE_CODE>00</ISO_RESPONSE_CODE>");
+}
+
+} // namespace
+
+CardTerminalSimAnswer CardTerminalSim::answerFor(const CardTerminalSimRequest& request)
+{
+    if (!queue_.isEmpty()) return queue_.takeFirst();
+    // A terminal told to stay silent or hang up does so for a status query too.
+    if (request.transactionType != QLatin1String("QUERY_STATUS") ||
+        defaultAnswer_.kind != CardTerminalSimAnswer::Kind::reply)
+        return defaultAnswer_;
+    const auto kept = ledgerAnswers_.constFind(request.transactionId);
+    if (kept != ledgerAnswers_.constEnd()) {
+        CardTerminalSimAnswer repeated = *kept;
+        repeated.kind = CardTerminalSimAnswer::Kind::reply;
+        repeated.delay = {};
+        repeated.splitAt = {};
+        repeated.leadingBytes = {};
+        repeated.hangUpAfterReply = false;
+        return repeated;
+    }
+    return CardTerminalSimAnswer::declined(QStringLiteral("25"))
+        .with(QStringLiteral("RESULT"), QStringLiteral("NOT_FOUND"))
+        .with(QStringLiteral("DISPLAY_TEXT"), QStringLiteral("TRANSACTION NOT FOUND"));
+}
+
+void CardTerminalSim::keepInLedger(const CardTerminalSimRequest& request, const CardTerminalSimAnswer& answer)
+{
+    if (!isPayment(request) || request.transactionId.isEmpty() || ledgerAnswers_.contains(request.transactionId))
+        return;
+    // A lost answer, or raw bytes that stand for a broken one, leave the operation carried out as
+    // the default answer says.
+    CardTerminalSimAnswer carriedOut = answer;
+    if (answer.kind != CardTerminalSimAnswer::Kind::reply || !answer.raw.isEmpty()) {
+        if (!answer.processedWhenLost) return;
+        carriedOut = defaultAnswer_.kind == CardTerminalSimAnswer::Kind::reply ? defaultAnswer_
+                                                                               : CardTerminalSimAnswer::approved();
+    }
+    const bool approved = approvedReply(buildReply(request, carriedOut, 0));
+    ledger_.append({request.transactionType, request.transactionId, request.amount, approved});
+    ledgerAnswers_.insert(request.transactionId, carriedOut);
+}
+
 void CardTerminalSim::answer(QTcpSocket* socket, const CardTerminalSimRequest& request)
 {
-    const CardTerminalSimAnswer answer = queue_.isEmpty() ? defaultAnswer_ : queue_.takeFirst();
+    const CardTerminalSimAnswer answer = answerFor(request);
+    keepInLedger(request, answer);
     switch (answer.kind) {
     case CardTerminalSimAnswer::Kind::silence:
         replies_.append(QByteArray());

@@ -5,6 +5,7 @@
 // terminal misbehaves (late, silent, hanging up, splitting its reply, sending noise first).
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,15 @@ struct CardTerminalSimRequest {
     QString amount;          // TransactionAmount as sent; empty when the request has none
 };
 
+// One purchase or refund in the simulated terminal's own journal: what a status query about its
+// id answers, whatever became of the reply to the till.
+struct CardTerminalSimLedgerEntry {
+    QString transactionType; // PURCHASE or REFUND
+    QString transactionId;
+    QString amount;
+    bool approved = false;
+};
+
 // How to answer one request.
 struct CardTerminalSimAnswer {
     enum class Kind {
@@ -47,9 +57,16 @@ struct CardTerminalSimAnswer {
     std::chrono::milliseconds pause{25}; // between two pieces
     std::chrono::milliseconds delay{0};  // before the first piece
     bool hangUpAfterReply = false;       // close the connection right after the last piece
+    // For a purchase or refund answered by silence or a hang-up: whether the terminal still carried
+    // it out (as the default answer says) before the answer was lost, or never did.
+    bool processedWhenLost = true;
 
-    // The default: approved for PURCHASE, REFUND and QUERY_STATUS, batch closed for SETTLEMENT.
+    // The default: approved for PURCHASE and REFUND, batch closed for SETTLEMENT. QUERY_STATUS
+    // with nothing queued is answered from the ledger: the purchase or refund of that id as it was
+    // carried out, or RESULT NOT_FOUND (ISO response code 25) for an id the terminal never took.
     static CardTerminalSimAnswer approved();
+    // The same reply, lost on its way: the terminal carried the operation out and hangs up.
+    static CardTerminalSimAnswer approvedButLost();
     // A declined payment: RESULT DECLINED with this ISO response code, no authorisation code.
     static CardTerminalSimAnswer declined(const QString& isoResponseCode = QStringLiteral("05"));
     static CardTerminalSimAnswer silence();
@@ -81,6 +98,9 @@ public:
     const QList<QByteArray>& written() const { return written_; }
     // The reply bytes of each answered request, joined, in order.
     const QList<QByteArray>& replies() const { return replies_; }
+    // Every purchase and refund the terminal carried out or declined, in order; an id sent again
+    // keeps its first entry, as a terminal refuses to take the same id twice.
+    const QList<CardTerminalSimLedgerEntry>& ledger() const { return ledger_; }
     int connectionsAccepted() const { return accepted_; }
     int connectionsClosed() const { return closed_; }
 
@@ -95,6 +115,8 @@ private:
     void acceptConnections();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const CardTerminalSimRequest& request);
+    CardTerminalSimAnswer answerFor(const CardTerminalSimRequest& request);
+    void keepInLedger(const CardTerminalSimRequest& request, const CardTerminalSimAnswer& answer);
 
     QTcpServer* server_;
     QList<CardTerminalSimAnswer> queue_;
@@ -102,6 +124,9 @@ private:
     QList<CardTerminalSimRequest> requests_;
     QList<QByteArray> written_;
     QList<QByteArray> replies_;
+    QList<CardTerminalSimLedgerEntry> ledger_;
+    // The answer each ledger entry was given, by id: a status query repeats it.
+    QHash<QString, CardTerminalSimAnswer> ledgerAnswers_;
     int accepted_ = 0;
     int closed_ = 0;
     int sequence_ = 0;

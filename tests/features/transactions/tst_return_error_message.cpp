@@ -1,6 +1,6 @@
 // What the cashier reads for each failure of a return, in English and in Spanish.
 
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/view/return_error_message.h"

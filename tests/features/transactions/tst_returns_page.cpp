@@ -5,7 +5,7 @@
 
 #include "returns_page_fixture.h"
 
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/view/return_invoice_panels.h"
 #include "l10n/app_translations.h"

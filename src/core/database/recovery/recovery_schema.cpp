@@ -129,6 +129,41 @@ constexpr std::string_view createPendingCardEvidence = R"sql(CREATE TABLE pendin
   PRIMARY KEY (command_uuid, terminal_transaction_id)
 ))sql";
 
+// The money journal: every money command of the till, written before anything of it leaves the
+// till, and every card operation, written with its own terminal transaction id before it is sent.
+// The rowid keeps the order rows were first written in.
+constexpr std::string_view createMoneyCommand = R"sql(CREATE TABLE money_command_entries (
+  command_key TEXT NOT NULL PRIMARY KEY,
+  command_kind TEXT NOT NULL,
+  terminal_id INTEGER NOT NULL,
+  shift_no TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  payload_json TEXT NOT NULL,
+  state TEXT NOT NULL,
+  created_at_utc_ms INTEGER NOT NULL,
+  updated_at_utc_ms INTEGER NOT NULL,
+  released_by TEXT,
+  released_at_utc_ms INTEGER,
+  release_reason TEXT,
+  release_reversed TEXT
+))sql";
+
+constexpr std::string_view createCardOperation = R"sql(CREATE TABLE card_operation_entries (
+  terminal_transaction_id TEXT NOT NULL PRIMARY KEY,
+  command_key TEXT NOT NULL,
+  operation_kind TEXT NOT NULL,
+  amount TEXT NOT NULL,
+  reverses_transaction_id TEXT,
+  state TEXT NOT NULL,
+  terminal_answer TEXT NOT NULL,
+  terminal_id INTEGER NOT NULL,
+  shift_no TEXT NOT NULL,
+  created_at_utc_ms INTEGER NOT NULL,
+  updated_at_utc_ms INTEGER NOT NULL,
+  paid_out_by TEXT,
+  paid_out_at_utc_ms INTEGER
+))sql";
+
 // The outbox of a new file, with every column in its place among the first ones.
 std::string createSaleOutbox()
 {
@@ -177,6 +212,8 @@ void createNewFile(sqlite::Connection& db)
     db.exec(createPostingAttempt);
     db.exec(createPaymentEvidence);
     db.exec(createPendingCardEvidence);
+    db.exec(createMoneyCommand);
+    db.exec(createCardOperation);
 }
 
 void stepTo2(sqlite::Connection& db)
@@ -229,6 +266,12 @@ void stepTo6(sqlite::Connection& db) { db.exec(createPaymentEvidence); }
 
 void stepTo7(sqlite::Connection& db) { db.exec(createPendingCardEvidence); }
 
+void stepTo8(sqlite::Connection& db)
+{
+    db.exec(createMoneyCommand);
+    db.exec(createCardOperation);
+}
+
 void setVersion(sqlite::Connection& db, std::int64_t version)
 {
     db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -250,6 +293,7 @@ std::int64_t bringToCurrentSchema(sqlite::Connection& connection)
             if (stored < 5) stepTo5(connection);
             if (stored < 6) stepTo6(connection);
             if (stored < 7) stepTo7(connection);
+            if (stored < 8) stepTo8(connection);
         }
         setVersion(connection, currentSchemaVersion);
     });

@@ -2,7 +2,7 @@
 
 // The texts by which a card tender is known on the card terminal and on the sale's documents.
 
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
 
 #include <QSet>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "features/sales/application/credit_note_posting_plan.h"
 
 #include "core/support/logging.h"
-#include "features/sales/domain/card_payment_terminal.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_authoriser.h"
 #include "features/sales/domain/local_sales_draft_store.h"

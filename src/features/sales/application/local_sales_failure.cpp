@@ -1,6 +1,6 @@
 #include "features/sales/application/local_sales_failure.h"
 
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/online_customer_creation.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/support/decimal.h"
 #include "features/sales/domain/card_capture_mode.h"
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/validated_credit_note.h"
 

@@ -4,7 +4,7 @@
 #include "features/payments/domain/debtor_payment_failures.h"
 #include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/payments/domain/debtor_payment_workflow.h"
-#include "features/sales/domain/card_payment_terminal.h"
+#include "money/domain/card_payment_terminal.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"

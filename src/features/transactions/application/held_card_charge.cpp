@@ -1,6 +1,6 @@
 #include "features/transactions/application/held_card_charge.h"
 
-#include "features/sales/domain/card_payment_terminal.h"
+#include "money/domain/card_payment_terminal.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // screens give their held charges back one at a time through this, so that a charge whose refund
 // was approved is never refunded again.
 
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
 #include "features/transactions/domain/pending_card_evidence_store.h"
 
 #include <QCoro/QCoroTask>

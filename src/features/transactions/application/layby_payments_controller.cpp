@@ -1,8 +1,8 @@
 #include "features/transactions/application/layby_payments_controller.h"
 
 #include "core/support/logging.h"
-#include "features/sales/domain/card_payment_terminal.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"

@@ -3,7 +3,7 @@
 #include "features/transactions/application/return_documents.h"
 
 #include "core/support/logging.h"
-#include "features/sales/domain/card_payment_terminal.h"
+#include "money/domain/card_payment_terminal.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"

@@ -1,6 +1,6 @@
 #include "features/transactions/domain/return_failure_value.h"
 
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/domain/return_failures.h"
 

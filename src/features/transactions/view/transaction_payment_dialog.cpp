@@ -1,8 +1,8 @@
 #include "features/transactions/view/transaction_payment_dialog.h"
 
 #include "core/support/logging.h"
-#include "features/sales/domain/card_payment_terminal.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_exception.h"
 #include "features/sales/domain/credit_note_service.h"
 #include "features/sales/view/dialogs/payment_card_capture_mode.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"

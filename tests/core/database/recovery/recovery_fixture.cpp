@@ -105,13 +105,27 @@ const std::vector<TableShape>& currentSchema()
           col("command_kind", "TEXT", req), col("amount", "TEXT", req), col("reference", "TEXT", req),
           col("shift_no", "TEXT", req), col("terminal_id", "INTEGER", req),
           col("approved_at_utc_ms", "INTEGER", req), col("terminal_answer", "TEXT", req)}},
+        {QStringLiteral("money_command_entries"),
+         {col("command_key", "TEXT", req, none, 1), col("command_kind", "TEXT", req),
+          col("terminal_id", "INTEGER", req), col("shift_no", "TEXT", req), col("reference", "TEXT", req),
+          col("payload_json", "TEXT", req), col("state", "TEXT", req), col("created_at_utc_ms", "INTEGER", req),
+          col("updated_at_utc_ms", "INTEGER", req), col("released_by", "TEXT", opt),
+          col("released_at_utc_ms", "INTEGER", opt), col("release_reason", "TEXT", opt),
+          col("release_reversed", "TEXT", opt)}},
+        {QStringLiteral("card_operation_entries"),
+         {col("terminal_transaction_id", "TEXT", req, none, 1), col("command_key", "TEXT", req),
+          col("operation_kind", "TEXT", req), col("amount", "TEXT", req),
+          col("reverses_transaction_id", "TEXT", opt), col("state", "TEXT", req),
+          col("terminal_answer", "TEXT", req), col("terminal_id", "INTEGER", req), col("shift_no", "TEXT", req),
+          col("created_at_utc_ms", "INTEGER", req), col("updated_at_utc_ms", "INTEGER", req),
+          col("paid_out_by", "TEXT", opt), col("paid_out_at_utc_ms", "INTEGER", opt)}},
     };
     return shapes;
 }
 
 void createOldSchema(sqlite::Connection& db, int version)
 {
-    if (version < 1 || version > 6) throw std::invalid_argument("old schema versions are 1 to 6");
+    if (version < 1 || version > 7) throw std::invalid_argument("old schema versions are 1 to 7");
     // Version 1: the caches and the first outbox.
     db.exec(R"(
 CREATE TABLE shift_cache_entries (id INTEGER NOT NULL PRIMARY KEY, shift_no TEXT, status TEXT NOT NULL,
@@ -177,6 +191,14 @@ CREATE TABLE posting_attempt_entries (transaction_uuid TEXT NOT NULL, attempt_nu
 CREATE TABLE payment_evidence_entries (transaction_uuid TEXT NOT NULL PRIMARY KEY,
   merchant_transaction_id TEXT NOT NULL, payment_state TEXT NOT NULL, sanitized_evidence_json TEXT NOT NULL,
   last_status_checked_at_utc INTEGER);
+)");
+    }
+    if (version >= 7) {
+        db.exec(R"(
+CREATE TABLE pending_card_evidence_entries (command_uuid TEXT NOT NULL, terminal_transaction_id TEXT NOT NULL,
+  command_kind TEXT NOT NULL, amount TEXT NOT NULL, reference TEXT NOT NULL, shift_no TEXT NOT NULL,
+  terminal_id INTEGER NOT NULL, approved_at_utc_ms INTEGER NOT NULL, terminal_answer TEXT NOT NULL,
+  PRIMARY KEY (command_uuid, terminal_transaction_id));
 )");
     }
     db.exec("PRAGMA user_version = " + std::to_string(version));

@@ -45,7 +45,7 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 // versions added at the end of a table are compared by name only.
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
-    QCOMPARE(test::userVersion(db), 7);
+    QCOMPARE(test::userVersion(db), 8);
     QStringList expectedNames;
     for (const auto& shape : test::currentSchema()) expectedNames << shape.name;
     QStringList actualNames = test::tableNames(db);
@@ -154,7 +154,7 @@ private slots:
 
     // ---- a new file ----
 
-    void firstOpenCreatesEveryTableAtVersion7()
+    void firstOpenCreatesEveryTableAtVersion8()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -225,7 +225,7 @@ private slots:
 
     // ---- versions ----
 
-    void storedVersion7RunsNoStep()
+    void storedVersion8RunsNoStep()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -239,10 +239,10 @@ private slots:
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("pending_card_evidence_entries")));
-        QCOMPARE(test::userVersion(raw), 7);
+        QCOMPARE(test::userVersion(raw), 8);
     }
 
-    void versionAbove7RunsNoStepAndIsSetTo7()
+    void versionAbove8RunsNoStepAndIsSetTo8()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -253,18 +253,18 @@ private slots:
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        QCOMPARE(test::userVersion(raw), 7);
+        QCOMPARE(test::userVersion(raw), 8);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
     }
 
-    void everyOlderVersionIsBroughtTo7WithItsData_data()
+    void everyOlderVersionIsBroughtTo8WithItsData_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 6; ++v) QTest::addRow("version %d", v) << v;
+        for (int v = 1; v <= 7; ++v) QTest::addRow("version %d", v) << v;
     }
 
-    void everyOlderVersionIsBroughtTo7WithItsData()
+    void everyOlderVersionIsBroughtTo8WithItsData()
     {
         QFETCH(int, version);
         QTemporaryDir dir;

@@ -6,7 +6,7 @@
 // fuzzer cannot learn those names from inside the regular expression engine).
 
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <array>
 #include <cstddef>

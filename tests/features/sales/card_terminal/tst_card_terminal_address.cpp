@@ -6,7 +6,7 @@
 #include "support/await.h"
 
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QTcpServer>
 #include <QtTest>

@@ -2,7 +2,7 @@
 
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
@@ -428,6 +428,67 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CardTerminalException, await(terminal.closeBatch(loopback)));
         QCOMPARE(sim_->requests().size(), 1);
         QTRY_COMPARE(sim_->connectionsClosed(), 1);
+    }
+
+    // The status query asks about an id on a connection of its own, and the terminal answers from
+    // its own journal, whoever asks: a till that restarted (a new client) included.
+    void statusQueryAnswersFromTheTerminalsJournal_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<CardTerminalSimAnswer>("answer");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("approved");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("approved purchase") << false << CardTerminalSimAnswer::approved() << true << true << "APPROVED";
+        QTest::newRow("approved refund, answer lost") << true << CardTerminalSimAnswer::approvedButLost() << true << true
+                                                      << "APPROVED";
+        QTest::newRow("declined purchase") << false << CardTerminalSimAnswer::declined() << true << false << "DECLINED";
+        CardTerminalSimAnswer neverTaken = CardTerminalSimAnswer::hangUp();
+        neverTaken.processedWhenLost = false;
+        QTest::newRow("refund never carried out") << true << neverTaken << true << false << "NOT_FOUND";
+        QTest::newRow("id never sent") << false << CardTerminalSimAnswer::approved() << false << false << "NOT_FOUND";
+    }
+
+    void statusQueryAnswersFromTheTerminalsJournal()
+    {
+        QFETCH(bool, refund);
+        QFETCH(CardTerminalSimAnswer, answer);
+        QFETCH(bool, sent);
+        QFETCH(bool, approved);
+        QFETCH(QString, result);
+        const QString id = QStringLiteral("R1C0");
+        if (sent) {
+            sim_->enqueue(answer);
+            const auto till = terminalFor(*sim_, brief);
+            try {
+                if (refund) {
+                    await(till.refund(money("42.5"), loopback, id));
+                } else {
+                    await(till.purchase(money("42.5"), loopback, id));
+                }
+            } catch (const CardTerminalException&) {
+                // The answer was lost; what became of the operation is asked below.
+            }
+        }
+        const int connectionsBefore = sim_->connectionsAccepted();
+        const auto restarted = terminalFor(*sim_);
+        const CardPaymentEvidence evidence = await(restarted.queryStatus(loopback, id));
+        QCOMPARE(sim_->connectionsAccepted(), connectionsBefore + 1);
+        QCOMPARE(sim_->requests().last().transactionType, QStringLiteral("QUERY_STATUS"));
+        QCOMPARE(sim_->requests().last().transactionId, id);
+        QCOMPARE(evidence.approved(), approved);
+        QCOMPARE(evidence.result, result);
+        QCOMPARE(evidence.transactionId, id);
+    }
+
+    void statusQueryWithoutAnswerFails()
+    {
+        sim_->setDefaultAnswer(CardTerminalSimAnswer::silence());
+        const auto terminal = terminalFor(*sim_, brief);
+        QVERIFY_THROWS_EXCEPTION(CardTerminalException, await(terminal.queryStatus(loopback, QStringLiteral("S1P0"))));
+        QCOMPARE(sim_->requests().size(), 1);
+        const KavoCardPaymentTerminal nobody(closedPort(), never, never);
+        QVERIFY_THROWS_EXCEPTION(CardTerminalException, await(nobody.queryStatus(loopback, QStringLiteral("S1P0"))));
     }
 
     void operationsAtOnceUseSeparateConnections()

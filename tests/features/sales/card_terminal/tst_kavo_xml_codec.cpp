@@ -1,5 +1,5 @@
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 
 #include "features/sales/data/card_terminal/kavo_connection.h"
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <optional>
 #include <utility>
@@ -70,6 +70,17 @@ QCoro::Task<CardPaymentEvidence> pay(Endpoint endpoint, PaymentKind kind, Decima
     co_return co_await transact(endpoint, std::move(host), request, id);
 }
 
+QCoro::Task<CardPaymentEvidence> askStatus(Endpoint endpoint, QString host, QString transactionId)
+{
+    const QString id = KavoXmlCodec::terminalTransactionId(transactionId);
+    // Without an id to fall back on, a late answer to the question itself is a failure: the
+    // operation's fate stays unknown to the caller.
+    CardPaymentEvidence evidence =
+        co_await transact(endpoint, std::move(host), KavoXmlCodec::queryStatusRequest(id), std::nullopt);
+    if (evidence.transactionId.isEmpty()) evidence.transactionId = id;
+    co_return evidence;
+}
+
 QCoro::Task<bool> settle(Endpoint endpoint, QString host)
 {
     const CardPaymentEvidence evidence =
@@ -98,6 +109,11 @@ QCoro::Task<CardPaymentEvidence> KavoCardPaymentTerminal::refund(Decimal amount,
 {
     return pay(Endpoint{port_, connectTimeout_, responseTimeout_}, PaymentKind::refund, std::move(amount),
                std::move(host), std::move(transactionId));
+}
+
+QCoro::Task<CardPaymentEvidence> KavoCardPaymentTerminal::queryStatus(QString host, QString transactionId) const
+{
+    return askStatus(Endpoint{port_, connectTimeout_, responseTimeout_}, std::move(host), std::move(transactionId));
 }
 
 QCoro::Task<bool> KavoCardPaymentTerminal::closeBatch(QString host) const

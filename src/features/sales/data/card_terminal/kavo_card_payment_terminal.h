@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sales/domain/card_payment_terminal.h"
+#include "money/domain/card_payment_terminal.h"
 
 #include <QtGlobal>
 
@@ -34,6 +34,8 @@ public:
 
     QCoro::Task<CardPaymentEvidence> purchase(Decimal amount, QString host, QString transactionId) const override;
     QCoro::Task<CardPaymentEvidence> refund(Decimal amount, QString host, QString transactionId) const override;
+    // One QUERY_STATUS exchange on a connection of its own.
+    QCoro::Task<CardPaymentEvidence> queryStatus(QString host, QString transactionId) const override;
     QCoro::Task<bool> closeBatch(QString host) const override;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/sales/data/card_terminal/kavo_frame_reader.h"
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

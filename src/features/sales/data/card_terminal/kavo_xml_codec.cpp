@@ -1,6 +1,6 @@
 #include "features/sales/data/card_terminal/kavo_xml_codec.h"
 
-#include "features/sales/domain/card_terminal_exception.h"
+#include "money/domain/card_terminal_exception.h"
 
 #include <QChar>
 #include <QRegularExpression>
@@ -184,26 +184,11 @@ constexpr std::array<QStringView, elementCount> replyElementNames = {
     u"TERMINAL_ID",   u"TERMINAL_NO", u"RECEIPT_NO",
 };
 
-bool isAsciiLetterOrDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
-}
-
 } // namespace
 
 QString KavoXmlCodec::terminalTransactionId(const QString& id)
 {
-    const QString trimmed = id.trimmed();
-    if (trimmed.size() <= maxTransactionIdLength) return trimmed;
-    QString kept;
-    kept.reserve(maxTransactionIdLength);
-    for (const QChar c : trimmed) {
-        if (!isAsciiLetterOrDigit(c)) continue;
-        kept.append(c);
-        if (kept.size() == maxTransactionIdLength) break;
-    }
-    return kept;
+    return cardTerminalTransactionId(id);
 }
 
 QString KavoXmlCodec::purchaseRequest(const Decimal& amount, const QString& transactionId)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_terminal.h"
 
 #include <QString>
 
@@ -15,10 +16,9 @@ namespace valtora {
 // Stateless and socket-free, so it can be tested and fuzzed on its own.
 class KavoXmlCodec {
 public:
-    static constexpr qsizetype maxTransactionIdLength = 30;
+    static constexpr qsizetype maxTransactionIdLength = maxCardTerminalTransactionIdLength;
 
-    // The transaction id as the terminal accepts it: trimmed; an id longer than 30 characters keeps
-    // only its ASCII letters and digits, cut to the first 30 (a UUID becomes its first 30 hex digits).
+    // The transaction id as the terminal accepts it (cardTerminalTransactionId).
     static QString terminalTransactionId(const QString& id);
 
     // Request frames. Throw CardTerminalException when the amount, rounded to cents, is not above 0

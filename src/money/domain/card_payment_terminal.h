@@ -1,12 +1,20 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/card_payment_evidence.h"
+#include "money/domain/card_payment_evidence.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 namespace valtora {
+
+// The longest transaction id the terminal takes.
+inline constexpr qsizetype maxCardTerminalTransactionIdLength = 30;
+
+// The transaction id as the terminal accepts it: trimmed; an id longer than 30 characters keeps
+// only its ASCII letters and digits, cut to the first 30 (a UUID becomes its first 30 hex digits).
+// The journal keeps an operation under this form, the one the terminal knows it by.
+QString cardTerminalTransactionId(const QString& id);
 
 // The card payment terminal on the branch network. Every operation connects to `host` (the
 // terminal's address from the sales configuration), makes its exchange and disconnects again, so
@@ -24,6 +32,13 @@ public:
 
     // Pays `amount` back to a card; same rules as purchase().
     virtual QCoro::Task<CardPaymentEvidence> refund(Decimal amount, QString host, QString transactionId) const = 0;
+
+    // Asks the terminal, on a new connection, what became of the purchase or refund it was sent
+    // under `transactionId` (shortened as purchase() shortens it): the evidence of the operation as
+    // the terminal's own journal holds it, approved or declined. An id the terminal never received
+    // answers declined evidence (nothing was taken or paid out under it). A terminal that cannot be
+    // reached or does not answer throws CardTerminalException: the operation's fate is then unknown.
+    virtual QCoro::Task<CardPaymentEvidence> queryStatus(QString host, QString transactionId) const = 0;
 
     // Settles the terminal's bank batch; true when the terminal reports the batch closed.
     virtual QCoro::Task<bool> closeBatch(QString host) const = 0;

@@ -1,0 +1,70 @@
+#pragma once
+
+// Every card operation of a money command goes through here: it is written to the journal under
+// its own terminal transaction id before it is sent, and an answer lost on the way (a time-out, a
+// dropped connection) is settled by asking the terminal about that same id, never by sending
+// again under a new one. Where the terminal cannot say, the operation is held for a supervisor,
+// who checks the terminal's own journal and says which it was.
+
+#include "money/domain/card_operation.h"
+#include "money/domain/card_payment_evidence.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace valtora {
+
+class CardPaymentTerminal;
+class MoneyJournal;
+
+// The operation was not sent: the terminal has no address. Nothing was written.
+class CardOperationNotSentException final : public std::runtime_error {
+public:
+    CardOperationNotSentException() : std::runtime_error("The card operation was not sent: no card terminal.") {}
+};
+
+// An operation as the journal now holds it, with the terminal's evidence when it answered.
+struct CardOperationResult {
+    CardOperation operation;
+    std::optional<CardPaymentEvidence> evidence;
+
+    bool approved() const { return operation.state == CardOperationState::approved; }
+};
+
+class CardOperationRunner {
+public:
+    using TransactionIdSource = std::function<QString()>;
+
+    // The journal and the terminal are borrowed and must outlive the runner; `newTransactionId`
+    // gives a fresh id for each operation (kept in the form the terminal knows it by).
+    CardOperationRunner(MoneyJournal& journal, const CardPaymentTerminal& terminal, TransactionIdSource newTransactionId);
+
+    // Writes a new operation of the open command, sends it to the terminal at `host` and answers
+    // it settled (approved or declined) or heldForSupervisor. A journal failure before the send
+    // passes on with nothing sent.
+    QCoro::Task<CardOperationResult> run(QString commandKey, CardOperationKind kind, Decimal amount,
+                                         std::optional<QString> reverses, std::optional<QString> host);
+
+    // Asks the terminal about an operation whose answer was lost (pending, unknown or held); a
+    // settled one is answered as it is, with nothing asked.
+    QCoro::Task<CardOperationResult> settle(CardOperation operation, std::optional<QString> host);
+
+    // A supervisor's word on a held operation, after checking the terminal's own journal.
+    QCoro::Task<CardOperation> settleBySupervisor(CardOperation operation, bool approved);
+
+    // Gives an approved purchase back on the terminal, once: a reversal of it that the journal
+    // already holds is answered (approved) or settled by the status query (lost answer) instead
+    // of sending another; only after a declined one is a new reversal sent, under a new id.
+    QCoro::Task<CardOperationResult> reverse(CardOperation charge, std::optional<QString> host);
+
+private:
+    MoneyJournal& journal_;
+    const CardPaymentTerminal& terminal_;
+    TransactionIdSource newTransactionId_;
+};
+
+} // namespace valtora

@@ -1,0 +1,85 @@
+#pragma once
+
+// The port of the money journal: the till's money commands and card operations, durable before
+// anything leaves the till.
+
+#include "money/domain/card_operation.h"
+#include "money/domain/money_command.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace valtora {
+
+// A journal row that could not be read back. It is kept as it is, never deleted: the money it
+// records is real, so it is shown as held money to check and holds the till like an open command.
+struct UnreadableJournalRow {
+    enum class Table { command, cardOperation };
+    Table table = Table::command;
+    // The command's key, and for a card operation its terminal transaction id, as far as readable.
+    QString commandKey;
+    QString terminalTransactionId;
+    // The column that could not be read.
+    QString column;
+
+    friend bool operator==(const UnreadableJournalRow&, const UnreadableJournalRow&) = default;
+};
+
+// What is open in the journal of one terminal: every command not yet done or released, every card
+// operation of those commands and every card operation not settled whatever its command, oldest
+// first, and the rows set aside as unreadable.
+struct MoneyJournalContents {
+    QList<MoneyCommand> commands;
+    QList<CardOperation> cardOperations;
+    QList<UnreadableJournalRow> unreadable;
+
+    // Whether anything holds the till: an open command, an unsettled operation or an unreadable row.
+    bool holdsMoney() const;
+    QList<CardOperation> operationsOf(const QString& commandKey) const;
+
+    friend bool operator==(const MoneyJournalContents&, const MoneyJournalContents&) = default;
+};
+
+// A write the journal refuses: the command or the operation is not known, is already there under
+// that key or id, or is final. Nothing was written.
+class MoneyJournalRefusedException final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class MoneyJournal {
+public:
+    virtual ~MoneyJournal() = default;
+
+    // Writes a new command (state prepared unless given). A command of the same key that is still
+    // open is answered as stored, unchanged: a retry goes on under the same key. A final one
+    // refuses.
+    virtual QCoro::Task<MoneyCommand> prepare(MoneyCommand command) = 0;
+    // Moves an open command to a state other than released; refuses a final or unknown command.
+    virtual QCoro::Task<> setState(QString commandKey, MoneyCommandState state) = 0;
+    // Releases an open command for a supervisor; refuses a final or unknown command.
+    virtual QCoro::Task<> release(QString commandKey, MoneyCommandRelease release) = 0;
+
+    // Writes a card operation in state pending before it is sent; refuses an id already in the
+    // journal, whatever its state, and an operation of an unknown or final command.
+    virtual QCoro::Task<> writeCardOperation(CardOperation operation) = 0;
+    // Settles or marks an operation with what the terminal answered (or the supervisor said).
+    virtual QCoro::Task<> setCardOperationState(QString terminalTransactionId, CardOperationState state,
+                                                QString terminalAnswer) = 0;
+    // Records that an approved refund cannot be taken back; refuses one that is not an approved
+    // refund.
+    virtual QCoro::Task<> recordPaidOut(QString terminalTransactionId, CardMoneyPaidOut paidOut) = 0;
+
+    // The command of that key, open or final; none when there is none or it cannot be read.
+    virtual QCoro::Task<std::optional<MoneyCommand>> command(QString commandKey) = 0;
+    // The operation of that id; none when there is none or it cannot be read.
+    virtual QCoro::Task<std::optional<CardOperation>> cardOperation(QString terminalTransactionId) = 0;
+    // What is open for the terminal.
+    virtual QCoro::Task<MoneyJournalContents> open(qint64 terminalId) = 0;
+};
+
+} // namespace valtora
