@@ -202,7 +202,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == area_->viewport() && event->type() == QEvent::Wheel) followed_ = nullptr;
-        if (watched == watched_ && followed_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest;
+        if (watched == watched_ && followed_ && moved) {
             QTimer::singleShot(0, this, [this] {
                 if (followed_ && followed_->hasFocus()) bringIntoSight(followed_);
             });
