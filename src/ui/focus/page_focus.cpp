@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -177,17 +178,58 @@ void bringIntoSight(QWidget* control, const QRect& part)
     }
 }
 
+namespace {
+
+// Keeps the control that took the focus in sight while the page settles around it: a control that
+// takes the focus as its part of the page appears (a card shown after a search) has its place only
+// once the layouts have run, and the content may grow more than once. The wheel or the scroll bar
+// hands the view back to the person.
+class FocusFollower final : public QObject {
+public:
+    explicit FocusFollower(QScrollArea* area) : QObject(area), area_(area)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+            QWidget* inside = area_->widget();
+            followed_ = now != nullptr && inside != nullptr && inside->isAncestorOf(now) ? now : nullptr;
+            if (followed_) bringIntoSight(followed_);
+            watch(inside);
+        });
+        area->viewport()->installEventFilter(this);
+        connect(area->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { followed_ = nullptr; });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == area_->viewport() && event->type() == QEvent::Wheel) followed_ = nullptr;
+        const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest;
+        if (watched == watched_ && followed_ && moved) {
+            QTimer::singleShot(0, this, [this] {
+                if (followed_ && followed_->hasFocus()) bringIntoSight(followed_);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watch(QWidget* inside)
+    {
+        if (inside == watched_) return;
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = inside;
+        if (inside != nullptr) inside->installEventFilter(this);
+    }
+
+    QScrollArea* area_;
+    QPointer<QWidget> watched_;
+    QPointer<QWidget> followed_;
+};
+
+} // namespace
+
 void followFocus(QScrollArea* area)
 {
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* /*old*/, QWidget* now) {
-        if (now == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(now)) return;
-        bringIntoSight(now);
-        // A control that takes the focus as its part of the page appears (a card shown after a
-        // search) has its place only once the layouts have run: once more then.
-        QTimer::singleShot(0, area, [control = QPointer<QWidget>(now)] {
-            if (control && control->hasFocus()) bringIntoSight(control);
-        });
-    });
+    new FocusFollower(area);
 }
 
 void installKeyboardActivation(QApplication& application)
