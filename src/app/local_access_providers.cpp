@@ -155,20 +155,18 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
             const auto syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); };
             services.pages[DashboardSection::returns] = followingSyncStatus<ReturnsPage>(makeReturnsPageFactory({
                 .workflow = [self]() -> ReturnWorkflow& { return self->moneyWorkflows().normalReturnWorkflow(); },
-                .evidenceStore = [self]() -> PendingCardEvidenceStore& {
-                    return self->moneyWorkflows().pendingCardEvidence();
-                },
+                .journal = [self]() -> MoneyJournal& { return self->tillPorts().moneyJournal(); },
+                .cardOperations = [self]() -> CardOperationRunner& { return self->tillPorts().cardOperations(); },
                 .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
-                .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
                 .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
                 .creditNotePrinter = [self]() -> CreditNotePrinter& { return self->tillPorts().creditNotePrinter(); },
+                .slipPrinter = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
             }), syncRuns, syncStatus);
             services.keptFromStart.append(DashboardSection::returns);
             // The two money pages take tenders from the same till parts.
             const MoneyPageProviders moneyPage{
-                .evidenceStore = [self]() -> PendingCardEvidenceStore& {
-                    return self->moneyWorkflows().pendingCardEvidence();
-                },
+                .journal = [self]() -> MoneyJournal& { return self->tillPorts().moneyJournal(); },
+                .cardOperations = [self]() -> CardOperationRunner& { return self->tillPorts().cardOperations(); },
                 .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
                 .syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
                 .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },

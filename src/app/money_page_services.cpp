@@ -31,9 +31,8 @@ DashboardPageFactory moneyPageFactory(std::function<Workflow&()> workflow, Money
         if (!dialogs) {
             auto services = std::make_shared<TransactionPaymentServices>(TransactionPaymentServices{
                 .creditNotes = providers.creditNotes(),
-                .cardTerminal = providers.cardTerminal(),
-                .transactionIdGenerator = ids,
-                .pendingCardEvidence = providers.evidenceStore(),
+                .journal = providers.journal(),
+                .cardOperations = providers.cardOperations(),
                 .now = {},
             });
             dialogs = std::shared_ptr<Dialogs>(makeDialogs(std::move(services)));
@@ -42,9 +41,9 @@ DashboardPageFactory moneyPageFactory(std::function<Workflow&()> workflow, Money
             .workflow = workflow(),
             .salesRepository = providers.salesRepository(),
             .syncStatus = providers.syncStatus(),
-            .cardTerminal = providers.cardTerminal(),
             .printer = providers.printer(),
-            .evidenceStore = providers.evidenceStore(),
+            .journal = providers.journal(),
+            .cardOperations = providers.cardOperations(),
             .terminal = *access.terminal,
             .employee = *access.employee,
             .shift = *access.shift,

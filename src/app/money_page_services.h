@@ -21,13 +21,15 @@ class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
 class LaybyPaymentWorkflow;
 class LocalSalesRepository;
-class PendingCardEvidenceStore;
+class CardOperationRunner;
+class MoneyJournal;
 class ReprintSlipPrinter;
 
 // What both money pages work with besides their workflow. Each provider answers an object that
 // outlives every page made; none may be empty.
 struct MoneyPageProviders {
-    std::function<PendingCardEvidenceStore&()> evidenceStore;
+    std::function<MoneyJournal&()> journal;
+    std::function<CardOperationRunner&()> cardOperations;
     std::function<LocalSalesRepository&()> salesRepository;
     std::function<ExternalSyncStatusPort&()> syncStatus;
     std::function<const CardPaymentTerminal&()> cardTerminal;

@@ -10,7 +10,6 @@
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/http_online_return_gateway.h"
-#include "features/transactions/data/sqlite_pending_card_evidence_store.h"
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
@@ -35,13 +34,6 @@ MoneyWorkflowsHolder::MoneyWorkflowsHolder(const OperationalResources& resources
 }
 
 MoneyWorkflowsHolder::~MoneyWorkflowsHolder() = default;
-
-PendingCardEvidenceStore& MoneyWorkflowsHolder::pendingCardEvidence()
-{
-    if (!pendingCardEvidence_)
-        pendingCardEvidence_ = std::make_unique<SqlitePendingCardEvidenceStore>(*resources_.recoveryDatabase);
-    return *pendingCardEvidence_;
-}
 
 ReturnWorkflow& MoneyWorkflowsHolder::normalReturnWorkflow()
 {

@@ -33,7 +33,6 @@ class NormalReturnWorkflow;
 class OnlineDebtorPaymentWorkflow;
 class OnlineDebtorReturnWorkflow;
 class OnlineLaybyPaymentWorkflow;
-class PendingCardEvidenceStore;
 class ReturnWorkflow;
 class SharedTillPorts;
 class SyncDebtorPaymentRefresh;
@@ -73,10 +72,6 @@ public:
                                                std::move(action));
     }
 
-    // The store of card money the terminal approved for a money command the ERP has not recorded
-    // yet, on the encrypted recovery database; shared by the returns, account payment and lay-by
-    // pages. Made on the first ask.
-    PendingCardEvidenceStore& pendingCardEvidence();
 
     // ---- The workflows, each made on the first ask ---------------------------------------------
 
@@ -107,7 +102,6 @@ private:
     SyncEngine& engine_;
     SharedTillPorts& ports_;
     CustomerRefresh customerRefresh_;
-    std::unique_ptr<PendingCardEvidenceStore> pendingCardEvidence_;
     std::unique_ptr<HttpOnlineReturnGateway> returnGateway_;
     std::unique_ptr<NormalReturnWorkflow> normalReturnWorkflow_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> laybyPaymentWorkflow_;

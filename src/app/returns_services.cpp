@@ -22,10 +22,11 @@ DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers)
         ReturnsControllerParts parts{
             .workflow = providers.workflow(),
             .salesRepository = providers.salesRepository(),
-            .cardTerminal = providers.cardTerminal(),
             .receiptPrinter = providers.receiptPrinter(),
             .creditNotePrinter = providers.creditNotePrinter(),
-            .evidenceStore = providers.evidenceStore(),
+            .journal = providers.journal(),
+            .cardOperations = providers.cardOperations(),
+            .slipPrinter = providers.slipPrinter(),
             .terminal = *access.terminal,
             .employee = *access.employee,
             .shift = *access.shift,

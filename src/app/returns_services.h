@@ -17,17 +17,20 @@ class CreditNotePrinter;
 class LocalSalesRepository;
 class NativeReceiptPrinter;
 class OnlineDebtorReturnWorkflow;
-class PendingCardEvidenceStore;
+class CardOperationRunner;
+class MoneyJournal;
+class ReprintSlipPrinter;
 class ReturnWorkflow;
 
 // Each provider answers an object that outlives every page made; none may be empty.
 struct ReturnsPageProviders {
     std::function<ReturnWorkflow&()> workflow;
-    std::function<PendingCardEvidenceStore&()> evidenceStore;
+    std::function<MoneyJournal&()> journal;
+    std::function<CardOperationRunner&()> cardOperations;
     std::function<LocalSalesRepository&()> salesRepository;
-    std::function<const CardPaymentTerminal&()> cardTerminal;
     std::function<NativeReceiptPrinter&()> receiptPrinter;
     std::function<CreditNotePrinter&()> creditNotePrinter;
+    std::function<ReprintSlipPrinter&()> slipPrinter;
 };
 
 // The page of the Returns section: the returns page over the signed-in terminal, employee and shift,

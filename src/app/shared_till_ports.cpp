@@ -9,6 +9,8 @@
 #include "features/sales/data/receipts/native_pdf_receipt_printer.h"
 #include "features/sync/data/api_external_sync_status.h"
 #include "features/sync/data/http_sync_api.h"
+#include "money/application/card_operation_runner.h"
+#include "money/data/sqlite_money_journal.h"
 
 #include <stdexcept>
 
@@ -26,6 +28,9 @@ SharedTillPorts::SharedTillPorts(const OperationalResources& resources,
     receiptPrinter_ = std::make_unique<NativePdfReceiptPrinter>(makeSlipPrintJob(printService));
     creditNotes_ = std::make_unique<HttpCreditNoteService>(*resources.erpApiClient);
     creditNotePrinter_ = std::make_unique<NativePdfCreditNotePrinter>(makeSlipPrintJob(printService));
+    if (!resources.recoveryDatabase) throw std::invalid_argument("The till needs its recovery database.");
+    moneyJournal_ = std::make_unique<SqliteMoneyJournal>(*resources.recoveryDatabase);
+    cardOperations_ = std::make_unique<CardOperationRunner>(*moneyJournal_, *cardTerminal_, newTransactionId());
 }
 
 CreditNoteService& SharedTillPorts::creditNotes() const

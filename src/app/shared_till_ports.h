@@ -18,10 +18,12 @@
 
 namespace valtora {
 
+class CardOperationRunner;
 class CardPaymentTerminal;
 class CreditNotePrinter;
 class CreditNoteService;
 class HttpCreditNoteService;
+class MoneyJournal;
 class ExternalSyncStatusPort;
 class NativeReceiptPrinter;
 class TransactionIdSource;
@@ -47,6 +49,10 @@ public:
     HttpCreditNoteService& erpCreditNotes() const { return *creditNotes_; }
     CreditNotePrinter& creditNotePrinter() const { return *creditNotePrinter_; }
     TransactionIdSource& transactionIds() const { return *transactionIds_; }
+    // The money journal on the encrypted recovery database, and every card operation of the money
+    // sections through it (purchases, refunds and reversals, each under its own new id).
+    MoneyJournal& moneyJournal() const { return *moneyJournal_; }
+    CardOperationRunner& cardOperations() const { return *cardOperations_; }
     // The key source as the plain function the sale controller takes; it keeps the source alive.
     std::function<QString()> newTransactionId() const;
 
@@ -56,6 +62,8 @@ private:
     std::unique_ptr<NativeReceiptPrinter> receiptPrinter_;
     std::unique_ptr<HttpCreditNoteService> creditNotes_;
     std::unique_ptr<CreditNotePrinter> creditNotePrinter_;
+    std::unique_ptr<MoneyJournal> moneyJournal_;
+    std::unique_ptr<CardOperationRunner> cardOperations_;
     std::shared_ptr<TransactionIdSource> transactionIds_;
 };
 

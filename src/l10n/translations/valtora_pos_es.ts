@@ -970,6 +970,18 @@
 <context>
     <name>valtora::LaybyPaymentsPage</name>
     <message>
+        <source>Card money of a lay-by operation that ERP refused or never received was kept before the terminal restarted. A supervisor can release it: card charges are refunded on the card terminal first, and a card refund already paid out is recorded with a slip.</source>
+        <translation>Se conservó, antes de que la terminal se reiniciara, dinero de tarjeta de una operación de apartado que el ERP rechazó o nunca recibió. Un supervisor puede liberarlo: antes se reembolsan los cargos de tarjeta en la terminal de tarjetas, y un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
+    </message>
+    <message>
+        <source>Card money of a lay-by operation is held, and ERP&apos;s answer to the operation is not known: ERP may have recorded it. Check the lay-by&apos;s ERP payment history and the card terminal&apos;s own journal with a supervisor; it cannot be released while ERP may hold the operation.</source>
+        <translation>Hay dinero de tarjeta retenido de una operación de apartado y no se conoce la respuesta del ERP a la operación: es posible que el ERP la haya registrado. Revise con un supervisor el historial de pagos del apartado en el ERP y el diario propio de la terminal de tarjetas; no se puede liberar mientras el ERP pueda tener la operación.</translation>
+    </message>
+    <message>
+        <source>ERP refused the lay-by operation this card money belongs to, or never received it. Card charges are refunded on the card terminal before they are released; a card refund already paid out is recorded with a slip.</source>
+        <translation>El ERP rechazó la operación de apartado a la que pertenece este dinero de tarjeta, o nunca la recibió. Los cargos de tarjeta se reembolsan en la terminal de tarjetas antes de liberarlos; un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
+    </message>
+    <message>
         <source>ERP did not confirm the outcome. Check the ERP payment history with a supervisor before taking another payment. Further changes to this lay-by are blocked to prevent duplicate charges.</source>
         <translation>ERP no confirmó el resultado. Revise el historial de pagos de ERP con un supervisor antes de recibir otro pago. Esta venta a plazo queda bloqueada para evitar cobros duplicados.</translation>
     </message>
@@ -1162,16 +1174,8 @@
         <translation>Liberar aprobación de tarjeta</translation>
     </message>
     <message>
-        <source>Card approvals of a lay-by operation that ERP did not record were kept before the terminal restarted. Check the lay-by&apos;s ERP payment history with a supervisor; a supervisor can release them, and card charges are refunded on the card terminal first.</source>
-        <translation>Antes de que el terminal se reiniciara se guardaron aprobaciones de tarjeta de una operación a plazo que ERP no registró. Revise con un supervisor el historial de pagos de ERP de la venta a plazo; un supervisor puede liberarlas, y los cobros con tarjeta se reembolsan antes en el terminal de tarjeta.</translation>
-    </message>
-    <message>
         <source>Release the card approval</source>
         <translation>Liberar la aprobación de tarjeta</translation>
-    </message>
-    <message>
-        <source>ERP did not record the lay-by operation these card approvals belong to. Card charges are refunded on the card terminal before they are released.</source>
-        <translation>ERP no registró la operación a plazo de estas aprobaciones de tarjeta. Los cobros con tarjeta se reembolsan en el terminal de tarjeta antes de liberarlos.</translation>
     </message>
     <message>
         <source>Release</source>
@@ -3128,6 +3132,22 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 <context>
     <name>valtora::ReturnsPage</name>
     <message>
+        <source>A card operation kept by this till cannot be read. Check the card terminal&apos;s own journal for the money it moved; it cannot be released here.</source>
+        <translation>No se puede leer una operación de tarjeta que conserva esta caja. Revise en el diario propio de la terminal de tarjetas el dinero que movió; no se puede liberar aquí.</translation>
+    </message>
+    <message>
+        <source>The card terminal&apos;s answer to this refund was lost and the terminal could not yet say whether it paid the customer. Check the card terminal&apos;s own journal before anything else.</source>
+        <translation>Se perdió la respuesta de la terminal de tarjetas a este reembolso y la terminal aún no pudo indicar si pagó al cliente. Revise el diario propio de la terminal de tarjetas antes de cualquier otra cosa.</translation>
+    </message>
+    <message>
+        <source>The customer was refunded on the card terminal, and the ERP&apos;s answer to this return is not known: it may have recorded the return. Check the return on the ERP; the refund cannot be released while the ERP may hold it.</source>
+        <translation>Se reembolsó al cliente en la terminal de tarjetas y no se conoce la respuesta del ERP a esta devolución: es posible que la haya registrado. Revise la devolución en el ERP; el reembolso no se puede liberar mientras el ERP pueda tenerla.</translation>
+    </message>
+    <message>
+        <source>The customer was refunded on the card terminal before the terminal restarted, and the ERP refused this return or never received it. A supervisor can release the refund; it is then recorded as paid out.</source>
+        <translation>Se reembolsó al cliente en la terminal de tarjetas antes de que la terminal se reiniciara, y el ERP rechazó esta devolución o nunca la recibió. Un supervisor puede liberar el reembolso; entonces se registra como pagado.</translation>
+    </message>
+    <message>
         <source>not reserved yet</source>
         <translation>aún no reservado</translation>
     </message>
@@ -3228,10 +3248,6 @@ Transacción: %4</translation>
     <message>
         <source>The customer has been refunded on the card terminal. Select Process return to record the return with this same refund; do not refund the customer again.</source>
         <translation>Al cliente ya se le reembolsó en el terminal de tarjeta. Seleccione Procesar devolución para registrar la devolución con este mismo reembolso; no vuelva a reembolsar al cliente.</translation>
-    </message>
-    <message>
-        <source>The customer was refunded on the card terminal before the terminal restarted, and no return has recorded it. Check the return on the ERP; a supervisor can release the refund once the money has been settled.</source>
-        <translation>Al cliente se le reembolsó en el terminal de tarjeta antes de que el terminal se reiniciara, y ninguna devolución lo ha registrado. Compruebe la devolución en el ERP; un supervisor puede liberar el reembolso una vez resuelto el dinero.</translation>
     </message>
     <message>
         <source>Online invoice</source>
@@ -4473,6 +4489,10 @@ Transacción: %4</translation>
 <context>
     <name>valtora::TransactionPaymentDialog</name>
     <message>
+        <source>The card terminal did not say whether the card was charged. Do not charge the card again: the charge is held until a supervisor checks the card terminal&apos;s own journal.</source>
+        <translation>La terminal de tarjetas no indicó si se cobró la tarjeta. No vuelva a cobrar la tarjeta: el cargo queda retenido hasta que un supervisor revise el diario propio de la terminal de tarjetas.</translation>
+    </message>
+    <message>
         <source>The credit note could not be validated. Check the number and try again.</source>
         <translation>No se pudo validar la nota de crédito. Compruebe el número e inténtelo de nuevo.</translation>
     </message>
@@ -4642,6 +4662,18 @@ Transacción: %4</translation>
 </context>
 <context>
     <name>valtora::DebtorPaymentsPage</name>
+    <message>
+        <source>Card charges of a debtor payment are held, and ERP&apos;s answer to the payment is not known: ERP may have recorded it. Check the debtor&apos;s ERP payment history and the card terminal&apos;s own journal with a supervisor; the charges cannot be released while ERP may hold the payment.</source>
+        <translation>Hay cargos de tarjeta retenidos de un pago de deudor y no se conoce la respuesta del ERP al pago: es posible que el ERP lo haya registrado. Revise con un supervisor el historial de pagos del deudor en el ERP y el diario propio de la terminal de tarjetas; los cargos no se pueden liberar mientras el ERP pueda tener el pago.</translation>
+    </message>
+    <message>
+        <source>Card charges of a debtor payment that ERP refused or never received were kept before the terminal restarted. A supervisor can release them; the card charges are refunded on the card terminal first.</source>
+        <translation>Se conservaron, antes de que la terminal se reiniciara, cargos de tarjeta de un pago de deudor que el ERP rechazó o nunca recibió. Un supervisor puede liberarlos; antes se reembolsan los cargos en la terminal de tarjetas.</translation>
+    </message>
+    <message>
+        <source>ERP refused this debtor payment or never received it. Its card charges are refunded on the card terminal before it is released.</source>
+        <translation>El ERP rechazó este pago de deudor o nunca lo recibió. Sus cargos de tarjeta se reembolsan en la terminal de tarjetas antes de liberarlo.</translation>
+    </message>
     <message>
         <source>Enter a valid supervisor authorisation code.</source>
         <translation>Ingrese un código válido de autorización.</translation>
@@ -4855,10 +4887,6 @@ Transacción: %4</translation>
         <translation>Sin conexión</translation>
     </message>
     <message>
-        <source>Card approvals of a debtor payment that ERP did not record were kept before the terminal restarted. Check the debtor&apos;s ERP payment history with a supervisor; a supervisor can release them, and the card charges are refunded on the card terminal first.</source>
-        <translation>Antes de reiniciar la terminal se conservaron aprobaciones de tarjeta de un pago de deudor que ERP no registró. Revise con un supervisor el historial de pagos del deudor en ERP; un supervisor puede liberarlas, y los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
-    </message>
-    <message>
         <source>The captured payment was refused. Retry the submission, or ask a supervisor to release it; card charges are refunded on the card terminal first.</source>
         <translation>Se rechazó el pago capturado. Reintente el envío o pida a un supervisor que lo libere; los cargos con tarjeta se reembolsan primero en el terminal de tarjeta.</translation>
     </message>
@@ -4881,10 +4909,6 @@ Transacción: %4</translation>
     <message>
         <source>Review payments</source>
         <translation>Revisar pagos</translation>
-    </message>
-    <message>
-        <source>ERP did not record this debtor payment. Its card charges are refunded on the card terminal before it is released.</source>
-        <translation>ERP no registró este pago de deudor. Sus cargos con tarjeta se reembolsan en el terminal de tarjeta antes de liberarlo.</translation>
     </message>
     <message>
         <source>Release</source>

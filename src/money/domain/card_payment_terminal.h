@@ -2,19 +2,12 @@
 
 #include "core/support/decimal.h"
 #include "money/domain/card_payment_evidence.h"
+#include "money/domain/card_terminal_transaction_id.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 namespace valtora {
-
-// The longest transaction id the terminal takes.
-inline constexpr qsizetype maxCardTerminalTransactionIdLength = 30;
-
-// The transaction id as the terminal accepts it: trimmed; an id longer than 30 characters keeps
-// only its ASCII letters and digits, cut to the first 30 (a UUID becomes its first 30 hex digits).
-// The journal keeps an operation under this form, the one the terminal knows it by.
-QString cardTerminalTransactionId(const QString& id);
 
 // The card payment terminal on the branch network. Every operation connects to `host` (the
 // terminal's address from the sales configuration), makes its exchange and disconnects again, so

@@ -28,7 +28,9 @@
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/application/sync_controller.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "app/shared_till_ports.h"
+#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/money_journal.h"
 #include "features/transactions/view/returns_page.h"
 
 #include "card_terminal_sim.h"
@@ -232,12 +234,11 @@ private slots:
         QVERIFY(!returns.state().heldRefund);
         QVERIFY(!returns.state().pendingCommand);
         QVERIFY(!returns.recoveryPending());
-        // The refund's evidence, kept in the recovery database while the return was posted, went with
-        // the recording.
+        // The return's command, kept in the money journal while the return was posted, ended with the
+        // recording: nothing is open there any more.
         QVERIFY(dashboard->accessState().terminal);
-        QVERIFY(test::await(
-                    providers->moneyWorkflows().pendingCardEvidence().pending(dashboard->accessState().terminal->id))
-                    .isEmpty());
+        QVERIFY(!test::await(providers->tillPorts().moneyJournal().open(dashboard->accessState().terminal->id))
+                     .holdsMoney());
 
         // One refund of the whole amount on the terminal; one return at the ERP, every line returned.
         QCOMPARE(terminalSim_->requests().size(), requestsBefore + 1);

@@ -17,7 +17,8 @@
 #include "features/transactions/application/normal_return_workflow.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
-#include "features/transactions/data/sqlite_pending_card_evidence_store.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 #include "support/crash_run.h"
 #include "support/fixed_session_client.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
     try {
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         auto recovery = AppDatabase::openEncrypted(QString::fromLocal8Bit(argv[2]), recoveryKey);
-        SqlitePendingCardEvidenceStore approvals(*recovery);
+        SqliteMoneyJournal approvals(*recovery);
 
         QFile caFile(QString::fromLocal8Bit(argv[4]));
         if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
@@ -89,12 +90,13 @@ int main(int argc, char** argv)
         for (const auto& row :
              database->connection().query("SELECT transaction_uuid FROM invoice_header WHERE type = 'RFD'"))
             next = std::max(next, indexOf(QString::fromStdString(row.at(0).toText().value_or(""))) + 1);
-        for (const PendingCardEvidence& pending : await(approvals.pending(20)))
+        for (const PendingCardEvidence& pending :
+             heldCardMoney(await(approvals.open(20)), {PendingCardCommandKind::normalReturn}))
             next = std::max(next, indexOf(pending.commandUuid) + 1);
         test::reportCrashChildReady();
 
         for (qint64 index = next;; ++index) {
-            await(approvals.keep(approval(index)));
+            await(keepApproval(approvals, index));
             bool recorded = false;
             QString failure;
             for (int attempt = 0; attempt < 5 && !recorded; ++attempt) {
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
                              qPrintable(failure));
                 return 2;
             }
-            await(approvals.release(transactionUuid(index)));
+            await(approvals.setState(transactionUuid(index), MoneyCommandState::done));
             test::reportCrashProgress(index);
         }
     } catch (const std::exception& e) {

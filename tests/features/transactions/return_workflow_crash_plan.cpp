@@ -110,6 +110,37 @@ ReturnCommand command(qint64 index)
     return command;
 }
 
+QCoro::Task<> keepApproval(MoneyJournal& journal, qint64 index)
+{
+    const PendingCardEvidence kept = approval(index);
+    MoneyCommand command;
+    command.kind = MoneyCommandKind::normalReturn;
+    command.key = kept.commandUuid;
+    command.terminalId = kept.terminalId;
+    command.shiftNo = kept.shiftNo;
+    command.reference = kept.reference;
+    command.state = MoneyCommandState::cardOperations;
+    co_await journal.prepare(command);
+    // A kill may have come between the write and the terminal's answer.
+    if (!co_await journal.cardOperation(kept.terminalTransactionId)) {
+        CardOperation refund;
+        refund.terminalTransactionId = kept.terminalTransactionId;
+        refund.commandKey = kept.commandUuid;
+        refund.kind = CardOperationKind::refund;
+        refund.amount = kept.amount;
+        co_await journal.writeCardOperation(refund);
+    }
+    co_await journal.setCardOperationState(kept.terminalTransactionId, CardOperationState::approved, kept.terminalAnswer);
+}
+
+bool sameApproval(const PendingCardEvidence& held, const PendingCardEvidence& kept)
+{
+    return held.kind == kept.kind && held.commandUuid == kept.commandUuid &&
+           held.terminalTransactionId == kept.terminalTransactionId && held.amount == kept.amount &&
+           held.reference == kept.reference && held.shiftNo == kept.shiftNo && held.terminalId == kept.terminalId &&
+           !held.unreadable && (held.unsettled || held.terminalAnswer == kept.terminalAnswer);
+}
+
 PendingCardEvidence approval(qint64 index)
 {
     PendingCardEvidence evidence;

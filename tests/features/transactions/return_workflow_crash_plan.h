@@ -5,8 +5,9 @@
 // holds. The child and the parent build them from the index alone, so the parent knows what every
 // return it finds must be.
 
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
 #include "features/transactions/domain/return_types.h"
+#include "money/domain/money_journal.h"
 
 #include <QString>
 
@@ -32,5 +33,11 @@ ReturnCommand command(qint64 index);
 QString cardTransaction(qint64 index);
 // The approval the child keeps before it hands the return in.
 PendingCardEvidence approval(qint64 index);
+// Writes the return's command and its approved card refund to the money journal, as the returns
+// screen does before it hands the return in.
+QCoro::Task<> keepApproval(MoneyJournal& journal, qint64 index);
+// Whether the journal's held refund is the approval kept for its return (or its operation written
+// and not yet answered, when a kill came in between).
+bool sameApproval(const PendingCardEvidence& held, const PendingCardEvidence& kept);
 
 } // namespace valtora::test::returnworkflowcrash

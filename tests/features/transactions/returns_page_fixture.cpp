@@ -54,7 +54,7 @@ QCoro::Task<void> ScriptedReturnWorkflow::authoriseReturn(ReturnInvoice, QString
 
 QCoro::Task<ReturnResult> ScriptedReturnWorkflow::processReturn(ReturnCommand command, ReturnInvoice)
 {
-    if (observedStore) storeAtPost.append(co_await observedStore->pending(command.terminal.id));
+    if (observedStore) storeAtPost.append(observedStore->held(command.terminal.id));
     co_await waitFor(&postGate);
     posted.append(command);
     if (!answers.empty()) {
@@ -65,31 +65,9 @@ QCoro::Task<ReturnResult> ScriptedReturnWorkflow::processReturn(ReturnCommand co
     co_return recordedReturn(QStringLiteral("INVJHB012Z-%1").arg(posted.size(), 6, 10, QLatin1Char('0')), "12");
 }
 
-QCoro::Task<> MemoryCardEvidenceStore::keep(PendingCardEvidence evidence)
+void ReturnsFixture::leaveRefund(const PendingCardEvidence& refund, MoneyCommandState state)
 {
-    ++keeps;
-    for (PendingCardEvidence& kept : held) {
-        if (kept.commandUuid == evidence.commandUuid && kept.terminalTransactionId == evidence.terminalTransactionId) {
-            kept = evidence;
-            co_return;
-        }
-    }
-    held.append(evidence);
-}
-
-QCoro::Task<QList<PendingCardEvidence>> MemoryCardEvidenceStore::pending(qint64 terminalId)
-{
-    QList<PendingCardEvidence> found;
-    for (const PendingCardEvidence& kept : std::as_const(held))
-        if (kept.terminalId == terminalId) found.append(kept);
-    co_return found;
-}
-
-QCoro::Task<> MemoryCardEvidenceStore::release(QString commandUuid)
-{
-    released.append(commandUuid);
-    held.removeIf([&](const PendingCardEvidence& kept) { return kept.commandUuid == commandUuid; });
-    co_return;
+    evidence.leave(refund, state);
 }
 
 QCoro::Task<std::optional<RefundCaptureAnswer>> ScriptedReturnDialogs::captureRefund(QWidget*,
@@ -162,6 +140,9 @@ ReturnsFixture::ReturnsFixture()
     registration.branchId = 7;
     registration.terminalNo = 3;
     registration.useRefund = true;
+    cardOperations = std::make_unique<CardOperationRunner>(evidence.journal(), *terminal, [this] {
+        return QStringLiteral("%1-7425-40de-944b-7c9e66794f2a").arg(++uuids, 8, 16, QLatin1Char('0'));
+    });
 }
 
 ReturnsFixture::~ReturnsFixture() = default;
@@ -174,10 +155,11 @@ ReturnsControllerParts ReturnsFixture::parts()
     return ReturnsControllerParts{
         workflow,
         repository,
-        *terminal,
         receiptPrinter,
         creditNotePrinter,
-        evidence,
+        evidence.journal(),
+        *cardOperations,
+        slipPrinter,
         registration,
         LocalEmployee{11, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")},
         shift,

@@ -1,12 +1,14 @@
 #pragma once
 
 // The returns screen over its real controller: a return workflow whose lookup, supervisor check and
-// posting the test scripts (the posting can be held until the test lets it go), a store of pending
-// card evidence in memory, the sale tests' repository and recording printers, the real card
+// posting the test scripts (the posting can be held until the test lets it go), the money journal
+// on a real recovery database, the sale tests' repository and recording printers, the real card
 // terminal client against card-terminal-sim, and dialogs whose answers the test queues.
 
 #include "features/sales/session/session_fixture.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
+#include "features/transactions/tender_doubles.h"
+#include "money/application/card_operation_runner.h"
 #include "features/transactions/domain/return_workflow.h"
 #include "features/transactions/view/return_dialogs.h"
 #include "features/transactions/view/returns_page.h"
@@ -28,8 +30,8 @@ public:
     std::deque<std::function<ReturnResult(const ReturnCommand&)>> answers;
     QList<ReturnCommand> posted;
     Gate postGate; // when closed, a post waits for it to open
-    // What the evidence store held when each post began, when the test gives the store.
-    PendingCardEvidenceStore* observedStore = nullptr;
+    // What the journal held when each post began, when the test gives the journal.
+    JournalOnDisk* observedStore = nullptr;
     QList<QList<PendingCardEvidence>> storeAtPost;
 
     QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
@@ -37,15 +39,16 @@ public:
     QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice) override;
 };
 
-class MemoryCardEvidenceStore final : public PendingCardEvidenceStore {
+// The slips printed through the reprint slip port, in order.
+class RecordingSlipPrinter final : public ReprintSlipPrinter {
 public:
-    QList<PendingCardEvidence> held;
-    int keeps = 0;
-    QStringList released;
+    QList<ReprintJob> printed;
 
-    QCoro::Task<> keep(PendingCardEvidence evidence) override;
-    QCoro::Task<QList<PendingCardEvidence>> pending(qint64 terminalId) override;
-    QCoro::Task<> release(QString commandUuid) override;
+    QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString>) override
+    {
+        printed.append(jobs);
+        co_return;
+    }
 };
 
 class ScriptedReturnDialogs final : public ReturnDialogs {
@@ -77,12 +80,18 @@ struct ReturnsFixture {
     std::unique_ptr<KavoCardPaymentTerminal> terminal;
     FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
     ScriptedReturnWorkflow workflow;
-    MemoryCardEvidenceStore evidence;
+    JournalOnDisk evidence;
+    std::unique_ptr<CardOperationRunner> cardOperations;
+    RecordingSlipPrinter slipPrinter;
     ScriptedReturnDialogs dialogs;
     TerminalRegistration registration;
     int uuids = 0;
 
     ReturnsControllerParts parts();
+    // The card money the journal holds for this till.
+    QList<PendingCardEvidence> held() { return evidence.held(registration.id); }
+    // A return command and its approved card refund, written as an earlier session left them.
+    void leaveRefund(const PendingCardEvidence& refund, MoneyCommandState state);
     // A page in a window of that size, its controller started.
     std::unique_ptr<ReturnsPage> showPage(QSize size = QSize(1280, 800), std::function<void(bool)> report = {});
 };

@@ -1,45 +1,126 @@
 #pragma once
 
-// Stand-ins for the tender dialog's services: the pending card evidence store as a list, and the
+// What the tender dialog works with in tests: the money journal on a real recovery database, and the
 // ERP's credit notes as a table. The tests and the tender captures share them.
 
 #include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_exception.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "core/database/recovery/app_database.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/data/sqlite_money_journal.h"
+#include "support/await.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
 
 namespace valtora::test {
 
-// Keeps what it is given, as the recovery database would, and shows what it kept.
-class RecordingCardEvidenceStore final : public PendingCardEvidenceStore {
+// The money journal on a real encrypted recovery database in a folder of its own, with the card
+// money it holds as the money pages read it. It stands for the journal itself, so that what was
+// given it stays valid across reopen(), as the till's journal does across a restart.
+class JournalOnDisk final : public MoneyJournal {
 public:
-    QList<PendingCardEvidence> kept;
+    explicit JournalOnDisk(SqliteMoneyJournal::Clock now = {}) : now_(std::move(now))
+    {
+        if (!folder_.isValid()) throw std::runtime_error("no temporary folder for the recovery database");
+        reopen();
+    }
+    ~JournalOnDisk() override { close(); }
 
-    QCoro::Task<> keep(PendingCardEvidence evidence) override
+    MoneyJournal& journal() { return *this; }
+    AppDatabase& database() { return *database_; }
+
+    // Closes the file and opens it again, as a restart of the till does.
+    void reopen()
     {
-        kept.removeIf([&evidence](const PendingCardEvidence& e) {
-            return e.commandUuid == evidence.commandUuid && e.terminalTransactionId == evidence.terminalTransactionId;
-        });
-        kept.append(evidence);
-        co_return;
+        close();
+        database_ = AppDatabase::openEncrypted(folder_.filePath(QStringLiteral("recovery.sqlite")),
+                                               QStringLiteral("00112233445566778899aabbccddeeff"
+                                                              "00112233445566778899aabbccddeeff"));
+        journal_ = std::make_unique<SqliteMoneyJournal>(*database_, now_);
     }
-    QCoro::Task<QList<PendingCardEvidence>> pending(qint64 terminalId) override
+
+    // Every card operation the money pages would hold for the terminal, of every section.
+    QList<PendingCardEvidence> held(qint64 terminalId)
     {
-        QList<PendingCardEvidence> found;
-        for (const PendingCardEvidence& e : kept) {
-            if (e.terminalId == terminalId) found.append(e);
-        }
-        co_return found;
+        return heldCardMoney(test::await(journal_->open(terminalId)),
+                             {PendingCardCommandKind::normalReturn, PendingCardCommandKind::debtorPayment,
+                              PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund});
     }
-    QCoro::Task<> release(QString commandUuid) override
+
+    // The command of that key as the journal holds it now.
+    std::optional<MoneyCommand> stored(const QString& key) { return test::await(journal_->command(key)); }
+
+    // Writes the command of `held` (if new) and its card operation approved, then brings the
+    // command to `state`: what a money page leaves in the journal. A refund for returns and lay-by
+    // refunds, a charge for the others.
+    void leave(const PendingCardEvidence& held, MoneyCommandState state)
     {
-        kept.removeIf([&commandUuid](const PendingCardEvidence& e) { return e.commandUuid == commandUuid; });
-        co_return;
+        MoneyCommand command;
+        command.kind = moneyCommandKindOf(held.kind);
+        command.key = held.commandUuid;
+        command.terminalId = held.terminalId;
+        command.shiftNo = held.shiftNo;
+        command.reference = held.reference;
+        command.state = MoneyCommandState::cardOperations;
+        test::await(journal_->prepare(command));
+        CardOperation operation;
+        operation.terminalTransactionId = held.terminalTransactionId;
+        operation.commandKey = held.commandUuid;
+        operation.kind = held.kind == PendingCardCommandKind::normalReturn || held.kind == PendingCardCommandKind::laybyRefund
+            ? CardOperationKind::refund
+            : CardOperationKind::purchase;
+        operation.amount = held.amount;
+        test::await(journal_->writeCardOperation(operation));
+        test::await(
+            journal_->setCardOperationState(held.terminalTransactionId, CardOperationState::approved, held.terminalAnswer));
+        if (state != MoneyCommandState::cardOperations) test::await(journal_->setState(held.commandUuid, state));
     }
+
+    QCoro::Task<MoneyCommand> prepare(MoneyCommand command) override { return journal_->prepare(std::move(command)); }
+    QCoro::Task<> setState(QString key, MoneyCommandState state) override { return journal_->setState(key, state); }
+    QCoro::Task<> release(QString key, MoneyCommandRelease release) override
+    {
+        return journal_->release(key, std::move(release));
+    }
+    QCoro::Task<> writeCardOperation(CardOperation operation) override
+    {
+        return journal_->writeCardOperation(std::move(operation));
+    }
+    QCoro::Task<> setCardOperationState(QString id, CardOperationState state, QString answer) override
+    {
+        return journal_->setCardOperationState(id, state, answer);
+    }
+    QCoro::Task<> recordPaidOut(QString id, CardMoneyPaidOut paidOut) override
+    {
+        return journal_->recordPaidOut(id, std::move(paidOut));
+    }
+    QCoro::Task<std::optional<MoneyCommand>> command(QString key) override { return journal_->command(key); }
+    QCoro::Task<std::optional<CardOperation>> cardOperation(QString id) override
+    {
+        return journal_->cardOperation(id);
+    }
+    QCoro::Task<MoneyJournalContents> open(qint64 terminalId) override { return journal_->open(terminalId); }
+
+private:
+    void close()
+    {
+        journal_.reset();
+        if (database_) test::await(database_->close());
+        database_.reset();
+    }
+
+    SqliteMoneyJournal::Clock now_;
+    QTemporaryDir folder_;
+    std::unique_ptr<AppDatabase> database_;
+    std::unique_ptr<SqliteMoneyJournal> journal_;
 };
 
 // The ERP's credit notes, found by their number trimmed and in upper case; any other number is

@@ -16,7 +16,8 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/recovery/app_database.h"
-#include "features/transactions/data/sqlite_pending_card_evidence_store.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 #include "support/crash_run.h"
 #include "support/killed_file.h"
@@ -143,10 +144,11 @@ QString verify(test::ErpSimConnection& wire, const QString& operationalFile, con
     std::map<qint64, PendingCardEvidence> pending;
     {
         auto recovery = AppDatabase::openEncrypted(recoveryFile, recoveryKey);
-        SqlitePendingCardEvidenceStore store(*recovery);
-        for (const PendingCardEvidence& evidence : test::await(store.pending(20))) {
+        SqliteMoneyJournal journal(*recovery);
+        for (const PendingCardEvidence& evidence :
+             heldCardMoney(test::await(journal.open(20)), {PendingCardCommandKind::normalReturn})) {
             const qint64 index = indexOf(evidence.commandUuid);
-            if (evidence != approval(index))
+            if (!sameApproval(evidence, approval(index)))
                 return QStringLiteral("the pending card refund %1 is not the one kept")
                     .arg(evidence.terminalTransactionId);
             pending.emplace(index, evidence);

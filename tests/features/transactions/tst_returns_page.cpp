@@ -393,7 +393,7 @@ private slots:
         QVERIFY(find<QLineEdit>(*page, QStringLiteral("return_invoice_search"))->text().isEmpty());
         QVERIFY(find<QLineEdit>(*page, QStringLiteral("return_authorisation"))->text().isEmpty());
         QVERIFY(find(*page, QStringLiteral("return_empty_state"))->isVisible());
-        QVERIFY(f.evidence.held.isEmpty());
+        QVERIFY(f.held().isEmpty());
     }
 
     void aTenderShortOfTheTotalEndsWithoutPostingOrMessage()
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(f.terminalSim.requests()[0].transactionType, QStringLiteral("REFUND"));
         QCOMPARE(failureShown(*page), QStringLiteral("The card terminal did not approve the payment. No sale was posted."));
         QVERIFY(f.workflow.posted.isEmpty());
-        QVERIFY(f.evidence.held.isEmpty());
+        QVERIFY(f.held().isEmpty());
         QVERIFY(!page->controller().recoveryPending());
     }
 
@@ -547,8 +547,8 @@ private slots:
         QVERIFY(!find(*page, QStringLiteral("return_line_check_1"))->isEnabled());
         page->controller().toggleLine(3);
         QCOMPARE(page->controller().state().selection, (std::set<qint64>{1}));
-        // No approved card: nothing holds the section.
-        QVERIFY(!page->controller().recoveryPending());
+        // The ERP may hold the return: it holds the section, card or not.
+        QVERIFY(page->controller().recoveryPending());
 
         click(*page, QStringLiteral("return_process"));
         waitIdle(*page);

@@ -181,9 +181,9 @@ private slots:
         QCOMPARE(f.terminalSim.requests().size(), 1);
         QCOMPARE(f.dialogs.captureRequests.size(), 1);
 
-        // Recorded: the evidence is let go and the dashboard may sign out again.
-        QVERIFY(f.evidence.held.isEmpty());
-        QCOMPARE(f.evidence.released, QStringList{first.transactionUuid});
+        // Recorded: the journal's command is done and the dashboard may sign out again.
+        QVERIFY(f.held().isEmpty());
+        QCOMPARE(f.evidence.stored(first.transactionUuid)->state, MoneyCommandState::done);
         QVERIFY(!s.dashboard->state().returnRecoveryPending);
         QVERIFY(s.signOut()->isEnabled());
         QVERIFY(!s.find(QStringLiteral("return_held_refund"))->isVisible());
@@ -191,21 +191,38 @@ private slots:
         QCOMPARE(f.receiptPrinter.printed[0].payments[0].cardEvidence->transactionId, terminalId);
     }
 
-    void aSupervisorReleasesTheRefundFromAConfirmationThatNamesIt()
+    // While the ERP's answer is unknown it may hold the return: the refund cannot be released, only
+    // the same command handed in again. Once the ERP refuses it, a supervisor releases it, and the
+    // refund the customer holds is recorded as paid out, with a slip naming it.
+    void aRefundIsReleasedOnlyAfterARefusalAndIsRecordedAsPaidOut()
     {
         ReturnsFixture f;
         f.workflow.answers.push_back([](const ReturnCommand&) -> ReturnResult {
             throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
                                                       QStringLiteral("INVJHB012Z-000044"));
         });
+        f.workflow.answers.push_back(refusedByErp);
         f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
         Section s(f);
         s.returnFirstLine();
         s.waitIdle();
         QVERIFY(s.dashboard->state().returnRecoveryPending);
-        // The return's number, once the workflow knows it, is kept with the evidence.
-        QCOMPARE(f.evidence.held.size(), 1);
-        QCOMPARE(f.evidence.held[0].reference, QStringLiteral("INVJHB012Z-000044"));
+        // The return's number, once the workflow knows it, is shown with the refund.
+        QCOMPARE(f.held().size(), 1);
+        QCOMPARE(s.returns->controller().state().heldRefund->reference, QStringLiteral("INVJHB012Z-000044"));
+        const QString uuid = f.workflow.posted[0].transactionUuid;
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::outcomeUnknown);
+        QVERIFY2(!s.find(QStringLiteral("return_release_refund"))->isEnabled(),
+                 "a refund was offered for release while the ERP may hold its return");
+
+        // Handed in again under the same key: refused.
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 2);
+        QCOMPARE(f.workflow.posted[1].transactionUuid, uuid);
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::refused);
+        QVERIFY(s.find(QStringLiteral("return_release_refund"))->isEnabled());
 
         // Cancelled, then a code without the return function: nothing is released.
         f.dialogs.releaseCodes = {std::nullopt, QStringLiteral("1111"), QStringLiteral("4826")};
@@ -213,7 +230,7 @@ private slots:
         s.waitIdle();
         s.click(QStringLiteral("return_release_refund"));
         s.waitIdle();
-        QCOMPARE(f.evidence.held.size(), 1);
+        QCOMPARE(f.held().size(), 1);
         QVERIFY(s.failure().contains(QStringLiteral("The code is invalid or is not linked to the required POS function.")));
         QVERIFY(s.dashboard->state().returnRecoveryPending);
 
@@ -223,17 +240,87 @@ private slots:
         const QString details = heldRefundDetails(f.dialogs.releaseAsked[2]);
         const PendingCardEvidence& asked = f.dialogs.releaseAsked[2];
         for (const QString& shown : {QStringLiteral("R 12.00"), asked.terminalTransactionId,
-                                     QStringLiteral("INVJHB012Z-000044"), f.workflow.posted[0].transactionUuid})
+                                     QStringLiteral("INVJHB012Z-000044"), uuid})
             QVERIFY2(!shown.isEmpty() && details.contains(shown), qPrintable(details));
-        QVERIFY(f.evidence.held.isEmpty());
+        QVERIFY(f.held().isEmpty());
         QVERIFY(!s.dashboard->state().returnRecoveryPending);
         QVERIFY(!s.returns->controller().state().pendingCommand);
         QVERIFY(s.find(QStringLiteral("return_invoice_search"))->isEnabled());
-        QCOMPARE(f.workflow.posted.size(), 1);
+
+        // Released with who and why, the refund recorded as paid out and its slip printed.
+        const auto released = f.evidence.stored(uuid);
+        QCOMPARE(released->state, MoneyCommandState::released);
+        QVERIFY(released->release);
+        QVERIFY(!released->release->supervisor.isEmpty());
+        const auto refund = await(f.evidence.journal().cardOperation(asked.terminalTransactionId));
+        QVERIFY(refund && refund->paidOut);
+        QCOMPARE(refund->paidOut->supervisor, released->release->supervisor);
+        QCOMPARE(f.slipPrinter.printed.size(), 1);
+        const ReprintPayload& header = f.slipPrinter.printed[0].payload["header"];
+        QCOMPARE(QString::fromStdString(header["amount"].get<std::string>()), QStringLiteral("12.00"));
+        QCOMPARE(QString::fromStdString(header["payoutNo"].get<std::string>()), asked.terminalTransactionId);
+        QCOMPARE(QString::fromStdString(header["reference"].get<std::string>()), uuid);
+        QCOMPARE(QString::fromStdString(header["supplier"].get<std::string>()), released->release->supervisor);
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+    }
+
+    // A cash return whose answer was lost holds the section like a card refund does, and goes again
+    // under the same key.
+    void aCashReturnWithAnUnknownOutcomeHoldsTheSection_data()
+    {
+        QTest::addColumn<bool>("accepted"); // the ERP accepted it and the till did not record it
+        QTest::newRow("answer lost") << false;
+        QTest::newRow("accepted, not recorded") << true;
+    }
+
+    void aCashReturnWithAnUnknownOutcomeHoldsTheSection()
+    {
+        QFETCH(bool, accepted);
+        ReturnsFixture f;
+        f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
+            if (accepted)
+                throw OnlineReturnPersistenceException(
+                    recordedReturn("INVJHB012Z-000045", "12"),
+                    returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))),
+                    ReturnFailureStage::localSave);
+            throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
+                                                      QStringLiteral("INVJHB012Z-000045"));
+        });
+        f.dialogs.captureAnswers.push_back(cashRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        s.waitIdle();
+        const QString uuid = f.workflow.posted[0].transactionUuid;
+        QVERIFY(s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.signOut()->isEnabled());
+        s.signOut()->click();
+        QCOMPARE(s.logouts, 0);
+        QVERIFY(f.evidence.stored(uuid)->state == MoneyCommandState::outcomeUnknown ||
+                f.evidence.stored(uuid)->state == MoneyCommandState::accepted);
+
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 2);
+        QCOMPARE(f.workflow.posted[1].transactionUuid, uuid);
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(!s.dashboard->state().returnRecoveryPending);
+        QVERIFY(s.signOut()->isEnabled());
+    }
+
+    void afterARestartTheSectionOpensWithTheRefundPending_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("releasable");
+        QTest::newRow("refused by the ERP") << int(MoneyCommandState::refused) << true;
+        QTest::newRow("never sent") << int(MoneyCommandState::cardOperations) << true;
+        QTest::newRow("answer unknown") << int(MoneyCommandState::outcomeUnknown) << false;
+        QTest::newRow("accepted, not recorded") << int(MoneyCommandState::accepted) << false;
     }
 
     void afterARestartTheSectionOpensWithTheRefundPending()
     {
+        QFETCH(int, state);
+        QFETCH(bool, releasable);
         ReturnsFixture f;
         PendingCardEvidence left;
         left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
@@ -244,11 +331,16 @@ private slots:
         left.terminalId = 31;
         PendingCardEvidence otherTill = left;
         otherTill.commandUuid = QStringLiteral("other-till");
+        otherTill.terminalTransactionId = QStringLiteral("other-till-refund");
         otherTill.terminalId = 32;
         PendingCardEvidence payment = left;
         payment.commandUuid = QStringLiteral("a-debtor-payment");
+        payment.terminalTransactionId = QStringLiteral("a-debtor-payment-charge");
         payment.kind = PendingCardCommandKind::debtorPayment;
-        f.evidence.held = {otherTill, payment, left};
+        f.leaveRefund(otherTill, MoneyCommandState::refused);
+        f.leaveRefund(payment, MoneyCommandState::refused);
+        f.leaveRefund(left, MoneyCommandState(state));
+        f.evidence.reopen();
 
         Section s(f, {DashboardSection::returns});
         QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
@@ -258,17 +350,29 @@ private slots:
         QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::returns);
         QCOMPARE(s.made, 1);
         QVERIFY(s.returns->isVisible());
-        QCOMPARE(s.returns->controller().state().heldRefund, left);
+        const auto held = s.returns->controller().state().heldRefund;
+        QVERIFY(held);
+        QCOMPARE(held->commandUuid, left.commandUuid);
+        QCOMPARE(held->terminalTransactionId, left.terminalTransactionId);
+        QCOMPARE(held->amount, left.amount);
         QVERIFY(s.find(QStringLiteral("return_held_refund"))->isVisible());
         // Without its command nothing can be posted, and no second refund can be started.
         QVERIFY(!s.find(QStringLiteral("return_process"))->isEnabled());
         QVERIFY(!s.find(QStringLiteral("return_invoice_search"))->isEnabled());
+        // An answer that may have booked the return is never called unrecorded.
+        const QString advice = ReturnsPage::heldRefundAdvice(s.returns->controller().state());
+        QVERIFY2(releasable || !advice.contains(QStringLiteral("no return has recorded it")), qPrintable(advice));
+        QCOMPARE(s.find(QStringLiteral("return_release_refund"))->isEnabled(), releasable);
+        if (!releasable) return;
 
         f.dialogs.releaseCodes = {QStringLiteral("4826")};
         s.click(QStringLiteral("return_release_refund"));
         s.waitIdle();
-        QCOMPARE(f.evidence.released, QStringList{left.commandUuid});
-        QCOMPARE(f.evidence.held, (QList<PendingCardEvidence>{otherTill, payment}));
+        QCOMPARE(f.evidence.stored(left.commandUuid)->state, MoneyCommandState::released);
+        QVERIFY(await(f.evidence.journal().cardOperation(left.terminalTransactionId))->paidOut);
+        QCOMPARE(f.slipPrinter.printed.size(), 1);
+        QCOMPARE(f.held().size(), 1);
+        QCOMPARE(f.held()[0].commandUuid, payment.commandUuid);
         QVERIFY(!s.dashboard->state().returnRecoveryPending);
         QVERIFY(s.signOut()->isEnabled());
     }
@@ -306,7 +410,7 @@ private slots:
         Section s(f);
         s.returnFirstLine();
         QTRY_VERIFY(s.returns->controller().state().busy && f.workflow.posted.isEmpty() &&
-                    (!card || !f.evidence.held.isEmpty()));
+                    (!card || !f.held().isEmpty()));
         settle();
         // An approved card refund in flight already holds the dashboard.
         QCOMPARE(s.signOut()->isEnabled(), !card);
@@ -316,9 +420,10 @@ private slots:
         f.workflow.postGate.open();
         QTRY_COMPARE(f.workflow.posted.size(), 1);
         settle();
-        // The recorded return does not reach the gone page; the card evidence stays for the next
-        // session, since nothing saw the return recorded.
-        QCOMPARE(f.evidence.held.size(), card ? 1 : 0);
+        // The recorded return does not reach the gone page, but the journal sees it recorded: no
+        // refund is left for the next session to call unrecorded.
+        QVERIFY(f.held().isEmpty());
+        QCOMPARE(f.evidence.stored(f.workflow.posted[0].transactionUuid)->state, MoneyCommandState::done);
     }
 
     // The terminal pays out while the dashboard goes: the approval still reaches the store, so that
@@ -334,13 +439,13 @@ private slots:
             s.dashboard.reset();
         });
         s.returnFirstLine();
-        QTRY_COMPARE(f.evidence.held.size(), 1);
+        QTRY_COMPARE(f.held().size(), 1);
         settle();
         QVERIFY(!page);
         QVERIFY(f.workflow.posted.isEmpty());
-        QCOMPARE(f.evidence.held[0].kind, PendingCardCommandKind::normalReturn);
-        QCOMPARE(f.evidence.held[0].amount, dec("12"));
-        QVERIFY(!f.evidence.held[0].terminalTransactionId.isEmpty());
+        QCOMPARE(f.held()[0].kind, PendingCardCommandKind::normalReturn);
+        QCOMPARE(f.held()[0].amount, dec("12"));
+        QVERIFY(!f.held()[0].terminalTransactionId.isEmpty());
 
         Section next(f, {DashboardSection::returns});
         QTRY_VERIFY(next.dashboard->state().returnRecoveryPending);

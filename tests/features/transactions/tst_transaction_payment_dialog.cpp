@@ -10,6 +10,7 @@
 #include "features/sales/view/message_panel.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "money/application/card_operation_runner.h"
 #include "support/await.h"
 
 #include <QLabel>
@@ -51,7 +52,8 @@ struct TenderFixture {
     CardTerminalSim terminalSim;
     std::unique_ptr<KavoCardPaymentTerminal> terminal;
     TableCreditNotes notes;
-    RecordingCardEvidenceStore evidence;
+    JournalOnDisk evidence{[] { return QDateTime(QDate(2026, 3, 2), QTime(10, 15), Qt::UTC); }};
+    std::unique_ptr<CardOperationRunner> cardOperations;
     TerminalSalesConfiguration configuration;
     int issuedIds = 0;
     PaymentCollectionDialog* dialog = nullptr;
@@ -66,6 +68,9 @@ struct TenderFixture {
         terminal = std::make_unique<KavoCardPaymentTerminal>(terminalSim.port(), std::chrono::milliseconds(5000),
                                                              std::chrono::milliseconds(1000));
         configuration.paymentTerminalHost = QStringLiteral("127.0.0.1");
+        cardOperations = std::make_unique<CardOperationRunner>(evidence.journal(), *terminal, [this] {
+            return QStringLiteral("%1-7425-40de-944b-e07fc1f9a5d0").arg(++issuedIds, 8, 16, QChar(u'0'));
+        });
         notes.notes.insert(QStringLiteral("CN-7"),
                            ValidatedCreditNote{QStringLiteral("CN-7"), money("80"), money("50"), false,
                                                QStringLiteral("INV-00012")});
@@ -90,10 +95,8 @@ struct TenderFixture {
     {
         TransactionPaymentServices services{
             .creditNotes = notes,
-            .cardTerminal = *terminal,
-            .transactionIdGenerator =
-                [this] { return QStringLiteral("%1-7425-40de-944b-e07fc1f9a5d0").arg(++issuedIds, 8, 16, QChar(u'0')); },
-            .pendingCardEvidence = evidence,
+            .journal = evidence.journal(),
+            .cardOperations = *cardOperations,
             .now = [] { return QDateTime(QDate(2026, 3, 2), QTime(10, 15), Qt::UTC); }};
         TransactionCardCommand command{PendingCardCommandKind::debtorPayment, commandUuid,
                                        QStringLiteral("Thandi Nkosi"), QStringLiteral("S-0042"), 7};
@@ -183,7 +186,9 @@ private slots:
             << "silence approved" << QStringList{"PURCHASE", "QUERY_STATUS"} << true;
         QTest::newRow("late answer, declined on the status query")
             << "silence declined" << QStringList{"PURCHASE", "QUERY_STATUS"} << false;
-        QTest::newRow("hang-up") << "hangUp" << QStringList{"PURCHASE"} << false;
+        // The answer is lost on the way back; the terminal's own journal says it charged the card.
+        QTest::newRow("hang-up, approved on the status query")
+            << "hangUp" << QStringList{"PURCHASE", "QUERY_STATUS"} << true;
     }
 
     void aCardIsChargedOnTheTerminalWhileTheDialogIsOpen()
@@ -208,7 +213,7 @@ private slots:
             QVERIFY(f.tenders().isEmpty());
             QVERIFY(f.messageShown());
             QCOMPARE(f.message(), cardRefused);
-            QVERIFY2(f.evidence.kept.isEmpty(), "a card the terminal did not approve was kept as charged");
+            QVERIFY2(f.evidence.held(7).isEmpty(), "a card the terminal did not approve was kept as charged");
             QVERIFY(f.enabled(QStringLiteral("payment_collection_cancel")));
             return;
         }
@@ -219,8 +224,9 @@ private slots:
         QVERIFY(!f.messageShown());
 
         // Kept for the caller's command before the dialog hands the tender back.
-        QCOMPARE(f.evidence.kept.size(), 1);
-        const PendingCardEvidence& kept = f.evidence.kept.front();
+        const QList<PendingCardEvidence> held = f.evidence.held(7);
+        QCOMPARE(held.size(), 1);
+        const PendingCardEvidence& kept = held.front();
         QCOMPARE(kept.kind, PendingCardCommandKind::debtorPayment);
         QCOMPARE(kept.commandUuid, commandUuid);
         QCOMPARE(kept.terminalTransactionId, terminalId);
@@ -262,7 +268,7 @@ private slots:
         f.open(QStringLiteral("100"));
         QVERIFY(f.add(cardMethod, QStringLiteral("40"), QStringLiteral("4242")));
         QVERIFY(f.terminalSim.requests().isEmpty());
-        QVERIFY(f.evidence.kept.isEmpty());
+        QVERIFY(f.evidence.held(7).isEmpty());
         QCOMPARE(f.tenders().size(), 1);
         QCOMPARE(f.tenders().front().reference, QStringLiteral("4242"));
         QCOMPARE(f.tenders().front().captureMode, PaymentCardCaptureMode::manual);

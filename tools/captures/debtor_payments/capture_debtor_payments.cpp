@@ -156,9 +156,8 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& wi
     bench.addErpInvoice(9002, QStringLiteral("INV0302-000018"), 64.9);
     auto services = std::make_shared<TransactionPaymentServices>(TransactionPaymentServices{
         .creditNotes = *bench.flow.creditNotes,
-        .cardTerminal = *bench.terminal,
-        .transactionIdGenerator = [] { return QStringLiteral("5f0c3a8e-91d4-4b7a-a3c2-6e1f0d9b7c42"); },
-        .pendingCardEvidence = bench.evidence,
+        .journal = bench.evidence.journal(),
+        .cardOperations = *bench.cardOperations,
         .now = {},
     });
     CaptureDialogs dialogs(bench, makeModalDebtorPaymentDialogs(services), scene == Scene::cardApproved);

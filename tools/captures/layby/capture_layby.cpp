@@ -12,7 +12,9 @@
 #include "features/transactions/domain/layby_payment_workflow.h"
 #include "features/transactions/view/layby_dialogs.h"
 #include "features/transactions/view/layby_payments_page.h"
+#include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "money/application/card_operation_runner.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -96,12 +98,6 @@ public:
     QCoro::Task<void> printJobs(QList<ReprintJob>, ReprintLabels, std::optional<QString>) override { co_return; }
 };
 
-class NoEvidence final : public PendingCardEvidenceStore {
-public:
-    QCoro::Task<> keep(PendingCardEvidence) override { co_return; }
-    QCoro::Task<QList<PendingCardEvidence>> pending(qint64) override { co_return QList<PendingCardEvidence>{}; }
-    QCoro::Task<> release(QString) override { co_return; }
-};
 
 // Answers the instalment with one cash tender; every other question is left to the real dialogs.
 class CaptureDialogs final : public LaybyDialogs {
@@ -183,9 +179,10 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
                                      std::chrono::milliseconds(2000));
     ScriptedWorkflow workflow;
     NoPrinter printer;
-    NoEvidence evidence;
+    test::JournalOnDisk evidence;
+    CardOperationRunner cardOperations(evidence.journal(), terminal, [] { return QStringLiteral("capture"); });
     auto services = std::make_shared<TransactionPaymentServices>(
-        TransactionPaymentServices{creditNotes, terminal, [] { return QStringLiteral("capture"); }, evidence, {}});
+        TransactionPaymentServices{creditNotes, evidence.journal(), cardOperations, {}});
     CaptureDialogs dialogs(makeModalLaybyDialogs(services));
     LocalShift shift;
     shift.id = 7;
@@ -195,9 +192,9 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
         .workflow = workflow,
         .salesRepository = repository,
         .syncStatus = status,
-        .cardTerminal = terminal,
         .printer = printer,
-        .evidenceStore = evidence,
+        .journal = evidence.journal(),
+        .cardOperations = cardOperations,
         .terminal = TerminalRegistration{.id = 20, .branchId = 10, .terminalNo = 2, .useLayBuy = true},
         .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
         .shift = shift,

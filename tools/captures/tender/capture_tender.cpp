@@ -11,6 +11,7 @@
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "money/application/card_operation_runner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,6 +90,9 @@ public:
     {
         terminalSim_.listen();
         terminal_.emplace(terminalSim_.port(), std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
+        cardOperations_ = std::make_unique<CardOperationRunner>(evidence_.journal(), *terminal_, [this] {
+            return QStringLiteral("5f0c3a8e-91d4-4b7a-a3c2-%1").arg(++ids_, 12, 10, QLatin1Char('0'));
+        });
         notes_.notes.insert(QStringLiteral("CN-1042"),
                             ValidatedCreditNote{QStringLiteral("CN-1042"), money("400"), money("150"), false,
                                                 QStringLiteral("INV-0000871")});
@@ -113,9 +117,8 @@ public:
         context.show();
         TransactionPaymentServices services{
             .creditNotes = notes_,
-            .cardTerminal = *terminal_,
-            .transactionIdGenerator = [] { return QStringLiteral("5f0c3a8e-91d4-4b7a-a3c2-6e1f0d9b7c42"); },
-            .pendingCardEvidence = evidence_,
+            .journal = evidence_.journal(),
+            .cardOperations = *cardOperations_,
             .now = {}};
         TransactionCardCommand command{kind, QStringLiteral("d2a4c1e0-7b3f-4e58-9a61-0c5e8f2b9d17"),
                                        QStringLiteral("Thandi Nkosi"), QStringLiteral("S-0042"), 1};
@@ -166,7 +169,9 @@ private:
     CardTerminalSim terminalSim_;
     std::optional<KavoCardPaymentTerminal> terminal_;
     test::TableCreditNotes notes_;
-    test::RecordingCardEvidenceStore evidence_;
+    test::JournalOnDisk evidence_;
+    std::unique_ptr<CardOperationRunner> cardOperations_;
+    int ids_ = 0;
 };
 
 } // namespace

@@ -211,7 +211,6 @@ void createNewFile(sqlite::Connection& db)
     db.exec(createPostingLease);
     db.exec(createPostingAttempt);
     db.exec(createPaymentEvidence);
-    db.exec(createPendingCardEvidence);
     db.exec(createMoneyCommand);
     db.exec(createCardOperation);
 }
@@ -266,10 +265,29 @@ void stepTo6(sqlite::Connection& db) { db.exec(createPaymentEvidence); }
 
 void stepTo7(sqlite::Connection& db) { db.exec(createPendingCardEvidence); }
 
+// The money journal replaces the pending card approvals. An approval kept there is real money
+// whose command's fate the till no longer knows: it goes into the journal as an approved card
+// operation (a refund for returns and lay-by refunds, a charge otherwise) of a command whose ERP
+// answer is unknown, so it holds its section, and the old table goes.
 void stepTo8(sqlite::Connection& db)
 {
     db.exec(createMoneyCommand);
     db.exec(createCardOperation);
+    if (!tableExists(db, "pending_card_evidence_entries")) return;
+    db.exec(R"sql(INSERT OR IGNORE INTO money_command_entries
+  (command_key, command_kind, terminal_id, shift_no, reference, payload_json, state, created_at_utc_ms,
+   updated_at_utc_ms)
+SELECT command_uuid, command_kind, terminal_id, shift_no, reference, '{}', 'outcomeUnknown',
+  MIN(approved_at_utc_ms), MAX(approved_at_utc_ms)
+FROM pending_card_evidence_entries GROUP BY command_uuid)sql");
+    db.exec(R"sql(INSERT OR IGNORE INTO card_operation_entries
+  (terminal_transaction_id, command_key, operation_kind, amount, state, terminal_answer, terminal_id, shift_no,
+   created_at_utc_ms, updated_at_utc_ms)
+SELECT terminal_transaction_id, command_uuid,
+  CASE WHEN command_kind IN ('normalReturn', 'laybyRefund') THEN 'refund' ELSE 'purchase' END,
+  amount, 'approved', terminal_answer, terminal_id, shift_no, approved_at_utc_ms, approved_at_utc_ms
+FROM pending_card_evidence_entries ORDER BY approved_at_utc_ms, rowid)sql");
+    db.exec("DROP TABLE pending_card_evidence_entries");
 }
 
 void setVersion(sqlite::Connection& db, std::int64_t version)

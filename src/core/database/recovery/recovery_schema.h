@@ -13,7 +13,7 @@ namespace valtora::recovery {
 inline constexpr std::int64_t currentSchemaVersion = 8;
 
 // Every table, in the order a new file creates them.
-inline constexpr std::array<std::string_view, 15> tableNames = {
+inline constexpr std::array<std::string_view, 14> tableNames = {
     "shift_cache_entries",
     "product_cache_entries",
     "sale_outbox_entries",
@@ -26,7 +26,6 @@ inline constexpr std::array<std::string_view, 15> tableNames = {
     "posting_lease_entries",
     "posting_attempt_entries",
     "payment_evidence_entries",
-    "pending_card_evidence_entries",
     "money_command_entries",
     "card_operation_entries",
 };

@@ -4,7 +4,7 @@
 #include "features/payments/domain/debtor_payment_failures.h"
 #include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/payments/domain/debtor_payment_workflow.h"
-#include "money/domain/card_payment_terminal.h"
+#include "money/domain/money_journal.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
@@ -449,7 +449,15 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
                 state_.outcome.reset();
                 state_.submissionAttempted = false;
                 state_.pendingRefused = false;
+                state_.releaseStarted = false;
                 state_.heldEvidence.clear();
+            } else {
+                // A charge whose answer the terminal could not give stays held in the journal; a
+                // command that took no money ends there.
+                co_await loadHeldEvidence(uuid);
+                if (!self) co_return;
+                if (state_.heldEvidence.isEmpty()) co_await forgetEvidence(uuid);
+                if (!self) co_return;
             }
         }
     } catch (...) {
@@ -481,10 +489,16 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     state_.lastPostedCommand = command;
     std::optional<DebtorPaymentOutcome> outcome;
     bool refused = false;
+    // The journal outlives the page: where the command stands is kept there whatever the page does.
+    MoneyJournal& journal = parts_.journal;
+    co_await noteMoneyCommand(journal, command.transactionUuid, MoneyCommandState::sent);
+    MoneyCommandState journalState = MoneyCommandState::outcomeUnknown;
     try {
         outcome = co_await parts_.workflow.postPayment(command);
+        journalState = MoneyCommandState::done;
         if (!self) co_return;
     } catch (const InvalidSalesAuthoriserException&) {
+        journalState = MoneyCommandState::refused;
         if (!self) co_return;
         state_.failure = message(Kind::invalidCode);
     } catch (const DebtorPaymentOutcomeUnknownException&) {
@@ -493,15 +507,18 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         state_.outcomeUnknown = true;
         state_.failure = message(Kind::outcomeUnknown);
     } catch (const DebtorPaymentRejectedException&) {
+        journalState = MoneyCommandState::refused;
         if (!self) co_return;
         refused = true;
         fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     } catch (const DebtorPaymentRequiresOnlineException&) {
         // Nothing was sent; the same command goes once synchronisation is online again.
+        journalState = MoneyCommandState::cardOperations;
         if (!self) co_return;
         fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     } catch (const LocalTransactionException&) {
         // Not ready, or not a valid payment: refused before anything was sent.
+        journalState = MoneyCommandState::refused;
         if (!self) co_return;
         refused = true;
         fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
@@ -509,6 +526,9 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         if (!self) co_return;
         fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     }
+    if (journalState != MoneyCommandState::done)
+        co_await noteMoneyCommand(journal, command.transactionUuid, journalState);
+    if (!self) co_return;
     if (refused) {
         co_await loadHeldEvidence(command.transactionUuid);
         if (!self) co_return;
@@ -615,20 +635,15 @@ QCoro::Task<> DebtorPaymentsController::reprint(ReprintLabels labels)
 QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
 {
     QPointer<DebtorPaymentsController> self(this);
-    QList<PendingCardEvidence> pending;
+    QList<PendingCardEvidence> held;
     try {
-        pending = co_await parts_.evidenceStore.pending(parts_.terminal.id);
+        const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
+        held = heldCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid);
     } catch (...) {
-        qCCritical(logging::returns) << "Reading the pending debtor payment card approvals failed.";
+        qCCritical(logging::returns) << "Reading the money journal's debtor payment card charges failed.";
     }
     if (!self) co_return;
-    QList<PendingCardEvidence> held;
-    for (const PendingCardEvidence& evidence : pending) {
-        if (evidence.kind == PendingCardCommandKind::debtorPayment &&
-            (commandUuid.isEmpty() || evidence.commandUuid == commandUuid))
-            held.append(evidence);
-    }
-    // The command's own approved card tenders count too, so that a store that could not be read
+    // The command's own approved card tenders count too, so that a journal that could not be read
     // never lets a charge be released without its refund.
     if (!commandUuid.isEmpty() && state_.pendingCommand && state_.pendingCommand->transactionUuid == commandUuid) {
         for (const LocalSalePayment& tender : state_.pendingCommand->payments) {
@@ -655,9 +670,11 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
 QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
 {
     try {
-        co_await parts_.evidenceStore.release(commandUuid);
+        co_await parts_.journal.setState(commandUuid, MoneyCommandState::done);
+    } catch (const MoneyJournalRefusedException&) {
+        // A payment without a card charge never reached the journal.
     } catch (...) {
-        qCWarning(logging::returns) << "Releasing the card evidence of a recorded debtor payment failed.";
+        qCWarning(logging::returns) << "Bringing a recorded debtor payment to an end in the money journal failed.";
     }
 }
 
@@ -671,34 +688,59 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
     publish();
     bool released = false;
     try {
+        QString supervisor;
         try {
-            co_await parts_.salesRepository.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
+            supervisor = co_await parts_.salesRepository.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
         } catch (...) {
             throw ReleaseRefused();
         }
         if (!self) co_return false;
         // The customer paid these charges for a payment the ERP never recorded: they are given back
-        // on the card terminal before anything is forgotten, one at a time, so that a charge whose
-        // refund was approved is never refunded again.
+        // on the card terminal before anything is released, one at a time, each under its own id
+        // kept in the journal, so that a charge whose refund was approved is never refunded again,
+        // not even after a restart. A charge given back leaves the command at once: the command is
+        // never submitted with it again.
+        const std::optional<QString> host =
+            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        QStringList reversed;
+        QStringList commands;
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
-            const CardPaymentEvidence answer = co_await refundHeldCharge(
-                parts_.cardTerminal, state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
-                evidence, parts_.transactionIdGenerator);
+            const HeldChargeSettlement settled =
+                co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
             if (!self) co_return false;
             qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
-                                     << "of an unrecorded debtor payment was refunded as" << answer.transactionId;
+                                     << "of an unrecorded debtor payment was settled for a release.";
+            if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
             state_.heldEvidence.removeFirst();
+            if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
+                state_.releaseStarted = true;
+                state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
+                    return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
+                });
+            }
             publish();
-            if (lastChargeOfCommand(state_.heldEvidence, evidence.commandUuid))
-                co_await parts_.evidenceStore.release(evidence.commandUuid);
+            if (!commands.contains(evidence.commandUuid)) commands.append(evidence.commandUuid);
+        }
+        if (state_.pendingCommand && !commands.contains(state_.pendingCommand->transactionUuid))
+            commands.append(state_.pendingCommand->transactionUuid);
+        const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
+                                          QStringLiteral("The ERP did not record the debtor payment."),
+                                          reversed.isEmpty() ? QStringLiteral("nothing")
+                                                             : QStringLiteral("card charges given back: ") +
+                                                                   reversed.join(QStringLiteral(", "))};
+        for (const QString& uuid : commands) {
+            try {
+                co_await parts_.journal.release(uuid, release);
+            } catch (const MoneyJournalRefusedException&) {
+                // A payment without a card charge never reached the journal.
+            }
             if (!self) co_return false;
         }
-        if (state_.pendingCommand) co_await parts_.evidenceStore.release(state_.pendingCommand->transactionUuid);
-        if (!self) co_return false;
         qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
         state_.pendingCommand.reset();
         state_.pendingRefused = false;
+        state_.releaseStarted = false;
         state_.submissionAttempted = false;
         state_.authorisationCode.clear();
         state_.notice = message(Kind::released);

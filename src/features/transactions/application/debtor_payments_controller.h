@@ -9,7 +9,7 @@
 #include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/sync/domain/sync_enums.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"
@@ -22,15 +22,17 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 namespace valtora {
 
-class CardPaymentTerminal;
+class CardOperationRunner;
 class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
 class LocalSalesRepository;
+class MoneyJournal;
 
 // A text of the debtor payments screen, told by its kind; the screen words it in the active
 // language. `erpResponse` is the ERP's own trimmed words, shown on a second line when not empty.
@@ -130,6 +132,9 @@ struct DebtorPaymentsPageState {
     // The card approvals of the refused pending command, or, with no command, those an earlier
     // session left unrecorded: only a supervisor's release ends them.
     QList<PendingCardEvidence> heldEvidence;
+    // A supervisor's release has given card charges of the pending command back: it is never
+    // submitted again, only released.
+    bool releaseStarted = false;
 
     bool outcomeComplete() const { return outcome && outcome->isComplete(); }
     bool outcomeUnfinished() const { return outcome && !outcome->isComplete(); }
@@ -149,13 +154,23 @@ struct DebtorPaymentsPageState {
         return !busy && !pendingCommand && !outcomeUnfinished() && !outcomeUnknown && !recovered() && online() &&
                !selection.isEmpty();
     }
-    bool mayPost() const { return !busy && !outcomeUnfinished() && !outcomeUnknown && pendingCommand.has_value(); }
+    bool mayPost() const
+    {
+        return !busy && !outcomeUnfinished() && !outcomeUnknown && !releaseStarted && pendingCommand.has_value();
+    }
     bool retriesSubmission() const { return submissionAttempted && pendingCommand.has_value(); }
     bool mayRetryLocal() const { return !busy && lastPostedCommand && outcome; }
     bool mayReprint() const { return !busy && outcome && outcome->receipt.paymentNumber; }
     // A supervisor may release the refused command (its card charges refunded first) or the card
     // approvals an earlier session left behind.
-    bool mayRelease() const { return !busy && (recovered() || (pendingRefused && pendingCommand && !outcomeUnknown)); }
+    // Money of an earlier session is released only where its command is known to be refused or
+    // never left: an answer that was lost may have booked it.
+    bool mayRelease() const
+    {
+        return !busy && ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
+                                                     [](const PendingCardEvidence& e) { return e.releasable(); })) ||
+                         (pendingRefused && pendingCommand && !outcomeUnknown));
+    }
 
     friend bool operator==(const DebtorPaymentsPageState&, const DebtorPaymentsPageState&) = default;
 };
@@ -181,9 +196,11 @@ struct DebtorPaymentsControllerParts {
     DebtorPaymentWorkflow& workflow;
     LocalSalesRepository& salesRepository;
     ExternalSyncStatusPort& syncStatus;
-    const CardPaymentTerminal& cardTerminal;
     ReprintSlipPrinter& printer;
-    PendingCardEvidenceStore& evidenceStore;
+    // The money journal the tender dialog writes the command's card charges to, and the card
+    // operations (a charge given back) through it.
+    MoneyJournal& journal;
+    CardOperationRunner& cardOperations;
     TerminalRegistration terminal;
     std::optional<LocalEmployee> employee;
     std::optional<LocalShift> shift;

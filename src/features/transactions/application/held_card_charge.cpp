@@ -1,24 +1,111 @@
 #include "features/transactions/application/held_card_charge.h"
 
-#include "money/domain/card_payment_terminal.h"
+#include "core/support/logging.h"
+#include "money/application/card_operation_runner.h"
 
 #include <algorithm>
 
 namespace valtora {
 
-QCoro::Task<CardPaymentEvidence> refundHeldCharge(const CardPaymentTerminal& terminal, std::optional<QString> host,
-                                                  PendingCardEvidence charge,
-                                                  std::function<QString()> newTransactionId)
+namespace {
+
+PendingCardEvidence heldOf(const CardOperation& operation, const MoneyCommand& command, PendingCardCommandKind kind)
 {
-    if (!host || host->trimmed().isEmpty()) throw HeldChargeRefundRefused();
-    CardPaymentEvidence answer;
+    PendingCardEvidence held;
+    held.kind = kind;
+    held.commandUuid = command.key;
+    held.terminalTransactionId = operation.terminalTransactionId;
+    held.amount = operation.amount;
+    held.reference = command.reference;
+    held.shiftNo = operation.shiftNo;
+    held.terminalId = operation.terminalId;
+    held.approvedAt = operation.updatedAt;
+    held.terminalAnswer = operation.terminalAnswer;
+    held.unsettled = !isSettled(operation.state);
+    held.commandState = command.state;
+    return held;
+}
+
+bool givenBack(const MoneyJournalContents& contents, const CardOperation& charge)
+{
+    return std::any_of(contents.cardOperations.begin(), contents.cardOperations.end(), [&charge](const CardOperation& o) {
+        return o.kind == CardOperationKind::reversal && o.reverses == charge.terminalTransactionId &&
+               o.state == CardOperationState::approved;
+    });
+}
+
+} // namespace
+
+QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, const QList<PendingCardCommandKind>& kinds,
+                                         const QString& commandUuid)
+{
+    QList<PendingCardEvidence> held;
+    for (const UnreadableJournalRow& row : contents.unreadable) {
+        PendingCardEvidence unreadable;
+        unreadable.commandUuid = row.commandKey;
+        unreadable.terminalTransactionId = row.terminalTransactionId;
+        unreadable.unreadable = true;
+        held.append(unreadable);
+    }
+    for (const MoneyCommand& command : contents.commands) {
+        const std::optional<PendingCardCommandKind> kind = pendingCardCommandKindOf(command.kind);
+        if (!kind || !kinds.contains(*kind)) continue;
+        if (!commandUuid.isEmpty() && command.key != commandUuid) continue;
+        for (const CardOperation& operation : contents.operationsOf(command.key)) {
+            if (operation.kind == CardOperationKind::reversal) {
+                // A reversal whose answer was lost keeps its charge held; the charge stands for it.
+                continue;
+            }
+            if (operation.state == CardOperationState::declined || operation.paidOut) continue;
+            if (operation.state == CardOperationState::approved && givenBack(contents, operation)) continue;
+            held.append(heldOf(operation, command, *kind));
+        }
+    }
+    return held;
+}
+
+QCoro::Task<HeldChargeSettlement> settleHeldCharge(CardOperationRunner& runner, MoneyJournal& journal,
+                                                   std::optional<QString> host, PendingCardEvidence held)
+{
+    if (held.unreadable) throw HeldChargeRefundRefused();
+    std::optional<CardOperation> operation = co_await journal.cardOperation(held.terminalTransactionId);
+    if (!operation) throw HeldChargeRefundRefused();
+    if (!isSettled(operation->state)) {
+        const CardOperationResult asked = co_await runner.settle(*operation, host);
+        operation = asked.operation;
+    }
+    switch (operation->state) {
+    case CardOperationState::declined:
+        co_return HeldChargeSettlement::neverTaken;
+    case CardOperationState::approved:
+        break;
+    case CardOperationState::pending:
+    case CardOperationState::unknown:
+    case CardOperationState::heldForSupervisor:
+        throw HeldChargeRefundRefused();
+    }
+    if (operation->kind != CardOperationKind::purchase) co_return HeldChargeSettlement::paidOut;
     try {
-        answer = co_await terminal.refund(charge.amount, *host, newTransactionId());
+        const CardOperationResult reversed = co_await runner.reverse(*operation, host);
+        if (!reversed.approved()) throw HeldChargeRefundRefused();
+    } catch (const HeldChargeRefundRefused&) {
+        throw;
     } catch (...) {
         throw HeldChargeRefundRefused();
     }
-    if (!answer.approved()) throw HeldChargeRefundRefused();
-    co_return answer;
+    co_return HeldChargeSettlement::givenBack;
+}
+
+QCoro::Task<> noteMoneyCommand(MoneyJournal& journal, QString commandUuid, MoneyCommandState state)
+{
+    try {
+        co_await journal.setState(commandUuid, state);
+    } catch (const MoneyJournalRefusedException&) {
+        // A command that never reached the journal (no card), or one already final.
+    } catch (...) {
+        qCCritical(logging::returns) << "Bringing money command" << commandUuid << "to" << toText(state)
+                                     << "in the money journal failed.";
+    }
 }
 
 bool lastChargeOfCommand(const QList<PendingCardEvidence>& remaining, const QString& commandUuid)

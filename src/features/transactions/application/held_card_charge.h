@@ -1,35 +1,52 @@
 #pragma once
 
-// A card charge the terminal approved for a money command the ERP never recorded, given back on
-// the card terminal before a supervisor may release the command. The lay-by and debtor payments
-// screens give their held charges back one at a time through this, so that a charge whose refund
-// was approved is never refunded again.
+// The card money the money pages hold, read from the money journal, and how a supervisor's release
+// settles it before the command is let go: a charge is given back on the card terminal through
+// the journal (once, under its own durable id; a lost answer settled by the status query), an
+// operation whose answer was lost is asked about again, and a refund already paid out is left to
+// be recorded as such.
 
-#include "money/domain/card_payment_evidence.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/money_journal.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace valtora {
 
-class CardPaymentTerminal;
+class CardOperationRunner;
 
-// The card terminal did not give an approved card charge back: the terminal has no host, did not
-// answer or did not approve.
+// The card money the journal holds for commands of `kinds` (of the one command when
+// `commandUuid` is given), oldest first: every approved charge or refund of an open command not
+// given back, and every operation whose answer is not settled. Rows that cannot be read come
+// with every kind, as money to check.
+QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, const QList<PendingCardCommandKind>& kinds,
+                                         const QString& commandUuid = QString());
+
+// The card terminal did not give an approved card charge back, or could not say what became of
+// an operation: the terminal has no host, did not approve, or its answer is still unknown.
 struct HeldChargeRefundRefused {};
 
-// Refunds the charge's amount on the terminal at `host`, under a new transaction id; answers the
-// approved refund or throws HeldChargeRefundRefused. The terminal must outlive the call.
-QCoro::Task<CardPaymentEvidence> refundHeldCharge(const CardPaymentTerminal& terminal, std::optional<QString> host,
-                                                  PendingCardEvidence charge,
-                                                  std::function<QString()> newTransactionId);
+// What settling one held operation came to.
+enum class HeldChargeSettlement {
+    givenBack,  // an approved charge was refunded on the terminal (now or by an earlier attempt)
+    neverTaken, // the terminal says the operation took no money
+    paidOut,    // an approved refund: the money is with the customer and cannot be taken back
+};
 
-// Whether no other held charge belongs to the command: its evidence may then be released.
+// Settles one held operation for a release; throws HeldChargeRefundRefused when it cannot. The
+// runner and the journal must outlive the call.
+QCoro::Task<HeldChargeSettlement> settleHeldCharge(CardOperationRunner& runner, MoneyJournal& journal,
+                                                   std::optional<QString> host, PendingCardEvidence held);
+
+// Brings the journal's command to `state`. A command the journal does not hold open is left as it
+// is; a failure is logged, never passed on: the journal's row still holds the section.
+QCoro::Task<> noteMoneyCommand(MoneyJournal& journal, QString commandUuid, MoneyCommandState state);
+
+// Whether no other held operation belongs to the command.
 bool lastChargeOfCommand(const QList<PendingCardEvidence>& remaining, const QString& commandUuid);
 
 } // namespace valtora

@@ -6,6 +6,9 @@
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/paid_out_card_refund.h"
+#include "money/application/card_operation_runner.h"
+#include "money/domain/money_journal.h"
 #include "features/transactions/application/layby_refund_slip.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
@@ -364,6 +367,14 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
             publish();
             co_await submitPending(labels);
             if (!self) co_return;
+        } else {
+            // A charge whose answer the terminal could not give stays held in the journal; a
+            // command that took no money ends there.
+            co_await loadHeldEvidence(uuid);
+            if (!self) co_return;
+            if (state_.heldEvidence.isEmpty())
+                co_await noteMoneyCommand(parts_.journal, uuid, MoneyCommandState::done);
+            if (!self) co_return;
         }
     } catch (...) {
         if (!self) co_return;
@@ -383,6 +394,12 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     co_await requireOnline();
     if (!self) co_return std::nullopt;
     state_.pendingRefused = false;
+    // The journal outlives the page. Until the ERP's answer is known the command may be booked: a
+    // lay-by request carries no key to ask again by, so only a refusal or a record ends that.
+    MoneyJournal& journal = parts_.journal;
+    const QString journalled = this->*heldUuid;
+    if (!journalled.isEmpty()) co_await noteMoneyCommand(journal, journalled, MoneyCommandState::outcomeUnknown);
+    if (!self) co_return std::nullopt;
     std::optional<Result> answered;
     std::optional<LaybyRejectedException> refusal;
     try {
@@ -390,6 +407,8 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     } catch (const LaybyRejectedException& refused) {
         refusal = refused;
     }
+    if (!journalled.isEmpty())
+        co_await noteMoneyCommand(journal, journalled, refusal ? MoneyCommandState::refused : MoneyCommandState::done);
     if (!self) co_return std::nullopt;
     if (refusal) {
         // Refused for good: the card money stays held, shown, until a supervisor releases it.
@@ -400,15 +419,7 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     }
     // The ERP holds the command now: its card money no longer waits for a record.
     state_.heldEvidence.clear();
-    const QString uuid = std::exchange(this->*heldUuid, QString());
-    if (!uuid.isEmpty()) {
-        try {
-            co_await parts_.evidenceStore.release(uuid);
-        } catch (...) {
-            qCWarning(logging::returns) << "Releasing the card evidence of a recorded lay-by command failed.";
-        }
-        if (!self) co_return std::nullopt;
-    }
+    (this->*heldUuid).clear();
     co_return answered;
 }
 
@@ -559,25 +570,20 @@ void LaybyPaymentsController::cancelPending()
 QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
 {
     QPointer<LaybyPaymentsController> self(this);
-    QList<PendingCardEvidence> pending;
+    MoneyJournalContents contents;
     try {
-        pending = co_await parts_.evidenceStore.pending(parts_.terminal.id);
+        contents = co_await parts_.journal.open(parts_.terminal.id);
     } catch (...) {
-        qCCritical(logging::returns) << "Reading the pending lay-by card approvals failed.";
+        qCCritical(logging::returns) << "Reading the money journal's lay-by card money failed.";
         co_return;
     }
     if (!self) co_return;
-    QList<PendingCardEvidence> held;
-    for (const PendingCardEvidence& evidence : pending) {
-        const bool lay = evidence.kind == PendingCardCommandKind::laybyInstalment ||
-                         evidence.kind == PendingCardCommandKind::laybyRefund;
-        if (lay && (commandUuid.isEmpty() || evidence.commandUuid == commandUuid)) held.append(evidence);
-    }
-    state_.heldEvidence = held;
+    state_.heldEvidence = heldCardMoney(
+        contents, {PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund}, commandUuid);
     publish();
 }
 
-QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
+QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, ReprintLabels labels)
 {
     if (!state_.mayRelease()) co_return false;
     QPointer<LaybyPaymentsController> self(this);
@@ -586,34 +592,61 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
     state_.notice.reset();
     publish();
     bool released = false;
+    bool slipFailed = false;
     try {
+        QString supervisor;
         try {
-            co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
+            supervisor = co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
         } catch (...) {
             throw LaybyReleaseRefused();
         }
         if (!self) co_return false;
         // The customer paid these charges for a payment the ERP never recorded: they are given back
-        // on the card terminal before anything is forgotten, one at a time, so that a charge whose
-        // refund was approved is never refunded again.
+        // on the card terminal before anything is released, one at a time, each under its own id
+        // kept in the journal, so that a charge whose refund was approved is never refunded again,
+        // not even after a restart. A refund already paid out cannot be taken back: it is recorded
+        // as paid out, with a slip for the shift's cash-up.
+        const std::optional<QString> host =
+            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+        QStringList commands;
+        QStringList reversed;
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
-            if (evidence.kind == PendingCardCommandKind::laybyInstalment) {
-                const CardPaymentEvidence answer = co_await refundHeldCharge(
-                    parts_.cardTerminal,
-                    state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt, evidence,
-                    parts_.transactionIdGenerator);
+            const HeldChargeSettlement settled =
+                co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
+            if (!self) co_return false;
+            if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
+            if (settled == HeldChargeSettlement::paidOut) {
+                PaidOutCardRefund paidOut{evidence,
+                                          supervisor,
+                                          parts_.shift ? parts_.shift->shiftNo : evidence.shiftNo,
+                                          parts_.terminal.terminalNo,
+                                          parts_.employee ? parts_.employee->displayName : QString(),
+                                          at.toLocalTime()};
+                std::optional<QString> printer;
+                if (state_.configuration) printer = state_.configuration->slipPrinter;
+                if (!co_await recordPaidOutCardRefund(parts_.journal, parts_.printer, paidOut, labels, printer))
+                    slipFailed = true;
                 if (!self) co_return false;
-                qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
-                                         << "of an unrecorded lay-by payment was refunded as" << answer.transactionId;
             }
+            qCInfo(logging::returns) << "A supervisor released the lay-by card operation"
+                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
             state_.heldEvidence.removeFirst();
             publish();
-            if (lastChargeOfCommand(state_.heldEvidence, evidence.commandUuid))
-                co_await parts_.evidenceStore.release(evidence.commandUuid);
+            if (!commands.contains(evidence.commandUuid)) commands.append(evidence.commandUuid);
+        }
+        const MoneyCommandRelease release{supervisor, at.toUTC(), QStringLiteral("The ERP did not record the lay-by operation."),
+                                          reversed.isEmpty() ? QStringLiteral("nothing given back")
+                                                             : QStringLiteral("card charges given back: ") +
+                                                                   reversed.join(QStringLiteral(", "))};
+        for (const QString& uuid : commands) {
+            try {
+                co_await parts_.journal.release(uuid, release);
+            } catch (const MoneyJournalRefusedException&) {
+                // Already final.
+            }
             if (!self) co_return false;
-            qCInfo(logging::returns) << "A supervisor released the lay-by card approval"
-                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
         }
         state_.pendingPaymentCommand.reset();
         state_.pendingRefundCommand.reset();
@@ -623,6 +656,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
         state_.selected.reset();
         state_.history.clear();
         state_.notice = message(Kind::released);
+        if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
         released = true;
     } catch (const LaybyReleaseRefused&) {
         if (!self) co_return false;
@@ -643,7 +677,8 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode)
 // ---- Refund and expiry ----------------------------------------------------------------------------
 
 QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCardRefund(LaybyActionCommandRef command,
-                                                                                        LaybyPaymentsAsks asks)
+                                                                                        LaybyPaymentsAsks asks,
+                                                                                        QString uuid, QString reference)
 {
     QPointer<LaybyPaymentsController> self(this);
     const Decimal refundable = co_await parts_.workflow.prepareRefund(command);
@@ -675,16 +710,33 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         const std::optional<QString> host =
             state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
         if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
-        CardPaymentEvidence evidence;
+        // The refund command is in the journal before the card refund is sent under its own id;
+        // what the terminal answered is kept there even when the page goes meanwhile.
+        MoneyCommand journalled;
+        journalled.kind = MoneyCommandKind::laybyRefund;
+        journalled.key = uuid;
+        journalled.terminalId = parts_.terminal.id;
+        journalled.shiftNo = command->shift.shiftNo;
+        journalled.reference = reference;
+        journalled.state = MoneyCommandState::cardOperations;
+        MoneyJournal& journal = parts_.journal;
+        co_await journal.prepare(journalled);
+        std::optional<CardOperationResult> result;
         try {
-            evidence = co_await parts_.cardTerminal.refund(refundable, *host, parts_.transactionIdGenerator());
+            result = co_await parts_.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt, host);
         } catch (...) {
             throw CardTerminalException();
         }
+        if (result->operation.state == CardOperationState::declined)
+            co_await noteMoneyCommand(journal, uuid, MoneyCommandState::done);
         if (!self) co_return std::nullopt;
-        if (evidence.isoResponseCode != QLatin1String("00")) throw CardTerminalException();
-        tender.reference = evidence.transactionId;
-        tender.cardEvidence = std::move(evidence);
+        if (!result->approved() || !result->evidence) {
+            // An answer the terminal could not give holds the page until it is settled.
+            if (!isSettled(result->operation.state)) co_await loadHeldEvidence(uuid);
+            throw CardTerminalException();
+        }
+        tender.reference = result->operation.terminalTransactionId;
+        tender.cardEvidence = result->evidence;
     } else {
         tender.reference = answer->reference;
     }
@@ -730,6 +782,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
         }
         std::optional<LocalPayType> payType;
         std::optional<LocalSalePayment> cardTender;
+        QString refundUuid;
         if (proceed && refund) {
             QList<LocalPayType> options;
             for (const LocalPayType& type : state_.payTypes)
@@ -744,7 +797,8 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                 if (parts_.shift) probe->shift = *parts_.shift;
                 probe->authorisationCode = *code;
                 probe->payType = payType;
-                cardTender = co_await captureCardRefund(probe, asks);
+                refundUuid = parts_.transactionIdGenerator();
+                cardTender = co_await captureCardRefund(probe, asks, refundUuid, selected.invoiceNo);
                 if (!self) co_return;
                 proceed = cardTender.has_value();
             }
@@ -761,23 +815,11 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
             command->reference = cardTender ? cardTender->reference : QString();
             command->cardRefund = cardTender;
             if (cardTender && cardTender->cardCaptureMode == CardCaptureMode::terminal) {
-                // The customer holds the money now: the approval outlives a refusal and a restart.
-                const QString uuid = parts_.transactionIdGenerator();
-                PendingCardEvidence evidence;
-                evidence.kind = PendingCardCommandKind::laybyRefund;
-                evidence.commandUuid = uuid;
-                evidence.terminalTransactionId = cardTender->cardEvidence->transactionId;
-                evidence.amount = cardTender->amount;
-                evidence.reference = selected.invoiceNo;
-                evidence.shiftNo = command->shift.shiftNo;
-                evidence.terminalId = parts_.terminal.id;
-                evidence.approvedAt = parts_.now ? parts_.now() : QDateTime::currentDateTimeUtc();
-                evidence.terminalAnswer = cardTender->cardEvidence->rawResponse;
+                // The customer holds the money now: the journal keeps the approved refund under its
+                // command through a refusal and a restart.
                 state_.pendingRefundCommand = command;
-                pendingRefundUuid_ = uuid;
+                pendingRefundUuid_ = refundUuid;
                 publish();
-                co_await parts_.evidenceStore.keep(std::move(evidence));
-                if (!self) co_return;
                 co_await submitPending(labels);
                 if (!self) co_return;
             } else {

@@ -9,7 +9,7 @@
 #include "features/transactions/application/money_page_configuration.h"
 #include "features/transactions/application/returns_controller.h"
 #include "features/transactions/domain/layby_types.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"
@@ -20,12 +20,14 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 namespace valtora {
 
-class CardPaymentTerminal;
+class CardOperationRunner;
+class MoneyJournal;
 class ExternalSyncStatusPort;
 class LaybyPaymentWorkflow;
 class LocalSalesRepository;
@@ -113,7 +115,9 @@ struct LaybyPaymentsPageState {
     bool mayRelease() const
     {
         return !busy && !heldEvidence.isEmpty() &&
-               (recovered() || (pendingRefused && (pendingPayment() || pendingRefund())));
+               ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
+                                            [](const PendingCardEvidence& e) { return e.releasable(); })) ||
+                (pendingRefused && (pendingPayment() || pendingRefund())));
     }
     bool selectedUnknown() const { return selected && blockedInvoiceIds.contains(selected->invoiceHeaderId); }
     // A pending payment none of whose tenders is a card the terminal approved.
@@ -154,9 +158,11 @@ struct LaybyPaymentsControllerParts {
     LaybyPaymentWorkflow& workflow;
     LocalSalesRepository& salesRepository;
     ExternalSyncStatusPort& syncStatus;
-    const CardPaymentTerminal& cardTerminal;
     ReprintSlipPrinter& printer;
-    PendingCardEvidenceStore& evidenceStore;
+    // The money journal the tender dialog writes an instalment's card charges to, the card refunds
+    // and the charges given back through it.
+    MoneyJournal& journal;
+    CardOperationRunner& cardOperations;
     TerminalRegistration terminal;
     std::optional<LocalEmployee> employee;
     std::optional<LocalShift> shift;
@@ -198,7 +204,7 @@ public:
     QCoro::Task<> printAgain(ReprintLabels labels);
     // A supervisor releases the held card approvals: each approved card charge is refunded on the
     // card terminal first; true once every approval was released and the pending command dropped.
-    QCoro::Task<bool> releaseHeld(QString supervisorCode);
+    QCoro::Task<bool> releaseHeld(QString supervisorCode, ReprintLabels labels);
 
 signals:
     void stateChanged(const valtora::LaybyPaymentsPageState& state);
@@ -219,8 +225,10 @@ private:
     QCoro::Task<> completeAction(LaybyActionCommandRef command, LaybyActionResult result, bool refund,
                                  ReprintLabels labels);
     QCoro::Task<> printRefundSlip(LaybyActionCommandRef command, LaybyActionResult result, ReprintLabels labels);
+    // `uuid` is the refund command's key in the journal; `reference` the lay-by's number.
     QCoro::Task<std::optional<LocalSalePayment>> captureCardRefund(LaybyActionCommandRef command,
-                                                                   LaybyPaymentsAsks asks);
+                                                                   LaybyPaymentsAsks asks, QString uuid,
+                                                                   QString reference);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
 

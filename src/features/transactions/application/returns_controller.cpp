@@ -3,16 +3,21 @@
 #include "features/transactions/application/return_documents.h"
 
 #include "core/support/logging.h"
-#include "money/domain/card_payment_terminal.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/paid_out_card_refund.h"
+#include "money/application/card_operation_runner.h"
+#include "money/domain/money_journal.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
 #include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_workflow.h"
 #include "till/pos_functions.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include <algorithm>
@@ -81,6 +86,54 @@ QString describeCurrent()
     return QStringLiteral("unknown failure");
 }
 
+// What the return asks for, as the journal keeps it: the invoice, the lines, the disposition and
+// the amount. Never the supervisor's code.
+QString returnPayload(const ReturnInvoice& invoice, const std::set<qint64>& lines, ReturnDisposition disposition,
+                      const Decimal& total)
+{
+    QJsonArray lineIds;
+    for (const qint64 id : lines) lineIds.append(QString::number(id));
+    QJsonObject payload;
+    payload[QStringLiteral("originalInvoiceNo")] = invoice.originalInvoiceNo;
+    payload[QStringLiteral("originalInvoiceId")] = QString::number(invoice.invoiceId);
+    payload[QStringLiteral("lineIds")] = lineIds;
+    payload[QStringLiteral("disposition")] = disposition == ReturnDisposition::refund ? QStringLiteral("refund")
+                                                                                       : QStringLiteral("creditNote");
+    payload[QStringLiteral("total")] = QString::fromStdString(total.toString());
+    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+}
+
+// The journal state a failed post leaves its command in: an unknown answer or a return the ERP
+// accepted but the till did not record may be booked; anything else is a refusal, or (offline)
+// the command never left.
+MoneyCommandState journalStateAfter(const ReturnFailure& failure)
+{
+    switch (failure.kind) {
+    case ReturnFailure::Kind::outcomeUnknown:
+        return MoneyCommandState::outcomeUnknown;
+    case ReturnFailure::Kind::persistence:
+        return MoneyCommandState::accepted;
+    case ReturnFailure::Kind::requiresOnline:
+        return MoneyCommandState::prepared;
+    case ReturnFailure::Kind::operation:
+    case ReturnFailure::Kind::plain:
+        break;
+    }
+    return MoneyCommandState::refused;
+}
+
+// Brings the journal's command to `state`; a failure is logged, never passed on: the page keeps
+// its command in memory and the journal's own row still holds the section.
+QCoro::Task<> noteInJournal(MoneyJournal& journal, QString uuid, MoneyCommandState state)
+{
+    try {
+        co_await journal.setState(uuid, state);
+    } catch (...) {
+        qCCritical(logging::returns) << "Bringing return command" << uuid << "to" << toText(state)
+                                     << "in the money journal failed:" << describeCurrent();
+    }
+}
+
 bool isOfferedForRefund(const LocalPayType& payType)
 {
     if (payType.isCreditNote()) return false;
@@ -99,11 +152,11 @@ ReturnsController::~ReturnsController() = default;
 
 void ReturnsController::publish(ReturnsPageState next)
 {
-    const bool heldBefore = state_.heldRefund.has_value();
+    const bool heldBefore = state_.holdsSection();
     if (next == state_) return;
     state_ = std::move(next);
     emit stateChanged(state_);
-    if (heldBefore != state_.heldRefund.has_value()) emit recoveryChanged(state_.heldRefund.has_value());
+    if (heldBefore != state_.holdsSection()) emit recoveryChanged(state_.holdsSection());
 }
 
 void ReturnsController::fail(ReturnsPageFailure failure)
@@ -170,22 +223,22 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
 {
     QPointer<ReturnsController> self(this);
     const qint64 terminalId = parts_.terminal.id;
-    QList<PendingCardEvidence> pending;
+    MoneyJournalContents contents;
     try {
-        pending = co_await parts_.evidenceStore.pending(terminalId);
+        contents = co_await parts_.journal.open(terminalId);
     } catch (...) {
-        qCCritical(logging::returns) << "Reading the pending card refunds failed:"
-                                     << describeCurrent();
+        qCCritical(logging::returns) << "Reading the money journal failed:" << describeCurrent();
         co_return;
     }
     if (!self || state_.heldRefund) co_return;
-    for (const PendingCardEvidence& evidence : pending) {
-        if (evidence.kind != PendingCardCommandKind::normalReturn) continue;
-        ReturnsPageState next = state_;
-        next.heldRefund = evidence;
-        publish(std::move(next));
-        break;
-    }
+    const QList<PendingCardEvidence> held = heldCardMoney(contents, {PendingCardCommandKind::normalReturn});
+    if (held.isEmpty()) co_return;
+    ReturnsPageState next = state_;
+    next.heldRefund = held.first();
+    next.heldState.reset();
+    for (const MoneyCommand& command : contents.commands)
+        if (command.key == held.first().commandUuid) next.heldState = command.state;
+    publish(std::move(next));
 }
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -363,6 +416,26 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
     // The command's key exists before any money moves, so that an approved card refund is kept
     // under the key the retry will send.
     const QString uuid = parts_.newUuid();
+    {
+        MoneyCommand journalled;
+        journalled.kind = MoneyCommandKind::normalReturn;
+        journalled.key = uuid;
+        journalled.terminalId = parts_.terminal.id;
+        journalled.shiftNo = parts_.shift.shiftNo;
+        journalled.reference = invoice.originalInvoiceNo;
+        journalled.payloadJson = returnPayload(invoice, state_.selection, disposition, total);
+        std::optional<ReturnsPageFailure> unwritten;
+        try {
+            co_await parts_.journal.prepare(journalled);
+        } catch (...) {
+            qCCritical(logging::returns) << "Writing return command" << uuid << "to the money journal failed:"
+                                         << describeCurrent();
+            unwritten = workflowFailure(currentReturnFailure(), ReturnFailureStage::localSave,
+                                        invoice.originalInvoiceNo, uuid);
+        }
+        if (!self) co_return;
+        if (unwritten) co_return fail(*unwritten);
+    }
     std::optional<LocalSalePayment> refund;
     if (disposition == ReturnDisposition::refund) {
         refund = co_await captureRefund(std::move(capture), total, uuid);
@@ -418,55 +491,60 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
         next.busy = true;
         publish(std::move(next));
     }
-    // The store and the clock outlive the controller; the approval is kept even when the page went
-    // while the terminal was paying out (a sign-out), so that the next session offers it.
-    PendingCardEvidenceStore& store = parts_.evidenceStore;
-    const Clock& clock = parts_.clock;
-    PendingCardEvidence held;
-    held.kind = PendingCardCommandKind::normalReturn;
-    held.commandUuid = uuid;
-    held.amount = total;
-    held.shiftNo = parts_.shift.shiftNo;
-    held.terminalId = parts_.terminal.id;
-    std::optional<CardPaymentEvidence> evidence;
+    // The journal outlives the controller: the refund is written under its own id before it is
+    // sent, and what the terminal answered is kept even when the page went meanwhile (a sign-out),
+    // so that the next session holds it.
+    MoneyJournal& journal = parts_.journal;
+    std::optional<CardOperationResult> result;
+    bool nothingSent = false;
     try {
-        const CardPaymentEvidence answered =
-            co_await parts_.cardTerminal.refund(total, host.value_or(QString()), parts_.newUuid());
-        if (answered.approved()) evidence = answered;
+        co_await journal.setState(uuid, MoneyCommandState::cardOperations);
+        result = co_await parts_.cardOperations.run(uuid, CardOperationKind::refund, total, std::nullopt, host);
+    } catch (const CardOperationNotSentException&) {
+        nothingSent = true;
     } catch (...) {
+        // The journal's command stays open: whatever the terminal did shows after a restart.
         qCWarning(logging::returns) << "The card refund failed:" << describeCurrent();
     }
+    std::optional<CardPaymentEvidence> evidence;
+    if (result && result->approved()) evidence = result->evidence;
+    if (nothingSent || (result && result->operation.state == CardOperationState::declined)) {
+        // Nothing left the till: the command ends here.
+        co_await noteInJournal(journal, uuid, MoneyCommandState::done);
+    }
+    if (!self) co_return std::nullopt;
+
+    // The customer may hold the money from here on (approved, or an answer the terminal could not
+    // account for): the section is held until the return is recorded or a supervisor releases it.
+    const auto heldOf = [&](const CardOperation& operation) {
+        PendingCardEvidence held;
+        held.kind = PendingCardCommandKind::normalReturn;
+        held.commandUuid = uuid;
+        held.terminalTransactionId = operation.terminalTransactionId;
+        held.amount = total;
+        held.shiftNo = parts_.shift.shiftNo;
+        held.terminalId = parts_.terminal.id;
+        held.approvedAt = parts_.clock.nowUtc();
+        held.terminalAnswer = operation.terminalAnswer;
+        held.unsettled = !isSettled(operation.state);
+        return held;
+    };
     if (!evidence) {
-        if (!self) co_return std::nullopt;
         ReturnsPageState next = state_;
         next.busy = false;
         next.failure = plainFailure(Kind::cardTerminal);
+        if (result && !isSettled(result->operation.state)) {
+            next.heldRefund = heldOf(result->operation);
+            next.heldState = MoneyCommandState::cardOperations;
+        }
         publish(std::move(next));
         co_return std::nullopt;
     }
-
-    // The customer holds the money from here on: the approval is kept before anything else may
-    // fail, and the section is held until the return is recorded or a supervisor releases it.
-    held.terminalTransactionId = evidence->transactionId;
-    held.approvedAt = clock.nowUtc();
-    held.terminalAnswer = evidence->rawResponse;
-    if (self) {
-        ReturnsPageState next = state_;
-        next.heldRefund = held;
-        publish(std::move(next));
-    }
-    try {
-        co_await store.keep(held);
-    } catch (...) {
-        // The refund is held in memory for this session all the same; the return is still posted,
-        // so that the ERP records the money that went out.
-        qCCritical(logging::returns) << "Keeping the approved card refund" << uuid
-                                     << "failed:" << describeCurrent();
-    }
-    if (!self) co_return std::nullopt;
     {
         ReturnsPageState next = state_;
         next.busy = false;
+        next.heldRefund = heldOf(result->operation);
+        next.heldState = MoneyCommandState::cardOperations;
         publish(std::move(next));
     }
     tender.reference = evidence->transactionId;
@@ -489,6 +567,13 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
     std::optional<ReturnsPageFailure> failure;
     bool keepsCommand = false;
     std::optional<QString> returnNumber;
+    // The journal outlives the page: a return recorded while the page went is still brought to an
+    // end there, and one whose answer was lost still holds the section after a restart.
+    MoneyJournal& journal = parts_.journal;
+    const QString uuid = command.transactionUuid;
+    const bool cardApproved = command.refundPayment && command.refundPayment->isApprovedTerminalCard();
+    MoneyCommandState journalState = MoneyCommandState::done;
+    co_await noteInJournal(journal, uuid, MoneyCommandState::sent);
     try {
         result = co_await parts_.workflow.processReturn(command, invoice);
     } catch (...) {
@@ -499,26 +584,24 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
         keepsCommand = kind.keepsCommand;
         returnNumber = returnNumberOf(caught);
         failure = workflowFailure(caught, kind.stage, invoice.originalInvoiceNo, command.transactionUuid);
+        journalState = journalStateAfter(caught);
+        // A refused return, or one that never left, that moved no money has nothing left to hold:
+        // the page drops it and the cashier starts anew.
+        if (!cardApproved && (journalState == MoneyCommandState::refused || journalState == MoneyCommandState::prepared))
+            journalState = MoneyCommandState::done;
     }
+    co_await noteInJournal(journal, uuid, journalState);
     if (!self) co_return;
 
     if (result) {
         const bool printed = co_await printDocuments(command, invoice, *result, std::move(labels));
         if (!self) co_return;
-        if (state_.heldRefund && state_.heldRefund->commandUuid == command.transactionUuid) {
-            try {
-                co_await parts_.evidenceStore.release(command.transactionUuid);
-            } catch (...) {
-                qCCritical(logging::returns) << "Releasing the recorded card refund" << command.transactionUuid
-                                             << "failed:" << describeCurrent();
-            }
-            if (!self) co_return;
-        }
         ReturnsPageState next = state_;
         next.busy = false;
         next.pendingCommand.reset();
         next.pendingInvoice.reset();
         next.heldRefund.reset();
+        next.heldState.reset();
         next.notice = ReturnsPageNotice{result->invoiceNo, result->creditNoteNo};
         if (printed) {
             next.failure.reset();
@@ -543,30 +626,17 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
     }
-    const bool cardApproved = command.refundPayment && command.refundPayment->cardEvidence &&
-                              command.refundPayment->cardEvidence->isoResponseCode == QLatin1String("00");
     if (cardApproved && !next.pendingCommand) {
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
         next.failure->afterApprovedCardRefund = true;
     }
-    std::optional<PendingCardEvidence> rekeep;
     if (next.heldRefund && next.heldRefund->commandUuid == command.transactionUuid) {
+        next.heldState = journalState;
         // The supervisor who may have to release it recognises the return by its number.
-        if (returnNumber && !returnNumber->isEmpty() && *returnNumber != next.heldRefund->reference) {
-            next.heldRefund->reference = *returnNumber;
-            rekeep = next.heldRefund;
-        }
+        if (returnNumber && !returnNumber->isEmpty()) next.heldRefund->reference = *returnNumber;
     }
     publish(std::move(next));
-    if (rekeep) {
-        try {
-            co_await parts_.evidenceStore.keep(*rekeep);
-        } catch (...) {
-            qCCritical(logging::returns) << "Keeping the approved card refund" << rekeep->commandUuid
-                                         << "failed:" << describeCurrent();
-        }
-    }
 }
 
 QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, ReturnInvoice invoice, ReturnResult result,
@@ -604,24 +674,42 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
 
 // ---- Release ------------------------------------------------------------------------------------
 
-QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode)
+QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode, ReprintLabels labels)
 {
-    if (state_.busy || !state_.heldRefund) co_return false;
+    if (!state_.mayReleaseHeld()) co_return false;
     QPointer<ReturnsController> self(this);
     const PendingCardEvidence held = *state_.heldRefund;
     const QString originalInvoiceNo = state_.pendingInvoice ? state_.pendingInvoice->originalInvoiceNo : QString();
+    const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+    const std::optional<QString> slipPrinter = state_.configuration ? state_.configuration->slipPrinter : std::nullopt;
     {
         ReturnsPageState next = state_;
         next.busy = true;
         next.failure.reset();
         publish(std::move(next));
     }
+    MoneyJournal& journal = parts_.journal;
     std::optional<ReturnsPageFailure> failure;
     ReturnFailureStage stage = ReturnFailureStage::authorisation;
+    bool slipPrinted = true;
     try {
-        co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        const QString supervisor = co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
         stage = ReturnFailureStage::localSave;
-        co_await parts_.evidenceStore.release(held.commandUuid);
+        const QDateTime at = parts_.clock.nowUtc();
+        QString reversed = QStringLiteral("nothing");
+        const HeldChargeSettlement settled = co_await settleHeldCharge(parts_.cardOperations, journal, host, held);
+        if (settled == HeldChargeSettlement::paidOut) {
+            // The customer holds the refund and the ERP refused the return: recorded, never forgotten.
+            PaidOutCardRefund paidOut{held, supervisor, parts_.shift.shiftNo, parts_.terminal.terminalNo,
+                                      parts_.employee.displayName, at.toLocalTime()};
+            slipPrinted = co_await recordPaidOutCardRefund(journal, parts_.slipPrinter, paidOut, labels, slipPrinter);
+            reversed = QStringLiteral("card refund %1 paid out").arg(held.terminalTransactionId);
+        }
+        co_await journal.release(held.commandUuid,
+                                 MoneyCommandRelease{supervisor, at, QStringLiteral("The ERP refused the return."),
+                                                     reversed});
+    } catch (const HeldChargeRefundRefused&) {
+        failure = plainFailure(Kind::cardTerminal);
     } catch (...) {
         failure = workflowFailure(currentReturnFailure(), stage, originalInvoiceNo, held.commandUuid);
     }
@@ -633,13 +721,15 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode)
         publish(std::move(next));
         co_return false;
     }
-    qCInfo(logging::returns) << "A supervisor released the approved card refund" << held.terminalTransactionId
-                             << "of return command" << held.commandUuid;
+    qCInfo(logging::returns) << "A supervisor released return command" << held.commandUuid << "and its card refund"
+                             << held.terminalTransactionId;
     next.heldRefund.reset();
+    next.heldState.reset();
     if (next.pendingCommand && next.pendingCommand->transactionUuid == held.commandUuid) {
         next.pendingCommand.reset();
         next.pendingInvoice.reset();
     }
+    if (!slipPrinted) next.failure = plainFailure(Kind::printing);
     publish(std::move(next));
     co_await loadHeldRefund();
     co_return true;

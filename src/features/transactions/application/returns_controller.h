@@ -4,6 +4,7 @@
 #include "core/support/decimal.h"
 #include "features/sales/domain/card_capture_mode.h"
 #include "features/sales/domain/local_pay_type.h"
+#include "features/reprints/domain/reprints.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/returns_page_state.h"
@@ -21,11 +22,11 @@
 
 namespace valtora {
 
-class CardPaymentTerminal;
+class CardOperationRunner;
 class CreditNotePrinter;
 class LocalSalesRepository;
+class MoneyJournal;
 class NativeReceiptPrinter;
-class PendingCardEvidenceStore;
 class ReturnWorkflow;
 
 // What the refund's tender dialog is asked with: the pay types it offers (cash and card only), the
@@ -52,10 +53,14 @@ using RefundCapture = std::function<QCoro::Task<std::optional<RefundCaptureAnswe
 struct ReturnsControllerParts {
     ReturnWorkflow& workflow;
     LocalSalesRepository& salesRepository;
-    const CardPaymentTerminal& cardTerminal;
     NativeReceiptPrinter& receiptPrinter;
     CreditNotePrinter& creditNotePrinter;
-    PendingCardEvidenceStore& evidenceStore;
+    // The money journal every return command is written to before anything leaves the till, and
+    // the card refunds through it.
+    MoneyJournal& journal;
+    CardOperationRunner& cardOperations;
+    // The slip of a card refund a release records as paid out.
+    ReprintSlipPrinter& slipPrinter;
     TerminalRegistration terminal;
     LocalEmployee employee;
     LocalShift shift;
@@ -67,10 +72,14 @@ struct ReturnsControllerParts {
 // takes the refund (on the card terminal when the cashier chooses it), posts the return through the
 // workflow and prints its documents. Operations never throw: failures become the state's failure.
 //
-// A card refund the terminal approved is written to the store of pending card evidence before the
-// return is posted and stays there until the return is recorded or a supervisor releases it; while
-// it does, the controller reports recovery, so that the dashboard keeps the section and refuses
-// sign-out. The controller may be deleted while an operation waits: nothing is touched afterwards.
+// Every return command is written to the money journal before anything leaves the till, and its
+// card refund is written there under its own terminal transaction id before it is sent. The
+// command stays open until the return is recorded or a supervisor releases it; while a command
+// waits (cash and credit notes too) or an approved refund waits for its return, the controller
+// reports recovery, so that the dashboard keeps the section and refuses sign-out. A supervisor may
+// release only a command the ERP refused or that never left the till. The controller may be
+// deleted while an operation waits: the journal is still brought up to date, nothing else is
+// touched afterwards.
 class ReturnsController : public QObject {
     Q_OBJECT
 
@@ -79,8 +88,8 @@ public:
     ~ReturnsController() override;
 
     const ReturnsPageState& state() const { return state_; }
-    // An approved card refund waits for its return.
-    bool recoveryPending() const { return state_.heldRefund.has_value(); }
+    // A command waits to be sent again, or an approved card refund waits for its return.
+    bool recoveryPending() const { return state_.holdsSection(); }
 
     // Loads the terminal's configuration and pay types, and any approved card refund of a return
     // that an earlier session left unrecorded.
@@ -110,10 +119,11 @@ public:
     // "Process return": sends the pending command again, or checks, authorises, takes the refund
     // through `capture` and posts a new one. `labels` are the printed labels in the active language.
     QCoro::Task<> process(RefundCapture capture, ReceiptLabels labels);
-    // A supervisor releases the approved card refund that waits for its return (the money was
-    // settled outside the terminal's return): true when the code holds the return function and the
-    // refund was forgotten.
-    QCoro::Task<bool> releaseHeldRefund(QString supervisorCode);
+    // A supervisor releases the return command that waits with its card refund, once the ERP
+    // refused it or it never left the till: true when the code holds the return function and the
+    // command was released. A refund the terminal approved is recorded as paid out, with a slip.
+    // `labels` are the slip's printed labels in the active language.
+    QCoro::Task<bool> releaseHeldRefund(QString supervisorCode, ReprintLabels labels);
 
 signals:
     void stateChanged(const valtora::ReturnsPageState& state);

@@ -37,6 +37,27 @@ bool ReturnsPageState::mayProcess() const
     return configuration.has_value() && selectedTotal().signum() > 0;
 }
 
+bool ReturnsPageState::mayReleaseHeld() const
+{
+    if (busy || !heldRefund || heldRefund->unreadable) return false;
+    if (!heldState) return false;
+    switch (*heldState) {
+    case MoneyCommandState::prepared:
+    case MoneyCommandState::cardOperations:
+    case MoneyCommandState::refused:
+        return true;
+    case MoneyCommandState::sent:
+    case MoneyCommandState::outcomeUnknown:
+    case MoneyCommandState::accepted:
+    case MoneyCommandState::recorded:
+    case MoneyCommandState::refreshed:
+    case MoneyCommandState::done:
+    case MoneyCommandState::released:
+        break;
+    }
+    return false;
+}
+
 QString returnsScreenMoney(const Decimal& amount)
 {
     QString text = QString::fromStdString(amount.roundedHalfAwayFromZero(2).toString());

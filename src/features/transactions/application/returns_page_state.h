@@ -7,9 +7,10 @@
 #include "core/support/decimal.h"
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
 #include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
+#include "money/domain/money_command.h"
 
 #include <QList>
 #include <QString>
@@ -74,10 +75,17 @@ struct ReturnsPageState {
     // The card refund the terminal approved for a return no one has recorded yet (this session's
     // pending command, or one kept across a restart). While it exists the screen holds the section.
     std::optional<PendingCardEvidence> heldRefund;
+    // Where the journal has the held refund's command: none before it is known.
+    std::optional<MoneyCommandState> heldState;
 
     // Searching and editing are refused: an operation runs, a command waits to be sent again, or
     // an approved refund waits for its return.
     bool locked() const { return busy || pendingCommand.has_value() || heldRefund.has_value(); }
+    // The section is held: a command waits to be sent again or a card refund waits for its return.
+    bool holdsSection() const { return pendingCommand.has_value() || heldRefund.has_value(); }
+    // A supervisor may release the held refund: the ERP refused its return, or the return never
+    // left the till. After an unknown answer, or one the ERP accepted, the ERP may hold the return.
+    bool mayReleaseHeld() const;
     bool refundsAllowed() const { return !configuration || configuration->useRefund; }
     // The selected lines' totals after tax, to 2 places; 0 without an invoice.
     Decimal selectedTotal() const;

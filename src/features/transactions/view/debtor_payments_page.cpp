@@ -456,17 +456,24 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     printButton_->setEnabled(!state.busy);
 
     const bool releasable = state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty());
-    pendingNotice_->setVisible(releasable);
-    pendingNotice_->setMessage(
-        state.recovered()
-            ? tr("Card approvals of a debtor payment that ERP did not record were kept before the terminal "
-                 "restarted. Check the debtor's ERP payment history with a supervisor; a supervisor can release "
-                 "them, and the card charges are refunded on the card terminal first.")
-            : tr("The captured payment was refused. Retry the submission, or ask a supervisor to release it; card "
-                 "charges are refunded on the card terminal first."));
+    pendingNotice_->setVisible(releasable || state.recovered());
+    if (state.recovered() && !releasable) {
+        pendingNotice_->setMessage(
+            tr("Card charges of a debtor payment are held, and ERP's answer to the payment is not known: ERP may have "
+               "recorded it. Check the debtor's ERP payment history and the card terminal's own journal with a "
+               "supervisor; the charges cannot be released while ERP may hold the payment."));
+    } else {
+        pendingNotice_->setMessage(
+            state.recovered()
+                ? tr("Card charges of a debtor payment that ERP refused or never received were kept before the "
+                     "terminal restarted. A supervisor can release them; the card charges are refunded on the card "
+                     "terminal first.")
+                : tr("The captured payment was refused. Retry the submission, or ask a supervisor to release it; "
+                     "card charges are refunded on the card terminal first."));
+    }
     releaseButton_->setVisible(releasable);
     releaseButton_->setEnabled(state.mayRelease());
-    heldDetails_->setVisible(releasable && !state.heldEvidence.isEmpty());
+    heldDetails_->setVisible((releasable || state.recovered()) && !state.heldEvidence.isEmpty());
     heldDetails_->setText(heldDetails(state.heldEvidence));
 
     const bool empty = state.results.isEmpty() && !state.selected;

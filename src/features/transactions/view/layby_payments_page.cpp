@@ -350,9 +350,13 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     retryButton_->setVisible(payment || state.pendingRefund());
     if (state.recovered()) {
         pendingNotice_->setMessage(
-            tr("Card approvals of a lay-by operation that ERP did not record were kept before the terminal "
-               "restarted. Check the lay-by's ERP payment history with a supervisor; a supervisor can release them, "
-               "and card charges are refunded on the card terminal first."));
+            state.mayRelease() || state.busy
+                ? tr("Card money of a lay-by operation that ERP refused or never received was kept before the "
+                     "terminal restarted. A supervisor can release it: card charges are refunded on the card "
+                     "terminal first, and a card refund already paid out is recorded with a slip.")
+                : tr("Card money of a lay-by operation is held, and ERP's answer to the operation is not known: ERP "
+                     "may have recorded it. Check the lay-by's ERP payment history and the card terminal's own "
+                     "journal with a supervisor; it cannot be released while ERP may hold the operation."));
     } else if (pending) {
         pendingNotice_->setMessage(
             payment ? tr("The captured payment has not been confirmed by ERP. Retry submission using the same payment; "
@@ -425,7 +429,7 @@ QCoro::Task<> askAndRelease(QPointer<LaybyPaymentsPage> page, LaybyDialogs* dial
 {
     const std::optional<QString> code = co_await dialogs->releaseHeld(page.data(), held);
     if (!page || !code) co_return;
-    co_await page->controller().releaseHeld(*code);
+    co_await page->controller().releaseHeld(*code, reprintLabels(AppLocalizations::of()));
 }
 
 } // namespace

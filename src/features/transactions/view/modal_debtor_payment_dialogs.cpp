@@ -77,8 +77,8 @@ public:
     {
         SupervisorCodeRequest request;
         request.title = DebtorPaymentsPage::tr("Release unrecorded payment");
-        request.prompt = DebtorPaymentsPage::tr("ERP did not record this debtor payment. Its card charges are "
-                                                "refunded on the card terminal before it is released.");
+        request.prompt = DebtorPaymentsPage::tr("ERP refused this debtor payment or never received it. Its card "
+                                                "charges are refunded on the card terminal before it is released.");
         if (!held.isEmpty()) request.prompt += QStringLiteral("\n\n") + DebtorPaymentsPage::heldDetails(held);
         request.confirmText = DebtorPaymentsPage::tr("Release");
         request.emptyCodeError = DebtorPaymentsPage::tr("Enter a valid supervisor authorisation code.");

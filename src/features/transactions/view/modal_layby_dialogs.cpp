@@ -109,9 +109,9 @@ public:
         SupervisorCodeRequest request;
         request.title = LaybyPaymentsPage::tr("Release the card approval");
         request.prompt =
-            LaybyPaymentsPage::tr("ERP did not record the lay-by operation these card approvals belong to. "
-                                  "Card charges are refunded on the card terminal before they are "
-                                  "released.") +
+            LaybyPaymentsPage::tr("ERP refused the lay-by operation this card money belongs to, or never "
+                                  "received it. Card charges are refunded on the card terminal before they are "
+                                  "released; a card refund already paid out is recorded with a slip.") +
             QStringLiteral("\n\n") + LaybyPaymentsPage::heldDetails(held);
         request.confirmText = LaybyPaymentsPage::tr("Release");
         request.emptyCodeError = LaybyPaymentsPage::tr("Enter a valid supervisor authorisation code.");

@@ -1,5 +1,6 @@
 #include "features/transactions/view/returns_page.h"
 
+#include "features/reprints/domain/reprint_labels.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/transactions/view/money_page_action.h"
 #include "features/transactions/view/return_dialogs.h"
@@ -35,6 +36,30 @@ QString heldRefundDetails(const PendingCardEvidence& held)
     const QString number = held.reference.trimmed().isEmpty() ? ReturnsPage::tr("not reserved yet") : held.reference;
     return ReturnsPage::tr("Amount: %1\nCard terminal transaction: %2\nReturn number: %3\nTransaction: %4")
         .arg(returnsScreenMoney(held.amount), held.terminalTransactionId, number, held.commandUuid);
+}
+
+QString ReturnsPage::heldRefundAdvice(const ReturnsPageState& state)
+{
+    const PendingCardEvidence& held = *state.heldRefund;
+    if (held.unreadable)
+        return tr("A card operation kept by this till cannot be read. Check the card terminal's own journal for "
+                  "the money it moved; it cannot be released here.");
+    if (held.unsettled)
+        return tr("The card terminal's answer to this refund was lost and the terminal could not yet say whether "
+                  "it paid the customer. Check the card terminal's own journal before anything else.");
+    const bool mayBeBooked = state.heldState && (*state.heldState == MoneyCommandState::sent ||
+                                                 *state.heldState == MoneyCommandState::outcomeUnknown ||
+                                                 *state.heldState == MoneyCommandState::accepted);
+    if (state.pendingCommand)
+        return tr("The customer has been refunded on the card terminal. Select Process return to record the "
+                  "return with this same refund; do not refund the customer again.");
+    if (mayBeBooked)
+        return tr("The customer was refunded on the card terminal, and the ERP's answer to this return is not "
+                  "known: it may have recorded the return. Check the return on the ERP; the refund cannot be "
+                  "released while the ERP may hold it.");
+    return tr("The customer was refunded on the card terminal before the terminal restarted, and the ERP refused "
+              "this return or never received it. A supervisor can release the refund; it is then recorded as "
+              "paid out.");
 }
 
 QString ReturnsPage::failureText(const ReturnsPageFailure& failure)
@@ -201,15 +226,9 @@ void ReturnsPage::render(const ReturnsPageState& state)
     heldCard_->setVisible(state.heldRefund.has_value());
     if (state.heldRefund) {
         heldDetails_->setText(heldRefundDetails(*state.heldRefund));
-        heldAdvice_->setText(
-            state.pendingCommand
-                ? tr("The customer has been refunded on the card terminal. Select Process return to record the "
-                     "return with this same refund; do not refund the customer again.")
-                : tr("The customer was refunded on the card terminal before the terminal restarted, and no return "
-                     "has recorded it. Check the return on the ERP; a supervisor can release the refund once the "
-                     "money has been settled."));
+        heldAdvice_->setText(heldRefundAdvice(state));
     }
-    releaseButton_->setEnabled(!state.busy);
+    releaseButton_->setEnabled(state.mayReleaseHeld());
 
     const bool withInvoice = state.invoice.has_value();
     const bool withLines = withInvoice && !state.invoice->lines.isEmpty();
@@ -285,7 +304,7 @@ QCoro::Task<> askAndRelease(QPointer<ReturnsPage> page, ReturnDialogs* dialogs, 
 {
     const std::optional<QString> code = co_await dialogs->releaseHeldRefund(page.data(), held);
     if (!page || !code) co_return;
-    co_await page->controller().releaseHeldRefund(*code);
+    co_await page->controller().releaseHeldRefund(*code, reprintLabels(AppLocalizations::of()));
 }
 
 } // namespace
@@ -293,7 +312,7 @@ QCoro::Task<> askAndRelease(QPointer<ReturnsPage> page, ReturnDialogs* dialogs, 
 void ReturnsPage::releaseHeldRefund()
 {
     const std::optional<PendingCardEvidence>& held = controller_->state().heldRefund;
-    if (!held || controller_->state().busy) return;
+    if (!held || !controller_->state().mayReleaseHeld()) return;
     runAction(askAndRelease(QPointer<ReturnsPage>(this), &dialogs_, *held));
 }
 

@@ -41,6 +41,8 @@ public:
 
     // The failure's text in the active language.
     static QString failureText(const ReturnsPageFailure& failure);
+    // What the held refund's card says to do, by where its command stands.
+    static QString heldRefundAdvice(const ReturnsPageState& state);
     static QString noticeText(const ReturnsPageNotice& notice);
 
 protected:

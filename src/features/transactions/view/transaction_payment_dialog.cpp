@@ -1,8 +1,8 @@
 #include "features/transactions/view/transaction_payment_dialog.h"
 
 #include "core/support/logging.h"
-#include "money/domain/card_payment_terminal.h"
-#include "money/domain/card_terminal_exception.h"
+#include "money/application/card_operation_runner.h"
+#include "money/domain/money_journal.h"
 #include "features/sales/domain/credit_note_service.h"
 #include "features/sales/view/dialogs/payment_card_capture_mode.h"
 #include "features/sales/view/dialogs/payment_collection_dialog.h"
@@ -24,6 +24,10 @@ const char* const creditNoteRefusedText = QT_TRANSLATE_NOOP(
     "valtora::TransactionPaymentDialog", "The credit note could not be validated. Check the number and try again.");
 const char* const cardRefusedText = QT_TRANSLATE_NOOP(
     "valtora::TransactionPaymentDialog", "The card terminal did not approve the payment. No sale was posted.");
+const char* const cardUnknownText =
+    QT_TRANSLATE_NOOP("valtora::TransactionPaymentDialog",
+                      "The card terminal did not say whether the card was charged. Do not charge the card again: "
+                      "the charge is held until a supervisor checks the card terminal's own journal.");
 
 // How long a refusal stays above the buttons, unless the next tender clears it sooner.
 constexpr int messageMilliseconds = 8000;
@@ -219,46 +223,40 @@ private:
         }
 
         if (tender.cardCaptureMode == CardCaptureMode::terminal) {
-            const CardPaymentTerminal& terminal = services_.cardTerminal;
-            PendingCardEvidenceStore& store = services_.pendingCardEvidence;
+            // The journal and the runner outlive the dialog: the charge is written before it is
+            // sent and what the terminal answered is kept even when the dialog went meanwhile.
+            MoneyJournal& journal = services_.journal;
+            CardOperationRunner& cardOperations = services_.cardOperations;
             const TransactionCardCommand command = command_;
             const std::optional<QString> host = configuration_.paymentTerminalHost;
-            const QDateTime approvedAt = services_.now ? services_.now() : QDateTime::currentDateTimeUtc();
             setBusy(true);
-            std::optional<CardPaymentEvidence> approval;
+            std::optional<CardOperationResult> charged;
             try {
-                if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
-                const CardPaymentEvidence answer =
-                    co_await terminal.purchase(input.amount, *host, services_.transactionIdGenerator());
-                if (answer.approved()) approval = answer;
+                MoneyCommand journalled;
+                journalled.kind = moneyCommandKindOf(command.kind);
+                journalled.key = command.commandUuid;
+                journalled.terminalId = command.terminalId;
+                journalled.shiftNo = command.shiftNo;
+                journalled.reference = command.reference;
+                journalled.state = MoneyCommandState::cardOperations;
+                co_await journal.prepare(journalled);
+                charged = co_await cardOperations.run(command.commandUuid, CardOperationKind::purchase, input.amount,
+                                                      std::nullopt, host);
             } catch (const std::exception& error) {
                 qCWarning(logging::localSales)
                     << "The card terminal did not charge an account payment:" << error.what();
             } catch (...) {
                 qCWarning(logging::localSales) << "The card terminal did not charge an account payment.";
             }
-            if (approval) {
-                // The card is charged: the approval is kept before anything else, so that it outlives
-                // this dialog, the caller and the process until the command is recorded.
-                try {
-                    co_await store.keep(PendingCardEvidence{command.kind, command.commandUuid, approval->transactionId,
-                                                            input.amount, command.reference, command.shiftNo,
-                                                            command.terminalId, approvedAt, approval->rawResponse});
-                } catch (const std::exception& error) {
-                    // The money is taken whatever the store says: the tender stays with the payment.
-                    qCCritical(logging::localSales) << "An approved card charge could not be kept:" << error.what();
-                } catch (...) {
-                    qCCritical(logging::localSales) << "An approved card charge could not be kept.";
-                }
-            }
             if (!self) co_return;
             setBusy(false);
-            if (!approval) {
-                showMessage(translated(cardRefusedText));
+            if (!charged || !charged->approved() || !charged->evidence) {
+                const bool unknown = charged && !isSettled(charged->operation.state);
+                showMessage(translated(unknown ? cardUnknownText : cardRefusedText));
                 co_return;
             }
-            tender.cardEvidence = approval;
-            tender.reference = approval->transactionId;
+            tender.cardEvidence = charged->evidence;
+            tender.reference = charged->operation.terminalTransactionId;
         }
 
         tenders_.append(tender);

@@ -3,15 +3,17 @@
 // The tender dialog of the money sections that take payments against an amount owed (a debtor's
 // account, a lay-by): the sale screen's collection and capture dialogs, set so that a tender never
 // exceeds what is still owed, no change is given and a part payment may be completed. A card is
-// charged on the terminal while the dialog is open; once approved it can no longer be removed nor
-// the dialog cancelled, and the approval is kept as pending card evidence of the caller's command
-// before the tender is handed back. The dialog posts nothing and writes nothing else.
+// charged on the terminal while the dialog is open, through the money journal: the caller's
+// command is written there first, and the charge under its own id before it is sent, so that it
+// outlives the dialog, the caller and the process until the command is recorded. Once approved it
+// can no longer be removed nor the dialog cancelled. The dialog posts nothing and writes nothing
+// else.
 
 #include "core/support/decimal.h"
 #include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
-#include "features/transactions/domain/pending_card_evidence_store.h"
+#include "features/transactions/domain/pending_card_evidence.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -26,23 +28,23 @@ class QWidget;
 
 namespace valtora {
 
-class CardPaymentTerminal;
+class CardOperationRunner;
 class CreditNoteService;
+class MoneyJournal;
 
 // What the dialog works with, handed over by the caller's wiring. Each must outlive the dialog.
 struct TransactionPaymentServices {
     CreditNoteService& creditNotes;
-    const CardPaymentTerminal& cardTerminal;
-    // A new version 4 UUID text per call: the id each card purchase is sent under.
-    std::function<QString()> transactionIdGenerator;
-    // Where an approved card charge is kept until the caller's command is recorded.
-    PendingCardEvidenceStore& pendingCardEvidence;
+    // Where the caller's command and each card charge are written before the charge is sent, and
+    // the charges through it.
+    MoneyJournal& journal;
+    CardOperationRunner& cardOperations;
     // The time an approval is kept under; empty: the current time.
     std::function<QDateTime()> now;
 };
 
 // The command the card charges of this dialog belong to: the caller records it with the tenders
-// handed back and then releases its pending card evidence.
+// handed back and then brings it to an end in the journal.
 struct TransactionCardCommand {
     PendingCardCommandKind kind = PendingCardCommandKind::debtorPayment;
     QString commandUuid;

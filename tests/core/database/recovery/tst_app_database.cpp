@@ -233,12 +233,12 @@ private slots:
             // A step that ran would recreate these tables or fail on the others that exist.
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
             raw.exec("DROP TABLE payment_evidence_entries");
-            raw.exec("DROP TABLE pending_card_evidence_entries");
+            raw.exec("DROP TABLE card_operation_entries");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
-        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("pending_card_evidence_entries")));
+        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("card_operation_entries")));
         QCOMPARE(test::userVersion(raw), 8);
     }
 
@@ -256,6 +256,43 @@ private slots:
         QCOMPARE(test::userVersion(raw), 8);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
+    }
+
+    // The pending card approvals of a version 7 file are real money: each becomes an approved card
+    // operation of its command in the money journal, the command's ERP answer unknown, so that it
+    // holds its section; the old table goes.
+    void pendingCardApprovalsBecomeHeldCardOperations()
+    {
+        QTemporaryDir dir;
+        {
+            auto raw = test::openKeyed(fileIn(dir), test::keyA);
+            test::createOldSchema(raw, 7);
+            raw.execute("INSERT INTO pending_card_evidence_entries VALUES ('r1', 'T1', 'normalReturn', '12.5', "
+                        "'INV-1', 'S7', 20, 1765900000000, 'answer 1')");
+            raw.execute("INSERT INTO pending_card_evidence_entries VALUES ('p1', 'T2', 'debtorPayment', '40', "
+                        "'Thabo', 'S7', 20, 1765900001000, 'answer 2')");
+            raw.execute("INSERT INTO pending_card_evidence_entries VALUES ('p1', 'T3', 'debtorPayment', '5', "
+                        "'Thabo', 'S7', 20, 1765900002000, 'answer 3')");
+        }
+        openNow(fileIn(dir), test::keyA);
+        auto raw = test::openKeyed(fileIn(dir), test::keyA);
+        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("pending_card_evidence_entries")));
+        const auto commands =
+            raw.query("SELECT command_key, command_kind, state, terminal_id FROM money_command_entries ORDER BY command_key");
+        QCOMPARE(commands.size(), std::size_t(2));
+        QCOMPARE(commands.at(0)["command_key"], sqlite::Value("p1"));
+        QCOMPARE(commands.at(0)["command_kind"], sqlite::Value("debtorPayment"));
+        QCOMPARE(commands.at(0)["state"], sqlite::Value("outcomeUnknown"));
+        QCOMPARE(commands.at(1)["command_kind"], sqlite::Value("normalReturn"));
+        const auto operations = raw.query("SELECT terminal_transaction_id, command_key, operation_kind, amount, state, "
+                                          "terminal_answer FROM card_operation_entries ORDER BY terminal_transaction_id");
+        QCOMPARE(operations.size(), std::size_t(3));
+        QCOMPARE(operations.at(0)["operation_kind"], sqlite::Value("refund"));
+        QCOMPARE(operations.at(0)["amount"], sqlite::Value("12.5"));
+        QCOMPARE(operations.at(0)["state"], sqlite::Value("approved"));
+        QCOMPARE(operations.at(0)["terminal_answer"], sqlite::Value("answer 1"));
+        QCOMPARE(operations.at(1)["operation_kind"], sqlite::Value("purchase"));
+        QCOMPARE(operations.at(2)["command_key"], sqlite::Value("p1"));
     }
 
     void everyOlderVersionIsBroughtTo8WithItsData_data()

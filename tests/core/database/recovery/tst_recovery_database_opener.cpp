@@ -134,8 +134,8 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 7);
-        QCOMPARE(test::tableNames(raw).size(), 13);
+        QCOMPARE(test::userVersion(raw), 8);
+        QCOMPARE(test::tableNames(raw).size(), 14);
     }
 
     void laterStartsReuseTheKeyAndFindTheDraft()
@@ -242,8 +242,8 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 7);
-            QCOMPARE(test::tableNames(raw).size(), 13);
+            QCOMPARE(test::userVersion(raw), 8);
+            QCOMPARE(test::tableNames(raw).size(), 14);
         }
 
         // The old file is kept, unchanged, under a dated name.

@@ -34,6 +34,14 @@ DebtorPaymentsBench::DebtorPaymentsBench()
     terminal = std::make_unique<KavoCardPaymentTerminal>(terminalSim.port(), std::chrono::milliseconds(5000),
                                                          std::chrono::milliseconds(5000));
     repository = makeDebtorPaymentsRepository();
+    cardOperations = std::make_unique<CardOperationRunner>(evidence.journal(), *terminal, [this] {
+        return QStringLiteral("debtor-card-%1").arg(++cardIds_);
+    });
+}
+
+QList<PendingCardEvidence> DebtorPaymentsBench::kept()
+{
+    return evidence.held(flow.command().terminal.id);
 }
 
 DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
@@ -43,9 +51,9 @@ DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
         .workflow = *flow.workflow,
         .salesRepository = *repository,
         .syncStatus = screenStatus ? *screenStatus : flow.status,
-        .cardTerminal = *terminal,
         .printer = printer,
-        .evidenceStore = evidence,
+        .journal = evidence.journal(),
+        .cardOperations = *cardOperations,
         .terminal = sample.terminal,
         .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
         .shift = sample.shift,
@@ -72,22 +80,21 @@ QCoro::Task<std::optional<QList<LocalSalePayment>>> DebtorPaymentsBench::answer(
         tender.payType = scripted.payType;
         tender.amount = dec(scripted.amount);
         if (scripted.card) {
-            const QString id = QStringLiteral("debtor-card-%1").arg(++cardIds_);
-            CardPaymentEvidence approval =
-                co_await terminal->purchase(tender.amount, *request.configuration.paymentTerminalHost, id);
-            if (!approval.approved()) continue;
+            MoneyCommand command;
+            command.kind = MoneyCommandKind::debtorPayment;
+            command.key = request.commandUuid;
+            command.terminalId = request.terminalId;
+            command.shiftNo = request.shiftNo;
+            command.reference = request.reference;
+            command.state = MoneyCommandState::cardOperations;
+            co_await evidence.journal().prepare(command);
+            const CardOperationResult charged =
+                co_await cardOperations->run(request.commandUuid, CardOperationKind::purchase, tender.amount,
+                                             std::nullopt, request.configuration.paymentTerminalHost);
+            if (!charged.approved() || !charged.evidence) continue;
             tender.cardCaptureMode = CardCaptureMode::terminal;
-            tender.reference = approval.transactionId;
-            tender.cardEvidence = approval;
-            PendingCardEvidence kept;
-            kept.kind = PendingCardCommandKind::debtorPayment;
-            kept.commandUuid = request.commandUuid;
-            kept.terminalTransactionId = approval.transactionId;
-            kept.amount = tender.amount;
-            kept.reference = request.reference;
-            kept.shiftNo = request.shiftNo;
-            kept.terminalId = request.terminalId;
-            co_await evidence.keep(kept);
+            tender.reference = charged.operation.terminalTransactionId;
+            tender.cardEvidence = charged.evidence;
         }
         captured.append(tender);
     }

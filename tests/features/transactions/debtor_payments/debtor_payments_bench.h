@@ -2,10 +2,10 @@
 
 // What the debtor payments screen's tests stand on: the whole payment on account from real parts
 // against erp-sim (the debtor Thabo Nkosi, D000301, owing 115.00 on one sale), the real card terminal
-// client against card-terminal-sim, and in-memory stand-ins for the sales repository, the store of
-// pending card evidence and the reprint printer. The tender dialog's stand-in charges the card
-// tenders it is told to hand back on card-terminal-sim and keeps each approval under the request's
-// command, as the tender dialog does.
+// client against card-terminal-sim, the money journal on a real recovery database, and in-memory
+// stand-ins for the sales repository and the reprint printer. The tender dialog's stand-in charges
+// the card tenders it is told to hand back on card-terminal-sim through the journal, under the
+// request's command, as the tender dialog does.
 
 #include "card_terminal_sim.h"
 #include "features/payments/debtor_payment_flow.h"
@@ -13,6 +13,7 @@
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/transactions/application/debtor_payments_controller.h"
 #include "features/transactions/tender_doubles.h"
+#include "money/application/card_operation_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -53,10 +54,14 @@ public:
     std::unique_ptr<LocalSalesRepository> repository;
     CardTerminalSim terminalSim;
     std::unique_ptr<KavoCardPaymentTerminal> terminal;
-    RecordingCardEvidenceStore evidence;
+    JournalOnDisk evidence;
+    std::unique_ptr<CardOperationRunner> cardOperations;
     RecordingReprintPrinter printer;
     // The screen's own synchronisation status, when set; else the workflow's.
     ScriptedStatus* screenStatus = nullptr;
+
+    // The card money the journal holds for the flow's terminal.
+    QList<PendingCardEvidence> kept();
 
     // The next answers of the tender dialog; none (or an empty queue) cancels it.
     std::deque<std::optional<QList<ScriptedTender>>> tenders;

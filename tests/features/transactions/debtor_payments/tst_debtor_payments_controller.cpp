@@ -279,7 +279,7 @@ private slots:
     {
         captureSale({ScriptedTender{DebtorPaymentsBench::cash(), "100", false},
                      ScriptedTender{DebtorPaymentsBench::card(), "15", true}});
-        QCOMPARE(bench_->evidence.kept.size(), 1);
+        QCOMPARE(bench_->kept().size(), 1);
         QCOMPARE(reported_.last(), true);
 
         await(controller().post(ReprintLabels{}));
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}, {}}));
         QVERIFY(!state().pendingCommand);
         QVERIFY(state().authorisationCode.isEmpty());
-        QVERIFY2(bench_->evidence.kept.isEmpty(), "the recorded payment's card approval is still pending");
+        QVERIFY2(bench_->kept().isEmpty(), "the recorded payment's card approval is still pending");
         QCOMPARE(bench_->printer.printed.size(), 1);
         const ReprintJob original = bench_->printer.printed.front();
         QCOMPARE(original.kind, ReprintKind::debtorPayment);
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
         QCOMPARE(payRequests(), 1);
         QVERIFY2(bench_->cardRefunds().isEmpty(), "a card charge was refunded after a lost answer");
-        QCOMPARE(bench_->evidence.kept.size(), 1);
+        QCOMPARE(bench_->kept().size(), 1);
 
         // The debtor may still be looked at; capture stays refused.
         await(controller().refreshInvoices());
@@ -419,7 +419,7 @@ private slots:
         QFETCH(bool, byTheErp);
         QFETCH(Kind, refusal);
         captureSale(cardOf("115"));
-        QCOMPARE(bench_->evidence.kept.size(), 1);
+        QCOMPARE(bench_->kept().size(), 1);
         if (byTheErp)
             bench_->settleSaleElsewhere();
         else
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
         QCOMPARE(bench_->cardRefunds(), purchaseAmounts());
         QCOMPARE(bench_->cardRefunds().size(), 1);
-        QVERIFY2(bench_->evidence.kept.isEmpty(), "the released approval is still pending");
+        QVERIFY2(bench_->kept().isEmpty(), "the released approval is still pending");
         QVERIFY(!state().pendingCommand);
         QCOMPARE(state().notice->kind, Kind::released);
         QCOMPARE(reported_.last(), false);
@@ -470,8 +470,70 @@ private slots:
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
         QCOMPARE(state().failure->kind, Kind::chargeRefundRefused);
         QVERIFY(state().pendingCommand);
-        QCOMPARE(bench_->evidence.kept.size(), 1);
+        QCOMPARE(bench_->kept().size(), 1);
         QCOMPARE(reported_.last(), true);
+    }
+
+    // Two charges, the first given back, the second's refund declined: the command no longer holds
+    // the first one's tender, is never submitted again, and the next release gives back only the
+    // second.
+    void aPartlyReleasedPaymentKeepsNoTenderAlreadyGivenBack()
+    {
+        captureSale({ScriptedTender{DebtorPaymentsBench::card(), "50", true},
+                     ScriptedTender{DebtorPaymentsBench::card(), "65", true}});
+        QCOMPARE(state().pendingCommand->payments.size(), 2);
+        const QString first = state().pendingCommand->payments[0].cardEvidence->transactionId;
+        const QString second = state().pendingCommand->payments[1].cardEvidence->transactionId;
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().mayRelease());
+
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::approved());
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::declined());
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(state().failure->kind, Kind::chargeRefundRefused);
+        QVERIFY(state().pendingCommand);
+        QCOMPARE(state().pendingCommand->payments.size(), 1);
+        QCOMPARE(state().pendingCommand->payments[0].cardEvidence->transactionId, second);
+        QVERIFY2(!state().mayPost(), "a payment whose charge was given back can be submitted again");
+        QCOMPARE(bench_->kept().size(), 1);
+        QCOMPARE(bench_->kept()[0].terminalTransactionId, second);
+
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QCOMPARE(bench_->cardRefunds(), (QStringList{QStringLiteral("50.00"), QStringLiteral("65.00"),
+                                                    QStringLiteral("65.00")}));
+        QVERIFY(bench_->kept().isEmpty());
+        QCOMPARE(bench_->evidence.stored(state().lastPostedCommand->transactionUuid)->state,
+                 MoneyCommandState::released);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 0);
+        Q_UNUSED(first);
+    }
+
+    // The refund of a held charge is approved but its answer is lost, and the terminal cannot be
+    // asked: nothing is released. After a restart the release asks the terminal about that same
+    // refund instead of refunding the charge again.
+    void aLostRefundAnswerIsNeverRefundedAgain()
+    {
+        captureSale(cardOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::approvedButLost());
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(state().failure->kind, Kind::chargeRefundRefused);
+        QCOMPARE(bench_->kept().size(), 1);
+
+        controller_.reset();
+        bench_->evidence.reopen();
+        makeController();
+        QVERIFY(state().recovered());
+        QVERIFY(state().mayRelease());
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
+        int refunded = 0;
+        for (const auto& entry : bench_->terminalSim.ledger()) refunded += entry.transactionType == u"REFUND" && entry.approved;
+        QCOMPARE(refunded, 1);
+        QVERIFY(bench_->kept().isEmpty());
     }
 
     // A restart after the refusal: the approval kept in the store opens the page pending; released,
@@ -494,7 +556,7 @@ private slots:
 
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
         QCOMPARE(bench_->cardRefunds(), purchaseAmounts());
-        QVERIFY(bench_->evidence.kept.isEmpty());
+        QVERIFY(bench_->kept().isEmpty());
         QVERIFY(!state().recovered());
         QCOMPARE(reported_.last(), false);
     }

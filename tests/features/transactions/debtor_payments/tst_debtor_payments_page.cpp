@@ -357,7 +357,7 @@ private slots:
         dialogs_->releaseCodes = {QStringLiteral("4826")};
         click(QStringLiteral("debtor_release"));
         QCOMPARE(bench_->cardRefunds().size(), 1);
-        QVERIFY(bench_->evidence.kept.isEmpty());
+        QVERIFY(bench_->kept().isEmpty());
         QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_release"))->isVisible());
         QVERIFY(find<QWidget>(page(), QStringLiteral("debtor_capture"))->isVisible());
         QCOMPARE(reported_.last(), false);
@@ -503,7 +503,7 @@ private slots:
         left.reference = QStringLiteral("T*** N***");
         left.shiftNo = bench_->flow.command().shift.shiftNo;
         left.terminalId = bench_->flow.command().terminal.id;
-        bench_->evidence.kept = {left};
+        bench_->evidence.leave(left, MoneyCommandState::refused);
 
         DashboardServices services;
         services.pages[DashboardSection::debtorPayments] = [this](const DashboardPageContext& context) -> QWidget* {
@@ -530,7 +530,7 @@ private slots:
         QTest::mouseClick(release, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard.state().debtorRecoveryPending, 20000);
         QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
-        QVERIFY(bench_->evidence.kept.isEmpty());
+        QVERIFY(bench_->kept().isEmpty());
         QVERIFY(signOut->isEnabled());
     }
 

@@ -14,7 +14,9 @@
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "features/transactions/view/layby_dialogs.h"
+#include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/layby_payments_page.h"
+#include "money/application/card_operation_runner.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
 #include "support/erp_sim_connection.h"
@@ -44,7 +46,7 @@ namespace {
 class ScriptedLaybyDialogs final : public LaybyDialogs {
 public:
     // Where an approved terminal card tender is kept, as the tender dialog keeps it.
-    PendingCardEvidenceStore* store = nullptr;
+    JournalOnDisk* store = nullptr;
     std::deque<std::optional<QString>> releaseCodes;
     QList<QList<PendingCardEvidence>> releaseAsked;
 
@@ -73,7 +75,7 @@ public:
                 evidence.reference = request.reference;
                 evidence.shiftNo = request.shiftNo;
                 evidence.terminalId = request.terminalId;
-                co_await store->keep(evidence);
+                store->leave(evidence, MoneyCommandState::cardOperations);
             }
         }
         co_return tenders;
@@ -130,28 +132,6 @@ public:
     }
 };
 
-class MemoryEvidenceStore final : public PendingCardEvidenceStore {
-public:
-    QList<PendingCardEvidence> held;
-    QCoro::Task<> keep(PendingCardEvidence evidence) override
-    {
-        held.append(evidence);
-        co_return;
-    }
-    QCoro::Task<QList<PendingCardEvidence>> pending(qint64) override
-    {
-        QList<PendingCardEvidence> copy = held; // co_return moves from what it is given
-        co_return copy;
-    }
-    QCoro::Task<> release(QString uuid) override
-    {
-        if (releaseFails) throw std::runtime_error("the recovery database is locked");
-        held.removeIf([&uuid](const PendingCardEvidence& e) { return e.commandUuid == uuid; });
-        co_return;
-    }
-    bool releaseFails = false;
-};
-
 LocalSalePayment terminalCard(const char* amount)
 {
     LocalSalePayment payment = tender(amount, card());
@@ -184,14 +164,18 @@ class TestLaybyPaymentsPage : public QObject {
     CardTerminalSim terminalSim_;
     std::unique_ptr<KavoCardPaymentTerminal> terminal_;
     RecordingReprintPrinter printer_;
-    MemoryEvidenceStore evidence_;
+    std::unique_ptr<JournalOnDisk> evidence_;
+    std::unique_ptr<CardOperationRunner> cardOperations_;
     ScriptedLaybyDialogs dialogs_;
     std::unique_ptr<LaybyPaymentsPage> page_;
     QList<bool> reported_;
     QList<CardTerminalSimRequest> terminalRequests_;
     int uuids_ = 0;
+    int refundIds_ = 0;
     qint64 khumalo_ = 0;
     bool failAcceptedRefresh_ = false;
+
+    QList<PendingCardEvidence> held() { return evidence_->held(terminal().id); }
 
     LaybyPaymentsPage& page() { return *page_; }
     const LaybyPaymentsPageState& state() { return page_->controller().state(); }
@@ -202,9 +186,9 @@ class TestLaybyPaymentsPage : public QObject {
             .workflow = *workflow_,
             .salesRepository = repository_,
             .syncStatus = *status_,
-            .cardTerminal = *terminal_,
             .printer = printer_,
-            .evidenceStore = evidence_,
+            .journal = evidence_->journal(),
+            .cardOperations = *cardOperations_,
             .terminal = terminal(),
             .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
             .shift = shift(),
@@ -295,7 +279,7 @@ class TestLaybyPaymentsPage : public QObject {
         dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
         click(QStringLiteral("layby_receive_payment"));
         QVERIFY(state().pendingPaymentCommand);
-        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(held().size(), 1);
     }
 
 private slots:
@@ -331,10 +315,14 @@ private slots:
         repository_.payTypes = {cash(), card(),
                                 LocalPayType{4, QStringLiteral("EFT"), QStringLiteral("Bank transfer"), false}};
         printer_ = RecordingReprintPrinter();
-        evidence_.held.clear();
-        evidence_.releaseFails = false;
+        page_.reset();
+        cardOperations_.reset();
+        evidence_ = std::make_unique<JournalOnDisk>();
+        cardOperations_ = std::make_unique<CardOperationRunner>(evidence_->journal(), *terminal_, [this] {
+            return QStringLiteral("refund-%1").arg(++refundIds_);
+        });
         dialogs_ = ScriptedLaybyDialogs();
-        dialogs_.store = &evidence_;
+        dialogs_.store = evidence_.get();
         terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::approved());
         reported_.clear();
         terminalRequests_.clear();
@@ -839,7 +827,7 @@ private slots:
         QVERIFY(!state().pendingRefundCommand);
         QVERIFY(!shown(QStringLiteral("layby_retry")));
         QVERIFY(available(QStringLiteral("layby_refund")));
-        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(held().isEmpty());
     }
 
     void aTerminalCardRefundRefusedStaysPendingAndIsSentWithTheSameEvidence()
@@ -858,7 +846,7 @@ private slots:
         QCOMPARE(find<QPushButton>(page(), QStringLiteral("layby_retry"))->text(),
                  QStringLiteral("Retry refund submission"));
         QVERIFY(!shown(QStringLiteral("layby_cancel_pending")));
-        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(held().size(), 1);
         QCOMPARE(reported_.last(), true);
         const QString reference = state().pendingRefundCommand->reference;
 
@@ -869,7 +857,7 @@ private slots:
         QVERIFY(!state().pendingRefundCommand);
         QCOMPARE(QString::fromStdString(conn_->lastBody(Method::Post, routes::laybyRefund).dump()).contains(reference),
                  true);
-        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(held().isEmpty());
         QCOMPARE(reported_.last(), false);
     }
 
@@ -898,9 +886,10 @@ private slots:
             dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
             click(QStringLiteral("layby_receive_payment"));
         }
-        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(held().size(), 1);
 
-        evidence_.releaseFails = true;
+        // The recovery database goes: the journal cannot be written any more.
+        await(evidence_->database().close());
         click(QStringLiteral("layby_retry"));
         QCOMPARE(posts(route), 2);
         QVERIFY2(!state().failure, "the ERP took the command, yet the page shows a failure");
@@ -920,7 +909,7 @@ private slots:
         click(QStringLiteral("layby_release"));
         QCOMPARE(terminalRefunds(), 1);
         QCOMPARE(terminalRequests_.last().amount.isEmpty(), false);
-        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(held().isEmpty());
         QVERIFY(!state().pendingPaymentCommand);
         QCOMPARE(notice(QStringLiteral("layby_notice")), QStringLiteral("The card approvals were released."));
         QCOMPARE(reported_.last(), false);
@@ -935,7 +924,7 @@ private slots:
         dialogs_.releaseCodes = {QStringLiteral("4826")};
         click(QStringLiteral("layby_release"));
         QCOMPARE(terminalRefunds(), 1);
-        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(held().size(), 1);
         QVERIFY(state().pendingPaymentCommand);
         QCOMPARE(
             notice(QStringLiteral("layby_failure")),
@@ -951,7 +940,7 @@ private slots:
         dialogs_.releaseCodes = {QStringLiteral("4826")};
         click(QStringLiteral("layby_release"));
         QCOMPARE(terminalRefunds(), 0);
-        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(held().size(), 1);
         QVERIFY(state().pendingPaymentCommand);
     }
 
@@ -964,7 +953,7 @@ private slots:
         click(QStringLiteral("layby_receive_payment"));
         QVERIFY(!shown(QStringLiteral("layby_release")));
         QVERIFY(!state().mayRelease());
-        QCOMPARE(evidence_.held.size(), 1);
+        QCOMPARE(held().size(), 1);
     }
 
     // A card refund the terminal approved and the ERP refused: the customer holds the money, so the
@@ -983,9 +972,55 @@ private slots:
         dialogs_.releaseCodes = {QStringLiteral("4826")};
         click(QStringLiteral("layby_release"));
         QCOMPARE(terminalRefunds(), 1);
-        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(held().isEmpty());
         QVERIFY(!state().pendingRefundCommand);
         QCOMPARE(reported_.last(), false);
+        // The money paid out is never forgotten: recorded in the journal, and a slip names it.
+        const QString refundId = terminalRequests_.last().transactionId;
+        const auto refund = await(evidence_->journal().cardOperation(refundId));
+        QVERIFY(refund && refund->paidOut);
+        QVERIFY(!refund->paidOut->supervisor.isEmpty());
+        QCOMPARE(evidence_->stored(refund->commandKey)->state, MoneyCommandState::released);
+        QVERIFY(!printer_.printed.isEmpty());
+        const ReprintJob& slip = printer_.printed.last().last();
+        QCOMPARE(slip.kind, ReprintKind::payout);
+        QCOMPARE(QString::fromStdString(slip.payload["header"]["payoutNo"].get<std::string>()), refundId);
+        QCOMPARE(QString::fromStdString(slip.payload["header"]["amount"].get<std::string>()), QStringLiteral("500.00"));
+        QCOMPARE(QString::fromStdString(slip.payload["header"]["reference"].get<std::string>()), refund->commandKey);
+        QCOMPARE(QString::fromStdString(slip.payload["header"]["supplier"].get<std::string>()),
+                 refund->paidOut->supervisor);
+    }
+
+    // After a restart an instalment whose answer was lost, or that the ERP accepted before the till
+    // could end it, may be booked: its charge is held and never refunded from here.
+    void aRestartNeverRefundsAnInstalmentTheErpMayHold_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::newRow("answer unknown") << int(MoneyCommandState::outcomeUnknown);
+        QTest::newRow("sent") << int(MoneyCommandState::sent);
+    }
+
+    void aRestartNeverRefundsAnInstalmentTheErpMayHold()
+    {
+        QFETCH(int, left);
+        PendingCardEvidence kept;
+        kept.kind = PendingCardCommandKind::laybyInstalment;
+        kept.commandUuid = QStringLiteral("uuid-before-restart");
+        kept.terminalTransactionId = QStringLiteral("ct-0009");
+        kept.amount = dec("100");
+        kept.reference = QStringLiteral("LBRB000301");
+        kept.terminalId = terminal().id;
+        evidence_->leave(kept, MoneyCommandState(left));
+        evidence_->reopen();
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        QVERIFY(!state().mayRelease());
+        QVERIFY(!available(QStringLiteral("layby_release")));
+        const QString said = notice(QStringLiteral("layby_pending_notice"));
+        QVERIFY2(!said.contains(QStringLiteral("did not record")), qPrintable(said));
+        QCOMPARE(terminalRefunds(), 0);
+        QCOMPARE(held().size(), 1);
     }
 
     void aRestartOpensTheHeldApprovalPending()
@@ -997,7 +1032,8 @@ private slots:
         kept.amount = dec("100");
         kept.reference = QStringLiteral("LBRB000301");
         kept.terminalId = terminal().id;
-        evidence_.held = {kept};
+        evidence_->leave(kept, MoneyCommandState::refused);
+        evidence_->reopen();
         showPage();
         QCOMPARE(reported_, QList<bool>{true});
         QVERIFY(!available(QStringLiteral("layby_search")));
@@ -1006,7 +1042,7 @@ private slots:
         dialogs_.releaseCodes = {QStringLiteral("4826")};
         click(QStringLiteral("layby_release"));
         QCOMPARE(terminalRefunds(), 1);
-        QVERIFY(evidence_.held.isEmpty());
+        QVERIFY(held().isEmpty());
         QCOMPARE(reported_.last(), false);
         QVERIFY(available(QStringLiteral("layby_search")));
     }

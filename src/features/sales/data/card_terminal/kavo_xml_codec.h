@@ -2,7 +2,7 @@
 
 #include "core/support/decimal.h"
 #include "money/domain/card_payment_evidence.h"
-#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_transaction_id.h"
 
 #include <QString>
 

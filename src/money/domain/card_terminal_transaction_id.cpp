@@ -1,4 +1,4 @@
-#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_transaction_id.h"
 
 namespace valtora {
 
