@@ -94,11 +94,22 @@ public:
     bool event(QEvent* event) override
     {
         if (event->type() != turnEventType()) return QObject::event(event);
+        // Posted once more before going on: the pass of the event loop that delivered this event
+        // may have started the last step, and the timers and window events due since then come in
+        // the pass after it, before the next step does.
+        if (!passedOnce_) {
+            passedOnce_ = true;
+            post();
+            return true;
+        }
         const auto* watch = InputWatch::instance();
         const auto since = watch ? watch->sinceLastInput() : std::nullopt;
         const qint64 pause = syncInputPause.count();
         if (since && *since < pause && held_.elapsed() < syncLongestInputHold.count()) {
-            QTimer::singleShot(static_cast<int>(pause - *since), this, [this] { post(); });
+            QTimer::singleShot(static_cast<int>(pause - *since), this, [this] {
+                passedOnce_ = false;
+                post();
+            });
             return true;
         }
         deleteLater();
@@ -109,6 +120,7 @@ public:
 private:
     std::coroutine_handle<> waiting_;
     QElapsedTimer held_;
+    bool passedOnce_ = false;
 };
 
 } // namespace
