@@ -194,10 +194,11 @@ void SalesCartPanel::render(const QList<LocalSaleLine>& lines, const std::option
 void SalesCartPanel::rebuildRows()
 {
     if (lines_) {
-        renderRows(0);
         const std::optional<int> selected = selected_;
-        selected_.reset();
+        renderRows(0);
         select(selected);
+        // Rows of another height: the view keeps following the last line when it showed it.
+        if (selected && *selected == lines_->size() - 1) followLast_ = true;
     }
 }
 
@@ -289,6 +290,8 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
                                  QStringLiteral("sales_line_total_") + suffix);
     total->setWordWrap(false);
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The amounts of the lines line up, and so do the quantities beside them.
+    total->setMinimumWidth(total->fontMetrics().horizontalAdvance(QStringLiteral("R 00000.00")));
 
     // The details in small print: what identifies the item sold, then how it is priced.
     auto* details = new WrappingRowLayout(nullptr, 10, 0);
