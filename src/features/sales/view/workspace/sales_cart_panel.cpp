@@ -7,6 +7,7 @@
 #include "ui/widgets/wrapping_row_layout.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -95,10 +96,25 @@ class OneLineFirstLabel final : public QLabel {
 public:
     QSize sizeHint() const override
     {
-        const QMargins margins = contentsMargins();
-        return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1,
-                heightForWidth(QLabel::sizeHint().width() * 4)};
+        // Measured once: a cart of a hundred lines asks its rows for their hints again and again.
+        if (!hint_.isValid()) {
+            const QMargins margins = contentsMargins();
+            const QFontMetrics metrics = fontMetrics();
+            hint_ = {metrics.horizontalAdvance(text()) + margins.left() + margins.right() + 1,
+                     metrics.height() + margins.top() + margins.bottom()};
+        }
+        return hint_;
     }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange) hint_ = QSize();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QSize hint_;
 };
 
 // The small print of a line's details; one that is wider than a narrow cart wraps.

@@ -9,7 +9,6 @@
 #include "ui/widgets/company_glass_card.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 
 namespace valtora {
 
@@ -69,17 +68,8 @@ SalesWorkspaceBody::SalesWorkspaceBody(LocalSalesController& controller, QWidget
     row_->addWidget(saleCard_, 0);
 }
 
-bool SalesWorkspaceBody::event(QEvent* event)
-{
-    // A part's minimum grew (its texts in another language, the style applied when shown): the
-    // sale card may need to be wider than it was made.
-    if (event->type() == QEvent::LayoutRequest && available_ > 0) relayout(available_);
-    return QWidget::event(event);
-}
-
 void SalesWorkspaceBody::relayout(int available)
 {
-    available_ = available;
     // The cards' shadow gutters keep them off the window's edges; the body adds a little to that.
     const int padding = available >= 900 ? 8 : 0;
     row_->setContentsMargins(padding, 0, padding, 0);
@@ -89,7 +79,9 @@ void SalesWorkspaceBody::relayout(int available)
     const int chrome = gutter.left() + gutter.right() + 24; // a card's gutter and padding across
     int saleWidth = inner;
     if (sideBySide) {
-        // Never narrower than its buttons' texts need (they are longer in Spanish).
+        // Never narrower than its buttons' texts need (they are longer in Spanish), measured in the
+        // style they are shown in.
+        saleCard_->ensurePolished();
         saleWidth = qMax(qBound(saleCardMinimum, inner * 3 / 10, saleCardMaximum), saleCard_->minimumSizeHint().width());
         row_->setDirection(QBoxLayout::LeftToRight);
         if (saleCard_->minimumWidth() != saleWidth || saleCard_->maximumWidth() != saleWidth)
