@@ -54,17 +54,20 @@ private slots:
         QTest::addColumn<bool>("dutyFree");
         QTest::addColumn<int>("lastLines");
         QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("resumed"); // the sale was there before the page opened
         const QLocale en(QLocale::English, QLocale::UnitedStates);
         const QLocale es(QLocale::Spanish, QLocale::Spain);
-        QTest::newRow("Rosebank, 1280x800") << QSize(1280, 800) << false << 8 << en;
-        QTest::newRow("airport, 1280x800") << QSize(1280, 800) << true << 8 << en;
-        QTest::newRow("Rosebank, 800x600") << QSize(800, 600) << false << 3 << en;
-        QTest::newRow("airport, 800x600") << QSize(800, 600) << true << 3 << en;
+        QTest::newRow("Rosebank, 1280x800") << QSize(1280, 800) << false << 8 << en << false;
+        QTest::newRow("airport, 1280x800") << QSize(1280, 800) << true << 8 << en << false;
+        QTest::newRow("Rosebank, 800x600") << QSize(800, 600) << false << 3 << en << false;
+        QTest::newRow("airport, 800x600") << QSize(800, 600) << true << 3 << en << false;
         // The Spanish texts are longer: the sale card widens for its buttons, and the till still shows
         // what it must. (At the airport the Spanish bill-of-entry detail takes a second line.)
-        QTest::newRow("Rosebank, 1280x800, Spanish") << QSize(1280, 800) << false << 8 << es;
-        QTest::newRow("Rosebank, 800x600, Spanish") << QSize(800, 600) << false << 3 << es;
-        QTest::newRow("airport, 800x600, Spanish") << QSize(800, 600) << true << 3 << es;
+        QTest::newRow("Rosebank, 1280x800, Spanish") << QSize(1280, 800) << false << 8 << es << false;
+        QTest::newRow("Rosebank, 800x600, Spanish") << QSize(800, 600) << false << 3 << es << false;
+        QTest::newRow("airport, 800x600, Spanish") << QSize(800, 600) << true << 3 << es << false;
+        QTest::newRow("resumed sale, airport, 800x600") << QSize(800, 600) << true << 3 << en << true;
+        QTest::newRow("resumed sale, Rosebank, 1280x800") << QSize(1280, 800) << false << 8 << en << true;
     }
     void theScanFieldTheLastLinesAndTheTotalShowTogether()
     {
@@ -72,6 +75,7 @@ private slots:
         QFETCH(bool, dutyFree);
         QFETCH(int, lastLines);
         QFETCH(QLocale, locale);
+        QFETCH(bool, resumed);
         installAppLocalization(locale);
         constexpr int scans = 12;
         ScreenFixture f;
@@ -87,6 +91,13 @@ private slots:
             f.repository.scans.insert(QStringLiteral("60%1").arg(i, 2, 10, QLatin1Char('0')), scan);
         }
         f.startController();
+        const auto code = [](int i) { return QStringLiteral("60%1").arg(i, 2, 10, QLatin1Char('0')); };
+        if (resumed) {
+            for (int i = 1; i <= scans; ++i) {
+                const std::optional<LocalScanResult> scan = f.repository.scans.value(code(i));
+                f.controller->addResolvedScan({.scan = *scan, .quantity = Decimal::fromInt(1)});
+            }
+        }
 
         DashboardServices services;
         services.logout = [] {};
@@ -107,11 +118,12 @@ private slots:
         QTRY_VERIFY(page.findChild<QWidget*>(QStringLiteral("sales_scan_input")));
         QTRY_VERIFY(page.findChild<QWidget*>(QStringLiteral("sales_scan_input"))->hasFocus());
 
-        for (int i = 1; i <= scans; ++i) {
-            type(page, QStringLiteral("60%1").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 1; i <= scans && !resumed; ++i) {
+            type(page, code(i));
             press(page, Qt::Key_Return);
             QTRY_COMPARE(f.controller->state().lines.size(), i);
         }
+        QCOMPARE(f.controller->state().lines.size(), scans);
         QVERIFY(page.findChild<QWidget*>(QStringLiteral("sales_duty_free_bar"))->isVisible() == dutyFree);
 
         QStringList names{QStringLiteral("sales_scan_input"), QStringLiteral("sales_total"),

@@ -60,7 +60,10 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : QWidget(parent)
     moreLayout->addStretch(1);
     scroll_ = new SalesInnerScroll(QStringLiteral("sales_actions_scroll"));
     scroll_->setYielding(true);
-    scroll_->setMinimumHeight(salesTouchTarget);
+    scroll_->setKeepsContentWidth(true);
+    // It asks for no height of its own: on the lowest screens the total and "Complete sale" keep
+    // theirs, and these take what is left.
+    scroll_->setMinimumHeight(1);
     scroll_->setWidget(more);
     more->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);

@@ -7,6 +7,7 @@
 #include "ui/widgets/wrapping_row_layout.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -95,10 +96,25 @@ class OneLineFirstLabel final : public QLabel {
 public:
     QSize sizeHint() const override
     {
-        const QMargins margins = contentsMargins();
-        return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1,
-                heightForWidth(QLabel::sizeHint().width() * 4)};
+        // Measured once: a cart of a hundred lines asks its rows for their hints again and again.
+        if (!hint_.isValid()) {
+            const QMargins margins = contentsMargins();
+            const QFontMetrics metrics = fontMetrics();
+            hint_ = {metrics.horizontalAdvance(text()) + margins.left() + margins.right() + 1,
+                     metrics.height() + margins.top() + margins.bottom()};
+        }
+        return hint_;
     }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange) hint_ = QSize();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QSize hint_;
 };
 
 // The small print of a line's details; one that is wider than a narrow cart wraps.
@@ -194,10 +210,11 @@ void SalesCartPanel::render(const QList<LocalSaleLine>& lines, const std::option
 void SalesCartPanel::rebuildRows()
 {
     if (lines_) {
-        renderRows(0);
         const std::optional<int> selected = selected_;
-        selected_.reset();
+        renderRows(0);
         select(selected);
+        // Rows of another height: the view keeps following the last line when it showed it.
+        if (selected && *selected == lines_->size() - 1) followLast_ = true;
     }
 }
 
@@ -289,6 +306,8 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
                                  QStringLiteral("sales_line_total_") + suffix);
     total->setWordWrap(false);
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The amounts of the lines line up, and so do the quantities beside them.
+    total->setMinimumWidth(total->fontMetrics().horizontalAdvance(QStringLiteral("R 00000.00")));
 
     // The details in small print: what identifies the item sold, then how it is priced.
     auto* details = new WrappingRowLayout(nullptr, 10, 0);

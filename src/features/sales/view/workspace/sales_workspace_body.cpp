@@ -9,7 +9,6 @@
 #include "ui/widgets/company_glass_card.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 
 namespace valtora {
 
@@ -22,14 +21,24 @@ constexpr int saleCardMinimum = 290;
 constexpr int saleCardMaximum = 380;
 // The till card's width from which the scan field, the quantity and the button share one row.
 constexpr int scanRowWidth = 600;
-// The sale card's width from which the customer's buttons stand beside its name, and the
-// passenger's button beside the passenger's details.
-constexpr int customerRowWidth = 300;
+// The sale card's inner width from which the customer's buttons stand beside its name, and from
+// which the passenger's title and details stand beside their button.
+constexpr int customerRowWidth = 280;
+constexpr int passengerRowWidth = 340;
+
+// The body's row of cards. It tells the page around it that its height does not follow its width:
+// a scroll area then gives a body that has a height for its width that whole height, however low
+// the window, where the till wants the window's height and its minimum only.
+class TillRow final : public QBoxLayout {
+public:
+    explicit TillRow(QWidget* parent) : QBoxLayout(QBoxLayout::LeftToRight, parent) {}
+    bool hasHeightForWidth() const override { return false; }
+};
 
 } // namespace
 
 SalesWorkspaceBody::SalesWorkspaceBody(LocalSalesController& controller, QWidget* parent)
-    : QWidget(parent), row_(new QBoxLayout(QBoxLayout::LeftToRight, this)), scanPanel_(new SalesScanPanel(controller)),
+    : QWidget(parent), row_(new TillRow(this)), scanPanel_(new SalesScanPanel(controller)),
       customerBar_(new SalesCustomerBar), dutyFreeBar_(new SalesDutyFreeBar), cartPanel_(new SalesCartPanel),
       actionsPanel_(new SalesActionsPanel)
 {
@@ -59,17 +68,8 @@ SalesWorkspaceBody::SalesWorkspaceBody(LocalSalesController& controller, QWidget
     row_->addWidget(saleCard_, 0);
 }
 
-bool SalesWorkspaceBody::event(QEvent* event)
-{
-    // A part's minimum grew (its texts in another language, the style applied when shown): the
-    // sale card may need to be wider than it was made.
-    if (event->type() == QEvent::LayoutRequest && available_ > 0) relayout(available_);
-    return QWidget::event(event);
-}
-
 void SalesWorkspaceBody::relayout(int available)
 {
-    available_ = available;
     // The cards' shadow gutters keep them off the window's edges; the body adds a little to that.
     const int padding = available >= 900 ? 8 : 0;
     row_->setContentsMargins(padding, 0, padding, 0);
@@ -79,8 +79,10 @@ void SalesWorkspaceBody::relayout(int available)
     const int chrome = gutter.left() + gutter.right() + 24; // a card's gutter and padding across
     int saleWidth = inner;
     if (sideBySide) {
-        // Never narrower than its buttons' texts need (they are longer in Spanish).
-        saleWidth = qMax(qBound(saleCardMinimum, inner * 27 / 100, saleCardMaximum), saleCard_->minimumSizeHint().width());
+        // Never narrower than its buttons' texts need (they are longer in Spanish), measured in the
+        // style they are shown in.
+        saleCard_->ensurePolished();
+        saleWidth = qMax(qBound(saleCardMinimum, inner * 3 / 10, saleCardMaximum), saleCard_->minimumSizeHint().width());
         row_->setDirection(QBoxLayout::LeftToRight);
         if (saleCard_->minimumWidth() != saleWidth || saleCard_->maximumWidth() != saleWidth)
             saleCard_->setFixedWidth(saleWidth);
@@ -97,7 +99,7 @@ void SalesWorkspaceBody::relayout(int available)
     const int tillWidth = sideBySide ? inner - saleWidth : inner;
     scanPanel_->setWide(tillWidth - chrome >= scanRowWidth);
     customerBar_->setWide(saleWidth - chrome >= customerRowWidth);
-    dutyFreeBar_->setWide(saleWidth - chrome >= customerRowWidth);
+    dutyFreeBar_->setWide(saleWidth - chrome >= passengerRowWidth);
 }
 
 } // namespace valtora

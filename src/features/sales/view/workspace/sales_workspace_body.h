@@ -39,11 +39,7 @@ public:
     // Lays the parts out for a workspace this wide.
     void relayout(int available);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    int available_ = 0; // the width the parts were laid out for last
     QBoxLayout* row_ = nullptr;
     CompanyGlassCard* tillCard_ = nullptr;
     CompanyGlassCard* saleCard_ = nullptr;

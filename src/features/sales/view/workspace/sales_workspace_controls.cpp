@@ -29,6 +29,12 @@ SalesInnerScroll::SalesInnerScroll(const QString& name, QWidget* parent) : QScro
     viewport()->setAutoFillBackground(false);
 }
 
+void SalesInnerScroll::setKeepsContentWidth(bool keeps)
+{
+    keepsContentWidth_ = keeps;
+    updateGeometry();
+}
+
 void SalesInnerScroll::setYielding(bool yielding)
 {
     if (yielding == yielding_) return;
@@ -38,9 +44,10 @@ void SalesInnerScroll::setYielding(bool yielding)
 
 QSize SalesInnerScroll::minimumSizeHint() const
 {
-    // As wide as what it holds needs: it never scrolls sideways, so it must not cut that off.
+    // As wide as what it holds needs, when asked: it never scrolls sideways, so it must not cut
+    // that off.
     QSize hint = QScrollArea::minimumSizeHint();
-    if (const QWidget* content = widget())
+    if (const QWidget* content = widget(); content && keepsContentWidth_)
         hint.setWidth(qMax(hint.width(), content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width()));
     return hint;
 }

@@ -35,11 +35,15 @@ class SalesInnerScroll final : public QScrollArea {
 public:
     explicit SalesInnerScroll(const QString& name, QWidget* parent = nullptr);
     void setYielding(bool yielding);
+    // Whether it is at least as wide as its content's minimum (content of a fixed width: buttons),
+    // rather than as narrow as a scroll area can be.
+    void setKeepsContentWidth(bool keeps);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
 private:
     bool yielding_ = false;
+    bool keepsContentWidth_ = false;
 };
 
 // A word-wrapped label in the given style; named when a name is given.
