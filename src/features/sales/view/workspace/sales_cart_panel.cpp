@@ -3,8 +3,8 @@
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
 #include "ui/widgets/company_elided_label.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/width_cached_box_layout.h"
-#include "ui/widgets/wrapping_row_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -310,7 +310,7 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
     total->setMinimumWidth(total->fontMetrics().horizontalAdvance(QStringLiteral("R 00000.00")));
 
     // The details in small print: what identifies the item sold, then how it is priced.
-    auto* details = new WrappingRowLayout(nullptr, 10, 0);
+    auto* details = new FlowLayout(nullptr, 10, 0);
     details->addWidget(detailLabel(line.product.ean));
     if (line.boeRef && !line.boeRef->trimmed().isEmpty() && line.boeLine) {
         details->addWidget(detailLabel(SalesWorkspaceTexts::tr("Bill of entry: ") + *line.boeRef +
