@@ -14,10 +14,12 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSize>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace valtora::test {
@@ -28,6 +30,22 @@ inline QSize pageRoomIn(QSize window)
 {
     constexpr int collapsedRail = 76;
     return {window.width() - collapsedRail, window.height() - CompanyTopBar::barHeight};
+}
+
+// The rows of a fit test: the windows a till's page is seen in (1280x800, 800x600 and 700x900), each
+// in English and in Spanish, as the columns "window" and "language".
+inline void addWindowAndLanguageRows()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QLocale>("language");
+    for (const QSize window : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
+        for (const QLocale& language :
+             {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Spanish, QLocale::Spain)}) {
+            const QString name = QStringLiteral("%1x%2 %3").arg(window.width()).arg(window.height()).arg(
+                QLocale::languageToCode(language.language()));
+            QTest::newRow(qPrintable(name)) << window << language;
+        }
+    }
 }
 
 namespace pagefit {

@@ -212,16 +212,7 @@ private slots:
     // scrolls sideways and no text is cut.
     void fitsTheWindow_data()
     {
-        QTest::addColumn<QSize>("window");
-        QTest::addColumn<QLocale>("language");
-        for (const QSize window : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)}) {
-            for (const QLocale& language : {QLocale(QLocale::English, QLocale::UnitedStates),
-                                            QLocale(QLocale::Spanish, QLocale::Spain)}) {
-                const QString name = QStringLiteral("%1x%2 %3").arg(window.width()).arg(window.height()).arg(
-                    QLocale::languageToCode(language.language()));
-                QTest::newRow(qPrintable(name)) << window << language;
-            }
-        }
+        test::addWindowAndLanguageRows();
     }
 
     void fitsTheWindow()
