@@ -971,15 +971,15 @@
     <name>valtora::LaybyPaymentsPage</name>
     <message>
         <source>Card money of a lay-by operation that ERP refused or never received was kept before the terminal restarted. A supervisor can release it: card charges are refunded on the card terminal first, and a card refund already paid out is recorded with a slip.</source>
-        <translation>Se conservó, antes de que la terminal se reiniciara, dinero de tarjeta de una operación de apartado que el ERP rechazó o nunca recibió. Un supervisor puede liberarlo: antes se reembolsan los cargos de tarjeta en la terminal de tarjetas, y un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
+        <translation>Se conservó, antes de que la terminal se reiniciara, dinero de tarjeta de una operación de venta a plazo que el ERP rechazó o nunca recibió. Un supervisor puede liberarlo: antes se reembolsan los cargos de tarjeta en la terminal de tarjetas, y un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
     </message>
     <message>
         <source>Card money of a lay-by operation is held, and ERP&apos;s answer to the operation is not known: ERP may have recorded it. Check the lay-by&apos;s ERP payment history and the card terminal&apos;s own journal with a supervisor; it cannot be released while ERP may hold the operation.</source>
-        <translation>Hay dinero de tarjeta retenido de una operación de apartado y no se conoce la respuesta del ERP a la operación: es posible que el ERP la haya registrado. Revise con un supervisor el historial de pagos del apartado en el ERP y el diario propio de la terminal de tarjetas; no se puede liberar mientras el ERP pueda tener la operación.</translation>
+        <translation>Hay dinero de tarjeta retenido de una operación de venta a plazo y no se conoce la respuesta del ERP a la operación: es posible que el ERP la haya registrado. Revise con un supervisor el historial de pagos de la venta a plazo en el ERP y el diario propio de la terminal de tarjetas; no se puede liberar mientras el ERP pueda tener la operación.</translation>
     </message>
     <message>
         <source>ERP refused the lay-by operation this card money belongs to, or never received it. Card charges are refunded on the card terminal before they are released; a card refund already paid out is recorded with a slip.</source>
-        <translation>El ERP rechazó la operación de apartado a la que pertenece este dinero de tarjeta, o nunca la recibió. Los cargos de tarjeta se reembolsan en la terminal de tarjetas antes de liberarlos; un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
+        <translation>El ERP rechazó la operación de venta a plazo a la que pertenece este dinero de tarjeta, o nunca la recibió. Los cargos de tarjeta se reembolsan en la terminal de tarjetas antes de liberarlos; un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
     </message>
     <message>
         <source>ERP did not confirm the outcome. Check the ERP payment history with a supervisor before taking another payment. Further changes to this lay-by are blocked to prevent duplicate charges.</source>
