@@ -186,10 +186,15 @@ namespace {
 // hands the view back to the person.
 class FocusFollower final : public QObject {
 public:
-    explicit FocusFollower(QScrollArea* area) : QObject(area), area_(area)
+    explicit FocusFollower(QScrollArea* area) : QObject(area), area_(area), viewport_(area->viewport())
     {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
-            QWidget* inside = area_->widget();
+            // While the area is being destroyed it is a scroll area no more (its children, this
+            // follower among them, go last), and the focus moves as its widgets go: nothing to
+            // follow then.
+            auto* scrollArea = qobject_cast<QScrollArea*>(area_);
+            if (scrollArea == nullptr) return;
+            QWidget* inside = scrollArea->widget();
             followed_ = now != nullptr && inside != nullptr && inside->isAncestorOf(now) ? now : nullptr;
             if (followed_) bringIntoSight(followed_);
             watch(inside);
@@ -201,7 +206,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == area_->viewport() && event->type() == QEvent::Wheel) followed_ = nullptr;
+        if (watched == viewport_ && event->type() == QEvent::Wheel) followed_ = nullptr;
         const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest;
         if (watched == watched_ && followed_ && moved) {
             QTimer::singleShot(0, this, [this] {
@@ -220,7 +225,9 @@ private:
         if (inside != nullptr) inside->installEventFilter(this);
     }
 
-    QScrollArea* area_;
+    // Kept as objects: only a cast that asks the object what it is now may make a scroll area of it.
+    QObject* area_;
+    const QObject* viewport_;
     QPointer<QWidget> watched_;
     QPointer<QWidget> followed_;
 };
