@@ -27,16 +27,18 @@ SalesDutyFreeBar::SalesDutyFreeBar(QWidget* parent) : QWidget(parent)
     const QString title = SalesWorkspaceTexts::tr("Duty-free passenger");
     missing_->setToolTip(title);
     verified_->setToolTip(title);
+    // The title over the text; the title hides in a narrow strip. The texts stay in the row: a
+    // layout taken out of its row has no owner left.
     title_ = salesTextLabel(title, CompanyTextStyle::titleMedium);
-    row->addWidget(title_, 1);
     text_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_duty_free_text"));
-    row->addWidget(text_, 1);
+    texts_ = new QVBoxLayout;
+    texts_->addWidget(title_);
+    texts_->addWidget(text_);
+    row->addLayout(texts_, 1);
     details_ = salesActionButton(QString(), QStringLiteral("sales_duty_free_details"), CompanyButtonVariant::outlined);
     row->addWidget(details_, 0, Qt::AlignVCenter);
     column->addLayout(row);
     row_ = row;
-    wide_ = false;
-    setWide(true);
     connect(details_, &QPushButton::clicked, this, &SalesDutyFreeBar::detailsRequested);
 }
 
@@ -47,26 +49,13 @@ void SalesDutyFreeBar::setWide(bool wide)
     // Wide: the title over the text, the button beside them. Narrow: the icon (whose tooltip is the
     // title) beside the text, the button under them.
     auto* column = static_cast<QVBoxLayout*>(layout());
-    row_->removeWidget(title_);
-    row_->removeWidget(text_);
+    title_->setVisible(wide);
     row_->removeWidget(details_);
-    column->removeWidget(text_);
     column->removeWidget(details_);
-    if (texts_ == nullptr) texts_ = new QVBoxLayout;
-    texts_->removeWidget(title_);
-    texts_->removeWidget(text_);
-    row_->removeItem(texts_);
-    if (wide) {
-        title_->show();
-        texts_->addWidget(title_);
-        texts_->addWidget(text_);
-        row_->addLayout(texts_, 1);
+    if (wide)
         row_->addWidget(details_, 0, Qt::AlignVCenter);
-    } else {
-        title_->hide();
-        row_->addWidget(text_, 1);
+    else
         column->addWidget(details_);
-    }
 }
 
 void SalesDutyFreeBar::render(const LocalSalesState& state)
