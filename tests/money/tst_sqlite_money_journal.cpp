@@ -150,6 +150,65 @@ private slots:
         QCOMPARE(kept->state, CardOperationState::approved);
     }
 
+    // Only a declined operation of an open sale is taken again under its id, as the same kind (and
+    // reversal of the same purchase): back to pending with the new amount, keeping the decline's
+    // answer as the mark of a second attempt. Every other id stays refused.
+    void aDeclinedSaleOperationIsTakenAgainUnderItsId_data()
+    {
+        QTest::addColumn<int>("commandKind");
+        QTest::addColumn<int>("earlierState");
+        QTest::addColumn<int>("againKind");
+        QTest::addColumn<bool>("commandDone");
+        QTest::addColumn<bool>("taken");
+        const int sale = int(MoneyCommandKind::sale);
+        const int purchase = int(CardOperationKind::purchase);
+        const int declined = int(CardOperationState::declined);
+        QTest::newRow("declined sale purchase") << sale << declined << purchase << false << true;
+        QTest::newRow("approved") << sale << int(CardOperationState::approved) << purchase << false << false;
+        QTest::newRow("pending") << sale << int(CardOperationState::pending) << purchase << false << false;
+        QTest::newRow("unknown") << sale << int(CardOperationState::unknown) << purchase << false << false;
+        QTest::newRow("held") << sale << int(CardOperationState::heldForSupervisor) << purchase << false << false;
+        QTest::newRow("as a refund") << sale << declined << int(CardOperationKind::refund) << false << false;
+        QTest::newRow("sale done") << sale << declined << purchase << true << false;
+        QTest::newRow("debtor payment") << int(MoneyCommandKind::debtorPayment) << declined << purchase << false
+                                        << false;
+    }
+
+    void aDeclinedSaleOperationIsTakenAgainUnderItsId()
+    {
+        QFETCH(int, commandKind);
+        QFETCH(int, earlierState);
+        QFETCH(int, againKind);
+        QFETCH(bool, commandDone);
+        QFETCH(bool, taken);
+        Recovery recovery;
+        await(recovery.journal->prepare(command(paymentUuid, MoneyCommandKind(commandKind))));
+        await(recovery.journal->writeCardOperation(
+            operation(paymentUuid, QStringLiteral("SALEP1"), "30", CardOperationKind::purchase)));
+        if (CardOperationState(earlierState) != CardOperationState::pending)
+            await(recovery.journal->setCardOperationState(QStringLiteral("SALEP1"), CardOperationState(earlierState),
+                                                          QStringLiteral("<DECLINED/>")));
+        if (commandDone) await(recovery.journal->setState(paymentUuid, MoneyCommandState::done));
+        const CardOperation before = *await(recovery.journal->cardOperation(QStringLiteral("SALEP1")));
+
+        const CardOperation again = operation(paymentUuid, QStringLiteral("SALEP1"), "25", CardOperationKind(againKind));
+        if (!taken) {
+            QVERIFY_THROWS_EXCEPTION(MoneyJournalRefusedException, await(recovery.journal->writeCardOperation(again)));
+            QCOMPARE(*await(recovery.journal->cardOperation(QStringLiteral("SALEP1"))), before);
+            return;
+        }
+        await(recovery.journal->writeCardOperation(again));
+        recovery.reopen();
+        const CardOperation kept = *await(recovery.journal->cardOperation(QStringLiteral("SALEP1")));
+        QCOMPARE(kept.state, CardOperationState::pending);
+        QCOMPARE(kept.amount, dec("25"));
+        QCOMPARE(kept.terminalAnswer, QStringLiteral("<DECLINED/>"));
+        QVERIFY(await(recovery.journal->open(20)).holdsMoney());
+        // Once approved, it is never taken again.
+        await(recovery.journal->setCardOperationState(QStringLiteral("SALEP1"), CardOperationState::approved, {}));
+        QVERIFY_THROWS_EXCEPTION(MoneyJournalRefusedException, await(recovery.journal->writeCardOperation(again)));
+    }
+
     void settledOperationNeverTurnsIntoTheOtherOutcome()
     {
         Recovery recovery;

@@ -41,17 +41,38 @@ QCoro::Task<CardOperationResult> CardOperationRunner::run(QString commandKey, Ca
     operation.kind = kind;
     operation.amount = amount;
     operation.reverses = reverses;
+    co_return co_await send(std::move(operation), *host);
+}
+
+QCoro::Task<CardOperationResult> CardOperationRunner::runUnder(QString terminalTransactionId, QString commandKey,
+                                                               CardOperationKind kind, Decimal amount,
+                                                               std::optional<QString> reverses,
+                                                               std::optional<QString> host)
+{
+    if (!hasHost(host)) throw CardOperationNotSentException();
+    CardOperation operation;
+    operation.terminalTransactionId = cardTerminalTransactionId(terminalTransactionId);
+    operation.commandKey = commandKey;
+    operation.kind = kind;
+    operation.amount = amount;
+    operation.reverses = reverses;
+    co_return co_await send(std::move(operation), *host);
+}
+
+QCoro::Task<CardOperationResult> CardOperationRunner::send(CardOperation operation, QString host)
+{
     // Durable before anything is sent: after a crash from here on, the id is there to ask about.
     co_await journal_.writeCardOperation(operation);
-    // As the journal holds it, with the command's terminal and shift.
+    // As the journal holds it, with the command's terminal and shift (and, for a second attempt,
+    // the mark of the earlier decline).
     if (auto written = co_await journal_.cardOperation(operation.terminalTransactionId)) operation = *written;
 
     std::optional<CardPaymentEvidence> evidence;
     try {
-        if (kind == CardOperationKind::purchase) {
-            evidence = co_await terminal_.purchase(amount, *host, operation.terminalTransactionId);
+        if (operation.kind == CardOperationKind::purchase) {
+            evidence = co_await terminal_.purchase(operation.amount, host, operation.terminalTransactionId);
         } else {
-            evidence = co_await terminal_.refund(amount, *host, operation.terminalTransactionId);
+            evidence = co_await terminal_.refund(operation.amount, host, operation.terminalTransactionId);
         }
     } catch (const CardTerminalException&) {
         qCWarning(cardOperations) << "The answer to card operation" << operation.terminalTransactionId
@@ -65,7 +86,8 @@ QCoro::Task<CardOperationResult> CardOperationRunner::run(QString commandKey, Ca
         co_return CardOperationResult{operation, evidence};
     }
     operation.state = CardOperationState::unknown;
-    co_await journal_.setCardOperationState(operation.terminalTransactionId, operation.state, QString());
+    co_await journal_.setCardOperationState(operation.terminalTransactionId, operation.state,
+                                            operation.terminalAnswer);
     co_return co_await settle(operation, host);
 }
 
@@ -81,15 +103,28 @@ QCoro::Task<CardOperationResult> CardOperationRunner::settle(CardOperation opera
                                       << operation.terminalTransactionId << "; it is held for a supervisor.";
         }
     }
-    if (evidence) {
+    // An operation not settled carries an answer only when it was sent again after a decline: a
+    // declined status answer may then be the first attempt's, and only a supervisor can tell.
+    const bool sentAgain = !operation.terminalAnswer.isEmpty();
+    if (evidence && !(sentAgain && !evidence->approved())) {
         operation.state = stateOf(*evidence);
         operation.terminalAnswer = evidence->rawResponse;
     } else {
+        if (evidence)
+            qCWarning(cardOperations) << "Card operation" << operation.terminalTransactionId
+                                      << "was sent again after a decline and the terminal answers declined;"
+                                         " it is held for a supervisor.";
         operation.state = CardOperationState::heldForSupervisor;
     }
     co_await journal_.setCardOperationState(operation.terminalTransactionId, operation.state,
                                             operation.terminalAnswer);
     co_return CardOperationResult{operation, evidence};
+}
+
+QCoro::Task<CardPaymentEvidence> CardOperationRunner::evidenceOf(CardOperation approved, std::optional<QString> host)
+{
+    if (!hasHost(host)) throw CardOperationNotSentException();
+    co_return co_await terminal_.queryStatus(*host, approved.terminalTransactionId);
 }
 
 QCoro::Task<CardOperation> CardOperationRunner::settleBySupervisor(CardOperation operation, bool approved)

@@ -49,9 +49,23 @@ public:
     QCoro::Task<CardOperationResult> run(QString commandKey, CardOperationKind kind, Decimal amount,
                                          std::optional<QString> reverses, std::optional<QString> host);
 
+    // run() under an id the caller chose rather than a fresh one: the sale screen's ids, made from
+    // the sale's UUID. The journal refuses an id it already holds, except a declined operation of a
+    // sale sent again (MoneyJournal::writeCardOperation).
+    QCoro::Task<CardOperationResult> runUnder(QString terminalTransactionId, QString commandKey,
+                                              CardOperationKind kind, Decimal amount,
+                                              std::optional<QString> reverses, std::optional<QString> host);
+
     // Asks the terminal about an operation whose answer was lost (pending, unknown or held); a
-    // settled one is answered as it is, with nothing asked.
+    // settled one is answered as it is, with nothing asked. An operation sent again after a decline
+    // (it still carries the decline's answer) is held for a supervisor when the terminal answers
+    // declined: the terminal's journal may hold the first attempt under that id, not the second.
     QCoro::Task<CardOperationResult> settle(CardOperation operation, std::optional<QString> host);
+
+    // The terminal's evidence of an operation the journal holds approved, asked again through the
+    // status query: nothing that moves money is sent. Throws CardOperationNotSentException without
+    // a host, and CardTerminalException when the terminal cannot answer.
+    QCoro::Task<CardPaymentEvidence> evidenceOf(CardOperation approved, std::optional<QString> host);
 
     // A supervisor's word on a held operation, after checking the terminal's own journal.
     QCoro::Task<CardOperation> settleBySupervisor(CardOperation operation, bool approved);
@@ -62,6 +76,9 @@ public:
     QCoro::Task<CardOperationResult> reverse(CardOperation charge, std::optional<QString> host);
 
 private:
+    // Writes the operation, sends it and settles a lost answer.
+    QCoro::Task<CardOperationResult> send(CardOperation operation, QString host);
+
     MoneyJournal& journal_;
     const CardPaymentTerminal& terminal_;
     TransactionIdSource newTransactionId_;

@@ -179,6 +179,17 @@ QCoro::Task<> SqliteMoneyJournal::setState(QString commandKey, MoneyCommandState
     if (changed.empty()) refuse(QStringLiteral("The money command %1 is not open in the journal.").arg(commandKey));
 }
 
+QCoro::Task<> SqliteMoneyJournal::setPayload(QString commandKey, QString payloadJson)
+{
+    if (!QJsonDocument::fromJson(payloadJson.toUtf8()).isObject())
+        throw std::invalid_argument("A money command's payload must be a JSON object.");
+    const auto changed = co_await database_.query(
+        "UPDATE money_command_entries SET payload_json = ?, updated_at_utc_ms = ? "
+        "WHERE command_key = ? AND state NOT IN ('done', 'released') RETURNING command_key",
+        {utf8(payloadJson), static_cast<long long>(nowMs()), utf8(commandKey.trimmed())});
+    if (changed.empty()) refuse(QStringLiteral("The money command %1 is not open in the journal.").arg(commandKey));
+}
+
 QCoro::Task<> SqliteMoneyJournal::release(QString commandKey, MoneyCommandRelease release)
 {
     if (release.supervisor.trimmed().isEmpty()) throw std::invalid_argument("A release needs its supervisor.");
@@ -214,6 +225,21 @@ RETURNING terminal_transaction_id)sql",
         {utf8(id), utf8(toText(operation.kind)), operation.amount.toString(), optionalText(operation.reverses),
          static_cast<long long>(at), static_cast<long long>(at), utf8(operation.commandKey.trimmed())});
     if (!inserted.empty()) co_return;
+    // The sale screen sends a declined purchase (or reversal) again under its id: the row goes back
+    // to pending with the new amount, and keeps the decline's answer (or "declined" when it had none)
+    // as the mark of a second attempt until the new answer replaces it.
+    const auto again = co_await database_.query(
+        R"sql(UPDATE card_operation_entries
+SET state = 'pending', amount = ?, updated_at_utc_ms = ?,
+    terminal_answer = CASE WHEN terminal_answer = '' THEN 'declined' ELSE terminal_answer END
+WHERE terminal_transaction_id = ? AND state = 'declined' AND command_key = ? AND operation_kind = ?
+  AND reverses_transaction_id IS ? AND paid_out_at_utc_ms IS NULL
+  AND command_key IN (SELECT command_key FROM money_command_entries
+                      WHERE command_kind = 'sale' AND state NOT IN ('done', 'released'))
+RETURNING terminal_transaction_id)sql",
+        {operation.amount.toString(), static_cast<long long>(at), utf8(id), utf8(operation.commandKey.trimmed()),
+         utf8(toText(operation.kind)), optionalText(operation.reverses)});
+    if (!again.empty()) co_return;
     const auto existing =
         co_await database_.query("SELECT 1 FROM card_operation_entries WHERE terminal_transaction_id = ?", {utf8(id)});
     if (!existing.empty())

@@ -26,6 +26,8 @@ public:
     // id, or whose payload is not a JSON object.
     QCoro::Task<MoneyCommand> prepare(MoneyCommand command) override;
     QCoro::Task<> setState(QString commandKey, MoneyCommandState state) override;
+    // Throws std::invalid_argument, writing nothing, for a payload that is not a JSON object.
+    QCoro::Task<> setPayload(QString commandKey, QString payloadJson) override;
     QCoro::Task<> release(QString commandKey, MoneyCommandRelease release) override;
     // Throws std::invalid_argument for an operation without an id, with an amount not above zero,
     // or a reversal without the id it reverses.

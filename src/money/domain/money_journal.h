@@ -61,11 +61,19 @@ public:
     virtual QCoro::Task<MoneyCommand> prepare(MoneyCommand command) = 0;
     // Moves an open command to a state other than released; refuses a final or unknown command.
     virtual QCoro::Task<> setState(QString commandKey, MoneyCommandState state) = 0;
+    // Replaces an open command's payload (a JSON object) with what it learnt since it was
+    // prepared, such as the number the ERP will know it by; refuses a final or unknown command.
+    virtual QCoro::Task<> setPayload(QString commandKey, QString payloadJson) = 0;
     // Releases an open command for a supervisor; refuses a final or unknown command.
     virtual QCoro::Task<> release(QString commandKey, MoneyCommandRelease release) = 0;
 
     // Writes a card operation in state pending before it is sent; refuses an id already in the
-    // journal, whatever its state, and an operation of an unknown or final command.
+    // journal, whatever its state, and an operation of an unknown or final command. The one
+    // exception is the sale screen's: an operation of an open `sale` command declined by the
+    // terminal may be sent again under its id, as the same kind (and for a reversal of the same
+    // purchase), with the new amount; it goes back to pending and keeps the decline's answer, the
+    // mark of a second attempt, until its new answer is set. An approved, pending, unknown or held
+    // operation is never taken again.
     virtual QCoro::Task<> writeCardOperation(CardOperation operation) = 0;
     // Settles or marks an operation with what the terminal answered (or the supervisor said).
     virtual QCoro::Task<> setCardOperationState(QString terminalTransactionId, CardOperationState state,
