@@ -22,6 +22,7 @@
 #include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "money/data/sqlite_money_journal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,7 @@ struct Setup {
     std::unique_ptr<AppDatabase> recovery;
     std::unique_ptr<SqliteLocalSalesRepository> repository;
     std::unique_ptr<RecoveryLocalSalesDraftStore> drafts;
+    std::unique_ptr<SqliteMoneyJournal> journal;
     OfflineStatus status;
     NoCreditNotes creditNotes;
     NoReceipts receipts;
@@ -127,6 +129,7 @@ struct Setup {
         recovery = AppDatabase::openEncrypted(recoveryFolder.filePath(QStringLiteral("recovery.sqlite")),
                                               QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"));
         drafts = std::make_unique<RecoveryLocalSalesDraftStore>(*recovery);
+        journal = std::make_unique<SqliteMoneyJournal>(*recovery);
         TerminalRegistration registration{.id = 20,
                                           .branchId = 10,
                                           .branchName = QStringLiteral("Main Street"),
@@ -140,7 +143,7 @@ struct Setup {
         controller = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
             *repository, status, terminal, receipts, creditNotes, creditNoteSlips, {}, registration,
             LocalEmployee{1, QStringLiteral("cara"), QStringLiteral("Cara Cashier")}, shift,
-            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, *drafts, clock});
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, *drafts, clock, *journal});
         run(controller->initialize());
         if (!controller->state().configuration) throw std::runtime_error("the terminal's sales configuration did not load");
         window = std::make_unique<QWidget>();

@@ -56,10 +56,11 @@ TillScreen::TillScreen(TillScreenParts parts)
     recovery_ = AppDatabase::openEncrypted(recoveryFolder_.filePath(QStringLiteral("recovery.sqlite")),
                                            QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"));
     drafts_ = std::make_unique<RecoveryLocalSalesDraftStore>(*recovery_);
+    journal_ = std::make_unique<SqliteMoneyJournal>(*recovery_);
     controller_ = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
         *repository_, *status_, parts.cardTerminal, parts.receiptPrinter, *creditNotes_, *creditNoteSlips_, {},
         parts.registration, parts.employee, parts.shift,
-        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, *drafts_, clock_});
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, *drafts_, clock_, *journal_});
     runToEnd(controller_->initialize());
     if (!controller_->state().configuration) throw std::runtime_error("the terminal's sales configuration did not load");
     window_ = std::make_unique<QWidget>();

@@ -17,6 +17,7 @@
 #include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "money/data/sqlite_money_journal.h"
 
 #include "core/support/clock.h"
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<SqliteLocalSalesRepository> repository_;
     std::unique_ptr<AppDatabase> recovery_;
     std::unique_ptr<RecoveryLocalSalesDraftStore> drafts_;
+    std::unique_ptr<SqliteMoneyJournal> journal_;
     std::unique_ptr<ExternalSyncStatusPort> status_;
     std::unique_ptr<CreditNoteService> creditNotes_;
     std::unique_ptr<CreditNotePrinter> creditNoteSlips_;

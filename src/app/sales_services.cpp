@@ -116,7 +116,8 @@ DashboardPageFactory SalesServicesHolder::pageFactory()
                 .shift = *access.shift,
                 .newUuid = ports_.newTransactionId(),
                 .draftStore = *resources_.saleDraftStore,
-                .clock = clock_});
+                .clock = clock_,
+                .journal = ports_.moneyJournal()});
         });
         auto* holder = static_cast<SaleSessionHolder*>(kept);
         return new LocalSalesPage(holder->controller(), *dialogs_);

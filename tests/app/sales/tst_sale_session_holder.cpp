@@ -53,7 +53,7 @@ private slots:
         auto holder = std::make_unique<SaleSessionHolder>(LocalSalesControllerParts{
             parts.repository, status, parts.cardTerminal, parts.receiptPrinter, parts.creditNotes,
             parts.creditNotePrinter, parts.confirmNextReceipt, parts.registration, parts.employee, parts.shift,
-            parts.newUuid, parts.draftStore, parts.clock});
+            parts.newUuid, parts.draftStore, parts.clock, parts.journal});
         QPointer<LocalSalesController> controller(&holder->controller());
         QTRY_COMPARE(status.asked, 1);
         QVERIFY(controller->state().isLoading);

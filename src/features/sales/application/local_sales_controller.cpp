@@ -38,7 +38,8 @@ LocalSalesController::LocalSalesController(LocalSalesControllerParts parts, QObj
     : QObject(parent), parts_(std::move(parts)),
       sale_(LocalSalesState::initial(parts_.newUuid()), parts_.newUuid, parts_.draftStore, parts_.shift.shiftNo,
             parts_.registration.id, parts_.clock),
-      customerCreation_(sale_, parts_.syncStatus)
+      customerCreation_(sale_, parts_.syncStatus),
+      cards_(parts_.journal, parts_.cardTerminal, parts_.registration.id, parts_.shift.shiftNo)
 {
     connect(&sale_, &SaleStateKeeper::published, this, &LocalSalesController::stateChanged);
 }
@@ -482,18 +483,20 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
                 sale_.state().configuration->paymentTerminalHost->trimmed().isEmpty()) {
                 throw CardTerminalException();
             }
-            QSet<QString> approved = approvedCardIds_;
+            QSet<QString> tenderIds;
             for (const LocalSalePayment& held : sale_.state().payments) {
-                if (held.cardEvidence) approved.insert(held.cardEvidence->transactionId);
+                if (held.cardEvidence) tenderIds.insert(held.cardEvidence->transactionId);
             }
-            const QString purchaseId = card_tender::nextPaymentTransactionId(
-                sale_.state().transactionUuid, static_cast<int>(sale_.state().payments.size()), approved);
-            const CardPaymentEvidence evidence = co_await parts_.cardTerminal.purchase(
-                amount, *sale_.state().configuration->paymentTerminalHost, purchaseId);
-            if (!evidence.approved()) throw CardTerminalException();
-            approvedCardIds_.insert(purchaseId);
-            payment.cardEvidence = evidence;
-            payment.reference = card_tender::terminalReference(evidence);
+            // Written to the journal before it is sent; the ids approved before a restart are there.
+            const SaleCardOutcome outcome = co_await cards_.purchase(
+                sale_.state().transactionUuid, amount, *sale_.state().configuration->paymentTerminalHost,
+                static_cast<int>(sale_.state().payments.size()), tenderIds, approvedCardIds_);
+            if (!outcome.approved()) throw CardTerminalException();
+            approvedCardIds_.insert(outcome.operation.terminalTransactionId);
+            // Money an earlier attempt took comes in with the amount it was taken for.
+            payment.amount = outcome.operation.amount;
+            payment.cardEvidence = outcome.evidence;
+            payment.reference = card_tender::terminalReference(outcome.evidence);
         }
     } catch (...) {
         failure = failureOf(std::current_exception());
@@ -532,9 +535,9 @@ QCoro::Task<> LocalSalesController::removePayment(int index)
             const QString purchaseId = payment.cardEvidence && !payment.cardEvidence->transactionId.isEmpty()
                                            ? payment.cardEvidence->transactionId
                                            : card_tender::paymentTransactionId(sale_.state().transactionUuid, index);
-            const QString refundId = card_tender::refundTransactionId(purchaseId);
-            const CardPaymentEvidence evidence = co_await parts_.cardTerminal.refund(payment.amount, *host, refundId);
-            refunded = evidence.approved();
+            const SaleCardOutcome outcome =
+                co_await cards_.refund(sale_.state().transactionUuid, purchaseId, payment.amount, *host);
+            refunded = outcome.approved();
         } catch (...) {
             refunded = false;
         }
@@ -604,6 +607,7 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
     }
     std::optional<LocalSalesFailure> failure;
     CreditNotePostingPlan plan;
+    LocalCheckoutCommand command;
     LocalPostedTransaction posted;
     try {
         // Debtor sales and quotations carry no tenders, so their notes are neither checked nor
@@ -612,7 +616,6 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
             plan = co_await CreditNotePostingPlan::refresh(parts_.creditNotes, sale_.state().payments,
                                                            sale_.state().configuration, labels, parts_.clock);
         }
-        LocalCheckoutCommand command;
         command.kind = kind;
         command.transactionUuid = sale_.state().transactionUuid;
         command.registration = parts_.registration;
@@ -640,6 +643,13 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
     // The document is written: from here nothing undoes it, and its draft goes.
     sale_.drafts().remove();
     co_await sale_.drafts().drain();
+    {
+        // The card money the document carries is accounted for: the sale's money command is done.
+        QSet<QString> carried;
+        for (const LocalSalePayment& payment : command.payments)
+            if (payment.isApprovedTerminalCard()) carried.insert(payment.cardEvidence->transactionId);
+        co_await cards_.finish(command.transactionUuid, carried);
+    }
 
     bool printFailed = false;
     try {
@@ -686,6 +696,10 @@ void LocalSalesController::startNewSale()
         sale_.publishFailure(LocalSalesFailure::cardPaymentHeld);
         return;
     }
+    // A sale left unposted holds no approved card tender (above): its money command is done unless
+    // the journal still holds money of it. Queued after the draft's delete, so close() waits for it.
+    const bool leftUnposted = !sale_.state().posted;
+    const QString leftUuid = sale_.state().transactionUuid;
     LocalSalesState next = sale_.state();
     next.transactionUuid = parts_.newUuid();
     next.lines.clear();
@@ -699,6 +713,12 @@ void LocalSalesController::startNewSale()
     next.receiptPrintFailed = false;
     sale_.publish(std::move(next));
     sale_.drafts().remove();
+    if (leftUnposted) {
+        MoneyJournal* journal = &parts_.journal;
+        const qint64 terminalId = parts_.registration.id;
+        sale_.drafts().queue().enqueue(
+            [journal, terminalId, leftUuid] { return SaleCardJournal::finishSale(journal, terminalId, leftUuid, {}); });
+    }
 }
 
 QCoro::Task<> LocalSalesController::close()

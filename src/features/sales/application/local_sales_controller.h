@@ -2,6 +2,7 @@
 
 #include "core/support/clock.h"
 #include "features/sales/application/local_sales_state.h"
+#include "features/sales/application/sale_card_journal.h"
 #include "features/sales/application/sale_customer_creation.h"
 #include "features/sales/application/sale_state_keeper.h"
 #include "features/sales/domain/card_capture_mode.h"
@@ -34,6 +35,7 @@ class CreditNoteService;
 class ExternalSyncStatusPort;
 class LocalSalesDraftStore;
 class LocalSalesRepository;
+class MoneyJournal;
 
 // The collaborators of a sale controller; all borrowed, all outliving it.
 struct LocalSalesControllerParts {
@@ -50,6 +52,8 @@ struct LocalSalesControllerParts {
     std::function<QString()> newUuid; // a new version 4 UUID text
     LocalSalesDraftStore& draftStore;
     const Clock& clock;
+    // The till's money journal: the sale's card operations are written there before they are sent.
+    MoneyJournal& journal;
 };
 
 // The state holder of the sale in progress. Every operation replaces the state whole and emits it;
@@ -130,7 +134,10 @@ private:
     LocalSalesControllerParts parts_;
     SaleStateKeeper sale_;
     SaleCustomerCreation customerCreation_;
-    // The ids under which the card terminal approved a purchase in this session, refunded ones too.
+    // The sale's card purchases and refunds, through the money journal.
+    SaleCardJournal cards_;
+    // The ids under which the card terminal approved a purchase in this session, refunded ones too;
+    // the journal holds them across a restart.
     QSet<QString> approvedCardIds_;
     std::optional<Decimal> refusedDiscountLimit_;
 };

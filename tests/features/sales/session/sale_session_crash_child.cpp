@@ -22,6 +22,7 @@ int main(int argc, char* argv[])
         AppDatabase::openEncrypted(QDir(folder).filePath(QStringLiteral("recovery.sqlite")),
                                    QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"));
     SwitchableDraftStore drafts(*recovery);
+    SqliteMoneyJournal journal(*recovery);
     FakeSalesRepository repository;
     repository.configuration = vatConfiguration();
     FakeSyncStatus syncStatus;
@@ -47,7 +48,8 @@ int main(int argc, char* argv[])
                                   shift,
                                   [] { return session_crash::transactionUuid; },
                                   drafts,
-                                  clock});
+                                  clock,
+                                  journal});
     await(controller.initialize());
 
     std::optional<qint64> n = session_crash::stateOf(std::optional<LocalSalesDraft>(controller.state().draft()));

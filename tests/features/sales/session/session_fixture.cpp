@@ -170,6 +170,7 @@ SessionFixture::SessionFixture()
     if (!folder.isValid()) throw std::runtime_error("no temporary folder");
     recovery = AppDatabase::openEncrypted(folder.filePath(QStringLiteral("recovery.sqlite")), recoveryKey);
     drafts = std::make_unique<SwitchableDraftStore>(*recovery);
+    journal = std::make_unique<SqliteMoneyJournal>(*recovery);
     if (!terminalSim.listen()) throw std::runtime_error("card-terminal-sim did not listen");
     terminal = std::make_unique<KavoCardPaymentTerminal>(terminalSim.port(), std::chrono::milliseconds(5000),
                                                          std::chrono::milliseconds(5000));
@@ -181,8 +182,19 @@ SessionFixture::SessionFixture()
 
 SessionFixture::~SessionFixture()
 {
+    journal.reset();
     drafts.reset();
     await(recovery->close());
+}
+
+void SessionFixture::reopenRecovery()
+{
+    journal.reset();
+    drafts.reset();
+    await(recovery->close());
+    recovery = AppDatabase::openEncrypted(folder.filePath(QStringLiteral("recovery.sqlite")), recoveryKey);
+    drafts = std::make_unique<SwitchableDraftStore>(*recovery);
+    journal = std::make_unique<SqliteMoneyJournal>(*recovery);
 }
 
 LocalSalesControllerParts SessionFixture::parts()
@@ -207,7 +219,8 @@ LocalSalesControllerParts SessionFixture::parts()
         shift,
         [this] { return QStringLiteral("0f8fad5b-d9cb-469f-a165-%1").arg(++uuids, 12, 10, QLatin1Char('0')); },
         *drafts,
-        clock};
+        clock,
+        *journal};
 }
 
 std::unique_ptr<LocalSalesController> SessionFixture::start()

@@ -13,6 +13,7 @@
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "money/data/sqlite_money_journal.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHash>
@@ -118,6 +119,7 @@ struct SessionFixture {
     QTemporaryDir folder;
     std::unique_ptr<AppDatabase> recovery;
     std::unique_ptr<SwitchableDraftStore> drafts;
+    std::unique_ptr<SqliteMoneyJournal> journal;
     FakeSalesRepository repository;
     FakeSyncStatus syncStatus;
     FakeCreditNotes creditNotes;
@@ -133,6 +135,9 @@ struct SessionFixture {
     std::unique_ptr<LocalSalesController> start();
     // The controller's parts, for a controller built by the test.
     LocalSalesControllerParts parts();
+    // Closes the recovery database and opens it again with its draft store and money journal, as a
+    // restart of the till does; controllers of the fixture must be gone.
+    void reopenRecovery();
 };
 
 } // namespace valtora::test

@@ -84,7 +84,8 @@ private slots:
                                              openShift(),
                                              parts.newUuid,
                                              parts.draftStore,
-                                             parts.clock};
+                                             parts.clock,
+                                             parts.journal};
         if (where == QLatin1String("post")) {
             LocalSalesDraft draft;
             draft.transactionUuid = QStringLiteral("restored-1");

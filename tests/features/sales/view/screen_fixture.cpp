@@ -234,7 +234,7 @@ void ScreenFixture::startController()
     controller = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
         repository, parts.syncStatus, parts.cardTerminal, parts.receiptPrinter, parts.creditNotes,
         parts.creditNotePrinter, {}, parts.registration, parts.employee, parts.shift, parts.newUuid,
-        parts.draftStore, parts.clock});
+        parts.draftStore, parts.clock, parts.journal});
     await(controller->initialize());
 }
 

@@ -1,0 +1,241 @@
+// The sale screen's card money in the money journal, against card-terminal-sim over real sockets:
+// an id the terminal approved before a restart within the shift is never sent again, a lost answer
+// is settled by asking the terminal about the same id, a declined id is tried again, and money the
+// terminal may have taken is never sent for twice nor forgotten when the sale ends.
+
+#include "session_fixture.h"
+#include "support/await.h"
+
+#include <QtTest>
+
+using namespace valtora;
+using test::await;
+using test::SessionFixture;
+
+Q_DECLARE_METATYPE(valtora::CardTerminalSimAnswer)
+
+namespace {
+
+Decimal money(const char* text)
+{
+    return *Decimal::parse(text);
+}
+
+const LocalPayType card{2, QStringLiteral("CC"), QStringLiteral("Credit card"), false};
+
+void addLine(LocalSalesController& c, const char* price = "100", qint64 id = 1)
+{
+    c.addResolvedScan({.scan = test::scanOf(test::product(id, price)), .quantity = Decimal::fromInt(1)});
+}
+
+// The requests of one type, in order.
+QList<CardTerminalSimRequest> requestsOf(const SessionFixture& f, const char* type)
+{
+    QList<CardTerminalSimRequest> found;
+    for (const CardTerminalSimRequest& request : f.terminalSim.requests())
+        if (request.transactionType == QLatin1String(type)) found.append(request);
+    return found;
+}
+
+// The sale's id ending in `suffix` ("P1", "R1").
+QString idOf(const QString& saleUuid, const char* suffix)
+{
+    QString cleaned = saleUuid;
+    cleaned.remove(u'-');
+    return cleaned.left(28) + QLatin1String(suffix);
+}
+
+CardTerminalSimAnswer lostAndNeverCarriedOut()
+{
+    CardTerminalSimAnswer answer = CardTerminalSimAnswer::hangUp();
+    answer.processedWhenLost = false;
+    return answer;
+}
+
+} // namespace
+
+class TestSaleCardJournal : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The card taken after a refunded one, the till restarted in between, gets an id of its own:
+    // the terminal (or a status query) could answer the old id with its old approval.
+    void anIdApprovedBeforeARestartIsNeverSentAgain()
+    {
+        SessionFixture f;
+        QString uuid;
+        {
+            auto c = f.start();
+            uuid = c->state().transactionUuid;
+            addLine(*c, "80");
+            await(c->addPayment(money("30"), std::nullopt, card, QString())); // P1, approved
+            await(c->removePayment(0));                                        // R1, approved
+            QVERIFY(c->state().payments.isEmpty());
+            await(c->close());
+        }
+        f.reopenRecovery();
+        auto resumed = f.start();
+        QCOMPARE(resumed->state().transactionUuid, uuid);
+        await(resumed->addPayment(money("80"), std::nullopt, card, QString()));
+        QVERIFY(!resumed->state().failure);
+        QCOMPARE(resumed->state().payments.size(), 1);
+        const QList<CardTerminalSimRequest> purchases = requestsOf(f, "PURCHASE");
+        QCOMPARE(purchases.size(), 2);
+        QCOMPARE(purchases[0].transactionId, idOf(uuid, "P1"));
+        QCOMPARE(purchases[1].transactionId, idOf(uuid, "P2"));
+        QCOMPARE(resumed->state().payments[0].cardEvidence->transactionId, idOf(uuid, "P2"));
+
+        // Posted, the sale's money command is done and nothing of it is held.
+        await(resumed->postInvoice({}));
+        QVERIFY(resumed->state().posted);
+        await(resumed->close());
+        QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
+        QVERIFY(!await(f.journal->open(20)).holdsMoney());
+    }
+
+    // The answer is lost on its way back: the terminal is asked about the same id, and what it says
+    // decides; nothing is sent again under another id.
+    void aLostAnswerIsSettledOnTheSameId_data()
+    {
+        QTest::addColumn<CardTerminalSimAnswer>("lost");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("carried out") << CardTerminalSimAnswer::approvedButLost() << true;
+        QTest::newRow("never carried out") << lostAndNeverCarriedOut() << false;
+    }
+
+    void aLostAnswerIsSettledOnTheSameId()
+    {
+        QFETCH(CardTerminalSimAnswer, lost);
+        QFETCH(bool, taken);
+        SessionFixture f;
+        auto c = f.start();
+        const QString uuid = c->state().transactionUuid;
+        addLine(*c, "80");
+        f.terminalSim.enqueue(lost);
+        await(c->addPayment(money("80"), std::nullopt, card, QString()));
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 1);
+        const QList<CardTerminalSimRequest> queries = requestsOf(f, "QUERY_STATUS");
+        QCOMPARE(queries.size(), 1);
+        QCOMPARE(queries[0].transactionId, idOf(uuid, "P1"));
+        QCOMPARE(c->state().payments.size(), taken ? 1 : 0);
+        QCOMPARE(c->state().failure.has_value(), !taken);
+        QVERIFY(!c->state().isPosting);
+        const auto kept = await(f.journal->cardOperation(idOf(uuid, "P1")));
+        QVERIFY(kept);
+        QCOMPARE(kept->state, taken ? CardOperationState::approved : CardOperationState::declined);
+        if (taken) {
+            QVERIFY(c->state().payments[0].cardEvidence->approved());
+            return;
+        }
+        // Nothing was taken: the next attempt sends the same id again, and it is approved.
+        await(c->addPayment(money("80"), std::nullopt, card, QString()));
+        QCOMPARE(c->state().payments.size(), 1);
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 2);
+        QCOMPARE(requestsOf(f, "PURCHASE").last().transactionId, idOf(uuid, "P1"));
+        QCOMPARE(await(f.journal->cardOperation(idOf(uuid, "P1")))->state, CardOperationState::approved);
+    }
+
+    // The terminal could not say what became of a purchase: the sale sends nothing new until it
+    // can. After a restart the next card tender asks about that id first and takes up the money it
+    // took, for the amount it took.
+    void aPurchaseNotAccountedForIsAskedAboutBeforeAnyNewOne()
+    {
+        SessionFixture f;
+        QString uuid;
+        {
+            auto c = f.start();
+            uuid = c->state().transactionUuid;
+            addLine(*c, "80");
+            f.terminalSim.enqueue(CardTerminalSimAnswer::approvedButLost()); // the purchase
+            f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());          // its status query
+            await(c->addPayment(money("50"), std::nullopt, card, QString()));
+            QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardTerminal));
+            QVERIFY(c->state().payments.isEmpty());
+            QCOMPARE(await(f.journal->cardOperation(idOf(uuid, "P1")))->state, CardOperationState::heldForSupervisor);
+            // Left for a new sale, the money command stays open: the money may have been taken.
+            c->startNewSale();
+            await(c->close());
+            QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::cardOperations);
+        }
+        QVERIFY(await(f.journal->open(20)).holdsMoney());
+    }
+
+    void aHeldPurchaseIsTakenUpByTheResumedSale()
+    {
+        SessionFixture f;
+        QString uuid;
+        {
+            auto c = f.start();
+            uuid = c->state().transactionUuid;
+            addLine(*c, "80");
+            f.terminalSim.enqueue(CardTerminalSimAnswer::approvedButLost());
+            f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+            await(c->addPayment(money("50"), std::nullopt, card, QString()));
+            QVERIFY(c->state().payments.isEmpty());
+            await(c->close());
+        }
+        f.reopenRecovery();
+        auto resumed = f.start();
+        await(resumed->addPayment(money("80"), std::nullopt, card, QString()));
+        QVERIFY(!resumed->state().failure);
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 1); // never sent for twice
+        QCOMPARE(requestsOf(f, "QUERY_STATUS").last().transactionId, idOf(uuid, "P1"));
+        QCOMPARE(resumed->state().payments.size(), 1);
+        QCOMPARE(resumed->state().payments[0].amount, money("50"));
+        QCOMPARE(resumed->state().payments[0].cardEvidence->transactionId, idOf(uuid, "P1"));
+        // The rest goes on the sale's next id.
+        await(resumed->addPayment(money("30"), std::nullopt, card, QString()));
+        QCOMPARE(resumed->state().payments.size(), 2);
+        QCOMPARE(requestsOf(f, "PURCHASE").last().transactionId, idOf(uuid, "P2"));
+    }
+
+    // A declined id is sent again; when the answer to that second attempt is lost, the terminal's
+    // "declined" may be the first attempt's, so the purchase is held, never taken as declined, and
+    // nothing new is sent for the sale while it is.
+    void aSecondAttemptWhoseAnswerIsLostIsHeld()
+    {
+        SessionFixture f;
+        auto c = f.start();
+        const QString uuid = c->state().transactionUuid;
+        addLine(*c, "80");
+        f.terminalSim.enqueue(CardTerminalSimAnswer::declined());
+        await(c->addPayment(money("80"), std::nullopt, card, QString()));
+        QCOMPARE(await(f.journal->cardOperation(idOf(uuid, "P1")))->state, CardOperationState::declined);
+        f.terminalSim.enqueue(CardTerminalSimAnswer::approvedButLost());
+        await(c->addPayment(money("80"), std::nullopt, card, QString()));
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 2);
+        QCOMPARE(requestsOf(f, "PURCHASE").last().transactionId, idOf(uuid, "P1"));
+        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardTerminal));
+        QVERIFY(c->state().payments.isEmpty());
+        QCOMPARE(await(f.journal->cardOperation(idOf(uuid, "P1")))->state, CardOperationState::heldForSupervisor);
+        await(c->addPayment(money("80"), std::nullopt, card, QString()));
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 2);
+        QVERIFY(c->state().payments.isEmpty());
+    }
+
+    // A refund whose answer is lost is asked about on its own id; once approved it is never sent
+    // again, and the sale left afterwards closes its money command.
+    void aLostRefundAnswerIsSettledOnItsId()
+    {
+        SessionFixture f;
+        auto c = f.start();
+        const QString uuid = c->state().transactionUuid;
+        addLine(*c, "80");
+        await(c->addPayment(money("40"), std::nullopt, card, QString()));
+        f.terminalSim.enqueue(CardTerminalSimAnswer::approvedButLost());
+        await(c->removePayment(0));
+        QVERIFY(c->state().payments.isEmpty());
+        QCOMPARE(requestsOf(f, "REFUND").size(), 1);
+        QCOMPARE(requestsOf(f, "QUERY_STATUS").last().transactionId, idOf(uuid, "R1"));
+        const auto refund = await(f.journal->cardOperation(idOf(uuid, "R1")));
+        QCOMPARE(refund->state, CardOperationState::approved);
+        QCOMPARE(refund->kind, CardOperationKind::reversal);
+        QCOMPARE(refund->reverses, std::optional(idOf(uuid, "P1")));
+        c->startNewSale();
+        await(c->close());
+        QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaleCardJournal)
+#include "tst_sale_card_journal.moc"
