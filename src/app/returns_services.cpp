@@ -46,6 +46,7 @@ DashboardPageFactory makeDebtorReturnsPageFactory(DebtorReturnsPageProviders pro
         if (!access.terminal || !access.employee || !access.shift) return nullptr;
         DebtorReturnsControllerParts parts{
             .workflow = providers.workflow(),
+            .journal = providers.journal(),
             .status = providers.status(),
             .salesRepository = providers.salesRepository(),
             .receiptPrinter = providers.receiptPrinter(),

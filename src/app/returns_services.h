@@ -42,6 +42,7 @@ DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers);
 // Each provider answers an object that outlives every page made; none may be empty.
 struct DebtorReturnsPageProviders {
     std::function<OnlineDebtorReturnWorkflow&()> workflow;
+    std::function<MoneyJournal&()> journal;
     std::function<ExternalSyncStatusPort&()> status;
     std::function<LocalSalesRepository&()> salesRepository;
     std::function<NativeReceiptPrinter&()> receiptPrinter;
@@ -49,8 +50,8 @@ struct DebtorReturnsPageProviders {
 
 // The page of the Debtor returns section: the debtor returns page over the signed-in terminal,
 // employee and shift, with the supervisor's release dialog, reporting an unfinished debtor return to
-// the dashboard. Nothing of a debtor return survives a restart, so the section is kept once opened
-// but need not be made at the start.
+// the dashboard. A debtor return left open in the money journal comes back after a restart: register
+// the section in DashboardServices::keptFromStart too.
 DashboardPageFactory makeDebtorReturnsPageFactory(DebtorReturnsPageProviders providers);
 
 } // namespace valtora

@@ -95,7 +95,11 @@ DebtorPaymentFlow::DebtorPaymentFlow(HttpTimeouts timeouts)
     saleHeaderId = unpaid.front().invoiceHeaderId;
     store = std::make_unique<ScriptedStore>(*repository);
     refresh = std::make_unique<ScriptedRefresh>(*realRefresh);
+    makeWorkflow();
+}
 
+void DebtorPaymentFlow::makeWorkflow()
+{
     EngineFixture* engine = &f;
     int* refreshes = &customerRefreshes;
     SqliteLocalTransactionRepository* transactions = repository.get();

@@ -78,6 +78,10 @@ public:
     int customerRefreshes = 0;
     std::unique_ptr<OnlineDebtorPaymentWorkflow> workflow;
 
+    // A new workflow over the same gateways and database, as a restart of the till makes; what the
+    // one before it remembered in memory is gone.
+    void makeWorkflow();
+
     // 100.00 in cash and 15.00 by card against the sale, under transactionUuid.
     DebtorPaymentCommand command() const;
     // Pay requests erp-sim received.

@@ -86,6 +86,7 @@ public:
 
     QCoro::Task<MoneyCommand> prepare(MoneyCommand command) override { return journal_->prepare(std::move(command)); }
     QCoro::Task<> setState(QString key, MoneyCommandState state) override { return journal_->setState(key, state); }
+    QCoro::Task<> setPayload(QString key, QString payload) override { return journal_->setPayload(key, payload); }
     QCoro::Task<> release(QString key, MoneyCommandRelease release) override
     {
         return journal_->release(key, std::move(release));

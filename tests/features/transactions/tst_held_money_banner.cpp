@@ -3,12 +3,16 @@
 // and its details stand where the page asked.
 
 #include "features/transactions/view/held_money_banner.h"
+#include "features/transactions/view/held_operation_word.h"
+#include "l10n/app_translations.h"
 #include "ui/widgets/operations_notice.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 using namespace valtora;
 
@@ -121,6 +125,35 @@ private slots:
         const QRect releaseBox = column.banner->releaseButton()->geometry();
         QVERIFY(retry->geometry().top() < releaseBox.bottom() && releaseBox.top() < retry->geometry().bottom());
         QVERIFY(retry->geometry().right() < releaseBox.left());
+    }
+
+    // The buttons with which a supervisor says what the card terminal's own journal shows, in both
+    // languages and under the page's control keys.
+    void theTerminalJournalButtonsSpeakBothLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("approved");
+        QTest::addColumn<QString>("declined");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Terminal's journal: approved")
+                                 << QStringLiteral("Terminal's journal: declined");
+        QTest::newRow("Spanish") << QStringLiteral("es") << QStringLiteral("Diario de la terminal: aprobada")
+                                 << QStringLiteral("Diario de la terminal: rechazada");
+    }
+
+    void theTerminalJournalButtonsSpeakBothLanguages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, approved);
+        QFETCH(QString, declined);
+        installAppLocalization(QLocale(language));
+        std::unique_ptr<QPushButton> yes(HeldOperationWord::makeButton(QStringLiteral("layby"), true));
+        std::unique_ptr<QPushButton> no(HeldOperationWord::makeButton(QStringLiteral("layby"), false));
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QCOMPARE(yes->objectName(), QStringLiteral("layby_held_terminal_approved"));
+        QCOMPARE(no->objectName(), QStringLiteral("layby_held_terminal_declined"));
+        QCOMPARE(yes->text(), approved);
+        QCOMPARE(no->text(), declined);
+        QVERIFY(!yes->autoDefault() && !no->autoDefault());
     }
 };
 

@@ -202,6 +202,32 @@ private slots:
         QCOMPARE(wire.refreshed, (QList<qint64>{3301, 3301}));
     }
 
+    // The till stops after the ERP's answer to a return was lost. The next start hands the same
+    // command in again to a new workflow, with the number reserved for it then: the ERP keeps the
+    // return once, the terminal records it once under that number and reserves no other.
+    void anUnknownOutcomeIsSettledAfterARestartUnderTheNumberKeptWithTheCommand()
+    {
+        WorkflowWire wire(3301);
+        const ReturnInvoice invoice = wire.invoice();
+        wire.erp.faults().push(Method::Post, QString(routes::invoiceCompleteSale), ErpSimFault::commitThenDrop());
+        const auto unknown = failureOf<OnlineReturnOutcomeUnknownException>(
+            wire.workflow.processReturn(WorkflowWire::refund(), invoice));
+        QVERIFY(unknown);
+        QCOMPARE(wire.recordedReturns(theUuid), 0);
+
+        SqliteLocalTransactionRepository repository(wire.terminal.database(), wire.clock);
+        HttpOnlineReturnGateway gateway(wire.client);
+        NormalReturnWorkflow restarted(repository, gateway,
+                                       [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
+        ReturnCommand again = WorkflowWire::refund();
+        again.returnInvoiceNo = unknown->returnInvoiceNo();
+        const ReturnResult result = await(restarted.processReturn(again, invoice));
+        QCOMPARE(result.invoiceNo, QStringLiteral("INVJHB2Z-000001"));
+        QCOMPARE(wire.erp.returns().postedCount(), 1);
+        QCOMPARE(wire.recordedReturns(theUuid), 1);
+        QCOMPARE(wire.nextInvoiceCounter(), 2);
+    }
+
     void recoveryTakesOnlyTheReturnOfThisCustomerAndAmount_data()
     {
         QTest::addColumn<Answer>("change");

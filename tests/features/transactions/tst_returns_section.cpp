@@ -13,6 +13,7 @@
 #include "features/transactions/domain/return_failures.h"
 #include "l10n/app_translations.h"
 #include "support/decimal.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/operations_notice.h"
 
@@ -375,6 +376,253 @@ private slots:
         QCOMPARE(f.held()[0].commandUuid, payment.commandUuid);
         QVERIFY(!s.dashboard->state().returnRecoveryPending);
         QVERIFY(s.signOut()->isEnabled());
+    }
+
+    void anOpenReturnIsHandedInAgainAfterARestart_data()
+    {
+        QTest::addColumn<QString>("tender"); // "cash", "card" (on the terminal) or "credit note"
+        QTest::addColumn<bool>("accepted");  // the ERP accepted it and the till did not record it
+        QTest::newRow("cash, answer lost") << QStringLiteral("cash") << false;
+        QTest::newRow("cash, accepted, not recorded") << QStringLiteral("cash") << true;
+        QTest::newRow("credit note, answer lost") << QStringLiteral("credit note") << false;
+        QTest::newRow("card refund approved, answer lost") << QStringLiteral("card") << false;
+        QTest::newRow("card refund approved, accepted, not recorded") << QStringLiteral("card") << true;
+    }
+
+    // The till stops while the ERP's answer to a return is unknown (or the ERP accepted it and the
+    // till did not record it). The next start holds the section on that return; with the code typed
+    // again it goes out under the same UUID, the same lines and number, and a card refund the
+    // terminal approved is read back from the terminal, never sent again.
+    void anOpenReturnIsHandedInAgainAfterARestart()
+    {
+        QFETCH(QString, tender);
+        QFETCH(bool, accepted);
+        ReturnsFixture f;
+        f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
+            if (accepted)
+                throw OnlineReturnPersistenceException(
+                    recordedReturn("INVJHB012Z-000045", "12"),
+                    returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))),
+                    ReturnFailureStage::localSave);
+            throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
+                                                      QStringLiteral("INVJHB012Z-000045"));
+        });
+        if (tender == QLatin1String("cash")) f.dialogs.captureAnswers.push_back(cashRefund("12"));
+        if (tender == QLatin1String("card")) f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        QString uuid;
+        {
+            Section s(f);
+            s.dashboard->select(DashboardSection::returns);
+            QVERIFY(s.returns);
+            s.type(QStringLiteral("return_invoice_search"), QStringLiteral("INVJHB012-000123"));
+            s.click(QStringLiteral("return_search"));
+            s.waitIdle();
+            QTest::mouseClick(s.find<QCheckBox>(QStringLiteral("return_line_check_1")), Qt::LeftButton);
+            if (tender == QLatin1String("credit note"))
+                QTest::mouseClick(s.find<QAbstractButton>(QStringLiteral("return_method_credit_note")), Qt::LeftButton);
+            s.type(QStringLiteral("return_authorisation"), QStringLiteral("4826"));
+            s.click(QStringLiteral("return_process"));
+            s.waitIdle();
+            QCOMPARE(f.workflow.posted.size(), 1);
+            uuid = f.workflow.posted[0].transactionUuid;
+            // The till stops here, its sign-out refused.
+        }
+        const qsizetype terminalRequests = f.terminalSim.requests().size();
+        f.evidence.reopen();
+
+        Section s(f, {DashboardSection::returns});
+        QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.signOut()->isEnabled());
+        s.dashboard->select(DashboardSection::shiftManagement);
+        QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::returns);
+        QVERIFY(s.returns);
+        const ReturnsPageState& state = s.returns->controller().state();
+        QVERIFY2(state.pendingCommand && state.pendingCommand->transactionUuid == uuid,
+                 "the open return command did not come back on its page");
+        // The page never calls an answer that may have booked the return unrecorded.
+        const QString said = s.failure();
+        QVERIFY2(!said.isEmpty(), "the page says nothing of the open return");
+        QVERIFY2(!said.contains(QStringLiteral("did not record")) && !said.contains(QStringLiteral("not recorded")),
+                 qPrintable(said));
+        QVERIFY(!s.find(QStringLiteral("return_invoice_search"))->isEnabled());
+
+        // Without the code nothing leaves; with it the same command goes out again.
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 1);
+        s.type(QStringLiteral("return_authorisation"), QStringLiteral("4826"));
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 2);
+        const ReturnCommand& first = f.workflow.posted[0];
+        const ReturnCommand& again = f.workflow.posted[1];
+        QCOMPARE(again.transactionUuid, uuid);
+        QCOMPARE(again.selectedLineIds, first.selectedLineIds);
+        QCOMPARE(again.disposition, first.disposition);
+        QCOMPARE(again.creditNoteNumber, first.creditNoteNumber);
+        QCOMPARE(again.customerDetails, first.customerDetails);
+        QCOMPARE(again.authorisationCode, QStringLiteral("4826"));
+        QCOMPARE(again.returnInvoiceNo, std::optional<QString>(QStringLiteral("INVJHB012Z-000045")));
+        QCOMPARE(again.refundPayment.has_value(), first.refundPayment.has_value());
+        if (first.refundPayment) {
+            QCOMPARE(again.refundPayment->amount, first.refundPayment->amount);
+            QCOMPARE(again.refundPayment->payType.id, first.refundPayment->payType.id);
+            QCOMPARE(again.refundPayment->cardCaptureMode, first.refundPayment->cardCaptureMode);
+        }
+        if (tender == QLatin1String("card")) {
+            QVERIFY(again.refundPayment->isApprovedTerminalCard());
+            QCOMPARE(again.refundPayment->cardEvidence->transactionId, first.refundPayment->cardEvidence->transactionId);
+            for (qsizetype i = terminalRequests; i < f.terminalSim.requests().size(); ++i)
+                QVERIFY2(f.terminalSim.requests()[i].transactionType != QLatin1String("REFUND"),
+                         "the customer was refunded a second time");
+        } else {
+            QCOMPARE(f.terminalSim.requests().size(), terminalRequests);
+        }
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(!s.dashboard->state().returnRecoveryPending);
+        QVERIFY(s.signOut()->isEnabled());
+    }
+
+    // A journal row that cannot be read never stands in front of a held refund that can be
+    // released: the refund shows first and is released, then the row shows as money to check, and
+    // it holds sign-out throughout.
+    void anUnreadableJournalRowNeverHidesAHeldRefund()
+    {
+        ReturnsFixture f;
+        PendingCardEvidence left;
+        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
+        left.terminalTransactionId = QStringLiteral("3f1e2d4c00004000800000000000");
+        left.amount = dec("57.25");
+        left.reference = QStringLiteral("INVJHB012Z-000050");
+        left.shiftNo = QStringLiteral("SHF-7-3-000042");
+        left.terminalId = 31;
+        PendingCardEvidence garbled = left;
+        garbled.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000078");
+        garbled.terminalTransactionId = QStringLiteral("3f1e2d4c00004000800000000078");
+        f.leaveRefund(garbled, MoneyCommandState::refused);
+        f.leaveRefund(left, MoneyCommandState::refused);
+        await(f.evidence.database().query("UPDATE card_operation_entries SET state = 'garbled' "
+                                          "WHERE terminal_transaction_id = '3f1e2d4c00004000800000000078'"));
+        f.evidence.reopen();
+
+        Section s(f, {DashboardSection::returns});
+        QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.signOut()->isEnabled());
+        s.dashboard->select(DashboardSection::returns);
+        auto held = s.returns->controller().state().heldRefund;
+        QVERIFY(held);
+        QCOMPARE(held->terminalTransactionId, left.terminalTransactionId);
+        QVERIFY(!held->unreadable);
+        QVERIFY(s.find(QStringLiteral("return_release_refund"))->isEnabled());
+
+        f.dialogs.releaseCodes = {QStringLiteral("4826")};
+        s.click(QStringLiteral("return_release_refund"));
+        s.waitIdle();
+        QCOMPARE(f.evidence.stored(left.commandUuid)->state, MoneyCommandState::released);
+        held = s.returns->controller().state().heldRefund;
+        QVERIFY(held);
+        QVERIFY(held->unreadable);
+        QCOMPARE(held->terminalTransactionId, garbled.terminalTransactionId);
+        QVERIFY(s.find(QStringLiteral("return_held_refund"))->isVisible());
+        const QString advice = ReturnsPage::heldRefundAdvice(s.returns->controller().state());
+        QVERIFY2(advice.contains(QStringLiteral("card terminal's own journal")), qPrintable(advice));
+        QVERIFY(!s.find(QStringLiteral("return_release_refund"))->isEnabled());
+        QVERIFY(s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.signOut()->isEnabled());
+    }
+
+    // A journal that cannot be read at all is never taken for an empty one: the section holds money to
+    // check, and sign-out is refused.
+    void aJournalThatCannotBeReadHoldsTheSection()
+    {
+        ReturnsFixture f;
+        await(f.evidence.database().query("DROP TABLE card_operation_entries"));
+        Section s(f, {DashboardSection::returns});
+        QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
+        QVERIFY(!s.signOut()->isEnabled());
+        s.dashboard->select(DashboardSection::returns);
+        const auto held = s.returns->controller().state().heldRefund;
+        QVERIFY(held && held->unreadable);
+        const QString advice = ReturnsPage::heldRefundAdvice(s.returns->controller().state());
+        QVERIFY2(advice.contains(QStringLiteral("card terminal's own journal")), qPrintable(advice));
+        QVERIFY(!s.find(QStringLiteral("return_release_refund"))->isEnabled());
+    }
+
+    // A refund whose answer the card terminal cannot give stays held for a supervisor, who checks the
+    // terminal's own journal and says which it was: approved, it is money the release rules settle
+    // (released as paid out); declined, it moved no money and its command, which never reached the
+    // ERP, ends with nothing held.
+    void aSupervisorSaysWhatTheTerminalsJournalShows_data()
+    {
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("approved") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void aSupervisorSaysWhatTheTerminalsJournalShows()
+    {
+        QFETCH(bool, approved);
+        ReturnsFixture f;
+        const QString uuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000081");
+        const QString id = QStringLiteral("3f1e2d4c00004000800000000081");
+        MoneyCommand command;
+        command.kind = MoneyCommandKind::normalReturn;
+        command.key = uuid;
+        command.terminalId = f.registration.id;
+        command.shiftNo = QStringLiteral("SHF-7-3-000042");
+        command.reference = QStringLiteral("INVJHB012Z-000051");
+        command.state = MoneyCommandState::cardOperations;
+        await(f.evidence.journal().prepare(command));
+        CardOperation refund;
+        refund.terminalTransactionId = id;
+        refund.commandKey = uuid;
+        refund.kind = CardOperationKind::refund;
+        refund.amount = dec("57.25");
+        await(f.evidence.journal().writeCardOperation(refund));
+        await(f.evidence.journal().setCardOperationState(id, CardOperationState::heldForSupervisor, QString()));
+        f.evidence.reopen();
+
+        Section s(f, {DashboardSection::returns});
+        QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
+        s.dashboard->select(DashboardSection::returns);
+        auto held = s.returns->controller().state().heldRefund;
+        QVERIFY(held && held->unsettled);
+        const QString word = approved ? QStringLiteral("return_held_terminal_approved")
+                                      : QStringLiteral("return_held_terminal_declined");
+        QVERIFY(s.find(word) && s.find(word)->isVisible());
+
+        // A code that authorises nothing records nothing.
+        SupervisorCodeDialog::setNextAnswer(QStringLiteral("0000"));
+        s.click(word);
+        s.waitIdle();
+        QCOMPARE(await(f.evidence.journal().cardOperation(id))->state, CardOperationState::heldForSupervisor);
+        QVERIFY(!s.failure().isEmpty());
+
+        // The terminal is asked once more and still cannot say: the supervisor's word stands.
+        f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        SupervisorCodeDialog::setNextAnswer(QStringLiteral("4826"));
+        s.click(word);
+        s.waitIdle();
+        QCOMPARE(await(f.evidence.journal().cardOperation(id))->state,
+                 approved ? CardOperationState::approved : CardOperationState::declined);
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.terminalSim.requests().first().transactionType, QStringLiteral("QUERY_STATUS"));
+        QVERIFY(!s.find(word)->isVisible());
+        if (approved) {
+            held = s.returns->controller().state().heldRefund;
+            QVERIFY(held && !held->unsettled);
+            QVERIFY(s.dashboard->state().returnRecoveryPending);
+            f.dialogs.releaseCodes = {QStringLiteral("4826")};
+            s.click(QStringLiteral("return_release_refund"));
+            s.waitIdle();
+            QVERIFY(await(f.evidence.journal().cardOperation(id))->paidOut);
+        } else {
+            QVERIFY(!s.returns->controller().state().heldRefund);
+        }
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::released);
+        QVERIFY(!s.dashboard->state().returnRecoveryPending);
+        QVERIFY(s.signOut()->isEnabled());
+        QVERIFY(f.terminalSim.ledger().isEmpty());
     }
 
     void leavingWhileTheWorkflowHoldsItsAnswerIsSafe()

@@ -8,6 +8,7 @@
 
 #include "debtor_returns/debtor_return_wire.h"
 #include "features/sales/session/session_fixture.h"
+#include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/debtor_returns_page.h"
 
 #include <QAbstractButton>
@@ -63,10 +64,12 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     test::RecordingReceiptPrinter printer;
     const FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
     NoDialogs dialogs;
+    test::JournalOnDisk journal;
     const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
     DebtorReturnsPage page(
         DebtorReturnsControllerParts{
             .workflow = wire.workflow,
+            .journal = journal,
             .status = wire.status,
             .salesRepository = sales,
             .receiptPrinter = printer,

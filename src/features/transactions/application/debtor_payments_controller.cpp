@@ -4,6 +4,7 @@
 #include "features/payments/domain/debtor_payment_failures.h"
 #include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/payments/domain/debtor_payment_workflow.h"
+#include "features/transactions/application/debtor_payment_command_record.h"
 #include "money/domain/money_journal.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/domain/local_sales_repository.h"
@@ -164,6 +165,8 @@ QCoro::Task<> DebtorPaymentsController::start()
     }
     co_await loadHeldEvidence(QString());
     if (!self) co_return;
+    co_await takeUpOpenCommand();
+    if (!self) co_return;
     // Read into a local: the page may have gone while the state was asked for.
     ExternalSyncState online = ExternalSyncState::offline;
     try {
@@ -190,9 +193,12 @@ QCoro::Task<> DebtorPaymentsController::start()
         fail(*failure);
     else if (online != ExternalSyncState::online)
         state_.failure = message(Kind::requiresOnline);
+    // A payment taken up again says so before anything else.
+    if (state_.pendingRecovered && state_.notice) state_.failure.reset();
     publish();
-    // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
-    if (state_.recovered()) reportRecoveryPending();
+    // Card approvals an earlier session left unrecorded, or its payment taken up again, hold the
+    // dashboard until they are settled or released.
+    if (state_.recoveryPending()) reportRecoveryPending();
 }
 
 QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
@@ -478,19 +484,73 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
 {
     if (!state_.mayPost()) co_return;
     QPointer<DebtorPaymentsController> self(this);
+    DebtorPaymentCommand command = *state_.pendingCommand;
+    if (state_.pendingRecovered && state_.authorisationCode.trimmed().isEmpty()) {
+        state_.failure = message(Kind::emptyCode);
+        publish();
+        co_return;
+    }
+    const bool recovered = state_.pendingRecovered;
     state_.busy = true;
-    state_.submissionAttempted = true;
-    state_.pendingRefused = false;
     state_.failure.reset();
     state_.notice.reset();
     publish();
     reportRecoveryPending();
-    const DebtorPaymentCommand command = *state_.pendingCommand;
+    if (recovered) {
+        // The supervisor's code was never kept: it is checked again before the payment goes out,
+        // so that a wrong code never passes for the ERP's refusal of a payment it may hold.
+        const QString code = state_.authorisationCode.trimmed();
+        try {
+            co_await parts_.workflow.authorise(code);
+        } catch (...) {
+            if (!self) co_return;
+            fail(caughtDebtorPaymentFailure(Kind::authorisationFailed, false));
+            state_.busy = false;
+            publish();
+            reportRecoveryPending();
+            co_return;
+        }
+        if (!self) co_return;
+        command.authorisationCode = code;
+        state_.pendingCommand = command;
+        state_.pendingRecovered = false;
+    }
+    // The journal outlives the page: the whole command is kept there before it leaves the till,
+    // and where it stands whatever the page does.
+    MoneyJournal& journal = parts_.journal;
+    std::optional<QString> unwritten;
+    try {
+        MoneyCommand journalled;
+        journalled.kind = MoneyCommandKind::debtorPayment;
+        journalled.key = command.transactionUuid;
+        journalled.terminalId = parts_.terminal.id;
+        journalled.shiftNo = command.shift.shiftNo;
+        journalled.reference = state_.selected ? state_.selected->displayName : QString();
+        journalled.payloadJson = debtorPaymentPayload(command);
+        // A command whose card charges the tender dialog wrote is there already, without its payload.
+        co_await journal.prepare(journalled);
+        co_await journal.setPayload(command.transactionUuid, journalled.payloadJson);
+    } catch (const std::exception& error) {
+        unwritten = QString::fromUtf8(error.what());
+    } catch (...) {
+        unwritten = QStringLiteral("unknown failure");
+    }
+    if (!self) co_return;
+    if (unwritten) {
+        // Nothing left the till: the same command is sent by the next attempt.
+        qCCritical(logging::returns) << "Writing debtor payment" << command.transactionUuid
+                                     << "to the money journal failed:" << *unwritten;
+        state_.failure = message(Kind::submissionFailed);
+        state_.busy = false;
+        publish();
+        reportRecoveryPending();
+        co_return;
+    }
+    state_.submissionAttempted = true;
+    state_.pendingRefused = false;
     state_.lastPostedCommand = command;
     std::optional<DebtorPaymentOutcome> outcome;
     bool refused = false;
-    // The journal outlives the page: where the command stands is kept there whatever the page does.
-    MoneyJournal& journal = parts_.journal;
     co_await noteMoneyCommand(journal, command.transactionUuid, MoneyCommandState::sent);
     MoneyCommandState journalState = MoneyCommandState::outcomeUnknown;
     try {
@@ -537,6 +597,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     if (outcome) {
         state_.outcome = outcome;
         state_.pendingCommand.reset();
+        state_.pendingRecovered = false;
         state_.invoices.clear();
         state_.selection.clear();
         state_.authorisationCode.clear();
@@ -632,6 +693,66 @@ QCoro::Task<> DebtorPaymentsController::reprint(ReprintLabels labels)
 
 // ---- Held card approvals --------------------------------------------------------------------------
 
+QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
+{
+    if (state_.pendingCommand || !parts_.shift) co_return;
+    QPointer<DebtorPaymentsController> self(this);
+    MoneyJournalContents contents;
+    try {
+        contents = co_await parts_.journal.open(parts_.terminal.id);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the money journal's debtor payments failed.";
+        co_return;
+    }
+    if (!self || state_.pendingCommand) co_return;
+    for (const MoneyCommand& open : contents.commands) {
+        if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.terminal.id) continue;
+        // A command the tender dialog left with its card charges only was never posted: its
+        // approvals wait for a supervisor as held money.
+        std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
+        if (!command) continue;
+        // A refused payment with card charges comes back as those charges, for a supervisor to
+        // release once each is refunded.
+        if (open.state == MoneyCommandState::refused &&
+            std::any_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
+                        [&open](const PendingCardEvidence& held) { return held.commandUuid == open.key; }))
+            continue;
+        command->transactionUuid = open.key;
+        command->terminal = parts_.terminal;
+        command->shift = *parts_.shift;
+        state_.pendingCommand = command;
+        state_.pendingRecovered = true;
+        state_.authorisationCode.clear();
+        state_.submissionAttempted = open.state != MoneyCommandState::prepared;
+        state_.pendingRefused = open.state == MoneyCommandState::refused;
+        state_.releaseStarted = false;
+        state_.outcomeUnknown = false;
+        QList<PendingCardEvidence> own;
+        for (const PendingCardEvidence& held : state_.heldEvidence)
+            if (held.commandUuid == open.key) own.append(held);
+        state_.heldEvidence = own;
+        switch (open.state) {
+        case MoneyCommandState::prepared:
+        case MoneyCommandState::cardOperations:
+            state_.notice = message(Kind::recoveredUnsent);
+            break;
+        case MoneyCommandState::refused:
+            state_.notice = message(Kind::recoveredRefused);
+            break;
+        case MoneyCommandState::sent:
+        case MoneyCommandState::outcomeUnknown:
+        case MoneyCommandState::accepted:
+        case MoneyCommandState::recorded:
+        case MoneyCommandState::refreshed:
+        case MoneyCommandState::done:
+        case MoneyCommandState::released:
+            state_.notice = message(Kind::recoveredUnknown);
+            break;
+        }
+        co_return;
+    }
+}
+
 QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
 {
     QPointer<DebtorPaymentsController> self(this);
@@ -641,6 +762,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
         held = heldCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's debtor payment card charges failed.";
+        held = {unreadableJournal()};
     }
     if (!self) co_return;
     // The command's own approved card tenders count too, so that a journal that could not be read
@@ -676,6 +798,56 @@ QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
     } catch (...) {
         qCWarning(logging::returns) << "Bringing a recorded debtor payment to an end in the money journal failed.";
     }
+}
+
+QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString supervisorCode, bool approved)
+{
+    const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
+    if (state_.busy || !held) co_return false;
+    QPointer<DebtorPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    bool settled = false;
+    try {
+        QString supervisor;
+        try {
+            supervisor = co_await parts_.salesRepository.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
+        } catch (...) {
+            throw ReleaseRefused();
+        }
+        if (!self) co_return false;
+        const std::optional<QString> host =
+            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        const CardOperation operation =
+            co_await settleHeldOperationBySupervisor(parts_.cardOperations, parts_.journal, host, *held, approved);
+        if (!self) co_return false;
+        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled debtor payment card operation"
+                                 << held->terminalTransactionId << "as" << toText(operation.state);
+        const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
+        if (operation.state == CardOperationState::declined && !carriedOn)
+            co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
+                                              QDateTime::currentDateTimeUtc());
+        settled = true;
+    } catch (const ReleaseRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::releaseCodeRefused);
+    } catch (const HeldChargeRefundRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::chargeRefundRefused);
+    } catch (...) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::captureFailed);
+    }
+    state_.busy = false;
+    publish();
+    if (settled) {
+        co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+        if (!self) co_return false;
+    }
+    reportRecoveryPending();
+    co_return settled;
 }
 
 QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
@@ -725,7 +897,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         if (state_.pendingCommand && !commands.contains(state_.pendingCommand->transactionUuid))
             commands.append(state_.pendingCommand->transactionUuid);
         const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
-                                          QStringLiteral("The ERP did not record the debtor payment."),
+                                          QStringLiteral("The ERP refused the debtor payment or never received it."),
                                           reversed.isEmpty() ? QStringLiteral("nothing")
                                                              : QStringLiteral("card charges given back: ") +
                                                                    reversed.join(QStringLiteral(", "))};
@@ -739,6 +911,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         }
         qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
         state_.pendingCommand.reset();
+        state_.pendingRecovered = false;
         state_.pendingRefused = false;
         state_.releaseStarted = false;
         state_.submissionAttempted = false;

@@ -68,6 +68,11 @@ struct DebtorPaymentsMessage {
         // Notices.
         allocated,
         released,
+        // A payment taken up from the money journal after a restart: it never reached the ERP, the
+        // ERP's answer to it is not known (or the ERP accepted it), or the ERP refused it.
+        recoveredUnsent,
+        recoveredUnknown,
+        recoveredRefused,
     };
     Kind kind = Kind::captureFailed;
     QString erpResponse;
@@ -135,12 +140,17 @@ struct DebtorPaymentsPageState {
     // A supervisor's release has given card charges of the pending command back: it is never
     // submitted again, only released.
     bool releaseStarted = false;
+    // The pending command was taken up from the money journal after a restart: it is posted again
+    // under its own UUID once a supervisor's code is typed again (the code is never kept).
+    bool pendingRecovered = false;
 
     bool outcomeComplete() const { return outcome && outcome->isComplete(); }
     bool outcomeUnfinished() const { return outcome && !outcome->isComplete(); }
     // Card approvals of an earlier session whose command was lost with it.
     bool recovered() const { return !pendingCommand && !heldEvidence.isEmpty(); }
     bool editable() const { return !busy && !pendingCommand && !outcomeUnfinished() && !outcomeUnknown; }
+    // The authorisation code can be typed: the page is editable, or a recovered command waits for it.
+    bool mayTypeCode() const { return editable() || (pendingRecovered && !busy); }
     bool online() const { return onlineState == ExternalSyncState::online; }
     Decimal selectedTotal() const;
     bool recoveryPending() const
@@ -247,6 +257,11 @@ public:
     // A supervisor releases the refused command or the card approvals an earlier session left:
     // each approved card charge is refunded on the card terminal first; true once released.
     QCoro::Task<bool> releaseHeld(QString supervisorCode);
+    // A supervisor's word on the first held card operation the card terminal could not account for,
+    // after checking the terminal's own journal: whether the terminal approved it. An approved one
+    // is then held as any other (released by the release rules); a declined one moved no money, and
+    // a command left with nothing held that the ERP never had ends with it. True when recorded.
+    QCoro::Task<bool> settleHeldBySupervisor(QString supervisorCode, bool approved);
 
 signals:
     void stateChanged(const valtora::DebtorPaymentsPageState& state);
@@ -260,6 +275,9 @@ private:
     QCoro::Task<> refreshDebtor();
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
     QCoro::Task<> forgetEvidence(QString commandUuid);
+    // The oldest payment of this terminal the journal holds open with its whole command, taken up
+    // as the pending command.
+    QCoro::Task<> takeUpOpenCommand();
 
     DebtorPaymentsControllerParts parts_;
     DebtorPaymentsPageState state_;

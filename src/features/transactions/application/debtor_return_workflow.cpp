@@ -208,6 +208,11 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
 {
     if (!posted_.contains(key)) {
         repository_.requireDebtorReturnReady(invoice, command);
+        if (!numbered_.contains(key) && command.returnInvoiceNo && !command.returnInvoiceNo->trimmed().isEmpty()) {
+            // A command handed in again after a restart comes with the number reserved for it
+            // then, which the ERP may already hold.
+            numbered_.insert(key, command);
+        }
         if (!numbered_.contains(key)) {
             std::optional<QString> number;
             try {

@@ -1,6 +1,9 @@
 #include "features/transactions/application/debtor_returns_controller.h"
 
 #include "features/sales/domain/local_sales_repository.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/return_command_record.h"
+#include "money/domain/money_journal.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/domain/return_failures.h"
@@ -108,6 +111,54 @@ QCoro::Task<> DebtorReturnsController::initialize()
         if (!reachable) next.failure = plainFailure(Kind::offline);
     }
     publish(std::move(next));
+    co_await takeUpOpenCommand();
+}
+
+QCoro::Task<> DebtorReturnsController::takeUpOpenCommand()
+{
+    if (state_.pendingCommand || state_.busy) co_return;
+    QPointer<DebtorReturnsController> self(this);
+    MoneyJournalContents contents;
+    try {
+        contents = co_await parts_.journal.open(parts_.terminal.id);
+    } catch (...) {
+        qCCritical(debtorReturnsLog) << "Reading the money journal's debtor returns failed:" << describeCurrent();
+        co_return;
+    }
+    if (!self || state_.pendingCommand || state_.busy) co_return;
+    for (const MoneyCommand& open : contents.commands) {
+        if (open.kind != MoneyCommandKind::debtorReturn || open.terminalId != parts_.terminal.id) continue;
+        const std::optional<ReturnCommandRecord> record = returnCommandRecord(open.payloadJson);
+        if (!record) {
+            qCCritical(debtorReturnsLog) << "Debtor return command" << open.key
+                                         << "in the money journal cannot be handed in again: its payload is unreadable.";
+            continue;
+        }
+        ReturnCommand command = record->command;
+        command.transactionUuid = open.key;
+        command.terminal = parts_.terminal;
+        command.employee = parts_.employee;
+        command.shift = parts_.shift;
+        DebtorReturnsPageState next = state_;
+        next.pendingCommand = command;
+        next.pendingInvoice = record->invoice;
+        next.pendingRecovered = true;
+        next.invoice = record->invoice;
+        next.selection = command.selectedLineIds;
+        next.invoiceNumberText = record->invoice.originalInvoiceNo;
+        if (command.returnQuantity) next.quantityText = QString::fromStdString(command.returnQuantity->toString());
+        next.authorisationCode.clear();
+        const bool accepted = open.state == MoneyCommandState::accepted || open.state == MoneyCommandState::recorded ||
+                              open.state == MoneyCommandState::refreshed;
+        next.pending = DebtorReturnsPending{accepted ? DebtorReturnsPending::Kind::localUpdates
+                                                     : DebtorReturnsPending::Kind::outcomeUnknown,
+                                            command.returnInvoiceNo.value_or(QString()),
+                                            record->invoice.originalInvoiceNo, open.key, ReturnFailureCause{}};
+        next.notice.reset();
+        publish(std::move(next));
+        setRecoveryPending(true);
+        co_return;
+    }
 }
 
 void DebtorReturnsController::followSyncStatus(ExternalSyncState state)
@@ -143,7 +194,7 @@ void DebtorReturnsController::setQuantityText(const QString& text)
 
 void DebtorReturnsController::setAuthorisationCode(const QString& code)
 {
-    if (state_.authorisationCode == code || state_.locked()) return;
+    if (state_.authorisationCode == code || !state_.mayTypeCode()) return;
     DebtorReturnsPageState next = state_;
     next.authorisationCode = code;
     publish(std::move(next));
@@ -202,6 +253,48 @@ QCoro::Task<> DebtorReturnsController::search()
 QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
 {
     if (state_.busy) co_return;
+    if (state_.pendingCommand && state_.pendingInvoice && state_.pendingRecovered) {
+        // Taken up after a restart: the supervisor's code was never kept and is checked again.
+        if (state_.authorisationCode.trimmed().isEmpty()) {
+            DebtorReturnsPageState next = state_;
+            next.failure = plainFailure(Kind::codeBlank);
+            publish(std::move(next));
+            co_return;
+        }
+        QPointer<DebtorReturnsController> self(this);
+        ReturnCommand command = *state_.pendingCommand;
+        const ReturnInvoice invoice = *state_.pendingInvoice;
+        const QString code = state_.authorisationCode;
+        {
+            DebtorReturnsPageState next = state_;
+            next.busy = true;
+            next.failure.reset();
+            publish(std::move(next));
+        }
+        std::optional<DebtorReturnsFailure> refused;
+        try {
+            if (!co_await online()) throw DebtorReturnRequiresOnlineException();
+            if (!self) co_return;
+            co_await parts_.workflow.authoriseReturn(invoice, code);
+        } catch (...) {
+            refused = failureOf(currentReturnFailure(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo,
+                                command.transactionUuid);
+        }
+        if (!self) co_return;
+        DebtorReturnsPageState next = state_;
+        next.busy = false;
+        if (refused) {
+            next.failure = refused;
+            publish(std::move(next));
+            co_return;
+        }
+        command.authorisationCode = code;
+        next.pendingCommand = command;
+        next.pendingRecovered = false;
+        publish(std::move(next));
+        co_await postReturn(std::move(command), invoice, std::move(labels));
+        co_return;
+    }
     if (state_.pendingCommand && state_.pendingInvoice) {
         co_await postReturn(*state_.pendingCommand, *state_.pendingInvoice, std::move(labels));
         co_return;
@@ -252,6 +345,33 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
     command.authorisationCode = code;
     command.transactionUuid = parts_.newUuid();
     command.returnQuantity = state_.parsedQuantity();
+    {
+        // Written whole before anything leaves the till, so that a restart can hand the same
+        // return in again.
+        MoneyCommand journalled;
+        journalled.kind = MoneyCommandKind::debtorReturn;
+        journalled.key = command.transactionUuid;
+        journalled.terminalId = parts_.terminal.id;
+        journalled.shiftNo = parts_.shift.shiftNo;
+        journalled.reference = invoice.originalInvoiceNo;
+        journalled.payloadJson = returnCommandPayload(command, invoice);
+        std::optional<DebtorReturnsFailure> unwritten;
+        try {
+            co_await parts_.journal.prepare(journalled);
+        } catch (...) {
+            qCCritical(debtorReturnsLog) << "Writing debtor return" << command.transactionUuid
+                                         << "to the money journal failed:" << describeCurrent();
+            unwritten = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
+                                  command.transactionUuid);
+        }
+        if (!self) co_return;
+        if (unwritten) {
+            DebtorReturnsPageState next = state_;
+            next.failure = unwritten;
+            publish(std::move(next));
+            co_return;
+        }
+    }
     co_await postReturn(std::move(command), invoice, std::move(labels));
 }
 
@@ -265,9 +385,14 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         publish(std::move(next));
     }
     setRecoveryPending(true);
+    // The journal outlives the page: where the command stands is kept there whatever the page does.
+    MoneyJournal& journal = parts_.journal;
+    const bool retried = state_.pendingCommand && state_.pendingCommand->transactionUuid == command.transactionUuid;
+    co_await noteMoneyCommand(journal, command.transactionUuid, MoneyCommandState::sent);
     std::optional<ReturnResult> result;
     // What a failed post leaves on the page, settled where it is caught.
     bool keepsCommand = false;
+    std::optional<MoneyCommandState> journalState = MoneyCommandState::done;
     std::optional<DebtorReturnsPending> pending;
     std::optional<DebtorReturnsFailure> failure;
     try {
@@ -275,6 +400,7 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         if (!self) co_return;
         result = co_await parts_.workflow.processReturn(command, invoice);
     } catch (const OnlineReturnPersistenceException& e) {
+        journalState = MoneyCommandState::accepted;
         // The ERP holds the return: only the same command may follow.
         keepsCommand = true;
         const bool refresh = e.stage() == ReturnFailureStage::refresh;
@@ -285,6 +411,7 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
                             command.transactionUuid);
     } catch (const DebtorReturnOutcomeUnknownException& e) {
+        journalState = MoneyCommandState::outcomeUnknown;
         keepsCommand = true;
         qCWarning(debtorReturnsLog) << "Debtor return" << e.returnInvoiceNo() << "of transaction"
                                     << command.transactionUuid << "is still unconfirmed:" << e.what();
@@ -294,6 +421,22 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         // A retry of a pending command that failed again (offline, say) keeps it pending.
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::onlinePost, invoice.originalInvoiceNo,
                             command.transactionUuid);
+        // A new return refused or never sent moved nothing: it ends here. A command sent again
+        // stays where the journal has it.
+        journalState = retried ? std::nullopt : std::optional(MoneyCommandState::done);
+    }
+    if (journalState) co_await noteMoneyCommand(journal, command.transactionUuid, *journalState);
+    if (keepsCommand && pending && !pending->returnInvoiceNo.isEmpty() && !command.returnInvoiceNo) {
+        // The number the ERP may hold the return under is kept with the command, so that a
+        // restart hands it in again under the same number.
+        ReturnCommand numbered = command;
+        numbered.returnInvoiceNo = pending->returnInvoiceNo;
+        try {
+            co_await journal.setPayload(command.transactionUuid, returnCommandPayload(numbered, invoice));
+        } catch (...) {
+            qCCritical(debtorReturnsLog) << "Keeping the number of debtor return" << command.transactionUuid
+                                         << "in the money journal failed:" << describeCurrent();
+        }
     }
     if (!self) co_return;
 

@@ -19,12 +19,16 @@ namespace valtora {
 
 class ExternalSyncStatusPort;
 class LocalSalesRepository;
+class MoneyJournal;
 class NativeReceiptPrinter;
 class ReturnWorkflow;
 
 // The collaborators of the debtor returns controller; all borrowed, all outliving it.
 struct DebtorReturnsControllerParts {
     ReturnWorkflow& workflow; // the online debtor return workflow
+    // The money journal every debtor return is written to, whole but for the supervisor's code,
+    // before it leaves the till; after a restart its open returns are handed in again from there.
+    MoneyJournal& journal;
     ExternalSyncStatusPort& status;
     LocalSalesRepository& salesRepository;
     NativeReceiptPrinter& receiptPrinter;
@@ -93,6 +97,9 @@ private:
                                    const QString& uuid = QString()) const;
     QCoro::Task<bool> online();
     QCoro::Task<> postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels);
+    // The oldest debtor return of this terminal the journal holds open, taken up as the pending
+    // command when the page has none.
+    QCoro::Task<> takeUpOpenCommand();
 
     DebtorReturnsControllerParts parts_;
     DebtorReturnsPageState state_;

@@ -77,11 +77,16 @@ struct DebtorReturnsPageState {
     std::optional<ReturnCommand> pendingCommand;
     std::optional<ReturnInvoice> pendingInvoice;
     std::optional<DebtorReturnsPending> pending;
+    // The pending command was taken up from the money journal after a restart: it is handed in
+    // again under its own UUID once a supervisor's code is typed again (the code is never kept).
+    bool pendingRecovered = false;
     std::optional<DebtorReturnsNotice> notice;
     std::optional<DebtorReturnsFailure> failure;
     bool busy = false;
 
     bool locked() const { return busy || pendingCommand.has_value(); }
+    // The supervisor code can be typed: nothing is locked, or a recovered command waits for it.
+    bool mayTypeCode() const { return !locked() || (pendingRecovered && !busy); }
     // The quantity as typed: "1,5" reads as 1.5; none when it is not plainly one number.
     std::optional<Decimal> parsedQuantity() const;
     // The ticked lines in the invoice's order.

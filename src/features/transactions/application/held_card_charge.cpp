@@ -40,13 +40,6 @@ QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, c
                                          const QString& commandUuid)
 {
     QList<PendingCardEvidence> held;
-    for (const UnreadableJournalRow& row : contents.unreadable) {
-        PendingCardEvidence unreadable;
-        unreadable.commandUuid = row.commandKey;
-        unreadable.terminalTransactionId = row.terminalTransactionId;
-        unreadable.unreadable = true;
-        held.append(unreadable);
-    }
     for (const MoneyCommand& command : contents.commands) {
         const std::optional<PendingCardCommandKind> kind = pendingCardCommandKindOf(command.kind);
         if (!kind || !kinds.contains(*kind)) continue;
@@ -61,6 +54,23 @@ QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, c
             held.append(heldOf(operation, command, *kind));
         }
     }
+    // After the readable ones: a page that shows one held operation at a time shows (and may
+    // release) those first, and the unreadable rows, which can never be released, stay held behind
+    // them rather than in front.
+    for (const UnreadableJournalRow& row : contents.unreadable) {
+        PendingCardEvidence unreadable;
+        unreadable.commandUuid = row.commandKey;
+        unreadable.terminalTransactionId = row.terminalTransactionId;
+        unreadable.unreadable = true;
+        held.append(unreadable);
+    }
+    return held;
+}
+
+PendingCardEvidence unreadableJournal()
+{
+    PendingCardEvidence held;
+    held.unreadable = true;
     return held;
 }
 
@@ -94,6 +104,53 @@ QCoro::Task<HeldChargeSettlement> settleHeldCharge(CardOperationRunner& runner, 
         throw HeldChargeRefundRefused();
     }
     co_return HeldChargeSettlement::givenBack;
+}
+
+QCoro::Task<CardOperation> settleHeldOperationBySupervisor(CardOperationRunner& runner, MoneyJournal& journal,
+                                                           std::optional<QString> host, PendingCardEvidence held,
+                                                           bool approved)
+{
+    if (held.unreadable) throw HeldChargeRefundRefused();
+    std::optional<CardOperation> operation = co_await journal.cardOperation(held.terminalTransactionId);
+    if (!operation) throw HeldChargeRefundRefused();
+    // Settled meanwhile, or the terminal answers now: its own answer stands.
+    const CardOperationResult asked = co_await runner.settle(*operation, host);
+    if (isSettled(asked.operation.state)) co_return asked.operation;
+    co_return co_await runner.settleBySupervisor(asked.operation, approved);
+}
+
+std::optional<PendingCardEvidence> awaitingSupervisorWord(const QList<PendingCardEvidence>& held)
+{
+    for (const PendingCardEvidence& evidence : held)
+        if (evidence.unsettled && !evidence.unreadable) return evidence;
+    return std::nullopt;
+}
+
+QCoro::Task<> releaseWhenNothingIsHeld(MoneyJournal& journal, qint64 terminalId, QString commandUuid,
+                                       QString supervisor, QDateTime at)
+{
+    try {
+        const MoneyJournalContents contents = co_await journal.open(terminalId);
+        const auto command = std::find_if(contents.commands.begin(), contents.commands.end(),
+                                          [&commandUuid](const MoneyCommand& c) { return c.key == commandUuid; });
+        if (command == contents.commands.end()) co_return;
+        const bool erpNeverHadIt = command->state == MoneyCommandState::prepared ||
+                                   command->state == MoneyCommandState::cardOperations ||
+                                   command->state == MoneyCommandState::refused;
+        const QList<PendingCardCommandKind> every{PendingCardCommandKind::normalReturn, PendingCardCommandKind::debtorPayment,
+                                                  PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund};
+        QList<PendingCardEvidence> held = heldCardMoney(contents, every, commandUuid);
+        held.removeIf([](const PendingCardEvidence& e) { return e.unreadable; });
+        if (!erpNeverHadIt || !held.isEmpty()) co_return;
+        co_await journal.release(commandUuid,
+                                 MoneyCommandRelease{supervisor, at,
+                                                     QStringLiteral("The card terminal's own journal shows its card "
+                                                                    "operation declined; no money moved."),
+                                                     QStringLiteral("nothing")});
+    } catch (...) {
+        qCCritical(logging::returns) << "Releasing money command" << commandUuid
+                                     << "after its card operation was declined failed.";
+    }
 }
 
 QCoro::Task<> noteMoneyCommand(MoneyJournal& journal, QString commandUuid, MoneyCommandState state)

@@ -10,6 +10,7 @@
 #include "money/domain/money_journal.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -22,9 +23,13 @@ class CardOperationRunner;
 // The card money the journal holds for commands of `kinds` (of the one command when
 // `commandUuid` is given), oldest first: every approved charge or refund of an open command not
 // given back, and every operation whose answer is not settled. Rows that cannot be read come
-// with every kind, as money to check.
+// with every kind, as money to check, after all the others.
 QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, const QList<PendingCardCommandKind>& kinds,
                                          const QString& commandUuid = QString());
+
+// What a page holds when the journal cannot be read at all: one entry of money to check, never an
+// empty journal that would free the section and sign-out.
+PendingCardEvidence unreadableJournal();
 
 // The card terminal did not give an approved card charge back, or could not say what became of
 // an operation: the terminal has no host, did not approve, or its answer is still unknown.
@@ -41,6 +46,27 @@ enum class HeldChargeSettlement {
 // runner and the journal must outlive the call.
 QCoro::Task<HeldChargeSettlement> settleHeldCharge(CardOperationRunner& runner, MoneyJournal& journal,
                                                    std::optional<QString> host, PendingCardEvidence held);
+
+// A supervisor's word on a held operation the card terminal could not account for, given after
+// checking the terminal's own journal: whether the terminal approved it. The terminal is asked
+// once more first, and an answer it gives stands instead. Answers the operation as the
+// journal now holds it; throws HeldChargeRefundRefused for one that cannot be read or is unknown.
+// A declined operation took no money; an approved one is money the release rules then settle.
+QCoro::Task<CardOperation> settleHeldOperationBySupervisor(CardOperationRunner& runner, MoneyJournal& journal,
+                                                           std::optional<QString> host, PendingCardEvidence held,
+                                                           bool approved);
+
+// The first held operation the card terminal could not account for, which a supervisor's word
+// settles; none when there is none.
+std::optional<PendingCardEvidence> awaitingSupervisorWord(const QList<PendingCardEvidence>& held);
+
+// After a supervisor's word that an operation was declined: the command took no money through it.
+// When no card money of the command is held any more and the ERP never had the command (prepared,
+// card operations) or refused it, nothing is left to settle: the command is released for the
+// supervisor, nothing given back. Otherwise it is left as it is. Failures are logged, never passed
+// on: the command then still holds its section.
+QCoro::Task<> releaseWhenNothingIsHeld(MoneyJournal& journal, qint64 terminalId, QString commandUuid,
+                                       QString supervisor, QDateTime at);
 
 // Brings the journal's command to `state`. A command the journal does not hold open is left as it
 // is; a failure is logged, never passed on: the journal's row still holds the section.

@@ -6,6 +6,7 @@
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/money_tender_record.h"
 #include "features/transactions/application/paid_out_card_refund.h"
 #include "money/application/card_operation_runner.h"
 #include "money/domain/money_journal.h"
@@ -14,6 +15,9 @@
 #include "features/transactions/domain/layby_payment_workflow.h"
 #include "till/pos_functions.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include <algorithm>
@@ -35,6 +39,63 @@ bool isOfferedForRefund(const LocalPayType& payType)
 {
     const QString code = payType.code.trimmed().toUpper();
     return code == QLatin1String("CA") || code == QLatin1String("CC");
+}
+
+// What a lay-by operation is in the journal: the lay-by, and for an instalment its tenders and the
+// payment numbers the lay-by had before it was sent (a lay-by request carries no key, so its
+// unknown answer is settled by reading the lay-by back).
+QString instalmentPayload(const LaybyPaymentCommand& payment, const QString& laybyNo, const QStringList& before)
+{
+    Decimal amount;
+    QJsonArray tenders;
+    for (const LocalSalePayment& tender : payment.tenders) {
+        amount = amount + tender.amount;
+        tenders.append(tenderRecord(tender));
+    }
+    const QJsonObject payload{{QStringLiteral("invoiceHeaderId"), QString::number(payment.invoiceHeaderId)},
+                              {QStringLiteral("laybyNo"), laybyNo},
+                              {QStringLiteral("action"), QStringLiteral("instalment")},
+                              {QStringLiteral("amount"), QString::fromStdString(amount.toString())},
+                              {QStringLiteral("tenders"), tenders},
+                              {QStringLiteral("historyBefore"), QJsonArray::fromStringList(before)}};
+    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+}
+
+QString actionPayload(qint64 invoiceHeaderId, const QString& laybyNo, bool refund)
+{
+    const QJsonObject payload{{QStringLiteral("invoiceHeaderId"), QString::number(invoiceHeaderId)},
+                              {QStringLiteral("laybyNo"), laybyNo},
+                              {QStringLiteral("action"), refund ? QStringLiteral("refund") : QStringLiteral("expire")}};
+    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+}
+
+// The operation a payload holds; none for a payload this till did not write whole (the tender
+// dialog writes a command's card charges before the instalment exists).
+std::optional<LaybyUnsettledOperation> unsettledOf(const MoneyCommand& command)
+{
+    const QJsonObject payload = QJsonDocument::fromJson(command.payloadJson.toUtf8()).object();
+    bool ok = false;
+    const qint64 id = payload[QStringLiteral("invoiceHeaderId")].toString().toLongLong(&ok);
+    const QString action = payload[QStringLiteral("action")].toString();
+    if (!ok || action.isEmpty()) return std::nullopt;
+    LaybyUnsettledOperation operation;
+    operation.commandKey = command.key;
+    operation.invoiceHeaderId = id;
+    operation.laybyNo = payload[QStringLiteral("laybyNo")].toString();
+    operation.instalment = action == QLatin1String("instalment");
+    if (!operation.instalment) return operation;
+    const std::optional<Decimal> amount = Decimal::parse(payload[QStringLiteral("amount")].toString().toStdString());
+    if (!amount) return std::nullopt;
+    operation.amount = *amount;
+    for (const QJsonValue number : payload[QStringLiteral("historyBefore")].toArray())
+        operation.historyBefore.append(number.toString());
+    for (const QJsonValue tender : payload[QStringLiteral("tenders")].toArray()) {
+        const std::optional<LocalSalePayment> read = tenderFromRecord(tender.toObject());
+        if (!read) return std::nullopt;
+        operation.tenders.append(*read);
+    }
+    if (operation.tenders.isEmpty()) return std::nullopt;
+    return operation;
 }
 
 void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
@@ -186,7 +247,11 @@ QCoro::Task<> LaybyPaymentsController::start()
         state_.payTypes = std::move(loaded.payTypes);
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
+        co_await takeUpUnsettled();
+        if (!self) co_return;
         co_await requireOnline();
+        if (!self) co_return;
+        if (!state_.unsettled.isEmpty()) co_await settleUnsettled();
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
@@ -194,8 +259,9 @@ QCoro::Task<> LaybyPaymentsController::start()
     }
     state_.busy = false;
     publish();
-    // Card approvals an earlier session left unrecorded hold the dashboard until they are released.
-    if (state_.recovered()) reportRecoveryPending();
+    // Card approvals an earlier session left unrecorded, and its operations whose answer is not
+    // known, hold the dashboard until they are settled or released.
+    if (state_.hasPending()) reportRecoveryPending();
 }
 
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
@@ -436,6 +502,8 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     }
     const LaybyPaymentCommandRef payment = state_.pendingPayment();
     if (!payment) co_return;
+    if (!pendingPaymentUuid_.isEmpty()) co_await journalInstalment(payment, pendingPaymentUuid_);
+    if (!self) co_return;
     const std::optional<LaybyPaymentResult> answered =
         co_await postPending<LaybyPaymentResult>([this, payment] { return parts_.workflow.postPayment(payment); },
                                                  &LaybyPaymentsController::pendingPaymentUuid_);
@@ -528,6 +596,27 @@ QCoro::Task<> LaybyPaymentsController::printAgain(ReprintLabels labels)
 
 QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
 {
+    if (!state_.busy && !state_.unsettled.isEmpty()) {
+        // What an earlier session left unknown is read back before anything is sent again.
+        QPointer<LaybyPaymentsController> self(this);
+        state_.busy = true;
+        state_.failure.reset();
+        publish();
+        reportRecoveryPending();
+        try {
+            co_await requireOnline();
+            if (!self) co_return;
+            co_await settleUnsettled();
+            if (!self) co_return;
+        } catch (...) {
+            if (!self) co_return;
+            state_.failure = caughtLaybyFailure().message;
+        }
+        state_.busy = false;
+        publish();
+        reportRecoveryPending();
+        co_return;
+    }
     std::optional<qint64> id;
     if (const auto payment = state_.pendingPayment())
         id = payment->invoiceHeaderId;
@@ -555,6 +644,9 @@ void LaybyPaymentsController::cancelPending()
 {
     if (state_.busy || !state_.canCancelPending()) return;
     state_.pendingPaymentCommand.reset();
+    // Nothing of it is with the ERP and no card was charged: the cashier hands the money back.
+    if (!pendingPaymentUuid_.isEmpty())
+        QCoro::connect(noteMoneyCommand(parts_.journal, pendingPaymentUuid_, MoneyCommandState::done), this, [] {});
     pendingPaymentUuid_.clear();
     state_.pendingRefused = false;
     state_.heldEvidence.clear();
@@ -571,16 +663,195 @@ QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
 {
     QPointer<LaybyPaymentsController> self(this);
     MoneyJournalContents contents;
+    bool readable = true;
     try {
         contents = co_await parts_.journal.open(parts_.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's lay-by card money failed.";
+        readable = false;
+    }
+    if (!self) co_return;
+    state_.heldEvidence =
+        readable ? heldCardMoney(contents, {PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund},
+                                 commandUuid)
+                 : QList<PendingCardEvidence>{unreadableJournal()};
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef payment, QString uuid)
+{
+    if (instalmentsJournalled_.contains(uuid)) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    MoneyJournal& journal = parts_.journal;
+    // A command sent before keeps the history it was written with: the payment may be in the
+    // lay-by's history now.
+    const std::optional<MoneyCommand> kept = co_await journal.command(uuid);
+    if (!self) co_return;
+    if (kept && unsettledOf(*kept)) {
+        instalmentsJournalled_.insert(uuid);
+        co_return;
+    }
+    co_await requireOnline();
+    if (!self) co_return;
+    const QList<PaymentHistoryEntry> history = co_await parts_.workflow.loadHistory(payment->invoiceHeaderId);
+    if (!self) co_return;
+    QStringList before;
+    for (const PaymentHistoryEntry& entry : history) before.append(entry.paymentNo);
+    const QString laybyNo = state_.selected && state_.selected->invoiceHeaderId == payment->invoiceHeaderId
+        ? state_.selected->invoiceNo
+        : QString();
+    MoneyCommand journalled;
+    journalled.kind = MoneyCommandKind::laybyInstalment;
+    journalled.key = uuid;
+    journalled.terminalId = parts_.terminal.id;
+    journalled.shiftNo = payment->shift.shiftNo;
+    journalled.reference = laybyNo;
+    journalled.payloadJson = instalmentPayload(*payment, laybyNo, before);
+    // A command whose card charges the tender dialog wrote is there already, without its payload.
+    co_await journal.prepare(journalled);
+    co_await journal.setPayload(uuid, journalled.payloadJson);
+    if (self) instalmentsJournalled_.insert(uuid);
+}
+
+QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
+{
+    QPointer<LaybyPaymentsController> self(this);
+    MoneyJournalContents contents;
+    try {
+        contents = co_await parts_.journal.open(parts_.terminal.id);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the money journal's lay-by operations failed.";
         co_return;
     }
     if (!self) co_return;
-    state_.heldEvidence = heldCardMoney(
-        contents, {PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund}, commandUuid);
+    for (const MoneyCommand& open : contents.commands) {
+        if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
+        if (open.terminalId != parts_.terminal.id || open.state == MoneyCommandState::refused) continue;
+        const std::optional<LaybyUnsettledOperation> operation = unsettledOf(open);
+        if (!operation) continue;
+        const bool known = std::any_of(state_.unsettled.begin(), state_.unsettled.end(),
+                                       [&open](const LaybyUnsettledOperation& o) { return o.commandKey == open.key; });
+        if (!known) state_.unsettled.append(*operation);
+    }
     publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::settleUnsettled()
+{
+    QPointer<LaybyPaymentsController> self(this);
+    MoneyJournal& journal = parts_.journal;
+    bool anyBooked = false;
+    bool anyNotBooked = false;
+    while (!state_.unsettled.isEmpty()) {
+        const LaybyUnsettledOperation operation = state_.unsettled.first();
+        bool booked = false;
+        if (operation.instalment) {
+            // Booked when the lay-by's history holds a payment of the amount that was not there before.
+            const QList<PaymentHistoryEntry> history = co_await parts_.workflow.loadHistory(operation.invoiceHeaderId);
+            if (!self) co_return;
+            booked = std::any_of(history.begin(), history.end(), [&operation](const PaymentHistoryEntry& entry) {
+                return !operation.historyBefore.contains(entry.paymentNo) && entry.amount == operation.amount;
+            });
+        } else {
+            // Booked when the lay-by is no longer active.
+            const LaybySummary summary = co_await parts_.workflow.loadInvoice(operation.invoiceHeaderId);
+            if (!self) co_return;
+            booked = !summary.isActive();
+        }
+        if (operation.instalment && !booked && state_.pendingPaymentCommand) break; // one payment at a time
+        state_.unsettled.removeFirst();
+        qCInfo(logging::returns) << "Lay-by operation" << operation.commandKey << "read back from the ERP:"
+                                 << (booked ? "booked" : "not booked");
+        if (booked) {
+            anyBooked = true;
+            co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
+        } else if (operation.instalment) {
+            // Not with the ERP: the same instalment waits to be sent again (or, a card charged, to be
+            // released by a supervisor with its charges refunded first).
+            anyNotBooked = true;
+            co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
+            if (!self) co_return;
+            auto command = std::make_shared<LaybyPaymentCommand>();
+            command->invoiceHeaderId = operation.invoiceHeaderId;
+            command->tenders = operation.tenders;
+            command->terminal = parts_.terminal;
+            if (parts_.employee) command->employee = *parts_.employee;
+            if (parts_.shift) command->shift = *parts_.shift;
+            state_.pendingPaymentCommand = std::move(command);
+            pendingPaymentUuid_ = operation.commandKey;
+            state_.pendingRefused = true;
+        } else {
+            // A refund or expiry the ERP did not book moved no cash; an approved card refund of it
+            // waits for a supervisor, who records it as paid out.
+            anyNotBooked = true;
+            co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
+            if (!self) co_return;
+            const QList<PendingCardEvidence> held = heldCardMoney(
+                co_await journal.open(parts_.terminal.id), {PendingCardCommandKind::laybyRefund}, operation.commandKey);
+            if (!self) co_return;
+            if (held.isEmpty()) co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
+        }
+        if (!self) co_return;
+    }
+    co_await loadHeldEvidence(state_.pendingPaymentCommand ? pendingPaymentUuid_ : QString());
+    if (!self) co_return;
+    if (anyNotBooked)
+        state_.notice = message(Kind::recoveredNotBooked);
+    else if (anyBooked)
+        state_.notice = message(Kind::recoveredBooked);
+    publish();
+}
+
+QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString supervisorCode, bool approved)
+{
+    const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
+    if (state_.busy || !held) co_return false;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    state_.notice.reset();
+    publish();
+    bool settled = false;
+    try {
+        QString supervisor;
+        try {
+            supervisor = co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
+        } catch (...) {
+            throw LaybyReleaseRefused();
+        }
+        if (!self) co_return false;
+        const std::optional<QString> host =
+            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        const CardOperation operation =
+            co_await settleHeldOperationBySupervisor(parts_.cardOperations, parts_.journal, host, *held, approved);
+        if (!self) co_return false;
+        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled lay-by card operation"
+                                 << held->terminalTransactionId << "as" << toText(operation.state);
+        const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
+        if (operation.state == CardOperationState::declined && !carriedOn) {
+            const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+            co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
+                                              at.toUTC());
+        }
+        settled = true;
+    } catch (const LaybyReleaseRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::releaseCodeRefused);
+    } catch (const HeldChargeRefundRefused&) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::chargeRefundRefused);
+    } catch (...) {
+        if (!self) co_return false;
+        state_.failure = message(Kind::generic);
+    }
+    state_.busy = false;
+    publish();
+    if (settled) {
+        co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
+        if (!self) co_return false;
+    }
+    reportRecoveryPending();
+    co_return settled;
 }
 
 QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, ReprintLabels labels)
@@ -636,7 +907,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
             publish();
             if (!commands.contains(evidence.commandUuid)) commands.append(evidence.commandUuid);
         }
-        const MoneyCommandRelease release{supervisor, at.toUTC(), QStringLiteral("The ERP did not record the lay-by operation."),
+        const MoneyCommandRelease release{supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
                                           reversed.isEmpty() ? QStringLiteral("nothing given back")
                                                              : QStringLiteral("card charges given back: ") +
                                                                    reversed.join(QStringLiteral(", "))};
@@ -721,6 +992,7 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         journalled.state = MoneyCommandState::cardOperations;
         MoneyJournal& journal = parts_.journal;
         co_await journal.prepare(journalled);
+        co_await journal.setPayload(uuid, actionPayload(command->invoiceHeaderId, reference, true));
         std::optional<CardOperationResult> result;
         try {
             result = co_await parts_.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt, host);
@@ -825,10 +1097,47 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
             } else {
                 co_await requireOnline();
                 if (!self) co_return;
-                LaybyActionResult result =
-                    refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
+                // Written before it is sent: its answer, if lost, is settled by reading the lay-by back.
+                MoneyJournal& journal = parts_.journal;
+                const QString uuid = parts_.transactionIdGenerator();
+                MoneyCommand journalled;
+                journalled.kind = MoneyCommandKind::laybyRefund;
+                journalled.key = uuid;
+                journalled.terminalId = parts_.terminal.id;
+                journalled.shiftNo = command->shift.shiftNo;
+                journalled.reference = selected.invoiceNo;
+                journalled.payloadJson = actionPayload(id, selected.invoiceNo, refund);
+                co_await journal.prepare(journalled);
+                co_await journal.setState(uuid, MoneyCommandState::sent);
                 if (!self) co_return;
-                co_await completeAction(command, std::move(result), refund, labels);
+                std::optional<LaybyActionResult> result;
+                std::exception_ptr failed;
+                bool mayBeBooked = false;
+                try {
+                    result = refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
+                } catch (const LaybyRejectedException&) {
+                    failed = std::current_exception();
+                } catch (const LaybyRequiresOnlineException&) {
+                    failed = std::current_exception();
+                } catch (...) {
+                    failed = std::current_exception();
+                    mayBeBooked = true;
+                }
+                // A refusal, or nothing sent, moved nothing; any other answer may have been booked,
+                // and the lay-by is read back before anything else.
+                co_await noteMoneyCommand(journal, uuid,
+                                          mayBeBooked ? MoneyCommandState::outcomeUnknown : MoneyCommandState::done);
+                if (!self) co_return;
+                if (mayBeBooked) {
+                    LaybyUnsettledOperation unsettled;
+                    unsettled.commandKey = uuid;
+                    unsettled.instalment = false;
+                    unsettled.invoiceHeaderId = id;
+                    unsettled.laybyNo = selected.invoiceNo;
+                    state_.unsettled.append(unsettled);
+                }
+                if (failed) std::rethrow_exception(failed);
+                co_await completeAction(command, std::move(*result), refund, labels);
                 if (!self) co_return;
             }
         }

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <algorithm>
@@ -59,6 +60,11 @@ struct LaybyPageMessage {
         refunded,             // detail: the refunded amount as screen money, empty when the ERP named none
         expired,
         released,
+        // A lay-by operation an earlier session left with an unknown answer, read back from the
+        // ERP: it was booked, or it was not (the payment waits to be sent again, the card money to be
+        // released).
+        recoveredBooked,
+        recoveredNotBooked,
     };
     Kind kind = Kind::generic;
     QString detail;
@@ -83,6 +89,21 @@ LaybyFailure caughtLaybyFailure();
 // "R " and the amount to 2 places in its shortest form, ".00" added when it has no decimal point.
 QString laybyScreenMoney(const Decimal& amount);
 
+// A lay-by operation sent without a key whose ERP answer is not known (lost, or lost with a
+// restart): it is settled by reading the lay-by back, its history for an instalment (a payment
+// that was not there before), its status for a refund or an expiry.
+struct LaybyUnsettledOperation {
+    QString commandKey;
+    bool instalment = true;
+    qint64 invoiceHeaderId = 0;
+    QString laybyNo;
+    Decimal amount;            // an instalment's tenders
+    QStringList historyBefore; // an instalment: the payment numbers the lay-by had before it
+    QList<LocalSalePayment> tenders;
+
+    friend bool operator==(const LaybyUnsettledOperation&, const LaybyUnsettledOperation&) = default;
+};
+
 struct LaybyPaymentsPageState {
     QString searchText;
     QList<LaybySummary> results;
@@ -105,16 +126,18 @@ struct LaybyPaymentsPageState {
     // The card approvals kept for the pending command once the ERP refused it, or, with no command,
     // those an earlier session left behind: only a supervisor's release ends them.
     QList<PendingCardEvidence> heldEvidence;
+    // Operations whose ERP answer is not known, to be read back before anything else.
+    QList<LaybyUnsettledOperation> unsettled;
 
     LaybyPaymentCommandRef pendingPayment() const;
     LaybyActionCommandRef pendingRefund() const;
     // Card approvals of an earlier session whose command was lost with it.
     bool recovered() const { return !pendingPaymentCommand && !pendingRefundCommand && !heldEvidence.isEmpty(); }
-    bool hasPending() const { return pendingPayment() || pendingRefund() || recovered(); }
+    bool hasPending() const { return pendingPayment() || pendingRefund() || recovered() || !unsettled.isEmpty(); }
     // A supervisor may release the held approvals: after a refusal, or those of an earlier session.
     bool mayRelease() const
     {
-        return !busy && !heldEvidence.isEmpty() &&
+        return !busy && !heldEvidence.isEmpty() && unsettled.isEmpty() &&
                ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
                                             [](const PendingCardEvidence& e) { return e.releasable(); })) ||
                 (pendingRefused && (pendingPayment() || pendingRefund())));
@@ -205,6 +228,11 @@ public:
     // A supervisor releases the held card approvals: each approved card charge is refunded on the
     // card terminal first; true once every approval was released and the pending command dropped.
     QCoro::Task<bool> releaseHeld(QString supervisorCode, ReprintLabels labels);
+    // A supervisor's word on the first held card operation the card terminal could not account for,
+    // after checking the terminal's own journal: whether the terminal approved it. An approved one
+    // is then held as any other (released by the release rules); a declined one moved no money, and
+    // a command left with nothing held that the ERP never had ends with it. True when recorded.
+    QCoro::Task<bool> settleHeldBySupervisor(QString supervisorCode, bool approved);
 
 signals:
     void stateChanged(const valtora::LaybyPaymentsPageState& state);
@@ -231,12 +259,21 @@ private:
                                                                    QString reference);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
+    // Writes the pending instalment whole to the journal before it is first sent, with the lay-by's
+    // payment history as it stands then; a command sent before keeps what it was written with.
+    QCoro::Task<> journalInstalment(LaybyPaymentCommandRef payment, QString uuid);
+    // The lay-by operations the journal holds open with an unknown answer, taken up as unsettled.
+    QCoro::Task<> takeUpUnsettled();
+    // Reads each unsettled operation back from the ERP; throws when the ERP cannot be read.
+    QCoro::Task<> settleUnsettled();
 
     LaybyPaymentsControllerParts parts_;
     LaybyPaymentsPageState state_;
     // The evidence key of the pending payment's card charges and of the pending card refund.
     QString pendingPaymentUuid_;
     QString pendingRefundUuid_;
+    // The instalments this session wrote whole to the journal: sent again, they are not written again.
+    QSet<QString> instalmentsJournalled_;
     // The lay-by as shown when its refund began, for the refund's slip.
     std::optional<LaybySummary> refundLayby_;
 };

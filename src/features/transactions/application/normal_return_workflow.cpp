@@ -200,6 +200,11 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
         if (!posted_.contains(key) && !unknown_.contains(key) && invoice.customerId > 0)
             co_await refreshCustomer_(command.terminal, invoice.customerId);
 
+        if (!numbered_.contains(key) && command.returnInvoiceNo && !command.returnInvoiceNo->trimmed().isEmpty()) {
+            // A command handed in again after a restart comes with the number reserved for it
+            // then, which the ERP may already hold.
+            numbered_.insert(key, command);
+        }
         if (!numbered_.contains(key)) {
             std::optional<QString> number;
             try {

@@ -4,6 +4,7 @@
 
 #include "core/support/logging.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/return_command_record.h"
 #include "features/transactions/application/paid_out_card_refund.h"
 #include "money/application/card_operation_runner.h"
 #include "money/domain/money_journal.h"
@@ -84,23 +85,6 @@ QString describeCurrent()
     } catch (...) {
     }
     return QStringLiteral("unknown failure");
-}
-
-// What the return asks for, as the journal keeps it: the invoice, the lines, the disposition and
-// the amount. Never the supervisor's code.
-QString returnPayload(const ReturnInvoice& invoice, const std::set<qint64>& lines, ReturnDisposition disposition,
-                      const Decimal& total)
-{
-    QJsonArray lineIds;
-    for (const qint64 id : lines) lineIds.append(QString::number(id));
-    QJsonObject payload;
-    payload[QStringLiteral("originalInvoiceNo")] = invoice.originalInvoiceNo;
-    payload[QStringLiteral("originalInvoiceId")] = QString::number(invoice.invoiceId);
-    payload[QStringLiteral("lineIds")] = lineIds;
-    payload[QStringLiteral("disposition")] = disposition == ReturnDisposition::refund ? QStringLiteral("refund")
-                                                                                       : QStringLiteral("creditNote");
-    payload[QStringLiteral("total")] = QString::fromStdString(total.toString());
-    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
 }
 
 // The journal state a failed post leaves its command in: an unknown answer or a return the ERP
@@ -224,21 +208,75 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
     QPointer<ReturnsController> self(this);
     const qint64 terminalId = parts_.terminal.id;
     MoneyJournalContents contents;
+    bool readable = true;
     try {
         contents = co_await parts_.journal.open(terminalId);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal failed:" << describeCurrent();
-        co_return;
+        readable = false;
     }
-    if (!self || state_.heldRefund) co_return;
-    const QList<PendingCardEvidence> held = heldCardMoney(contents, {PendingCardCommandKind::normalReturn});
-    if (held.isEmpty()) co_return;
-    ReturnsPageState next = state_;
-    next.heldRefund = held.first();
-    next.heldState.reset();
-    for (const MoneyCommand& command : contents.commands)
-        if (command.key == held.first().commandUuid) next.heldState = command.state;
-    publish(std::move(next));
+    if (!self) co_return;
+    if (!state_.heldRefund) {
+        const QList<PendingCardEvidence> held = readable
+                                                    ? heldCardMoney(contents, {PendingCardCommandKind::normalReturn})
+                                                    : QList<PendingCardEvidence>{unreadableJournal()};
+        if (!held.isEmpty()) {
+            ReturnsPageState next = state_;
+            next.heldRefund = held.first();
+            next.heldState.reset();
+            for (const MoneyCommand& command : contents.commands)
+                if (command.key == held.first().commandUuid) next.heldState = command.state;
+            publish(std::move(next));
+        }
+    }
+    if (readable) takeUpOpenCommand(contents);
+}
+
+void ReturnsController::takeUpOpenCommand(const MoneyJournalContents& contents)
+{
+    if (state_.pendingCommand || state_.busy) return;
+    for (const MoneyCommand& open : contents.commands) {
+        if (open.kind != MoneyCommandKind::normalReturn || open.terminalId != parts_.terminal.id) continue;
+        // A held refund belongs to its own command: only that one is taken up beside it.
+        if (state_.heldRefund && state_.heldRefund->commandUuid != open.key) continue;
+        // A refund the terminal has not accounted for, or one the ERP refused, waits for a
+        // supervisor on the held refund; nothing is handed in for it.
+        if (state_.heldRefund && (state_.heldRefund->unsettled || state_.heldRefund->unreadable)) return;
+        if (open.state == MoneyCommandState::refused) continue;
+        const std::optional<ReturnCommandRecord> record = returnCommandRecord(open.payloadJson);
+        if (!record) {
+            qCCritical(logging::returns) << "Return command" << open.key
+                                         << "in the money journal cannot be handed in again: its payload is unreadable.";
+            continue;
+        }
+        ReturnCommand command = record->command;
+        command.transactionUuid = open.key;
+        command.terminal = parts_.terminal;
+        command.employee = parts_.employee;
+        command.shift = parts_.shift;
+        ReturnsPageState next = state_;
+        next.pendingCommand = command;
+        next.pendingInvoice = record->invoice;
+        next.pendingRecovered = true;
+        next.invoice = record->invoice;
+        next.selection = command.selectedLineIds;
+        next.disposition = command.disposition;
+        next.invoiceNumberText = record->invoice.originalInvoiceNo;
+        if (command.customerDetails) {
+            next.firstName = command.customerDetails->firstName;
+            next.surname = command.customerDetails->surname;
+            next.phone = command.customerDetails->phone;
+        }
+        next.authorisationCode.clear();
+        ReturnsPageFailure recovered = plainFailure(Kind::recovered);
+        recovered.recoveredState = open.state;
+        recovered.originalInvoiceNo = record->invoice.originalInvoiceNo;
+        recovered.transactionUuid = open.key;
+        next.failure = recovered;
+        next.notice.reset();
+        publish(std::move(next));
+        return;
+    }
 }
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -267,7 +305,7 @@ void ReturnsController::setInvoiceNumberText(const QString& text)
 
 void ReturnsController::setAuthorisationCode(const QString& code)
 {
-    if (state_.locked()) return;
+    if (!state_.mayTypeCode()) return;
     ReturnsPageState next = state_;
     next.authorisationCode = code;
     publish(std::move(next));
@@ -374,7 +412,11 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
 {
     if (state_.busy) co_return;
     if (state_.pendingCommand && state_.pendingInvoice) {
-        co_await postReturn(*state_.pendingCommand, *state_.pendingInvoice, std::move(labels));
+        if (state_.pendingRecovered) {
+            co_await handInRecovered(*state_.pendingCommand, *state_.pendingInvoice, std::move(labels));
+        } else {
+            co_await postReturn(*state_.pendingCommand, *state_.pendingInvoice, std::move(labels));
+        }
         co_return;
     }
     if (state_.heldRefund) co_return; // kept across a restart: only a supervisor releases it
@@ -413,17 +455,35 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
 
     const Decimal total = state_.selectedTotal();
     const ReturnDisposition disposition = state_.disposition;
+    ReturnCommand command;
+    command.originalInvoiceId = invoice.invoiceId;
+    command.selectedLineIds = state_.selection;
+    command.disposition = disposition;
+    command.terminal = parts_.terminal;
+    command.employee = parts_.employee;
+    command.shift = parts_.shift;
+    command.authorisationCode = code;
     // The command's key exists before any money moves, so that an approved card refund is kept
     // under the key the retry will send.
-    const QString uuid = parts_.newUuid();
+    command.transactionUuid = parts_.newUuid();
+    if (disposition == ReturnDisposition::refund) {
+        command.refundPayment = co_await chooseRefund(std::move(capture), total);
+        if (!self || !command.refundPayment) co_return;
+    } else {
+        command.customerDetails = state_.recipient();
+        command.creditNoteNumber = parts_.newUuid();
+    }
+    const QString uuid = command.transactionUuid;
     {
+        // Written whole before anything leaves the till, so that a restart can hand the same
+        // return in again.
         MoneyCommand journalled;
         journalled.kind = MoneyCommandKind::normalReturn;
         journalled.key = uuid;
         journalled.terminalId = parts_.terminal.id;
         journalled.shiftNo = parts_.shift.shiftNo;
         journalled.reference = invoice.originalInvoiceNo;
-        journalled.payloadJson = returnPayload(invoice, state_.selection, disposition, total);
+        journalled.payloadJson = returnCommandPayload(command, invoice);
         std::optional<ReturnsPageFailure> unwritten;
         try {
             co_await parts_.journal.prepare(journalled);
@@ -436,32 +496,15 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
         if (!self) co_return;
         if (unwritten) co_return fail(*unwritten);
     }
-    std::optional<LocalSalePayment> refund;
-    if (disposition == ReturnDisposition::refund) {
-        refund = co_await captureRefund(std::move(capture), total, uuid);
-        if (!self || !refund) co_return;
-    }
-
-    ReturnCommand command;
-    command.originalInvoiceId = invoice.invoiceId;
-    command.selectedLineIds = state_.selection;
-    command.disposition = disposition;
-    command.terminal = parts_.terminal;
-    command.employee = parts_.employee;
-    command.shift = parts_.shift;
-    command.authorisationCode = code;
-    command.transactionUuid = uuid;
-    if (disposition == ReturnDisposition::refund) {
-        command.refundPayment = refund;
-    } else {
-        command.customerDetails = state_.recipient();
-        command.creditNoteNumber = parts_.newUuid();
+    if (command.refundPayment && command.refundPayment->payType.isCard() &&
+        command.refundPayment->cardCaptureMode == CardCaptureMode::terminal) {
+        command.refundPayment = co_await refundOnTerminal(*command.refundPayment, uuid);
+        if (!self || !command.refundPayment) co_return;
     }
     co_await postReturn(std::move(command), invoice, std::move(labels));
 }
 
-QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(RefundCapture capture, Decimal total,
-                                                                              QString uuid)
+QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::chooseRefund(RefundCapture capture, Decimal total)
 {
     QPointer<ReturnsController> self(this);
     RefundCaptureRequest request;
@@ -484,8 +527,14 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
     tender.amount = total;
     tender.reference = answer->reference;
     if (payType->isCard()) tender.cardCaptureMode = answer->captureMode;
-    if (!payType->isCard() || answer->captureMode != CardCaptureMode::terminal) co_return tender;
+    co_return tender;
+}
 
+QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::refundOnTerminal(LocalSalePayment tender, QString uuid)
+{
+    QPointer<ReturnsController> self(this);
+    const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+    const Decimal total = tender.amount;
     {
         ReturnsPageState next = state_;
         next.busy = true;
@@ -537,6 +586,12 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
             next.heldRefund = heldOf(result->operation);
             next.heldState = MoneyCommandState::cardOperations;
         }
+        if (nothingSent || (result && result->operation.state == CardOperationState::declined)) {
+            // A command taken up after a restart that ended here leaves nothing pending.
+            next.pendingCommand.reset();
+            next.pendingInvoice.reset();
+            next.pendingRecovered = false;
+        }
         publish(std::move(next));
         co_return std::nullopt;
     }
@@ -550,6 +605,76 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::captureRefund(Re
     tender.reference = evidence->transactionId;
     tender.cardEvidence = evidence;
     co_return tender;
+}
+
+QCoro::Task<> ReturnsController::handInRecovered(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels)
+{
+    if (state_.authorisationCode.trimmed().isEmpty()) co_return fail(plainFailure(Kind::codeBlank));
+    QPointer<ReturnsController> self(this);
+    const QString code = state_.authorisationCode;
+    const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        next.notice.reset();
+        publish(std::move(next));
+    }
+    // The supervisor's code is asked again: it was never kept.
+    std::optional<ReturnsPageFailure> refused;
+    try {
+        co_await parts_.workflow.authoriseReturn(invoice, code);
+    } catch (...) {
+        refused = workflowFailure(currentReturnFailure(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo,
+                                  command.transactionUuid);
+    }
+    if (!self) co_return;
+    command.authorisationCode = code;
+
+    // A card refund approved before the restart is not sent again: its evidence is asked of the
+    // terminal under the same id. Without one, the refund goes on from where the command stood.
+    bool sendRefund = false;
+    if (!refused && command.refundPayment && command.refundPayment->payType.isCard() &&
+        command.refundPayment->cardCaptureMode == CardCaptureMode::terminal && !command.refundPayment->cardEvidence) {
+        std::optional<CardOperation> approved;
+        bool unsettled = false;
+        try {
+            const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
+            for (const CardOperation& operation : contents.operationsOf(command.transactionUuid)) {
+                if (operation.kind != CardOperationKind::refund) continue;
+                if (operation.state == CardOperationState::approved) approved = operation;
+                if (!isSettled(operation.state)) unsettled = true;
+            }
+            if (approved) {
+                const CardPaymentEvidence evidence = co_await parts_.cardOperations.evidenceOf(*approved, host);
+                if (!evidence.approved()) throw std::runtime_error("the terminal no longer reports the refund approved");
+                command.refundPayment->reference = evidence.transactionId;
+                command.refundPayment->cardEvidence = evidence;
+            } else if (unsettled) {
+                // Only a supervisor, on the held refund, settles a refund the terminal has not accounted for.
+                refused = plainFailure(Kind::cardTerminal);
+            } else {
+                sendRefund = true;
+            }
+        } catch (...) {
+            qCWarning(logging::returns) << "The approved card refund of return command" << command.transactionUuid
+                                        << "could not be read back from the card terminal:" << describeCurrent();
+            refused = plainFailure(Kind::cardTerminal);
+        }
+        if (!self) co_return;
+    }
+    {
+        ReturnsPageState next = state_;
+        next.busy = false;
+        if (refused) next.failure = refused;
+        publish(std::move(next));
+    }
+    if (refused) co_return;
+    if (sendRefund) {
+        command.refundPayment = co_await refundOnTerminal(*command.refundPayment, command.transactionUuid);
+        if (!self || !command.refundPayment) co_return;
+    }
+    co_await postReturn(std::move(command), std::move(invoice), std::move(labels));
 }
 
 QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels)
@@ -591,6 +716,18 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
             journalState = MoneyCommandState::done;
     }
     co_await noteInJournal(journal, uuid, journalState);
+    if (!result && keepsCommand && returnNumber && !returnNumber->isEmpty() && !command.returnInvoiceNo) {
+        // The number the ERP may hold the return under is kept with the command, so that a
+        // restart hands it in again under the same number.
+        ReturnCommand numbered = command;
+        numbered.returnInvoiceNo = returnNumber;
+        try {
+            co_await journal.setPayload(uuid, returnCommandPayload(numbered, invoice));
+        } catch (...) {
+            qCCritical(logging::returns) << "Keeping the number of return command" << uuid
+                                         << "in the money journal failed:" << describeCurrent();
+        }
+    }
     if (!self) co_return;
 
     if (result) {
@@ -600,6 +737,7 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
         next.busy = false;
         next.pendingCommand.reset();
         next.pendingInvoice.reset();
+        next.pendingRecovered = false;
         next.heldRefund.reset();
         next.heldState.reset();
         next.notice = ReturnsPageNotice{result->invoiceNo, result->creditNoteNo};
@@ -625,6 +763,14 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
     if (keepsCommand) {
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
+        // The code typed now stays with the command for the rest of the session.
+        next.pendingRecovered = false;
+    }
+    if (!keepsCommand && !cardApproved && journalState == MoneyCommandState::done) {
+        // Refused, or never sent, with no money moved: nothing is left to hand in again.
+        next.pendingCommand.reset();
+        next.pendingInvoice.reset();
+        next.pendingRecovered = false;
     }
     if (cardApproved && !next.pendingCommand) {
         next.pendingCommand = command;
@@ -673,6 +819,54 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
 }
 
 // ---- Release ------------------------------------------------------------------------------------
+
+QCoro::Task<bool> ReturnsController::settleHeldBySupervisor(QString supervisorCode, bool approved)
+{
+    if (state_.busy || !state_.heldRefund || !state_.heldRefund->unsettled || state_.heldRefund->unreadable)
+        co_return false;
+    QPointer<ReturnsController> self(this);
+    const PendingCardEvidence held = *state_.heldRefund;
+    const QString originalInvoiceNo = state_.pendingInvoice ? state_.pendingInvoice->originalInvoiceNo : QString();
+    const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+    {
+        ReturnsPageState next = state_;
+        next.busy = true;
+        next.failure.reset();
+        publish(std::move(next));
+    }
+    MoneyJournal& journal = parts_.journal;
+    std::optional<ReturnsPageFailure> failure;
+    ReturnFailureStage stage = ReturnFailureStage::authorisation;
+    try {
+        const QString supervisor = co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        stage = ReturnFailureStage::localSave;
+        const CardOperation settled =
+            co_await settleHeldOperationBySupervisor(parts_.cardOperations, journal, host, held, approved);
+        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled card refund" << held.terminalTransactionId
+                                 << "of return command" << held.commandUuid << "as" << toText(settled.state);
+        const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held.commandUuid;
+        if (settled.state == CardOperationState::declined && !carriedOn)
+            co_await releaseWhenNothingIsHeld(journal, held.terminalId, held.commandUuid, supervisor,
+                                              parts_.clock.nowUtc());
+    } catch (const HeldChargeRefundRefused&) {
+        failure = plainFailure(Kind::cardTerminal);
+    } catch (...) {
+        failure = workflowFailure(currentReturnFailure(), stage, originalInvoiceNo, held.commandUuid);
+    }
+    if (!self) co_return false;
+    ReturnsPageState next = state_;
+    next.busy = false;
+    if (failure) {
+        next.failure = std::move(failure);
+        publish(std::move(next));
+        co_return false;
+    }
+    next.heldRefund.reset();
+    next.heldState.reset();
+    publish(std::move(next));
+    co_await loadHeldRefund();
+    co_return true;
+}
 
 QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode, ReprintLabels labels)
 {
@@ -728,6 +922,7 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode, R
     if (next.pendingCommand && next.pendingCommand->transactionUuid == held.commandUuid) {
         next.pendingCommand.reset();
         next.pendingInvoice.reset();
+        next.pendingRecovered = false;
     }
     if (!slipPrinted) next.failure = plainFailure(Kind::printing);
     publish(std::move(next));

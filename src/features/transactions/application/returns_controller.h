@@ -26,6 +26,7 @@ class CardOperationRunner;
 class CreditNotePrinter;
 class LocalSalesRepository;
 class MoneyJournal;
+struct MoneyJournalContents;
 class NativeReceiptPrinter;
 class ReturnWorkflow;
 
@@ -124,6 +125,12 @@ public:
     // command was released. A refund the terminal approved is recorded as paid out, with a slip.
     // `labels` are the slip's printed labels in the active language.
     QCoro::Task<bool> releaseHeldRefund(QString supervisorCode, ReprintLabels labels);
+    // A supervisor's word on the held refund the card terminal could not account for, after
+    // checking the terminal's own journal: whether the terminal approved it. An approved refund
+    // then waits for its return as any other (or is released as paid out); a declined one moved no
+    // money, and a command left with nothing held that the ERP never had ends with it. True when
+    // the code holds the return function and the word was recorded.
+    QCoro::Task<bool> settleHeldBySupervisor(QString supervisorCode, bool approved);
 
 signals:
     void stateChanged(const valtora::ReturnsPageState& state);
@@ -135,13 +142,22 @@ private:
     void fail(ReturnsPageFailure failure);
     ReturnsPageFailure workflowFailure(ReturnFailure error, ReturnFailureStage stage,
                                        const QString& originalInvoiceNo, const QString& uuid = QString()) const;
-    // The refund's tender, or none (cancelled, refused or not approved: the failure is set).
-    QCoro::Task<std::optional<LocalSalePayment>> captureRefund(RefundCapture capture, Decimal total, QString uuid);
+    // The refund's tender as the cashier chose it, or none (cancelled).
+    QCoro::Task<std::optional<LocalSalePayment>> chooseRefund(RefundCapture capture, Decimal total);
+    // The card refund on the terminal, through the journal under the command `uuid`: the tender
+    // with the terminal's evidence, or none (not approved: the failure is set).
+    QCoro::Task<std::optional<LocalSalePayment>> refundOnTerminal(LocalSalePayment tender, QString uuid);
+    // Hands the command taken up from the journal in again under its own UUID, with the code typed
+    // now; a card refund approved before is never sent again.
+    QCoro::Task<> handInRecovered(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels);
     QCoro::Task<> postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels);
     // True when every document printed.
     QCoro::Task<bool> printDocuments(ReturnCommand command, ReturnInvoice invoice, ReturnResult result,
                                      ReceiptLabels labels);
     QCoro::Task<> loadHeldRefund();
+    // The oldest return command of this terminal the journal holds open, taken up as the pending
+    // command when the page has none.
+    void takeUpOpenCommand(const MoneyJournalContents& contents);
 
     ReturnsControllerParts parts_;
     ReturnsPageState state_;

@@ -32,6 +32,7 @@ struct ReturnsPageFailure {
         cardTerminal,        // the card terminal did not approve the refund, or failed
         workflow,            // a failure of the return workflow: `error` at `stage`
         printing,            // the return is recorded; a document did not print
+        recovered,           // a return command left open before a restart waits to be handed in again
     };
 
     Kind kind = Kind::configuration;
@@ -43,6 +44,8 @@ struct ReturnsPageFailure {
     QString transactionUuid;
     // The card terminal had approved the refund before the failure: the screen says so first.
     bool afterApprovedCardRefund = false;
+    // For `recovered`: where the journal had the command when the page took it up again.
+    MoneyCommandState recoveredState = MoneyCommandState::prepared;
 
     friend bool operator==(const ReturnsPageFailure&, const ReturnsPageFailure&) = default;
 };
@@ -72,6 +75,9 @@ struct ReturnsPageState {
     // Sent again unchanged by the next processing.
     std::optional<ReturnCommand> pendingCommand;
     std::optional<ReturnInvoice> pendingInvoice;
+    // The pending command was taken up from the money journal after a restart: it is handed in
+    // again under its own UUID once a supervisor's code is typed again (the code is never kept).
+    bool pendingRecovered = false;
     // The card refund the terminal approved for a return no one has recorded yet (this session's
     // pending command, or one kept across a restart). While it exists the screen holds the section.
     std::optional<PendingCardEvidence> heldRefund;
@@ -81,6 +87,8 @@ struct ReturnsPageState {
     // Searching and editing are refused: an operation runs, a command waits to be sent again, or
     // an approved refund waits for its return.
     bool locked() const { return busy || pendingCommand.has_value() || heldRefund.has_value(); }
+    // The supervisor code can be typed: nothing is locked, or a recovered command waits for it.
+    bool mayTypeCode() const { return !locked() || (pendingRecovered && !busy); }
     // The section is held: a command waits to be sent again or a card refund waits for its return.
     bool holdsSection() const { return pendingCommand.has_value() || heldRefund.has_value(); }
     // A supervisor may release the held refund: the ERP refused its return, or the return never

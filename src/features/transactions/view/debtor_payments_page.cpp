@@ -1,9 +1,11 @@
 #include "features/transactions/view/debtor_payments_page.h"
 
 #include "features/reprints/domain/reprint_labels.h"
+#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/returns_page_state.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/held_money_banner.h"
+#include "features/transactions/view/held_operation_word.h"
 #include "features/transactions/view/money_page_action.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
@@ -32,6 +34,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace valtora {
 
@@ -177,6 +181,21 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
     case Kind::released:
         text = tr("The unrecorded payment was released. Card charges it held were refunded on the card terminal.");
         break;
+    case Kind::recoveredUnsent:
+        text = tr("A debtor payment was left unfinished when the terminal stopped, before it reached ERP. Enter the "
+                  "authorisation code and select Retry payment submission to send it; do not collect the money "
+                  "again.");
+        break;
+    case Kind::recoveredUnknown:
+        text = tr("ERP's answer to a debtor payment was lost when the terminal stopped: ERP may have recorded it. "
+                  "Enter the authorisation code and select Retry payment submission to send the same payment "
+                  "again; ERP keeps it only once. Do not collect the money again.");
+        break;
+    case Kind::recoveredRefused:
+        text = tr("ERP refused a debtor payment before the terminal stopped. Enter the authorisation code and "
+                  "select Retry payment submission to send it again, or ask a supervisor to release it; card "
+                  "charges are refunded on the card terminal first.");
+        break;
     }
     if (!message.keptAs.isEmpty())
         text += QLatin1Char('\n') + tr("ERP gave the payment no number: it is kept as %1.").arg(message.keptAs);
@@ -188,9 +207,19 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
 QString DebtorPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
 {
     QStringList lines;
-    for (const PendingCardEvidence& evidence : held)
+    for (const PendingCardEvidence& evidence : held) {
+        if (evidence.unreadable) {
+            lines.append(evidence.terminalTransactionId.isEmpty()
+                             ? tr("A card operation kept by this till cannot be read: check the card terminal's own "
+                                  "journal for the money it moved.")
+                             : tr("Card operation %1 cannot be read: check the card terminal's own journal for the "
+                                  "money it moved.")
+                                   .arg(evidence.terminalTransactionId));
+            continue;
+        }
         lines.append(tr("Card charge %1 for %2: %3")
                          .arg(evidence.terminalTransactionId, evidence.reference, screenMoney(evidence.amount)));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -238,8 +267,11 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(outcomeRow_);
 
     // The refused or left-behind payment a supervisor may release.
+    terminalApprovedButton_ = HeldOperationWord::makeButton(QStringLiteral("debtor"), true);
+    terminalDeclinedButton_ = HeldOperationWord::makeButton(QStringLiteral("debtor"), false);
     auto* held = new HeldMoneyBanner({.noticeIsError = true,
                                       .releaseText = tr("Release unrecorded payment"),
+                                      .buttons = {terminalApprovedButton_, terminalDeclinedButton_},
                                       .keys = {.notice = QStringLiteral("debtor_pending_notice"),
                                                .details = QStringLiteral("debtor_held_details"),
                                                .release = QStringLiteral("debtor_release")}});
@@ -369,6 +401,8 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
             [this, run] { run(controller_->reprint(reprintLabels(AppLocalizations::of()))); });
     connect(refreshButton_, &QPushButton::clicked, this, [this, run] { run(controller_->refreshInvoices()); });
     connect(releaseButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::releaseHeld);
+    connect(terminalApprovedButton_, &QPushButton::clicked, this, [this] { settleHeldOperation(true); });
+    connect(terminalDeclinedButton_, &QPushButton::clicked, this, [this] { settleHeldOperation(false); });
     connect(controller, &DebtorPaymentsController::stateChanged, this, &DebtorPaymentsPage::render);
     connect(controller, &DebtorPaymentsController::recoveryChanged, this, [this](bool pending) {
         if (reportRecovery_) reportRecovery_(pending);
@@ -457,7 +491,13 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
 
     const bool releasable = state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty());
     pendingNotice_->setVisible(releasable || state.recovered());
-    if (state.recovered() && !releasable) {
+    const bool unreadableHeld = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
+                                            [](const PendingCardEvidence& e) { return e.unreadable; });
+    if (state.recovered() && !releasable && unreadableHeld) {
+        pendingNotice_->setMessage(
+            tr("Card money kept by this till cannot be read, so it stays held: check the card terminal's own journal "
+               "for the money it moved. It cannot be released here."));
+    } else if (state.recovered() && !releasable) {
         pendingNotice_->setMessage(
             tr("Card charges of a debtor payment are held, and ERP's answer to the payment is not known: ERP may have "
                "recorded it. Check the debtor's ERP payment history and the card terminal's own journal with a "
@@ -473,7 +513,12 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     }
     releaseButton_->setVisible(releasable);
     releaseButton_->setEnabled(state.mayRelease());
-    heldDetails_->setVisible((releasable || state.recovered()) && !state.heldEvidence.isEmpty());
+    const bool awaitsWord = awaitingSupervisorWord(state.heldEvidence).has_value();
+    terminalApprovedButton_->setVisible(awaitsWord);
+    terminalDeclinedButton_->setVisible(awaitsWord);
+    terminalApprovedButton_->setEnabled(!state.busy);
+    terminalDeclinedButton_->setEnabled(!state.busy);
+    heldDetails_->setVisible((releasable || awaitsWord || state.recovered()) && !state.heldEvidence.isEmpty());
     heldDetails_->setText(heldDetails(state.heldEvidence));
 
     const bool empty = state.results.isEmpty() && !state.selected;
@@ -513,7 +558,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     dateButton_->setText(tr("Date") + QStringLiteral(": ") + formatPosDate(state.paymentDate));
     dateButton_->setEnabled(!state.busy && !state.pendingCommand);
     showText(codeField_, state.authorisationCode);
-    codeField_->setEnabled(state.editable());
+    codeField_->setEnabled(state.mayTypeCode());
 
     capturedTitle_->setVisible(state.pendingCommand.has_value());
     clearLayoutItems(capturedColumn_);
@@ -617,6 +662,24 @@ void DebtorPaymentsPage::pickDate()
     const DebtorPaymentsPageState& state = controller_->state();
     if (state.busy || state.pendingCommand) return;
     runAction(askDate(QPointer<DebtorPaymentsPage>(this), &dialogs_, state.paymentDate.date()));
+}
+
+namespace {
+
+QCoro::Task<> askAndSettle(QPointer<DebtorPaymentsPage> page, PendingCardEvidence held, bool approved)
+{
+    const std::optional<QString> code = co_await HeldOperationWord::askCode(page.data(), held, approved);
+    if (!page || !code) co_return;
+    co_await page->controller().settleHeldBySupervisor(*code, approved);
+}
+
+} // namespace
+
+void DebtorPaymentsPage::settleHeldOperation(bool approved)
+{
+    const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(controller_->state().heldEvidence);
+    if (!held || controller_->state().busy) return;
+    runAction(askAndSettle(QPointer<DebtorPaymentsPage>(this), *held, approved));
 }
 
 void DebtorPaymentsPage::releaseHeld()

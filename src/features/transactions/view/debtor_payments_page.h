@@ -70,6 +70,8 @@ private:
     void renderHistory(const DebtorPaymentsPageState& state);
     void pickDate();
     void releaseHeld();
+    // A supervisor's word on the held card operation the card terminal could not account for.
+    void settleHeldOperation(bool approved);
 
     DebtorPaymentsController* controller_;
     DebtorPaymentDialogs& dialogs_;
@@ -85,6 +87,8 @@ private:
     QPushButton* retryLocalButton_;
     QPushButton* printButton_;
     OperationsNotice* pendingNotice_;
+    QPushButton* terminalApprovedButton_ = nullptr;
+    QPushButton* terminalDeclinedButton_ = nullptr;
     QPushButton* releaseButton_;
     QLabel* heldDetails_;
     OperationsEmptyState* emptyState_;

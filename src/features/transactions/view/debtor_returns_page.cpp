@@ -276,13 +276,20 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
     searchField_->setEnabled(!locked);
     searchButton_->setEnabled(!locked);
     quantityField_->setEnabled(!locked);
-    codeField_->setEnabled(!locked);
+    codeField_->setEnabled(state.mayTypeCode());
 
     progress_->setVisible(state.busy);
     notice_->setVisible(state.notice.has_value());
     if (state.notice) notice_->setMessage(noticeText(*state.notice));
     pendingNotice_->setVisible(state.pending.has_value());
-    if (state.pending) pendingNotice_->setMessage(pendingText(*state.pending));
+    if (state.pending) {
+        QString text = pendingText(*state.pending);
+        if (state.pendingRecovered)
+            text = tr("This debtor return was left open when the terminal stopped. Enter the supervisor "
+                      "authorisation code, then retry it; the ERP keeps it only once.") +
+                   QLatin1Char('\n') + text;
+        pendingNotice_->setMessage(text);
+    }
     failure_->setVisible(state.failure.has_value());
     if (state.failure) failure_->setMessage(failureText(*state.failure));
     releaseButton_->setVisible(state.pending && state.pending->kind == DebtorReturnsPending::Kind::refresh);

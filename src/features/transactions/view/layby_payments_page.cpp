@@ -1,7 +1,9 @@
 #include "features/transactions/view/layby_payments_page.h"
 
 #include "features/reprints/domain/reprint_labels.h"
+#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/view/held_money_banner.h"
+#include "features/transactions/view/held_operation_word.h"
 #include "features/transactions/view/layby_dialogs.h"
 #include "features/transactions/view/money_page_action.h"
 #include "l10n/app_localizations.h"
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace valtora {
 
@@ -86,6 +90,12 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
         return tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
     case Kind::released:
         return tr("The card approvals were released.");
+    case Kind::recoveredBooked:
+        return tr("ERP holds the lay-by operation whose answer was lost: it was read back from the lay-by. Nothing "
+                  "has to be sent again.");
+    case Kind::recoveredNotBooked:
+        return tr("ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. "
+                  "Retry the submission with the same payment, or ask a supervisor to release it.");
     }
     return {};
 }
@@ -94,6 +104,15 @@ QString LaybyPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
 {
     QStringList lines;
     for (const PendingCardEvidence& evidence : held) {
+        if (evidence.unreadable) {
+            lines.append(evidence.terminalTransactionId.isEmpty()
+                             ? tr("A card operation kept by this till cannot be read: check the card terminal's own "
+                                  "journal for the money it moved.")
+                             : tr("Card operation %1 cannot be read: check the card terminal's own journal for the "
+                                  "money it moved.")
+                                   .arg(evidence.terminalTransactionId));
+            continue;
+        }
         const QString line = evidence.kind == PendingCardCommandKind::laybyRefund
                                  ? tr("Card refund %1 of lay-by %2: %3")
                                  : tr("Card charge %1 of lay-by %2: %3");
@@ -147,9 +166,11 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     cancelButton_ = new QPushButton(tr("Cancel"));
     cancelButton_->setObjectName(QStringLiteral("layby_cancel_pending"));
     setButtonVariant(cancelButton_, CompanyButtonVariant::outlined);
+    terminalApprovedButton_ = HeldOperationWord::makeButton(QStringLiteral("layby"), true);
+    terminalDeclinedButton_ = HeldOperationWord::makeButton(QStringLiteral("layby"), false);
     held_ = new HeldMoneyBanner({.noticeIsError = false,
                                  .releaseText = tr("Release card approval"),
-                                 .buttons = {retryButton_, cancelButton_},
+                                 .buttons = {retryButton_, cancelButton_, terminalApprovedButton_, terminalDeclinedButton_},
                                  .detailsUnderButtons = true,
                                  .keys = {.notice = QStringLiteral("layby_pending_notice"),
                                           .details = QStringLiteral("layby_held_details"),
@@ -254,6 +275,8 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     connect(retryButton_, &QPushButton::clicked, this,
             [this] { runAction(controller_->retry(reprintLabels(AppLocalizations::of()))); });
     connect(releaseButton_, &QPushButton::clicked, this, &LaybyPaymentsPage::releaseHeld);
+    connect(terminalApprovedButton_, &QPushButton::clicked, this, [this] { settleHeldOperation(true); });
+    connect(terminalDeclinedButton_, &QPushButton::clicked, this, [this] { settleHeldOperation(false); });
     connect(cancelButton_, &QPushButton::clicked, controller, &LaybyPaymentsController::cancelPending);
     connect(printButton_, &QPushButton::clicked, this,
             [this] { runAction(controller_->printAgain(reprintLabels(AppLocalizations::of()))); });
@@ -347,8 +370,20 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     const bool payment = state.pendingPayment() != nullptr;
     const bool pending = state.hasPending();
     pendingNotice_->setVisible(pending);
-    retryButton_->setVisible(payment || state.pendingRefund());
-    if (state.recovered()) {
+    retryButton_->setVisible(payment || state.pendingRefund() || !state.unsettled.isEmpty());
+    const bool unreadableHeld = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
+                                            [](const PendingCardEvidence& e) { return e.unreadable; });
+    if (!state.unsettled.isEmpty()) {
+        pendingNotice_->setMessage(
+            tr("ERP's answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP "
+               "before anything else; do not take or refund the money again.")
+                .arg(state.unsettled.first().laybyNo));
+        retryButton_->setText(tr("Retry"));
+    } else if (state.recovered() && unreadableHeld && !state.mayRelease() && !state.busy) {
+        pendingNotice_->setMessage(
+            tr("Card money kept by this till cannot be read, so it stays held: check the card terminal's own journal "
+               "for the money it moved. It cannot be released here."));
+    } else if (state.recovered()) {
         pendingNotice_->setMessage(
             state.mayRelease() || state.busy
                 ? tr("Card money of a lay-by operation that ERP refused or never received was kept before the "
@@ -369,7 +404,14 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     cancelButton_->setVisible(state.canCancelPending());
     releaseButton_->setVisible(state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty()));
     releaseButton_->setEnabled(state.mayRelease());
-    heldDetails_->setVisible(releaseButton_->isVisibleTo(held_));
+    const bool awaitsWord = awaitingSupervisorWord(state.heldEvidence).has_value();
+    terminalApprovedButton_->setVisible(awaitsWord);
+    terminalDeclinedButton_->setVisible(awaitsWord);
+    terminalApprovedButton_->setEnabled(!state.busy);
+    terminalDeclinedButton_->setEnabled(!state.busy);
+    // Held money is always listed, also when nothing of it can be released here.
+    heldDetails_->setVisible(releaseButton_->isVisibleTo(held_) || awaitsWord ||
+                             (state.recovered() && !state.heldEvidence.isEmpty()));
     heldDetails_->setText(heldDetails(state.heldEvidence));
     cancelButton_->setEnabled(!state.busy);
     printButton_->setVisible(state.lastPaymentCommand != nullptr);
@@ -433,6 +475,24 @@ QCoro::Task<> askAndRelease(QPointer<LaybyPaymentsPage> page, LaybyDialogs* dial
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<> askAndSettle(QPointer<LaybyPaymentsPage> page, PendingCardEvidence held, bool approved)
+{
+    const std::optional<QString> code = co_await HeldOperationWord::askCode(page.data(), held, approved);
+    if (!page || !code) co_return;
+    co_await page->controller().settleHeldBySupervisor(*code, approved);
+}
+
+} // namespace
+
+void LaybyPaymentsPage::settleHeldOperation(bool approved)
+{
+    const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(controller_->state().heldEvidence);
+    if (!held || controller_->state().busy) return;
+    runAction(askAndSettle(QPointer<LaybyPaymentsPage>(this), *held, approved));
+}
 
 void LaybyPaymentsPage::releaseHeld()
 {

@@ -58,6 +58,8 @@ private:
     void runAction(QCoro::Task<> action, void (LaybyPaymentsPage::*next)());
     void search();
     void releaseHeld();
+    // A supervisor's word on the held card operation the card terminal could not account for.
+    void settleHeldOperation(bool approved);
     // Where the keyboard goes after a search (the first lay-by found, else the search field), after
     // a lay-by was picked (receiving its payment, else back to its row) and after an operation
     // (the search field, for the next customer).
@@ -79,6 +81,8 @@ private:
     OperationsNotice* pendingNotice_;
     QPushButton* retryButton_;
     QPushButton* cancelButton_;
+    QPushButton* terminalApprovedButton_ = nullptr;
+    QPushButton* terminalDeclinedButton_ = nullptr;
     QPushButton* releaseButton_;
     QLabel* heldDetails_;
     QPushButton* printButton_;

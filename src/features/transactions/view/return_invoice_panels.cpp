@@ -316,8 +316,9 @@ void ReturnActionPanel::render(const ReturnsPageState& state)
     setTextKeepingCursor(surname_, state.surname);
     setTextKeepingCursor(phone_, state.phone);
     setTextKeepingCursor(code_, state.authorisationCode);
-    for (QLineEdit* field : {firstName_, surname_, phone_, code_})
+    for (QLineEdit* field : {firstName_, surname_, phone_})
         field->setEnabled(!locked);
+    code_->setEnabled(state.mayTypeCode());
     process_->setEnabled(state.mayProcess());
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
+#include "features/transactions/view/held_operation_word.h"
 #include "features/transactions/view/money_page_action.h"
 #include "features/transactions/view/return_dialogs.h"
 #include "features/transactions/view/return_error_message.h"
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,6 +84,31 @@ QString ReturnsPage::failureText(const ReturnsPageFailure& failure)
         return tr("The card terminal did not approve the payment. No sale was posted.");
     case Kind::printing:
         return tr("The transaction is safe, but the receipt could not be printed. Check the configured slip printer.");
+    case Kind::recovered:
+        switch (failure.recoveredState) {
+        case MoneyCommandState::prepared:
+        case MoneyCommandState::cardOperations:
+            return tr("Return of %1 was left unfinished when the terminal stopped, before it reached the ERP. Enter "
+                      "the supervisor authorisation code and select Process return to finish it.")
+                .arg(failure.originalInvoiceNo);
+        case MoneyCommandState::accepted:
+        case MoneyCommandState::recorded:
+        case MoneyCommandState::refreshed:
+            return tr("The ERP accepted the return of %1 before the terminal stopped, and this terminal has not "
+                      "finished recording it. Enter the supervisor authorisation code and select Process return to "
+                      "finish it; the ERP keeps it only once. Do not refund the customer again.")
+                .arg(failure.originalInvoiceNo);
+        case MoneyCommandState::sent:
+        case MoneyCommandState::outcomeUnknown:
+        case MoneyCommandState::refused:
+        case MoneyCommandState::done:
+        case MoneyCommandState::released:
+            break;
+        }
+        return tr("The ERP's answer to the return of %1 was lost when the terminal stopped: it may have recorded "
+                  "it. Enter the supervisor authorisation code and select Process return to send the same return "
+                  "again; the ERP keeps it only once. Do not refund the customer again.")
+            .arg(failure.originalInvoiceNo);
     case Kind::workflow: {
         const QString text = returnErrorMessage(AppLocalizations::of(), failure.error, failure.originalInvoiceNo,
                                                 failure.stage, failure.transactionUuid);
@@ -147,7 +174,15 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     releaseButton_ = new QPushButton(tr("Release refund"));
     releaseButton_->setObjectName(QStringLiteral("return_release_refund"));
     setButtonVariant(releaseButton_, CompanyButtonVariant::outlined);
-    heldColumn->addWidget(releaseButton_, 0, Qt::AlignLeft);
+    terminalApprovedButton_ = HeldOperationWord::makeButton(QStringLiteral("return"), true);
+    terminalDeclinedButton_ = HeldOperationWord::makeButton(QStringLiteral("return"), false);
+    auto* heldButtons = new QHBoxLayout;
+    heldButtons->setSpacing(8);
+    heldButtons->addWidget(releaseButton_);
+    heldButtons->addWidget(terminalApprovedButton_);
+    heldButtons->addWidget(terminalDeclinedButton_);
+    heldButtons->addStretch(1);
+    heldColumn->addLayout(heldButtons);
     heldCard_ = new CompanyGlassCard(heldContent, QMargins(24, 24, 24, 24));
     heldCard_->setObjectName(QStringLiteral("return_held_refund"));
     column->addWidget(heldCard_);
@@ -187,6 +222,8 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     connect(searchField_, &QLineEdit::returnPressed, this, &ReturnsPage::search);
     connect(searchButton_, &QPushButton::clicked, this, &ReturnsPage::search);
     connect(releaseButton_, &QPushButton::clicked, this, &ReturnsPage::releaseHeldRefund);
+    connect(terminalApprovedButton_, &QPushButton::clicked, this, [this] { settleHeldRefund(true); });
+    connect(terminalDeclinedButton_, &QPushButton::clicked, this, [this] { settleHeldRefund(false); });
     connect(lines_, &ReturnLinesPanel::lineToggled, controller, &ReturnsController::toggleLine);
     connect(lines_, &ReturnLinesPanel::allToggled, controller, &ReturnsController::toggleAllLines);
     connect(action_, &ReturnActionPanel::dispositionChosen, controller, &ReturnsController::setDisposition);
@@ -229,6 +266,11 @@ void ReturnsPage::render(const ReturnsPageState& state)
         heldAdvice_->setText(heldRefundAdvice(state));
     }
     releaseButton_->setEnabled(state.mayReleaseHeld());
+    const bool awaitsWord = state.heldRefund && state.heldRefund->unsettled && !state.heldRefund->unreadable;
+    terminalApprovedButton_->setVisible(awaitsWord);
+    terminalDeclinedButton_->setVisible(awaitsWord);
+    terminalApprovedButton_->setEnabled(!state.busy);
+    terminalDeclinedButton_->setEnabled(!state.busy);
 
     const bool withInvoice = state.invoice.has_value();
     const bool withLines = withInvoice && !state.invoice->lines.isEmpty();
@@ -307,7 +349,21 @@ QCoro::Task<> askAndRelease(QPointer<ReturnsPage> page, ReturnDialogs* dialogs, 
     co_await page->controller().releaseHeldRefund(*code, reprintLabels(AppLocalizations::of()));
 }
 
+QCoro::Task<> askAndSettle(QPointer<ReturnsPage> page, PendingCardEvidence held, bool approved)
+{
+    const std::optional<QString> code = co_await HeldOperationWord::askCode(page.data(), held, approved);
+    if (!page || !code) co_return;
+    co_await page->controller().settleHeldBySupervisor(*code, approved);
+}
+
 } // namespace
+
+void ReturnsPage::settleHeldRefund(bool approved)
+{
+    const std::optional<PendingCardEvidence>& held = controller_->state().heldRefund;
+    if (!held || !held->unsettled || held->unreadable || controller_->state().busy) return;
+    runAction(askAndSettle(QPointer<ReturnsPage>(this), *held, approved));
+}
 
 void ReturnsPage::releaseHeldRefund()
 {

@@ -58,6 +58,8 @@ private:
     void search();
     void process();
     void releaseHeldRefund();
+    // A supervisor's word on the held refund the card terminal could not account for.
+    void settleHeldRefund(bool approved);
     // Where the keyboard goes after a search (the first line to tick, else the search field) and
     // after a return (the search field once it is completed, else the code to fix).
     void focusAfterSearch();
@@ -75,6 +77,8 @@ private:
     QLabel* heldAdvice_;
     QLabel* heldDetails_;
     QPushButton* releaseButton_;
+    QPushButton* terminalApprovedButton_;
+    QPushButton* terminalDeclinedButton_;
     OperationsEmptyState* emptyState_;
     OperationsNotice* noLines_;
     ReturnInvoiceOverview* overview_;

@@ -536,6 +536,60 @@ private slots:
         QVERIFY(bench_->kept().isEmpty());
     }
 
+    void aPaymentWhoseAnswerWasLostIsPostedAgainAfterARestart_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::newRow("cash") << false;
+        QTest::newRow("card") << true;
+    }
+
+    // The till stops after the ERP's answer to a payment was lost (it was committed). The next
+    // start holds the section on that payment; with the code typed again it is posted under the
+    // same UUID, the ERP keeps it once and no card is charged again.
+    void aPaymentWhoseAnswerWasLostIsPostedAgainAfterARestart()
+    {
+        QFETCH(bool, card);
+        captureSale(card ? cardOf("115") : cashOf("115"));
+        const QString uuid = state().pendingCommand->transactionUuid;
+        const QStringList charged = purchaseAmounts();
+        bench_->flow.f.wire.erp.faults().push(Method::Post, HttpDebtorPaymentGateway::payPath,
+                                              ErpSimFault::commitThenDrop());
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().outcomeUnknown);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+
+        controller_.reset();
+        bench_->evidence.reopen();
+        bench_->flow.makeWorkflow();
+        reported_.clear();
+        makeController();
+        QVERIFY2(state().pendingCommand && state().pendingCommand->transactionUuid == uuid,
+                 "the payment did not come back after the restart");
+        QVERIFY(state().recoveryPending());
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY(state().notice);
+        QCOMPARE(state().notice->kind, Kind::recoveredUnknown);
+        QVERIFY(!state().mayCapture());
+        QVERIFY(!state().mayRelease());
+
+        // Without the code nothing leaves; with it the same payment goes out again.
+        const int requests = payRequests();
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(state().failure->kind, Kind::emptyCode);
+        QCOMPARE(payRequests(), requests);
+        controller().setAuthorisationCode(QStringLiteral("4826"));
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(state().outcome, "the payment taken up again was not posted");
+        QCOMPARE(payRequests(), requests + 1);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().posted(uuid)->customerId, DebtorPaymentFlow::debtorId);
+        QCOMPARE(purchaseAmounts(), charged);
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(!state().recoveryPending());
+        QCOMPARE(reported_.last(), false);
+    }
+
     // A restart after the refusal: the approval kept in the store opens the page pending; released,
     // its charge is refunded once.
     void cardApprovalLeftBehindOpensPendingAfterARestart()

@@ -15,6 +15,7 @@
 #include "support/held_answer_gate.h"
 #include "support/keyboard.h"
 #include "support/page_fit.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/company_top_bar.h"
@@ -523,6 +524,110 @@ private slots:
         QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
         QVERIFY(bench_->kept().isEmpty());
         QVERIFY(signOut->isEnabled());
+    }
+
+    // A journal row that cannot be read is kept and shown as held money to check, beside the charge
+    // that can, and holds the dashboard.
+    void anUnreadableJournalRowIsShownAsMoneyToCheck()
+    {
+        PendingCardEvidence left;
+        left.kind = PendingCardCommandKind::debtorPayment;
+        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
+        left.terminalTransactionId = QStringLiteral("debtor-card-77");
+        left.amount = *Decimal::parse("115");
+        left.reference = QStringLiteral("T*** N***");
+        left.shiftNo = bench_->flow.command().shift.shiftNo;
+        left.terminalId = bench_->flow.command().terminal.id;
+        bench_->evidence.leave(left, MoneyCommandState::refused);
+        PendingCardEvidence garbled = left;
+        garbled.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000078");
+        garbled.terminalTransactionId = QStringLiteral("debtor-card-78");
+        bench_->evidence.leave(garbled, MoneyCommandState::refused);
+        await(bench_->evidence.database().query(
+            "UPDATE card_operation_entries SET amount = 'garbled' WHERE terminal_transaction_id = 'debtor-card-78'"));
+
+        DashboardServices services;
+        services.pages[DashboardSection::debtorPayments] = [this](const DashboardPageContext& context) -> QWidget* {
+            auto* page = new DebtorPaymentsPage(bench_->parts(), *dialogs_, context.reportRecovery);
+            shownInDashboard_ = page;
+            return page;
+        };
+        services.keptFromStart = {DashboardSection::debtorPayments};
+        DashboardPage dashboard(signedInDashboardState(QStringLiteral("thandi"), true, true, true),
+                                std::move(services));
+        dashboard.resize(1280, 800);
+        dashboard.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard.state().debtorRecoveryPending, 20000);
+        auto* signOut = dashboard.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        QVERIFY(!signOut->isEnabled());
+        dashboard.select(DashboardSection::debtorPayments);
+        QVERIFY(shownInDashboard_ && shownInDashboard_->isVisible());
+        auto* details = shownInDashboard_->findChild<QLabel*>(QStringLiteral("debtor_held_details"));
+        QVERIFY(details && details->isVisible());
+        QVERIFY2(details->text().contains(QStringLiteral("debtor-card-77")), qPrintable(details->text()));
+        QVERIFY2(details->text().contains(QStringLiteral("Card operation debtor-card-78 cannot be read: check the card "
+                                                         "terminal's own journal")),
+                 qPrintable(details->text()));
+        auto* pending = shownInDashboard_->findChild<OperationsNotice*>(QStringLiteral("debtor_pending_notice"));
+        QVERIFY(pending && pending->isVisible());
+        QVERIFY2(pending->message().contains(QStringLiteral("cannot be read")), qPrintable(pending->message()));
+        QVERIFY(!shownInDashboard_->controller().state().mayCapture());
+        QVERIFY(bench_->cardRefunds().isEmpty());
+    }
+
+    // A charge whose answer the card terminal cannot give stays held for a supervisor, who checks the
+    // terminal's own journal and says which it was: approved, it is held as any charge (released by
+    // refunding it); declined, it took no money and its command, which the ERP never had, ends.
+    void aSupervisorSaysWhatTheTerminalsJournalShows_data()
+    {
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("approved") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void aSupervisorSaysWhatTheTerminalsJournalShows()
+    {
+        QFETCH(bool, approved);
+        MoneyCommand command;
+        command.kind = MoneyCommandKind::debtorPayment;
+        command.key = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000091");
+        command.terminalId = bench_->flow.command().terminal.id;
+        command.shiftNo = bench_->flow.command().shift.shiftNo;
+        command.reference = QStringLiteral("T*** N***");
+        command.state = MoneyCommandState::cardOperations;
+        await(bench_->evidence.journal().prepare(command));
+        CardOperation charge;
+        charge.terminalTransactionId = QStringLiteral("debtor-card-91");
+        charge.commandKey = command.key;
+        charge.kind = CardOperationKind::purchase;
+        charge.amount = *Decimal::parse("115");
+        await(bench_->evidence.journal().writeCardOperation(charge));
+        await(bench_->evidence.journal().setCardOperationState(charge.terminalTransactionId,
+                                                               CardOperationState::heldForSupervisor, QString()));
+        showPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!state().heldEvidence.isEmpty(), 20000);
+        const QString word = approved ? QStringLiteral("debtor_held_terminal_approved")
+                                      : QStringLiteral("debtor_held_terminal_declined");
+        auto* button = page_->findChild<QPushButton*>(word);
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+
+        // The terminal is asked once more and still cannot say: the supervisor's word stands.
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        SupervisorCodeDialog::setNextAnswer(QStringLiteral("4826"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().busy, 20000);
+        QCOMPARE(await(bench_->evidence.journal().cardOperation(charge.terminalTransactionId))->state,
+                 approved ? CardOperationState::approved : CardOperationState::declined);
+        QVERIFY(!button->isVisible());
+        if (approved) {
+            QCOMPARE(state().heldEvidence.size(), 1);
+            QVERIFY(!state().heldEvidence.first().unsettled);
+            QVERIFY(state().mayRelease());
+        } else {
+            QVERIFY(state().heldEvidence.isEmpty());
+            QCOMPARE(bench_->evidence.stored(command.key)->state, MoneyCommandState::released);
+        }
+        QVERIFY(bench_->cardRefunds().isEmpty());
     }
 
     void aChosenDayBecomesThePaymentDate()

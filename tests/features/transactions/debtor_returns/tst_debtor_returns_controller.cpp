@@ -4,6 +4,7 @@
 // released by a supervisor.
 
 #include "debtor_return_wire.h"
+#include "features/transactions/tender_doubles.h"
 
 #include "features/sales/session/session_fixture.h"
 #include "features/transactions/application/debtor_returns_controller.h"
@@ -44,15 +45,22 @@ struct ControllerWire {
     test::RecordingReceiptPrinter printer;
     FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
     int uuids = 0;
+    test::JournalOnDisk journal;
     std::unique_ptr<DebtorReturnsController> controller;
     QList<bool> reported;
 
-    ControllerWire()
+    ControllerWire() { start(); }
+
+    // A new controller over the same journal, as the next session makes; over `restarted` when the
+    // till itself started again.
+    void start(ReturnWorkflow* restarted = nullptr)
     {
         sales.configuration = test::vatConfiguration();
         const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
+        controller.reset();
         controller = std::make_unique<DebtorReturnsController>(DebtorReturnsControllerParts{
-            .workflow = wire.workflow,
+            .workflow = restarted ? *restarted : static_cast<ReturnWorkflow&>(wire.workflow),
+            .journal = journal,
             .status = wire.status,
             .salesRepository = sales,
             .receiptPrinter = printer,
@@ -264,6 +272,53 @@ private slots:
         QCOMPARE(w.state().notice->returnInvoiceNo, number);
         QCOMPARE(w.wire.erp.returns().postedCount(), 1);
         QCOMPARE(w.reported, (QList<bool>{true, false}));
+    }
+
+    // The till stops after the ERP's answer to a debtor return was lost (it was committed). The next
+    // start holds the section on that return; with the code typed again it goes out under the same
+    // UUID and number, the ERP keeps it once and the terminal records it once.
+    void aDebtorReturnWhoseAnswerWasLostIsHandedInAgainAfterARestart()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("1"));
+        w.wire.erp.faults().push(Method::Post, QString(routes::invoiceCompleteSale), ErpSimFault::commitThenDrop());
+        w.process();
+        QVERIFY(w.state().pendingCommand);
+        QCOMPARE(w.state().pending->kind, DebtorReturnsPending::Kind::outcomeUnknown);
+        const QString uuid = w.state().pendingCommand->transactionUuid;
+        const QString number = w.state().pending->returnInvoiceNo;
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+
+        w.controller.reset();
+        w.journal.reopen();
+        SqliteLocalTransactionRepository repository(w.wire.terminal.database(), w.wire.clock);
+        HttpOnlineDebtorReturnGateway gateway(w.wire.client);
+        OnlineDebtorReturnWorkflow restarted(
+            repository, w.wire.status, gateway, w.wire.refresh,
+            [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
+            [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); });
+        w.reported.clear();
+        w.start(&restarted);
+        QVERIFY2(w.state().pendingCommand && w.state().pendingCommand->transactionUuid == uuid,
+                 "the debtor return did not come back after the restart");
+        QVERIFY(w.state().pendingRecovered);
+        QCOMPARE(w.state().pending->returnInvoiceNo, number);
+        QVERIFY(w.controller->recoveryPending());
+        QCOMPARE(w.reported, QList<bool>{true});
+
+        // Without the code nothing leaves; with it the same return goes out again.
+        const int posts = w.wire.completeSales();
+        w.process();
+        QCOMPARE(w.state().failure->kind, Kind::codeBlank);
+        QCOMPARE(w.wire.completeSales(), posts);
+        w.controller->setAuthorisationCode(QStringLiteral("4826"));
+        w.process();
+        QVERIFY2(!w.state().pendingCommand, "the debtor return taken up again was not completed");
+        QCOMPARE(w.state().notice->returnInvoiceNo, number);
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QCOMPARE(w.wire.recordedReturns(uuid), 1);
+        QCOMPARE(w.journal.stored(uuid)->state, MoneyCommandState::done);
+        QCOMPARE(w.reported.last(), false);
     }
 
     // A refresh that can never succeed must not hold the till: a supervisor releases the posted

@@ -4,6 +4,7 @@
 // failing (with the return number in the confirmation), and the Spanish screen.
 
 #include "debtor_return_wire.h"
+#include "features/transactions/tender_doubles.h"
 
 #include "features/sales/session/session_fixture.h"
 #include "features/transactions/view/debtor_returns_page.h"
@@ -57,6 +58,7 @@ struct PageWire {
     test::FakeSalesRepository sales;
     test::RecordingReceiptPrinter printer;
     FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    test::JournalOnDisk journal;
     ScriptedDialogs dialogs;
     QList<bool> reported;
     std::unique_ptr<DebtorReturnsPage> page;
@@ -68,6 +70,7 @@ struct PageWire {
         page = std::make_unique<DebtorReturnsPage>(
             DebtorReturnsControllerParts{
                 .workflow = wire.workflow,
+                .journal = journal,
                 .status = wire.status,
                 .salesRepository = sales,
                 .receiptPrinter = printer,

@@ -26,6 +26,7 @@
 
 #include "ui/widgets/operations_notice.h"
 #include "ui/widgets/operations_table.h"
+#include "ui/dialogs/supervisor_code_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -294,13 +295,9 @@ private slots:
                                                               std::chrono::milliseconds(5000));
     }
 
-    void init()
+    // The lay-by workflow as a start of the till makes it: what an earlier one remembered is gone.
+    void makeWorkflow()
     {
-        installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
-        conn_ = std::make_unique<ErpSimConnection>();
-        addSupervisor(conn_->erp);
-        khumalo_ = seedLayby(conn_->erp, QStringLiteral("LBRB000301"), 1000, {200, 300});
-        status_ = std::make_shared<FakeSyncStatus>();
         workflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
             std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_,
             [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
@@ -309,6 +306,16 @@ private slots:
                 if (failAcceptedRefresh_) throw std::runtime_error("The synchronisation run failed.");
                 co_return;
             });
+    }
+
+    void init()
+    {
+        installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates));
+        conn_ = std::make_unique<ErpSimConnection>();
+        addSupervisor(conn_->erp);
+        khumalo_ = seedLayby(conn_->erp, QStringLiteral("LBRB000301"), 1000, {200, 300});
+        status_ = std::make_shared<FakeSyncStatus>();
+        makeWorkflow();
         TerminalSalesConfiguration configuration = vatConfiguration();
         configuration.paymentTerminalHost = QStringLiteral("127.0.0.1");
         repository_.configuration = configuration;
@@ -1014,6 +1021,62 @@ private slots:
         QCOMPARE(held().size(), 1);
     }
 
+    void aLostInstalmentIsReadBackAfterARestart_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("committed"); // the ERP booked it before the answer was lost
+        QTest::newRow("cash, booked") << false << true;
+        QTest::newRow("cash, not booked") << false << false;
+        QTest::newRow("card, booked") << true << true;
+        QTest::newRow("card, not booked") << true << false;
+    }
+
+    // The till stops after the ERP's answer to an instalment was lost. A lay-by request carries no
+    // key: the next start reads the lay-by's history back. A booked instalment ends there (its card
+    // money stays taken, nothing is refunded, nothing sent again); one the ERP does not hold waits
+    // to be sent again, and goes once.
+    void aLostInstalmentIsReadBackAfterARestart()
+    {
+        QFETCH(bool, card);
+        QFETCH(bool, committed);
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment,
+                                 committed ? ErpSimFault::commitThenDrop() : ErpSimFault::closeWithoutAnswer());
+        dialogs_.instalments = {QList<LocalSalePayment>{card ? terminalCard("100") : tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), committed ? 1 : 0);
+
+        // The till stops; the next start reads the lay-by back before anything else.
+        page_.reset();
+        evidence_->reopen();
+        makeWorkflow();
+        reported_.clear();
+        const int postsBefore = posts(routes::laybyPayment);
+        showPage();
+        QCOMPARE(posts(routes::laybyPayment), postsBefore);
+        QCOMPARE(terminalRefunds(), 0);
+        QVERIFY(state().unsettled.isEmpty());
+        QVERIFY(state().notice);
+        if (committed) {
+            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredBooked);
+            QVERIFY(!state().hasPending());
+            QVERIFY(held().isEmpty());
+            QVERIFY(reported_.isEmpty() || !reported_.last());
+            QVERIFY(available(QStringLiteral("layby_search")));
+            QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+            return;
+        }
+        QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredNotBooked);
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(reported_, QList<bool>{true});
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QVERIFY(!state().hasPending());
+        QVERIFY(held().isEmpty());
+        QCOMPARE(reported_.last(), false);
+    }
+
     void aRestartOpensTheHeldApprovalPending()
     {
         PendingCardEvidence kept;
@@ -1036,6 +1099,111 @@ private slots:
         QVERIFY(held().isEmpty());
         QCOMPARE(reported_.last(), false);
         QVERIFY(available(QStringLiteral("layby_search")));
+    }
+
+    // A journal row that cannot be read is kept and shown as held money to check, beside the others,
+    // and holds the section (and so sign-out) like any held money.
+    void anUnreadableJournalRowIsShownAsMoneyToCheck()
+    {
+        PendingCardEvidence kept;
+        kept.kind = PendingCardCommandKind::laybyInstalment;
+        kept.commandUuid = QStringLiteral("uuid-before-restart");
+        kept.terminalTransactionId = QStringLiteral("ct-0009");
+        kept.amount = dec("100");
+        kept.reference = QStringLiteral("LBRB000301");
+        kept.terminalId = terminal().id;
+        evidence_->leave(kept, MoneyCommandState::refused);
+        PendingCardEvidence garbled = kept;
+        garbled.commandUuid = QStringLiteral("uuid-garbled");
+        garbled.terminalTransactionId = QStringLiteral("ct-0010");
+        evidence_->leave(garbled, MoneyCommandState::refused);
+        await(evidence_->database().query(
+            "UPDATE card_operation_entries SET state = 'garbled' WHERE terminal_transaction_id = 'ct-0010'"));
+        evidence_->reopen();
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        const QString details = find<QLabel>(page(), QStringLiteral("layby_held_details"))->text();
+        QVERIFY(shown(QStringLiteral("layby_held_details")));
+        QVERIFY2(details.contains(QStringLiteral("ct-0009")), qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("Card operation ct-0010 cannot be read: check the card terminal's own "
+                                                 "journal")),
+                 qPrintable(details));
+        const QString said = notice(QStringLiteral("layby_pending_notice"));
+        QVERIFY2(said.contains(QStringLiteral("cannot be read")), qPrintable(said));
+        QCOMPARE(held().size(), 2);
+        QCOMPARE(terminalRefunds(), 0);
+    }
+
+    // A journal that cannot be read at all is never taken for an empty one: the page holds money to
+    // check.
+    void aJournalThatCannotBeReadHoldsThePage()
+    {
+        await(evidence_->database().query("DROP TABLE card_operation_entries"));
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        const QString details = find<QLabel>(page(), QStringLiteral("layby_held_details"))->text();
+        QVERIFY2(details.contains(QStringLiteral("cannot be read")), qPrintable(details));
+    }
+
+    // An instalment charge whose answer the card terminal cannot give stays held for a supervisor,
+    // who checks the terminal's own journal and says which it was: approved, it is held as any
+    // charge (released by refunding it); declined, it took no money and its command, which the ERP
+    // never had, ends.
+    void aSupervisorSaysWhatTheTerminalsJournalShows_data()
+    {
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("approved") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void aSupervisorSaysWhatTheTerminalsJournalShows()
+    {
+        QFETCH(bool, approved);
+        MoneyCommand command;
+        command.kind = MoneyCommandKind::laybyInstalment;
+        command.key = QStringLiteral("uuid-held-for-supervisor");
+        command.terminalId = terminal().id;
+        command.shiftNo = QStringLiteral("SHF-7-3-000042");
+        command.reference = QStringLiteral("LBRB000301");
+        command.state = MoneyCommandState::cardOperations;
+        await(evidence_->journal().prepare(command));
+        CardOperation charge;
+        charge.terminalTransactionId = QStringLiteral("ct-0011");
+        charge.commandKey = command.key;
+        charge.kind = CardOperationKind::purchase;
+        charge.amount = dec("100");
+        await(evidence_->journal().writeCardOperation(charge));
+        await(evidence_->journal().setCardOperationState(charge.terminalTransactionId,
+                                                         CardOperationState::heldForSupervisor, QString()));
+        evidence_->reopen();
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        const QString word = approved ? QStringLiteral("layby_held_terminal_approved")
+                                      : QStringLiteral("layby_held_terminal_declined");
+        QVERIFY(available(word));
+        QVERIFY(find<QLabel>(page(), QStringLiteral("layby_held_details"))->text().contains(QStringLiteral("ct-0011")));
+
+        // The terminal is asked once more and still cannot say: the supervisor's word stands.
+        terminalSim_.enqueue(CardTerminalSimAnswer::hangUp());
+        SupervisorCodeDialog::setNextAnswer(QStringLiteral("4826"));
+        click(word);
+        QCOMPARE(await(evidence_->journal().cardOperation(charge.terminalTransactionId))->state,
+                 approved ? CardOperationState::approved : CardOperationState::declined);
+        QVERIFY(!shown(word));
+        if (approved) {
+            QCOMPARE(held().size(), 1);
+            QVERIFY(!held().first().unsettled);
+            QCOMPARE(reported_.last(), true);
+            QVERIFY(available(QStringLiteral("layby_release")));
+        } else {
+            QVERIFY(held().isEmpty());
+            QCOMPARE(evidence_->stored(command.key)->state, MoneyCommandState::released);
+            QCOMPARE(reported_.last(), false);
+            QVERIFY(available(QStringLiteral("layby_search")));
+        }
+        QCOMPARE(terminalRefunds(), 0);
     }
 };
 
