@@ -32,6 +32,7 @@
 #include "features/transactions/view/debtor_returns_page.h"
 #include "features/transactions/view/layby_payments_page.h"
 #include "features/transactions/view/returns_page.h"
+#include "money/view/lost_journal_notice.h"
 #include "ui/tasks/guarded_action.h"
 
 #include <QPointer>
@@ -138,6 +139,18 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 if (sync) bindSyncStatusStrip(*strip, *sync);
                 return strip;
             };
+            // A money journal the recovery database lost holds the till from sign-in until a
+            // supervisor acknowledges it.
+            services.createLostJournalNotice = [self](std::function<void(bool)> reportHeld) -> QWidget* {
+                if (!self) return nullptr;
+                auto* hold = new LostJournalHold(self->tillPorts().lostJournals(), self->tillPorts().supervisors());
+                auto* notice = new LostJournalNotice(*hold);
+                hold->setParent(notice);
+                QObject::connect(notice, &LostJournalNotice::holdChanged, notice, reportHeld);
+                reportHeld(hold->state().holds());
+                runGuardedAction(notice, hold->load(), logging::app);
+                return notice;
+            };
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
             services.pages[DashboardSection::ibt] = self->ibtServices_->pageFactory();
             self->operationsReportServices_->addPages(services.pages);
@@ -194,10 +207,13 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
                 .workflow = [self]() -> OnlineDebtorReturnWorkflow& {
                     return self->moneyWorkflows().debtorReturnWorkflow();
                 },
+                .journal = [self]() -> MoneyJournal& { return self->tillPorts().moneyJournal(); },
                 .status = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
                 .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
                 .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
             }), syncRuns, syncStatus);
+            // Kept from the start too: a debtor return left open before a restart holds the dashboard.
+            services.keptFromStart.append(DashboardSection::debtorReturns);
         }
         return new DashboardPage(state, std::move(services));
     };

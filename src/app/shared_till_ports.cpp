@@ -10,7 +10,9 @@
 #include "features/sync/data/api_external_sync_status.h"
 #include "features/sync/data/http_sync_api.h"
 #include "money/application/card_operation_runner.h"
+#include "money/data/sqlite_lost_journal_record.h"
 #include "money/data/sqlite_money_journal.h"
+#include "till/data/sqlite_supervisor_authoriser.h"
 
 #include <stdexcept>
 
@@ -31,6 +33,9 @@ SharedTillPorts::SharedTillPorts(const OperationalResources& resources,
     if (!resources.recoveryDatabase) throw std::invalid_argument("The till needs its recovery database.");
     moneyJournal_ = std::make_unique<SqliteMoneyJournal>(*resources.recoveryDatabase);
     cardOperations_ = std::make_unique<CardOperationRunner>(*moneyJournal_, *cardTerminal_, newTransactionId());
+    lostJournals_ = std::make_unique<SqliteLostJournalRecord>(*resources.recoveryDatabase);
+    if (!resources.operationalDatabase) throw std::invalid_argument("The till needs its operational database.");
+    supervisors_ = std::make_unique<SqliteSupervisorAuthoriser>(resources.operationalDatabase->connection());
 }
 
 CreditNoteService& SharedTillPorts::creditNotes() const

@@ -23,7 +23,9 @@ class CardPaymentTerminal;
 class CreditNotePrinter;
 class CreditNoteService;
 class HttpCreditNoteService;
+class LostJournalRecord;
 class MoneyJournal;
+class SupervisorAuthoriser;
 class ExternalSyncStatusPort;
 class NativeReceiptPrinter;
 class TransactionIdSource;
@@ -53,6 +55,10 @@ public:
     // sections through it (purchases, refunds and reversals, each under its own new id).
     MoneyJournal& moneyJournal() const { return *moneyJournal_; }
     CardOperationRunner& cardOperations() const { return *cardOperations_; }
+    // The money journals the recovery database was made anew in place of, and the terminal's own
+    // supervisor check (on the operational database) by which one is acknowledged.
+    LostJournalRecord& lostJournals() const { return *lostJournals_; }
+    SupervisorAuthoriser& supervisors() const { return *supervisors_; }
     // The key source as the plain function the sale controller takes; it keeps the source alive.
     std::function<QString()> newTransactionId() const;
 
@@ -64,6 +70,8 @@ private:
     std::unique_ptr<CreditNotePrinter> creditNotePrinter_;
     std::unique_ptr<MoneyJournal> moneyJournal_;
     std::unique_ptr<CardOperationRunner> cardOperations_;
+    std::unique_ptr<LostJournalRecord> lostJournals_;
+    std::unique_ptr<SupervisorAuthoriser> supervisors_;
     std::shared_ptr<TransactionIdSource> transactionIds_;
 };
 

@@ -3,13 +3,16 @@
 #include "app/gate/provisioned_terminal.h"
 #include "app/local_access_providers.h"
 #include "core/database/operational/operational_database.h"
+#include "features/access/view/local_employee_login_page.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sync/application/sync_controller.h"
 #include "support/await.h"
 #include "support/cups_pdf_queue.h"
+#include "support/keyboard.h"
 
 #include "erp-sim/demo_catalogue.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 namespace valtora::test {
@@ -41,17 +44,43 @@ bool SignedInTill::listen(quint16 cardTerminalPort)
     return !QTest::currentTestFailed();
 }
 
-bool SignedInTill::open()
+bool SignedInTill::show()
 {
     [&] {
-        const OperationalDatabaseGateEnvironment environment =
-            provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), erp);
-        app = std::make_unique<SqlitePosApp>(environment);
+        app = std::make_unique<SqlitePosApp>(*environment_);
         app->resize(1280, 800);
         app->show();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
     }();
-    if (QTest::currentTestFailed()) return false;
+    return !QTest::currentTestFailed();
+}
+
+bool SignedInTill::restart()
+{
+    dashboard = nullptr;
+    providers = nullptr;
+    app.reset();
+    if (!show()) return false;
+    [&] {
+        constexpr int erpTimeoutMs = 30000;
+        LocalEmployeeLoginPage* login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = shownPage<LocalEmployeeLoginPage>(*app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(login->loginNameField()));
+        type(*app, QStringLiteral("thandi"));
+        press(*app, Qt::Key_Tab);
+        type(*app, QStringLiteral("thandi2026"));
+        press(*app, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(*app)) != nullptr, erpTimeoutMs);
+        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
+        QVERIFY(providers);
+    }();
+    return !QTest::currentTestFailed();
+}
+
+bool SignedInTill::open()
+{
+    environment_ = provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), erp);
+    if (!show()) return false;
 
     // Rosebank terminal 1 (card terminal, returns, lay-bys and debtors on), signed in as the cashier.
     registerAndSignIn(*app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace valtora {
 class DashboardPage;
@@ -48,10 +49,20 @@ public:
     // then).
     [[nodiscard]] bool open();
 
+    // Closes the application as a stop of the till would (nothing is signed out) and starts it
+    // again over the same files and keys, the cashier signing in anew. False when a check failed
+    // (the test has failed then).
+    [[nodiscard]] bool restart();
+
     // The terminal's operational database; only after open() succeeded.
     sqlite::Connection& database() const;
     // The CUPS PDF queue as Rosebank terminal 1's slip printer.
     void printSlipsToCupsPdfQueue();
+
+private:
+    std::optional<OperationalDatabaseGateEnvironment> environment_;
+    // Shows the application over environment_ and waits until it is active.
+    [[nodiscard]] bool show();
 };
 
 } // namespace valtora::test

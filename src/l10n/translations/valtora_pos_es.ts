@@ -462,6 +462,10 @@
 <context>
     <name>valtora::DashboardPage</name>
     <message>
+        <source>Money work in %1 is not finished. Finish it there, or have a supervisor release it, before signing out or closing the shift.</source>
+        <translation>Hay operaciones de dinero sin terminar en %1. Termínelas allí, o pida a un supervisor que las libere, antes de cerrar sesión o cerrar el turno.</translation>
+    </message>
+    <message>
         <source>Close the terminal?</source>
         <translation>¿Cerrar el terminal?</translation>
     </message>
@@ -759,6 +763,37 @@
     </message>
 </context>
 <context>
+    <name>valtora::HeldOperationWord</name>
+    <message>
+        <source>Terminal&apos;s journal: approved</source>
+        <translation>Diario de la terminal: aprobada</translation>
+    </message>
+    <message>
+        <source>Terminal&apos;s journal: declined</source>
+        <translation>Diario de la terminal: rechazada</translation>
+    </message>
+    <message>
+        <source>Card operation the terminal could not account for</source>
+        <translation>Operación de tarjeta de la que la terminal no pudo dar cuenta</translation>
+    </message>
+    <message>
+        <source>The card terminal could not say what became of card operation %1. Only if the terminal&apos;s own journal shows it approved, enter a supervisor code to record it as approved.</source>
+        <translation>La terminal de tarjetas no pudo indicar qué pasó con la operación de tarjeta %1. Solo si el diario propio de la terminal la muestra aprobada, ingrese un código de supervisor para registrarla como aprobada.</translation>
+    </message>
+    <message>
+        <source>The card terminal could not say what became of card operation %1. Only if the terminal&apos;s own journal shows it declined, enter a supervisor code to record that it moved no money.</source>
+        <translation>La terminal de tarjetas no pudo indicar qué pasó con la operación de tarjeta %1. Solo si el diario propio de la terminal la muestra rechazada, ingrese un código de supervisor para registrar que no movió dinero.</translation>
+    </message>
+    <message>
+        <source>Record as approved</source>
+        <translation>Registrar como aprobada</translation>
+    </message>
+    <message>
+        <source>Record as declined</source>
+        <translation>Registrar como rechazada</translation>
+    </message>
+</context>
+<context>
     <name>valtora::IbtSlipLabels</name>
     <message>
         <source>INTER-BRANCH TRANSFER</source>
@@ -969,6 +1004,22 @@
 </context>
 <context>
     <name>valtora::LaybyPaymentsPage</name>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>ERP holds the lay-by operation whose answer was lost: it was read back from the lay-by. Nothing has to be sent again.</source>
+        <translation>El ERP tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. No hay que enviar nada otra vez.</translation>
+    </message>
+    <message>
+        <source>ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. Retry the submission with the same payment, or ask a supervisor to release it.</source>
+        <translation>El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. Reintente el envío con el mismo pago, o pida a un supervisor que lo libere.</translation>
+    </message>
+    <message>
+        <source>ERP&apos;s answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP before anything else; do not take or refund the money again.</source>
+        <translation>Se perdió la respuesta del ERP a una operación de la venta a plazo %1. Seleccione Reintentar para comprobar la venta a plazo en el ERP antes de cualquier otra cosa; no vuelva a cobrar ni a reembolsar el dinero.</translation>
+    </message>
     <message>
         <source>Card money of a lay-by operation that ERP refused or never received was kept before the terminal restarted. A supervisor can release it: card charges are refunded on the card terminal first, and a card refund already paid out is recorded with a slip.</source>
         <translation>Se conservó, antes de que la terminal se reiniciara, dinero de tarjeta de una operación de venta a plazo que el ERP rechazó o nunca recibió. Un supervisor puede liberarlo: antes se reembolsan los cargos de tarjeta en la terminal de tarjetas, y un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
@@ -1188,6 +1239,69 @@
     <message>
         <source>Amount to refund: %1</source>
         <translation>Importe a reembolsar: %1</translation>
+    </message>
+    <message>
+        <source>A card operation kept by this till cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
+        <translation>No se puede leer una operación de tarjeta que conserva esta caja: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>
+    </message>
+    <message>
+        <source>Card operation %1 cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
+        <translation>No se puede leer la operación de tarjeta %1: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>
+    </message>
+    <message>
+        <source>Card money kept by this till cannot be read, so it stays held: check the card terminal&apos;s own journal for the money it moved. It cannot be released here.</source>
+        <translation>No se puede leer dinero de tarjeta que conserva esta caja, por lo que sigue retenido: revise en el diario propio de la terminal de tarjetas el dinero que movió. No se puede liberar aquí.</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::LostJournalNotice</name>
+    <message>
+        <source>Acknowledge as supervisor</source>
+        <translation>Confirmar como supervisor</translation>
+    </message>
+    <message>
+        <source>The record of a lost money journal could not be read. The till stays held until it can be read and a supervisor acknowledges it.</source>
+        <translation>No se puede leer el registro de un diario de dinero perdido. La caja sigue retenida hasta que se pueda leer y un supervisor lo confirme.</translation>
+    </message>
+    <message>
+        <source>This till&apos;s money journal could not be opened, and a new, empty one was started in its place.</source>
+        <translation>No se pudo abrir el diario de dinero de esta caja y en su lugar se inició uno nuevo y vacío.</translation>
+    </message>
+    <message>
+        <source>This till&apos;s money journal could not be opened, and a new, empty one was started in its place on %1.</source>
+        <translation>No se pudo abrir el diario de dinero de esta caja y el %1 se inició en su lugar uno nuevo y vacío.</translation>
+    </message>
+    <message>
+        <source>Card payments or refunds that were in flight may be missing from it: check the card terminal&apos;s own journal for them before going on. Signing out, closing the shift and the money sections stay held until a supervisor acknowledges this.</source>
+        <translation>Es posible que falten en él pagos o reembolsos con tarjeta que estaban en curso: revise el diario propio de la terminal de tarjetas antes de continuar. Cerrar la sesión, cerrar el turno y las secciones de dinero siguen retenidos hasta que un supervisor lo confirme.</translation>
+    </message>
+    <message>
+        <source>The record of the lost money journal could not be read.</source>
+        <translation>No se puede leer el registro del diario de dinero perdido.</translation>
+    </message>
+    <message>
+        <source>That supervisor code does not authorise acknowledging a lost money journal.</source>
+        <translation>Ese código de supervisor no autoriza a confirmar un diario de dinero perdido.</translation>
+    </message>
+    <message>
+        <source>The acknowledgement could not be recorded. The till stays held; try again.</source>
+        <translation>No se pudo registrar la confirmación. La caja sigue retenida; inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The old journal was kept, unchanged, as %1.</source>
+        <translation>El diario anterior se conservó, sin cambios, como %1.</translation>
+    </message>
+    <message>
+        <source>Lost money journal</source>
+        <translation>Diario de dinero perdido</translation>
+    </message>
+    <message>
+        <source>Check the card terminal&apos;s own journal for card payments or refunds that were in flight, then enter a supervisor code to acknowledge the lost money journal.</source>
+        <translation>Revise en el diario propio de la terminal de tarjetas los pagos o reembolsos con tarjeta que estaban en curso; después ingrese un código de supervisor para confirmar el diario de dinero perdido.</translation>
+    </message>
+    <message>
+        <source>Acknowledge</source>
+        <translation>Confirmar</translation>
     </message>
 </context>
 <context>
@@ -3132,6 +3246,18 @@ Seleccione Procesar devolución para reintentar el guardado sin registrar otra d
 <context>
     <name>valtora::ReturnsPage</name>
     <message>
+        <source>Return of %1 was left unfinished when the terminal stopped, before it reached the ERP. Enter the supervisor authorisation code and select Process return to finish it.</source>
+        <translation>La devolución de %1 quedó sin terminar cuando la terminal se detuvo, antes de llegar al ERP. Ingrese el código de autorización del supervisor y seleccione Procesar devolución para terminarla.</translation>
+    </message>
+    <message>
+        <source>The ERP accepted the return of %1 before the terminal stopped, and this terminal has not finished recording it. Enter the supervisor authorisation code and select Process return to finish it; the ERP keeps it only once. Do not refund the customer again.</source>
+        <translation>El ERP aceptó la devolución de %1 antes de que la terminal se detuviera, y esta terminal no ha terminado de registrarla. Ingrese el código de autorización del supervisor y seleccione Procesar devolución para terminarla; el ERP la conserva una sola vez. No vuelva a reembolsar al cliente.</translation>
+    </message>
+    <message>
+        <source>The ERP&apos;s answer to the return of %1 was lost when the terminal stopped: it may have recorded it. Enter the supervisor authorisation code and select Process return to send the same return again; the ERP keeps it only once. Do not refund the customer again.</source>
+        <translation>La respuesta del ERP a la devolución de %1 se perdió cuando la terminal se detuvo: es posible que la haya registrado. Ingrese el código de autorización del supervisor y seleccione Procesar devolución para enviar la misma devolución otra vez; el ERP la conserva una sola vez. No vuelva a reembolsar al cliente.</translation>
+    </message>
+    <message>
         <source>A card operation kept by this till cannot be read. Check the card terminal&apos;s own journal for the money it moved; it cannot be released here.</source>
         <translation>No se puede leer una operación de tarjeta que conserva esta caja. Revise en el diario propio de la terminal de tarjetas el dinero que movió; no se puede liberar aquí.</translation>
     </message>
@@ -4504,6 +4630,10 @@ Transacción: %4</translation>
 <context>
     <name>valtora::DebtorReturnsPage</name>
     <message>
+        <source>This debtor return was left open when the terminal stopped. Enter the supervisor authorisation code, then retry it; the ERP keeps it only once.</source>
+        <translation>Esta devolución de deudor quedó abierta cuando la terminal se detuvo. Ingrese el código de autorización del supervisor y vuelva a intentarla; el ERP la conserva una sola vez.</translation>
+    </message>
+    <message>
         <source>Release the debtor return</source>
         <translation>Liberar la devolución de deudor</translation>
     </message>
@@ -4662,6 +4792,18 @@ Transacción: %4</translation>
 </context>
 <context>
     <name>valtora::DebtorPaymentsPage</name>
+    <message>
+        <source>A debtor payment was left unfinished when the terminal stopped, before it reached ERP. Enter the authorisation code and select Retry payment submission to send it; do not collect the money again.</source>
+        <translation>Un pago de deudor quedó sin terminar cuando la terminal se detuvo, antes de llegar al ERP. Ingrese el código de autorización y seleccione Reintentar envío del pago para enviarlo; no vuelva a cobrar el dinero.</translation>
+    </message>
+    <message>
+        <source>ERP&apos;s answer to a debtor payment was lost when the terminal stopped: ERP may have recorded it. Enter the authorisation code and select Retry payment submission to send the same payment again; ERP keeps it only once. Do not collect the money again.</source>
+        <translation>La respuesta del ERP a un pago de deudor se perdió cuando la terminal se detuvo: es posible que el ERP lo haya registrado. Ingrese el código de autorización y seleccione Reintentar envío del pago para enviar el mismo pago otra vez; el ERP lo conserva una sola vez. No vuelva a cobrar el dinero.</translation>
+    </message>
+    <message>
+        <source>ERP refused a debtor payment before the terminal stopped. Enter the authorisation code and select Retry payment submission to send it again, or ask a supervisor to release it; card charges are refunded on the card terminal first.</source>
+        <translation>El ERP rechazó un pago de deudor antes de que la terminal se detuviera. Ingrese el código de autorización y seleccione Reintentar envío del pago para enviarlo otra vez, o pida a un supervisor que lo libere; antes se reembolsan los cargos de tarjeta en la terminal de tarjetas.</translation>
+    </message>
     <message>
         <source>Card charges of a debtor payment are held, and ERP&apos;s answer to the payment is not known: ERP may have recorded it. Check the debtor&apos;s ERP payment history and the card terminal&apos;s own journal with a supervisor; the charges cannot be released while ERP may hold the payment.</source>
         <translation>Hay cargos de tarjeta retenidos de un pago de deudor y no se conoce la respuesta del ERP al pago: es posible que el ERP lo haya registrado. Revise con un supervisor el historial de pagos del deudor en el ERP y el diario propio de la terminal de tarjetas; los cargos no se pueden liberar mientras el ERP pueda tener el pago.</translation>
@@ -4921,6 +5063,18 @@ Transacción: %4</translation>
     <message>
         <source>ERP gave the payment no number: it is kept as %1.</source>
         <translation>ERP no dio número al pago: se conserva como %1.</translation>
+    </message>
+    <message>
+        <source>A card operation kept by this till cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
+        <translation>No se puede leer una operación de tarjeta que conserva esta caja: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>
+    </message>
+    <message>
+        <source>Card operation %1 cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
+        <translation>No se puede leer la operación de tarjeta %1: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>
+    </message>
+    <message>
+        <source>Card money kept by this till cannot be read, so it stays held: check the card terminal&apos;s own journal for the money it moved. It cannot be released here.</source>
+        <translation>No se puede leer dinero de tarjeta que conserva esta caja, por lo que sigue retenido: revise en el diario propio de la terminal de tarjetas el dinero que movió. No se puede liberar aquí.</translation>
     </message>
 </context>
 </TS>

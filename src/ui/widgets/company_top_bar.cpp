@@ -138,15 +138,17 @@ void CompanyTopBar::refresh()
     signOutButton_->setVisible(signOut);
     signOutButton_->setEnabled(signOut && options_.canSignOut);
     const QString label = tr("Sign out");
+    const QString refusal = options_.canSignOut ? QString() : options_.signOutRefusal;
     if (compact) {
         signOutButton_->setText(QString());
-        signOutButton_->setToolTip(label);
+        signOutButton_->setToolTip(refusal.isEmpty() ? label : refusal);
         setButtonVariant(signOutButton_, CompanyButtonVariant::iconOnDark);
     } else {
         signOutButton_->setText(label);
-        signOutButton_->setToolTip(QString());
+        signOutButton_->setToolTip(refusal);
         setButtonVariant(signOutButton_, CompanyButtonVariant::outlinedOnDark);
     }
+    signOutButton_->setAccessibleDescription(refusal);
 
     localModeBadge_->setVisible(!compact && !hasUser);
 }

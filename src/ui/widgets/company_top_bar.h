@@ -24,6 +24,7 @@ struct CompanyTopBarOptions {
     std::function<void()> onOpenNavigation; // a menu button when given
     std::function<void()> onSignOut;        // a sign-out control when given
     bool canSignOut = true;                 // the sign-out control is enabled only while true
+    QString signOutRefusal;                 // why sign-out is refused: the disabled control's tooltip
 };
 
 // The bar across the top of the signed-in and sign-in pages ("app_top_bar"): a rounded dark bar,

@@ -428,6 +428,65 @@ private slots:
         QCOMPARE(calls->logout, 1);
     }
 
+    // A lost money journal holds the till: sign-out is refused and the sections that take or give money
+    // (Shift management among them) open the overview, where its notice stands; the others open.
+    void aLostJournalHoldsSignOutAndTheMoneySections_data()
+    {
+        QTest::addColumn<DashboardSection>("section");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("sale") << DashboardSection::pointOfSale << true;
+        QTest::newRow("returns") << DashboardSection::returns << true;
+        QTest::newRow("debtor returns") << DashboardSection::debtorReturns << true;
+        QTest::newRow("lay-by payments") << DashboardSection::laybyPayments << true;
+        QTest::newRow("debtor payments") << DashboardSection::debtorPayments << true;
+        QTest::newRow("shift management") << DashboardSection::shiftManagement << true;
+        QTest::newRow("reports") << DashboardSection::reports << false;
+        QTest::newRow("synchronization") << DashboardSection::synchronization << false;
+    }
+
+    void aLostJournalHoldsSignOutAndTheMoneySections()
+    {
+        QFETCH(DashboardSection, section);
+        QFETCH(bool, held);
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls, {section});
+        std::function<void(bool)> reportHeld;
+        QPointer<QWidget> notice;
+        services.createLostJournalNotice = [&reportHeld, &notice](std::function<void(bool)> report) -> QWidget* {
+            reportHeld = std::move(report);
+            reportHeld(true);
+            notice = new QLabel(QStringLiteral("lost journal"));
+            notice->setObjectName(QStringLiteral("lost_journal_notice"));
+            return notice;
+        };
+        DashboardPage page(everythingOn(), std::move(services));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(page.findChild<QWidget*>(QStringLiteral("lost_journal_notice")), notice.data());
+        auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        QVERIFY(signOut);
+        QVERIFY(!signOut->isEnabled());
+        QVERIFY(!page.state().canSignOut());
+        signOut->click();
+        QCOMPARE(calls->logout, 0);
+
+        page.select(section);
+        QCOMPARE(page.state().selectedSection, held ? DashboardSection::dashboard : section);
+
+        // Acknowledged: everything opens, and sign-out is offered again.
+        reportHeld(false);
+        QVERIFY(signOut->isEnabled());
+        page.select(section);
+        QCOMPARE(page.state().selectedSection, section);
+
+        // A hold that arrives while a held section is shown takes the page back to the overview.
+        reportHeld(true);
+        QCOMPARE(page.state().selectedSection, held ? DashboardSection::dashboard : section);
+        QVERIFY(!signOut->isEnabled());
+    }
+
     // Right after sign-in a scanner's Enter does not sign the cashier out, and signing out asks first.
     void theEnterOfAScanNeverSignsOut()
     {

@@ -52,8 +52,8 @@ public:
     QCoro::Task<> close();
     bool isClosed() const noexcept { return closed_; }
 
-    // Marks a database made anew because the one on disk could not be opened with its key (its
-    // contents, an unfinished sale among them, are lost); take answers true once after that.
+    // Marks a database made anew in place of one that could not be opened with its key or was lost
+    // (its contents, an unfinished sale among them, are gone); take answers true once after that.
     void markStartedAfresh() noexcept { startedAfresh_ = true; }
     bool takeStartedAfresh() noexcept { return std::exchange(startedAfresh_, false); }
     // True once the first query has opened the file and until close().

@@ -21,11 +21,16 @@ QCoro::Task<QString> writeNewKey(QString entry, DatabaseKeyStore::RandomBytes ra
     co_return key;
 }
 
-QCoro::Task<QString> readOrCreate(QString entry, DatabaseKeyStore::RandomBytes random, SecretStore& secrets)
+QCoro::Task<DatabaseKey> readOrMakeKey(QString entry, DatabaseKeyStore::RandomBytes random, SecretStore& secrets)
 {
     const std::optional<QString> stored = co_await secrets.read(entry);
-    if (stored && stored->size() == 64) co_return *stored;
-    co_return co_await writeNewKey(entry, random, secrets);
+    if (stored && stored->size() == 64) co_return DatabaseKey{*stored, false};
+    co_return DatabaseKey{co_await writeNewKey(entry, random, secrets), true};
+}
+
+QCoro::Task<QString> readOrCreate(QString entry, DatabaseKeyStore::RandomBytes random, SecretStore& secrets)
+{
+    co_return (co_await readOrMakeKey(std::move(entry), std::move(random), secrets)).value;
 }
 
 } // namespace
@@ -46,6 +51,11 @@ QString DatabaseKeyStore::entryName() const { return keyNamespace_ + QStringLite
 QCoro::Task<QString> DatabaseKeyStore::getOrCreate(SecretStore& secrets) const
 {
     return readOrCreate(entryName(), random_, secrets);
+}
+
+QCoro::Task<DatabaseKey> DatabaseKeyStore::readOrMake(SecretStore& secrets) const
+{
+    return readOrMakeKey(entryName(), random_, secrets);
 }
 
 QCoro::Task<QString> DatabaseKeyStore::replace(SecretStore& secrets) const

@@ -13,6 +13,13 @@ namespace valtora {
 // SecureRandomException when it cannot.
 void secureRandomBytes(std::span<unsigned char> out);
 
+// A key as the store answered it, and whether it was made now: a key found in the store was made
+// together with a database, so a database missing beside it was lost.
+struct DatabaseKey {
+    QString value;
+    bool made = false;
+};
+
 // The key of the sales-recovery database in the secret store: one entry, "<namespace>.database_key",
 // holding 64 hexadecimal characters, the raw 256-bit SQLCipher key. It is made on the terminal
 // the first time it is needed and never written to any file.
@@ -29,6 +36,8 @@ public:
     // here; the database checks the form); otherwise a new key, written to the entry first.
     // Failures of the secret store pass on.
     QCoro::Task<QString> getOrCreate(SecretStore& secrets) const;
+    // The same, saying whether the key was made now.
+    QCoro::Task<DatabaseKey> readOrMake(SecretStore& secrets) const;
 
     // Makes a new key and writes it over the entry, whatever it held.
     QCoro::Task<QString> replace(SecretStore& secrets) const;

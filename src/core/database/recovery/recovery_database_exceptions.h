@@ -49,4 +49,13 @@ public:
     }
 };
 
+// A database made anew in place of a lost one could not record that loss; it was removed again.
+class RecoveryDatabaseLossNotRecordedException final : public RecoveryDatabaseException {
+public:
+    RecoveryDatabaseLossNotRecordedException()
+        : RecoveryDatabaseException("The lost money journal could not be recorded in the new sales-recovery database.")
+    {
+    }
+};
+
 } // namespace valtora

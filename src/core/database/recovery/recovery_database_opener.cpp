@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <exception>
@@ -76,6 +77,36 @@ QCoro::Task<std::unique_ptr<AppDatabase>> openAndCheck(QString file, QString key
     co_return database;
 }
 
+QDateTime now(const std::function<QDateTime()>& utcNow)
+{
+    return utcNow ? utcNow() : QDateTime::currentDateTimeUtc();
+}
+
+// Writes the lost journal into the database made in its place, where it holds the till until a
+// supervisor acknowledges it. Should that fail, the new file goes again (it holds nothing yet) and
+// the failure passes on: the next start finds the file missing beside its kept key and records the
+// loss then, rather than opening an empty journal that says nothing of it.
+QCoro::Task<std::unique_ptr<AppDatabase>> recordLoss(std::unique_ptr<AppDatabase> database, QString file,
+                                                     QString cause, QString aside, QDateTime at)
+{
+    bool recorded = false;
+    try {
+        co_await database->query(
+            "INSERT INTO journal_loss_entries (detected_at_utc_ms, cause, set_aside_file) VALUES (?, ?, ?)",
+            {static_cast<long long>(at.toMSecsSinceEpoch()), cause.toStdString(),
+             QDir::toNativeSeparators(aside).toStdString()});
+        recorded = true;
+    } catch (...) {
+        qCCritical(logging::app) << "The lost money journal could not be recorded in the new sales-recovery database.";
+    }
+    if (recorded) co_return database;
+    co_await database->close();
+    database.reset();
+    QFile::remove(file);
+    for (const char* suffix : companionSuffixes) QFile::remove(file + QLatin1String(suffix));
+    throw RecoveryDatabaseLossNotRecordedException();
+}
+
 } // namespace
 
 QString unreadableRecoveryFileName(const QString& file, const QDateTime& at)
@@ -88,11 +119,21 @@ QCoro::Task<std::unique_ptr<AppDatabase>> openRecoveryDatabase(QString folder, D
                                                                std::function<QDateTime()> utcNow)
 {
     const QString file = QDir(folder).filePath(QString::fromLatin1(recoveryDatabaseFileName));
-    const QString key = co_await keyStore.getOrCreate(secrets);
+    const DatabaseKey key = co_await keyStore.readOrMake(secrets);
+    // A file that is not there, or holds nothing, is made anew by this opening.
+    const bool madeAnew = QFileInfo(file).size() == 0;
 
     QString cause;
     try {
-        co_return co_await openAndCheck(file, key);
+        std::unique_ptr<AppDatabase> database = co_await openAndCheck(file, key.value);
+        if (!madeAnew || key.made) co_return database;
+        // The key was kept and was only ever made together with a database: the journal it
+        // opened is gone, and an empty one must not stand for it.
+        cause = QStringLiteral("the database file was missing or empty while its key was kept");
+        qCCritical(logging::app).noquote()
+            << QStringLiteral("The sales-recovery database was made anew (%1); its money journal is lost.").arg(cause);
+        database->markStartedAfresh();
+        co_return co_await recordLoss(std::move(database), file, cause, QString(), now(utcNow));
     } catch (const DatabaseKeyFormatException&) {
         // Never made by this terminal (it writes lower-case hex): the entry was damaged or
         // overwritten, and no file can be opened with it.
@@ -105,18 +146,19 @@ QCoro::Task<std::unique_ptr<AppDatabase>> openRecoveryDatabase(QString folder, D
     }
     // The failed database object is gone here, and its connection closed with it.
 
-    const QDateTime now = utcNow ? utcNow() : QDateTime::currentDateTimeUtc();
-    const QString aside = moveAside(file, now);
+    const QDateTime at = now(utcNow);
+    const QString aside = moveAside(file, at);
     qCCritical(logging::app).noquote()
         << QStringLiteral("The sales-recovery database could not be opened with the stored key (%1).").arg(cause)
         << (aside.isEmpty() ? QStringLiteral("There was no database file.")
                             : QStringLiteral("It was moved aside to \"%1\".").arg(QDir::toNativeSeparators(aside)))
-        << "A new key and a new empty database are made; the draft of an unfinished sale is lost.";
+        << "A new key and a new empty database are made; the draft of an unfinished sale is lost, and the till "
+           "holds until a supervisor acknowledges the lost money journal.";
 
     const QString newKey = co_await keyStore.replace(secrets);
     std::unique_ptr<AppDatabase> fresh = co_await openAndCheck(file, newKey);
     fresh->markStartedAfresh();
-    co_return fresh;
+    co_return co_await recordLoss(std::move(fresh), file, cause, aside, at);
 }
 
 } // namespace valtora

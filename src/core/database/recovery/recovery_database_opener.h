@@ -28,6 +28,14 @@ inline constexpr const char* recoveryKeyNamespace = "valtora_pos.sales_recovery"
 // "-2", "-3"... suffix when that name is taken), a new key replaces the stored one, a new empty
 // database is made with it, and the event is logged at critical level under "valtora_pos".
 //
+// The recovery database also holds the till's money journal, so a journal it no longer has is never
+// taken for an empty one: whenever a database is made in place of one that existed, a row of
+// "journal_loss_entries" says so (when, why, where the old file was moved), and the till holds on it
+// until a supervisor acknowledges it. That is the mend above, and a file missing or empty while its
+// key was kept in the secret store (the key is only ever made together with a database). A missing
+// file beside a key made now is a first start. Should the row not be written, the new file is
+// removed again and RecoveryDatabaseLossNotRecordedException passes on.
+//
 // Everything else passes on unchanged and moves no file: failures of the secret store, a library
 // without SQLCipher, and failures of the environment (I/O, a full disk, a file locked by another
 // process, missing permissions), which a retry may get past and a new file would not cure. A

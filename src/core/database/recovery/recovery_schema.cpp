@@ -164,6 +164,18 @@ constexpr std::string_view createCardOperation = R"sql(CREATE TABLE card_operati
   paid_out_at_utc_ms INTEGER
 ))sql";
 
+// The journals this file replaced because they could not be opened (the file or its key lost): each
+// row is real money the till no longer knows of, so it holds the till until a supervisor has checked
+// the card terminal's own journal and acknowledged it. Rows are never deleted.
+constexpr std::string_view createJournalLoss = R"sql(CREATE TABLE journal_loss_entries (
+  loss_id INTEGER PRIMARY KEY,
+  detected_at_utc_ms INTEGER NOT NULL,
+  cause TEXT NOT NULL,
+  set_aside_file TEXT NOT NULL,
+  acknowledged_by TEXT,
+  acknowledged_at_utc_ms INTEGER
+))sql";
+
 // The outbox of a new file, with every column in its place among the first ones.
 std::string createSaleOutbox()
 {
@@ -213,6 +225,7 @@ void createNewFile(sqlite::Connection& db)
     db.exec(createPaymentEvidence);
     db.exec(createMoneyCommand);
     db.exec(createCardOperation);
+    db.exec(createJournalLoss);
 }
 
 void stepTo2(sqlite::Connection& db)
@@ -290,6 +303,8 @@ FROM pending_card_evidence_entries ORDER BY approved_at_utc_ms, rowid)sql");
     db.exec("DROP TABLE pending_card_evidence_entries");
 }
 
+void stepTo9(sqlite::Connection& db) { db.exec(createJournalLoss); }
+
 void setVersion(sqlite::Connection& db, std::int64_t version)
 {
     db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -312,6 +327,7 @@ std::int64_t bringToCurrentSchema(sqlite::Connection& connection)
             if (stored < 6) stepTo6(connection);
             if (stored < 7) stepTo7(connection);
             if (stored < 8) stepTo8(connection);
+            if (stored < 9) stepTo9(connection);
         }
         setVersion(connection, currentSchemaVersion);
     });

@@ -113,6 +113,14 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
     stripSlot->setVisible(statusStrip_ != nullptr);
     rows->addSpacing(page_metrics::margin);
 
+    if (services_.createLostJournalNotice) {
+        QPointer<DashboardPage> self(this);
+        lostJournalNotice_ = services_.createLostJournalNotice([self](bool held) {
+            if (self) self->setLostJournalHeld(held);
+        });
+        if (lostJournalNotice_) rows->addWidget(lostJournalNotice_);
+    }
+
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(railGap);
@@ -192,6 +200,15 @@ void DashboardPage::setReturnRecoveryPending(bool pending)
 {
     DashboardPageState next = state_;
     next.returnRecoveryPending = pending;
+    apply(next);
+}
+
+void DashboardPage::setLostJournalHeld(bool held)
+{
+    DashboardPageState next = state_;
+    next.lostJournalHeld = held;
+    if (held && DashboardPageState::heldByLostJournal(next.selectedSection))
+        next.selectedSection = DashboardSection::dashboard;
     apply(next);
 }
 
@@ -332,6 +349,10 @@ void DashboardPage::refreshTopBar()
     if (navigation_->isCompact()) options.onOpenNavigation = [this] { navigation_->openDrawer(); };
     options.onSignOut = [this] { signOut(); };
     options.canSignOut = state_.canSignOut();
+    if (const std::optional<DashboardSection> held = state_.heldSection())
+        options.signOutRefusal = tr("Money work in %1 is not finished. Finish it there, or have a supervisor "
+                                    "release it, before signing out or closing the shift.")
+                                     .arg(dashboardSectionLabel(*held));
     topBar_->setOptions(std::move(options));
 }
 

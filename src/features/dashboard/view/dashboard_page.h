@@ -47,6 +47,9 @@ public:
     void setDebtorRecoveryPending(bool pending);
     void setDebtorReturnRecoveryPending(bool pending);
     void setReturnRecoveryPending(bool pending);
+    // The lost money journal's notice: while it holds, sign-out is refused and the sections it
+    // keeps closed open the overview (the page shown leaves for it too).
+    void setLostJournalHeld(bool held);
 
     CompanyTopBar* topBar() const { return topBar_; }
     DashboardNavigation* navigation() const { return navigation_; }
@@ -101,6 +104,7 @@ private:
     CompanyPageSurface* surface_;
     CompanyTopBar* topBar_;
     QWidget* statusStrip_ = nullptr;
+    QWidget* lostJournalNotice_ = nullptr;
     DashboardPageArea* pageArea_;
     DashboardNavigation* navigation_;
 };

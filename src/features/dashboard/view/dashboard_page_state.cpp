@@ -6,13 +6,20 @@ std::optional<DashboardSection> DashboardPageState::resolve(DashboardSection sec
                                                             const TerminalRegistration& terminal) const
 {
     if (!dashboardSectionEnabledFor(section, terminal)) return std::nullopt;
+    if (lostJournalHeld && heldByLostJournal(section)) return DashboardSection::dashboard;
     if (section == DashboardSection::shiftManagement) {
-        if (laybyRecoveryPending) return DashboardSection::laybyPayments;
-        if (debtorRecoveryPending) return DashboardSection::debtorPayments;
-        if (debtorReturnRecoveryPending) return DashboardSection::debtorReturns;
-        if (returnRecoveryPending) return DashboardSection::returns;
+        if (const std::optional<DashboardSection> held = heldSection()) return held;
     }
     return section;
+}
+
+std::optional<DashboardSection> DashboardPageState::heldSection() const
+{
+    if (laybyRecoveryPending) return DashboardSection::laybyPayments;
+    if (debtorRecoveryPending) return DashboardSection::debtorPayments;
+    if (debtorReturnRecoveryPending) return DashboardSection::debtorReturns;
+    if (returnRecoveryPending) return DashboardSection::returns;
+    return std::nullopt;
 }
 
 DashboardPageState DashboardPageState::selecting(DashboardSection section, const TerminalRegistration& terminal) const
@@ -38,6 +45,21 @@ DashboardPageState DashboardPageState::selecting(DashboardSection section, const
         break;
     }
     return next;
+}
+
+bool DashboardPageState::heldByLostJournal(DashboardSection section)
+{
+    switch (section) {
+    case DashboardSection::pointOfSale:
+    case DashboardSection::returns:
+    case DashboardSection::debtorReturns:
+    case DashboardSection::laybyPayments:
+    case DashboardSection::debtorPayments:
+    case DashboardSection::shiftManagement:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool DashboardPageState::isOpened(DashboardSection section) const

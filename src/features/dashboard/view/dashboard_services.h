@@ -79,6 +79,10 @@ struct DashboardServices {
     // "not available yet" notice. The overview (`dashboard`) is the dashboard's own and ignores an
     // entry here.
     std::map<DashboardSection, DashboardPageFactory> pages;
+    // Makes the notice of a money journal the till lost; the notice reports through `reportHeld`
+    // whether it still holds the till, at once and with every change. It stands above the pages.
+    // None: no notice, nothing held.
+    std::function<QWidget*(std::function<void(bool held)> reportHeld)> createLostJournalNotice;
     // Kept sections whose page is made (hidden) as soon as the dashboard starts rather than on the
     // first visit: their work may have outlived a restart, and the dashboard must know at once.
     QList<DashboardSection> keptFromStart;

@@ -114,6 +114,10 @@ const std::vector<TableShape>& currentSchema()
           col("terminal_answer", "TEXT", req), col("terminal_id", "INTEGER", req), col("shift_no", "TEXT", req),
           col("created_at_utc_ms", "INTEGER", req), col("updated_at_utc_ms", "INTEGER", req),
           col("paid_out_by", "TEXT", opt), col("paid_out_at_utc_ms", "INTEGER", opt)}},
+        {QStringLiteral("journal_loss_entries"),
+         {col("loss_id", "INTEGER", opt, none, 1), col("detected_at_utc_ms", "INTEGER", req),
+          col("cause", "TEXT", req), col("set_aside_file", "TEXT", req), col("acknowledged_by", "TEXT", opt),
+          col("acknowledged_at_utc_ms", "INTEGER", opt)}},
     };
     return shapes;
 }

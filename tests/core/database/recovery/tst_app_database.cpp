@@ -45,7 +45,7 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 // versions added at the end of a table are compared by name only.
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
-    QCOMPARE(test::userVersion(db), 8);
+    QCOMPARE(test::userVersion(db), 9);
     QStringList expectedNames;
     for (const auto& shape : test::currentSchema()) expectedNames << shape.name;
     QStringList actualNames = test::tableNames(db);
@@ -154,7 +154,7 @@ private slots:
 
     // ---- a new file ----
 
-    void firstOpenCreatesEveryTableAtVersion8()
+    void firstOpenCreatesEveryTableAtVersion9()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -225,7 +225,7 @@ private slots:
 
     // ---- versions ----
 
-    void storedVersion8RunsNoStep()
+    void storedVersion9RunsNoStep()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -234,26 +234,48 @@ private slots:
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
             raw.exec("DROP TABLE payment_evidence_entries");
             raw.exec("DROP TABLE card_operation_entries");
+            raw.exec("DROP TABLE journal_loss_entries");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("card_operation_entries")));
-        QCOMPARE(test::userVersion(raw), 8);
+        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("journal_loss_entries")));
+        QCOMPARE(test::userVersion(raw), 9);
     }
 
-    void versionAbove8RunsNoStepAndIsSetTo8()
+    // A version 8 file gets the table of lost journals and keeps its money journal as it was.
+    void version8GetsTheTableOfLostJournals()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
         {
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("PRAGMA user_version = 9");
+            raw.exec("DROP TABLE journal_loss_entries");
+            raw.exec("PRAGMA user_version = 8");
+            raw.execute("INSERT INTO money_command_entries (command_key, command_kind, terminal_id, shift_no, reference, "
+                        "payload_json, state, created_at_utc_ms, updated_at_utc_ms) "
+                        "VALUES ('c1', 'normalReturn', 1, 'S1', 'R1', '{}', 'sent', 5, 5)");
+        }
+        openNow(fileIn(dir), test::keyA);
+        auto raw = test::openKeyed(fileIn(dir), test::keyA);
+        verifyCurrentSchema(raw, false);
+        QCOMPARE(test::countRows(raw, QStringLiteral("money_command_entries")), 1);
+        QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 0);
+    }
+
+    void versionAbove9RunsNoStepAndIsSetTo9()
+    {
+        QTemporaryDir dir;
+        openNow(fileIn(dir), test::keyA);
+        {
+            auto raw = test::openKeyed(fileIn(dir), test::keyA);
+            raw.exec("PRAGMA user_version = 10");
             raw.execute("INSERT INTO cart_draft_entries VALUES ('c1', '{}', 5)");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        QCOMPARE(test::userVersion(raw), 8);
+        QCOMPARE(test::userVersion(raw), 9);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
     }
@@ -295,13 +317,13 @@ private slots:
         QCOMPARE(operations.at(2)["command_key"], sqlite::Value("p1"));
     }
 
-    void everyOlderVersionIsBroughtTo8WithItsData_data()
+    void everyOlderVersionIsBroughtTo9WithItsData_data()
     {
         QTest::addColumn<int>("version");
         for (int v = 1; v <= 7; ++v) QTest::addRow("version %d", v) << v;
     }
 
-    void everyOlderVersionIsBroughtTo8WithItsData()
+    void everyOlderVersionIsBroughtTo9WithItsData()
     {
         QFETCH(int, version);
         QTemporaryDir dir;

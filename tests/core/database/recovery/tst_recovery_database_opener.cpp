@@ -100,6 +100,22 @@ bool isLowerHexKey(const std::optional<QString>& key)
     return key && form.match(*key).hasMatch();
 }
 
+// The lost journals the database records, as "detected at ms|cause|set-aside file|acknowledged by".
+QStringList lossesIn(const QString& file, const QString& key)
+{
+    auto raw = test::openKeyed(file, key);
+    QStringList out;
+    for (const auto& row : raw.query("SELECT detected_at_utc_ms, cause, set_aside_file, acknowledged_by "
+                                     "FROM journal_loss_entries ORDER BY loss_id")) {
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(row.at(0).integer())
+                   .arg(QString::fromStdString(row.at(1).toText().value_or("")),
+                        QString::fromStdString(row.at(2).toText().value_or("")),
+                        row.at(3).isNull() ? QStringLiteral("-") : QString::fromStdString(*row.at(3).toText()));
+    }
+    return out;
+}
+
 enum class Damage {
     wrongKey,       // the entry holds another valid key
     lostKey,        // the entry is gone; a new key is made for the old file
@@ -134,8 +150,9 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 8);
-        QCOMPARE(test::tableNames(raw).size(), 14);
+        QCOMPARE(test::userVersion(raw), 9);
+        QCOMPARE(test::tableNames(raw).size(), 15);
+        QCOMPARE(lossesIn(dir.filePath(fileName), *secrets.peek(entry)), QStringList());
     }
 
     void laterStartsReuseTheKeyAndFindTheDraft()
@@ -157,6 +174,44 @@ private slots:
                  std::optional<QString>(QStringLiteral("{\"n\":1}")));
         QVERIFY(log.critical().empty());
         QCOMPARE(filesIn(dir), QStringList{fileName});
+        QCOMPARE(lossesIn(dir.filePath(fileName), *key), QStringList());
+    }
+
+    // The key is only ever made together with a database: a database gone from beside its kept key
+    // is a lost journal, never an empty one, even though the new file opens.
+    void databaseMadeAnewBesideAKeptKeyRecordsTheLostJournal_data()
+    {
+        QTest::addColumn<bool>("emptyFile");
+        QTest::newRow("file missing") << false;
+        QTest::newRow("file empty") << true;
+    }
+
+    void databaseMadeAnewBesideAKeptKeyRecordsTheLostJournal()
+    {
+        QFETCH(bool, emptyFile);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        MemorySecretStore secrets;
+        secrets.put(entry, test::keyA);
+        if (emptyFile) test::writeFile(file, QByteArray());
+
+        LogCapture log;
+        auto db = open(dir, secrets);
+        QVERIFY(db->isConnected());
+        QVERIFY(db->takeStartedAfresh()); // the sale screen says an unfinished sale was lost
+        QCOMPARE(secrets.peek(entry), std::optional<QString>(test::keyA));
+        QCOMPARE(filesIn(dir), QStringList{fileName});
+        await(db->close());
+        QCOMPARE(lossesIn(file, test::keyA),
+                 QStringList{QStringLiteral("%1|the database file was missing or empty while its key was kept||-")
+                                 .arg(fixedNow.toMSecsSinceEpoch())});
+        QCOMPARE(log.critical().size(), std::size_t(1));
+        QVERIFY(!log.mentions(test::keyA));
+
+        // Recorded once: the next start opens the new database as it is.
+        auto again = open(dir, secrets);
+        await(again->close());
+        QCOMPARE(lossesIn(file, test::keyA).size(), 1);
     }
 
     // ---- the mend ----
@@ -242,9 +297,17 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 8);
-            QCOMPARE(test::tableNames(raw).size(), 14);
+            QCOMPARE(test::userVersion(raw), 9);
+            QCOMPARE(test::tableNames(raw).size(), 15);
         }
+        // The new database holds the lost journal until a supervisor acknowledges it.
+        const QStringList losses = lossesIn(file, *newKey);
+        QCOMPARE(losses.size(), 1);
+        QVERIFY2(losses.front().startsWith(QString::number(fixedNow.toMSecsSinceEpoch()) + QLatin1Char('|')),
+                 qPrintable(losses.front()));
+        QVERIFY2(losses.front().endsWith(QLatin1Char('|') + QDir::toNativeSeparators(dir.filePath(asideName)) +
+                                         QStringLiteral("|-")),
+                 qPrintable(losses.front()));
 
         // The old file is kept, unchanged, under a dated name.
         QCOMPARE(filesIn(dir), (QStringList{fileName, asideName}));
@@ -352,6 +415,9 @@ private slots:
         QVERIFY(isLowerHexKey(secrets.peek(entry)));
         QCOMPARE(filesIn(dir), QStringList{fileName});
         QCOMPARE(log.critical().size(), std::size_t(1));
+        // The damaged key stood for a database that is not there: a lost journal all the same.
+        await(db->close());
+        QCOMPARE(lossesIn(dir.filePath(fileName), *secrets.peek(entry)).size(), 1);
     }
 
     // ---- what the mend must leave alone ----
@@ -416,7 +482,7 @@ private slots:
     }
 
     // The file is already aside when the new key cannot be stored. The next start has no file,
-    // so it makes a new database with the key still stored, and mends nothing further.
+    // so it makes a new database with the key still stored, and moves nothing further.
     void failedKeyWriteDuringTheMendConvergesOnTheNextStart()
     {
         QTemporaryDir dir;
@@ -433,7 +499,11 @@ private slots:
         auto db = open(dir, secrets);
         QCOMPARE(secrets.peek(entry), std::optional<QString>(test::keyB));
         QCOMPARE(filesIn(dir), (QStringList{fileName, asideName}));
-        QCOMPARE(log.critical().size(), std::size_t(1));
+        // The old journal went aside in the failed start: this one finds no file beside the kept
+        // key and records the loss, so the till holds all the same.
+        QCOMPARE(log.critical().size(), std::size_t(2));
+        await(db->close());
+        QCOMPARE(lossesIn(dir.filePath(fileName), test::keyB).size(), 1);
     }
 
     void asideNameIsTheFileWithTheUtcTime()
