@@ -85,7 +85,14 @@ public:
     }
 
     QCoro::Task<MoneyCommand> prepare(MoneyCommand command) override { return journal_->prepare(std::move(command)); }
-    QCoro::Task<> setState(QString key, MoneyCommandState state) override { return journal_->setState(key, state); }
+    // While set, moving a command to another state fails as a recovery database that went does.
+    bool failStateWrites = false;
+
+    QCoro::Task<> setState(QString key, MoneyCommandState state) override
+    {
+        if (failStateWrites) throw std::runtime_error("the recovery database cannot be written");
+        co_await journal_->setState(key, state);
+    }
     QCoro::Task<> setPayload(QString key, QString payload) override { return journal_->setPayload(key, payload); }
     QCoro::Task<> release(QString key, MoneyCommandRelease release) override
     {

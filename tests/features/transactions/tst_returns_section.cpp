@@ -192,6 +192,40 @@ private slots:
         QCOMPARE(f.receiptPrinter.printed[0].payments[0].cardEvidence->transactionId, terminalId);
     }
 
+    // Had the retry left while the journal still said refused, a restart would offer to release a
+    // refund the ERP may have booked with the return.
+    void aReturnTheJournalCannotMarkAsSentIsNotSent()
+    {
+        ReturnsFixture f;
+        f.workflow.answers.push_back(refusedByErp);
+        f.workflow.answers.push_back([](const ReturnCommand&) { return recordedReturn("INVJHB012Z-000031", "12"); });
+        f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 1);
+        const QString uuid = f.workflow.posted[0].transactionUuid;
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::refused);
+
+        f.evidence.failStateWrites = true;
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 1);
+        QVERIFY2(!s.failure().isEmpty(), "nothing was sent, yet the page shows no failure");
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::refused);
+        QVERIFY(s.returns->controller().state().pendingCommand);
+        QVERIFY(!s.signOut()->isEnabled());
+
+        f.evidence.failStateWrites = false;
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 2);
+        QCOMPARE(f.workflow.posted[1].transactionUuid, uuid);
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(s.signOut()->isEnabled());
+    }
+
     // While the ERP's answer is unknown it may hold the return: the refund cannot be released, only
     // the same command handed in again. Once the ERP refuses it, a supervisor releases it, and the
     // refund the customer holds is recorded as paid out, with a slip naming it.

@@ -530,6 +530,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         // A command whose card charges the tender dialog wrote is there already, without its payload.
         co_await journal.prepare(journalled);
         co_await journal.setPayload(command.transactionUuid, journalled.payloadJson);
+        co_await noteSending(journal, command.transactionUuid, MoneyCommandState::sent);
     } catch (const std::exception& error) {
         unwritten = QString::fromUtf8(error.what());
     } catch (...) {
@@ -551,7 +552,6 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     state_.lastPostedCommand = command;
     std::optional<DebtorPaymentOutcome> outcome;
     bool refused = false;
-    co_await noteMoneyCommand(journal, command.transactionUuid, MoneyCommandState::sent);
     MoneyCommandState journalState = MoneyCommandState::outcomeUnknown;
     try {
         outcome = co_await parts_.workflow.postPayment(command);

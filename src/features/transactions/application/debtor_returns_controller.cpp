@@ -388,7 +388,24 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
     // The journal outlives the page: where the command stands is kept there whatever the page does.
     MoneyJournal& journal = parts_.journal;
     const bool retried = state_.pendingCommand && state_.pendingCommand->transactionUuid == command.transactionUuid;
-    co_await noteMoneyCommand(journal, command.transactionUuid, MoneyCommandState::sent);
+    try {
+        co_await noteSending(journal, command.transactionUuid, MoneyCommandState::sent);
+    } catch (...) {
+        // Nothing leaves the till: the command stays on the page, and where the journal has it, to
+        // be handed in again.
+        qCCritical(debtorReturnsLog) << "Marking debtor return" << command.transactionUuid
+                                     << "as sent in the money journal failed:" << describeCurrent();
+        std::optional<DebtorReturnsFailure> unsent = failureOf(
+            currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo, command.transactionUuid);
+        if (!self) co_return;
+        DebtorReturnsPageState next = state_;
+        next.busy = false;
+        next.pendingCommand = command;
+        next.pendingInvoice = invoice;
+        next.failure = std::move(unsent);
+        publish(std::move(next));
+        co_return;
+    }
     std::optional<ReturnResult> result;
     // What a failed post leaves on the page, settled where it is caught.
     bool keepsCommand = false;

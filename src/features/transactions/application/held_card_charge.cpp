@@ -165,6 +165,15 @@ QCoro::Task<> noteMoneyCommand(MoneyJournal& journal, QString commandUuid, Money
     }
 }
 
+QCoro::Task<> noteSending(MoneyJournal& journal, QString commandUuid, MoneyCommandState state)
+{
+    try {
+        co_await journal.setState(commandUuid, state);
+    } catch (const MoneyJournalRefusedException&) {
+        // A command that never reached the journal (no card), or one already final.
+    }
+}
+
 bool lastChargeOfCommand(const QList<PendingCardEvidence>& remaining, const QString& commandUuid)
 {
     return std::none_of(remaining.begin(), remaining.end(),

@@ -72,6 +72,12 @@ QCoro::Task<> releaseWhenNothingIsHeld(MoneyJournal& journal, qint64 terminalId,
 // is; a failure is logged, never passed on: the journal's row still holds the section.
 QCoro::Task<> noteMoneyCommand(MoneyJournal& journal, QString commandUuid, MoneyCommandState state);
 
+// Brings the journal's command to `state` just before it is sent. A command the journal does not
+// hold open is left as it is; any other failure passes on, and the caller sends nothing: a command
+// the journal cannot show as sent would come back after a restart where it stood before (refused,
+// say), and its money could be released although the ERP holds the command.
+QCoro::Task<> noteSending(MoneyJournal& journal, QString commandUuid, MoneyCommandState state);
+
 // Whether no other held operation belongs to the command.
 bool lastChargeOfCommand(const QList<PendingCardEvidence>& remaining, const QString& commandUuid);
 

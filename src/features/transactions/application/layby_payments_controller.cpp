@@ -459,13 +459,14 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     QPointer<LaybyPaymentsController> self(this);
     co_await requireOnline();
     if (!self) co_return std::nullopt;
-    state_.pendingRefused = false;
     // The journal outlives the page. Until the ERP's answer is known the command may be booked: a
-    // lay-by request carries no key to ask again by, so only a refusal or a record ends that.
+    // lay-by request carries no key to ask again by, so only a refusal or a record ends that. What
+    // the journal cannot mark so is not sent: the failure passes on with the command still held.
     MoneyJournal& journal = parts_.journal;
     const QString journalled = this->*heldUuid;
-    if (!journalled.isEmpty()) co_await noteMoneyCommand(journal, journalled, MoneyCommandState::outcomeUnknown);
+    if (!journalled.isEmpty()) co_await noteSending(journal, journalled, MoneyCommandState::outcomeUnknown);
     if (!self) co_return std::nullopt;
+    state_.pendingRefused = false;
     std::optional<Result> answered;
     std::optional<LaybyRejectedException> refusal;
     try {

@@ -698,7 +698,24 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
     const QString uuid = command.transactionUuid;
     const bool cardApproved = command.refundPayment && command.refundPayment->isApprovedTerminalCard();
     MoneyCommandState journalState = MoneyCommandState::done;
-    co_await noteInJournal(journal, uuid, MoneyCommandState::sent);
+    try {
+        co_await noteSending(journal, uuid, MoneyCommandState::sent);
+    } catch (...) {
+        // Nothing leaves the till: the command stays on the page, and where the journal has it, to
+        // be handed in again.
+        qCCritical(logging::returns) << "Marking return command" << uuid << "as sent in the money journal failed:"
+                                     << describeCurrent();
+        ReturnsPageFailure unsent = workflowFailure(currentReturnFailure(), ReturnFailureStage::localSave,
+                                                    invoice.originalInvoiceNo, uuid);
+        if (!self) co_return;
+        ReturnsPageState next = state_;
+        next.busy = false;
+        next.failure = std::move(unsent);
+        next.pendingCommand = command;
+        next.pendingInvoice = invoice;
+        publish(std::move(next));
+        co_return;
+    }
     try {
         result = co_await parts_.workflow.processReturn(command, invoice);
     } catch (...) {

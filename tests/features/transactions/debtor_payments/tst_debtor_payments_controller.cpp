@@ -337,6 +337,35 @@ private slots:
         QCOMPARE(reported_.last(), false);
     }
 
+    // Had the resend left while the journal still said refused, a restart would offer to release the
+    // card charge of a payment the ERP may hold.
+    void aPaymentTheJournalCannotMarkAsSentIsNotSent()
+    {
+        captureSale(cardOf("115"));
+        const QString key = state().pendingCommand->transactionUuid;
+        bench_->flow.f.wire.erp.faults().push(
+            Method::Post, HttpDebtorPaymentGateway::payPath,
+            ErpSimFault::respond(ErpSimResponse::error(422, QString(), QStringLiteral("Invoice balance changed."))));
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(bench_->evidence.stored(key)->state, MoneyCommandState::refused);
+
+        bench_->evidence.failStateWrites = true;
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(payRequests(), 1);
+        QCOMPARE(state().failure->kind, Kind::submissionFailed);
+        QCOMPARE(bench_->evidence.stored(key)->state, MoneyCommandState::refused);
+        QVERIFY(state().pendingCommand);
+        QCOMPARE(reported_.last(), true);
+
+        bench_->evidence.failStateWrites = false;
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(!state().failure, "the resend failed");
+        QCOMPARE(payRequests(), 2);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(bench_->evidence.stored(key)->state, MoneyCommandState::done);
+        QVERIFY(bench_->cardRefunds().isEmpty());
+    }
+
     // The answer was lost: nothing can be captured or posted again, the dashboard is not held, and
     // the card charge is not offered for release (the ERP may hold the payment).
     void lostAnswerLocksCaptureAndPosting()

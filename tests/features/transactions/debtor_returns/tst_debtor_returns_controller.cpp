@@ -241,6 +241,29 @@ private slots:
         QCOMPARE(w.reported, (QList<bool>{true, false}));
     }
 
+    // What the journal cannot mark as sent never leaves the till: a restart would otherwise find the
+    // command where it stood before, though the ERP may hold it.
+    void aReturnTheJournalCannotMarkAsSentIsNotSent()
+    {
+        ControllerWire w;
+        w.prepare({61}, QStringLiteral("1"));
+        w.journal.failStateWrites = true;
+        w.process();
+        QCOMPARE(w.wire.erp.returns().postedCount(), 0);
+        QVERIFY(w.state().failure);
+        QVERIFY(w.state().pendingCommand);
+        const QString uuid = w.state().pendingCommand->transactionUuid;
+        QCOMPARE(w.journal.stored(uuid)->state, MoneyCommandState::prepared);
+        QVERIFY(w.controller->recoveryPending());
+
+        w.journal.failStateWrites = false;
+        w.process();
+        QVERIFY(!w.state().pendingCommand);
+        QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+        QCOMPARE(w.journal.stored(uuid)->state, MoneyCommandState::done);
+        QCOMPARE(w.reported, (QList<bool>{true, false}));
+    }
+
     void anUnknownOutcomeWaitsAndCompletesWithTheSameReturn()
     {
         ControllerWire w;

@@ -860,14 +860,16 @@ private slots:
     }
 
     // The ERP holds the command once it answered; evidence that stays behind is only read again.
-    void aCommandTheErpTookStandsWhenItsEvidenceCannotBeReleased_data()
+    void aCommandTheJournalCannotMarkAsSentIsNotSent_data()
     {
         QTest::addColumn<bool>("refund");
         QTest::newRow("instalment") << false;
         QTest::newRow("refund") << true;
     }
 
-    void aCommandTheErpTookStandsWhenItsEvidenceCannotBeReleased()
+    // A refused command sent again: had it left while the journal still said refused, a restart
+    // would offer to release money the ERP may hold.
+    void aCommandTheJournalCannotMarkAsSentIsNotSent()
     {
         QFETCH(bool, refund);
         repository_.payTypes = {card(), cash()};
@@ -885,15 +887,24 @@ private slots:
             click(QStringLiteral("layby_receive_payment"));
         }
         QCOMPARE(held().size(), 1);
+        const QString key = held().constFirst().commandUuid;
 
-        // The recovery database goes: the journal cannot be written any more.
-        await(evidence_->database().close());
+        evidence_->failStateWrites = true;
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(posts(route), 1);
+        QVERIFY2(state().failure, "nothing was sent, yet the page shows no failure");
+        QCOMPARE(evidence_->stored(key)->state, MoneyCommandState::refused);
+        QCOMPARE(held().size(), 1);
+        QVERIFY(refund ? bool(state().pendingRefundCommand) : bool(state().pendingPaymentCommand));
+        QCOMPARE(reported_.last(), true);
+
+        evidence_->failStateWrites = false;
         click(QStringLiteral("layby_retry"));
         QCOMPARE(posts(route), 2);
         QVERIFY2(!state().failure, "the ERP took the command, yet the page shows a failure");
-        QVERIFY(state().notice);
         QVERIFY(!state().pendingRefundCommand);
         QVERIFY(!state().pendingPaymentCommand);
+        QCOMPARE(evidence_->stored(key)->state, MoneyCommandState::done);
         QCOMPARE(reported_.last(), false);
     }
 
