@@ -95,8 +95,8 @@ struct Section {
         return notice && notice->isVisible() ? notice->message() : QString();
     }
     // Opens Returns, finds the sample invoice, ticks its first line and processes it with the code
-    // and the queued tender.
-    void returnFirstLine() const
+    // and the queued tender, or as a credit note.
+    void returnFirstLine(bool creditNote = false) const
     {
         dashboard->select(DashboardSection::returns);
         QVERIFY(returns);
@@ -104,6 +104,7 @@ struct Section {
         click(QStringLiteral("return_search"));
         waitIdle();
         QTest::mouseClick(find<QCheckBox>(QStringLiteral("return_line_check_1")), Qt::LeftButton);
+        if (creditNote) QTest::mouseClick(find<QAbstractButton>(QStringLiteral("return_method_credit_note")), Qt::LeftButton);
         type(QStringLiteral("return_authorisation"), QStringLiteral("4826"));
         click(QStringLiteral("return_process"));
     }
@@ -299,17 +300,21 @@ private slots:
         QCOMPARE(f.terminalSim.requests().size(), 1);
     }
 
-    // A cash return whose answer was lost holds the section like a card refund does, and goes again
-    // under the same key.
-    void aCashReturnWithAnUnknownOutcomeHoldsTheSection_data()
+    // A cash or credit-note return whose answer was lost holds the section like a card refund does,
+    // and goes again under the same key.
+    void aReturnWithAnUnknownOutcomeHoldsTheSection_data()
     {
+        QTest::addColumn<bool>("creditNote");
         QTest::addColumn<bool>("accepted"); // the ERP accepted it and the till did not record it
-        QTest::newRow("answer lost") << false;
-        QTest::newRow("accepted, not recorded") << true;
+        QTest::newRow("cash, answer lost") << false << false;
+        QTest::newRow("cash, accepted, not recorded") << false << true;
+        QTest::newRow("credit note, answer lost") << true << false;
+        QTest::newRow("credit note, accepted, not recorded") << true << true;
     }
 
-    void aCashReturnWithAnUnknownOutcomeHoldsTheSection()
+    void aReturnWithAnUnknownOutcomeHoldsTheSection()
     {
+        QFETCH(bool, creditNote);
         QFETCH(bool, accepted);
         ReturnsFixture f;
         f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
@@ -321,10 +326,11 @@ private slots:
             throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
                                                       QStringLiteral("INVJHB012Z-000045"));
         });
-        f.dialogs.captureAnswers.push_back(cashRefund("12"));
+        if (!creditNote) f.dialogs.captureAnswers.push_back(cashRefund("12"));
         Section s(f);
-        s.returnFirstLine();
+        s.returnFirstLine(creditNote);
         s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 1);
         const QString uuid = f.workflow.posted[0].transactionUuid;
         QVERIFY(s.dashboard->state().returnRecoveryPending);
         QVERIFY(!s.signOut()->isEnabled());
@@ -419,6 +425,7 @@ private slots:
         QTest::newRow("cash, answer lost") << QStringLiteral("cash") << false;
         QTest::newRow("cash, accepted, not recorded") << QStringLiteral("cash") << true;
         QTest::newRow("credit note, answer lost") << QStringLiteral("credit note") << false;
+        QTest::newRow("credit note, accepted, not recorded") << QStringLiteral("credit note") << true;
         QTest::newRow("card refund approved, answer lost") << QStringLiteral("card") << false;
         QTest::newRow("card refund approved, accepted, not recorded") << QStringLiteral("card") << true;
     }

@@ -526,6 +526,41 @@ private slots:
         QVERIFY(signOut->isEnabled());
     }
 
+    // After a restart, a payment whose answer was lost or that the ERP took may be booked: the page
+    // never calls it unrecorded or refused, and offers no release of its card money.
+    void aPaymentTheErpMayHoldIsNeverCalledUnrecorded_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::newRow("answer lost") << int(MoneyCommandState::outcomeUnknown);
+        QTest::newRow("sent") << int(MoneyCommandState::sent);
+        QTest::newRow("accepted") << int(MoneyCommandState::accepted);
+    }
+
+    void aPaymentTheErpMayHoldIsNeverCalledUnrecorded()
+    {
+        QFETCH(int, left);
+        PendingCardEvidence kept;
+        kept.kind = PendingCardCommandKind::debtorPayment;
+        kept.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000078");
+        kept.terminalTransactionId = QStringLiteral("debtor-card-78");
+        kept.amount = *Decimal::parse("115");
+        kept.reference = QStringLiteral("T*** N***");
+        kept.shiftNo = bench_->flow.command().shift.shiftNo;
+        kept.terminalId = bench_->flow.command().terminal.id;
+        bench_->evidence.leave(kept, MoneyCommandState(left));
+        bench_->evidence.reopen();
+
+        showPage();
+        QCOMPARE(reported_.last(), true);
+        const QString said = notice(QStringLiteral("debtor_pending_notice"));
+        QVERIFY2(!said.isEmpty(), "the payment left behind is not shown");
+        for (const QLatin1StringView wrong : {QLatin1StringView("did not record"), QLatin1StringView("not recorded"),
+                                               QLatin1StringView("refused or never received")})
+            QVERIFY2(!said.contains(wrong, Qt::CaseInsensitive), qPrintable(said));
+        QVERIFY(!available(QStringLiteral("debtor_release")));
+        QVERIFY(bench_->cardRefunds().isEmpty());
+    }
+
     // A journal row that cannot be read is kept and shown as held money to check, beside the charge
     // that can, and holds the dashboard.
     void anUnreadableJournalRowIsShownAsMoneyToCheck()
