@@ -106,6 +106,21 @@ class TestDebtorPaymentsPage : public QObject {
         waitIdle();
     }
 
+    // A card charge of 115.00 for the sample debtor's payment, as a payment on account leaves it in
+    // the journal, under ids ending in `number`.
+    PendingCardEvidence chargeLeftBehind(int number)
+    {
+        PendingCardEvidence left;
+        left.kind = PendingCardCommandKind::debtorPayment;
+        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-0000000000%1").arg(number);
+        left.terminalTransactionId = QStringLiteral("debtor-card-%1").arg(number);
+        left.amount = *Decimal::parse("115");
+        left.reference = QStringLiteral("T*** N***");
+        left.shiftNo = bench_->flow.command().shift.shiftNo;
+        left.terminalId = bench_->flow.command().terminal.id;
+        return left;
+    }
+
     QString focused() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
     // Presses Tab until `name` has the focus, checking that each control on the way is on the page
@@ -487,14 +502,7 @@ private slots:
     // releases it, the charge refunded on the card terminal first.
     void aCardApprovalLeftBehindHoldsTheDashboardUntilReleased()
     {
-        PendingCardEvidence left;
-        left.kind = PendingCardCommandKind::debtorPayment;
-        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
-        left.terminalTransactionId = QStringLiteral("debtor-card-77");
-        left.amount = *Decimal::parse("115");
-        left.reference = QStringLiteral("T*** N***");
-        left.shiftNo = bench_->flow.command().shift.shiftNo;
-        left.terminalId = bench_->flow.command().terminal.id;
+        const PendingCardEvidence left = chargeLeftBehind(77);
         bench_->evidence.leave(left, MoneyCommandState::refused);
 
         DashboardServices services;
@@ -539,14 +547,7 @@ private slots:
     void aPaymentTheErpMayHoldIsNeverCalledUnrecorded()
     {
         QFETCH(int, left);
-        PendingCardEvidence kept;
-        kept.kind = PendingCardCommandKind::debtorPayment;
-        kept.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000078");
-        kept.terminalTransactionId = QStringLiteral("debtor-card-78");
-        kept.amount = *Decimal::parse("115");
-        kept.reference = QStringLiteral("T*** N***");
-        kept.shiftNo = bench_->flow.command().shift.shiftNo;
-        kept.terminalId = bench_->flow.command().terminal.id;
+        const PendingCardEvidence kept = chargeLeftBehind(78);
         bench_->evidence.leave(kept, MoneyCommandState(left));
         bench_->evidence.reopen();
 
@@ -565,14 +566,7 @@ private slots:
     // that can, and holds the dashboard.
     void anUnreadableJournalRowIsShownAsMoneyToCheck()
     {
-        PendingCardEvidence left;
-        left.kind = PendingCardCommandKind::debtorPayment;
-        left.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000077");
-        left.terminalTransactionId = QStringLiteral("debtor-card-77");
-        left.amount = *Decimal::parse("115");
-        left.reference = QStringLiteral("T*** N***");
-        left.shiftNo = bench_->flow.command().shift.shiftNo;
-        left.terminalId = bench_->flow.command().terminal.id;
+        const PendingCardEvidence left = chargeLeftBehind(77);
         bench_->evidence.leave(left, MoneyCommandState::refused);
         PendingCardEvidence garbled = left;
         garbled.commandUuid = QStringLiteral("3f1e2d4c-0000-4000-8000-000000000078");
