@@ -15,7 +15,7 @@
 
 #include "card_terminal_sim.h"
 #include "core/database/sqlite.h"
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/receipts/native_pdf_receipt_printer.h"

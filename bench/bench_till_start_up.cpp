@@ -19,7 +19,7 @@
 #include "app/sqlite_pos_app.h"
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/database/sqlite.h"
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/fonts/company_fonts.h"
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "l10n/app_translations.h"
 #include "money/application/lost_journal_hold.h"

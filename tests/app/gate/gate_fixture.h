@@ -6,7 +6,7 @@
 // attempt's opened handles.
 
 #include "app/operational_database_gate.h"
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 
 #include <QObject>
 #include <QSignalSpy>

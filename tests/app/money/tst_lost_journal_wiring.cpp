@@ -10,7 +10,7 @@
 #include "app/local_access_providers.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/recovery/app_database.h"
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sync/application/sync_engine.h"

@@ -1,4 +1,4 @@
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
 #include "support/await.h"
 

@@ -1,4 +1,4 @@
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 
 #include "support/await.h"
 

@@ -2,7 +2,7 @@
 // system print dialog opens, and how every failure ends.
 
 #include "barcode_samples.h"
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "features/barcodes/data/native_pdf_barcode_label_printer.h"
 #include "support/await.h"
 

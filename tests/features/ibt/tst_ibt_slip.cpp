@@ -3,7 +3,7 @@
 
 #include "core/printing/pdf_inspection.h"
 #include "core/printing/roll_edges.h"
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "features/ibt/data/ibt_slip_pdf_builder.h"
 #include "features/ibt/data/native_pdf_ibt_slip_printer.h"
 #include "features/ibt/view/ibt_slip_labels.h"

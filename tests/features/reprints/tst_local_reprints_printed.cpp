@@ -6,7 +6,7 @@
 
 #include "support/terminal_database.h"
 #include "core/printing/pdf_inspection.h"
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
 #include "features/reprints/domain/reprint_labels.h"

@@ -6,7 +6,7 @@
 #include "reprint_payloads.h"
 #include "reprints_fixture.h"
 
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"

@@ -2,7 +2,7 @@
 // prints of an invoice, and never a gift receipt (a gift receipt belongs to a sale). Normal and
 // debtor returns print through the till's receipt printer; the jobs it sends are recorded.
 
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
 #include "features/sales/data/receipts/native_pdf_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_labels.h"

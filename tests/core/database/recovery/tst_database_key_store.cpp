@@ -1,6 +1,6 @@
 #include "core/database/recovery/database_key_store.h"
 #include "core/database/recovery/recovery_database_exceptions.h"
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 #include "support/await.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "recovery_fixture.h"
 
 #include "core/database/recovery/recovery_database_opener.h"
-#include "core/storage/memory_secret_store.h"
+#include "support/doubles/memory_secret_store.h"
 #include "support/await.h"
 
 #include <QDir>

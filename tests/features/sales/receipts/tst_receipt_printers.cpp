@@ -1,4 +1,4 @@
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
 #include "features/sales/data/receipts/credit_note_pdf_builder.h"
 #include "features/sales/data/receipts/native_pdf_credit_note_printer.h"

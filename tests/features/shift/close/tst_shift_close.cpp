@@ -6,7 +6,7 @@
 
 #include "features/shift/shift_database.h"
 
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
 #include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/shift/application/shift_close_workflow.h"

@@ -1,6 +1,6 @@
 #include "core/printing/pdf_inspection.h"
 #include "core/printing/roll_edges.h"
-#include "core/printing/recording_print_service.h"
+#include "support/doubles/recording_print_service.h"
 #include "features/shift/data/slips/native_pdf_shift_slip_printer.h"
 #include "features/shift/data/slips/shift_slip_pdf_builder.h"
 #include "l10n/app_localizations.h"
