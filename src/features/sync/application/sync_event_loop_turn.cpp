@@ -1,13 +1,9 @@
 #include "features/sync/application/sync_event_loop_turn.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 
-#include <optional>
 #include <utility>
 
 namespace valtora {
@@ -20,69 +16,10 @@ QEvent::Type turnEventType()
     return type;
 }
 
-bool isInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// When the cashier last typed or clicked: sees every event of the application on its way, made on
-// the first turn and kept for the application's life.
-class InputWatch final : public QObject {
-public:
-    explicit InputWatch(QCoreApplication* application) : QObject(application)
-    {
-        application->installEventFilter(this);
-    }
-
-    // The milliseconds since the last input, or none when there was none.
-    std::optional<qint64> sinceLastInput() const
-    {
-        if (!lastInput_.isValid()) return std::nullopt;
-        return lastInput_.elapsed();
-    }
-
-    static InputWatch* instance()
-    {
-        static QPointer<InputWatch> watch;
-        if (!watch) {
-            auto* application = QCoreApplication::instance();
-            if (!application) return nullptr;
-            watch = new InputWatch(application);
-        }
-        return watch;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (isInput(event->type())) lastInput_.start();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QElapsedTimer lastInput_;
-};
-
-// Receives the event posted for a waiting step and goes on with it, or, while the cashier is
-// typing, asks again once the pause has come.
+// Receives the event posted for a waiting step and goes on with it.
 class TurnReceiver final : public QObject {
 public:
-    explicit TurnReceiver(std::coroutine_handle<> waiting) : waiting_(waiting) { held_.start(); }
+    explicit TurnReceiver(std::coroutine_handle<> waiting) : waiting_(waiting) {}
 
     void post()
     {
@@ -102,16 +39,6 @@ public:
             post();
             return true;
         }
-        const auto* watch = InputWatch::instance();
-        const auto since = watch ? watch->sinceLastInput() : std::nullopt;
-        const qint64 pause = syncInputPause.count();
-        if (since && *since < pause && held_.elapsed() < syncLongestInputHold.count()) {
-            QTimer::singleShot(static_cast<int>(pause - *since), this, [this] {
-                passedOnce_ = false;
-                post();
-            });
-            return true;
-        }
         deleteLater();
         if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
         return true;
@@ -119,7 +46,6 @@ public:
 
 private:
     std::coroutine_handle<> waiting_;
-    QElapsedTimer held_;
     bool passedOnce_ = false;
 };
 
@@ -127,8 +53,6 @@ private:
 
 void SyncEventLoopTurn::await_suspend(std::coroutine_handle<> waiting) const
 {
-    // Made before the first step waits, so that the keys of a scan under way count from the start.
-    InputWatch::instance();
     (new TurnReceiver(waiting))->post();
 }
 

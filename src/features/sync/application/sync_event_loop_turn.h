@@ -3,13 +3,11 @@
 // A run works on the application's one thread, step after step (a reconcile, a batch's claim, its
 // acknowledgements, a change page). Between two steps it hands the thread back: awaiting
 // `nextEventLoopTurn()` goes on from the event loop once the events already waiting there have
-// been delivered, and once the cashier has paused: while keys or clicks keep coming (a scanner
-// types a code key by key, the event loop turning after each), no step starts, so the code's
-// lookup and its line wait behind the one step that was under way when the first key came, never
-// behind one started between two of its keys. The pause is short (a scanner's keys come a few
-// milliseconds apart), and a run held back that long by steady input takes its step all the same.
+// been delivered: keys a scanner typed meanwhile, and the lookup and line they set going, come
+// before the next step. A scan waits behind one step at most, and no step is longer than a change
+// page. There is no pause after input: a run held back while the cashier types drains its upload
+// at a fraction of its pace, and a step is short enough to come between two keys.
 
-#include <chrono>
 #include <coroutine>
 
 namespace valtora {
@@ -25,9 +23,5 @@ inline SyncEventLoopTurn nextEventLoopTurn()
 {
     return {};
 }
-
-// How long after the last key or click a step waits, and the longest that input holds one back.
-inline constexpr std::chrono::milliseconds syncInputPause{15};
-inline constexpr std::chrono::milliseconds syncLongestInputHold{500};
 
 } // namespace valtora
