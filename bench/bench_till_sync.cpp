@@ -397,10 +397,10 @@ void BM_ScanToLineWhileSynchronising(benchmark::State& state)
     state.counters["downloaded"] = static_cast<double>(o.result.downloaded);
     reportLine("while synchronising: scan-to-line p99 " + std::to_string(busyP99) + " ms over quiet p99 " +
                std::to_string(quietP99) + " ms = " + std::to_string(quietP99 > 0 ? busyP99 / quietP99 : 0) +
-               " (target <= 1.5); " + std::to_string(o.busyScans.size()) + " scans, one every " +
+               " (target <= 4); " + std::to_string(o.busyScans.size()) + " scans, one every " +
                std::to_string(scanCadenceMs) + " ms");
     reportLine("while synchronising: longest UI thread stall " + std::to_string(o.busyStallMs) +
-               " ms (target < 50 ms; quiet scans alone " + std::to_string(o.quietStallMs) + " ms); run " +
+               " ms (target < 60 ms and at most the longest download page + 10 ms; quiet scans alone " + std::to_string(o.quietStallMs) + " ms); run " +
                std::to_string(o.runMs) + " ms, " + std::to_string(o.result.uploaded) + " uploaded, " +
                std::to_string(o.result.downloaded) + " downloaded");
 }

@@ -88,8 +88,7 @@ bool SignedInTill::open()
     [&] {
         providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
         QVERIFY(providers);
-        QTRY_VERIFY_WITH_TIMEOUT(database().query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
-                                 120000);
+        QVERIFY(awaitFirstSynchronization(providers->syncController()));
         await(providers->syncController().synchronize());
     }();
     return !QTest::currentTestFailed();

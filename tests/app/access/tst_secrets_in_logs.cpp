@@ -115,8 +115,8 @@ private slots:
         QVERIFY(providers);
         const OperationalResources& resources = providers->resources();
         sqlite::Connection& database = resources.operationalDatabase->connection();
-        QTRY_VERIFY_WITH_TIMEOUT(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0,
-                                 120000);
+        QVERIFY(test::awaitFirstSynchronization(providers->syncController()));
+        QVERIFY(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0);
         test::await(providers->syncController().synchronize());
         // The tag that tag control takes out of use arrives with the catalogue's later pages.
         const QString tag = QStringLiteral("E28011700000000000000002");

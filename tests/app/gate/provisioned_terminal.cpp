@@ -8,15 +8,19 @@
 #include "features/access/view/local_employee_login_page.h"
 #include "features/access/view/terminal_registration_page.h"
 #include "features/dashboard/view/dashboard_page.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/domain/sync_state.h"
 #include "support/keyboard.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_simulator.h"
 
+#include <QEventLoop>
 #include <QList>
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QSslCertificate>
+#include <QTimer>
 #include <QtTest>
 
 namespace valtora::test {
@@ -36,6 +40,33 @@ void openAndCheck(OperationalDatabaseGate& gate, LocalAccessProviders*& provider
     if (!upToRegistration) return;
     QTRY_VERIFY_WITH_TIMEOUT(providers->accessController().state().stage == LocalAccessStage::terminalRegistration,
                              30000);
+}
+
+// Whether a run has ended since the controller was made: one went through, or the last one (or
+// configuring) failed. A run under way carries its progress.
+bool runEnded(const SyncState& state)
+{
+    if (state.lastResult) return true;
+    return !state.progress &&
+           (state.status == SyncConnectionStatus::offline || state.status == SyncConnectionStatus::failed);
+}
+
+void awaitAndCheckFirstRun(const SyncController& sync)
+{
+    if (!runEnded(sync.state())) {
+        QEventLoop loop;
+        QObject::connect(&sync, &SyncController::stateChanged, &loop, [&loop](const SyncState& state) {
+            if (runEnded(state)) loop.quit();
+        });
+        // Only so that a run that never ends fails the test instead of holding it until ctest
+        // kills it; the wait itself ends on the controller's state.
+        constexpr int longestRunMs = 120000;
+        QTimer::singleShot(longestRunMs, &loop, [&loop] { loop.exit(1); });
+        QVERIFY2(loop.exec() == 0, "the first synchronisation run did not end");
+    }
+    const SyncState& state = sync.state();
+    QVERIFY2(state.lastResult, qPrintable(QStringLiteral("the first synchronisation run failed: %1")
+                                              .arg(QString::fromStdString(state.errorMessage.value_or("")))));
 }
 
 } // namespace
@@ -103,6 +134,12 @@ void registerAndSignIn(QWidget& app, int branch, int terminal, const QString& lo
     DashboardPage* shown = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((shown = shownPage<DashboardPage>(app)) != nullptr, erpTimeoutMs);
     dashboard = shown;
+}
+
+bool awaitFirstSynchronization(const SyncController& sync)
+{
+    awaitAndCheckFirstRun(sync);
+    return !QTest::currentTestFailed();
 }
 
 } // namespace valtora::test

@@ -18,6 +18,7 @@ namespace valtora {
 class DashboardPage;
 class LocalAccessProviders;
 class OperationalDatabaseGate;
+class SyncController;
 } // namespace valtora
 
 namespace valtora::erpsim {
@@ -54,5 +55,11 @@ template <typename Page> Page* shownPage(QWidget& root)
 // failed and `dashboard` stays null.
 void registerAndSignIn(QWidget& app, int branch, int terminal, const QString& loginName, const QString& password,
                        DashboardPage*& dashboard);
+
+// Sign-in starts the terminal's first synchronisation run without waiting for it, so a scan or a
+// catalogue lookup right after sign-in can run ahead of the rows it needs. This waits on the
+// controller's own states until that first run has ended (at once when it already has) and checks
+// that it went through. False when a check failed (the test has failed then).
+[[nodiscard]] bool awaitFirstSynchronization(const SyncController& sync);
 
 } // namespace valtora::test

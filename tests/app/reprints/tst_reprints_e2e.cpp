@@ -86,8 +86,8 @@ private slots:
         QVERIFY(providers);
         // The dashboard's first synchronisation brings the supervisors' POS functions down.
         sqlite::Connection& database = providers->resources().operationalDatabase->connection();
-        QTRY_VERIFY_WITH_TIMEOUT(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0,
-                                 120000);
+        QVERIFY(test::awaitFirstSynchronization(providers->syncController()));
+        QVERIFY(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0);
         test::await(providers->syncController().synchronize());
 
         // The slip printer is the PDF queue, named in another letter case than the queue's own.

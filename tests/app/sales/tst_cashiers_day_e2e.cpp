@@ -335,8 +335,7 @@ private:
         QVERIFY(shownPage<DashboardPage>(*app_) == dashboard_);
 
         // The first synchronisation brings the catalogue down; the slip printer is the PDF queue.
-        QTRY_VERIFY_WITH_TIMEOUT(database().query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
-                                 120000);
+        QVERIFY(test::awaitFirstSynchronization(providers_->syncController()));
         test::await(providers_->syncController().synchronize());
         database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
                            {sqlite::Value(test::cupsPdfQueue.toStdString())});

@@ -154,12 +154,11 @@ struct Till {
         test::registerAndSignIn(*app, branch, terminal, loginName, password, dashboard);
         if (!dashboard) return;
 
-        // The dashboard's first synchronisation brings the catalogue down; the sale's upload is a
-        // run of its own.
+        // The dashboard's first synchronisation brings the catalogue down (sign-in does not wait for
+        // it; the first scan must); the sale's upload is a run of its own.
         providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
         QVERIFY(providers);
-        QTRY_VERIFY_WITH_TIMEOUT(database().query("SELECT count(*) AS n FROM product").front()["n"].integer() > 0,
-                                 120000);
+        QVERIFY(test::awaitFirstSynchronization(providers->syncController()));
         test::await(providers->syncController().synchronize());
         database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = ? AND terminal_no = ?",
                            {sqlite::Value(test::cupsPdfQueue.toStdString()), sqlite::Value(qint64(branch)),

@@ -1,6 +1,7 @@
 #include "features/sync/application/sync_customer_download.h"
 
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_json.h"
@@ -65,6 +66,8 @@ QCoro::Task<> SyncCustomerDownload::download(SyncDeviceIdentity identity, std::i
 {
     QPointer<SyncEngine> engine(&engine_);
     const auto rows = co_await read(identity, customerId, std::nullopt);
+    // The snapshot is written on a turn of its own, after what the till has waiting.
+    co_await nextEventLoopTurn();
     SyncEngine::ensureAlive(engine);
     engine_.stores().customers.applyCustomerSnapshot(rows, identity);
     // The deletion is applied first, so the local customer is gone too when this fails.

@@ -1,6 +1,7 @@
 #include "features/sync/application/sync_engine.h"
 
 #include "core/support/logging.h"
+#include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_entity_config.h"
 #include "features/sync/domain/sync_json.h"
@@ -201,6 +202,10 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
 
     // Preparation: one guarded step.
     try {
+        // The reconcile is one transaction over the whole queue: it starts once what the till has
+        // waiting has run.
+        co_await nextEventLoopTurn();
+        ensureAlive(self);
         stores_.uploadQueue.reconcilePendingRows(identity);
         co_await gateway_.registerDevice(identity);
         ensureAlive(self);
@@ -268,6 +273,9 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
         result.downloaded += co_await downloadTable(identity, table, cursor, snapshot && table == branchTerminalTable,
                                                     runId, options, result.downloaded);
         ensureAlive(self);
+        // The next table's bookkeeping on a turn of its own, not behind the last page of this one.
+        co_await nextEventLoopTurn();
+        ensureAlive(self);
     }
 
     if (options.refreshInvoiceCustomers) {
@@ -318,6 +326,9 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
             if (terminalSnapshot && checkTerminalCounter(page, identity)) terminalSeen = true;
             const bool stuck = page.hasMore && !sent.insert(page.nextCursor).second;
             if (page.hasMore && !stuck) ahead.emplace(gateway_.changes(identity, table, page.nextCursor));
+            // The page is applied on a turn of its own, after what the till has waiting.
+            co_await nextEventLoopTurn();
+            ensureAlive(self);
             stores_.inbound.applyChangePage(table, page, identity, runId);
             if (stuck) throw SyncStateError("The synchronization API did not advance the " + table + " cursor.");
             cursor = page.nextCursor;

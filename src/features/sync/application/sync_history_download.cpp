@@ -1,6 +1,7 @@
 #include "features/sync/application/sync_history_download.h"
 
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_readiness.h"
@@ -116,6 +117,9 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
                     for (auto& change : page.changes)
                         held.push_back(std::move(change));
                 } else {
+                    // Each page is written on a turn of its own, after what the till has waiting.
+                    co_await nextEventLoopTurn();
+                    SyncEngine::ensureAlive(engine);
                     stores.history.applyBranchHistoryPage(table, page, identity, runId);
                 }
                 rows += count;
@@ -128,6 +132,8 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
         }
         current.reset();
         if (mode == SyncRunMode::invoiceHistory) {
+            co_await nextEventLoopTurn();
+            SyncEngine::ensureAlive(engine);
             const std::set<std::string> numbers(invoiceNumbers.begin(), invoiceNumbers.end());
             stores.history.applyInvoiceHistorySnapshot(kept, numbers, identity, runId);
         }

@@ -1,6 +1,7 @@
 #include "features/sync/application/sync_upload_run.h"
 
 #include "core/support/logging.h"
+#include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/application/sync_upload_claim_ahead.h"
 
 #include <cstdint>
@@ -39,6 +40,11 @@ struct NextBatch {
 //     put back a batch claimed ahead that did not go out
 //     announce the batch now on its way, then select the one after it and claim it ahead
 //
+// The answer's acknowledgements and the announcement with the next selection and claim each start
+// on a turn of the event loop of their own, so the till waits behind one of them at most. The
+// selection stays with the announcement: the batch is chosen and claimed as it is announced, so
+// nothing the till writes meanwhile comes between the two.
+//
 // So the ERP posts a batch while the terminal records the last, and the next batch goes out as
 // soon as the answer before it is in. The journal shows what it would show if each batch waited
 // for the last: a batch goes out only once the previous one's answer is in and all SYNCED, and
@@ -69,7 +75,10 @@ public:
                 following = claimAndSend(next);
                 if (following) co_await following->written();
             }
-            if (travelling) acknowledge(*travelling, *answer);
+            if (travelling) {
+                co_await nextEventLoopTurn();
+                acknowledge(*travelling, *answer);
+            }
             travelling.reset();
             putBack(next);
 
@@ -77,9 +86,11 @@ public:
                 if (failure_ || (answer && !answer->allSynced())) break;
                 // Nothing went out (nothing was due while the last batch travelled, or the claim
                 // found every item stale): what is due now, with nothing on its way.
+                co_await nextEventLoopTurn();
                 next = select();
                 continue;
             }
+            co_await nextEventLoopTurn();
             announce(*following);
             // The batch after the one now on its way is chosen and claimed while it travels.
             next = failure_ ? NextBatch{} : selectAhead();

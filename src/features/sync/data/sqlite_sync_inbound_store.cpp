@@ -131,7 +131,7 @@ private:
 
 SqliteSyncInboundStore::SqliteSyncInboundStore(sqlite::Connection& connection, const SqliteSyncDevice& device,
                                                SqliteSyncJournal& journal, const Clock& clock)
-    : connection_(connection), device_(device), journal_(journal), clockText_(clock)
+    : connection_(connection), device_(device), journal_(journal), clockText_(clock), statements_(connection)
 {
 }
 
@@ -231,14 +231,14 @@ void SqliteSyncInboundStore::advanceCheckpoint(const std::string& table, const S
                                           ? sqlite::Value()
                                           : sqlite::Value(static_cast<long long>(page.changes.back().serverVersion));
     const auto received = static_cast<long long>(page.changes.size());
-    const std::int64_t changed = connection_.execute(
+    const std::int64_t changed = statements_.get(
         "UPDATE \"sync_checkpoint\" SET \"server_cursor\" = ?1, \"last_server_version\" = ?2, "
         "\"last_sync_completed_at\" = ?3, \"updated_at\" = ?3, \"sync_status\" = 'SYNCED', "
         "\"records_received\" = \"records_received\" + ?4, \"records_applied\" = \"records_applied\" + ?5, "
         "\"records_skipped\" = \"records_skipped\" + ?6, \"error_message\" = NULL "
-        "WHERE \"table_name\" = ?7 AND \"device_id\" = ?8",
-        {page.nextCursor, lastVersion, now, received, static_cast<long long>(applied), static_cast<long long>(skipped),
-         table, identity.deviceId});
+        "WHERE \"table_name\" = ?7 AND \"device_id\" = ?8")
+        .execute({page.nextCursor, lastVersion, now, received, static_cast<long long>(applied),
+                  static_cast<long long>(skipped), table, identity.deviceId});
     if (changed == 0) {
         // A table nobody seeded yet: keep the cursor all the same, or every run would download the
         // table again from the beginning. A row owned by another device is left to prepareIdentity.
@@ -346,7 +346,7 @@ constexpr std::array<std::string_view, 5> syncedColumns{"sync_status", "server_v
 } // namespace
 
 struct SqliteSyncInboundStore::InboundPage {
-    SyncStatementCache statements;
+    SyncStatementCache& statements;
     std::string table;
     std::string guidColumn;
     std::string quotedTable;
@@ -361,13 +361,14 @@ struct SqliteSyncInboundStore::InboundPage {
     std::string isoNow;
     std::int64_t applied = 0;
     std::int64_t skipped = 0;
-    // Prepared on first use and kept for the page.
+    // Looked up on first use in the page.
     sqlite::Statement* byGuid = nullptr;
     sqlite::Statement* byLegacyId = nullptr;
-    sqlite::Statement* journal = nullptr;
     std::vector<InboundShape> shapes{};
     // The values of the row being written (see applyInboundChange), reused from row to row.
     std::vector<sqlite::Value> values{};
+    // The page's journal rows, one per change in page order, written together once its rows are.
+    SqliteSyncJournal::InboundEntries journal{runId, identity, isoNow};
 
     // The shape of this payload, worked out on its first row in the page.
     InboundShape& shapeFor(const ordered_json& payload);
@@ -491,7 +492,7 @@ void SqliteSyncInboundStore::applyInboundPage(const std::string& table, const Sy
     if (!allowed) throw SyncStateError("Inbound synchronization is disabled for " + table + ".");
     const std::string guidColumn(entity->guidColumn);
     // Read once for the page: every change of the page is written against the same columns.
-    InboundPage state{SyncStatementCache(connection_),
+    InboundPage state{statements_,
                       table,
                       guidColumn,
                       identifier(table),
@@ -515,6 +516,7 @@ void SqliteSyncInboundStore::applyInboundPage(const std::string& table, const Sy
                 applyInboundChange(state, change);
             }
             current = nullptr;
+            state.journal.write(statements_);
             if (afterPageRows_) afterPageRows_();
             if (!customerSnapshot) advanceCheckpoint(table, page, identity, state.applied, state.skipped);
         });
@@ -576,9 +578,7 @@ void SqliteSyncInboundStore::applyInboundChange(InboundPage& page, const ServerC
 
     const auto journal = [&](SyncLogStatus status, const std::string& message,
                              sqlite::Value responseText = sqlite::Value()) {
-        if (!page.journal) page.journal = &page.statements.get(SqliteSyncJournal::inboundEntrySql);
-        SqliteSyncJournal::writeInboundEntry(*page.journal, change, page.identity, message, page.runId, status, erpId,
-                             std::move(responseText), page.isoNow);
+        page.journal.add(change, message, status, erpId, std::move(responseText));
     };
 
     // The terminal row carries the counters the terminal raises itself: an older ERP version, or

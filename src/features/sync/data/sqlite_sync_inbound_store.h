@@ -79,6 +79,11 @@ private:
     const SqliteSyncDevice& device_;
     SqliteSyncJournal& journal_;
     SyncClockText clockText_;
+    // The lookups, row writes, journal and checkpoint statements of the pages, prepared on a
+    // table's first page and kept for the pages after it (a hundred pages of one table all use
+    // the same few). A statement's text names its columns, so a table whose columns change gets
+    // statements of its own.
+    SyncStatementCache statements_;
     std::function<void()> afterPageRows_;
 };
 

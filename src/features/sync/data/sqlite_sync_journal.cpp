@@ -134,6 +134,61 @@ void SqliteSyncJournal::writeInboundEntry(sqlite::Statement& insert, const Serve
     insert.reset();
 }
 
+SqliteSyncJournal::InboundEntries::InboundEntries(const std::string& runId, const SyncDeviceIdentity& identity,
+                                                 const std::string& completedAt)
+    : page_{runId, completedAt, identity.deviceId, static_cast<long long>(identity.branchId)}
+{
+}
+
+void SqliteSyncJournal::InboundEntries::add(const ServerChange& change, const std::string& message,
+                                            SyncLogStatus status, std::optional<std::int64_t> recordId,
+                                            sqlite::Value responseText)
+{
+    entries_.emplace_back(change.tableName);
+    entries_.emplace_back(recordId ? sqlite::Value(static_cast<long long>(*recordId)) : sqlite::Value());
+    entries_.emplace_back(change.recordGuid);
+    entries_.emplace_back(toWire(change.operation));
+    entries_.emplace_back(toWire(status));
+    entries_.emplace_back(message);
+    entries_.emplace_back(journalText(change.payload));
+    entries_.push_back(std::move(responseText));
+}
+
+void SqliteSyncJournal::InboundEntries::write(SyncStatementCache& statements)
+{
+    // A full page is one statement; a page of another size takes one of its own size.
+    constexpr std::size_t mostPerStatement = 100;
+    const std::size_t count = entries_.size() / perEntry;
+    for (std::size_t first = 0; first < count; first += mostPerStatement) {
+        const std::size_t rows = std::min(mostPerStatement, count - first);
+        // The page's values are ?1 to ?4; each entry's follow.
+        std::string sql = "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", "
+                          "\"record_guid\", \"operation\", \"status\", \"message\", \"request_payload\", "
+                          "\"response_payload\", \"completed_at\", \"device_id\", \"branch_id\") VALUES ";
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::size_t base = page_.size() + 1 + row * perEntry;
+            sql += row ? ", (?1, 'INBOUND'" : "(?1, 'INBOUND'";
+            for (std::size_t i = 0; i < perEntry; ++i)
+                sql += ", ?" + std::to_string(base + i);
+            sql += ", ?2, ?3, ?4)";
+        }
+        auto& insert = statements.get(sql);
+        insert.reset();
+        insert.clearBindings();
+        int index = 1;
+        for (const auto& value : page_)
+            insert.bind(index++, value);
+        const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first * perEntry);
+        const auto end = begin + static_cast<std::ptrdiff_t>(rows * perEntry);
+        for (auto value = begin; value != end; ++value)
+            insert.bind(index++, *value);
+        while (insert.step()) {
+        }
+        insert.reset();
+    }
+    entries_.clear();
+}
+
 void SqliteSyncJournal::recordInboundChange(const ServerChange& change, const SyncDeviceIdentity& identity,
                                             const std::string& message, const std::string& runId, SyncLogStatus status,
                                             std::optional<std::int64_t> recordId,

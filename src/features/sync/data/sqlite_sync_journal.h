@@ -7,6 +7,7 @@
 #include "core/database/sqlite.h"
 #include "features/sync/data/sqlite_sync_device.h"
 #include "features/sync/data/sync_clock_text.h"
+#include "features/sync/data/sync_statement_cache.h"
 #include "features/sync/domain/sync_change_page.h"
 #include "features/sync/domain/sync_journal.h"
 #include "features/sync/domain/sync_queue_item.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace valtora {
 
@@ -50,6 +52,25 @@ public:
                                   sqlite::Value responseText, const std::string& completedAt);
     // A document as the journal keeps it: compact JSON, credentials blanked.
     static std::string journalText(const nlohmann::ordered_json& document);
+
+    // The INBOUND entries of one change page: gathered change by change, then written in page
+    // order, a hundred to a statement, as the last writes of the page's transaction. Each entry is
+    // the row writeInboundEntry writes; the run, the device and the time are the page's.
+    class InboundEntries {
+    public:
+        InboundEntries(const std::string& runId, const SyncDeviceIdentity& identity, const std::string& completedAt);
+
+        void add(const ServerChange& change, const std::string& message, SyncLogStatus status,
+                 std::optional<std::int64_t> recordId, sqlite::Value responseText);
+        // Writes the entries gathered so far and forgets them.
+        void write(SyncStatementCache& statements);
+
+    private:
+        static constexpr std::size_t perEntry = 8;
+        sqlite::Params page_;
+        // The entries' own values, perEntry of them for each entry.
+        std::vector<sqlite::Value> entries_;
+    };
 
     // How many rows the journal has written on the connection (entries and the device row): the
     // upload queue counts them out of the connection's changes, since it reads none of them.

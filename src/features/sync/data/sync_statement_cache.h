@@ -1,9 +1,10 @@
 #pragma once
 
-// Prepared statements kept for the length of one batch of writes (a change page, a terminal
-// setup catalogue): a page of a hundred changes prepares its lookup, journal and row statements
-// once instead of once per change. The cache lives no longer than the batch, so a schema change
-// between batches is always seen.
+// Prepared statements kept for a batch of writes (a terminal setup catalogue) or, in the inbound
+// store, for the pages of a download: a page of a hundred changes prepares its lookup, journal and
+// row statements once instead of once per change, and the pages after it not at all. A statement's
+// text names the columns it writes, so a table whose columns change gets statements of its own, and
+// SQLite prepares a kept statement again when the schema under it has changed.
 
 #include "core/database/sqlite.h"
 

@@ -10,8 +10,11 @@
 
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QtTest>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 using namespace valtora;
@@ -64,6 +67,58 @@ QString checkpoint(EngineFixture& f, const std::string& table, const std::string
     return text(f.db.one("SELECT " + column + " FROM sync_checkpoint WHERE table_name = ?", {table})[column]);
 }
 
+// The ERP's change pages handed over at once, by the cursor they follow, and everything else asked
+// of erp-sim: with no page to wait for, nothing on the network lets the event loop run between two
+// pages, only the run itself.
+class PagesAtOnce final : public SyncGateway {
+public:
+    PagesAtOnce(const SyncGateway& erp, std::map<std::string, SyncChangePage> pages)
+        : erp_(erp), pages_(std::move(pages))
+    {
+    }
+
+    QCoro::Task<> registerDevice(SyncDeviceIdentity identity) const override { return erp_.registerDevice(identity); }
+    QCoro::Task<SyncReadiness> readiness() const override { return erp_.readiness(); }
+    QCoro::Task<std::map<std::string, std::string>> changeSummary(SyncDeviceIdentity identity) const override
+    {
+        return erp_.changeSummary(identity);
+    }
+    QCoro::Task<SyncChangePage> changes(SyncDeviceIdentity, std::string, std::string cursor) const override
+    {
+        co_return pages_.at(cursor);
+    }
+    QCoro::Task<std::vector<ServerChange>> customers(SyncDeviceIdentity identity,
+                                                     std::optional<std::int64_t> customerId,
+                                                     std::optional<std::string> query) const override
+    {
+        return erp_.customers(identity, customerId, query);
+    }
+    QCoro::Task<SyncChangePage> historyPage(SyncDeviceIdentity identity, QString path, std::string table,
+                                            std::string after,
+                                            std::vector<std::string> invoiceNumbers) const override
+    {
+        return erp_.historyPage(identity, path, table, after, invoiceNumbers);
+    }
+    QCoro::Task<SyncChangePage> invoiceHistory(SyncDeviceIdentity identity, std::string table, std::string after,
+                                               std::vector<std::string> invoiceNumbers) const override
+    {
+        return erp_.invoiceHistory(identity, table, after, invoiceNumbers);
+    }
+    QCoro::Task<std::vector<ServerChange>> terminalBootstrap(std::string deviceId) const override
+    {
+        return erp_.terminalBootstrap(deviceId);
+    }
+
+private:
+    const SyncGateway& erp_;
+    std::map<std::string, SyncChangePage> pages_;
+};
+
+SyncChangePage tagPage(int id, const std::string& cursor, bool hasMore)
+{
+    return SyncChangePage{cursor, hasMore, {ServerChange::fromJson(tagChange(id, cursor))}};
+}
+
 } // namespace
 
 class TstSyncEngineRun : public QObject {
@@ -81,6 +136,8 @@ private slots:
     void theTerminalSnapshotChecksTheInvoiceCounter_data();
     void theTerminalSnapshotChecksTheInvoiceCounter();
     void aBackfillDownloadsEverythingAgain();
+    void theEventLoopTurnsBetweenTwoPages_data();
+    void theEventLoopTurnsBetweenTwoPages();
 };
 
 void TstSyncEngineRun::aNormalRunDownloadsTablesThatAreBehind()
@@ -329,6 +386,53 @@ void TstSyncEngineRun::aBackfillDownloadsEverythingAgain()
     QVERIFY(f.runJournal().contains(QStringLiteral("INBOUND STARTED [product] Backfilling product from PostgreSQL.")));
     QCOMPARE(SyncApiWire::query(f.wire.last(Method::Get, routes::syncChanges)).queryItemValue(QStringLiteral("after")),
              QStringLiteral("BOOTSTRAP"));
+}
+
+void TstSyncEngineRun::theEventLoopTurnsBetweenTwoPages_data()
+{
+    // What the first page sets going while it is applied, and the most pages that may be applied
+    // before it runs.
+    QTest::addColumn<bool>("timer");
+    QTest::addColumn<int>("pagesBefore");
+    // A timer due at once fires between two pages, not after the last.
+    QTest::newRow("a timer") << true << 2;
+    // An event posted meanwhile (what a key a cashier typed sets going) runs before the next page.
+    QTest::newRow("a posted event") << false << 1;
+}
+
+void TstSyncEngineRun::theEventLoopTurnsBetweenTwoPages()
+{
+    QFETCH(bool, timer);
+    QFETCH(int, pagesBefore);
+    EngineFixture f;
+    setCursor(f, "rfid_tag", "0");
+    f.answerNextSummary(json{{"rfid_tag", "3"}});
+    const PagesAtOnce erp(*f.wire.api,
+                          {{"0", tagPage(31, "1", true)}, {"1", tagPage(32, "2", true)}, {"2", tagPage(33, "3", false)}});
+    auto& store = f.db.store();
+    SyncEngine engine(SyncEngineStores{store.device(), store.journal(), store.uploadQueue(), store.inbound(),
+                                       store.customers(), store.terminalSetup(), store.history()},
+                      erp, *f.wire.api);
+    int applied = 0;
+    std::optional<int> appliedWhenRun;
+    QObject context;
+    store.inbound().setAfterPageRows([&] {
+        if (++applied != 1) return;
+        const auto note = [&] { appliedWhenRun = applied; };
+        if (timer) {
+            QTimer::singleShot(0, &context, note);
+        } else {
+            QMetaObject::invokeMethod(&context, note, Qt::QueuedConnection);
+        }
+    });
+
+    const auto result = valtora::test::await(engine.synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+    store.inbound().setAfterPageRows({});
+
+    QCOMPARE(result, (SyncRunResult{0, 3, 0}));
+    QVERIFY2(appliedWhenRun, "what the first page set going never ran during the run");
+    QVERIFY2(*appliedWhenRun <= pagesBefore,
+             qPrintable(QStringLiteral("it ran only after %1 of the 3 pages").arg(*appliedWhenRun)));
 }
 
 QTEST_GUILESS_MAIN(TstSyncEngineRun)
