@@ -16,12 +16,16 @@
 // VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run, and VALTORA_MONEY_LEDGER_SHARD=k/n takes
 // every n-th seed (ctest runs the shards side by side).
 
-#include "features/sales/session/session_fixture.h"
+#include "debtor_payments/debtor_payments_bench.h"
+#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/sales/domain/receipts/credit_note_printer.h"
+#include "features/sales/domain/receipts/native_receipt_printer.h"
+#include "features/sales/domain/receipts/receipt_document.h"
 #include "features/transactions/application/returns_controller.h"
 #include "features/transactions/tender_doubles.h"
 #include "money/application/card_operation_runner.h"
 #include "return_workflow_wire.h"
-#include "returns_page_fixture.h"
 #include "support/await.h"
 #include "support/decimal.h"
 #include "support/money_wire_faults.h"
@@ -29,6 +33,7 @@
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 
@@ -119,6 +124,27 @@ QString money(const Decimal& amount)
     return QString::fromStdString(amount.roundedHalfAwayFromZero(2).toFixed(2));
 }
 
+// The receipts and credit notes printed, in order.
+class RecordingReceiptPrinter final : public NativeReceiptPrinter {
+public:
+    QList<ReceiptDocument> printed;
+    QCoro::Task<void> printReceipt(ReceiptDocument document, ConfirmNextReceipt) override
+    {
+        printed.append(document);
+        co_return;
+    }
+};
+
+class RecordingCreditNotePrinter final : public CreditNotePrinter {
+public:
+    QList<CreditNotePrintDocument> printed;
+    QCoro::Task<void> printCreditNote(CreditNotePrintDocument document) override
+    {
+        printed.append(document);
+        co_return;
+    }
+};
+
 } // namespace
 
 class TestMoneyLedger : public QObject {
@@ -137,13 +163,9 @@ private slots:
         QVERIFY(terminalSim_.listen());
         terminal_ = std::make_unique<KavoCardPaymentTerminal>(terminalSim_.port(), std::chrono::milliseconds(2000),
                                                               terminalResponseTimeout);
-        TerminalSalesConfiguration configuration = vatConfiguration();
-        configuration.useRefund = true;
-        configuration.paymentTerminalHost = QStringLiteral("127.0.0.1");
-        sales_.configuration = configuration;
-        sales_.payTypes = {LocalPayType{1, QStringLiteral("CA"), QStringLiteral("Cash"), true},
-                           LocalPayType{2, QStringLiteral("CC"), QStringLiteral("Credit card"), false}};
-        sales_.supervisorCode = supervisorCode;
+        // The card terminal at 127.0.0.1, cash and card, and the supervisor code 4826.
+        sales_ = makeDebtorPaymentsRepository();
+        configurationOf(*sales_)->useRefund = true;
         ids_ = std::make_unique<Random>(0);
         runner_ = std::make_unique<CardOperationRunner>(journal_.journal(), *terminal_,
                                                         [this] { return uuidFrom(*ids_); });
@@ -158,13 +180,27 @@ private slots:
 
     void everyCommandsCardMoneyMatchesTheErp()
     {
+        QCOMPARE(runSeeds(200, [this](quint32 seed, QStringList& history) { return runReturn(seed, history); }), 0);
+    }
+
+    void everyPaymentOnAccountsCardMoneyMatchesTheErp()
+    {
+        QCOMPARE(runSeeds(60, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history); }),
+                 0);
+    }
+
+private:
+    // Runs the seeds of this shard (or the one seed to replay) and answers how many failed; each
+    // failure is printed with its seed and what the run did.
+    int runSeeds(int defaultRuns, const std::function<QString(quint32, QStringList&)>& run)
+    {
         std::vector<quint32> seeds;
         const QByteArray single = qgetenv("VALTORA_MONEY_LEDGER_SEED");
         if (!single.isEmpty()) {
             seeds.push_back(single.toUInt());
         } else {
             const QByteArray countText = qgetenv("VALTORA_MONEY_LEDGER_RUNS");
-            const int count = countText.isEmpty() ? 200 : countText.toInt();
+            const int count = countText.isEmpty() ? defaultRuns : countText.toInt();
             int shard = 0;
             int shards = 1;
             const QList<QByteArray> shardText = qgetenv("VALTORA_MONEY_LEDGER_SHARD").split('/');
@@ -177,16 +213,22 @@ private slots:
             }
         }
         qInfo("%zu seeds", seeds.size());
+        finished_ = 0;
+        released_ = 0;
         int failures = 0;
         for (const quint32 seed : seeds) {
             QStringList history;
             QString problem;
             try {
-                problem = runSeed(seed, history);
+                problem = run(seed, history);
             } catch (const std::exception& e) {
                 problem = QStringLiteral("the run broke: ") + QString::fromUtf8(e.what());
             }
-            if (problem.isEmpty()) continue;
+            if (problem.isEmpty()) {
+                // A replayed seed says what it did, failed or not.
+                if (!single.isEmpty()) qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg(history.join(QStringLiteral(" | ")));
+                continue;
+            }
             ++failures;
             qWarning().noquote() << QStringLiteral(
                                         "seed %1 failed (replay with VALTORA_MONEY_LEDGER_SEED=%1): %2\n  run: %3")
@@ -195,10 +237,9 @@ private slots:
             if (failures >= 5) break;
         }
         qInfo("%d commands finished, %d released", finished_, released_);
-        QCOMPARE(failures, 0);
+        return failures;
     }
 
-private:
     // ---- The till ------------------------------------------------------------------------------
 
     // The returns section of one run of the till: its own workflow (what the workflow knows of
@@ -220,7 +261,7 @@ private:
             wire_->repository, wire_->gateway, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
         session.controller = std::make_unique<ReturnsController>(ReturnsControllerParts{
             *session.workflow,
-            sales_,
+            *sales_,
             receiptPrinter_,
             creditNotePrinter_,
             journal_.journal(),
@@ -238,23 +279,27 @@ private:
 
     // Lets erp-sim finish the requests it is still working on (a slow answer's commit) and
     // forgets what was scripted and not used.
-    QString settleErp()
+    QString settleErp() { return settleErp(wire_->erp); }
+
+    static QString settleErp(ErpSimulator& erp)
     {
         QDeadlineTimer deadline(30s);
         for (;;) {
             bool pending = false;
-            for (const ErpSimJournalEntry& entry : wire_->erp.journal().entries()) {
+            for (const ErpSimJournalEntry& entry : erp.journal().entries()) {
                 if (entry.outcome == ErpSimJournalEntry::Outcome::pending) pending = true;
             }
             if (!pending) break;
             if (deadline.hasExpired()) return QStringLiteral("erp-sim still answering after 30 s");
             QTest::qWait(20);
         }
-        wire_->erp.faults().clear();
+        erp.faults().clear();
         return {};
     }
 
-    void scriptTerminal(TerminalFault fault, Random& random)
+    void scriptTerminal(TerminalFault fault, Random& random) { scriptTerminal(terminalSim_, fault, random); }
+
+    static void scriptTerminal(CardTerminalSim& terminalSim_, TerminalFault fault, Random& random)
     {
         switch (fault) {
         case TerminalFault::none:
@@ -285,6 +330,11 @@ private:
     // reads off the terminal's journal.
     bool terminalJournalShowsApproved(const QString& terminalTransactionId) const
     {
+        return terminalJournalShowsApproved(terminalSim_, terminalTransactionId);
+    }
+
+    static bool terminalJournalShowsApproved(const CardTerminalSim& terminalSim_, const QString& terminalTransactionId)
+    {
         for (const CardTerminalSimLedgerEntry& entry : terminalSim_.ledger())
             if (entry.transactionId == terminalTransactionId) return entry.approved;
         return false;
@@ -292,7 +342,7 @@ private:
 
     // ---- Returns -------------------------------------------------------------------------------
 
-    QString runSeed(quint32 seed, QStringList& history)
+    QString runReturn(quint32 seed, QStringList& history)
     {
         Random random(seed);
         ids_->seed(seed * 7919ULL + 17);
@@ -525,16 +575,216 @@ private:
         return {};
     }
 
+
+    // ---- Payments on account -------------------------------------------------------------------
+
+    // The card money card-terminal-sim moved since `before`, every operation checked against the
+    // money journal: all of it the command's, in the same state on both sides.
+    struct CardMoney {
+        Decimal charged; // purchases approved, less refunds and reversals approved
+        Decimal paidOut; // refunds recorded as paid out by a release
+        QStringList paidOutIds;
+        QString problem;
+    };
+
+    static CardMoney cardMoneyOf(const CardTerminalSim& terminalSim, qsizetype before, MoneyJournal& journal,
+                                 const QString& key)
+    {
+        CardMoney money;
+        for (qsizetype i = before; i < terminalSim.ledger().size(); ++i) {
+            const CardTerminalSimLedgerEntry& entry = terminalSim.ledger().at(i);
+            const std::optional<CardOperation> operation = await(journal.cardOperation(entry.transactionId));
+            if (!operation) {
+                money.problem = QStringLiteral("card-terminal-sim holds %1 %2, which the money journal never wrote")
+                                    .arg(entry.transactionType, entry.transactionId);
+                return money;
+            }
+            if (operation->commandKey != key) {
+                money.problem = QStringLiteral("card operation %1 belongs to %2, not to %3")
+                                    .arg(entry.transactionId, operation->commandKey, key);
+                return money;
+            }
+            if (entry.approved != (operation->state == CardOperationState::approved)) {
+                money.problem = QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
+                                    .arg(entry.transactionId, entry.approved ? "approved" : "declined",
+                                         toText(operation->state));
+                return money;
+            }
+            if (!entry.approved) continue;
+            if (entry.transactionType == QLatin1String("PURCHASE")) {
+                money.charged = money.charged + operation->amount;
+            } else {
+                money.charged = money.charged - operation->amount;
+            }
+            if (operation->paidOut) {
+                money.paidOut = money.paidOut + operation->amount;
+                money.paidOutIds.append(operation->terminalTransactionId);
+            }
+        }
+        return money;
+    }
+
+    QString runDebtorPayment(quint32 seed, QStringList& history)
+    {
+        Random random(seed);
+        DebtorPaymentsBench bench;
+        bench.terminal = std::make_unique<KavoCardPaymentTerminal>(bench.terminalSim.port(),
+                                                                   std::chrono::milliseconds(2000),
+                                                                   terminalResponseTimeout);
+        bench.cardOperations = std::make_unique<CardOperationRunner>(
+            bench.evidence.journal(), *bench.terminal, [&random] { return uuidFrom(random); });
+
+        enum class Way { cash, card, cardAndCash };
+        const Way way = static_cast<Way>(pick(random, 0, 2));
+        const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
+        const TerminalFault terminalFault =
+            way == Way::cash ? TerminalFault::none : static_cast<TerminalFault>(pick(random, 0, 4));
+        const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("payment on account %1, ERP: %2, %3%4")
+                           .arg(way == Way::cash ? "in cash" : way == Way::card ? "on card" : "on card and in cash",
+                                QString::fromLatin1(test::nameOf(erpFault)),
+                                QString::fromLatin1(::nameOf(terminalFault)),
+                                releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
+        QList<ScriptedTender> tenders;
+        if (way == Way::cash) tenders = {ScriptedTender{DebtorPaymentsBench::cash(), "115", false}};
+        if (way == Way::card) tenders = {ScriptedTender{DebtorPaymentsBench::card(), "115", true}};
+        if (way == Way::cardAndCash)
+            tenders = {ScriptedTender{DebtorPaymentsBench::card(), "15", true},
+                       ScriptedTender{DebtorPaymentsBench::cash(), "100", false}};
+
+        const auto describe = [](const DebtorPaymentsPageState& state) {
+            QStringList words;
+            if (state.failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));
+            if (state.notice) words.append(QStringLiteral("notice %1").arg(static_cast<int>(state.notice->kind)));
+            if (state.pendingCommand) words.append(QStringLiteral("pending"));
+            if (state.outcomeUnknown) words.append(QStringLiteral("outcome unknown"));
+            if (state.outcomeUnfinished()) words.append(QStringLiteral("local steps unfinished"));
+            for (const PendingCardEvidence& held : state.heldEvidence)
+                words.append(QStringLiteral("held %1%2").arg(held.terminalTransactionId,
+                                                             held.unsettled ? QStringLiteral(" (unsettled)") : QString()));
+            return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+        };
+
+        // The cashier's first attempt.
+        QString uuid;
+        {
+            auto controller = std::make_unique<DebtorPaymentsController>(bench.parts());
+            await(controller->start());
+            controller->setSearchText(QStringLiteral("Nkosi"));
+            await(controller->search());
+            if (controller->state().results.size() != 1) return QStringLiteral("the debtor Nkosi was not found");
+            await(controller->selectDebtor(controller->state().results.front()));
+            controller->toggleInvoice(bench.flow.saleHeaderId);
+            controller->setAuthorisationCode(supervisorCode);
+            scriptWireFault(bench.flow.f.wire.erp.faults(), HttpDebtorPaymentGateway::payPath, erpFault, 422,
+                            [&random](int below) { return pick(random, 0, below - 1); });
+            scriptTerminal(bench.terminalSim, terminalFault, random);
+            bench.tenders.push_back(tenders);
+            await(controller->capture(bench.collect()));
+            if (bench.tenderRequests.isEmpty()) return QStringLiteral("the tender dialog was never opened");
+            uuid = bench.tenderRequests.front().commandUuid;
+            if (controller->state().pendingCommand) await(controller->post(ReprintLabels{}));
+            if (QString problem = settleErp(bench.flow.f.wire.erp); !problem.isEmpty()) return problem;
+            history.append(describe(controller->state()));
+        }
+
+        // The till stops and starts again over the same recovery database, as often as the cashier
+        // needs to finish what it left open.
+        bool supervisorEnded = false;
+        for (int restart = 0; restart < 4 && isOpenIn(bench.evidence.journal(), uuid); ++restart) {
+            bench.flow.makeWorkflow();
+            bench.evidence.reopen();
+            auto controller = std::make_unique<DebtorPaymentsController>(bench.parts());
+            await(controller->start());
+            history.append(QStringLiteral("restart: ") + describe(controller->state()));
+            for (int step = 0; step < 8; ++step) {
+                const DebtorPaymentsPageState state = controller->state();
+                if (const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state.heldEvidence)) {
+                    const bool approved = terminalJournalShowsApproved(bench.terminalSim, held->terminalTransactionId);
+                    history.append(QStringLiteral("supervisor: the terminal's journal shows it %1")
+                                       .arg(approved ? "approved" : "not approved"));
+                    if (!await(controller->settleHeldBySupervisor(supervisorCode, approved)))
+                        return QStringLiteral("the supervisor's word on charge %1 was not taken")
+                            .arg(held->terminalTransactionId);
+                    if (!approved) supervisorEnded = true;
+                } else if (state.mayRelease() && (releaseWhenAllowed || !state.pendingCommand || state.pendingRefused)) {
+                    history.append(QStringLiteral("supervisor releases"));
+                    if (!await(controller->releaseHeld(supervisorCode)))
+                        return QStringLiteral("the release of payment %1 was refused").arg(uuid);
+                    supervisorEnded = true;
+                } else if (state.mayPost()) {
+                    controller->setAuthorisationCode(supervisorCode);
+                    await(controller->post(ReprintLabels{}));
+                    if (QString problem = settleErp(bench.flow.f.wire.erp); !problem.isEmpty()) return problem;
+                } else if (state.mayRetryLocal()) {
+                    await(controller->retryLocalUpdates());
+                } else {
+                    break;
+                }
+                history.append(describe(controller->state()));
+                if (!isOpenIn(bench.evidence.journal(), uuid)) break;
+            }
+        }
+
+        // The payment: finished or released, at most once at the ERP, its card money the ERP's.
+        const std::optional<MoneyCommand> command = await(bench.evidence.journal().command(uuid));
+        const std::optional<ErpSimPostedPayment> posted = bench.flow.f.wire.erp.debtorPayments().posted(uuid);
+        if (!command) {
+            // Nothing was captured: no card money may have moved and nothing reached the ERP.
+            if (posted) return QStringLiteral("the ERP holds payment %1, which the money journal never had").arg(uuid);
+            if (bench.terminalSim.ledger().size() != 0)
+                return QStringLiteral("card money moved for payment %1, which the money journal never had").arg(uuid);
+            ++finished_;
+            return {};
+        }
+        if (isOpen(command->state))
+            return QStringLiteral("payment %1 is still open (%2) after the cashier and the supervisor settled it")
+                .arg(uuid, toText(command->state));
+        const bool released = command->state == MoneyCommandState::released;
+        ++(released ? released_ : finished_);
+        if (released && !supervisorEnded)
+            return QStringLiteral("payment %1 was released, though no supervisor released it").arg(uuid);
+        if (released && posted)
+            return QStringLiteral("payment %1 was released, yet the ERP holds it as %2").arg(uuid, posted->paymentNumber);
+        if (bench.flow.f.wire.erp.debtorPayments().postedCount() > 1)
+            return QStringLiteral("the ERP holds %1 payments of one sale").arg(bench.flow.f.wire.erp.debtorPayments().postedCount());
+
+        const CardMoney card = cardMoneyOf(bench.terminalSim, 0, bench.evidence.journal(), uuid);
+        if (!card.problem.isEmpty()) return card.problem;
+        Decimal erpOnCard;
+        if (posted) {
+            for (const QJsonValue& value : posted->receipt.value(QStringLiteral("payments")).toArray()) {
+                const QJsonObject line = value.toObject();
+                if (line.value(QStringLiteral("payType")).toString() == QLatin1String("CC"))
+                    erpOnCard = erpOnCard + decimalOf(line.value(QStringLiteral("amount")));
+            }
+        }
+        // A release gives every charge back: nothing stays charged for a payment the ERP never had.
+        const Decimal accounted = released ? Decimal() : erpOnCard;
+        if (card.charged != accounted)
+            return QStringLiteral("payment %1: the card terminal kept %2 charged, the %3 %4")
+                .arg(uuid, money(card.charged),
+                     released ? QStringLiteral("release left") : QStringLiteral("ERP recorded on card"),
+                     money(accounted));
+        return {};
+    }
+
+    static bool isOpenIn(MoneyJournal& journal, const QString& key)
+    {
+        const std::optional<MoneyCommand> command = await(journal.command(key));
+        return command && isOpen(command->state);
+    }
+
     std::unique_ptr<WorkflowWire> wire_;
     CardTerminalSim terminalSim_;
     std::unique_ptr<KavoCardPaymentTerminal> terminal_;
     JournalOnDisk journal_;
     std::unique_ptr<Random> ids_;
     std::unique_ptr<CardOperationRunner> runner_;
-    FakeSalesRepository sales_;
+    std::unique_ptr<LocalSalesRepository> sales_;
     RecordingReceiptPrinter receiptPrinter_;
     RecordingCreditNotePrinter creditNotePrinter_;
-    RecordingSlipPrinter slipPrinter_;
+    RecordingReprintPrinter slipPrinter_;
     FixedClock clock_{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
     int finished_ = 0;
     int released_ = 0;
