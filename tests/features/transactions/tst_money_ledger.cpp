@@ -19,6 +19,10 @@
 #include "debtor_payments/debtor_payments_bench.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/layby_payment_workflow.h"
+#include "features/transactions/application/layby_payments_controller.h"
+#include "features/transactions/data/http_layby_payment_gateway.h"
+#include "laybys/layby_fixture.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
@@ -33,6 +37,7 @@
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/laybys/laybys_state.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
@@ -169,6 +174,9 @@ private slots:
         ids_ = std::make_unique<Random>(0);
         runner_ = std::make_unique<CardOperationRunner>(journal_.journal(), *terminal_,
                                                         [this] { return uuidFrom(*ids_); });
+        // The supervisor of returns (function 5) and of lay-by refunds and expiries (function 10).
+        wire_->erp.returns().addSupervisor(supervisorCode,
+                                           ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5, 10}});
     }
 
     void cleanupTestCase()
@@ -181,6 +189,11 @@ private slots:
     void everyCommandsCardMoneyMatchesTheErp()
     {
         QCOMPARE(runSeeds(200, [this](quint32 seed, QStringList& history) { return runReturn(seed, history); }), 0);
+    }
+
+    void everyLaybysCardMoneyMatchesTheErp()
+    {
+        QCOMPARE(runSeeds(100, [this](quint32 seed, QStringList& history) { return runLayby(seed, history); }), 0);
     }
 
     void everyPaymentOnAccountsCardMoneyMatchesTheErp()
@@ -775,6 +788,226 @@ private:
         return command && isOpen(command->state);
     }
 
+
+    // ---- Lay-bys -------------------------------------------------------------------------------
+
+    // The lay-by section of one run of the till: its own workflow over the shared ERP client and the
+    // controller over it.
+    struct LaybySession {
+        std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow;
+        std::unique_ptr<LaybyPaymentsController> controller;
+
+        LaybyPaymentsController* operator->() const { return controller.get(); }
+    };
+
+    LaybySession laybySession()
+    {
+        LaybySession session;
+        session.workflow = std::make_unique<OnlineLaybyPaymentWorkflow>(
+            std::make_shared<HttpLaybyPaymentGateway>(wire_->client), laybyStatus_,
+            [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
+            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
+            [](TerminalRegistration, QString) -> QCoro::Task<void> { co_return; });
+        session.controller = std::make_unique<LaybyPaymentsController>(LaybyPaymentsControllerParts{
+            .workflow = *session.workflow,
+            .salesRepository = *sales_,
+            .syncStatus = *laybyStatus_,
+            .printer = slipPrinter_,
+            .journal = journal_.journal(),
+            .cardOperations = *runner_,
+            .terminal = laybys::terminal(),
+            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+            .shift = laybys::shift(),
+            .transactionIdGenerator = [this] { return uuidFrom(*ids_); },
+            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+        });
+        await(session.controller->start());
+        return session;
+    }
+
+    // What the cashier and the supervisor answer: the instalment's tenders (a card tender charged on
+    // card-terminal-sim through the journal, as the tender dialog does), the supervisor's code, the
+    // refund's pay type and its card refund on the terminal.
+    LaybyPaymentsAsks laybyAsks(bool onCard, const char* instalment)
+    {
+        LaybyPaymentsAsks asks;
+        asks.collectInstalment = [this, onCard, instalment](LaybyInstalmentRequest request)
+            -> QCoro::Task<std::optional<QList<LocalSalePayment>>> {
+            LocalSalePayment tender = laybys::tender(instalment, onCard ? laybys::card() : laybys::cash());
+            if (onCard) {
+                MoneyCommand command;
+                command.kind = MoneyCommandKind::laybyInstalment;
+                command.key = request.commandUuid;
+                command.terminalId = request.terminalId;
+                command.shiftNo = request.shiftNo;
+                command.reference = request.reference;
+                command.state = MoneyCommandState::cardOperations;
+                co_await journal_.journal().prepare(command);
+                const CardOperationResult charged =
+                    co_await runner_->run(request.commandUuid, CardOperationKind::purchase, tender.amount,
+                                          std::nullopt, request.configuration.paymentTerminalHost);
+                if (!charged.approved() || !charged.evidence) co_return std::nullopt;
+                tender.cardCaptureMode = CardCaptureMode::terminal;
+                tender.reference = charged.operation.terminalTransactionId;
+                tender.cardEvidence = charged.evidence;
+            }
+            co_return QList<LocalSalePayment>{tender};
+        };
+        asks.authorise = [](bool, std::optional<Decimal>) -> QCoro::Task<std::optional<QString>> {
+            co_return supervisorCode;
+        };
+        asks.refundType = [onCard](QList<LocalPayType> options) -> QCoro::Task<std::optional<LocalPayType>> {
+            for (const LocalPayType& option : options)
+                if (option.isCard() == onCard) co_return option;
+            co_return std::nullopt;
+        };
+        asks.captureCardRefund = [](RefundCaptureRequest request) -> QCoro::Task<std::optional<RefundCaptureAnswer>> {
+            co_return RefundCaptureAnswer{laybys::card().id, request.due, QString(), CardCaptureMode::terminal};
+        };
+        return asks;
+    }
+
+    QString runLayby(quint32 seed, QStringList& history)
+    {
+        Random random(seed);
+        ids_->seed(seed * 104729ULL + 3);
+        const qsizetype terminalLedgerBefore = terminalSim_.ledger().size();
+        const qsizetype slipsBefore = slipPrinter_.printed.size();
+        const QString number = QStringLiteral("LBRB7%1").arg(seed, 6, 10, QLatin1Char('0'));
+        const qint64 laybyId = laybys::seedLayby(wire_->erp, number, 1000, {200, 300});
+
+        const bool refund = pick(random, 0, 1) == 1;
+        const bool onCard = pick(random, 0, 1) == 1;
+        const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
+        const TerminalFault terminalFault = onCard ? static_cast<TerminalFault>(pick(random, 0, 4)) : TerminalFault::none;
+        const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("lay-by %1 %2 %3, ERP: %4, %5%6")
+                           .arg(refund ? "refund" : "instalment", onCard ? "on card" : "in cash", number,
+                                QString::fromLatin1(test::nameOf(erpFault)),
+                                QString::fromLatin1(::nameOf(terminalFault)),
+                                releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
+        const LaybyPaymentsAsks asks = laybyAsks(onCard, "100");
+        const auto describe = [](const LaybyPaymentsPageState& state) {
+            QStringList words;
+            if (state.failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));
+            if (state.notice) words.append(QStringLiteral("notice %1").arg(static_cast<int>(state.notice->kind)));
+            if (state.pendingPayment()) words.append(QStringLiteral("instalment pending"));
+            if (state.pendingRefund()) words.append(QStringLiteral("refund pending"));
+            if (state.pendingRefused) words.append(QStringLiteral("refused"));
+            if (!state.unsettled.isEmpty()) words.append(QStringLiteral("%1 unsettled").arg(state.unsettled.size()));
+            for (const PendingCardEvidence& held : state.heldEvidence)
+                words.append(QStringLiteral("held %1%2").arg(held.terminalTransactionId,
+                                                             held.unsettled ? QStringLiteral(" (unsettled)") : QString()));
+            return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+        };
+
+        // The cashier's first attempt.
+        {
+            LaybySession controller = laybySession();
+            controller->setSearchText(number);
+            await(controller->search());
+            await(controller->select(laybyId));
+            if (!controller->state().selected) return QStringLiteral("lay-by %1 could not be selected").arg(number);
+            scriptWireFault(wire_->erp.faults(), QString(refund ? routes::laybyRefund : routes::laybyPayment),
+                            erpFault, 422, [&random](int below) { return pick(random, 0, below - 1); });
+            scriptTerminal(terminalFault, random);
+            if (refund) {
+                await(controller->runAction(true, asks, ReprintLabels{}));
+            } else {
+                await(controller->pay(asks, ReprintLabels{}));
+            }
+            if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+            history.append(describe(controller->state()));
+        }
+        const QString key = commandOfReference(number);
+        if (key.isEmpty()) {
+            // Nothing was journalled: nothing may have moved.
+            if (terminalSim_.ledger().size() != terminalLedgerBefore)
+                return QStringLiteral("card money moved for lay-by %1 without a command in the money journal").arg(number);
+            for (const ErpSimLaybyLedgerEntry& entry : wire_->erp.laybys().ledger())
+                if (entry.invoiceNo == number)
+                    return QStringLiteral("the ERP took a change to lay-by %1 without a command in the money journal").arg(number);
+            ++finished_;
+            return {};
+        }
+
+        bool supervisorEnded = false;
+        for (int restart = 0; restart < 3 && isOpenIn(journal_.journal(), key); ++restart) {
+            journal_.reopen();
+            LaybySession controller = laybySession();
+            history.append(QStringLiteral("restart: ") + describe(controller->state()));
+            for (int step = 0; step < 8; ++step) {
+                const LaybyPaymentsPageState state = controller->state();
+                if (const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state.heldEvidence)) {
+                    const bool approved = terminalJournalShowsApproved(held->terminalTransactionId);
+                    history.append(QStringLiteral("supervisor: the terminal's journal shows it %1")
+                                       .arg(approved ? "approved" : "not approved"));
+                    if (!await(controller->settleHeldBySupervisor(supervisorCode, approved)))
+                        return QStringLiteral("the supervisor's word on %1 was not taken").arg(held->terminalTransactionId);
+                    if (!approved) supervisorEnded = true;
+                } else if (state.mayRelease() &&
+                           (releaseWhenAllowed || state.pendingRefused || state.recovered())) {
+                    history.append(QStringLiteral("supervisor releases"));
+                    if (!await(controller->releaseHeld(supervisorCode, ReprintLabels{})))
+                        return QStringLiteral("the release of lay-by %1's command was refused").arg(number);
+                    supervisorEnded = true;
+                } else if (!state.unsettled.isEmpty() || state.pendingPayment() || state.pendingRefund()) {
+                    await(controller->retry(ReprintLabels{}));
+                    if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+                } else {
+                    break;
+                }
+                history.append(describe(controller->state()));
+                if (!isOpenIn(journal_.journal(), key)) break;
+            }
+        }
+
+        const std::optional<MoneyCommand> command = await(journal_.journal().command(key));
+        if (!command) return QStringLiteral("the money journal lost lay-by command %1").arg(key);
+        if (isOpen(command->state))
+            return QStringLiteral("lay-by %1's command %2 is still open (%3) after the cashier and the supervisor "
+                                  "settled it")
+                .arg(number, key, toText(command->state));
+        const bool released = command->state == MoneyCommandState::released;
+        ++(released ? released_ : finished_);
+        if (released && !supervisorEnded)
+            return QStringLiteral("lay-by %1's command was released, though no supervisor released it").arg(number);
+
+        // The ERP took the change at most once, and none for a released command.
+        int changes = 0;
+        Decimal erpOnCard;
+        for (const ErpSimLaybyLedgerEntry& entry : wire_->erp.laybys().ledger()) {
+            if (entry.invoiceNo != number) continue;
+            ++changes;
+            if (entry.payType != QLatin1String("CC")) continue;
+            const Decimal amount = Decimal::fromDouble(entry.amount);
+            erpOnCard = entry.kind == ErpSimLaybyLedgerEntry::Kind::refund ? erpOnCard - amount : erpOnCard + amount;
+        }
+        if (changes > 1) return QStringLiteral("the ERP took %1 changes to lay-by %2").arg(changes).arg(number);
+        if (released && changes > 0)
+            return QStringLiteral("lay-by %1's command was released, yet the ERP took it").arg(number);
+
+        const CardMoney card = cardMoneyOf(terminalSim_, terminalLedgerBefore, journal_.journal(), key);
+        if (!card.problem.isEmpty()) return card.problem;
+        // Charges given back leave nothing; a refund paid out is what the release recorded.
+        const Decimal accounted = released ? Decimal() - card.paidOut : erpOnCard;
+        if (card.charged != accounted)
+            return QStringLiteral("lay-by %1: the card terminal moved %2 net, the %3 %4")
+                .arg(number, money(card.charged),
+                     released ? QStringLiteral("release recorded as paid out") : QStringLiteral("ERP recorded on card"),
+                     money(accounted));
+        for (const QString& id : card.paidOutIds) {
+            bool slipped = false;
+            for (qsizetype i = slipsBefore; i < slipPrinter_.printed.size(); ++i) {
+                const ReprintJob& job = slipPrinter_.printed.at(i);
+                if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                    slipped = true;
+            }
+            if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
+        }
+        return {};
+    }
+
     std::unique_ptr<WorkflowWire> wire_;
     CardTerminalSim terminalSim_;
     std::unique_ptr<KavoCardPaymentTerminal> terminal_;
@@ -782,6 +1015,7 @@ private:
     std::unique_ptr<Random> ids_;
     std::unique_ptr<CardOperationRunner> runner_;
     std::unique_ptr<LocalSalesRepository> sales_;
+    std::shared_ptr<ScriptedStatus> laybyStatus_ = std::make_shared<ScriptedStatus>();
     RecordingReceiptPrinter receiptPrinter_;
     RecordingCreditNotePrinter creditNotePrinter_;
     RecordingReprintPrinter slipPrinter_;
