@@ -1,20 +1,24 @@
-// The money ledger of the till under faults: each seed picks a money command and the faults it
-// meets, runs the till's real controller over the real workflow against erp-sim (TLS, scripted
-// faults) and card-terminal-sim (real sockets, answers lost or declined, status queries answered
-// from its own ledger), with the money journal on an encrypted recovery database. Then the till
-// stops and starts again over the same recovery database, and every command it left open is
-// settled as the cashier and a supervisor would: handed in again with the supervisor's code, the
-// held card money settled by the supervisor from the terminal's own journal where the terminal
-// cannot say, and released only where the ERP refused it or it never left the till.
+// The money ledger of the till under faults: each seed picks a money command (a return in cash, on
+// card or on a credit note; a payment on account in cash, on card or both; a lay-by instalment or
+// refund in cash or on card) and the faults it meets, runs the till's real controller over the real
+// workflow against erp-sim (TLS, scripted faults) and card-terminal-sim (real sockets, answers lost
+// or declined, status queries answered from its own ledger), with the money journal on an
+// encrypted recovery database. Then the till stops and starts again over the same recovery
+// database, and every command it left open is settled as the cashier and a supervisor would:
+// handed in again with the supervisor's code, the held card money settled by the supervisor from
+// the terminal's own journal where the terminal cannot say, and released only where the ERP
+// refused it or it never left the till.
 //
 // Then, in the domain's words: the command is finished or released; the card money the terminal
 // moved for it equals what the ERP recorded for it, or for a released command what its release
 // recorded as paid out; the ERP posted it at most once and the till recorded it exactly when the
 // ERP holds it; every card refund paid out has its journal entry and its slip.
 //
-// A failing seed is printed; VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed,
-// VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run, and VALTORA_MONEY_LEDGER_SHARD=k/n takes
-// every n-th seed (ctest runs the shards side by side).
+// Returns take 200 seeds, lay-bys 100 and payments on account 60 (each payment a debtor's sale of
+// its own). A failing seed is printed; VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed (and
+// says what it did), VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run in each, and
+// VALTORA_MONEY_LEDGER_SHARD=k/n takes every n-th seed (ctest runs the shards side by side). The
+// kills of the till are tst_money_ledger_crash's.
 
 #include "debtor_payments/debtor_payments_bench.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
@@ -64,7 +68,7 @@ namespace {
 
 // Longer than any prompt answer of erp-sim on a loaded machine, shorter than the slow answers the
 // faults script (slowMoneyAnswer).
-constexpr auto erpReceiveTimeout = 400ms;
+constexpr auto erpReceiveTimeout = 800ms;
 static_assert(erpReceiveTimeout < slowMoneyAnswer);
 // The card terminal's wait for an answer; a silent terminal costs this much.
 constexpr auto terminalResponseTimeout = 400ms;
@@ -423,12 +427,14 @@ private:
         if (uuid.isEmpty()) uuid = commandOfReference(originalNo);
         if (uuid.isEmpty()) return QStringLiteral("the money journal holds no command for the return of %1").arg(originalNo);
 
-        // The till stops and starts again over the same recovery database.
-        journal_.reopen();
+        // The till stops and starts again over the same recovery database, as often as the cashier
+        // needs to finish what it left open (a lost answer after a restart waits for the next).
         bool supervisorEnded = false;
-        {
+        for (int restart = 0; restart < 4 && isOpenInJournal(uuid); ++restart) {
+            journal_.reopen();
             ReturnsSession controller = returnsSession();
-            for (int step = 0; step < 12; ++step) {
+            history.append(QStringLiteral("restart"));
+            for (int step = 0; step < 8; ++step) {
                 const ReturnsPageState state = controller->state();
                 if (state.heldRefund && state.heldRefund->unsettled) {
                     const bool approved = terminalJournalShowsApproved(state.heldRefund->terminalTransactionId);
@@ -640,7 +646,9 @@ private:
     QString runDebtorPayment(quint32 seed, QStringList& history)
     {
         Random random(seed);
-        DebtorPaymentsBench bench;
+        HttpTimeouts timeouts;
+        timeouts.receive = erpReceiveTimeout;
+        DebtorPaymentsBench bench(timeouts);
         bench.terminal = std::make_unique<KavoCardPaymentTerminal>(bench.terminalSim.port(),
                                                                    std::chrono::milliseconds(2000),
                                                                    terminalResponseTimeout);

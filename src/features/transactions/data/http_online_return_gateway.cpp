@@ -301,7 +301,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
         throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, completeSalePath);
     }
     const QString answeredNo = text(read(answer, {"invoiceNo", "invoice_no"}));
-    if (flag(success) && !answeredNo.isEmpty() && answeredNo != returnNo) {
+    if (flag(success) && !answeredNo.isEmpty() && answeredNo.compare(returnNo, Qt::CaseInsensitive) != 0) {
         // The ERP holds this transaction UUID already, under the number an earlier start of the till
         // reserved for it and could not keep: the return is read back under the ERP's number.
         throw OnlineReturnOutcomeUnknownException(
