@@ -13,6 +13,7 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (30 by default).
 
+#include "layby_till_on_files.h"
 #include "returns_till_on_files.h"
 
 #include "support/crash_run.h"
@@ -23,6 +24,7 @@
 
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/laybys/laybys_state.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 
@@ -75,7 +77,7 @@ private slots:
         timeouts.receive = std::chrono::seconds(10);
         test::ErpSimConnection wire(timeouts);
         wire.erp.returns().addSupervisor(supervisorCode, ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
-        QVERIFY(terminalSim_.listen());
+        if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
         qint64 originals = 0;
         addOriginals(wire, originals);
         originals += originalsPerBatch;
@@ -130,6 +132,65 @@ private slots:
         }
         qInfo("%d returns finished, %d released, %d left for the supervisor's word across %d kills", finished_,
               released_, heldForWord_, kills);
+    }
+
+
+    // Lay-bys carry no key: a kill between the ERP's commit and the journal's note of it must be
+    // settled by reading the lay-by's history back, never by sending it again.
+    void everyKilledLaybysCardMoneyMatchesTheErp()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
+        const quint64 seed = test::crashSeedFromEnvironment();
+        const int kills = killsForThisRun();
+        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
+        std::mt19937_64 random(seed);
+
+        HttpTimeouts timeouts;
+        timeouts.receive = std::chrono::seconds(10);
+        test::ErpSimConnection wire(timeouts);
+        test::laybys::addSupervisor(wire.erp);
+        if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
+        std::map<qint64, qint64> ids;
+        qint64 seeded = 0;
+        const auto seedLaybys = [&] {
+            for (const qint64 end = seeded + originalsPerBatch; seeded < end; ++seeded)
+                ids[seeded] = test::laybys::seedLayby(wire.erp, laybyNumber(seeded), 1000, {200, 300});
+        };
+        seedLaybys();
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString recovery = folder.filePath(QStringLiteral("valtora_sales_recovery.sqlite"));
+        const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
+        {
+            QFile ca(caFile);
+            QVERIFY(ca.open(QIODevice::WriteOnly));
+            ca.write(wire.erp.caCertificate().toPem());
+        }
+        test::CrashPacer pacer(random, {.minReports = 0,
+                                        .maxReports = 2,
+                                        .maxDelay = std::chrono::milliseconds(250),
+                                        .earlyKillsBeforeReady = true,
+                                        .maxStartDelay = std::chrono::milliseconds(40)});
+        qint64 next = 0;
+        for (int kill = 1; kill <= kills; ++kill) {
+            const test::CrashKill killed = test::runAndKillCrashChild(
+                QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
+                {recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                 QString::number(terminalSim_.port()), QString::number(next)},
+                pacer.next());
+            QVERIFY2(killed.problem.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+            const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
+            const QString problem =
+                test::checkAfterKill([&] { return settleAndVerifyLaybys(wire, recovery, next, begun); });
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            next = begun + 1;
+            if (next + originalsPerBatch / 2 > seeded) seedLaybys();
+        }
+        qInfo("%d lay-by commands finished, %d released, %d left for the supervisor's word across %d kills",
+              finished_, released_, heldForWord_, kills);
     }
 
 private:
@@ -294,6 +355,112 @@ private:
             if (!onCard(index) && refunded != Decimal())
                 return QStringLiteral("cash return %1 moved card money").arg(index);
             for (const QString& id : paidOutIdsOf[uuid]) {
+                bool slipped = false;
+                for (const ReprintJob& job : slips_.printed)
+                    if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                        slipped = true;
+                if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
+            }
+        }
+        return {};
+    }
+
+
+    QString settleAndVerifyLaybys(test::ErpSimConnection& wire, const QString& recovery, qint64 from, qint64 to)
+    {
+        std::set<QString> supervisorEnded;
+        for (int restart = 0; restart < 4; ++restart) {
+            LaybyTillOnFiles till(recovery, wire.client, terminalSim_.port(), std::chrono::milliseconds(5000));
+            if (!await(till.journal.open(test::laybys::terminal().id)).holdsMoney()) break;
+            LaybyPaymentsController& controller = till.start(slips_);
+            for (int step = 0; step < 8; ++step) {
+                const LaybyPaymentsPageState state = controller.state();
+                if (const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state.heldEvidence)) {
+                    ++heldForWord_;
+                    const bool approved = terminalJournalShowsApproved(held->terminalTransactionId);
+                    if (!await(controller.settleHeldBySupervisor(supervisorCode, approved)))
+                        return QStringLiteral("the supervisor's word on %1 was not taken").arg(held->terminalTransactionId);
+                    if (!approved) supervisorEnded.insert(held->commandUuid);
+                } else if (state.mayRelease() && (state.pendingRefused || state.recovered() || step % 2 == 1)) {
+                    for (const PendingCardEvidence& held : state.heldEvidence) supervisorEnded.insert(held.commandUuid);
+                    if (!await(controller.releaseHeld(supervisorCode, ReprintLabels{})))
+                        return QStringLiteral("the release of a lay-by's held card money was refused");
+                } else if (!state.unsettled.isEmpty() || state.pendingPayment() || state.pendingRefund()) {
+                    await(controller.retry(ReprintLabels{}));
+                } else {
+                    break;
+                }
+            }
+        }
+
+        LaybyTillOnFiles till(recovery, wire.client, terminalSim_.port(), std::chrono::milliseconds(5000));
+        const MoneyJournalContents open = await(till.journal.open(test::laybys::terminal().id));
+        if (open.holdsMoney())
+            return QStringLiteral("the money journal still holds %1 lay-by commands and %2 card operations open after "
+                                  "the cashier and the supervisor settled them (the first %3, %4)")
+                .arg(open.commands.size())
+                .arg(open.cardOperations.size())
+                .arg(open.commands.isEmpty() ? QString() : open.commands.first().reference,
+                     open.commands.isEmpty() ? QString() : toText(open.commands.first().state));
+
+        std::map<QString, Decimal> chargedOf; // by command key: purchases less refunds, approved
+        std::map<QString, Decimal> paidOutOf;
+        std::map<QString, QStringList> paidOutIdsOf;
+        for (const CardTerminalSimLedgerEntry& entry : terminalSim_.ledger()) {
+            const std::optional<CardOperation> operation = await(till.journal.cardOperation(entry.transactionId));
+            if (!operation) continue; // another test's terminal money (the returns' journal)
+            if (entry.approved != (operation->state == CardOperationState::approved))
+                return QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
+                    .arg(entry.transactionId, entry.approved ? "approved" : "declined", toText(operation->state));
+            if (!entry.approved) continue;
+            Decimal& charged = chargedOf[operation->commandKey];
+            charged = entry.transactionType == QLatin1String("PURCHASE") ? charged + operation->amount
+                                                                           : charged - operation->amount;
+            if (operation->paidOut) {
+                paidOutOf[operation->commandKey] = paidOutOf[operation->commandKey] + operation->amount;
+                paidOutIdsOf[operation->commandKey].append(operation->terminalTransactionId);
+            }
+        }
+
+        for (qint64 index = from; index <= to; ++index) {
+            const QString number = laybyNumber(index);
+            int changes = 0;
+            Decimal erpOnCard;
+            for (const ErpSimLaybyLedgerEntry& entry : wire.erp.laybys().ledger()) {
+                if (entry.invoiceNo != number) continue;
+                ++changes;
+                if (entry.payType != QLatin1String("CC")) continue;
+                const Decimal amount = Decimal::fromDouble(entry.amount);
+                erpOnCard = entry.kind == ErpSimLaybyLedgerEntry::Kind::refund ? erpOnCard - amount : erpOnCard + amount;
+            }
+            if (changes > 1) return QStringLiteral("the ERP took %1 changes to lay-by %2").arg(changes).arg(number);
+            const auto keys = await(till.recovery->query(
+                "SELECT command_key FROM money_command_entries WHERE reference = ?", {number.toStdString()}));
+            if (keys.size() > 1)
+                return QStringLiteral("lay-by %1 has %2 commands in the money journal").arg(number).arg(keys.size());
+            if (keys.empty()) {
+                if (changes > 0)
+                    return QStringLiteral("the ERP took a change to lay-by %1 that the money journal never had").arg(number);
+                continue;
+            }
+            const QString key = QString::fromStdString(keys.front().at(0).text());
+            const std::optional<MoneyCommand> command = await(till.journal.command(key));
+            if (!command) return QStringLiteral("the money journal cannot read lay-by %1's command").arg(number);
+            const bool released = command->state == MoneyCommandState::released;
+            ++(released ? released_ : finished_);
+            if (released && !supervisorEnded.contains(key) && !command->release)
+                return QStringLiteral("lay-by %1's command was released without a supervisor").arg(number);
+            if (released && changes > 0)
+                return QStringLiteral("lay-by %1's command was released, yet the ERP took it").arg(number);
+            const Decimal charged = chargedOf[key];
+            const Decimal accounted = released ? Decimal() - paidOutOf[key] : erpOnCard;
+            if (charged != accounted)
+                return QStringLiteral("lay-by %1: the card terminal moved %2 net, the %3 %4")
+                    .arg(number, money(charged),
+                         released ? QStringLiteral("release recorded as paid out")
+                                  : QStringLiteral("ERP recorded on card"),
+                         money(accounted));
+            for (const QString& id : paidOutIdsOf[key]) {
                 bool slipped = false;
                 for (const ReprintJob& job : slips_.printed)
                     if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
