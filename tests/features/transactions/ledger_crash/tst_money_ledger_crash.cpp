@@ -11,7 +11,8 @@
 // when the ERP holds it.
 //
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
-// of kills (30 by default).
+// of kills (30 by default). erp-sim reads every lay-by it holds for each lay-by request, so runs of
+// much more than a hundred lay-by kills slow down a great deal.
 
 #include "layby_till_on_files.h"
 #include "returns_till_on_files.h"
@@ -152,8 +153,11 @@ private slots:
         if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
         std::map<qint64, qint64> ids;
         qint64 seeded = 0;
+        // erp-sim reads every lay-by it holds for each lay-by request: they are seeded a few ahead
+        // of the child, not in large batches.
+        constexpr qint64 laybysPerBatch = 16;
         const auto seedLaybys = [&] {
-            for (const qint64 end = seeded + originalsPerBatch; seeded < end; ++seeded)
+            for (const qint64 end = seeded + laybysPerBatch; seeded < end; ++seeded)
                 ids[seeded] = test::laybys::seedLayby(wire.erp, laybyNumber(seeded), 1000, {200, 300});
         };
         seedLaybys();
@@ -187,7 +191,7 @@ private slots:
             QVERIFY2(problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
             next = begun + 1;
-            if (next + originalsPerBatch / 2 > seeded) seedLaybys();
+            while (next + laybysPerBatch / 2 > seeded) seedLaybys();
         }
         qInfo("%d lay-by commands finished, %d released, %d left for the supervisor's word across %d kills",
               finished_, released_, heldForWord_, kills);
