@@ -339,6 +339,9 @@ private slots:
         QTest::newRow("success as the text true")
             << 200 << QByteArray(R"({"success":"true","invoiceNo":"INVJHB1Z-000042"})") << QByteArray("application/json")
             << "unknown";
+        QTest::newRow("another number")
+            << 200 << QByteArray(R"({"success":true,"invoiceNo":"INVJHB1Z-000041"})") << QByteArray("application/json")
+            << "unknown under INVJHB1Z-000041";
         QTest::newRow("number differing in case")
             << 200 << QByteArray(R"({"success":true,"invoiceNo":"invjhb1z-000042"})") << QByteArray("application/json")
             << "unknown";
@@ -368,8 +371,9 @@ private slots:
             test::await(wire.gateway->processReturn(refund(), invoice));
             outcome = QStringLiteral("accepted");
         } catch (const OnlineReturnOutcomeUnknownException& unknown) {
-            QCOMPARE(unknown.returnInvoiceNo(), returnNo);
-            outcome = QStringLiteral("unknown");
+            // Another number is the one the ERP holds the return's UUID under: it is read back by it.
+            outcome = unknown.returnInvoiceNo() == returnNo ? QStringLiteral("unknown")
+                                                            : QStringLiteral("unknown under ") + unknown.returnInvoiceNo();
         } catch (const OnlineReturnRejectedException& refused) {
             outcome = QStringLiteral("refused %1: %2").arg(refused.statusCode().value_or(-1)).arg(refused.message());
         }

@@ -228,6 +228,33 @@ private slots:
         QCOMPARE(wire.nextInvoiceCounter(), 2);
     }
 
+    // The till was killed after the ERP took the return and before the number reserved for it was
+    // kept with the command. The next start hands the command in without a number, so the workflow
+    // reserves another; the ERP answers that it holds the return (by its UUID) under the first. The
+    // return is then read back under the ERP's number and recorded once, on the next hand-in of the
+    // same start.
+    void aReturnTheErpHoldsUnderAnEarlierNumberIsRecordedUnderIt()
+    {
+        WorkflowWire wire(3301);
+        const ReturnInvoice invoice = wire.invoice();
+        wire.erp.faults().push(Method::Post, QString(routes::invoiceCompleteSale), ErpSimFault::commitThenDrop());
+        QVERIFY(failureOf<OnlineReturnOutcomeUnknownException>(
+            wire.workflow.processReturn(WorkflowWire::refund(), invoice)));
+
+        SqliteLocalTransactionRepository repository(wire.terminal.database(), wire.clock);
+        HttpOnlineReturnGateway gateway(wire.client);
+        NormalReturnWorkflow restarted(repository, gateway,
+                                       [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
+        const auto unknown = failureOf<OnlineReturnOutcomeUnknownException>(
+            restarted.processReturn(WorkflowWire::refund(), invoice));
+        QVERIFY(unknown);
+        QCOMPARE(unknown->returnInvoiceNo(), QStringLiteral("INVJHB2Z-000001"));
+        const ReturnResult result = await(restarted.processReturn(WorkflowWire::refund(), invoice));
+        QCOMPARE(result.invoiceNo, QStringLiteral("INVJHB2Z-000001"));
+        QCOMPARE(wire.erp.returns().postedCount(), 1);
+        QCOMPARE(wire.recordedReturns(theUuid), 1);
+    }
+
     void recoveryTakesOnlyTheReturnOfThisCustomerAndAmount_data()
     {
         QTest::addColumn<Answer>("change");

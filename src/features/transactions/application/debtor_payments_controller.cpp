@@ -710,7 +710,21 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
         // A command the tender dialog left with its card charges only was never posted: its
         // approvals wait for a supervisor as held money.
         std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
-        if (!command) continue;
+        if (!command) {
+            // Stopped before any card was charged, or with every charge declined: nothing left the
+            // till and nothing is held, so it ends here (an approved or unknown charge is held money
+            // for a supervisor instead).
+            const QList<CardOperation> operations = contents.operationsOf(open.key);
+            const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& charge) {
+                return charge.state == CardOperationState::declined;
+            });
+            if (nothingHeld &&
+                (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations)) {
+                co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
+                if (!self) co_return;
+            }
+            continue;
+        }
         // A refused payment with card charges comes back as those charges, for a supervisor to
         // release once each is refunded.
         if (open.state == MoneyCommandState::refused &&

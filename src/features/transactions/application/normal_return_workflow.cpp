@@ -244,6 +244,12 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
         } catch (const OnlineReturnOutcomeUnknownException& e) {
             // The request may have been posted: from now on only the posted return settles it.
             unknown_.insert(key, std::make_shared<OnlineReturnOutcomeUnknownException>(e));
+            if (!e.returnInvoiceNo().isEmpty() && e.returnInvoiceNo() != numbered.returnInvoiceNo) {
+                // The ERP holds the UUID under another number (reserved by an earlier start that
+                // was stopped before it kept it): that is the number the posted return is read by.
+                numbered_.insert(key, numbered.copyWith(e.returnInvoiceNo()));
+                provisional_.insert(key, provisionalResult(numbered_.value(key), invoice));
+            }
             logFailure(ReturnFailureStage::onlinePost, numbered, invoice, currentReturnFailureCause());
             throw;
         } catch (...) {

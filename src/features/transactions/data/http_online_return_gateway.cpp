@@ -301,6 +301,14 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
         throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, completeSalePath);
     }
     const QString answeredNo = text(read(answer, {"invoiceNo", "invoice_no"}));
+    if (flag(success) && !answeredNo.isEmpty() && answeredNo.compare(returnNo, Qt::CaseInsensitive) != 0) {
+        // The ERP holds this transaction UUID already, under the number an earlier start of the till
+        // reserved for it and could not keep: the return is read back under the ERP's number.
+        throw OnlineReturnOutcomeUnknownException(
+            returnFailureCause(InvalidReturnException(QStringLiteral("response"),
+                                                      QStringLiteral("the reserved return number"), answeredNo)),
+            answeredNo);
+    }
     if (!flag(success) || answeredNo != returnNo) {
         throw OnlineReturnOutcomeUnknownException(
             returnFailureCause(InvalidReturnException(

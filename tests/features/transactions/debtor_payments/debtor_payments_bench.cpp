@@ -28,7 +28,7 @@ LocalPayType DebtorPaymentsBench::card()
     return LocalPayType{.id = 2, .code = QStringLiteral("CC"), .description = QStringLiteral("Credit card")};
 }
 
-DebtorPaymentsBench::DebtorPaymentsBench()
+DebtorPaymentsBench::DebtorPaymentsBench(HttpTimeouts timeouts) : flow(timeouts)
 {
     if (!terminalSim.listen()) throw std::runtime_error("card-terminal-sim did not listen");
     terminal = std::make_unique<KavoCardPaymentTerminal>(terminalSim.port(), std::chrono::milliseconds(5000),

@@ -48,7 +48,8 @@ std::optional<TerminalSalesConfiguration>& configurationOf(LocalSalesRepository&
 
 class DebtorPaymentsBench {
 public:
-    DebtorPaymentsBench();
+    // The payment's gateways wait for answers as long as `timeouts` say.
+    explicit DebtorPaymentsBench(HttpTimeouts timeouts = {});
 
     DebtorPaymentFlow flow;
     std::unique_ptr<LocalSalesRepository> repository;

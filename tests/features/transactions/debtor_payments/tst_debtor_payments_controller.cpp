@@ -135,6 +135,47 @@ private slots:
         bench_.reset();
     }
 
+    // The till stopped while the tender dialog charged a payment's card: its command was written and
+    // nothing was charged yet (or the charge was declined). The next start ends it: nothing left the
+    // till, nothing is held, and the section is free.
+    void aPaymentStoppedBeforeAnyChargeEndsAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("nothing charged yet") << false;
+        QTest::newRow("the charge declined") << true;
+    }
+
+    void aPaymentStoppedBeforeAnyChargeEndsAtTheNextStart()
+    {
+        QFETCH(bool, declined);
+        const DebtorPaymentCommand sample = bench_->flow.command();
+        MoneyCommand left;
+        left.kind = MoneyCommandKind::debtorPayment;
+        left.key = QStringLiteral("5d1c2b3a-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+        left.terminalId = sample.terminal.id;
+        left.shiftNo = sample.shift.shiftNo;
+        left.reference = QStringLiteral("Thabo Nkosi");
+        left.state = MoneyCommandState::cardOperations;
+        MoneyJournal& journal = bench_->evidence.journal();
+        await(journal.prepare(left));
+        if (declined) {
+            CardOperation charge;
+            charge.terminalTransactionId = QStringLiteral("charge-left");
+            charge.commandKey = left.key;
+            charge.kind = CardOperationKind::purchase;
+            charge.amount = dec("115");
+            await(journal.writeCardOperation(charge));
+            await(journal.setCardOperationState(charge.terminalTransactionId, CardOperationState::declined, QString()));
+        }
+        makeController();
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(state().heldEvidence.isEmpty());
+        const std::optional<MoneyCommand> ended = await(journal.command(left.key));
+        QVERIFY(ended);
+        QCOMPARE(ended->state, MoneyCommandState::done);
+        QVERIFY(!await(journal.open(sample.terminal.id)).holdsMoney());
+    }
+
     void failureTexts_data()
     {
         QTest::addColumn<ErrorFactory>("error");

@@ -338,6 +338,45 @@ private slots:
         failAcceptedRefresh_ = false;
     }
 
+    // The till stopped while the tender dialog charged an instalment's card: its command was
+    // written and nothing was charged yet (or the charge was declined). The next start ends it:
+    // nothing left the till, nothing is held, and the section is free.
+    void anInstalmentStoppedBeforeAnyChargeEndsAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("nothing charged yet") << false;
+        QTest::newRow("the charge declined") << true;
+    }
+
+    void anInstalmentStoppedBeforeAnyChargeEndsAtTheNextStart()
+    {
+        QFETCH(bool, declined);
+        MoneyCommand left;
+        left.kind = MoneyCommandKind::laybyInstalment;
+        left.key = QStringLiteral("uuid-left");
+        left.terminalId = terminal().id;
+        left.shiftNo = shift().shiftNo;
+        left.reference = QStringLiteral("LBRB000301");
+        left.state = MoneyCommandState::cardOperations;
+        await(evidence_->journal().prepare(left));
+        if (declined) {
+            CardOperation charge;
+            charge.terminalTransactionId = QStringLiteral("charge-left");
+            charge.commandKey = left.key;
+            charge.kind = CardOperationKind::purchase;
+            charge.amount = dec("100");
+            await(evidence_->journal().writeCardOperation(charge));
+            await(evidence_->journal().setCardOperationState(charge.terminalTransactionId,
+                                                             CardOperationState::declined, QString()));
+        }
+        showPage();
+        QVERIFY(!state().hasPending());
+        const std::optional<MoneyCommand> ended = await(evidence_->journal().command(left.key));
+        QVERIFY(ended);
+        QCOMPARE(ended->state, MoneyCommandState::done);
+        QVERIFY(!await(evidence_->journal().open(terminal().id)).holdsMoney());
+    }
+
     void cleanup()
     {
         page_.reset();

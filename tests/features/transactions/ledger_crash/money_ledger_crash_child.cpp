@@ -1,0 +1,86 @@
+// Takes returns at the till without end until it is killed; tst_money_ledger_crash kills it at
+// random points. Return `index` (from FIRST_INDEX on) is a refund of the lines of an original
+// invoice of its own, on the card terminal for odd indexes and in cash for even ones, through the
+// returns controller as the cashier takes it: found, lines ticked, the supervisor's code typed,
+// processed. Whatever its outcome, the child goes on with the next.
+//
+// Usage: money_ledger_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN
+//        TERMINAL_PORT FIRST_INDEX
+// Reports as crash_run.h says: ready once the till is started, then each return processed with its
+// index.
+
+#include "returns_till_on_files.h"
+
+#include "support/crash_run.h"
+#include "support/fixed_session_client.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
+
+#include <cstdio>
+#include <exception>
+
+using namespace valtora;
+using namespace valtora::test::ledgercrash;
+using valtora::test::await;
+
+namespace {
+
+class NoSlipPrinter final : public ReprintSlipPrinter {
+public:
+    QCoro::Task<void> printJobs(QList<ReprintJob>, ReprintLabels, std::optional<QString>) override { co_return; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 8) {
+        std::fprintf(stderr, "usage: money_ledger_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE "
+                             "ACCESS_TOKEN TERMINAL_PORT FIRST_INDEX\n");
+        return 1;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
+    try {
+        QFile caFile(QString::fromLocal8Bit(argv[4]));
+        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
+        HttpTimeouts timeouts;
+        // Waits long enough that only the kills leave anything open.
+        timeouts.receive = std::chrono::seconds(10);
+        const std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
+            QUrl(QString::fromLocal8Bit(argv[3])), QString::fromLocal8Bit(argv[5]),
+            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
+            QSslCertificate::fromData(caFile.readAll()));
+        ReturnsTillOnFiles till(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), client,
+                                static_cast<quint16>(QByteArray(argv[6]).toUInt()), std::chrono::milliseconds(5000));
+        NoSlipPrinter slips;
+        const qint64 first = QByteArray(argv[7]).toLongLong();
+        test::reportCrashChildReady();
+        for (qint64 index = first;; ++index) {
+            ReturnsController& controller = till.start(slips);
+            controller.setInvoiceNumberText(originalNumber(index));
+            await(controller.search());
+            if (!controller.state().invoice) {
+                std::fprintf(stderr, "the original invoice of return %lld was not found\n", static_cast<long long>(index));
+                return 2;
+            }
+            controller.toggleAllLines();
+            controller.setDisposition(ReturnDisposition::refund);
+            controller.setAuthorisationCode(supervisorCode);
+            const bool card = onCard(index);
+            await(controller.process(
+                [card](RefundCaptureRequest request) -> QCoro::Task<std::optional<RefundCaptureAnswer>> {
+                    co_return card ? RefundCaptureAnswer{2, request.due, QString(), CardCaptureMode::terminal}
+                                   : RefundCaptureAnswer{1, request.due, QString(), std::nullopt};
+                },
+                ReceiptLabels{}));
+            test::reportCrashProgress(index);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the child failed: %s\n", e.what());
+        return 2;
+    }
+}

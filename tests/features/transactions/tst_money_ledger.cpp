@@ -1,0 +1,1036 @@
+// The money ledger of the till under faults: each seed picks a money command (a return in cash, on
+// card or on a credit note; a payment on account in cash, on card or both; a lay-by instalment or
+// refund in cash or on card) and the faults it meets, runs the till's real controller over the real
+// workflow against erp-sim (TLS, scripted faults) and card-terminal-sim (real sockets, answers lost
+// or declined, status queries answered from its own ledger), with the money journal on an
+// encrypted recovery database. Then the till stops and starts again over the same recovery
+// database, and every command it left open is settled as the cashier and a supervisor would:
+// handed in again with the supervisor's code, the held card money settled by the supervisor from
+// the terminal's own journal where the terminal cannot say, and released only where the ERP
+// refused it or it never left the till.
+//
+// Then, in the domain's words: the command is finished or released; the card money the terminal
+// moved for it equals what the ERP recorded for it, or for a released command what its release
+// recorded as paid out; the ERP posted it at most once and the till recorded it exactly when the
+// ERP holds it; every card refund paid out has its journal entry and its slip.
+//
+// Returns take 200 seeds, lay-bys 100 and payments on account 60 (each payment a debtor's sale of
+// its own). A failing seed is printed; VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed (and
+// says what it did), VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run in each, and
+// VALTORA_MONEY_LEDGER_SHARD=k/n takes every n-th seed (ctest runs the shards side by side). The
+// kills of the till are tst_money_ledger_crash's.
+
+#include "debtor_payments/debtor_payments_bench.h"
+#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/layby_payment_workflow.h"
+#include "features/transactions/application/layby_payments_controller.h"
+#include "features/transactions/data/http_layby_payment_gateway.h"
+#include "laybys/layby_fixture.h"
+#include "features/sales/domain/receipts/credit_note_printer.h"
+#include "features/sales/domain/receipts/native_receipt_printer.h"
+#include "features/sales/domain/receipts/receipt_document.h"
+#include "features/transactions/application/returns_controller.h"
+#include "features/transactions/tender_doubles.h"
+#include "money/application/card_operation_runner.h"
+#include "return_workflow_wire.h"
+#include "support/await.h"
+#include "support/decimal.h"
+#include "support/money_wire_faults.h"
+
+#include "card_terminal_sim.h"
+#include "erp-sim/erp_sim_routes.h"
+#include "erp-sim/erp_simulator.h"
+#include "erp-sim/laybys/laybys_state.h"
+#include "erp-sim/payments/erp_sim_debtor_payments.h"
+#include "erp-sim/store/erp_sim_invoices.h"
+#include "erp-sim/store/erp_sim_store.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QUuid>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+#include <random>
+
+using namespace valtora;
+using namespace valtora::erpsim;
+using namespace valtora::test;
+using namespace valtora::test::returns;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Longer than any prompt answer of erp-sim on a loaded machine, shorter than the slow answers the
+// faults script (slowMoneyAnswer).
+constexpr auto erpReceiveTimeout = 800ms;
+static_assert(erpReceiveTimeout < slowMoneyAnswer);
+// The card terminal's wait for an answer; a silent terminal costs this much.
+constexpr auto terminalResponseTimeout = 400ms;
+const QString supervisorCode = QStringLiteral("4826");
+
+using Random = std::mt19937_64;
+
+int pick(Random& random, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+QString uuidFrom(Random& random)
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xff);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
+
+// What the card terminal does to the run's first card operation.
+enum class TerminalFault {
+    none,
+    declined,
+    answerLost,         // carried out, its answer lost: the status query settles it
+    lostNotCarriedOut,  // never carried out, the till hears nothing: the status query settles it
+    lostAndUnanswered,  // carried out or not, and the status query lost too: a supervisor says
+};
+
+const char* nameOf(TerminalFault fault)
+{
+    switch (fault) {
+    case TerminalFault::none:
+        return "terminal answers";
+    case TerminalFault::declined:
+        return "terminal declines";
+    case TerminalFault::answerLost:
+        return "terminal answer lost";
+    case TerminalFault::lostNotCarriedOut:
+        return "terminal silent, nothing done";
+    case TerminalFault::lostAndUnanswered:
+        return "terminal answer and status query lost";
+    }
+    return "?";
+}
+
+Decimal decimalOf(const QJsonValue& value)
+{
+    if (value.isString()) return Decimal::parseLenient(value.toString().toStdString()).value_or(Decimal());
+    return Decimal::fromDouble(value.toDouble());
+}
+
+Decimal absolute(const Decimal& value)
+{
+    return value < Decimal() ? Decimal() - value : value;
+}
+
+QString money(const Decimal& amount)
+{
+    return QString::fromStdString(amount.roundedHalfAwayFromZero(2).toFixed(2));
+}
+
+// The receipts and credit notes printed, in order.
+class RecordingReceiptPrinter final : public NativeReceiptPrinter {
+public:
+    QList<ReceiptDocument> printed;
+    QCoro::Task<void> printReceipt(ReceiptDocument document, ConfirmNextReceipt) override
+    {
+        printed.append(document);
+        co_return;
+    }
+};
+
+class RecordingCreditNotePrinter final : public CreditNotePrinter {
+public:
+    QList<CreditNotePrintDocument> printed;
+    QCoro::Task<void> printCreditNote(CreditNotePrintDocument document) override
+    {
+        printed.append(document);
+        co_return;
+    }
+};
+
+} // namespace
+
+class TestMoneyLedger : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The till logs every fault it meets; the seeds' own words say what matters.
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
+        HttpTimeouts timeouts;
+        timeouts.receive = erpReceiveTimeout;
+        wire_ = std::make_unique<WorkflowWire>(0, timeouts);
+        // Durability across power loss is not what these runs are about.
+        wire_->terminal.exec("PRAGMA synchronous = OFF");
+        QVERIFY(terminalSim_.listen());
+        terminal_ = std::make_unique<KavoCardPaymentTerminal>(terminalSim_.port(), std::chrono::milliseconds(2000),
+                                                              terminalResponseTimeout);
+        // The card terminal at 127.0.0.1, cash and card, and the supervisor code 4826.
+        sales_ = makeDebtorPaymentsRepository();
+        configurationOf(*sales_)->useRefund = true;
+        ids_ = std::make_unique<Random>(0);
+        runner_ = std::make_unique<CardOperationRunner>(journal_.journal(), *terminal_,
+                                                        [this] { return uuidFrom(*ids_); });
+        // The supervisor of returns (function 5) and of lay-by refunds and expiries (function 10).
+        wire_->erp.returns().addSupervisor(supervisorCode,
+                                           ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5, 10}});
+    }
+
+    void cleanupTestCase()
+    {
+        runner_.reset();
+        terminal_.reset();
+        wire_.reset();
+    }
+
+    void everyCommandsCardMoneyMatchesTheErp()
+    {
+        QCOMPARE(runSeeds(200, [this](quint32 seed, QStringList& history) { return runReturn(seed, history); }), 0);
+    }
+
+    void everyLaybysCardMoneyMatchesTheErp()
+    {
+        QCOMPARE(runSeeds(100, [this](quint32 seed, QStringList& history) { return runLayby(seed, history); }), 0);
+    }
+
+    void everyPaymentOnAccountsCardMoneyMatchesTheErp()
+    {
+        QCOMPARE(runSeeds(60, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history); }),
+                 0);
+    }
+
+private:
+    // Runs the seeds of this shard (or the one seed to replay) and answers how many failed; each
+    // failure is printed with its seed and what the run did.
+    int runSeeds(int defaultRuns, const std::function<QString(quint32, QStringList&)>& run)
+    {
+        std::vector<quint32> seeds;
+        const QByteArray single = qgetenv("VALTORA_MONEY_LEDGER_SEED");
+        if (!single.isEmpty()) {
+            seeds.push_back(single.toUInt());
+        } else {
+            const QByteArray countText = qgetenv("VALTORA_MONEY_LEDGER_RUNS");
+            const int count = countText.isEmpty() ? defaultRuns : countText.toInt();
+            int shard = 0;
+            int shards = 1;
+            const QList<QByteArray> shardText = qgetenv("VALTORA_MONEY_LEDGER_SHARD").split('/');
+            if (shardText.size() == 2 && shardText.at(1).toInt() > 0) {
+                shard = shardText.at(0).toInt();
+                shards = shardText.at(1).toInt();
+            }
+            for (int i = 1; i <= count; ++i) {
+                if (i % shards == shard % shards) seeds.push_back(static_cast<quint32>(i));
+            }
+        }
+        qInfo("%zu seeds", seeds.size());
+        finished_ = 0;
+        released_ = 0;
+        int failures = 0;
+        for (const quint32 seed : seeds) {
+            QStringList history;
+            QString problem;
+            try {
+                problem = run(seed, history);
+            } catch (const std::exception& e) {
+                problem = QStringLiteral("the run broke: ") + QString::fromUtf8(e.what());
+            }
+            if (problem.isEmpty()) {
+                // A replayed seed says what it did, failed or not.
+                if (!single.isEmpty()) qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg(history.join(QStringLiteral(" | ")));
+                continue;
+            }
+            ++failures;
+            qWarning().noquote() << QStringLiteral(
+                                        "seed %1 failed (replay with VALTORA_MONEY_LEDGER_SEED=%1): %2\n  run: %3")
+                                        .arg(seed)
+                                        .arg(problem, history.join(QStringLiteral(" | ")));
+            if (failures >= 5) break;
+        }
+        qInfo("%d commands finished, %d released", finished_, released_);
+        return failures;
+    }
+
+    // ---- The till ------------------------------------------------------------------------------
+
+    // The returns section of one run of the till: its own workflow (what the workflow knows of
+    // earlier attempts ends with the till) and the controller over it.
+    struct ReturnsSession {
+        std::unique_ptr<NormalReturnWorkflow> workflow;
+        std::unique_ptr<ReturnsController> controller;
+
+        ReturnsController* operator->() const { return controller.get(); }
+    };
+
+    ReturnsSession returnsSession()
+    {
+        const ReturnCommand template_ = refundCommand();
+        TerminalRegistration registration = template_.terminal;
+        registration.useRefund = true;
+        ReturnsSession session;
+        session.workflow = std::make_unique<NormalReturnWorkflow>(
+            wire_->repository, wire_->gateway, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
+        session.controller = std::make_unique<ReturnsController>(ReturnsControllerParts{
+            *session.workflow,
+            *sales_,
+            receiptPrinter_,
+            creditNotePrinter_,
+            journal_.journal(),
+            *runner_,
+            slipPrinter_,
+            registration,
+            template_.employee,
+            template_.shift,
+            [this] { return uuidFrom(*ids_); },
+            clock_,
+        });
+        await(session.controller->initialize());
+        return session;
+    }
+
+    // Lets erp-sim finish the requests it is still working on (a slow answer's commit) and
+    // forgets what was scripted and not used.
+    QString settleErp() { return settleErp(wire_->erp); }
+
+    static QString settleErp(ErpSimulator& erp)
+    {
+        QDeadlineTimer deadline(30s);
+        for (;;) {
+            bool pending = false;
+            for (const ErpSimJournalEntry& entry : erp.journal().entries()) {
+                if (entry.outcome == ErpSimJournalEntry::Outcome::pending) pending = true;
+            }
+            if (!pending) break;
+            if (deadline.hasExpired()) return QStringLiteral("erp-sim still answering after 30 s");
+            QTest::qWait(20);
+        }
+        erp.faults().clear();
+        return {};
+    }
+
+    void scriptTerminal(TerminalFault fault, Random& random) { scriptTerminal(terminalSim_, fault, random); }
+
+    static void scriptTerminal(CardTerminalSim& terminalSim_, TerminalFault fault, Random& random)
+    {
+        switch (fault) {
+        case TerminalFault::none:
+            break;
+        case TerminalFault::declined:
+            terminalSim_.enqueue(CardTerminalSimAnswer::declined());
+            break;
+        case TerminalFault::answerLost:
+            terminalSim_.enqueue(CardTerminalSimAnswer::approvedButLost());
+            break;
+        case TerminalFault::lostNotCarriedOut: {
+            CardTerminalSimAnswer silent = CardTerminalSimAnswer::silence();
+            silent.processedWhenLost = false;
+            terminalSim_.enqueue(silent);
+            break;
+        }
+        case TerminalFault::lostAndUnanswered: {
+            CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+            lost.processedWhenLost = pick(random, 0, 1) == 1;
+            terminalSim_.enqueue(lost);
+            terminalSim_.enqueue(CardTerminalSimAnswer::hangUp());
+            break;
+        }
+        }
+    }
+
+    // Whether card-terminal-sim's own journal shows the operation carried out: what a supervisor
+    // reads off the terminal's journal.
+    bool terminalJournalShowsApproved(const QString& terminalTransactionId) const
+    {
+        return terminalJournalShowsApproved(terminalSim_, terminalTransactionId);
+    }
+
+    static bool terminalJournalShowsApproved(const CardTerminalSim& terminalSim_, const QString& terminalTransactionId)
+    {
+        for (const CardTerminalSimLedgerEntry& entry : terminalSim_.ledger())
+            if (entry.transactionId == terminalTransactionId) return entry.approved;
+        return false;
+    }
+
+    // ---- Returns -------------------------------------------------------------------------------
+
+    QString runReturn(quint32 seed, QStringList& history)
+    {
+        Random random(seed);
+        ids_->seed(seed * 7919ULL + 17);
+        const qsizetype terminalLedgerBefore = terminalSim_.ledger().size();
+        const qsizetype slipsBefore = slipPrinter_.printed.size();
+
+        // The original invoice of the seed, with two products of its own.
+        const qint64 invoiceId = 500000 + seed;
+        const QString originalNo = QStringLiteral("INVJHB7Z%1").arg(seed, 6, 10, QLatin1Char('0'));
+        const qint64 firstProduct = 600000 + 2 * static_cast<qint64>(seed);
+        const qint64 firstLine = 700000 + 2 * static_cast<qint64>(seed);
+        wire_->erp.returns().addInvoice(
+            erpOriginal(0, invoiceId, originalNo, firstLine, firstProduct, firstProduct + 1));
+        wire_->terminal.execute(
+            "INSERT INTO stock (product_id, branch_id, on_hand, guid_stock) VALUES (?1, 10, 0, ?3), "
+            "(?2, 10, 0, ?4)",
+            {static_cast<long long>(firstProduct), static_cast<long long>(firstProduct + 1),
+             "stock-" + std::to_string(firstProduct), "stock-" + std::to_string(firstProduct + 1)});
+
+        enum class Way { cash, card, creditNote };
+        const Way way = static_cast<Way>(pick(random, 0, 2));
+        const int lines = pick(random, 1, 3);
+        const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
+        const TerminalFault terminalFault =
+            way == Way::card ? static_cast<TerminalFault>(pick(random, 0, 4)) : TerminalFault::none;
+        // Where the supervisor may choose, whether they release rather than have it handed in.
+        const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("return %1 of %2 (lines %3), ERP: %4, %5%6")
+                           .arg(way == Way::cash ? "in cash" : way == Way::card ? "on card" : "on credit note",
+                                originalNo)
+                           .arg(lines)
+                           .arg(QString::fromLatin1(test::nameOf(erpFault)),
+                                QString::fromLatin1(::nameOf(terminalFault)),
+                                releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
+
+        // The cashier's first attempt.
+        QString uuid;
+        {
+            ReturnsSession controller = returnsSession();
+            controller->setInvoiceNumberText(originalNo);
+            await(controller->search());
+            if (!controller->state().invoice) return QStringLiteral("invoice %1 was not found").arg(originalNo);
+            if (lines & 1) controller->toggleLine(firstLine);
+            if (lines & 2) controller->toggleLine(firstLine + 1);
+            controller->setDisposition(way == Way::creditNote ? ReturnDisposition::creditNote
+                                                              : ReturnDisposition::refund);
+            controller->setAuthorisationCode(supervisorCode);
+            scriptWireFault(wire_->erp.faults(), QString(routes::invoiceCompleteSale), erpFault, 422,
+                            [&random](int below) { return pick(random, 0, below - 1); });
+            scriptTerminal(terminalFault, random);
+            const RefundCapture capture = [way](RefundCaptureRequest request)
+                -> QCoro::Task<std::optional<RefundCaptureAnswer>> {
+                co_return way == Way::card
+                    ? RefundCaptureAnswer{2, request.due, QString(), CardCaptureMode::terminal}
+                    : RefundCaptureAnswer{1, request.due, QString(), std::nullopt};
+            };
+            await(controller->process(capture, ReceiptLabels{}));
+            if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+            history.append(describe(controller->state()));
+            const ReturnsPageState& state = controller->state();
+            if (state.pendingCommand) uuid = state.pendingCommand->transactionUuid;
+            if (state.heldRefund) uuid = state.heldRefund->commandUuid;
+        }
+        // Which command the journal holds for the seed's invoice, open or not.
+        if (uuid.isEmpty()) uuid = commandOfReference(originalNo);
+        if (uuid.isEmpty()) return QStringLiteral("the money journal holds no command for the return of %1").arg(originalNo);
+
+        // The till stops and starts again over the same recovery database, as often as the cashier
+        // needs to finish what it left open (a lost answer after a restart waits for the next).
+        bool supervisorEnded = false;
+        for (int restart = 0; restart < 4 && isOpenInJournal(uuid); ++restart) {
+            journal_.reopen();
+            ReturnsSession controller = returnsSession();
+            history.append(QStringLiteral("restart"));
+            for (int step = 0; step < 8; ++step) {
+                const ReturnsPageState state = controller->state();
+                if (state.heldRefund && state.heldRefund->unsettled) {
+                    const bool approved = terminalJournalShowsApproved(state.heldRefund->terminalTransactionId);
+                    history.append(QStringLiteral("supervisor: the terminal's journal shows it %1")
+                                       .arg(approved ? "approved" : "not approved"));
+                    if (!await(controller->settleHeldBySupervisor(supervisorCode, approved)))
+                        return QStringLiteral("the supervisor's word on refund %1 was not taken")
+                            .arg(state.heldRefund->terminalTransactionId);
+                    // A refund that never happened leaves nothing to hand in: the supervisor's word
+                    // ends a command the ERP never had.
+                    if (!approved) supervisorEnded = true;
+                } else if (state.mayReleaseHeld() &&
+                           (releaseWhenAllowed || !state.pendingCommand ||
+                            (state.heldState && *state.heldState == MoneyCommandState::refused))) {
+                    history.append(QStringLiteral("supervisor releases"));
+                    if (!await(controller->releaseHeldRefund(supervisorCode, ReprintLabels{})))
+                        return QStringLiteral("the release of return %1 was refused").arg(uuid);
+                    supervisorEnded = true;
+                } else if (state.pendingCommand) {
+                    controller->setAuthorisationCode(supervisorCode);
+                    await(controller->process(RefundCapture(), ReceiptLabels{}));
+                    if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+                } else {
+                    break;
+                }
+                history.append(describe(controller->state()));
+                if (!isOpenInJournal(uuid)) break;
+            }
+        }
+        return verifyReturn(uuid, way == Way::card, supervisorEnded, terminalLedgerBefore, slipsBefore);
+    }
+
+    QString describe(const ReturnsPageState& state) const
+    {
+        QStringList words;
+        if (state.notice) words.append(QStringLiteral("recorded %1").arg(state.notice->returnInvoiceNo));
+        if (state.failure) {
+            words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));
+            if (!state.failure->error.text.isEmpty()) words.append(state.failure->error.text);
+        }
+        if (state.pendingCommand) words.append(QStringLiteral("pending"));
+        if (state.heldRefund)
+            words.append(QStringLiteral("held refund %1%2")
+                             .arg(state.heldRefund->terminalTransactionId,
+                                  state.heldRefund->unsettled ? QStringLiteral(" (unsettled)") : QString()));
+        if (state.heldState) words.append(QStringLiteral("journal %1").arg(toText(*state.heldState)));
+        return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+    }
+
+    QString commandOfReference(const QString& reference)
+    {
+        const auto rows = await(journal_.database().query(
+            "SELECT command_key FROM money_command_entries WHERE reference = ?", {reference.toStdString()}));
+        return rows.empty() ? QString() : QString::fromStdString(rows.front().at(0).text());
+    }
+
+    bool isOpenInJournal(const QString& key)
+    {
+        const std::optional<MoneyCommand> command = await(journal_.journal().command(key));
+        return command && isOpen(command->state);
+    }
+
+    QString verifyReturn(const QString& uuid, bool onCard, bool supervisorEnded, qsizetype terminalLedgerBefore,
+                         qsizetype slipsBefore)
+    {
+        const std::optional<MoneyCommand> command = await(journal_.journal().command(uuid));
+        if (!command) return QStringLiteral("the money journal lost return command %1").arg(uuid);
+        if (isOpen(command->state))
+            return QStringLiteral("return %1 is still open (%2) after the cashier and the supervisor settled it")
+                .arg(uuid, toText(command->state));
+        const bool released = command->state == MoneyCommandState::released;
+        ++(released ? released_ : finished_);
+        if (released && !supervisorEnded)
+            return QStringLiteral("return %1 was released, though no supervisor released it").arg(uuid);
+
+        // The ERP: the return at most once, recorded at the till exactly when the ERP holds it.
+        int ledgerRows = 0;
+        {
+            ErpSimStore& store = wire_->erp.store();
+            QMutexLocker lock(&store.mutex);
+            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header)) {
+                if (row.payload.value(QStringLiteral("transaction_uuid")).toString() == uuid) ++ledgerRows;
+            }
+        }
+        if (ledgerRows > 1) return QStringLiteral("the ERP's ledger holds return %1 %2 times").arg(uuid).arg(ledgerRows);
+        // Handed in again under its own UUID it may reach the ERP more than once; the ERP keeps it once.
+        const std::optional<ErpSimPostedReturn> posted = wire_->erp.returns().posted(uuid);
+        const qint64 recorded = wire_->recordedReturns(uuid);
+        if (recorded > 1) return QStringLiteral("the till recorded return %1 %2 times").arg(uuid).arg(recorded);
+        if ((recorded == 1) != posted.has_value())
+            return posted ? QStringLiteral("the ERP holds return %1 as %2, which the till never recorded")
+                                .arg(uuid, posted->invoiceNo)
+                          : QStringLiteral("the till recorded return %1, which the ERP does not hold").arg(uuid);
+        if (released && posted)
+            return QStringLiteral("return %1 was released, yet the ERP holds it as %2").arg(uuid, posted->invoiceNo);
+
+        // The card money: every operation the terminal carried out for the run is the command's,
+        // and what it refunded equals what the ERP recorded on card, or what the release paid out.
+        Decimal refundedOnCard;
+        Decimal paidOutRecorded;
+        QStringList paidOutIds;
+        for (qsizetype i = terminalLedgerBefore; i < terminalSim_.ledger().size(); ++i) {
+            const CardTerminalSimLedgerEntry& entry = terminalSim_.ledger().at(i);
+            const std::optional<CardOperation> operation =
+                await(journal_.journal().cardOperation(entry.transactionId));
+            if (!operation)
+                return QStringLiteral("card-terminal-sim holds %1 %2, which the money journal never wrote")
+                    .arg(entry.transactionType, entry.transactionId);
+            if (operation->commandKey != uuid)
+                return QStringLiteral("card operation %1 belongs to %2, not to return %3")
+                    .arg(entry.transactionId, operation->commandKey, uuid);
+            if (entry.approved != (operation->state == CardOperationState::approved))
+                return QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
+                    .arg(entry.transactionId, entry.approved ? "approved" : "declined", toText(operation->state));
+            if (!entry.approved) continue;
+            const Decimal amount = operation->amount;
+            if (entry.transactionType == QLatin1String("REFUND")) {
+                refundedOnCard = refundedOnCard + amount;
+            } else {
+                refundedOnCard = refundedOnCard - amount;
+            }
+            if (operation->paidOut) {
+                paidOutRecorded = paidOutRecorded + operation->amount;
+                paidOutIds.append(operation->terminalTransactionId);
+            }
+        }
+        if (!onCard && terminalSim_.ledger().size() != terminalLedgerBefore)
+            return QStringLiteral("a return without card money moved money on the card terminal");
+        Decimal erpOnCard;
+        if (posted) {
+            for (const QJsonValue& value : posted->payments) {
+                const QJsonObject payment = value.toObject();
+                if (payment.value(QStringLiteral("pay_type")).toString() == QLatin1String("CC"))
+                    erpOnCard = erpOnCard + absolute(decimalOf(payment.value(QStringLiteral("amount"))));
+            }
+        }
+        const Decimal accounted = released ? paidOutRecorded : erpOnCard;
+        if (refundedOnCard != accounted)
+            return QStringLiteral("return %1: the card terminal refunded %2, the %3 %4")
+                .arg(uuid, money(refundedOnCard),
+                     released ? QStringLiteral("release recorded as paid out") : QStringLiteral("ERP recorded on card"),
+                     money(accounted));
+        if (!released && paidOutRecorded != Decimal())
+            return QStringLiteral("return %1 was finished, yet %2 of its card refunds is recorded as paid out")
+                .arg(uuid, money(paidOutRecorded));
+
+        // Every refund paid out has its slip.
+        for (const QString& id : paidOutIds) {
+            bool slipped = false;
+            for (qsizetype i = slipsBefore; i < slipPrinter_.printed.size(); ++i) {
+                const ReprintJob& job = slipPrinter_.printed.at(i);
+                if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                    slipped = true;
+            }
+            if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
+        }
+        return {};
+    }
+
+
+    // ---- Payments on account -------------------------------------------------------------------
+
+    // The card money card-terminal-sim moved since `before`, every operation checked against the
+    // money journal: all of it the command's, in the same state on both sides.
+    struct CardMoney {
+        Decimal charged; // purchases approved, less refunds and reversals approved
+        Decimal paidOut; // refunds recorded as paid out by a release
+        QStringList paidOutIds;
+        QString problem;
+    };
+
+    static CardMoney cardMoneyOf(const CardTerminalSim& terminalSim, qsizetype before, MoneyJournal& journal,
+                                 const QString& key)
+    {
+        CardMoney money;
+        for (qsizetype i = before; i < terminalSim.ledger().size(); ++i) {
+            const CardTerminalSimLedgerEntry& entry = terminalSim.ledger().at(i);
+            const std::optional<CardOperation> operation = await(journal.cardOperation(entry.transactionId));
+            if (!operation) {
+                money.problem = QStringLiteral("card-terminal-sim holds %1 %2, which the money journal never wrote")
+                                    .arg(entry.transactionType, entry.transactionId);
+                return money;
+            }
+            if (operation->commandKey != key) {
+                money.problem = QStringLiteral("card operation %1 belongs to %2, not to %3")
+                                    .arg(entry.transactionId, operation->commandKey, key);
+                return money;
+            }
+            if (entry.approved != (operation->state == CardOperationState::approved)) {
+                money.problem = QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
+                                    .arg(entry.transactionId, entry.approved ? "approved" : "declined",
+                                         toText(operation->state));
+                return money;
+            }
+            if (!entry.approved) continue;
+            if (entry.transactionType == QLatin1String("PURCHASE")) {
+                money.charged = money.charged + operation->amount;
+            } else {
+                money.charged = money.charged - operation->amount;
+            }
+            if (operation->paidOut) {
+                money.paidOut = money.paidOut + operation->amount;
+                money.paidOutIds.append(operation->terminalTransactionId);
+            }
+        }
+        return money;
+    }
+
+    QString runDebtorPayment(quint32 seed, QStringList& history)
+    {
+        Random random(seed);
+        HttpTimeouts timeouts;
+        timeouts.receive = erpReceiveTimeout;
+        DebtorPaymentsBench bench(timeouts);
+        bench.terminal = std::make_unique<KavoCardPaymentTerminal>(bench.terminalSim.port(),
+                                                                   std::chrono::milliseconds(2000),
+                                                                   terminalResponseTimeout);
+        bench.cardOperations = std::make_unique<CardOperationRunner>(
+            bench.evidence.journal(), *bench.terminal, [&random] { return uuidFrom(random); });
+
+        enum class Way { cash, card, cardAndCash };
+        const Way way = static_cast<Way>(pick(random, 0, 2));
+        const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
+        const TerminalFault terminalFault =
+            way == Way::cash ? TerminalFault::none : static_cast<TerminalFault>(pick(random, 0, 4));
+        const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("payment on account %1, ERP: %2, %3%4")
+                           .arg(way == Way::cash ? "in cash" : way == Way::card ? "on card" : "on card and in cash",
+                                QString::fromLatin1(test::nameOf(erpFault)),
+                                QString::fromLatin1(::nameOf(terminalFault)),
+                                releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
+        QList<ScriptedTender> tenders;
+        if (way == Way::cash) tenders = {ScriptedTender{DebtorPaymentsBench::cash(), "115", false}};
+        if (way == Way::card) tenders = {ScriptedTender{DebtorPaymentsBench::card(), "115", true}};
+        if (way == Way::cardAndCash)
+            tenders = {ScriptedTender{DebtorPaymentsBench::card(), "15", true},
+                       ScriptedTender{DebtorPaymentsBench::cash(), "100", false}};
+
+        const auto describe = [](const DebtorPaymentsPageState& state) {
+            QStringList words;
+            if (state.failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));
+            if (state.notice) words.append(QStringLiteral("notice %1").arg(static_cast<int>(state.notice->kind)));
+            if (state.pendingCommand) words.append(QStringLiteral("pending"));
+            if (state.outcomeUnknown) words.append(QStringLiteral("outcome unknown"));
+            if (state.outcomeUnfinished()) words.append(QStringLiteral("local steps unfinished"));
+            for (const PendingCardEvidence& held : state.heldEvidence)
+                words.append(QStringLiteral("held %1%2").arg(held.terminalTransactionId,
+                                                             held.unsettled ? QStringLiteral(" (unsettled)") : QString()));
+            return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+        };
+
+        // The cashier's first attempt.
+        QString uuid;
+        {
+            auto controller = std::make_unique<DebtorPaymentsController>(bench.parts());
+            await(controller->start());
+            controller->setSearchText(QStringLiteral("Nkosi"));
+            await(controller->search());
+            if (controller->state().results.size() != 1) return QStringLiteral("the debtor Nkosi was not found");
+            await(controller->selectDebtor(controller->state().results.front()));
+            controller->toggleInvoice(bench.flow.saleHeaderId);
+            controller->setAuthorisationCode(supervisorCode);
+            scriptWireFault(bench.flow.f.wire.erp.faults(), HttpDebtorPaymentGateway::payPath, erpFault, 422,
+                            [&random](int below) { return pick(random, 0, below - 1); });
+            scriptTerminal(bench.terminalSim, terminalFault, random);
+            bench.tenders.push_back(tenders);
+            await(controller->capture(bench.collect()));
+            if (bench.tenderRequests.isEmpty()) return QStringLiteral("the tender dialog was never opened");
+            uuid = bench.tenderRequests.front().commandUuid;
+            if (controller->state().pendingCommand) await(controller->post(ReprintLabels{}));
+            if (QString problem = settleErp(bench.flow.f.wire.erp); !problem.isEmpty()) return problem;
+            history.append(describe(controller->state()));
+        }
+
+        // The till stops and starts again over the same recovery database, as often as the cashier
+        // needs to finish what it left open.
+        bool supervisorEnded = false;
+        for (int restart = 0; restart < 4 && isOpenIn(bench.evidence.journal(), uuid); ++restart) {
+            bench.flow.makeWorkflow();
+            bench.evidence.reopen();
+            auto controller = std::make_unique<DebtorPaymentsController>(bench.parts());
+            await(controller->start());
+            history.append(QStringLiteral("restart: ") + describe(controller->state()));
+            for (int step = 0; step < 8; ++step) {
+                const DebtorPaymentsPageState state = controller->state();
+                if (const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state.heldEvidence)) {
+                    const bool approved = terminalJournalShowsApproved(bench.terminalSim, held->terminalTransactionId);
+                    history.append(QStringLiteral("supervisor: the terminal's journal shows it %1")
+                                       .arg(approved ? "approved" : "not approved"));
+                    if (!await(controller->settleHeldBySupervisor(supervisorCode, approved)))
+                        return QStringLiteral("the supervisor's word on charge %1 was not taken")
+                            .arg(held->terminalTransactionId);
+                    if (!approved) supervisorEnded = true;
+                } else if (state.mayRelease() && (releaseWhenAllowed || !state.pendingCommand || state.pendingRefused)) {
+                    history.append(QStringLiteral("supervisor releases"));
+                    if (!await(controller->releaseHeld(supervisorCode)))
+                        return QStringLiteral("the release of payment %1 was refused").arg(uuid);
+                    supervisorEnded = true;
+                } else if (state.mayPost()) {
+                    controller->setAuthorisationCode(supervisorCode);
+                    await(controller->post(ReprintLabels{}));
+                    if (QString problem = settleErp(bench.flow.f.wire.erp); !problem.isEmpty()) return problem;
+                } else if (state.mayRetryLocal()) {
+                    await(controller->retryLocalUpdates());
+                } else {
+                    break;
+                }
+                history.append(describe(controller->state()));
+                if (!isOpenIn(bench.evidence.journal(), uuid)) break;
+            }
+        }
+
+        // The payment: finished or released, at most once at the ERP, its card money the ERP's.
+        const std::optional<MoneyCommand> command = await(bench.evidence.journal().command(uuid));
+        const std::optional<ErpSimPostedPayment> posted = bench.flow.f.wire.erp.debtorPayments().posted(uuid);
+        if (!command) {
+            // Nothing was captured: no card money may have moved and nothing reached the ERP.
+            if (posted) return QStringLiteral("the ERP holds payment %1, which the money journal never had").arg(uuid);
+            if (bench.terminalSim.ledger().size() != 0)
+                return QStringLiteral("card money moved for payment %1, which the money journal never had").arg(uuid);
+            ++finished_;
+            return {};
+        }
+        if (isOpen(command->state))
+            return QStringLiteral("payment %1 is still open (%2) after the cashier and the supervisor settled it")
+                .arg(uuid, toText(command->state));
+        const bool released = command->state == MoneyCommandState::released;
+        ++(released ? released_ : finished_);
+        if (released && !supervisorEnded)
+            return QStringLiteral("payment %1 was released, though no supervisor released it").arg(uuid);
+        if (released && posted)
+            return QStringLiteral("payment %1 was released, yet the ERP holds it as %2").arg(uuid, posted->paymentNumber);
+        if (bench.flow.f.wire.erp.debtorPayments().postedCount() > 1)
+            return QStringLiteral("the ERP holds %1 payments of one sale").arg(bench.flow.f.wire.erp.debtorPayments().postedCount());
+
+        const CardMoney card = cardMoneyOf(bench.terminalSim, 0, bench.evidence.journal(), uuid);
+        if (!card.problem.isEmpty()) return card.problem;
+        Decimal erpOnCard;
+        if (posted) {
+            for (const QJsonValue& value : posted->receipt.value(QStringLiteral("payments")).toArray()) {
+                const QJsonObject line = value.toObject();
+                if (line.value(QStringLiteral("payType")).toString() == QLatin1String("CC"))
+                    erpOnCard = erpOnCard + decimalOf(line.value(QStringLiteral("amount")));
+            }
+        }
+        // A release gives every charge back: nothing stays charged for a payment the ERP never had.
+        const Decimal accounted = released ? Decimal() : erpOnCard;
+        if (card.charged != accounted)
+            return QStringLiteral("payment %1: the card terminal kept %2 charged, the %3 %4")
+                .arg(uuid, money(card.charged),
+                     released ? QStringLiteral("release left") : QStringLiteral("ERP recorded on card"),
+                     money(accounted));
+        return {};
+    }
+
+    static bool isOpenIn(MoneyJournal& journal, const QString& key)
+    {
+        const std::optional<MoneyCommand> command = await(journal.command(key));
+        return command && isOpen(command->state);
+    }
+
+
+    // ---- Lay-bys -------------------------------------------------------------------------------
+
+    // The lay-by section of one run of the till: its own workflow over the shared ERP client and the
+    // controller over it.
+    struct LaybySession {
+        std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow;
+        std::unique_ptr<LaybyPaymentsController> controller;
+
+        LaybyPaymentsController* operator->() const { return controller.get(); }
+    };
+
+    LaybySession laybySession()
+    {
+        LaybySession session;
+        session.workflow = std::make_unique<OnlineLaybyPaymentWorkflow>(
+            std::make_shared<HttpLaybyPaymentGateway>(wire_->client), laybyStatus_,
+            [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
+            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
+            [](TerminalRegistration, QString) -> QCoro::Task<void> { co_return; });
+        session.controller = std::make_unique<LaybyPaymentsController>(LaybyPaymentsControllerParts{
+            .workflow = *session.workflow,
+            .salesRepository = *sales_,
+            .syncStatus = *laybyStatus_,
+            .printer = slipPrinter_,
+            .journal = journal_.journal(),
+            .cardOperations = *runner_,
+            .terminal = laybys::terminal(),
+            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+            .shift = laybys::shift(),
+            .transactionIdGenerator = [this] { return uuidFrom(*ids_); },
+            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+        });
+        await(session.controller->start());
+        return session;
+    }
+
+    // What the cashier and the supervisor answer: the instalment's tenders (a card tender charged on
+    // card-terminal-sim through the journal, as the tender dialog does), the supervisor's code, the
+    // refund's pay type and its card refund on the terminal.
+    LaybyPaymentsAsks laybyAsks(bool onCard, const char* instalment)
+    {
+        LaybyPaymentsAsks asks;
+        asks.collectInstalment = [this, onCard, instalment](LaybyInstalmentRequest request)
+            -> QCoro::Task<std::optional<QList<LocalSalePayment>>> {
+            LocalSalePayment tender = laybys::tender(instalment, onCard ? laybys::card() : laybys::cash());
+            if (onCard) {
+                MoneyCommand command;
+                command.kind = MoneyCommandKind::laybyInstalment;
+                command.key = request.commandUuid;
+                command.terminalId = request.terminalId;
+                command.shiftNo = request.shiftNo;
+                command.reference = request.reference;
+                command.state = MoneyCommandState::cardOperations;
+                co_await journal_.journal().prepare(command);
+                const CardOperationResult charged =
+                    co_await runner_->run(request.commandUuid, CardOperationKind::purchase, tender.amount,
+                                          std::nullopt, request.configuration.paymentTerminalHost);
+                if (!charged.approved() || !charged.evidence) co_return std::nullopt;
+                tender.cardCaptureMode = CardCaptureMode::terminal;
+                tender.reference = charged.operation.terminalTransactionId;
+                tender.cardEvidence = charged.evidence;
+            }
+            co_return QList<LocalSalePayment>{tender};
+        };
+        asks.authorise = [](bool, std::optional<Decimal>) -> QCoro::Task<std::optional<QString>> {
+            co_return supervisorCode;
+        };
+        asks.refundType = [onCard](QList<LocalPayType> options) -> QCoro::Task<std::optional<LocalPayType>> {
+            for (const LocalPayType& option : options)
+                if (option.isCard() == onCard) co_return option;
+            co_return std::nullopt;
+        };
+        asks.captureCardRefund = [](RefundCaptureRequest request) -> QCoro::Task<std::optional<RefundCaptureAnswer>> {
+            co_return RefundCaptureAnswer{laybys::card().id, request.due, QString(), CardCaptureMode::terminal};
+        };
+        return asks;
+    }
+
+    QString runLayby(quint32 seed, QStringList& history)
+    {
+        Random random(seed);
+        ids_->seed(seed * 104729ULL + 3);
+        const qsizetype terminalLedgerBefore = terminalSim_.ledger().size();
+        const qsizetype slipsBefore = slipPrinter_.printed.size();
+        const QString number = QStringLiteral("LBRB7%1").arg(seed, 6, 10, QLatin1Char('0'));
+        const qint64 laybyId = laybys::seedLayby(wire_->erp, number, 1000, {200, 300});
+
+        const bool refund = pick(random, 0, 1) == 1;
+        const bool onCard = pick(random, 0, 1) == 1;
+        const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
+        const TerminalFault terminalFault = onCard ? static_cast<TerminalFault>(pick(random, 0, 4)) : TerminalFault::none;
+        const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("lay-by %1 %2 %3, ERP: %4, %5%6")
+                           .arg(refund ? "refund" : "instalment", onCard ? "on card" : "in cash", number,
+                                QString::fromLatin1(test::nameOf(erpFault)),
+                                QString::fromLatin1(::nameOf(terminalFault)),
+                                releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
+        const LaybyPaymentsAsks asks = laybyAsks(onCard, "100");
+        const auto describe = [](const LaybyPaymentsPageState& state) {
+            QStringList words;
+            if (state.failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));
+            if (state.notice) words.append(QStringLiteral("notice %1").arg(static_cast<int>(state.notice->kind)));
+            if (state.pendingPayment()) words.append(QStringLiteral("instalment pending"));
+            if (state.pendingRefund()) words.append(QStringLiteral("refund pending"));
+            if (state.pendingRefused) words.append(QStringLiteral("refused"));
+            if (!state.unsettled.isEmpty()) words.append(QStringLiteral("%1 unsettled").arg(state.unsettled.size()));
+            for (const PendingCardEvidence& held : state.heldEvidence)
+                words.append(QStringLiteral("held %1%2").arg(held.terminalTransactionId,
+                                                             held.unsettled ? QStringLiteral(" (unsettled)") : QString()));
+            return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+        };
+
+        // The cashier's first attempt.
+        {
+            LaybySession controller = laybySession();
+            controller->setSearchText(number);
+            await(controller->search());
+            await(controller->select(laybyId));
+            if (!controller->state().selected) return QStringLiteral("lay-by %1 could not be selected").arg(number);
+            scriptWireFault(wire_->erp.faults(), QString(refund ? routes::laybyRefund : routes::laybyPayment),
+                            erpFault, 422, [&random](int below) { return pick(random, 0, below - 1); });
+            scriptTerminal(terminalFault, random);
+            if (refund) {
+                await(controller->runAction(true, asks, ReprintLabels{}));
+            } else {
+                await(controller->pay(asks, ReprintLabels{}));
+            }
+            if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+            history.append(describe(controller->state()));
+        }
+        const QString key = commandOfReference(number);
+        if (key.isEmpty()) {
+            // Nothing was journalled: nothing may have moved.
+            if (terminalSim_.ledger().size() != terminalLedgerBefore)
+                return QStringLiteral("card money moved for lay-by %1 without a command in the money journal").arg(number);
+            for (const ErpSimLaybyLedgerEntry& entry : wire_->erp.laybys().ledger())
+                if (entry.invoiceNo == number)
+                    return QStringLiteral("the ERP took a change to lay-by %1 without a command in the money journal").arg(number);
+            ++finished_;
+            return {};
+        }
+
+        bool supervisorEnded = false;
+        for (int restart = 0; restart < 3 && isOpenIn(journal_.journal(), key); ++restart) {
+            journal_.reopen();
+            LaybySession controller = laybySession();
+            history.append(QStringLiteral("restart: ") + describe(controller->state()));
+            for (int step = 0; step < 8; ++step) {
+                const LaybyPaymentsPageState state = controller->state();
+                if (const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state.heldEvidence)) {
+                    const bool approved = terminalJournalShowsApproved(held->terminalTransactionId);
+                    history.append(QStringLiteral("supervisor: the terminal's journal shows it %1")
+                                       .arg(approved ? "approved" : "not approved"));
+                    if (!await(controller->settleHeldBySupervisor(supervisorCode, approved)))
+                        return QStringLiteral("the supervisor's word on %1 was not taken").arg(held->terminalTransactionId);
+                    if (!approved) supervisorEnded = true;
+                } else if (state.mayRelease() &&
+                           (releaseWhenAllowed || state.pendingRefused || state.recovered())) {
+                    history.append(QStringLiteral("supervisor releases"));
+                    if (!await(controller->releaseHeld(supervisorCode, ReprintLabels{})))
+                        return QStringLiteral("the release of lay-by %1's command was refused").arg(number);
+                    supervisorEnded = true;
+                } else if (!state.unsettled.isEmpty() || state.pendingPayment() || state.pendingRefund()) {
+                    await(controller->retry(ReprintLabels{}));
+                    if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+                } else {
+                    break;
+                }
+                history.append(describe(controller->state()));
+                if (!isOpenIn(journal_.journal(), key)) break;
+            }
+        }
+
+        const std::optional<MoneyCommand> command = await(journal_.journal().command(key));
+        if (!command) return QStringLiteral("the money journal lost lay-by command %1").arg(key);
+        if (isOpen(command->state))
+            return QStringLiteral("lay-by %1's command %2 is still open (%3) after the cashier and the supervisor "
+                                  "settled it")
+                .arg(number, key, toText(command->state));
+        const bool released = command->state == MoneyCommandState::released;
+        ++(released ? released_ : finished_);
+        if (released && !supervisorEnded)
+            return QStringLiteral("lay-by %1's command was released, though no supervisor released it").arg(number);
+
+        // The ERP took the change at most once, and none for a released command.
+        int changes = 0;
+        Decimal erpOnCard;
+        for (const ErpSimLaybyLedgerEntry& entry : wire_->erp.laybys().ledger()) {
+            if (entry.invoiceNo != number) continue;
+            ++changes;
+            if (entry.payType != QLatin1String("CC")) continue;
+            const Decimal amount = Decimal::fromDouble(entry.amount);
+            erpOnCard = entry.kind == ErpSimLaybyLedgerEntry::Kind::refund ? erpOnCard - amount : erpOnCard + amount;
+        }
+        if (changes > 1) return QStringLiteral("the ERP took %1 changes to lay-by %2").arg(changes).arg(number);
+        if (released && changes > 0)
+            return QStringLiteral("lay-by %1's command was released, yet the ERP took it").arg(number);
+
+        const CardMoney card = cardMoneyOf(terminalSim_, terminalLedgerBefore, journal_.journal(), key);
+        if (!card.problem.isEmpty()) return card.problem;
+        // Charges given back leave nothing; a refund paid out is what the release recorded.
+        const Decimal accounted = released ? Decimal() - card.paidOut : erpOnCard;
+        if (card.charged != accounted)
+            return QStringLiteral("lay-by %1: the card terminal moved %2 net, the %3 %4")
+                .arg(number, money(card.charged),
+                     released ? QStringLiteral("release recorded as paid out") : QStringLiteral("ERP recorded on card"),
+                     money(accounted));
+        for (const QString& id : card.paidOutIds) {
+            bool slipped = false;
+            for (qsizetype i = slipsBefore; i < slipPrinter_.printed.size(); ++i) {
+                const ReprintJob& job = slipPrinter_.printed.at(i);
+                if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                    slipped = true;
+            }
+            if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
+        }
+        return {};
+    }
+
+    std::unique_ptr<WorkflowWire> wire_;
+    CardTerminalSim terminalSim_;
+    std::unique_ptr<KavoCardPaymentTerminal> terminal_;
+    JournalOnDisk journal_;
+    std::unique_ptr<Random> ids_;
+    std::unique_ptr<CardOperationRunner> runner_;
+    std::unique_ptr<LocalSalesRepository> sales_;
+    std::shared_ptr<ScriptedStatus> laybyStatus_ = std::make_shared<ScriptedStatus>();
+    RecordingReceiptPrinter receiptPrinter_;
+    RecordingCreditNotePrinter creditNotePrinter_;
+    RecordingReprintPrinter slipPrinter_;
+    FixedClock clock_{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    int finished_ = 0;
+    int released_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestMoneyLedger)
+#include "tst_money_ledger.moc"
