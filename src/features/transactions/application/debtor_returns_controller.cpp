@@ -519,13 +519,35 @@ QCoro::Task<bool> DebtorReturnsController::releaseUnrefreshed(QString supervisor
         publish(std::move(next));
     }
     std::optional<DebtorReturnsFailure> refused;
+    QString supervisor;
     try {
-        co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        supervisor = co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
     } catch (...) {
         refused = failureOf(currentReturnFailure(), ReturnFailureStage::authorisation, pending.originalInvoiceNo,
                             pending.transactionUuid);
     }
     if (!self) co_return false;
+    if (!refused) {
+        // The ERP holds the return and the till recorded it: the release lets go of the refresh
+        // only. The journal's command ends with it, or the next start would hold the section on
+        // the same return again.
+        try {
+            co_await parts_.journal.release(
+                pending.transactionUuid,
+                MoneyCommandRelease{supervisor, parts_.clock.nowUtc(),
+                                    QStringLiteral("The ERP holds the return; the refresh of its invoice and "
+                                                   "customer was left undone."),
+                                    QStringLiteral("nothing")});
+        } catch (const MoneyJournalRefusedException&) {
+            // Not open in the journal: nothing there holds the section.
+        } catch (...) {
+            qCCritical(debtorReturnsLog) << "Releasing debtor return" << pending.transactionUuid
+                                         << "in the money journal failed:" << describeCurrent();
+            refused = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, pending.originalInvoiceNo,
+                                pending.transactionUuid);
+        }
+        if (!self) co_return false;
+    }
     DebtorReturnsPageState next = state_;
     next.busy = false;
     if (refused) {

@@ -1,7 +1,7 @@
 // The debtor returns screen's controller over the real workflow against erp-sim: the quantity as
 // typed, the selected total, the checks before anything is sent, a return that waits to be sent
-// again, the recovery the dashboard is told of, and a posted return whose refresh can never succeed
-// released by a supervisor.
+// again, the recovery the dashboard is told of, a posted return whose refresh can never succeed
+// released by a supervisor, and the ledger of debtor returns under faults and restarts.
 
 #include "debtor_return_wire.h"
 #include "features/transactions/tender_doubles.h"
@@ -10,13 +10,18 @@
 #include "features/transactions/application/debtor_returns_controller.h"
 #include "support/await.h"
 #include "support/decimal.h"
+#include "support/money_wire_faults.h"
 
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/server/erp_sim_journal.h"
 #include "erp-sim/transactions/returns_state.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <random>
 
 using namespace valtora;
 using namespace valtora::test::debtorreturns;
@@ -49,7 +54,9 @@ struct ControllerWire {
     std::unique_ptr<DebtorReturnsController> controller;
     QList<bool> reported;
 
-    ControllerWire() { start(); }
+    explicit ControllerWire(HttpTimeouts timeouts = {}) : wire(timeouts) { start(); }
+    // The controller goes first: it borrows the workflow a restart made.
+    ~ControllerWire() { controller.reset(); }
 
     // A new controller over the same journal, as the next session makes; over `restarted` when the
     // till itself started again.
@@ -90,6 +97,59 @@ struct ControllerWire {
     }
 
     void process() { await(controller->process(ReceiptLabels{})); }
+
+    // The key of the last return the controller made.
+    QString journalledUuid() const
+    {
+        return uuids == 0 ? QString() : QStringLiteral("6a1b2c3d-4e5f-4a6b-8c7d-%1").arg(uuids, 12, 10, QLatin1Char('0'));
+    }
+
+    bool isOpen(const QString& uuid) { return journal.stored(uuid) && valtora::isOpen(journal.stored(uuid)->state); }
+
+    // Waits until erp-sim has finished with every request (a slow answer still commits), then
+    // drops what is left of the faults.
+    QString settleErp()
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        for (;;) {
+            bool pending = false;
+            for (const erpsim::ErpSimJournalEntry& entry : wire.erp.journal().entries())
+                pending = pending || entry.outcome == erpsim::ErpSimJournalEntry::Outcome::pending;
+            if (!pending) break;
+            if (deadline.hasExpired()) return QStringLiteral("erp-sim still answering after 30 s");
+            QTest::qWait(20);
+        }
+        wire.erp.faults().clear();
+        return {};
+    }
+
+    // The till starts again: a new workflow and controller over the journal reopened.
+    void restart()
+    {
+        controller.reset();
+        journal.reopen();
+        restartedRepository = std::make_unique<SqliteLocalTransactionRepository>(wire.terminal.database(), wire.clock);
+        restartedGateway = std::make_unique<HttpOnlineDebtorReturnGateway>(wire.client);
+        restartedWorkflow = std::make_unique<OnlineDebtorReturnWorkflow>(
+            *restartedRepository, wire.status, *restartedGateway, wire.refresh,
+            [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
+            [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); });
+        start(restartedWorkflow.get());
+    }
+
+    QString describe() const
+    {
+        QStringList words;
+        if (state().failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state().failure->kind)));
+        if (state().notice) words.append(QStringLiteral("notice %1").arg(static_cast<int>(state().notice->kind)));
+        if (state().pending) words.append(QStringLiteral("pending %1").arg(static_cast<int>(state().pending->kind)));
+        if (state().pendingCommand) words.append(QStringLiteral("command kept"));
+        return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+    }
+
+    std::unique_ptr<SqliteLocalTransactionRepository> restartedRepository;
+    std::unique_ptr<HttpOnlineDebtorReturnGateway> restartedGateway;
+    std::unique_ptr<OnlineDebtorReturnWorkflow> restartedWorkflow;
 };
 
 } // namespace
@@ -344,8 +404,40 @@ private slots:
         QCOMPARE(w.reported.last(), false);
     }
 
+    // The ledger of debtor returns under faults and restarts: each seed hands in a return of its own
+    // with a fault on the ERP's wire (lost after the commit, a server error before or after it, a
+    // time-out with the work done or not, a refusal) and a refresh that may fail; then the till
+    // starts again over its money journal as often as the cashier needs, and hands in what it left
+    // open or has a supervisor release a return whose refresh keeps failing. Then the journal holds
+    // the return finished or released, the ERP holds it at most once, and the till recorded it
+    // exactly when the ERP holds it. VALTORA_MONEY_LEDGER_SEED=<n> replays one seed and
+    // VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run (60).
+    void everyDebtorReturnIsHeldAtMostOnceAcrossRestarts()
+    {
+        std::vector<quint32> seeds;
+        const QByteArray single = qgetenv("VALTORA_MONEY_LEDGER_SEED");
+        const QByteArray countText = qgetenv("VALTORA_MONEY_LEDGER_RUNS");
+        const int count = countText.isEmpty() ? 60 : countText.toInt();
+        if (!single.isEmpty()) seeds.push_back(single.toUInt());
+        for (int seed = 1; single.isEmpty() && seed <= count; ++seed)
+            seeds.push_back(static_cast<quint32>(seed));
+        int failures = 0;
+        for (const quint32 seed : seeds) {
+            QStringList history;
+            const QString problem = debtorReturnLedgerRun(seed, history);
+            if (problem.isEmpty()) continue;
+            ++failures;
+            qWarning().noquote() << QStringLiteral("seed %1 failed (replay with VALTORA_MONEY_LEDGER_SEED=%1): %2\n"
+                                                   "  run: %3")
+                                        .arg(seed)
+                                        .arg(problem, history.join(QStringLiteral(" | ")));
+            if (failures >= 5) break;
+        }
+        QCOMPARE(failures, 0);
+    }
+
     // A refresh that can never succeed must not hold the till: a supervisor releases the posted
-    // return and the dashboard is told nothing is pending any more.
+    // return, the dashboard is told nothing is pending any more, and a restart does not bring it back.
     void aSupervisorReleasesAReturnWhoseRefreshKeepsFailing()
     {
         ControllerWire w;
@@ -371,6 +463,15 @@ private slots:
         QCOMPARE(w.state().notice->returnInvoiceNo, number);
         QCOMPARE(w.reported.last(), false);
         QCOMPARE(w.wire.erp.returns().postedCount(), 1);
+
+        // The release is the journal's too: the next start holds nothing.
+        const std::optional<MoneyCommand> released = w.journal.stored(w.journalledUuid());
+        QCOMPARE(released->state, MoneyCommandState::released);
+        QVERIFY(!released->release->supervisor.isEmpty());
+        w.restart();
+        QVERIFY2(!w.state().pendingCommand, "the released return came back after a restart");
+        QVERIFY(!w.controller->recoveryPending());
+        QCOMPARE(w.wire.recordedReturns(w.journalledUuid()), 1);
     }
 
     void onlyARefreshFailureMayBeReleased()
@@ -395,6 +496,71 @@ private slots:
         QCOMPARE(w.state().quantityText, QStringLiteral("1"));
         QVERIFY(w.state().authorisationCode.isEmpty());
         QVERIFY(w.state().selection.empty());
+    }
+
+private:
+    QString debtorReturnLedgerRun(quint32 seed, QStringList& history)
+    {
+        std::mt19937_64 random(seed);
+        const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        const auto fault = static_cast<test::MoneyFault>(pick(0, 6));
+        const bool refreshFails = pick(0, 3) == 0;
+        history.append(QStringLiteral("ERP: %1%2").arg(QString::fromLatin1(test::nameOf(fault)),
+                                                      refreshFails ? QStringLiteral(", the refresh keeps failing")
+                                                                   : QString()));
+        ControllerWire w(test::moneyFaultTimeouts());
+        if (refreshFails) w.wire.refresh.failuresLeft = 1000;
+        w.prepare({61, 62}, QStringLiteral("1"));
+        test::scriptWireFault(w.wire.erp.faults(), QString(routes::invoiceCompleteSale), fault, 422,
+                              [&pick](int below) { return pick(0, below - 1); });
+        w.process();
+        if (!w.state().pendingCommand && !w.state().notice && !w.state().failure)
+            return QStringLiteral("the return left nothing on the page");
+        const QString uuid = w.journalledUuid();
+        if (uuid.isEmpty()) return QStringLiteral("the return never reached the money journal");
+        if (QString problem = w.settleErp(); !problem.isEmpty()) return problem;
+        history.append(w.describe());
+
+        // The till starts again over its journal as often as the cashier needs.
+        bool released = false;
+        for (int restart = 0; restart < 4 && w.isOpen(uuid); ++restart) {
+            w.wire.refresh.failuresLeft = refreshFails ? 1000 : 0;
+            w.restart();
+            history.append(QStringLiteral("restart: ") + w.describe());
+            for (int step = 0; step < 4 && w.isOpen(uuid); ++step) {
+                if (w.state().releasable()) {
+                    history.append(QStringLiteral("supervisor releases"));
+                    if (!await(w.controller->releaseUnrefreshed(QStringLiteral("4826"))))
+                        return QStringLiteral("the supervisor's release of return %1 was refused").arg(uuid);
+                    released = true;
+                } else if (w.state().pendingCommand && w.state().mayProcess()) {
+                    w.controller->setAuthorisationCode(QStringLiteral("4826"));
+                    w.process();
+                    if (QString problem = w.settleErp(); !problem.isEmpty()) return problem;
+                } else {
+                    break;
+                }
+                history.append(w.describe());
+            }
+        }
+
+        const std::optional<MoneyCommand> command = w.journal.stored(uuid);
+        if (!command) return QStringLiteral("return %1 is gone from the money journal").arg(uuid);
+        if (isOpen(command->state))
+            return QStringLiteral("return %1 is still open (%2) after the cashier and the supervisor settled it")
+                .arg(uuid, toText(command->state));
+        if ((command->state == MoneyCommandState::released) != released)
+            return QStringLiteral("return %1 ended %2, though %3 released it")
+                .arg(uuid, toText(command->state), released ? QStringLiteral("a supervisor") : QStringLiteral("nobody"));
+        const int atErp = w.wire.erp.returns().postedCount();
+        if (atErp > 1) return QStringLiteral("the ERP holds return %1 %2 times").arg(uuid).arg(atErp);
+        const qint64 recorded = w.wire.recordedReturns(uuid);
+        if (recorded != atErp)
+            return QStringLiteral("the ERP holds return %1 %2 time(s), the till recorded it %3 time(s)")
+                .arg(uuid)
+                .arg(atErp)
+                .arg(recorded);
+        return {};
     }
 };
 
