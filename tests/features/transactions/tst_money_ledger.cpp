@@ -1,9 +1,9 @@
 // The money ledger of the till under faults: each seed picks a money command (a return in cash, on
-// card or on a credit note; a payment on account in cash, on card or both; a lay-by instalment or
-// refund in cash or on card) and the faults it meets, runs the till's real controller over the real
-// workflow against erp-sim (TLS, scripted faults) and card-terminal-sim (real sockets, answers lost
-// or declined, status queries answered from its own ledger), with the money journal on an
-// encrypted recovery database. Then the till stops and starts again over the same recovery
+// card or on a credit note; a payment on account in cash, on card, both or on a credit note; a
+// lay-by instalment or refund in cash or on card) and the faults it meets, runs the till's real
+// controller over the real workflow against erp-sim (TLS, scripted faults) and card-terminal-sim
+// (real sockets, answers lost or declined, status queries answered from its own ledger), with the
+// money journal on an encrypted recovery database. Then the till stops and starts again over the same recovery
 // database, and every command it left open is settled as the cashier and a supervisor would:
 // handed in again with the supervisor's code, the held card money settled by the supervisor from
 // the terminal's own journal where the terminal cannot say, and released only where the ERP
@@ -15,10 +15,12 @@
 // ERP holds it; every card refund paid out has its journal entry and its slip.
 //
 // Returns take 200 seeds, lay-bys 100 and payments on account 60 (each payment a debtor's sale of
-// its own). A failing seed is printed; VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed (and
-// says what it did), VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run in each, and
-// VALTORA_MONEY_LEDGER_SHARD=k/n takes every n-th seed (ctest runs the shards side by side). The
-// kills of the till are tst_money_ledger_crash's.
+// its own; a credit note given must be taken from at most once). Debtor returns, which move no card
+// money, have their ledger beside their controller's tests. A failing seed is printed;
+// VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed (and says what it did),
+// VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run in each, and VALTORA_MONEY_LEDGER_SHARD=k/n
+// takes every n-th seed (ctest runs the shards side by side). The kills of the till are
+// tst_money_ledger_crash's.
 
 #include "debtor_payments/debtor_payments_bench.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
@@ -43,6 +45,7 @@
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/laybys/laybys_state.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
+#include "erp-sim/sales/sales_state.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 
@@ -203,6 +206,14 @@ private slots:
     void everyPaymentOnAccountsCardMoneyMatchesTheErp()
     {
         QCOMPARE(runSeeds(60, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history); }),
+                 0);
+    }
+
+    // A credit note given for a payment on account is taken from at most once, and only when the
+    // ERP holds the payment.
+    void everyPaymentOnACreditNoteIsTakenOnce()
+    {
+        QCOMPARE(runSeeds(30, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history, true); }),
                  0);
     }
 
@@ -643,7 +654,7 @@ private:
         return money;
     }
 
-    QString runDebtorPayment(quint32 seed, QStringList& history)
+    QString runDebtorPayment(quint32 seed, QStringList& history, bool onCreditNote = false)
     {
         Random random(seed);
         HttpTimeouts timeouts;
@@ -655,14 +666,18 @@ private:
         bench.cardOperations = std::make_unique<CardOperationRunner>(
             bench.evidence.journal(), *bench.terminal, [&random] { return uuidFrom(random); });
 
-        enum class Way { cash, card, cardAndCash };
-        const Way way = static_cast<Way>(pick(random, 0, 2));
+        enum class Way { cash, card, cardAndCash, creditNote };
+        const Way way = onCreditNote ? Way::creditNote : static_cast<Way>(pick(random, 0, 2));
         const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
-        const TerminalFault terminalFault =
-            way == Way::cash ? TerminalFault::none : static_cast<TerminalFault>(pick(random, 0, 4));
+        const TerminalFault terminalFault = way == Way::cash || way == Way::creditNote
+            ? TerminalFault::none
+            : static_cast<TerminalFault>(pick(random, 0, 4));
         const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
         history.append(QStringLiteral("payment on account %1, ERP: %2, %3%4")
-                           .arg(way == Way::cash ? "in cash" : way == Way::card ? "on card" : "on card and in cash",
+                           .arg(way == Way::cash           ? "in cash"
+                                    : way == Way::card     ? "on card"
+                                    : way == Way::creditNote ? "on a credit note"
+                                                             : "on card and in cash",
                                 QString::fromLatin1(test::nameOf(erpFault)),
                                 QString::fromLatin1(::nameOf(terminalFault)),
                                 releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
@@ -672,6 +687,17 @@ private:
         if (way == Way::cardAndCash)
             tenders = {ScriptedTender{DebtorPaymentsBench::card(), "15", true},
                        ScriptedTender{DebtorPaymentsBench::cash(), "100", false}};
+        // A credit note of the customer's worth the whole payment: the ERP takes from it at most once.
+        const QString creditNoteNo = QStringLiteral("CNRB%1").arg(seed, 6, 10, QLatin1Char('0'));
+        const QByteArray creditNoteText = creditNoteNo.toLatin1();
+        if (way == Way::creditNote) {
+            bench.flow.f.wire.erp.sales().putCreditNote(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(seed)},
+                                                                    {QStringLiteral("credNoteNumber"), creditNoteNo},
+                                                                    {QStringLiteral("amount"), 115},
+                                                                    {QStringLiteral("balance"), 115},
+                                                                    {QStringLiteral("used"), false}});
+            tenders = {ScriptedTender{DebtorPaymentsBench::creditNote(), "115", false, creditNoteText.constData()}};
+        }
 
         const auto describe = [](const DebtorPaymentsPageState& state) {
             QStringList words;
@@ -770,6 +796,14 @@ private:
         if (bench.flow.f.wire.erp.debtorPayments().postedCount() > 1)
             return QStringLiteral("the ERP holds %1 payments of one sale").arg(bench.flow.f.wire.erp.debtorPayments().postedCount());
 
+        if (way == Way::creditNote) {
+            const std::optional<QJsonObject> note = bench.flow.f.wire.erp.sales().creditNote(creditNoteNo);
+            const Decimal left = note ? decimalOf(note->value(QStringLiteral("balance"))) : Decimal();
+            const Decimal expected = posted ? Decimal() : dec("115");
+            if (left != expected)
+                return QStringLiteral("payment %1: credit note %2 has %3 left at the ERP, where %4 was due")
+                    .arg(uuid, creditNoteNo, money(left), money(expected));
+        }
         const CardMoney card = cardMoneyOf(bench.terminalSim, 0, bench.evidence.journal(), uuid);
         if (!card.problem.isEmpty()) return card.problem;
         Decimal erpOnCard;

@@ -28,6 +28,11 @@ LocalPayType DebtorPaymentsBench::card()
     return LocalPayType{.id = 2, .code = QStringLiteral("CC"), .description = QStringLiteral("Credit card")};
 }
 
+LocalPayType DebtorPaymentsBench::creditNote()
+{
+    return LocalPayType{.id = 4, .code = QStringLiteral("CN"), .description = QStringLiteral("Credit note")};
+}
+
 DebtorPaymentsBench::DebtorPaymentsBench(HttpTimeouts timeouts) : flow(timeouts)
 {
     if (!terminalSim.listen()) throw std::runtime_error("card-terminal-sim did not listen");
@@ -79,6 +84,11 @@ QCoro::Task<std::optional<QList<LocalSalePayment>>> DebtorPaymentsBench::answer(
         LocalSalePayment tender;
         tender.payType = scripted.payType;
         tender.amount = dec(scripted.amount);
+        if (scripted.creditNoteNo) {
+            const QString number = QString::fromLatin1(scripted.creditNoteNo);
+            tender.reference = number;
+            tender.creditNote = ValidatedCreditNote{.number = number, .amount = tender.amount, .balance = tender.amount};
+        }
         if (scripted.card) {
             MoneyCommand command;
             command.kind = MoneyCommandKind::debtorPayment;

@@ -38,6 +38,8 @@ struct ScriptedTender {
     LocalPayType payType;
     const char* amount = "0";
     bool card = false;
+    // A credit note the ERP holds, given as the tender.
+    const char* creditNoteNo = nullptr;
 };
 
 // The sales repository in memory: the card terminal at 127.0.0.1, cash, card, "WAR" and "pch", and the
@@ -70,6 +72,7 @@ public:
 
     static LocalPayType cash();
     static LocalPayType card();
+    static LocalPayType creditNote();
 
     DebtorPaymentsControllerParts parts();
     DebtorTenderCapture collect();
