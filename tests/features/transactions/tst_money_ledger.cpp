@@ -39,6 +39,7 @@
 #include "support/await.h"
 #include "support/decimal.h"
 #include "support/money_wire_faults.h"
+#include "terminal_card_money.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_sim_routes.h"
@@ -620,37 +621,13 @@ private:
     static CardMoney cardMoneyOf(const CardTerminalSim& terminalSim, qsizetype before, MoneyJournal& journal,
                                  const QString& key)
     {
+        test::TerminalCardMoney tally;
         CardMoney money;
-        for (qsizetype i = before; i < terminalSim.ledger().size(); ++i) {
-            const CardTerminalSimLedgerEntry& entry = terminalSim.ledger().at(i);
-            const std::optional<CardOperation> operation = await(journal.cardOperation(entry.transactionId));
-            if (!operation) {
-                money.problem = QStringLiteral("card-terminal-sim holds %1 %2, which the money journal never wrote")
-                                    .arg(entry.transactionType, entry.transactionId);
-                return money;
-            }
-            if (operation->commandKey != key) {
-                money.problem = QStringLiteral("card operation %1 belongs to %2, not to %3")
-                                    .arg(entry.transactionId, operation->commandKey, key);
-                return money;
-            }
-            if (entry.approved != (operation->state == CardOperationState::approved)) {
-                money.problem = QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
-                                    .arg(entry.transactionId, entry.approved ? "approved" : "declined",
-                                         toText(operation->state));
-                return money;
-            }
-            if (!entry.approved) continue;
-            if (entry.transactionType == QLatin1String("PURCHASE")) {
-                money.charged = money.charged + operation->amount;
-            } else {
-                money.charged = money.charged - operation->amount;
-            }
-            if (operation->paidOut) {
-                money.paidOut = money.paidOut + operation->amount;
-                money.paidOutIds.append(operation->terminalTransactionId);
-            }
-        }
+        money.problem = test::tallyTerminalCardMoney(terminalSim.ledger(), before, journal, QLatin1String("PURCHASE"),
+                                                     test::UnwrittenCardOperation::fault, tally, key);
+        money.charged = tally.netOf[key];
+        money.paidOut = tally.paidOutOf[key];
+        money.paidOutIds = tally.paidOutIdsOf[key];
         return money;
     }
 

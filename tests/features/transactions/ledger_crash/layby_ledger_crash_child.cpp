@@ -8,14 +8,12 @@
 // Reports as crash_run.h says: ready once the till is started, then each lay-by done with its index.
 
 #include "layby_till_on_files.h"
+#include "ledger_child_client.h"
 
 #include "support/crash_run.h"
-#include "support/fixed_session_client.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QSslCertificate>
 
 #include <cstdio>
 #include <exception>
@@ -23,15 +21,6 @@
 using namespace valtora;
 using namespace valtora::test::ledgercrash;
 using valtora::test::await;
-
-namespace {
-
-class NoSlipPrinter final : public ReprintSlipPrinter {
-public:
-    QCoro::Task<void> printJobs(QList<ReprintJob>, ReprintLabels, std::optional<QString>) override { co_return; }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,15 +32,7 @@ int main(int argc, char** argv)
     }
     QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
     try {
-        QFile caFile(QString::fromLocal8Bit(argv[3]));
-        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
-        // Waits long enough that only the kills leave anything open.
-        HttpTimeouts timeouts;
-        timeouts.receive = std::chrono::seconds(10);
-        const std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
-            QUrl(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[4]),
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-            QSslCertificate::fromData(caFile.readAll()));
+        const std::shared_ptr<HttpClient> client = ledgerChildClient(argv[2], argv[3], argv[4]);
         LaybyTillOnFiles till(QString::fromLocal8Bit(argv[1]), client,
                               static_cast<quint16>(QByteArray(argv[5]).toUInt()), std::chrono::milliseconds(5000));
         NoSlipPrinter slips;

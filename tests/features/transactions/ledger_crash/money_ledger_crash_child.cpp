@@ -9,15 +9,13 @@
 // Reports as crash_run.h says: ready once the till is started, then each return processed with its
 // index.
 
+#include "ledger_child_client.h"
 #include "returns_till_on_files.h"
 
 #include "support/crash_run.h"
-#include "support/fixed_session_client.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QSslCertificate>
 
 #include <cstdio>
 #include <exception>
@@ -25,15 +23,6 @@
 using namespace valtora;
 using namespace valtora::test::ledgercrash;
 using valtora::test::await;
-
-namespace {
-
-class NoSlipPrinter final : public ReprintSlipPrinter {
-public:
-    QCoro::Task<void> printJobs(QList<ReprintJob>, ReprintLabels, std::optional<QString>) override { co_return; }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,15 +34,7 @@ int main(int argc, char** argv)
     }
     QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
     try {
-        QFile caFile(QString::fromLocal8Bit(argv[4]));
-        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
-        HttpTimeouts timeouts;
-        // Waits long enough that only the kills leave anything open.
-        timeouts.receive = std::chrono::seconds(10);
-        const std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
-            QUrl(QString::fromLocal8Bit(argv[3])), QString::fromLocal8Bit(argv[5]),
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-            QSslCertificate::fromData(caFile.readAll()));
+        const std::shared_ptr<HttpClient> client = ledgerChildClient(argv[3], argv[4], argv[5]);
         ReturnsTillOnFiles till(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), client,
                                 static_cast<quint16>(QByteArray(argv[6]).toUInt()), std::chrono::milliseconds(5000));
         NoSlipPrinter slips;

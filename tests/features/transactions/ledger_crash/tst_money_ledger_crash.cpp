@@ -16,6 +16,7 @@
 
 #include "layby_till_on_files.h"
 #include "returns_till_on_files.h"
+#include "terminal_card_money.h"
 
 #include "support/crash_run.h"
 #include "support/erp_sim_connection.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
 #include <random>
 
 using namespace valtora;
@@ -59,6 +61,24 @@ QString money(const Decimal& amount)
 
 // Originals are added a batch at a time, ahead of the child.
 constexpr qint64 originalsPerBatch = 200;
+
+// A return or a lay-by takes a lookup, a card operation and a few requests to erp-sim; a kill's
+// delay lands somewhere in the next one.
+constexpr test::CrashPacing childPacing{.minReports = 0,
+                                        .maxReports = 2,
+                                        .maxDelay = std::chrono::milliseconds(250),
+                                        .earlyKillsBeforeReady = true,
+                                        .maxStartDelay = std::chrono::milliseconds(40)};
+
+// erp-sim's CA, in the folder, for the children to trust; empty where it could not be written.
+QString writeErpCa(test::ErpSimConnection& wire, const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("erp-ca.pem"));
+    QFile ca(path);
+    if (!ca.open(QIODevice::WriteOnly)) return {};
+    ca.write(wire.erp.caCertificate().toPem());
+    return path;
+}
 
 } // namespace
 
@@ -87,12 +107,8 @@ private slots:
         QVERIFY(folder.isValid());
         operational_ = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
         recovery_ = folder.filePath(QStringLiteral("valtora_sales_recovery.sqlite"));
-        const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
-        {
-            QFile ca(caFile);
-            QVERIFY(ca.open(QIODevice::WriteOnly));
-            ca.write(wire.erp.caCertificate().toPem());
-        }
+        const QString caFile = writeErpCa(wire, folder);
+        QVERIFY(!caFile.isEmpty());
         {
             auto database = OperationalDatabaseFactory(operational_).open();
             test::TerminalDatabase::seed(database->connection(), test::SeededBranch::main);
@@ -104,13 +120,7 @@ private slots:
             database->close();
         }
 
-        // A return takes a lookup, a card refund and a few requests to erp-sim; a kill's delay
-        // lands somewhere in the next one.
-        test::CrashPacer pacer(random, {.minReports = 0,
-                                        .maxReports = 2,
-                                        .maxDelay = std::chrono::milliseconds(250),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(40)});
+        test::CrashPacer pacer(random, childPacing);
         qint64 next = 0;
         for (int kill = 1; kill <= kills; ++kill) {
             const test::CrashKill killed = test::runAndKillCrashChild(
@@ -165,17 +175,9 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString recovery = folder.filePath(QStringLiteral("valtora_sales_recovery.sqlite"));
-        const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
-        {
-            QFile ca(caFile);
-            QVERIFY(ca.open(QIODevice::WriteOnly));
-            ca.write(wire.erp.caCertificate().toPem());
-        }
-        test::CrashPacer pacer(random, {.minReports = 0,
-                                        .maxReports = 2,
-                                        .maxDelay = std::chrono::milliseconds(250),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(40)});
+        const QString caFile = writeErpCa(wire, folder);
+        QVERIFY(!caFile.isEmpty());
+        test::CrashPacer pacer(random, childPacing);
         qint64 next = 0;
         for (int kill = 1; kill <= kills; ++kill) {
             const test::CrashKill killed = test::runAndKillCrashChild(
@@ -279,26 +281,11 @@ private:
                      history.join(QStringLiteral(" | ")));
 
         // Every card operation the terminal carried out is in the journal under a command.
-        std::map<QString, Decimal> refundedOf;
-        std::map<QString, Decimal> paidOutOf;
-        std::map<QString, QStringList> paidOutIdsOf;
-        for (const CardTerminalSimLedgerEntry& entry : terminalSim_.ledger()) {
-            const std::optional<CardOperation> operation = await(till.journal.cardOperation(entry.transactionId));
-            if (!operation)
-                return QStringLiteral("card-terminal-sim holds %1 %2, which the money journal never wrote")
-                    .arg(entry.transactionType, entry.transactionId);
-            if (entry.approved != (operation->state == CardOperationState::approved))
-                return QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
-                    .arg(entry.transactionId, entry.approved ? "approved" : "declined", toText(operation->state));
-            if (!entry.approved) continue;
-            Decimal& refunded = refundedOf[operation->commandKey];
-            refunded = entry.transactionType == QLatin1String("REFUND") ? refunded + operation->amount
-                                                                          : refunded - operation->amount;
-            if (operation->paidOut) {
-                paidOutOf[operation->commandKey] = paidOutOf[operation->commandKey] + operation->amount;
-                paidOutIdsOf[operation->commandKey].append(operation->terminalTransactionId);
-            }
-        }
+        test::TerminalCardMoney card;
+        if (const QString problem = test::tallyTerminalCardMoney(terminalSim_.ledger(), 0, till.journal, QLatin1String("REFUND"),
+                                                                 test::UnwrittenCardOperation::fault, card);
+            !problem.isEmpty())
+            return problem;
 
         for (qint64 index = from; index <= to; ++index) {
             const auto keys = await(till.recovery->query("SELECT command_key FROM money_command_entries WHERE reference = ?",
@@ -347,8 +334,8 @@ private:
                     erpOnCard = erpOnCard + amount;
                 }
             }
-            const Decimal refunded = refundedOf[uuid];
-            const Decimal accounted = released ? paidOutOf[uuid] : erpOnCard;
+            const Decimal refunded = card.netOf[uuid];
+            const Decimal accounted = released ? card.paidOutOf[uuid] : erpOnCard;
             if (refunded != accounted)
                 return QStringLiteral("return %1 (%2): the card terminal refunded %3, the %4 %5")
                     .arg(index)
@@ -358,7 +345,7 @@ private:
                          money(accounted));
             if (!onCard(index) && refunded != Decimal())
                 return QStringLiteral("cash return %1 moved card money").arg(index);
-            for (const QString& id : paidOutIdsOf[uuid]) {
+            for (const QString& id : card.paidOutIdsOf[uuid]) {
                 bool slipped = false;
                 for (const ReprintJob& job : slips_.printed)
                     if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
@@ -407,24 +394,13 @@ private:
                 .arg(open.commands.isEmpty() ? QString() : open.commands.first().reference,
                      open.commands.isEmpty() ? QString() : toText(open.commands.first().state));
 
-        std::map<QString, Decimal> chargedOf; // by command key: purchases less refunds, approved
-        std::map<QString, Decimal> paidOutOf;
-        std::map<QString, QStringList> paidOutIdsOf;
-        for (const CardTerminalSimLedgerEntry& entry : terminalSim_.ledger()) {
-            const std::optional<CardOperation> operation = await(till.journal.cardOperation(entry.transactionId));
-            if (!operation) continue; // another test's terminal money (the returns' journal)
-            if (entry.approved != (operation->state == CardOperationState::approved))
-                return QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
-                    .arg(entry.transactionId, entry.approved ? "approved" : "declined", toText(operation->state));
-            if (!entry.approved) continue;
-            Decimal& charged = chargedOf[operation->commandKey];
-            charged = entry.transactionType == QLatin1String("PURCHASE") ? charged + operation->amount
-                                                                           : charged - operation->amount;
-            if (operation->paidOut) {
-                paidOutOf[operation->commandKey] = paidOutOf[operation->commandKey] + operation->amount;
-                paidOutIdsOf[operation->commandKey].append(operation->terminalTransactionId);
-            }
-        }
+        // Operations the journal never wrote are another test's terminal money (the returns' journal).
+        test::TerminalCardMoney card;
+        if (const QString problem = test::tallyTerminalCardMoney(terminalSim_.ledger(), 0, till.journal,
+                                                                 QLatin1String("PURCHASE"),
+                                                                 test::UnwrittenCardOperation::skip, card);
+            !problem.isEmpty())
+            return problem;
 
         for (qint64 index = from; index <= to; ++index) {
             const QString number = laybyNumber(index);
@@ -456,15 +432,15 @@ private:
                 return QStringLiteral("lay-by %1's command was released without a supervisor").arg(number);
             if (released && changes > 0)
                 return QStringLiteral("lay-by %1's command was released, yet the ERP took it").arg(number);
-            const Decimal charged = chargedOf[key];
-            const Decimal accounted = released ? Decimal() - paidOutOf[key] : erpOnCard;
+            const Decimal charged = card.netOf[key];
+            const Decimal accounted = released ? Decimal() - card.paidOutOf[key] : erpOnCard;
             if (charged != accounted)
                 return QStringLiteral("lay-by %1: the card terminal moved %2 net, the %3 %4")
                     .arg(number, money(charged),
                          released ? QStringLiteral("release recorded as paid out")
                                   : QStringLiteral("ERP recorded on card"),
                          money(accounted));
-            for (const QString& id : paidOutIdsOf[key]) {
+            for (const QString& id : card.paidOutIdsOf[key]) {
                 bool slipped = false;
                 for (const ReprintJob& job : slips_.printed)
                     if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
