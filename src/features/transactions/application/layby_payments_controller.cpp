@@ -730,14 +730,15 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
         if (open.terminalId != parts_.terminal.id || open.state == MoneyCommandState::refused) continue;
         const std::optional<LaybyUnsettledOperation> operation = unsettledOf(open);
         if (!operation) {
-            // The tender dialog's instalment of a till stopped before any card was charged, or with
-            // every charge declined: nothing left the till and nothing is held, so it ends here (an
-            // approved or unknown charge is held money for a supervisor instead).
+            // An instalment or refund of a till stopped before its payload was kept, with no card
+            // money moved (nothing charged or refunded yet, or every attempt declined): nothing
+            // left the till and nothing is held, so it ends here (an approved or unknown card
+            // operation is held money for a supervisor instead).
             const QList<CardOperation> operations = contents.operationsOf(open.key);
             const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& charge) {
                 return charge.state == CardOperationState::declined;
             });
-            if (open.kind == MoneyCommandKind::laybyInstalment && nothingHeld &&
+            if (nothingHeld &&
                 (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations)) {
                 co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;

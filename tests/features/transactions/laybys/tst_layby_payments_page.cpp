@@ -338,21 +338,25 @@ private slots:
         failAcceptedRefresh_ = false;
     }
 
-    // The till stopped while the tender dialog charged an instalment's card: its command was
-    // written and nothing was charged yet (or the charge was declined). The next start ends it:
-    // nothing left the till, nothing is held, and the section is free.
-    void anInstalmentStoppedBeforeAnyChargeEndsAtTheNextStart_data()
+    // The till stopped while an instalment's card was charged, or a refund's card refunded: its
+    // command was written and nothing was moved yet (or the terminal declined). The next start ends
+    // it: nothing left the till, nothing is held, and the section is free.
+    void aCommandStoppedBeforeAnyCardMoneyMovedEndsAtTheNextStart_data()
     {
+        QTest::addColumn<bool>("refund");
         QTest::addColumn<bool>("declined");
-        QTest::newRow("nothing charged yet") << false;
-        QTest::newRow("the charge declined") << true;
+        QTest::newRow("instalment, nothing charged yet") << false << false;
+        QTest::newRow("instalment, the charge declined") << false << true;
+        QTest::newRow("refund, nothing refunded yet") << true << false;
+        QTest::newRow("refund, the card refund declined") << true << true;
     }
 
-    void anInstalmentStoppedBeforeAnyChargeEndsAtTheNextStart()
+    void aCommandStoppedBeforeAnyCardMoneyMovedEndsAtTheNextStart()
     {
+        QFETCH(bool, refund);
         QFETCH(bool, declined);
         MoneyCommand left;
-        left.kind = MoneyCommandKind::laybyInstalment;
+        left.kind = refund ? MoneyCommandKind::laybyRefund : MoneyCommandKind::laybyInstalment;
         left.key = QStringLiteral("uuid-left");
         left.terminalId = terminal().id;
         left.shiftNo = shift().shiftNo;
@@ -363,7 +367,7 @@ private slots:
             CardOperation charge;
             charge.terminalTransactionId = QStringLiteral("charge-left");
             charge.commandKey = left.key;
-            charge.kind = CardOperationKind::purchase;
+            charge.kind = refund ? CardOperationKind::refund : CardOperationKind::purchase;
             charge.amount = dec("100");
             await(evidence_->journal().writeCardOperation(charge));
             await(evidence_->journal().setCardOperationState(charge.terminalTransactionId,
