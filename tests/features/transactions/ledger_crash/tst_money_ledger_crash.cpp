@@ -163,14 +163,16 @@ private slots:
         if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
         std::map<qint64, qint64> ids;
         qint64 seeded = 0;
-        // erp-sim reads every lay-by it holds for each lay-by request: they are seeded a few ahead
-        // of the child, not in large batches.
+        // erp-sim reads every lay-by it holds for each lay-by request: they are seeded a few batches
+        // ahead of the child, not all at once; enough that the child never runs past the last one
+        // between two kills.
         constexpr qint64 laybysPerBatch = 16;
+        constexpr qint64 laybysAhead = 3 * laybysPerBatch;
         const auto seedLaybys = [&] {
             for (const qint64 end = seeded + laybysPerBatch; seeded < end; ++seeded)
                 ids[seeded] = test::laybys::seedLayby(wire.erp, laybyNumber(seeded), 1000, {200, 300});
         };
-        seedLaybys();
+        while (seeded < laybysAhead) seedLaybys();
 
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -193,7 +195,7 @@ private slots:
             QVERIFY2(problem.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
             next = begun + 1;
-            while (next + laybysPerBatch / 2 > seeded) seedLaybys();
+            while (next + laybysAhead > seeded) seedLaybys();
         }
         qInfo("%d lay-by commands finished, %d released, %d left for the supervisor's word across %d kills",
               finished_, released_, heldForWord_, kills);
