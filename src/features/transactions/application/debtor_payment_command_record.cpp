@@ -8,30 +8,6 @@
 
 namespace valtora {
 
-namespace {
-
-QString decimalText(const Decimal& value)
-{
-    return QString::fromStdString(value.toString());
-}
-
-std::optional<Decimal> decimalOf(const QJsonValue& value)
-{
-    if (!value.isString()) return std::nullopt;
-    return Decimal::parse(value.toString().toStdString());
-}
-
-std::optional<qint64> integerOf(const QJsonValue& value)
-{
-    if (!value.isString()) return std::nullopt;
-    bool ok = false;
-    const qint64 number = value.toString().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return number;
-}
-
-} // namespace
-
 QString debtorPaymentPayload(const DebtorPaymentCommand& command)
 {
     QJsonArray allocations;

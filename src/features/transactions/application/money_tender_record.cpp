@@ -2,8 +2,6 @@
 
 namespace valtora {
 
-namespace {
-
 QString decimalText(const Decimal& value)
 {
     return QString::fromStdString(value.toString());
@@ -23,6 +21,8 @@ std::optional<qint64> integerOf(const QJsonValue& value)
     if (!ok) return std::nullopt;
     return number;
 }
+
+namespace {
 
 // The terminal's evidence, element by element, as it answered.
 QJsonObject evidenceObject(const CardPaymentEvidence& evidence)

@@ -1,5 +1,7 @@
 #include "features/transactions/application/return_command_record.h"
 
+#include "features/transactions/application/money_tender_record.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,26 +9,6 @@
 namespace valtora {
 
 namespace {
-
-QString decimalText(const Decimal& value)
-{
-    return QString::fromStdString(value.toString());
-}
-
-std::optional<Decimal> decimalOf(const QJsonValue& value)
-{
-    if (!value.isString()) return std::nullopt;
-    return Decimal::parse(value.toString().toStdString());
-}
-
-std::optional<qint64> integerOf(const QJsonValue& value)
-{
-    if (!value.isString()) return std::nullopt;
-    bool ok = false;
-    const qint64 number = value.toString().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return number;
-}
 
 QString integerText(qint64 value)
 {
