@@ -128,17 +128,14 @@ QCoro::Task<> DebtorReturnsController::takeUpOpenCommand()
     if (!self || state_.pendingCommand || state_.busy) co_return;
     for (const MoneyCommand& open : contents.commands) {
         if (open.kind != MoneyCommandKind::debtorReturn || open.terminalId != parts_.terminal.id) continue;
-        const std::optional<ReturnCommandRecord> record = returnCommandRecord(open.payloadJson);
+        const std::optional<ReturnCommandRecord> record =
+            reopenedReturnCommand(open, parts_.terminal, parts_.employee, parts_.shift);
         if (!record) {
             qCCritical(debtorReturnsLog) << "Debtor return command" << open.key
                                          << "in the money journal cannot be handed in again: its payload is unreadable.";
             continue;
         }
-        ReturnCommand command = record->command;
-        command.transactionUuid = open.key;
-        command.terminal = parts_.terminal;
-        command.employee = parts_.employee;
-        command.shift = parts_.shift;
+        const ReturnCommand& command = record->command;
         DebtorReturnsPageState next = state_;
         next.pendingCommand = command;
         next.pendingInvoice = record->invoice;

@@ -233,4 +233,16 @@ std::optional<ReturnCommandRecord> returnCommandRecord(const QString& payloadJso
     return record;
 }
 
+std::optional<ReturnCommandRecord> reopenedReturnCommand(const MoneyCommand& open, const TerminalRegistration& terminal,
+                                                         const LocalEmployee& employee, const LocalShift& shift)
+{
+    std::optional<ReturnCommandRecord> record = returnCommandRecord(open.payloadJson);
+    if (!record) return std::nullopt;
+    record->command.transactionUuid = open.key;
+    record->command.terminal = terminal;
+    record->command.employee = employee;
+    record->command.shift = shift;
+    return record;
+}
+
 } // namespace valtora

@@ -6,6 +6,7 @@
 // never the supervisor's code, which is asked again.
 
 #include "features/transactions/domain/return_types.h"
+#include "money/domain/money_command.h"
 
 #include <QString>
 
@@ -27,5 +28,10 @@ struct ReturnCommandRecord {
 QString returnCommandPayload(const ReturnCommand& command, const ReturnInvoice& invoice);
 // The record a payload holds; none when it is not one this till wrote.
 std::optional<ReturnCommandRecord> returnCommandRecord(const QString& payloadJson);
+// The record of an open command of the journal, ready for this session to hand in again: the
+// command under its journal key, with the session's terminal, employee and shift. None when its
+// payload cannot be read.
+std::optional<ReturnCommandRecord> reopenedReturnCommand(const MoneyCommand& open, const TerminalRegistration& terminal,
+                                                         const LocalEmployee& employee, const LocalShift& shift);
 
 } // namespace valtora

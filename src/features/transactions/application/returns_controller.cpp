@@ -243,17 +243,14 @@ void ReturnsController::takeUpOpenCommand(const MoneyJournalContents& contents)
         // supervisor on the held refund; nothing is handed in for it.
         if (state_.heldRefund && (state_.heldRefund->unsettled || state_.heldRefund->unreadable)) return;
         if (open.state == MoneyCommandState::refused) continue;
-        const std::optional<ReturnCommandRecord> record = returnCommandRecord(open.payloadJson);
+        const std::optional<ReturnCommandRecord> record =
+            reopenedReturnCommand(open, parts_.terminal, parts_.employee, parts_.shift);
         if (!record) {
             qCCritical(logging::returns) << "Return command" << open.key
                                          << "in the money journal cannot be handed in again: its payload is unreadable.";
             continue;
         }
-        ReturnCommand command = record->command;
-        command.transactionUuid = open.key;
-        command.terminal = parts_.terminal;
-        command.employee = parts_.employee;
-        command.shift = parts_.shift;
+        const ReturnCommand& command = record->command;
         ReturnsPageState next = state_;
         next.pendingCommand = command;
         next.pendingInvoice = record->invoice;
