@@ -37,6 +37,21 @@ ReturnResult refusedByErp(const ReturnCommand&)
                                         QStringLiteral("/api/returns/complete-sale"));
 }
 
+// The ERP took return INVJHB012Z-000045 and the till failed to record it.
+ReturnResult acceptedNotRecorded(const ReturnCommand&)
+{
+    throw OnlineReturnPersistenceException(
+        recordedReturn("INVJHB012Z-000045", "12"),
+        returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))), ReturnFailureStage::localSave);
+}
+
+// The ERP's answer to return INVJHB012Z-000045 never arrived.
+ReturnResult answerLost(const ReturnCommand&)
+{
+    throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
+                                              QStringLiteral("INVJHB012Z-000045"));
+}
+
 struct Section {
     explicit Section(ReturnsFixture& fixture, QList<DashboardSection> keptFromStart = {}) : f(fixture)
     {
@@ -317,15 +332,7 @@ private slots:
         QFETCH(bool, creditNote);
         QFETCH(bool, accepted);
         ReturnsFixture f;
-        f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
-            if (accepted)
-                throw OnlineReturnPersistenceException(
-                    recordedReturn("INVJHB012Z-000045", "12"),
-                    returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))),
-                    ReturnFailureStage::localSave);
-            throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
-                                                      QStringLiteral("INVJHB012Z-000045"));
-        });
+        f.workflow.answers.push_back(accepted ? acceptedNotRecorded : answerLost);
         if (!creditNote) f.dialogs.captureAnswers.push_back(cashRefund("12"));
         Section s(f);
         s.returnFirstLine(creditNote);
@@ -439,15 +446,7 @@ private slots:
         QFETCH(QString, tender);
         QFETCH(bool, accepted);
         ReturnsFixture f;
-        f.workflow.answers.push_back([accepted](const ReturnCommand&) -> ReturnResult {
-            if (accepted)
-                throw OnlineReturnPersistenceException(
-                    recordedReturn("INVJHB012Z-000045", "12"),
-                    returnFailureCause(ReturnStorageException(5, QStringLiteral("database is locked"))),
-                    ReturnFailureStage::localSave);
-            throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
-                                                      QStringLiteral("INVJHB012Z-000045"));
-        });
+        f.workflow.answers.push_back(accepted ? acceptedNotRecorded : answerLost);
         if (tender == QLatin1String("cash")) f.dialogs.captureAnswers.push_back(cashRefund("12"));
         if (tender == QLatin1String("card")) f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
         QString uuid;
