@@ -1,5 +1,6 @@
 #include "app/money_page_services.h"
 
+#include "features/sales/domain/local_sales_repository.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "features/transactions/view/layby_dialogs.h"
@@ -40,6 +41,7 @@ DashboardPageFactory moneyPageFactory(std::function<Workflow&()> workflow, Money
         Parts parts{
             .workflow = workflow(),
             .salesRepository = providers.salesRepository(),
+            .supervisors = providers.salesRepository(),
             .syncStatus = providers.syncStatus(),
             .printer = providers.printer(),
             .journal = providers.journal(),

@@ -1,6 +1,7 @@
 #include "app/returns_services.h"
 
 #include "core/support/clock.h"
+#include "features/sales/domain/local_sales_repository.h"
 #include "features/transactions/application/debtor_return_workflow.h"
 #include "features/transactions/view/debtor_returns_page.h"
 #include "features/transactions/view/modal_return_dialogs.h"
@@ -22,6 +23,7 @@ DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers)
         ReturnsControllerParts parts{
             .workflow = providers.workflow(),
             .salesRepository = providers.salesRepository(),
+            .supervisors = providers.salesRepository(),
             .receiptPrinter = providers.receiptPrinter(),
             .creditNotePrinter = providers.creditNotePrinter(),
             .journal = providers.journal(),
@@ -49,6 +51,7 @@ DashboardPageFactory makeDebtorReturnsPageFactory(DebtorReturnsPageProviders pro
             .journal = providers.journal(),
             .status = providers.status(),
             .salesRepository = providers.salesRepository(),
+            .supervisors = providers.salesRepository(),
             .receiptPrinter = providers.receiptPrinter(),
             .terminal = *access.terminal,
             .employee = *access.employee,

@@ -2,6 +2,7 @@
 
 #include "core/support/decimal.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QtGlobal>
 
@@ -50,6 +51,18 @@ public:
     // code) and who holds `posFunction` (see PosFunction) with permission 1 through an undeleted grant
     // of an undeleted function. SupervisorRefusedException otherwise; nothing is written.
     virtual Supervisor authorise(const QString& code, int posFunction) = 0;
+};
+
+// The same check as the money pages await it before they settle or let go of money held. The
+// sales repository answers it; the pages know nothing else of supervisors.
+class SupervisorCheck {
+public:
+    virtual ~SupervisorCheck() = default;
+
+    // The login name, trimmed, of the supervisor whose code (trimmed) authorises `posFunction`. A
+    // code that authorises nothing fails with the implementation's own refusal, which the pages'
+    // failure values already tell.
+    virtual QCoro::Task<QString> authorise(int posFunction, QString supervisorCode) = 0;
 };
 
 } // namespace valtora

@@ -6,10 +6,14 @@
 
 #include "core/api/erp_http_client.h"
 
+#include <QFile>
+#include <QSslCertificate>
+
 #include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace valtora::test {
 
@@ -36,6 +40,19 @@ inline std::unique_ptr<ErpHttpClient> fixedSessionApiClient(const QUrl& baseUrl,
     return createApiClient([accessToken] { return fixedAccessToken(accessToken); }, [] { return noTokenRefresh(); },
                            baseUrl, [] {}, [tenant] { return fixedTenantProfile(tenant); }, timeouts,
                            std::move(trustedCaCertificates));
+}
+
+// The client of a kill test's child, from the words on its command line: erp-sim's base URL, the
+// file of the CA that signed its certificate (which the parent wrote) and the token it issued.
+inline std::unique_ptr<ErpHttpClient> crashChildApiClient(const char* baseUrl, const char* caPemFile,
+                                                          const char* accessToken, HttpTimeouts timeouts)
+{
+    QFile caFile(QString::fromLocal8Bit(caPemFile));
+    if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
+    return fixedSessionApiClient(
+        QUrl(QString::fromLocal8Bit(baseUrl)), QString::fromLocal8Bit(accessToken),
+        TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
+        QSslCertificate::fromData(caFile.readAll()));
 }
 
 } // namespace valtora::test

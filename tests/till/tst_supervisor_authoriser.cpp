@@ -167,10 +167,10 @@ private slots:
         erp.returns().addSupervisor(QStringLiteral("4826"), erpsim::ErpSimSupervisor{2, QStringLiteral("Pieter"), {5}});
         const auto client = fixedSessionApiClient(erp.baseUrl(), issued->token, tenant, {}, {erp.caCertificate()});
 
-        std::optional<HttpResponse> answer;
+        std::optional<ErpSupervisor> answer;
         std::optional<int> refusedStatus;
         try {
-            answer = await(ErpSupervisorAuthoriser(*client).ask(code, function));
+            answer = await(ErpSupervisorAuthoriser(*client).identify(code, function));
         } catch (const HttpFailure& failure) {
             QVERIFY(failure.response().has_value());
             refusedStatus = failure.response()->statusCode;
@@ -183,8 +183,103 @@ private slots:
             return;
         }
         QVERIFY(answer.has_value());
-        QCOMPARE(answer->data["success"], json(true));
-        QCOMPARE(answer->data["employee"]["employeeId"], json(2));
+        QCOMPARE(answer->named, true);
+        QCOMPARE(answer->employeeId, 2);
+    }
+
+    // The one reading of the check's answer: what confirms a code in either shape, whom it names,
+    // and what a refusal carries.
+    void erpAnswer_data()
+    {
+        const int sale = PosFunction::returnSale;
+        const int transfer = PosFunction::sendTransfer;
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("named") << sale
+                               << QByteArray(
+                                      R"({"success":true,"employee":{"employeeId":2,"fullName":" Pieter Botha "}})")
+                               << "named 2 [Pieter Botha]";
+        QTest::newRow("keys in other case, id as text")
+            << sale << QByteArray(R"({"Success":true,"EMPLOYEE":{"ID":"7","FullName":"Ana"}})") << "named 7 [Ana]";
+        QTest::newRow("display name before first name and surname")
+            << sale
+            << QByteArray(R"({"success":true,"employee":{"id":3,"displayName":"T. Nkosi","firstName":"Thandi"}})")
+            << "named 3 [T. Nkosi]";
+        QTest::newRow("first name and surname before login name")
+            << sale
+            << QByteArray(R"({"success":true,"employee":{"id":3,"fullName":" ","surname":"Nkosi","loginName":"tn"}})")
+            << "named 3 [Nkosi]";
+        QTest::newRow("fractional id, no name")
+            << sale << QByteArray(R"({"success":true,"employee":{"employeeId":2.5}})") << "named 0 []";
+        QTest::newRow("confirmed without an employee") << sale << QByteArray(R"({"success":true})") << "confirmed";
+        QTest::newRow("employee that is no object")
+            << sale << QByteArray(R"({"success":true,"employee":"Ana","message":"Who?"})") << "confirmed";
+        QTest::newRow("success 1") << sale << QByteArray(R"({"success":1,"message":"Not quite."})")
+                                   << "refused 200 [Not quite.]";
+        QTest::newRow("success as text, detail after a null message")
+            << sale << QByteArray(R"({"success":"true","message":null,"detail":"Locked."})") << "refused 200 [Locked.]";
+        QTest::newRow("status OK alone") << sale << QByteArray(R"({"status":"OK"})") << "refused 200 []";
+        QTest::newRow("a list") << sale << QByteArray("[true]") << "unreadableAnswer 200 [[true]]";
+        QTest::newRow("a text") << sale << QByteArray(R"(" Busy ")") << "unreadableAnswer 200 [Busy]";
+        QTest::newRow("transfer: status ok alone") << transfer << QByteArray(R"({"Status":"ok"})") << "confirmed";
+        QTest::newRow("transfer: success as text") << transfer << QByteArray(R"({"success":"true"})") << "confirmed";
+        QTest::newRow("transfer: status error wins")
+            << transfer << QByteArray(R"({"success":true,"STATUS":"Error","message":"Closed"})")
+            << "refused 200 [Closed]";
+        QTest::newRow("transfer: success false wins")
+            << transfer << QByteArray(R"({"success":false,"status":"ok"})") << "refused 200 []";
+        QTest::newRow("transfer: neither") << transfer << QByteArray(R"({"ibtNo":"X"})") << "refused 200 []";
+    }
+
+    void erpAnswer()
+    {
+        QFETCH(int, function);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        const HttpResponse response{200, {}, body, json::parse(body.toStdString())};
+        const auto read = [&](ErpSupervisorAuthoriser::Wanted wanted) {
+            try {
+                const ErpSupervisor supervisor = ErpSupervisorAuthoriser::readAnswer(response, function, wanted);
+                if (!supervisor.named) return QStringLiteral("confirmed");
+                return QStringLiteral("named %1 [%2]").arg(supervisor.employeeId).arg(supervisor.name);
+            } catch (const ErpSupervisorRefusedException& refusal) {
+                static const char* const reasons[] = {"blankCode", "refused", "unnamed", "unreadableAnswer"};
+                return QStringLiteral("%1 %2 [%3]")
+                    .arg(QLatin1String(reasons[static_cast<int>(refusal.reason())]))
+                    .arg(refusal.statusCode().value_or(0))
+                    .arg(refusal.message());
+            }
+        };
+        QCOMPARE(read(ErpSupervisorAuthoriser::Wanted::confirmation), outcome);
+        // Who authorised is asked of an answer that confirms the code and names no one in vain.
+        const QString identity = read(ErpSupervisorAuthoriser::Wanted::identity);
+        if (outcome == QLatin1String("confirmed")) {
+            QVERIFY2(identity.startsWith(QLatin1String("unnamed 200 [")), qPrintable(identity));
+        } else {
+            QCOMPARE(identity, outcome);
+        }
+    }
+
+    // Only the text before the first comma is a code; a blank one never reaches the ERP.
+    void erpCodes()
+    {
+        QCOMPARE(ErpSupervisorAuthoriser::codeOf(QStringLiteral(" 4826 , 9")), QStringLiteral("4826"));
+        QCOMPARE(ErpSupervisorAuthoriser::codeOf(QStringLiteral("\t4826")), QStringLiteral("4826"));
+        erpsim::ErpSimulator erp;
+        QVERIFY(erp.listen(0));
+        const auto client =
+            fixedSessionApiClient(erp.baseUrl(), QStringLiteral("unused"), {}, {}, {erp.caCertificate()});
+        for (const QString& blank : {QStringLiteral(" , 5"), QStringLiteral("  ")}) {
+            std::optional<ErpSupervisorRefusal> reason;
+            try {
+                await(ErpSupervisorAuthoriser(*client).confirm(blank, PosFunction::debtorPayment));
+            } catch (const ErpSupervisorRefusedException& refusal) {
+                reason = refusal.reason();
+            }
+            QCOMPARE(reason, std::optional(ErpSupervisorRefusal::blankCode));
+        }
+        QCOMPARE(erp.journal().entries(erpsim::Method::Post, QString(erpsim::routes::validateAuthorizer)).size(), 0);
     }
 };
 

@@ -172,6 +172,12 @@ ErpAnswerReading ErpAnswerReading::laybys()
             ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
 }
 
+ErpAnswerReading ErpAnswerReading::supervisorCheck()
+{
+    return {ErpKeyMatch::withoutCase, ErpDuplicateKeys::exactThenFirst, ErpBooleans::jsonTrueOnly,
+            ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
+}
+
 const Json* ErpAnswer::find(const Json& object, std::string_view key, const ErpAnswerReading& reading)
 {
     if (!object.is_object()) return nullptr;

@@ -92,6 +92,9 @@ struct ErpAnswerReading {
     static ErpAnswerReading deviceSession();
     // Lay-bys: keys without case (the first wins), flags only as the JSON true, numeric text read.
     static ErpAnswerReading laybys();
+    // The ERP's supervisor check (in the sales shape): each key exactly, else without case; only the
+    // JSON true.
+    static ErpAnswerReading supervisorCheck();
 
     friend bool operator==(const ErpAnswerReading&, const ErpAnswerReading&) = default;
 };

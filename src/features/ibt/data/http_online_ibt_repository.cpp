@@ -106,23 +106,21 @@ QCoro::Task<Json> HttpOnlineIbtRepository::get(QString path, QUrlQuery query)
 
 QCoro::Task<QString> HttpOnlineIbtRepository::authorise(QString code, int posFunction)
 {
-    const QString piece = code.trimmed().section(QLatin1Char(','), 0, 0).trimmed();
-    if (piece.isEmpty()) throw IbtInvalidAuthoriserException();
-
     // A refusal, in the answer or as an answer outside 2xx, is the code's; an ERP that cannot be
     // reached or fails (5xx) stays a failure of its own.
+    QString sent;
     try {
-        std::optional<HttpResponse> response;
         try {
-            response = co_await ErpSupervisorAuthoriser(client_.client()).ask(piece, posFunction);
+            sent = co_await ErpSupervisorAuthoriser(client_.client()).confirm(std::move(code), posFunction);
         } catch (const HttpFailure& failure) {
             throwTransport(failure, Purpose::supervisorCheck);
         }
-        acceptAnswer(response->data, false);
     } catch (const IbtRejectedException&) {
         throw IbtInvalidAuthoriserException();
+    } catch (const ErpSupervisorRefusedException&) {
+        throw IbtInvalidAuthoriserException();
     }
-    co_return piece;
+    co_return sent;
 }
 
 QCoro::Task<> HttpOnlineIbtRepository::requireOnlineTerminal(TerminalRegistration terminal)

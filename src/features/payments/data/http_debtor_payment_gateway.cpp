@@ -145,12 +145,6 @@ QCoro::Task<Json> read(std::shared_ptr<HttpClient> client, HttpRequest request)
     co_return std::move(response->data);
 }
 
-// The code as the ERP takes it: the text before a first comma, trimmed.
-QString supervisorCodeOf(const QString& typed)
-{
-    return typed.section(QLatin1Char(','), 0, 0).trimmed();
-}
-
 QString firstLetterUpper(const QString& text)
 {
     const qsizetype length = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
@@ -306,17 +300,23 @@ QCoro::Task<DebtorPaymentReceipt> HttpDebtorPaymentGateway::loadReceipt(qint64 c
 
 QCoro::Task<void> HttpDebtorPaymentGateway::authorise(QString supervisorCode)
 {
-    const QString code = supervisorCodeOf(supervisorCode);
-    if (code.isEmpty()) throw InvalidDebtorPaymentException();
-    std::optional<HttpResponse> response;
     try {
-        response = co_await ErpSupervisorAuthoriser(client_.client()).ask(code, PosFunction::debtorPayment);
+        co_await ErpSupervisorAuthoriser(client_.client())
+            .confirm(std::move(supervisorCode), PosFunction::debtorPayment);
     } catch (const HttpFailure& failure) {
         throwReadFailure(failure);
-    }
-    if (!response->data.is_object()) fail("Expected an object.");
-    if (!ErpAnswer(response->data, reading())["success"].boolean()) {
-        throw DebtorPaymentRejectedException(messageOf(response->data), response->statusCode);
+    } catch (const ErpSupervisorRefusedException& refusal) {
+        switch (refusal.reason()) {
+        case ErpSupervisorRefusal::blankCode:
+            throw InvalidDebtorPaymentException();
+        case ErpSupervisorRefusal::unreadableAnswer:
+            fail("Expected an object.");
+        default:
+            break;
+        }
+        // As every answer of the ERP: what it said, else the answer itself.
+        throw DebtorPaymentRejectedException(refusal.message().isEmpty() ? refusal.answer() : refusal.message(),
+                                             refusal.statusCode());
     }
 }
 
@@ -328,7 +328,7 @@ void HttpDebtorPaymentGateway::checkCommand(const DebtorPaymentCommand& command)
     require(command.customerId > 0);
     require(!command.allocations.isEmpty());
     require(!command.payments.isEmpty());
-    require(!supervisorCodeOf(command.authorisationCode).isEmpty());
+    require(!ErpSupervisorAuthoriser::codeOf(command.authorisationCode).isEmpty());
     require(!command.shift.shiftNo.trimmed().isEmpty());
     require(command.currencyId > 0);
     require(command.rate.roundedHalfAwayFromZero(6).signum() > 0);
@@ -385,7 +385,7 @@ Json HttpDebtorPaymentGateway::paymentBody(const DebtorPaymentCommand& command)
     Json body = Json::object();
     body["customerId"] = command.customerId;
     body["invoiceHeaderIds"] = std::move(invoiceIds);
-    body["authCode"] = supervisorCodeOf(command.authorisationCode).toStdString();
+    body["authCode"] = ErpSupervisorAuthoriser::codeOf(command.authorisationCode).toStdString();
     body["shiftNo"] = command.shift.shiftNo.trimmed().toStdString();
     body["paymentDate"] = command.paymentDate.toString(Qt::ISODateWithMs).toStdString();
     body["payments"] = std::move(payments);

@@ -47,28 +47,37 @@ ReprintFailure failureOf(const HttpFailure& failure, bool supervisorCheck)
     return ReprintFailure::invalidPayload;
 }
 
-// Waits for the sent request and answers its JSON object, mapping every failure as the reprints
-// read them.
-QCoro::Task<json> exchange(QCoro::Task<HttpResponse> sent, bool supervisorCheck = false)
+// Sends the request and answers its JSON object, mapping every failure as the reprints read them.
+QCoro::Task<json> exchange(HttpClient& client, HttpRequest request)
 {
     std::optional<ReprintFailure> failed;
     HttpResponse response;
     try {
-        response = co_await std::move(sent);
+        response = co_await client.send(std::move(request));
     } catch (const HttpFailure& failure) {
-        failed = failureOf(failure, supervisorCheck);
+        failed = failureOf(failure, false);
     }
     if (failed) failReprint(*failed);
     if (!response.data.is_object()) failReprint(ReprintFailure::invalidPayload);
     const json* success = field(response.data, "success");
-    if (success != nullptr && success->is_boolean() && !success->get<bool>())
-        failReprint(supervisorCheck ? ReprintFailure::unauthorised : ReprintFailure::notFound);
+    if (success != nullptr && success->is_boolean() && !success->get<bool>()) failReprint(ReprintFailure::notFound);
     co_return std::move(response.data);
 }
 
-QCoro::Task<json> exchange(HttpClient& client, HttpRequest request)
+// The ERP's supervisor check for the kind: a refusal is unauthorised, an answer it cannot read an
+// invalid payload.
+QCoro::Task<> confirmSupervisor(HttpClient& client, QString code, int posFunction)
 {
-    co_return co_await exchange(client.send(std::move(request)));
+    std::optional<ReprintFailure> failed;
+    try {
+        co_await ErpSupervisorAuthoriser(client).confirm(std::move(code), posFunction, 20s);
+    } catch (const HttpFailure& failure) {
+        failed = failureOf(failure, true);
+    } catch (const ErpSupervisorRefusedException& refusal) {
+        failed = refusal.reason() == ErpSupervisorRefusal::unreadableAnswer ? ReprintFailure::invalidPayload
+                                                                            : ReprintFailure::unauthorised;
+    }
+    if (failed) failReprint(*failed);
 }
 
 const json* mapOf(const json* value)
@@ -164,10 +173,7 @@ QCoro::Task<QList<ReprintJob>> HttpReprintsGateway::prepare(ReprintRequest reque
     if (request.kind == ReprintKind::debtorPayment && customerNo.isEmpty()) failReprint(ReprintFailure::notFound);
     const QString code = checkedSupervisorCode(supervisorCode);
 
-    const json answer = co_await exchange(
-        ErpSupervisorAuthoriser(erp_.client()).ask(code, supervisorFunction(request.kind), 20s), true);
-    const json* success = field(answer, "success");
-    if (!confirmed(success)) failReprint(ReprintFailure::unauthorised);
+    co_await confirmSupervisor(erp_.client(), code, supervisorFunction(request.kind));
 
     const int copies = clampedCopies(request.copies);
     switch (request.kind) {

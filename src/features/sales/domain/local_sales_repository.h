@@ -11,6 +11,7 @@
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/local_scan_result.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
+#include "till/supervisor_authoriser.h"
 #include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
@@ -19,9 +20,10 @@
 
 namespace valtora {
 
-// The sales engine's port on the operational database. Failures are LocalSalesException kinds
-// unless an operation says otherwise; SQLite errors pass through unchanged. Only post() writes.
-class LocalSalesRepository {
+// The sales engine's port on the operational database, and the supervisor check of the money
+// pages. Failures are LocalSalesException kinds unless an operation says otherwise; SQLite errors
+// pass through unchanged. Only post() writes.
+class LocalSalesRepository : public SupervisorCheck {
 public:
     virtual ~LocalSalesRepository() = default;
 
@@ -47,7 +49,7 @@ public:
 
     // The login name of the one enabled employee whose supervisor code is `supervisorCode` (trimmed)
     // and who holds the POS function with permission; InvalidSalesAuthoriserException otherwise.
-    virtual QCoro::Task<QString> authorise(int posFunction, QString supervisorCode) = 0;
+    QCoro::Task<QString> authorise(int posFunction, QString supervisorCode) override = 0;
 
     // The supervisor who may grant `percentage` off: the code must authorise PosFunction::discount
     // (InvalidSalesAuthoriserException) and the employee's discount limit must reach the percentage

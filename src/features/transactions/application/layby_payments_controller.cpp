@@ -831,7 +831,7 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
     try {
         QString supervisor;
         try {
-            supervisor = co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
+            supervisor = co_await parts_.supervisors.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
         } catch (...) {
             throw LaybyReleaseRefused();
         }
@@ -883,7 +883,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
     try {
         QString supervisor;
         try {
-            supervisor = co_await parts_.salesRepository.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
+            supervisor = co_await parts_.supervisors.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
         } catch (...) {
             throw LaybyReleaseRefused();
         }
@@ -957,6 +957,12 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
     }
     state_.busy = false;
     publish();
+    if (!released) {
+        // Read again what the attempt left: a reversal the terminal could not answer awaits a
+        // supervisor's word.
+        co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
+        if (!self) co_return false;
+    }
     reportRecoveryPending();
     co_return released;
 }

@@ -32,6 +32,7 @@ class MoneyJournal;
 class ExternalSyncStatusPort;
 class LaybyPaymentWorkflow;
 class LocalSalesRepository;
+class SupervisorCheck;
 
 // A text of the lay-by screen, told by its kind; the screen words it in the active language.
 // `detail` carries the ERP's refusal text, a payment number or an amount as the kind needs.
@@ -179,7 +180,8 @@ struct LaybyPaymentsAsks {
 // The collaborators of the lay-by controller; all borrowed, all outliving it.
 struct LaybyPaymentsControllerParts {
     LaybyPaymentWorkflow& workflow;
-    LocalSalesRepository& salesRepository;
+    LocalSalesRepository& salesRepository; // the terminal's configuration and pay types
+    SupervisorCheck& supervisors;          // who authorises a release or a settlement
     ExternalSyncStatusPort& syncStatus;
     ReprintSlipPrinter& printer;
     // The money journal the tender dialog writes an instalment's card charges to, the card refunds

@@ -2,6 +2,8 @@
 
 #include "core/api/erp_answer.h"
 #include "features/transactions/domain/layby_failures.h"
+#include "till/data/erp_supervisor_authoriser.h"
+#include "till/pos_functions.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -132,6 +134,15 @@ QString errorMessage(const HttpFailure& failure)
     return failure.response() ? errorMessage(failure.response()->data) : QString();
 }
 
+// A read that got no answer: without one, or after a time-out, the ERP is needed online; any other
+// status is its refusal.
+[[noreturn]] void throwReadFailure(const HttpFailure& failure)
+{
+    const std::optional<int> status = failure.statusCode();
+    if (!status || *status == 408) throw LaybyRequiresOnlineException();
+    throw LaybyRejectedException(errorMessage(failure), status);
+}
+
 // The amount as a JSON number with the decimal's digits.
 Json amount(const Decimal& value)
 {
@@ -248,9 +259,7 @@ QCoro::Task<HttpLaybyPaymentGateway::Json> HttpLaybyPaymentGateway::read(HttpReq
     try {
         response = co_await client_->send(std::move(request));
     } catch (const HttpFailure& failure) {
-        const std::optional<int> status = failure.statusCode();
-        if (!status || *status == 408) throw LaybyRequiresOnlineException();
-        throw LaybyRejectedException(errorMessage(failure), status);
+        throwReadFailure(failure);
     }
     Json answer = std::move(response->data);
     if (!answer.is_object()) formatFailure("Expected an object.");
@@ -285,18 +294,25 @@ QCoro::Task<HttpLaybyPaymentGateway::Json> HttpLaybyPaymentGateway::send(QString
 
 QCoro::Task<QString> HttpLaybyPaymentGateway::authorise(QString code)
 {
-    QString cut = code.trimmed();
-    cut = cut.left(cut.indexOf(QLatin1Char(',')) < 0 ? cut.size() : cut.indexOf(QLatin1Char(','))).trimmed();
-    if (cut.isEmpty()) refuse("An authoriser code is required.");
-    Json body = Json::object();
-    body["authCode"] = utf8(cut + QStringLiteral(",10"));
-    const Json answer = co_await read(HttpRequest::post(authorisePath, std::move(body)));
-    if (!flagOf(answer, "success")) throw LaybyRejectedException(errorMessage(answer));
-    const Json* employee = at(answer, "employee").get();
-    if (employee == nullptr || !employee->is_object()) refuse("Authoriser identity is missing.");
-    const QString fullName = textOf(*employee, "fullName");
-    if (!fullName.isEmpty()) co_return fullName;
-    co_return (textOf(*employee, "firstName") + QLatin1Char(' ') + textOf(*employee, "surname")).trimmed();
+    ErpSupervisor supervisor;
+    try {
+        supervisor = co_await ErpSupervisorAuthoriser(*client_).identify(std::move(code), PosFunction::laybyAction);
+    } catch (const HttpFailure& failure) {
+        throwReadFailure(failure);
+    } catch (const ErpSupervisorRefusedException& refusal) {
+        switch (refusal.reason()) {
+        case ErpSupervisorRefusal::blankCode:
+            refuse("An authoriser code is required.");
+        case ErpSupervisorRefusal::unnamed:
+            refuse("Authoriser identity is missing.");
+        case ErpSupervisorRefusal::unreadableAnswer:
+            formatFailure("Expected an object.");
+        case ErpSupervisorRefusal::refused:
+            break;
+        }
+        throw LaybyRejectedException(refusal.message());
+    }
+    co_return supervisor.name;
 }
 
 QCoro::Task<QList<LaybySummary>> HttpLaybyPaymentGateway::searchLaybys(QString query)

@@ -39,7 +39,6 @@ public:
     static inline const QString paymentPath = QStringLiteral("/api/layby-payment");
     static inline const QString refundPath = QStringLiteral("/api/layby-refund");
     static inline const QString expirePath = QStringLiteral("/api/layby-expire");
-    static inline const QString authorisePath = QStringLiteral("/api/sales/validate-authorizer");
     static inline const QString receiptPath = QStringLiteral("/api/slip-print/print-layby-payment");
     static inline const QString finalInvoicePath = QStringLiteral("/api/slip-print/build-invoice-jobs-no-cn");
 
@@ -50,7 +49,7 @@ private:
     QCoro::Task<Json> read(HttpRequest request);
     // A money request: answers the answer object when `success` is true.
     QCoro::Task<Json> send(QString path, Json body);
-    // The supervisor's name for POS function 10.
+    // The name of the supervisor the ERP confirms for POS function 10.
     QCoro::Task<QString> authorise(QString code);
     QCoro::Task<Decimal> refundableAmount(qint64 invoiceHeaderId);
     QCoro::Task<LaybySummary> activeForRefund(const LaybyActionCommand& command);
