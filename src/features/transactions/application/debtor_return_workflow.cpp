@@ -161,59 +161,46 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::processReturn(ReturnComman
     validateCommand(command, invoice);
     const QString key = command.transactionUuid.trimmed();
     const QString requested = signature(invoice, command);
-    const auto stored = signatures_.constFind(key);
-    if (stored != signatures_.cend() && *stored != requested) {
-        throw InvalidReturnException(QStringLiteral("transaction_uuid.request"),
-                                     QStringLiteral("original return selection"), QStringLiteral("changed selection"));
-    }
-    signatures_.insert(key, requested);
-
     // The work starts a member coroutine that takes its values as parameters.
-    co_return co_await inFlight_.run(key, [this, key, command = std::move(command), invoice = std::move(invoice)]() {
-        return complete(key, command, invoice);
-    });
+    co_return co_await progress_.admitAndRun(
+        key, requested, [this, key, command, invoice]() { return complete(key, command, invoice); });
 }
 
 QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::complete(QString key, ReturnCommand command,
                                                                ReturnInvoice invoice)
 {
     co_await requireOnline();
-    if (refreshed_.contains(key)) {
-        ReturnResult done = saved_.value(key);
+    if (progress_.refreshed.contains(key)) {
+        ReturnResult done = progress_.saved.value(key);
         co_return done;
     }
-    if (!saved_.contains(key)) {
-        if (!posted_.contains(key) && !unknown_.contains(key))
+    if (!progress_.saved.contains(key)) {
+        if (!progress_.posted.contains(key) && !unknown_.contains(key))
             co_await refreshCustomer_(command.terminal, invoice.customerId);
         const bool recovering = unknown_.contains(key);
         // The action only starts a member coroutine that takes its values as parameters.
         std::function<QCoro::Task<ReturnResult>()> action = [this, key, command, invoice, recovering]() {
             return recovering ? recoverAndSave(key, invoice) : postAndSave(key, command, invoice);
         };
-        saved_.insert(key, co_await guard_(command, std::move(action)));
+        progress_.saved.insert(key, co_await guard_(command, std::move(action)));
     }
 
-    const ReturnResult saved = saved_.value(key);
+    const ReturnResult saved = progress_.saved.value(key);
     try {
-        co_await refresh_.refreshAfterReturn(numbered_.value(key), invoice, saved);
+        co_await refresh_.refreshAfterReturn(progress_.numbered.value(key), invoice, saved);
     } catch (...) {
         throw OnlineReturnPersistenceException(saved, currentReturnFailureCause(), ReturnFailureStage::refresh);
     }
-    refreshed_.insert(key);
+    progress_.refreshed.insert(key);
     co_return saved;
 }
 
 QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, ReturnCommand command,
                                                                   ReturnInvoice invoice)
 {
-    if (!posted_.contains(key)) {
+    if (!progress_.posted.contains(key)) {
         repository_.requireDebtorReturnReady(invoice, command);
-        if (!numbered_.contains(key) && command.returnInvoiceNo && !command.returnInvoiceNo->trimmed().isEmpty()) {
-            // A command handed in again after a restart comes with the number reserved for it
-            // then, which the ERP may already hold.
-            numbered_.insert(key, command);
-        }
-        if (!numbered_.contains(key)) {
+        if (!progress_.keepHandedInNumber(key, command) && !progress_.numbered.contains(key)) {
             std::optional<QString> number;
             try {
                 number = co_await repository_.reserveReturnInvoiceNumber(command);
@@ -221,10 +208,11 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
                 throw ReturnOperationException(ReturnFailureStage::reserveNumber, currentReturnFailureCause(),
                                                std::nullopt);
             }
-            numbered_.insert(key, command.copyWith(*number, command.selectedLineIds));
+            progress_.numbered.insert(key, command.copyWith(*number, command.selectedLineIds));
         }
-        const ReturnCommand numbered = numbered_.value(key);
-        if (!provisional_.contains(key)) provisional_.insert(key, provisionalResult(invoice, numbered));
+        const ReturnCommand numbered = progress_.numbered.value(key);
+        if (!progress_.provisional.contains(key))
+            progress_.provisional.insert(key, provisionalResult(invoice, numbered));
 
         std::optional<ReturnResult> accepted;
         try {
@@ -232,17 +220,23 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
         } catch (const DebtorReturnOutcomeUnknownException& e) {
             // The request may have been posted: from now on only the posted return settles it.
             unknown_.insert(key, std::make_shared<DebtorReturnOutcomeUnknownException>(e));
+            if (!e.returnInvoiceNo().isEmpty() && e.returnInvoiceNo() != numbered.returnInvoiceNo) {
+                // The ERP holds the UUID under another number (reserved by an earlier start that
+                // was stopped before it kept it): that is the number the posted return is read by.
+                progress_.numbered.insert(key, numbered.copyWith(e.returnInvoiceNo(), numbered.selectedLineIds));
+                progress_.provisional.insert(key, provisionalResult(invoice, progress_.numbered.value(key)));
+            }
             throw;
         } catch (...) {
             // Nothing was posted: a later call posts again under the same number.
             throw ReturnOperationException(ReturnFailureStage::onlinePost, currentReturnFailureCause(),
                                            numbered.returnInvoiceNo);
         }
-        posted_.insert(key, *accepted);
+        progress_.posted.insert(key, *accepted);
     }
 
-    const ReturnCommand numbered = numbered_.value(key);
-    const ReturnResult posted = posted_.value(key);
+    const ReturnCommand numbered = progress_.numbered.value(key);
+    const ReturnResult posted = progress_.posted.value(key);
     std::optional<ReturnResult> downloaded;
     try {
         downloaded = co_await gateway_.loadPostedReturn(numbered, posted);
@@ -255,8 +249,8 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
 
 QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::recoverAndSave(QString key, ReturnInvoice invoice)
 {
-    const ReturnCommand numbered = numbered_.value(key);
-    const ReturnResult provisional = provisional_.value(key);
+    const ReturnCommand numbered = progress_.numbered.value(key);
+    const ReturnResult provisional = progress_.provisional.value(key);
     std::optional<ReturnResult> downloaded;
     try {
         downloaded = co_await gateway_.loadPostedReturn(numbered, provisional);
@@ -267,7 +261,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::recoverAndSave(QString key
         throw DebtorReturnOutcomeUnknownException(numbered.returnInvoiceNo.value_or(QString()),
                                                   currentReturnFailureCause());
     }
-    posted_.insert(key, *downloaded);
+    progress_.posted.insert(key, *downloaded);
     unknown_.remove(key);
     co_return co_await savePosted(key, numbered, invoice, *downloaded);
 }
@@ -281,7 +275,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::savePosted(QString key, Re
     } catch (...) {
         throw OnlineReturnPersistenceException(downloaded, currentReturnFailureCause(), ReturnFailureStage::localSave);
     }
-    saved_.insert(key, *recorded);
+    progress_.saved.insert(key, *recorded);
     ReturnResult saved = *recorded;
     co_return saved;
 }

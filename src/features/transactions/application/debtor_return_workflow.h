@@ -1,14 +1,12 @@
 #pragma once
 
+#include "features/transactions/application/return_progress.h"
 #include "features/transactions/domain/debtor_return_refresh_port.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 
-#include "core/support/shared_calls.h"
-
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -89,15 +87,9 @@ private:
     CustomerRefresh refreshCustomer_;
     Guard guard_;
 
-    // Per trimmed transaction UUID, in memory only.
-    QHash<QString, ReturnResult> posted_;
-    QHash<QString, ReturnResult> saved_;
-    QSet<QString> refreshed_;
-    QHash<QString, ReturnCommand> numbered_;
-    QHash<QString, ReturnResult> provisional_;
-    QHash<QString, QString> signatures_;
+    // Per trimmed transaction UUID: a post whose outcome is not known yet.
     QHash<QString, std::shared_ptr<DebtorReturnOutcomeUnknownException>> unknown_;
-    SharedCalls<ReturnResult> inFlight_;
+    ReturnProgress progress_;
 };
 
 } // namespace valtora

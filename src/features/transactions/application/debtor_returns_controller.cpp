@@ -1,13 +1,14 @@
 #include "features/transactions/application/debtor_returns_controller.h"
 
 #include "features/sales/domain/local_sales_repository.h"
-#include "features/transactions/application/held_card_charge.h"
-#include "features/transactions/application/return_command_record.h"
-#include "money/domain/money_journal.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/return_command_journal.h"
+#include "features/transactions/application/return_page_steps.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
+#include "money/domain/money_journal.h"
 #include "till/pos_functions.h"
 
 #include <QLoggingCategory>
@@ -21,12 +22,7 @@ namespace {
 
 using Kind = DebtorReturnsFailure::Kind;
 
-DebtorReturnsFailure plainFailure(Kind kind)
-{
-    DebtorReturnsFailure failure;
-    failure.kind = kind;
-    return failure;
-}
+const auto plainFailure = &returnpage::plainFailure<DebtorReturnsFailure>;
 
 // The ERP is not reported online, or could not be reached.
 bool isOffline(const ReturnFailure& failure)
@@ -35,17 +31,8 @@ bool isOffline(const ReturnFailure& failure)
            (failure.kind == ReturnFailure::Kind::plain && failure.cause.as<ReturnFailureCause::Unavailable>());
 }
 
-// The text of the failure being handled, for the log; only inside a catch block.
-QString describeCurrent()
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
+const ReturnJournalling journalling{MoneyCommandKind::debtorReturn, debtorReturnsLog, "debtor return",
+                                    "Debtor return command"};
 
 } // namespace
 
@@ -73,13 +60,7 @@ DebtorReturnsFailure DebtorReturnsController::failureOf(ReturnFailure error, Ret
                                                         const QString& originalNo, const QString& uuid) const
 {
     if (isOffline(error)) return plainFailure(Kind::offline);
-    DebtorReturnsFailure failure;
-    failure.kind = Kind::workflow;
-    failure.error = std::move(error);
-    failure.stage = stage;
-    failure.originalInvoiceNo = originalNo;
-    failure.transactionUuid = uuid;
-    return failure;
+    return returnpage::workflowFailure<DebtorReturnsFailure>(std::move(error), stage, originalNo, uuid);
 }
 
 QCoro::Task<bool> DebtorReturnsController::online()
@@ -99,8 +80,7 @@ QCoro::Task<> DebtorReturnsController::initialize()
         if (!self) co_return;
         reachable = co_await online();
     } catch (...) {
-        qCCritical(debtorReturnsLog) << "Loading the debtor returns configuration failed:"
-                                     << describeCurrent();
+        qCCritical(debtorReturnsLog) << "Loading the debtor returns configuration failed:" << describeCurrentFailure();
     }
     if (!self) co_return;
     DebtorReturnsPageState next = state_;
@@ -122,40 +102,29 @@ QCoro::Task<> DebtorReturnsController::takeUpOpenCommand()
     try {
         contents = co_await parts_.journal.open(parts_.terminal.id);
     } catch (...) {
-        qCCritical(debtorReturnsLog) << "Reading the money journal's debtor returns failed:" << describeCurrent();
+        qCCritical(debtorReturnsLog) << "Reading the money journal's debtor returns failed:"
+                                     << describeCurrentFailure();
         co_return;
     }
     if (!self || state_.pendingCommand || state_.busy) co_return;
-    for (const MoneyCommand& open : contents.commands) {
-        if (open.kind != MoneyCommandKind::debtorReturn || open.terminalId != parts_.terminal.id) continue;
-        const std::optional<ReturnCommandRecord> record =
-            reopenedReturnCommand(open, parts_.terminal, parts_.employee, parts_.shift);
-        if (!record) {
-            qCCritical(debtorReturnsLog) << "Debtor return command" << open.key
-                                         << "in the money journal cannot be handed in again: its payload is unreadable.";
-            continue;
-        }
-        const ReturnCommand& command = record->command;
-        DebtorReturnsPageState next = state_;
-        next.pendingCommand = command;
-        next.pendingInvoice = record->invoice;
-        next.pendingRecovered = true;
-        next.invoice = record->invoice;
-        next.selection = command.selectedLineIds;
-        next.invoiceNumberText = record->invoice.originalInvoiceNo;
-        if (command.returnQuantity) next.quantityText = QString::fromStdString(command.returnQuantity->toString());
-        next.authorisationCode.clear();
-        const bool accepted = open.state == MoneyCommandState::accepted || open.state == MoneyCommandState::recorded ||
-                              open.state == MoneyCommandState::refreshed;
-        next.pending = DebtorReturnsPending{accepted ? DebtorReturnsPending::Kind::localUpdates
-                                                     : DebtorReturnsPending::Kind::outcomeUnknown,
-                                            command.returnInvoiceNo.value_or(QString()),
-                                            record->invoice.originalInvoiceNo, open.key, ReturnFailureCause{}};
-        next.notice.reset();
-        publish(std::move(next));
-        setRecoveryPending(true);
-        co_return;
-    }
+    const std::optional<OpenReturn> taken =
+        openReturnToTakeUp(contents, journalling, parts_.terminal, parts_.employee, parts_.shift,
+                           [](const MoneyCommand&) { return OpenReturnChoice::takeUp; });
+    if (!taken) co_return;
+    const MoneyCommand& open = taken->open;
+    const ReturnCommand& command = taken->record.command;
+    DebtorReturnsPageState next = state_;
+    returnpage::takeUp(next, taken->record);
+    if (command.returnQuantity) next.quantityText = QString::fromStdString(command.returnQuantity->toString());
+    const bool accepted = open.state == MoneyCommandState::accepted || open.state == MoneyCommandState::recorded ||
+                          open.state == MoneyCommandState::refreshed;
+    next.pending = DebtorReturnsPending{accepted ? DebtorReturnsPending::Kind::localUpdates
+                                                 : DebtorReturnsPending::Kind::outcomeUnknown,
+                                        command.returnInvoiceNo.value_or(QString()),
+                                        taken->record.invoice.originalInvoiceNo, open.key, ReturnFailureCause{}};
+    next.notice.reset();
+    publish(std::move(next));
+    setRecoveryPending(true);
 }
 
 void DebtorReturnsController::followSyncStatus(ExternalSyncState state)
@@ -199,10 +168,7 @@ void DebtorReturnsController::setAuthorisationCode(const QString& code)
 
 void DebtorReturnsController::toggleLine(qint64 lineId)
 {
-    if (state_.locked() || !state_.invoice) return;
-    DebtorReturnsPageState next = state_;
-    if (!next.selection.erase(lineId)) next.selection.insert(lineId);
-    publish(std::move(next));
+    if (std::optional<DebtorReturnsPageState> next = returnpage::lineToggled(state_, lineId)) publish(std::move(*next));
 }
 
 // ---- Search -------------------------------------------------------------------------------------
@@ -212,15 +178,7 @@ QCoro::Task<> DebtorReturnsController::search()
     if (state_.busy || state_.pendingCommand || state_.invoiceNumberText.trimmed().isEmpty()) co_return;
     QPointer<DebtorReturnsController> self(this);
     const QString number = state_.invoiceNumberText;
-    {
-        DebtorReturnsPageState next = state_;
-        next.busy = true;
-        next.invoice.reset();
-        next.selection.clear();
-        next.notice.reset();
-        next.failure.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::lookingUp(state_));
     std::optional<ReturnInvoice> found;
     std::optional<DebtorReturnsFailure> failure;
     try {
@@ -231,13 +189,9 @@ QCoro::Task<> DebtorReturnsController::search()
         failure = failureOf(currentReturnFailure(), ReturnFailureStage::lookup, number.trimmed());
     }
     if (!self) co_return;
-    DebtorReturnsPageState next = state_;
-    next.busy = false;
-    if (failure) {
-        next.failure = std::move(failure);
-    } else if (!found) {
-        next.failure = plainFailure(Kind::invoiceNotFound);
-    } else {
+    DebtorReturnsPageState next = returnpage::stepEnded(state_, failure);
+    if (!failure && !found) next.failure = plainFailure(Kind::invoiceNotFound);
+    if (!failure && found) {
         next.invoice = std::move(found);
         next.quantityText = QStringLiteral("1");
         next.authorisationCode.clear();
@@ -262,12 +216,7 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
         ReturnCommand command = *state_.pendingCommand;
         const ReturnInvoice invoice = *state_.pendingInvoice;
         const QString code = state_.authorisationCode;
-        {
-            DebtorReturnsPageState next = state_;
-            next.busy = true;
-            next.failure.reset();
-            publish(std::move(next));
-        }
+        publish(returnpage::stepStarted(state_));
         std::optional<DebtorReturnsFailure> refused;
         try {
             if (!co_await online()) throw DebtorReturnRequiresOnlineException();
@@ -309,12 +258,7 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
     QPointer<DebtorReturnsController> self(this);
     const ReturnInvoice invoice = *state_.invoice;
     const QString code = state_.authorisationCode;
-    {
-        DebtorReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::stepStarted(state_));
     std::optional<DebtorReturnsFailure> refused;
     try {
         if (!co_await online()) throw DebtorReturnRequiresOnlineException();
@@ -324,12 +268,7 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
         refused = failureOf(currentReturnFailure(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
     }
     if (!self) co_return;
-    {
-        DebtorReturnsPageState next = state_;
-        next.busy = false;
-        if (refused) next.failure = refused;
-        publish(std::move(next));
-    }
+    publish(returnpage::stepEnded(state_, refused));
     if (refused) co_return;
 
     ReturnCommand command;
@@ -342,64 +281,38 @@ QCoro::Task<> DebtorReturnsController::process(ReceiptLabels labels)
     command.authorisationCode = code;
     command.transactionUuid = parts_.newUuid();
     command.returnQuantity = state_.parsedQuantity();
-    {
-        // Written whole before anything leaves the till, so that a restart can hand the same
-        // return in again.
-        MoneyCommand journalled;
-        journalled.kind = MoneyCommandKind::debtorReturn;
-        journalled.key = command.transactionUuid;
-        journalled.terminalId = parts_.terminal.id;
-        journalled.shiftNo = parts_.shift.shiftNo;
-        journalled.reference = invoice.originalInvoiceNo;
-        journalled.payloadJson = returnCommandPayload(command, invoice);
-        std::optional<DebtorReturnsFailure> unwritten;
-        try {
-            co_await parts_.journal.prepare(journalled);
-        } catch (...) {
-            qCCritical(debtorReturnsLog) << "Writing debtor return" << command.transactionUuid
-                                         << "to the money journal failed:" << describeCurrent();
-            unwritten = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
-                                  command.transactionUuid);
-        }
+    if (std::optional<ReturnFailure> unwritten =
+            co_await journalReturnCommand(parts_.journal, journalling, command, invoice)) {
         if (!self) co_return;
-        if (unwritten) {
-            DebtorReturnsPageState next = state_;
-            next.failure = unwritten;
-            publish(std::move(next));
-            co_return;
-        }
+        DebtorReturnsPageState next = state_;
+        next.failure = failureOf(std::move(*unwritten), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
+                                 command.transactionUuid);
+        publish(std::move(next));
+        co_return;
     }
+    if (!self) co_return;
     co_await postReturn(std::move(command), invoice, std::move(labels));
 }
 
 QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnInvoice invoice, ReceiptLabels labels)
 {
     QPointer<DebtorReturnsController> self(this);
-    {
-        DebtorReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::stepStarted(state_));
     setRecoveryPending(true);
     // The journal outlives the page: where the command stands is kept there whatever the page does.
     MoneyJournal& journal = parts_.journal;
     const bool retried = state_.pendingCommand && state_.pendingCommand->transactionUuid == command.transactionUuid;
-    try {
-        co_await noteSending(journal, command.transactionUuid, MoneyCommandState::sent);
-    } catch (...) {
+    if (std::optional<ReturnFailure> unmarked =
+            co_await noteReturnSending(journal, journalling, command.transactionUuid)) {
         // Nothing leaves the till: the command stays on the page, and where the journal has it, to
         // be handed in again.
-        qCCritical(debtorReturnsLog) << "Marking debtor return" << command.transactionUuid
-                                     << "as sent in the money journal failed:" << describeCurrent();
-        std::optional<DebtorReturnsFailure> unsent = failureOf(
-            currentReturnFailure(), ReturnFailureStage::localSave, invoice.originalInvoiceNo, command.transactionUuid);
         if (!self) co_return;
         DebtorReturnsPageState next = state_;
         next.busy = false;
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
-        next.failure = std::move(unsent);
+        next.failure = failureOf(std::move(*unmarked), ReturnFailureStage::localSave, invoice.originalInvoiceNo,
+                                 command.transactionUuid);
         publish(std::move(next));
         co_return;
     }
@@ -440,18 +353,8 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         journalState = retried ? std::nullopt : std::optional(MoneyCommandState::done);
     }
     if (journalState) co_await noteMoneyCommand(journal, command.transactionUuid, *journalState);
-    if (keepsCommand && pending && !pending->returnInvoiceNo.isEmpty() && !command.returnInvoiceNo) {
-        // The number the ERP may hold the return under is kept with the command, so that a
-        // restart hands it in again under the same number.
-        ReturnCommand numbered = command;
-        numbered.returnInvoiceNo = pending->returnInvoiceNo;
-        try {
-            co_await journal.setPayload(command.transactionUuid, returnCommandPayload(numbered, invoice));
-        } catch (...) {
-            qCCritical(debtorReturnsLog) << "Keeping the number of debtor return" << command.transactionUuid
-                                         << "in the money journal failed:" << describeCurrent();
-        }
-    }
+    if (keepsCommand && pending && !pending->returnInvoiceNo.isEmpty() && !command.returnInvoiceNo)
+        co_await keepReturnNumber(journal, journalling, command, invoice, pending->returnInvoiceNo);
     if (!self) co_return;
 
     if (result) {
@@ -465,24 +368,15 @@ QCoro::Task<> DebtorReturnsController::postReturn(ReturnCommand command, ReturnI
         } catch (...) {
             printed = false;
             qCWarning(debtorReturnsLog) << "Printing debtor return" << result->invoiceNo
-                                        << "failed:" << describeCurrent();
+                                        << "failed:" << describeCurrentFailure();
         }
         if (!self) co_return;
         DebtorReturnsPageState next = state_;
         next.busy = false;
-        next.pendingCommand.reset();
-        next.pendingInvoice.reset();
+        returnpage::clearForNextReturn(next);
         next.pending.reset();
         next.notice = DebtorReturnsNotice{DebtorReturnsNotice::Kind::completed, result->invoiceNo};
-        if (printed) {
-            next.failure.reset();
-        } else {
-            next.failure = plainFailure(Kind::printing);
-        }
-        next.invoice.reset();
-        next.selection.clear();
-        next.invoiceNumberText.clear();
-        next.authorisationCode.clear();
+        next.failure = printed ? std::nullopt : std::optional(plainFailure(Kind::printing));
         next.quantityText = QStringLiteral("1");
         publish(std::move(next));
         setRecoveryPending(false);
@@ -509,16 +403,11 @@ QCoro::Task<bool> DebtorReturnsController::releaseUnrefreshed(QString supervisor
     if (!state_.releasable()) co_return false;
     QPointer<DebtorReturnsController> self(this);
     const DebtorReturnsPending pending = *state_.pending;
-    {
-        DebtorReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::stepStarted(state_));
     std::optional<DebtorReturnsFailure> refused;
     QString supervisor;
     try {
-        supervisor = co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        supervisor = co_await parts_.supervisors.authorise(PosFunction::returnSale, supervisorCode);
     } catch (...) {
         refused = failureOf(currentReturnFailure(), ReturnFailureStage::authorisation, pending.originalInvoiceNo,
                             pending.transactionUuid);
@@ -539,29 +428,22 @@ QCoro::Task<bool> DebtorReturnsController::releaseUnrefreshed(QString supervisor
             // Not open in the journal: nothing there holds the section.
         } catch (...) {
             qCCritical(debtorReturnsLog) << "Releasing debtor return" << pending.transactionUuid
-                                         << "in the money journal failed:" << describeCurrent();
+                                         << "in the money journal failed:" << describeCurrentFailure();
             refused = failureOf(currentReturnFailure(), ReturnFailureStage::localSave, pending.originalInvoiceNo,
                                 pending.transactionUuid);
         }
         if (!self) co_return false;
     }
-    DebtorReturnsPageState next = state_;
-    next.busy = false;
+    DebtorReturnsPageState next = returnpage::stepEnded(state_, refused);
     if (refused) {
-        next.failure = std::move(refused);
         publish(std::move(next));
         co_return false;
     }
     qCInfo(debtorReturnsLog) << "A supervisor released debtor return" << pending.returnInvoiceNo
                              << "from its refresh; transaction" << pending.transactionUuid;
-    next.pendingCommand.reset();
-    next.pendingInvoice.reset();
+    returnpage::clearForNextReturn(next);
     next.pending.reset();
     next.notice = DebtorReturnsNotice{DebtorReturnsNotice::Kind::released, pending.returnInvoiceNo};
-    next.invoice.reset();
-    next.selection.clear();
-    next.invoiceNumberText.clear();
-    next.authorisationCode.clear();
     next.quantityText = QStringLiteral("1");
     publish(std::move(next));
     setRecoveryPending(false);

@@ -19,6 +19,7 @@ namespace valtora {
 
 class ExternalSyncStatusPort;
 class LocalSalesRepository;
+class SupervisorCheck;
 class MoneyJournal;
 class NativeReceiptPrinter;
 class ReturnWorkflow;
@@ -30,7 +31,8 @@ struct DebtorReturnsControllerParts {
     // before it leaves the till; after a restart its open returns are handed in again from there.
     MoneyJournal& journal;
     ExternalSyncStatusPort& status;
-    LocalSalesRepository& salesRepository;
+    LocalSalesRepository& salesRepository; // the terminal's configuration
+    SupervisorCheck& supervisors;          // who authorises a release or a settlement
     NativeReceiptPrinter& receiptPrinter;
     TerminalRegistration terminal;
     LocalEmployee employee;

@@ -178,34 +178,21 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::processReturn(ReturnCommand comm
                                      QStringLiteral("invalid return identity"));
     }
     const QString signature = requestSignature(command, invoice);
-    const auto stored = signatures_.constFind(key);
-    if (stored != signatures_.cend() && *stored != signature) {
-        throw InvalidReturnException(QStringLiteral("transaction_uuid.request"),
-                                     QStringLiteral("original return selection"), QStringLiteral("changed selection"));
-    }
-    signatures_.insert(key, signature);
-
     // The work starts a member coroutine that takes its values as parameters.
-    co_return co_await inFlight_.run(key, [this, key, command = std::move(command), invoice = std::move(invoice)]() {
-        return completeReturn(key, command, invoice);
-    });
+    co_return co_await progress_.admitAndRun(
+        key, signature, [this, key, command, invoice]() { return completeReturn(key, command, invoice); });
 }
 
 QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, ReturnCommand command,
                                                                ReturnInvoice invoice)
 {
-    if (!saved_.contains(key)) {
+    if (!progress_.saved.contains(key)) {
         // Before anything is reserved or posted; a failure here passes on as it came, and a retry
         // refreshes again.
-        if (!posted_.contains(key) && !unknown_.contains(key) && invoice.customerId > 0)
+        if (!progress_.posted.contains(key) && !unknown_.contains(key) && invoice.customerId > 0)
             co_await refreshCustomer_(command.terminal, invoice.customerId);
 
-        if (!numbered_.contains(key) && command.returnInvoiceNo && !command.returnInvoiceNo->trimmed().isEmpty()) {
-            // A command handed in again after a restart comes with the number reserved for it
-            // then, which the ERP may already hold.
-            numbered_.insert(key, command);
-        }
-        if (!numbered_.contains(key)) {
+        if (!progress_.keepHandedInNumber(key, command) && !progress_.numbered.contains(key)) {
             std::optional<QString> number;
             try {
                 number = co_await repository_.reserveReturnInvoiceNumber(command);
@@ -214,15 +201,16 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
                 logFailure(ReturnFailureStage::reserveNumber, command, invoice, cause);
                 throw ReturnOperationException(ReturnFailureStage::reserveNumber, cause, command.returnInvoiceNo);
             }
-            numbered_.insert(key, command.copyWith(*number));
+            progress_.numbered.insert(key, command.copyWith(*number));
         }
-        const ReturnCommand numbered = numbered_.value(key);
-        if (!provisional_.contains(key)) provisional_.insert(key, provisionalResult(numbered, invoice));
+        const ReturnCommand numbered = progress_.numbered.value(key);
+        if (!progress_.provisional.contains(key))
+            progress_.provisional.insert(key, provisionalResult(numbered, invoice));
         co_await postAndSave(key, numbered, invoice);
     }
 
-    const ReturnResult saved = saved_.value(key);
-    if (refreshed_.contains(key)) co_return saved;
+    const ReturnResult saved = progress_.saved.value(key);
+    if (progress_.refreshed.contains(key)) co_return saved;
     if (invoice.customerId > 0) {
         try {
             co_await refreshCustomer_(command.terminal, invoice.customerId);
@@ -230,14 +218,14 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
             throw OnlineReturnPersistenceException(saved, currentReturnFailureCause(), ReturnFailureStage::refresh);
         }
     }
-    refreshed_.insert(key);
-    posted_.remove(key);
+    progress_.refreshed.insert(key);
+    progress_.posted.remove(key);
     co_return saved;
 }
 
 QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnCommand numbered, ReturnInvoice invoice)
 {
-    if (!posted_.contains(key) && !unknown_.contains(key)) {
+    if (!progress_.posted.contains(key) && !unknown_.contains(key)) {
         std::optional<ReturnResult> accepted;
         try {
             accepted = co_await gateway_.processReturn(numbered, invoice);
@@ -247,8 +235,8 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
             if (!e.returnInvoiceNo().isEmpty() && e.returnInvoiceNo() != numbered.returnInvoiceNo) {
                 // The ERP holds the UUID under another number (reserved by an earlier start that
                 // was stopped before it kept it): that is the number the posted return is read by.
-                numbered_.insert(key, numbered.copyWith(e.returnInvoiceNo()));
-                provisional_.insert(key, provisionalResult(numbered_.value(key), invoice));
+                progress_.numbered.insert(key, numbered.copyWith(e.returnInvoiceNo()));
+                progress_.provisional.insert(key, provisionalResult(progress_.numbered.value(key), invoice));
             }
             logFailure(ReturnFailureStage::onlinePost, numbered, invoice, currentReturnFailureCause());
             throw;
@@ -259,22 +247,22 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
             logFailure(ReturnFailureStage::onlinePost, numbered, invoice, cause);
             throw ReturnOperationException(ReturnFailureStage::onlinePost, cause, numbered.returnInvoiceNo);
         }
-        posted_.insert(key, *accepted);
+        progress_.posted.insert(key, *accepted);
     }
 
     const bool recovering = unknown_.contains(key);
-    const ReturnResult provisional = provisional_.value(key);
+    const ReturnResult provisional = progress_.provisional.value(key);
     ReturnFailureStage stage = ReturnFailureStage::postedSnapshot;
     try {
-        const ReturnResult downloaded =
-            co_await gateway_.loadPostedReturn(numbered, posted_.contains(key) ? posted_.value(key) : provisional);
+        const ReturnResult downloaded = co_await gateway_.loadPostedReturn(
+            numbered, progress_.posted.contains(key) ? progress_.posted.value(key) : provisional);
         if (recovering) {
             validateRecoveredSnapshot(downloaded, invoice, provisional);
-            posted_.insert(key, downloaded);
+            progress_.posted.insert(key, downloaded);
             unknown_.remove(key);
         }
         stage = ReturnFailureStage::localSave;
-        saved_.insert(key, co_await repository_.recordOnlineReturn(numbered, invoice, downloaded));
+        progress_.saved.insert(key, co_await repository_.recordOnlineReturn(numbered, invoice, downloaded));
     } catch (...) {
         const ReturnFailureCause cause = currentReturnFailureCause();
         logFailure(stage, numbered, invoice, cause);
@@ -284,10 +272,10 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
             unknown_.insert(key, still);
             throw OnlineReturnOutcomeUnknownException(*still);
         }
-        throw OnlineReturnPersistenceException(posted_.contains(key) ? posted_.value(key) : provisional, cause,
-                                               stage);
+        throw OnlineReturnPersistenceException(
+            progress_.posted.contains(key) ? progress_.posted.value(key) : provisional, cause, stage);
     }
-    co_return saved_.value(key);
+    co_return progress_.saved.value(key);
 }
 
 void NormalReturnWorkflow::logFailure(ReturnFailureStage stage, const ReturnCommand& command,

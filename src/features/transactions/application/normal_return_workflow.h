@@ -1,13 +1,11 @@
 #pragma once
 
+#include "features/transactions/application/return_progress.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 
-#include "core/support/shared_calls.h"
-
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -60,15 +58,9 @@ private:
     HttpOnlineReturnGateway& gateway_;
     CustomerRefresh refreshCustomer_;
 
-    // Per trimmed transaction UUID, in memory only.
-    QHash<QString, ReturnResult> posted_;
-    QHash<QString, ReturnResult> saved_;
-    QSet<QString> refreshed_;
-    QHash<QString, ReturnCommand> numbered_;
-    QHash<QString, ReturnResult> provisional_;
+    // Per trimmed transaction UUID: a post whose outcome is not known yet.
     QHash<QString, std::shared_ptr<OnlineReturnOutcomeUnknownException>> unknown_;
-    QHash<QString, QString> signatures_;
-    SharedCalls<ReturnResult> inFlight_;
+    ReturnProgress progress_;
 };
 
 } // namespace valtora

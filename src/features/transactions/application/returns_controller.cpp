@@ -3,17 +3,18 @@
 #include "features/transactions/application/return_documents.h"
 
 #include "core/support/logging.h"
-#include "features/transactions/application/held_card_charge.h"
-#include "features/transactions/application/return_command_record.h"
-#include "features/transactions/application/paid_out_card_refund.h"
-#include "money/application/card_operation_runner.h"
-#include "money/domain/money_journal.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/paid_out_card_refund.h"
+#include "features/transactions/application/return_command_journal.h"
+#include "features/transactions/application/return_page_steps.h"
 #include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_workflow.h"
+#include "money/application/card_operation_runner.h"
+#include "money/domain/money_journal.h"
 #include "till/pos_functions.h"
 
 #include <QJsonArray>
@@ -30,12 +31,7 @@ namespace {
 
 using Kind = ReturnsPageFailure::Kind;
 
-ReturnsPageFailure plainFailure(Kind kind)
-{
-    ReturnsPageFailure failure;
-    failure.kind = kind;
-    return failure;
-}
+const auto plainFailure = &returnpage::plainFailure<ReturnsPageFailure>;
 
 // The return number the workflow had reached when it failed, when the failure tells it.
 std::optional<QString> returnNumberOf(const ReturnFailure& failure)
@@ -75,17 +71,8 @@ PostFailure classify(const ReturnFailure& failure)
     return PostFailure{};
 }
 
-// The text of the failure being handled, for the log; only inside a catch block.
-QString describeCurrent()
-{
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown failure");
-}
+const ReturnJournalling journalling{MoneyCommandKind::normalReturn, logging::returns, "return command",
+                                    "Return command"};
 
 // The journal state a failed post leaves its command in: an unknown answer or a return the ERP
 // accepted but the till did not record may be booked; anything else is a refusal, or (offline)
@@ -114,7 +101,7 @@ QCoro::Task<> noteInJournal(MoneyJournal& journal, QString uuid, MoneyCommandSta
         co_await journal.setState(uuid, state);
     } catch (...) {
         qCCritical(logging::returns) << "Bringing return command" << uuid << "to" << toText(state)
-                                     << "in the money journal failed:" << describeCurrent();
+                                     << "in the money journal failed:" << describeCurrentFailure();
     }
 }
 
@@ -154,13 +141,7 @@ void ReturnsController::fail(ReturnsPageFailure failure)
 ReturnsPageFailure ReturnsController::workflowFailure(ReturnFailure error, ReturnFailureStage stage,
                                                       const QString& originalInvoiceNo, const QString& uuid) const
 {
-    ReturnsPageFailure failure;
-    failure.kind = Kind::workflow;
-    failure.error = std::move(error);
-    failure.stage = stage;
-    failure.originalInvoiceNo = originalInvoiceNo;
-    failure.transactionUuid = uuid;
-    return failure;
+    return returnpage::workflowFailure<ReturnsPageFailure>(std::move(error), stage, originalInvoiceNo, uuid);
 }
 
 // ---- Start --------------------------------------------------------------------------------------
@@ -185,8 +166,7 @@ QCoro::Task<> ReturnsController::reloadConfiguration()
         payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
         loaded = true;
     } catch (...) {
-        qCCritical(logging::returns) << "Loading the returns configuration failed:"
-                                     << describeCurrent();
+        qCCritical(logging::returns) << "Loading the returns configuration failed:" << describeCurrentFailure();
     }
     if (!self) co_return;
     ReturnsPageState next = state_;
@@ -212,7 +192,7 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
     try {
         contents = co_await parts_.journal.open(terminalId);
     } catch (...) {
-        qCCritical(logging::returns) << "Reading the money journal failed:" << describeCurrent();
+        qCCritical(logging::returns) << "Reading the money journal failed:" << describeCurrentFailure();
         readable = false;
     }
     if (!self) co_return;
@@ -235,45 +215,35 @@ QCoro::Task<> ReturnsController::loadHeldRefund()
 void ReturnsController::takeUpOpenCommand(const MoneyJournalContents& contents)
 {
     if (state_.pendingCommand || state_.busy) return;
-    for (const MoneyCommand& open : contents.commands) {
-        if (open.kind != MoneyCommandKind::normalReturn || open.terminalId != parts_.terminal.id) continue;
+    const std::optional<PendingCardEvidence> held = state_.heldRefund;
+    const auto choose = [&held](const MoneyCommand& open) {
         // A held refund belongs to its own command: only that one is taken up beside it.
-        if (state_.heldRefund && state_.heldRefund->commandUuid != open.key) continue;
+        if (held && held->commandUuid != open.key) return OpenReturnChoice::passOver;
         // A refund the terminal has not accounted for, or one the ERP refused, waits for a
         // supervisor on the held refund; nothing is handed in for it.
-        if (state_.heldRefund && (state_.heldRefund->unsettled || state_.heldRefund->unreadable)) return;
-        if (open.state == MoneyCommandState::refused) continue;
-        const std::optional<ReturnCommandRecord> record =
-            reopenedReturnCommand(open, parts_.terminal, parts_.employee, parts_.shift);
-        if (!record) {
-            qCCritical(logging::returns) << "Return command" << open.key
-                                         << "in the money journal cannot be handed in again: its payload is unreadable.";
-            continue;
-        }
-        const ReturnCommand& command = record->command;
-        ReturnsPageState next = state_;
-        next.pendingCommand = command;
-        next.pendingInvoice = record->invoice;
-        next.pendingRecovered = true;
-        next.invoice = record->invoice;
-        next.selection = command.selectedLineIds;
-        next.disposition = command.disposition;
-        next.invoiceNumberText = record->invoice.originalInvoiceNo;
-        if (command.customerDetails) {
-            next.firstName = command.customerDetails->firstName;
-            next.surname = command.customerDetails->surname;
-            next.phone = command.customerDetails->phone;
-        }
-        next.authorisationCode.clear();
-        ReturnsPageFailure recovered = plainFailure(Kind::recovered);
-        recovered.recoveredState = open.state;
-        recovered.originalInvoiceNo = record->invoice.originalInvoiceNo;
-        recovered.transactionUuid = open.key;
-        next.failure = recovered;
-        next.notice.reset();
-        publish(std::move(next));
-        return;
+        if (held && (held->unsettled || held->unreadable)) return OpenReturnChoice::stop;
+        if (open.state == MoneyCommandState::refused) return OpenReturnChoice::passOver;
+        return OpenReturnChoice::takeUp;
+    };
+    const std::optional<OpenReturn> taken =
+        openReturnToTakeUp(contents, journalling, parts_.terminal, parts_.employee, parts_.shift, choose);
+    if (!taken) return;
+    const ReturnCommand& command = taken->record.command;
+    ReturnsPageState next = state_;
+    returnpage::takeUp(next, taken->record);
+    next.disposition = command.disposition;
+    if (command.customerDetails) {
+        next.firstName = command.customerDetails->firstName;
+        next.surname = command.customerDetails->surname;
+        next.phone = command.customerDetails->phone;
     }
+    ReturnsPageFailure recovered = plainFailure(Kind::recovered);
+    recovered.recoveredState = taken->open.state;
+    recovered.originalInvoiceNo = taken->record.invoice.originalInvoiceNo;
+    recovered.transactionUuid = taken->open.key;
+    next.failure = recovered;
+    next.notice.reset();
+    publish(std::move(next));
 }
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -334,10 +304,7 @@ void ReturnsController::setPhone(const QString& text)
 
 void ReturnsController::toggleLine(qint64 lineId)
 {
-    if (state_.locked() || !state_.invoice) return;
-    ReturnsPageState next = state_;
-    if (!next.selection.erase(lineId)) next.selection.insert(lineId);
-    publish(std::move(next));
+    if (std::optional<ReturnsPageState> next = returnpage::lineToggled(state_, lineId)) publish(std::move(*next));
 }
 
 void ReturnsController::toggleAllLines()
@@ -370,15 +337,7 @@ QCoro::Task<> ReturnsController::search()
     if (state_.locked() || state_.invoiceNumberText.trimmed().isEmpty()) co_return;
     QPointer<ReturnsController> self(this);
     const QString typed = state_.invoiceNumberText;
-    {
-        ReturnsPageState next = state_;
-        next.busy = true;
-        next.invoice.reset();
-        next.selection.clear();
-        next.failure.reset();
-        next.notice.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::lookingUp(state_));
     std::optional<ReturnInvoice> found;
     std::optional<ReturnsPageFailure> failure;
     try {
@@ -387,11 +346,8 @@ QCoro::Task<> ReturnsController::search()
         failure = workflowFailure(currentReturnFailure(), ReturnFailureStage::lookup, typed.trimmed());
     }
     if (!self) co_return;
-    ReturnsPageState next = state_;
-    next.busy = false;
-    if (failure) {
-        next.failure = std::move(failure);
-    } else {
+    ReturnsPageState next = returnpage::stepEnded(state_, failure);
+    if (!failure) {
         next.invoice = found;
         next.selection.clear();
         next.disposition = next.refundsAllowed() ? ReturnDisposition::refund : ReturnDisposition::creditNote;
@@ -428,9 +384,7 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
     const ReturnInvoice invoice = *state_.invoice;
     const QString code = state_.authorisationCode;
     {
-        ReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
+        ReturnsPageState next = returnpage::stepStarted(state_);
         next.notice.reset();
         publish(std::move(next));
     }
@@ -442,12 +396,7 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
             workflowFailure(currentReturnFailure(), ReturnFailureStage::authorisation, invoice.originalInvoiceNo);
     }
     if (!self) co_return;
-    {
-        ReturnsPageState next = state_;
-        next.busy = false;
-        if (refused) next.failure = refused;
-        publish(std::move(next));
-    }
+    publish(returnpage::stepEnded(state_, refused));
     if (refused) co_return;
 
     const Decimal total = state_.selectedTotal();
@@ -472,26 +421,12 @@ QCoro::Task<> ReturnsController::process(RefundCapture capture, ReceiptLabels la
     }
     const QString uuid = command.transactionUuid;
     {
-        // Written whole before anything leaves the till, so that a restart can hand the same
-        // return in again.
-        MoneyCommand journalled;
-        journalled.kind = MoneyCommandKind::normalReturn;
-        journalled.key = uuid;
-        journalled.terminalId = parts_.terminal.id;
-        journalled.shiftNo = parts_.shift.shiftNo;
-        journalled.reference = invoice.originalInvoiceNo;
-        journalled.payloadJson = returnCommandPayload(command, invoice);
-        std::optional<ReturnsPageFailure> unwritten;
-        try {
-            co_await parts_.journal.prepare(journalled);
-        } catch (...) {
-            qCCritical(logging::returns) << "Writing return command" << uuid << "to the money journal failed:"
-                                         << describeCurrent();
-            unwritten = workflowFailure(currentReturnFailure(), ReturnFailureStage::localSave,
-                                        invoice.originalInvoiceNo, uuid);
-        }
+        std::optional<ReturnFailure> unwritten =
+            co_await journalReturnCommand(parts_.journal, journalling, command, invoice);
         if (!self) co_return;
-        if (unwritten) co_return fail(*unwritten);
+        if (unwritten)
+            co_return fail(
+                workflowFailure(std::move(*unwritten), ReturnFailureStage::localSave, invoice.originalInvoiceNo, uuid));
     }
     if (command.refundPayment && command.refundPayment->payType.isCard() &&
         command.refundPayment->cardCaptureMode == CardCaptureMode::terminal) {
@@ -550,7 +485,7 @@ QCoro::Task<std::optional<LocalSalePayment>> ReturnsController::refundOnTerminal
         nothingSent = true;
     } catch (...) {
         // The journal's command stays open: whatever the terminal did shows after a restart.
-        qCWarning(logging::returns) << "The card refund failed:" << describeCurrent();
+        qCWarning(logging::returns) << "The card refund failed:" << describeCurrentFailure();
     }
     std::optional<CardPaymentEvidence> evidence;
     if (result && result->approved()) evidence = result->evidence;
@@ -611,9 +546,7 @@ QCoro::Task<> ReturnsController::handInRecovered(ReturnCommand command, ReturnIn
     const QString code = state_.authorisationCode;
     const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
     {
-        ReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
+        ReturnsPageState next = returnpage::stepStarted(state_);
         next.notice.reset();
         publish(std::move(next));
     }
@@ -655,17 +588,12 @@ QCoro::Task<> ReturnsController::handInRecovered(ReturnCommand command, ReturnIn
             }
         } catch (...) {
             qCWarning(logging::returns) << "The approved card refund of return command" << command.transactionUuid
-                                        << "could not be read back from the card terminal:" << describeCurrent();
+                                        << "could not be read back from the card terminal:" << describeCurrentFailure();
             refused = plainFailure(Kind::cardTerminal);
         }
         if (!self) co_return;
     }
-    {
-        ReturnsPageState next = state_;
-        next.busy = false;
-        if (refused) next.failure = refused;
-        publish(std::move(next));
-    }
+    publish(returnpage::stepEnded(state_, refused));
     if (refused) co_return;
     if (sendRefund) {
         command.refundPayment = co_await refundOnTerminal(*command.refundPayment, command.transactionUuid);
@@ -678,9 +606,7 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
 {
     QPointer<ReturnsController> self(this);
     {
-        ReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
+        ReturnsPageState next = returnpage::stepStarted(state_);
         next.notice.reset();
         publish(std::move(next));
     }
@@ -695,19 +621,14 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
     const QString uuid = command.transactionUuid;
     const bool cardApproved = command.refundPayment && command.refundPayment->isApprovedTerminalCard();
     MoneyCommandState journalState = MoneyCommandState::done;
-    try {
-        co_await noteSending(journal, uuid, MoneyCommandState::sent);
-    } catch (...) {
+    if (std::optional<ReturnFailure> unmarked = co_await noteReturnSending(journal, journalling, uuid)) {
         // Nothing leaves the till: the command stays on the page, and where the journal has it, to
         // be handed in again.
-        qCCritical(logging::returns) << "Marking return command" << uuid << "as sent in the money journal failed:"
-                                     << describeCurrent();
-        ReturnsPageFailure unsent = workflowFailure(currentReturnFailure(), ReturnFailureStage::localSave,
-                                                    invoice.originalInvoiceNo, uuid);
         if (!self) co_return;
         ReturnsPageState next = state_;
         next.busy = false;
-        next.failure = std::move(unsent);
+        next.failure =
+            workflowFailure(std::move(*unmarked), ReturnFailureStage::localSave, invoice.originalInvoiceNo, uuid);
         next.pendingCommand = command;
         next.pendingInvoice = invoice;
         publish(std::move(next));
@@ -730,18 +651,8 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
             journalState = MoneyCommandState::done;
     }
     co_await noteInJournal(journal, uuid, journalState);
-    if (!result && keepsCommand && returnNumber && !returnNumber->isEmpty() && !command.returnInvoiceNo) {
-        // The number the ERP may hold the return under is kept with the command, so that a
-        // restart hands it in again under the same number.
-        ReturnCommand numbered = command;
-        numbered.returnInvoiceNo = returnNumber;
-        try {
-            co_await journal.setPayload(uuid, returnCommandPayload(numbered, invoice));
-        } catch (...) {
-            qCCritical(logging::returns) << "Keeping the number of return command" << uuid
-                                         << "in the money journal failed:" << describeCurrent();
-        }
-    }
+    if (!result && keepsCommand && returnNumber && !returnNumber->isEmpty() && !command.returnInvoiceNo)
+        co_await keepReturnNumber(journal, journalling, command, invoice, *returnNumber);
     if (!self) co_return;
 
     if (result) {
@@ -749,21 +660,12 @@ QCoro::Task<> ReturnsController::postReturn(ReturnCommand command, ReturnInvoice
         if (!self) co_return;
         ReturnsPageState next = state_;
         next.busy = false;
-        next.pendingCommand.reset();
-        next.pendingInvoice.reset();
+        returnpage::clearForNextReturn(next);
         next.pendingRecovered = false;
         next.heldRefund.reset();
         next.heldState.reset();
         next.notice = ReturnsPageNotice{result->invoiceNo, result->creditNoteNo};
-        if (printed) {
-            next.failure.reset();
-        } else {
-            next.failure = plainFailure(Kind::printing);
-        }
-        next.invoice.reset();
-        next.selection.clear();
-        next.invoiceNumberText.clear();
-        next.authorisationCode.clear();
+        next.failure = printed ? std::nullopt : std::optional(plainFailure(Kind::printing));
         next.firstName.clear();
         next.surname.clear();
         next.phone.clear();
@@ -812,8 +714,7 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
     try {
         co_await parts_.receiptPrinter.printReceipt(document, ConfirmNextReceipt());
     } catch (...) {
-        qCWarning(logging::returns) << "Printing return" << result.invoiceNo
-                                    << "failed:" << describeCurrent();
+        qCWarning(logging::returns) << "Printing return" << result.invoiceNo << "failed:" << describeCurrentFailure();
         printed = false;
     }
     if (!self) co_return false;
@@ -825,7 +726,7 @@ QCoro::Task<bool> ReturnsController::printDocuments(ReturnCommand command, Retur
             co_await parts_.creditNotePrinter.printCreditNote(*slip);
         } catch (...) {
             qCWarning(logging::returns) << "Printing the credit note of return" << result.invoiceNo
-                                        << "failed:" << describeCurrent();
+                                        << "failed:" << describeCurrentFailure();
             printed = false;
         }
     }
@@ -842,17 +743,12 @@ QCoro::Task<bool> ReturnsController::settleHeldBySupervisor(QString supervisorCo
     const PendingCardEvidence held = *state_.heldRefund;
     const QString originalInvoiceNo = state_.pendingInvoice ? state_.pendingInvoice->originalInvoiceNo : QString();
     const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-    {
-        ReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::stepStarted(state_));
     MoneyJournal& journal = parts_.journal;
     std::optional<ReturnsPageFailure> failure;
     ReturnFailureStage stage = ReturnFailureStage::authorisation;
     try {
-        const QString supervisor = co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        const QString supervisor = co_await parts_.supervisors.authorise(PosFunction::returnSale, supervisorCode);
         stage = ReturnFailureStage::localSave;
         const CardOperation settled =
             co_await settleHeldOperationBySupervisor(parts_.cardOperations, journal, host, held, approved);
@@ -890,18 +786,13 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode, R
     const QString originalInvoiceNo = state_.pendingInvoice ? state_.pendingInvoice->originalInvoiceNo : QString();
     const std::optional<QString> host = state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
     const std::optional<QString> slipPrinter = state_.configuration ? state_.configuration->slipPrinter : std::nullopt;
-    {
-        ReturnsPageState next = state_;
-        next.busy = true;
-        next.failure.reset();
-        publish(std::move(next));
-    }
+    publish(returnpage::stepStarted(state_));
     MoneyJournal& journal = parts_.journal;
     std::optional<ReturnsPageFailure> failure;
     ReturnFailureStage stage = ReturnFailureStage::authorisation;
     bool slipPrinted = true;
     try {
-        const QString supervisor = co_await parts_.salesRepository.authorise(PosFunction::returnSale, supervisorCode);
+        const QString supervisor = co_await parts_.supervisors.authorise(PosFunction::returnSale, supervisorCode);
         stage = ReturnFailureStage::localSave;
         const QDateTime at = parts_.clock.nowUtc();
         QString reversed = QStringLiteral("nothing");

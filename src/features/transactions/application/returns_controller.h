@@ -25,6 +25,7 @@ namespace valtora {
 class CardOperationRunner;
 class CreditNotePrinter;
 class LocalSalesRepository;
+class SupervisorCheck;
 class MoneyJournal;
 struct MoneyJournalContents;
 class NativeReceiptPrinter;
@@ -53,7 +54,8 @@ using RefundCapture = std::function<QCoro::Task<std::optional<RefundCaptureAnswe
 // The collaborators of the returns controller; all borrowed, all outliving it.
 struct ReturnsControllerParts {
     ReturnWorkflow& workflow;
-    LocalSalesRepository& salesRepository;
+    LocalSalesRepository& salesRepository; // the terminal's configuration and pay types
+    SupervisorCheck& supervisors;          // who authorises a release or a settlement
     NativeReceiptPrinter& receiptPrinter;
     CreditNotePrinter& creditNotePrinter;
     // The money journal every return command is written to before anything leaves the till, and

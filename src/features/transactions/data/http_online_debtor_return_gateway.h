@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/api/http_client.h"
-#include "features/transactions/domain/return_types.h"
+#include "features/transactions/data/http_return_core.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -17,23 +16,13 @@ namespace valtora {
 // amounts in proportion, sends no payment, and requires the posted return to carry neither a
 // payment nor a credit note. A post whose outcome cannot be read ends in
 // DebtorReturnOutcomeUnknownException; a 408 or 499 answer is a refusal here.
-class HttpOnlineDebtorReturnGateway {
+class HttpOnlineDebtorReturnGateway final : public HttpReturnCore {
 public:
     explicit HttpOnlineDebtorReturnGateway(std::shared_ptr<HttpClient> client);
 
     QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo);
-    QCoro::Task<void> authoriseReturn(QString supervisorCode);
     QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice);
     QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result);
-
-    struct Authoriser {
-        qint64 employeeId = 0;
-        QString name;
-    };
-    QCoro::Task<Authoriser> authorise(QString supervisorCode);
-
-private:
-    std::shared_ptr<HttpClient> client_;
 };
 
 } // namespace valtora

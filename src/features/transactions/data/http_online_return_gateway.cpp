@@ -1,6 +1,5 @@
 #include "features/transactions/data/http_online_return_gateway.h"
 
-#include "features/transactions/data/return_answer_reading.h"
 #include "features/transactions/domain/return_failures.h"
 
 #include <QRegularExpression>
@@ -11,85 +10,25 @@ namespace valtora {
 
 using namespace returnanswers;
 
-namespace {
-
-ReturnInvoiceLine readLine(const json& object)
+HttpOnlineReturnGateway::HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client)
+    : HttpReturnCore(std::move(client), QStringLiteral("authorisation.employee.name.length"))
 {
-    ReturnInvoiceLine line;
-    line.quantity = decimal(read(object, {"quantity"})).abs();
-    line.lineTotalAt = decimal(read(object, {"lineTotalAfterTax", "lineTotalAt", "total_at"})).abs();
-    line.lineId = integer(read(object, {"id"}));
-    line.originalInvoiceDetNo = text(read(object, {"invoiceDetNo", "InvoiceDetNo", "invoice_det_no"}));
-    line.productId = integer(read(object, {"productId", "product_id"}));
-    line.ean = text(read(object, {"ean"}));
-    line.description = text(read(object, {"description"}));
-    line.unitPrice = line.quantity.isZero() ? decimal(read(object, {"unitPrice", "price"})).abs()
-                                            : line.lineTotalAt.divideExactOrCut(line.quantity, 12);
-    line.lineTotalBt = decimal(read(object, {"lineTotalBeforeTax", "lineTotalBt", "total_bt"})).abs();
-    line.vatAmount = decimal(read(object, {"vatAmount", "lineVat", "vat"})).abs();
-    line.cost = decimal(read(object, {"cost"})).abs();
-    line.vatId = integer(read(object, {"vatId", "vat_id"}));
-    line.rfidTagId = integer(read(object, {"rfidTagId", "rfidtag_id"}));
-    return line;
 }
-
-} // namespace
-
-HttpOnlineReturnGateway::HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client) : client_(std::move(client)) {}
 
 QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineReturnGateway::findReturnInvoice(QString invoiceNo)
 {
     const QString typed = invoiceNo.trimmed();
     if (typed.isEmpty()) co_return std::nullopt;
 
-    const auto found =
-        co_await findReturnableInvoice(*client_, typed, QStringLiteral("INV"), {{QStringLiteral("q"), typed}});
+    const auto found = co_await findInvoice(typed, QStringLiteral("INV"), {{QStringLiteral("q"), typed}});
     if (!found) co_return std::nullopt;
-    const json& item = found->item;
-    const json& answer = found->answer;
-    const json* header = exact(answer, "header");
-    const qint64 invoiceId = integer(read(item, {"id"}));
-    const QString headerNo = text(read(*header, {"invoiceNo", "invoice_no"}));
-
-    const auto fromHeaderOrItem = [&](std::initializer_list<const char*> keys) {
-        const json* value = read(*header, keys);
-        return value ? value : read(item, keys);
-    };
-    ReturnInvoice invoice;
-    invoice.invoiceId = invoiceId;
-    invoice.originalInvoiceNo = headerNo;
-    invoice.invoiceType = QStringLiteral("INV");
-    invoice.invoiceStatus = text(read(*header, {"status"})).toUpper();
-    invoice.invoiceDate = date(fromHeaderOrItem({"date", "createdAt", "created_at"}));
-    invoice.customerId = integer(fromHeaderOrItem({"customerId", "customer_id"}));
-    invoice.customerFirstName = text(fromHeaderOrItem({"firstName", "first_name"}));
-    invoice.customerSurname = text(fromHeaderOrItem({"surname", "lastName", "last_name"}));
-    QStringList names;
-    for (const QString& name : {invoice.customerFirstName, invoice.customerSurname}) {
-        if (!name.isEmpty()) names.append(name);
-    }
-    invoice.customerName = names.join(QLatin1Char(' '));
-    invoice.customerPhone = text(read(*header, {"phone", "cell"}));
-    invoice.employeeId = integer(read(*header, {"employeeId", "employee_id"}));
-    invoice.branchId = integer(read(*header, {"branchId", "branch_id"}));
-    for (const json& line : objects(exact(answer, "lines"))) {
+    ReturnInvoice invoice = returnInvoiceOf(*found, QStringLiteral("INV"), true);
+    for (const json& line : objects(exact(found->answer, "lines"))) {
         if (!flag(read(line, {"inventory"})) || flag(read(line, {"creditNoteRefUsed", "credit_note_ref_used"})))
             continue;
-        invoice.lines.append(readLine(line));
+        invoice.lines.append(returnInvoiceLineOf(line, true));
     }
     co_return invoice;
-}
-
-QCoro::Task<HttpOnlineReturnGateway::Authoriser> HttpOnlineReturnGateway::authorise(QString supervisorCode)
-{
-    const ConfirmedAuthoriser confirmed = co_await confirmReturnAuthoriser(
-        *client_, std::move(supervisorCode), QStringLiteral("authorisation.employee.name.length"));
-    co_return Authoriser{confirmed.employeeId, confirmed.name};
-}
-
-QCoro::Task<void> HttpOnlineReturnGateway::authoriseReturn(QString supervisorCode)
-{
-    co_await authorise(std::move(supervisorCode));
 }
 
 QString HttpOnlineReturnGateway::paymentReference(const LocalSalePayment& payment)
@@ -138,10 +77,14 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
         refuse(QStringLiteral("credit_note.customer_details.complete"), QStringLiteral("true"),
                QStringLiteral("false"));
     }
-    Decimal total;
-    for (const ReturnInvoiceLine& line : lines)
-        total = total + line.lineTotalAt;
-    total = total.roundedHalfAwayFromZero(2);
+    QList<ReturnedLine> returned;
+    for (const ReturnInvoiceLine& line : lines) {
+        const Decimal q = line.quantity.abs();
+        returned.append(ReturnedLine{line, q, line.lineTotalAt.abs().divideExactOrCut(q, 12), line.lineTotalAt.abs(),
+                                     line.lineTotalBt.abs(), line.vatAmount.abs(), line.cost * q});
+    }
+    const ReturnedTotals totals = totalsOf(returned);
+    const Decimal total = totals.totalAt;
     QString reference;
     if (refund) {
         if (!command.refundPayment)
@@ -177,90 +120,29 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
             }
         }
     }
-    const Authoriser authoriser = co_await authorise(command.authorisationCode);
+    const ConfirmedAuthoriser authoriser = co_await authorise(command.authorisationCode);
 
-    Decimal sumBt;
-    Decimal sumVat;
-    Decimal sumCost;
-    for (const ReturnInvoiceLine& line : lines) {
-        sumBt = sumBt + line.lineTotalBt;
-        sumVat = sumVat + line.vatAmount;
-        sumCost = sumCost + line.cost * line.quantity;
-    }
-    const Decimal totalBt = -sumBt.roundedHalfAwayFromZero(2);
-    const Decimal totalVat = -sumVat.roundedHalfAwayFromZero(2);
-    const Decimal totalCost = -sumCost.roundedHalfAwayFromZero(2);
-    const Decimal totalProfit = totalBt - totalCost;
-
-    const json customerId = invoice.customerId < 1 ? json(nullptr) : json(invoice.customerId);
     const auto& details = command.customerDetails;
-    json body = json::object();
-    body["transactionUuid"] = command.transactionUuid.toStdString();
-    body["invoiceNo"] = returnNo.toStdString();
-    body["pos"] = true;
-    body["originalInvoiceNo"] = invoice.originalInvoiceNo.toStdString();
-    if (command.disposition == ReturnDisposition::creditNote && command.creditNoteNumber) {
-        body["creditNoteNumber"] = command.creditNoteNumber->toStdString();
-    }
-    body["branchId"] = command.terminal.branchId;
-    body["employeeId"] = invoice.employeeId;
-    body["customerId"] = customerId;
-    body["customerFirstName"] = (details ? details->firstName.trimmed() : invoice.customerFirstName).toStdString();
-    body["customerSurname"] = (details ? details->surname.trimmed() : invoice.customerSurname).toStdString();
-    body["customerVatNo"] = "";
-    body["phone"] = (details ? details->phone.trimmed() : invoice.customerPhone).toStdString();
-    body["customerName"] = (details ? details->fullName() : invoice.customerName).toStdString();
-    body["type"] = refund ? "RFD" : "CNT";
-    body["shiftNo"] = command.shift.shiftNo.toStdString();
-    body["void"] = false;
-    body["eCommerce"] = false;
-    body["paymentMethod"] = refund ? command.refundPayment->payType.code.toStdString() : std::string("CREDIT_NOTE");
-    body["reference"] = refund ? json(reference.toStdString()) : json(nullptr);
-    body["remarks"] = ((refund ? QStringLiteral("Refund for invoice ") : QStringLiteral("Credit note for invoice ")) +
-                       invoice.originalInvoiceNo)
-                          .toStdString();
-    body["discountAmount"] = 0;
-    body["discountPercentage"] = nullptr;
-    body["discountAuthoriserId"] = authoriser.employeeId;
-    body["authoriser"] = authoriser.name.toStdString();
-    body["totalAt"] = number(-total);
-    body["totalBt"] = number(totalBt);
-    body["totalVat"] = number(totalVat);
-    body["totalProfit"] = number(totalProfit);
-    body["totalCost"] = number(totalCost);
-    json lineItems = json::array();
-    for (const ReturnInvoiceLine& line : lines) {
-        const Decimal q = line.quantity.abs();
-        const Decimal lineCost = line.cost * q;
-        json item = json::object();
-        item["productId"] = line.productId;
-        item["ean"] = line.ean.toStdString();
-        item["description"] = line.description.toStdString();
-        item["quantity"] = number(-q);
-        item["unitPrice"] = number(line.lineTotalAt.abs().divideExactOrCut(q, 12));
-        item["cost"] = number(line.cost);
-        item["lineCost"] = number(-lineCost);
-        item["vatPercentage"] = number(line.vatPercentage());
-        item["vatId"] = line.vatId;
-        item["rfidTagId"] = line.rfidTagId < 1 ? json(nullptr) : json(line.rfidTagId);
-        item["lineAt"] = number(-line.lineTotalAt.abs());
-        item["lineBt"] = number(-line.lineTotalBt.abs());
-        item["lineVat"] = number(-line.vatAmount.abs());
-        item["lineProfit"] = number(-line.lineTotalBt.abs() + lineCost);
-        item["discountValue"] = 0;
-        item["discountPercentage"] = 0;
-        item["originalInvoiceDetNo"] = line.originalInvoiceDetNo.toStdString();
-        item["kitItems"] = json::array();
-        lineItems.push_back(std::move(item));
-    }
-    body["lineItems"] = std::move(lineItems);
+    ReturnBodyParts parts;
+    if (command.disposition == ReturnDisposition::creditNote && command.creditNoteNumber)
+        parts.creditNoteNumber = *command.creditNoteNumber;
+    parts.customerId = invoice.customerId < 1 ? json(nullptr) : json(invoice.customerId);
+    parts.customerFirstName = details ? details->firstName.trimmed() : invoice.customerFirstName;
+    parts.customerSurname = details ? details->surname.trimmed() : invoice.customerSurname;
+    parts.phone = details ? details->phone.trimmed() : invoice.customerPhone;
+    parts.customerName = details ? details->fullName() : invoice.customerName;
+    parts.type = refund ? QStringLiteral("RFD") : QStringLiteral("CNT");
+    parts.paymentMethod = refund ? command.refundPayment->payType.code : QStringLiteral("CREDIT_NOTE");
+    parts.reference = refund ? json(reference.toStdString()) : json(nullptr);
+    parts.remarks = (refund ? QStringLiteral("Refund for invoice ") : QStringLiteral("Credit note for invoice ")) +
+                    invoice.originalInvoiceNo;
     json payments = json::array();
     if (refund) {
         const LocalSalePayment& payment = *command.refundPayment;
         json entry = json::object();
         entry["paymentMethod"] = payment.payType.code.toStdString();
         entry["amount"] = number(-total);
-        entry["customerId"] = customerId;
+        entry["customerId"] = parts.customerId;
         entry["reference"] = reference.toStdString();
         entry["isCreditNote"] = false;
         entry["creditNoteNumber"] = nullptr;
@@ -274,34 +156,18 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
         entry["debtorPayment"] = false;
         entry["cardCaptureMode"] =
             payment.cardCaptureMode ? json(toText(*payment.cardCaptureMode).toStdString()) : json(nullptr);
-        payments.push_back(std::move(entry));
-    }
-    body["payments"] = std::move(payments);
-
-    // From here on the request counts as sent: what cannot be read as a refusal or an acceptance
-    // leaves the outcome unknown, and nothing may be posted again for this transaction.
-    std::optional<HttpResponse> response;
-    try {
-        response = co_await client_->send(HttpRequest::post(completeSalePath, std::move(body)));
-    } catch (const HttpFailure& failure) {
-        const std::optional<int> status = failure.statusCode();
-        if (withoutResponse(failure) || *status == 408 || *status == 499 || *status >= 500) {
-            throw OnlineReturnOutcomeUnknownException(translatedCause(failure), returnNo);
-        }
-        throwTranslated(failure);
-    } catch (const std::exception&) {
-        throw OnlineReturnOutcomeUnknownException(currentReturnFailureCause(), returnNo);
+        parts.payments.push_back(std::move(entry));
     }
 
-    const json answer = bodyOf(*response);
-    const json* success = read(answer, {"success"});
-    if (success &&
-        ((success->is_boolean() && !success->get<bool>()) || (success->is_number() && success->get<double>() == 0) ||
-         (success->is_string() && QString::fromStdString(success->get<std::string>()) == QLatin1String("false")))) {
-        throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, completeSalePath);
-    }
-    const QString answeredNo = text(read(answer, {"invoiceNo", "invoice_no"}));
-    if (flag(success) && !answeredNo.isEmpty() && answeredNo.compare(returnNo, Qt::CaseInsensitive) != 0) {
+    const ReturnPostAnswer posted = co_await post(
+        returnBody(command, invoice, parts, authoriser, returned, totals), returnNo,
+        ReturnPostReading{.timeoutLeavesOutcomeOpen = true,
+                          .strictSuccess = false,
+                          .outcomeUnknown = [](ReturnFailureCause cause, QString number) {
+                              throw OnlineReturnOutcomeUnknownException(std::move(cause), std::move(number));
+                          }});
+    const QString& answeredNo = posted.answeredNo;
+    if (posted.success && !answeredNo.isEmpty() && answeredNo.compare(returnNo, Qt::CaseInsensitive) != 0) {
         // The ERP holds this transaction UUID already, under the number an earlier start of the till
         // reserved for it and could not keep: the return is read back under the ERP's number.
         throw OnlineReturnOutcomeUnknownException(
@@ -309,35 +175,21 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
                                                       QStringLiteral("the reserved return number"), answeredNo)),
             answeredNo);
     }
-    if (!flag(success) || answeredNo != returnNo) {
+    if (!posted.success || answeredNo != returnNo) {
         throw OnlineReturnOutcomeUnknownException(
             returnFailureCause(InvalidReturnException(
                 QStringLiteral("response"), QStringLiteral("accepted return acknowledgement with reserved number"),
                 QString())),
             returnNo);
     }
-    ReturnResult result;
-    result.invoiceId = integer(read(answer, {"invoiceId", "invoice_id"}));
-    result.invoiceNo = answeredNo;
-    result.totalAt = total;
-    result.source = ReturnSource::online;
-    result.creditNoteNo = optionalText(read(answer, {"creditNoteNo", "credit_note_no"}));
-    result.authoriserName = authoriser.name;
-    result.authoriserId = authoriser.employeeId;
+    ReturnResult result = acceptedResult(posted.answer, answeredNo, total, authoriser);
+    result.creditNoteNo = optionalText(read(posted.answer, {"creditNoteNo", "credit_note_no"}));
     co_return result;
 }
 
 QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnCommand command, ReturnResult result)
 {
-    std::optional<HttpResponse> response;
-    try {
-        response =
-            co_await client_->send(getWith(postedPath, {{QStringLiteral("invoiceNo"), result.invoiceNo},
-                                                        {QStringLiteral("transactionUuid"), command.transactionUuid}}));
-    } catch (const HttpFailure& failure) {
-        throwTranslated(failure);
-    }
-    const json answer = bodyOf(*response);
+    const json answer = co_await fetchPosted(command, result);
     const json* header = exact(answer, "header");
     const QList<json> details = objects(exact(answer, "details"));
     const QList<json> payments = objects(exact(answer, "payments"));
@@ -347,26 +199,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
     const QString type =
         command.disposition == ReturnDisposition::refund ? QStringLiteral("RFD") : QStringLiteral("CNT");
 
-    if (!header || !header->is_object()) {
-        refuse(QStringLiteral("snapshot.header"), QStringLiteral("object"),
-               header ? QString::fromLatin1(header->type_name()) : QStringLiteral("null"));
-    }
-    if (command.returnInvoiceNo && result.invoiceNo != *command.returnInvoiceNo) {
-        refuse(QStringLiteral("snapshot.invoice_no"), *command.returnInvoiceNo, result.invoiceNo);
-    }
-    const QString headerNo = text(exact(*header, "invoice_no"));
-    if (headerNo.toUpper() != n) refuse(QStringLiteral("snapshot.header.invoice_no"), n, headerNo);
-    const QString headerUuid = text(exact(*header, "transaction_uuid"));
-    if (headerUuid.toLower() != command.transactionUuid.trimmed().toLower()) {
-        refuse(QStringLiteral("snapshot.header.transaction_uuid"), command.transactionUuid, headerUuid);
-    }
-    const QString headerType = text(exact(*header, "type"));
-    if (headerType.toUpper() != type) refuse(QStringLiteral("snapshot.header.type"), type, headerType);
-    const qint64 branchId = integer(exact(*header, "branch_id"));
-    if (branchId != command.terminal.branchId) {
-        refuse(QStringLiteral("snapshot.header.branch_id"), QString::number(command.terminal.branchId),
-               QString::number(branchId));
-    }
+    checkPostedHeader(header, command, result, command.returnInvoiceNo, type);
     if (details.isEmpty()) refuse(QStringLiteral("snapshot.details.count"), QStringLiteral("> 0"), QStringLiteral("0"));
     for (const json& detail : details) {
         const QString no = text(exact(detail, "invoice_no"));
@@ -401,15 +234,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
         issued = note;
         creditNoteNo = optionalText(exact(*creditNote, "cred_note_number"));
     }
-    json snapshot = json::object();
-    snapshot["header"] = *header;
-    snapshot["details"] = json::array();
-    for (const json& detail : details)
-        snapshot["details"].push_back(detail);
-    snapshot["payments"] = json::array();
-    for (const json& payment : payments)
-        snapshot["payments"].push_back(payment);
-    snapshot["creditNote"] = creditNote ? *creditNote : json(nullptr);
+    json snapshot = postedSnapshot(*header, details, payments, creditNote ? *creditNote : json(nullptr));
     co_return result.copyWith(std::move(snapshot), creditNoteNo, issued);
 }
 

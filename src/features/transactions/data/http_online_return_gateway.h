@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/api/http_client.h"
-#include "features/transactions/domain/return_types.h"
+#include "features/transactions/data/http_return_core.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -17,27 +16,16 @@ namespace valtora {
 // check it. It keeps no state. Failures: OnlineReturnUnavailableException (no answer),
 // OnlineReturnRejectedException (a refusal or a failed data check) and, once the post has started,
 // OnlineReturnOutcomeUnknownException.
-class HttpOnlineReturnGateway {
+class HttpOnlineReturnGateway final : public HttpReturnCore {
 public:
     explicit HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client);
 
     QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo);
-    QCoro::Task<void> authoriseReturn(QString supervisorCode);
     QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice);
     QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result);
 
-    struct Authoriser {
-        qint64 employeeId = 0;
-        QString name;
-    };
-    // The supervisor the ERP confirmed for the code (the text before its first comma, trimmed).
-    QCoro::Task<Authoriser> authorise(QString supervisorCode);
-
     // The reference a refund tender is posted with.
     static QString paymentReference(const LocalSalePayment& payment);
-
-private:
-    std::shared_ptr<HttpClient> client_;
 };
 
 } // namespace valtora

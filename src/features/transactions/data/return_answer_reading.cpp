@@ -267,28 +267,23 @@ QCoro::Task<std::optional<FoundReturnInvoice>> findReturnableInvoice(HttpClient&
 
 QCoro::Task<ConfirmedAuthoriser> confirmReturnAuthoriser(HttpClient& client, QString supervisorCode, QString nameField)
 {
-    const QString code = supervisorCode.trimmed().section(QLatin1Char(','), 0, 0).trimmed();
-    if (code.isEmpty()) refuse(QStringLiteral("authorisation.code.length"), QStringLiteral("> 0"), QStringLiteral("0"));
-    std::optional<HttpResponse> response;
+    ErpSupervisor supervisor;
     try {
-        response = co_await ErpSupervisorAuthoriser(client).ask(code, PosFunction::returnSale);
+        supervisor =
+            co_await ErpSupervisorAuthoriser(client).identify(std::move(supervisorCode), PosFunction::returnSale);
     } catch (const HttpFailure& failure) {
         throwTranslated(failure);
+    } catch (const ErpSupervisorRefusedException& refusal) {
+        if (refusal.reason() == ErpSupervisorRefusal::blankCode)
+            refuse(QStringLiteral("authorisation.code.length"), QStringLiteral("> 0"), QStringLiteral("0"));
+        throw OnlineReturnRejectedException(std::nullopt, refusal.message(), refusal.statusCode(), authoriserPath);
     }
-    const json answer = bodyOf(*response);
-    const json* employee = exact(answer, "employee");
-    if (!employee || !employee->is_object() || !flag(exact(answer, "success"))) {
-        throw OnlineReturnRejectedException(std::nullopt, errorMessage(answer), response->statusCode, authoriserPath);
-    }
-    ConfirmedAuthoriser authoriser;
-    authoriser.employeeId = integer(read(*employee, {"employeeId", "id"}));
-    if (authoriser.employeeId <= 0) {
+    if (supervisor.employeeId <= 0) {
         refuse(QStringLiteral("authorisation.employee.id"), QStringLiteral("> 0"),
-               QString::number(authoriser.employeeId));
+               QString::number(supervisor.employeeId));
     }
-    authoriser.name = text(read(*employee, {"fullName", "displayName", "loginName"}));
-    if (authoriser.name.isEmpty()) refuse(nameField, QStringLiteral("> 0"), QStringLiteral("0"));
-    co_return authoriser;
+    if (supervisor.name.isEmpty()) refuse(nameField, QStringLiteral("> 0"), QStringLiteral("0"));
+    co_return ConfirmedAuthoriser{supervisor.employeeId, supervisor.name};
 }
 
 } // namespace valtora::returnanswers

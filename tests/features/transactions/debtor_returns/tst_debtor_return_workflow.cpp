@@ -9,6 +9,7 @@
 #include "support/await.h"
 #include "support/decimal.h"
 
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/transactions/returns_state.h"
 
 #include <QtTest>
@@ -324,6 +325,35 @@ private slots:
         QCOMPARE(wire.recordedReturns(command.transactionUuid), 1);
         // The customer was refreshed before the first post only.
         QCOMPARE(wire.customerRefreshes, 1);
+    }
+
+    // The till was killed after the ERP took the return and before the number reserved for it was
+    // kept with the command. The next start hands the command in without a number, so the workflow
+    // reserves another; the ERP answers that it holds the return (by its UUID) under the first. The
+    // return is then read back under the ERP's number and recorded once.
+    void aReturnTheErpHoldsUnderAnEarlierNumberIsRecordedUnderIt()
+    {
+        DebtorReturnWire wire;
+        const ReturnInvoice invoice = wire.invoice();
+        const ReturnCommand command = DebtorReturnWire::command({61}, dec("2"));
+        wire.erp.faults().push(erpsim::Method::Post, QString(erpsim::routes::invoiceCompleteSale),
+                               erpsim::ErpSimFault::commitThenDrop());
+        const auto lost = failureOf<DebtorReturnOutcomeUnknownException>(wire.workflow.processReturn(command, invoice));
+        QVERIFY(lost);
+
+        // What the till keeps in memory ends with it: the number it reserved too.
+        SqliteLocalTransactionRepository repository(wire.terminal.database(), wire.clock);
+        OnlineDebtorReturnWorkflow restarted(
+            repository, wire.status, wire.gateway, wire.refresh,
+            [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
+            [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); });
+        const auto unknown = failureOf<DebtorReturnOutcomeUnknownException>(restarted.processReturn(command, invoice));
+        QVERIFY(unknown);
+        QCOMPARE(unknown->returnInvoiceNo(), lost->returnInvoiceNo());
+        const ReturnResult result = await(restarted.processReturn(command, invoice));
+        QCOMPARE(result.invoiceNo, lost->returnInvoiceNo());
+        QCOMPARE(wire.erp.returns().postedCount(), 1);
+        QCOMPARE(wire.recordedReturns(command.transactionUuid), 1);
     }
 
     void aFailedRefreshIsRetriedAlone()
