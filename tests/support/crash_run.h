@@ -55,6 +55,25 @@ inline void reportCrashProgress(long long mark)
     std::fflush(stdout);
 }
 
+// The child's whole run, from its main: with another number of arguments than `arguments` it
+// prints its `usage` and ends with 1; else it works (`work` reads the arguments from argv and
+// reports as above) until it is killed. A failure it did not expect ends it with 2, said on stderr,
+// which the parent shows; `work` answers the code of a child that stops on its own.
+inline int runCrashChild(int argc, char** argv, const char* usage, int arguments, const std::function<int()>& work)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != arguments + 1) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return 1;
+    }
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s failed: %s\n", argv[0], e.what());
+        return 2;
+    }
+}
+
 // ---- The parent's side -------------------------------------------------------------------------
 
 inline quint64 crashSeedFromEnvironment()

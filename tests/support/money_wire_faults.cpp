@@ -1,5 +1,9 @@
 #include "support/money_wire_faults.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QUuid>
+
 namespace valtora::test {
 
 using namespace erpsim;
@@ -25,6 +29,8 @@ const char* nameOf(MoneyFault fault)
         return "record fails";
     case MoneyFault::refreshFails:
         return "refresh fails";
+    case MoneyFault::connectionClosed:
+        return "connection closed, nothing done";
     }
     return "?";
 }
@@ -39,30 +45,73 @@ HttpTimeouts moneyFaultTimeouts()
 void scriptWireFault(ErpSimFaultScript& faults, const QString& path, MoneyFault fault, int refusalStatus,
                      const std::function<int(int below)>& draw)
 {
+    scriptWireFault(faults, Method::Post, path, fault, refusalStatus, draw, slowMoneyAnswer);
+}
+
+void scriptWireFault(ErpSimFaultScript& faults, Method method, const QString& path, MoneyFault fault, int refusalStatus,
+                     const std::function<int(int below)>& draw, std::chrono::milliseconds slow)
+{
     switch (fault) {
     case MoneyFault::none:
     case MoneyFault::recordFails:
     case MoneyFault::refreshFails:
         break;
     case MoneyFault::lostAfterCommit:
-        faults.push(Method::Post, path, ErpSimFault::commitThenDrop());
+        faults.push(method, path, ErpSimFault::commitThenDrop());
         break;
     case MoneyFault::serverErrorBefore:
-        faults.push(Method::Post, path, ErpSimFault::respond(500 + draw(4)));
+        faults.push(method, path, ErpSimFault::respond(500 + draw(4)));
         break;
     case MoneyFault::serverErrorAfter:
-        faults.push(Method::Post, path, ErpSimFault::commitThenRespond(500 + draw(4)));
+        faults.push(method, path, ErpSimFault::commitThenRespond(500 + draw(4)));
         break;
     case MoneyFault::timeOutAfterCommit:
-        faults.push(Method::Post, path, ErpSimFault::delayBy(slowMoneyAnswer));
+        faults.push(method, path, ErpSimFault::delayBy(slow));
         break;
     case MoneyFault::timeOutBefore:
-        faults.push(Method::Post, path, ErpSimFault::delayThenRespond(slowMoneyAnswer, 504));
+        faults.push(method, path, ErpSimFault::delayThenRespond(slow, 504));
         break;
     case MoneyFault::refusal:
-        faults.push(Method::Post, path, ErpSimFault::respond(refusalStatus));
+        faults.push(method, path, ErpSimFault::respond(refusalStatus));
+        break;
+    case MoneyFault::connectionClosed:
+        faults.push(method, path, ErpSimFault::closeWithoutAnswer());
         break;
     }
+}
+
+std::vector<quint32> seedsFromEnvironment(const char* prefix, int countByDefault, const char* countSuffix)
+{
+    const QString name = QString::fromLatin1(prefix);
+    std::vector<quint32> seeds;
+    const QByteArray single = qgetenv(qPrintable(name + QStringLiteral("_SEED")));
+    if (!single.isEmpty()) {
+        seeds.push_back(single.toUInt());
+        return seeds;
+    }
+    const QByteArray countText = qgetenv(qPrintable(name + QLatin1String(countSuffix)));
+    const int count = countText.isEmpty() ? countByDefault : countText.toInt();
+    int shard = 0;
+    int shards = 1;
+    const QList<QByteArray> shardText = qgetenv(qPrintable(name + QStringLiteral("_SHARD"))).split('/');
+    if (shardText.size() == 2 && shardText.at(1).toInt() > 0) {
+        shard = shardText.at(0).toInt();
+        shards = shardText.at(1).toInt();
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (i % shards == shard % shards) seeds.push_back(static_cast<quint32>(i));
+    }
+    return seeds;
+}
+
+QString uuidFrom(std::mt19937_64& random)
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xff);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
 }
 
 } // namespace valtora::test

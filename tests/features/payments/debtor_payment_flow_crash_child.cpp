@@ -63,27 +63,17 @@ QString footprint(sqlite::Connection& db)
 
 } // namespace
 
+const char* const usage =
+    "debtor_payment_flow_crash_child OPERATIONAL_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN SALE_HEADER_ID FIRST_INDEX";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: debtor_payment_flow_crash_child OPERATIONAL_FILE BASE_URL CA_PEM_FILE "
-                             "ACCESS_TOKEN SALE_HEADER_ID FIRST_INDEX\n");
-        return 1;
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-    try {
+    return valtora::test::runCrashChild(argc, argv, usage, 6, [&]() -> int {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
         test::SyncStoreFixture terminal(QString::fromLocal8Bit(argv[1]));
-        QFile caFile(QString::fromLocal8Bit(argv[3]));
-        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
         HttpTimeouts timeouts;
-        timeouts.connect = std::chrono::seconds(10);
-        timeouts.send = std::chrono::seconds(10);
-        timeouts.receive = std::chrono::seconds(10);
-        const std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
-            QUrl(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[4]),
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-            QSslCertificate::fromData(caFile.readAll()));
+        timeouts.connect = timeouts.send = timeouts.receive = std::chrono::seconds(10);
+        const std::shared_ptr<HttpClient> client = test::crashChildApiClient(argv[2], argv[3], argv[4], timeouts);
         const qint64 saleHeaderId = QByteArray(argv[5]).toLongLong();
         const qint64 first = QByteArray(argv[6]).toLongLong();
 
@@ -143,8 +133,5 @@ int main(int argc, char** argv)
             }
             test::reportCrashProgress(index);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

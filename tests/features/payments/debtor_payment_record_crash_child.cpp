@@ -31,15 +31,12 @@ long long rowCount(sqlite::Connection& db)
 
 } // namespace
 
+const char* const usage = "debtor_payment_record_crash_child OPERATIONAL_FILE START_MSECS";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: debtor_payment_record_crash_child OPERATIONAL_FILE START_MSECS\n");
-        return 1;
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-    try {
+    return valtora::test::runCrashChild(argc, argv, usage, 2, [&]() -> int {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         sqlite::Connection& db = database->connection();
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(QByteArray(argv[2]).toLongLong(), Qt::UTC);
@@ -62,8 +59,5 @@ int main(int argc, char** argv)
             store.recordNow(command(index), receipt(index, start), QDateTime::currentDateTimeUtc());
             test::reportCrashProgress(index);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

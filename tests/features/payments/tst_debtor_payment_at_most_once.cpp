@@ -36,9 +36,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A run draws any of the faults, on the wire and beside it.
+// A run draws any of the faults up to a failing refresh, on the wire and beside it.
 using Fault = MoneyFault;
-constexpr int faultCount = 9;
+constexpr int faultCount = static_cast<int>(Fault::refreshFails) + 1;
 
 // "complete", "saved", "posted", or the failure's kind.
 QCoro::Task<QString> answerTask(QCoro::Task<DebtorPaymentOutcome> task)
@@ -197,24 +197,8 @@ private slots:
 
     void everyPaymentAtMostOnceAndOnceWhenReported()
     {
-        std::vector<quint32> seeds;
-        const QByteArray single = qgetenv("VALTORA_DEBTOR_PAYMENT_SEED");
-        if (!single.isEmpty()) {
-            seeds.push_back(single.toUInt());
-        } else {
-            const QByteArray countText = qgetenv("VALTORA_DEBTOR_PAYMENT_SEEDS");
-            const int count = !countText.isEmpty() ? countText.toInt() : (qEnvironmentVariableIsSet("CI") ? 200 : 40);
-            int shard = 0;
-            int shards = 1;
-            const QList<QByteArray> shardText = qgetenv("VALTORA_DEBTOR_PAYMENT_SHARD").split('/');
-            if (shardText.size() == 2 && shardText.at(1).toInt() > 0) {
-                shard = shardText.at(0).toInt();
-                shards = shardText.at(1).toInt();
-            }
-            for (int i = 1; i <= count; ++i) {
-                if (i % shards == shard % shards) seeds.push_back(static_cast<quint32>(i));
-            }
-        }
+        const std::vector<quint32> seeds =
+            seedsFromEnvironment("VALTORA_DEBTOR_PAYMENT", qEnvironmentVariableIsSet("CI") ? 200 : 40);
         qInfo("%zu seeds", seeds.size());
         for (const quint32 seed : seeds) {
             const QString problem = runSeed(seed);

@@ -16,27 +16,18 @@
 #include "debtor_payment_flow_crash_plan.h"
 
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
-#include <random>
 #include <set>
 
 using namespace valtora;
 using namespace valtora::test::debtorpaymentflowcrash;
 
 namespace {
-
-int killsForThisRun()
-{
-    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
-    return qEnvironmentVariable("CI") == QLatin1String("true") ? 200 : 40;
-}
 
 qint64 centsOf(sqlite::Connection& db, const std::string& sql, const sqlite::Params& params)
 {
@@ -110,61 +101,48 @@ class TestDebtorPaymentFlowCrash : public QObject {
 private slots:
     void killedPaymentsArePostedOnceRecordedWhollyAndRefreshed()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
+        // A payment takes a few requests to erp-sim and a download; most kills land in them. Every
+        // refresh downloads all the sale's rows, so a kill waits for one payment only: the run stays short.
+        test::KillRun run({.minReports = 1,
+                           .maxReports = 1,
+                           .maxDelay = std::chrono::milliseconds(40),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(40)},
+                          test::fewerKillsOutsideCi());
 
         test::DebtorPaymentFlow flow;
         QCOMPARE(flow.saleHeaderId > 0, true);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+        QVERIFY(run.ready());
+        const QString file = run.file();
         flow.f.db.exec("VACUUM INTO ?", {file.toStdString()});
-        const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
-        {
-            QFile ca(caFile);
-            QVERIFY(ca.open(QIODevice::WriteOnly));
-            ca.write(flow.f.wire.erp.caCertificate().toPem());
-        }
+        const QString caFile = run.writeCa(flow.f.wire.erp.caCertificate().toPem());
+        QVERIFY(!caFile.isEmpty());
 
-        // A payment takes a few requests to erp-sim and a download; most kills land in them. Every
-        // refresh downloads all the sale's rows, so a kill waits for one payment only: the run stays short.
-        test::CrashPacer pacer(random, {.minReports = 1,
-                                        .maxReports = 1,
-                                        .maxDelay = std::chrono::milliseconds(40),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(40)});
         AfterKill state;
         int betweenPostAndRecord = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
+        for (int kill = 1; kill <= run.kills; ++kill) {
             // The first payment not recorded: the one the ERP may hold unrecorded, or a new one.
             const qint64 first = state.recorded;
-            const test::CrashKill killed = test::runAndKillCrashChild(
-                QStringLiteral(VALTORA_CRASH_CHILD),
-                {file, flow.f.wire.erp.baseUrl().toString(), caFile, flow.f.wire.accessToken(),
-                 QString::number(flow.saleHeaderId), QString::number(first)},
-                pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+            const test::CrashKill killed =
+                run.killChild(QStringLiteral(VALTORA_CRASH_CHILD),
+                              {file, flow.f.wire.erp.baseUrl().toString(), caFile, flow.f.wire.accessToken(),
+                               QString::number(flow.saleHeaderId), QString::number(first)});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             const QString problem = test::checkAfterKill([&] { return verify(flow, file, state); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
             if (state.recorded < state.posted) ++betweenPostAndRecord;
-            QVERIFY2(!killed.lastMark || state.recorded > *killed.lastMark,
-                     qPrintable(QStringLiteral("seed %1, after kill %2: the child completed payment %3, the file "
-                                               "holds %4 receipts")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(killed.lastMark.value_or(0))
-                                    .arg(state.recorded)));
+            QVERIFY2(
+                !killed.lastMark || state.recorded > *killed.lastMark,
+                qPrintable(run.after(kill, QStringLiteral("the child completed payment %1, the file holds %2 receipts")
+                                               .arg(killed.lastMark.value_or(0))
+                                               .arg(state.recorded))));
         }
         qInfo("%lld receipts recorded, %lld payments posted across %d kills, %d of them between a post and its "
               "record",
-              static_cast<long long>(state.recorded), static_cast<long long>(state.posted), kills,
+              static_cast<long long>(state.recorded), static_cast<long long>(state.posted), run.kills,
               betweenPostAndRecord);
-        QVERIFY2(state.recorded >= kills / 2,
-                 qPrintable(QStringLiteral("seed %1: only %2 receipts recorded").arg(seed).arg(state.recorded)));
+        QVERIFY2(state.recorded >= run.kills / 2,
+                 qPrintable(run.says(QStringLiteral("only %1 receipts recorded").arg(state.recorded))));
     }
 };
 

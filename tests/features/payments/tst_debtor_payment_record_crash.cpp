@@ -12,25 +12,17 @@
 
 #include "../sync/sync_store_fixture.h"
 #include "core/database/operational/operational_database.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
-#include <random>
 
 using namespace valtora;
 using namespace valtora::test::debtorpaymentcrash;
 
 namespace {
-
-int killsForThisRun()
-{
-    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
-    return qEnvironmentVariable("CI") == QLatin1String("true") ? 200 : 40;
-}
 
 double number(sqlite::Connection& db, const std::string& sql)
 {
@@ -77,13 +69,14 @@ class TestDebtorPaymentRecordCrash : public QObject {
 private slots:
     void everyReceiptSurvivesAKillWhollyAndOnce()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+        test::KillRun run({.minReports = 2,
+                           .maxReports = 8,
+                           .maxDelay = std::chrono::milliseconds(2),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(25)},
+                          test::fewerKillsOutsideCi());
+        QVERIFY(run.ready());
+        const QString file = run.file();
         {
             test::SyncStoreFixture seeded;
             seeded.customer(debtorId, "cust-301", {{"balance", 2000}});
@@ -98,31 +91,20 @@ private slots:
             seeded.exec("VACUUM INTO ?", {file.toStdString()});
         }
         const QString start = QString::number(QDateTime::currentMSecsSinceEpoch());
-        test::CrashPacer pacer(random, {.minReports = 2,
-                                        .maxReports = 8,
-                                        .maxDelay = std::chrono::milliseconds(2),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 recorded = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed =
-                test::runAndKillCrashChild(QStringLiteral(VALTORA_CRASH_CHILD), {file, start}, pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_CRASH_CHILD), {file, start});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             const QString problem = test::checkAfterKill([&file, &recorded] { return verify(file, recorded); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
-            QVERIFY2(
-                !killed.lastMark || recorded > *killed.lastMark,
-                qPrintable(QStringLiteral("seed %1, after kill %2: the child recorded receipt %3, the file holds %4")
-                               .arg(seed)
-                               .arg(kill)
-                               .arg(killed.lastMark.value_or(0))
-                               .arg(recorded)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
+            QVERIFY2(!killed.lastMark || recorded > *killed.lastMark,
+                     qPrintable(run.after(kill, QStringLiteral("the child recorded receipt %1, the file holds %2")
+                                                    .arg(killed.lastMark.value_or(0))
+                                                    .arg(recorded))));
         }
-        qInfo("%lld receipts recorded across %d kills", static_cast<long long>(recorded), kills);
-        QVERIFY2(recorded >= kills,
-                 qPrintable(QStringLiteral("seed %1: only %2 receipts recorded").arg(seed).arg(recorded)));
+        qInfo("%lld receipts recorded across %d kills", static_cast<long long>(recorded), run.kills);
+        QVERIFY2(recorded >= run.kills,
+                 qPrintable(run.says(QStringLiteral("only %1 receipts recorded").arg(recorded))));
     }
 };
 

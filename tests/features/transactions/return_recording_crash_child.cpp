@@ -22,12 +22,7 @@ using namespace valtora::test::returncrash;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: return_recording_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return valtora::test::runCrashChild(argc, argv, "return_recording_crash_child FILE", 1, [&]() -> int {
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         sqlite::Connection& db = database->connection();
         const SystemClock clock;
@@ -54,8 +49,5 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr, "ran out of original invoices\n");
         return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "recording failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

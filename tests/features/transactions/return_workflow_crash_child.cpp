@@ -14,10 +14,10 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/recovery/app_database.h"
 #include "core/support/clock.h"
+#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/normal_return_workflow.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
-#include "features/transactions/application/held_card_charge.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 #include "support/crash_run.h"
@@ -55,31 +55,20 @@ QString describedCurrent()
 
 } // namespace
 
+const char* const usage =
+    "return_workflow_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 6) {
-        std::fprintf(
-            stderr,
-            "usage: return_workflow_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN\n");
-        return 1;
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-    try {
+    return test::runCrashChild(argc, argv, usage, 5, [&]() -> int {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         auto recovery = AppDatabase::openEncrypted(QString::fromLocal8Bit(argv[2]), recoveryKey);
         SqliteMoneyJournal approvals(*recovery);
 
-        QFile caFile(QString::fromLocal8Bit(argv[4]));
-        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
         HttpTimeouts timeouts;
-        timeouts.connect = std::chrono::seconds(10);
-        timeouts.send = std::chrono::seconds(10);
-        timeouts.receive = std::chrono::seconds(10);
-        const std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
-            QUrl(QString::fromLocal8Bit(argv[3])), QString::fromLocal8Bit(argv[5]),
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-            QSslCertificate::fromData(caFile.readAll()));
+        timeouts.connect = timeouts.send = timeouts.receive = std::chrono::seconds(10);
+        const std::shared_ptr<HttpClient> client = test::crashChildApiClient(argv[3], argv[4], argv[5], timeouts);
         const SystemClock clock;
         SqliteLocalTransactionRepository repository(*database, clock);
         HttpOnlineReturnGateway gateway(client);
@@ -115,8 +104,5 @@ int main(int argc, char** argv)
             await(approvals.setState(transactionUuid(index), MoneyCommandState::done));
             test::reportCrashProgress(index);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

@@ -155,6 +155,7 @@ ReturnsControllerParts ReturnsFixture::parts()
     return ReturnsControllerParts{
         workflow,
         repository,
+        repository,
         receiptPrinter,
         creditNotePrinter,
         evidence.journal(),

@@ -55,7 +55,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QUuid>
 #include <QtTest>
 
 #include <chrono>
@@ -83,16 +82,6 @@ using Random = std::mt19937_64;
 int pick(Random& random, int low, int high)
 {
     return std::uniform_int_distribution<int>(low, high)(random);
-}
-
-QString uuidFrom(Random& random)
-{
-    QByteArray bytes(16, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
 }
 
 // What the card terminal does to the run's first card operation.
@@ -223,24 +212,8 @@ private:
     // failure is printed with its seed and what the run did.
     int runSeeds(int defaultRuns, const std::function<QString(quint32, QStringList&)>& run)
     {
-        std::vector<quint32> seeds;
         const QByteArray single = qgetenv("VALTORA_MONEY_LEDGER_SEED");
-        if (!single.isEmpty()) {
-            seeds.push_back(single.toUInt());
-        } else {
-            const QByteArray countText = qgetenv("VALTORA_MONEY_LEDGER_RUNS");
-            const int count = countText.isEmpty() ? defaultRuns : countText.toInt();
-            int shard = 0;
-            int shards = 1;
-            const QList<QByteArray> shardText = qgetenv("VALTORA_MONEY_LEDGER_SHARD").split('/');
-            if (shardText.size() == 2 && shardText.at(1).toInt() > 0) {
-                shard = shardText.at(0).toInt();
-                shards = shardText.at(1).toInt();
-            }
-            for (int i = 1; i <= count; ++i) {
-                if (i % shards == shard % shards) seeds.push_back(static_cast<quint32>(i));
-            }
-        }
+        const std::vector<quint32> seeds = seedsFromEnvironment("VALTORA_MONEY_LEDGER", defaultRuns, "_RUNS");
         qInfo("%zu seeds", seeds.size());
         finished_ = 0;
         released_ = 0;
@@ -290,6 +263,7 @@ private:
             wire_->repository, wire_->gateway, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
         session.controller = std::make_unique<ReturnsController>(ReturnsControllerParts{
             *session.workflow,
+            *sales_,
             *sales_,
             receiptPrinter_,
             creditNotePrinter_,
@@ -830,6 +804,7 @@ private:
         session.controller = std::make_unique<LaybyPaymentsController>(LaybyPaymentsControllerParts{
             .workflow = *session.workflow,
             .salesRepository = *sales_,
+            .supervisors = *sales_,
             .syncStatus = *laybyStatus_,
             .printer = slipPrinter_,
             .journal = journal_.journal(),

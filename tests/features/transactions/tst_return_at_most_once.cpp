@@ -13,26 +13,20 @@
 // VALTORA_RETURN_SEED=<n> replays just that seed, VALTORA_RETURN_SEEDS=<count> changes how many
 // run, and VALTORA_RETURN_SHARD=k/n takes every n-th seed (ctest runs the shards side by side).
 
+#include "return_at_most_once.h"
 #include "return_workflow_wire.h"
 
-#include "features/transactions/domain/return_failures.h"
-#include "support/await.h"
 #include "support/decimal.h"
 
-#include "erp-sim/erp_sim_routes.h"
-#include "erp-sim/erp_simulator.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QUuid>
 #include <QtTest>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -41,53 +35,10 @@
 using namespace valtora;
 using namespace valtora::erpsim;
 using namespace valtora::test::returns;
-using namespace std::chrono_literals;
+using namespace valtora::test::returnsonce;
 using test::dec;
 
 namespace {
-
-// Longer than any prompt answer of erp-sim on a loaded machine, shorter than the slow answers the
-// faults script.
-constexpr auto receiveTimeout = 300ms;
-constexpr auto slowAnswer = 600ms;
-
-QString uuidFrom(std::mt19937_64& random)
-{
-    QByteArray bytes(16, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
-}
-
-// What one call answered, in words a failing seed prints.
-QString outcomeOf(QCoro::Task<ReturnResult>& task)
-{
-    try {
-        const ReturnResult result = test::await(std::move(task));
-        return QStringLiteral("recorded %1 (row %2)").arg(result.invoiceNo).arg(result.invoiceId);
-    } catch (const OnlineReturnOutcomeUnknownException&) {
-        return QStringLiteral("outcome unknown");
-    } catch (const OnlineReturnPersistenceException& e) {
-        return QStringLiteral("accepted, %1 failed").arg(toText(e.stage()));
-    } catch (const ReturnOperationException& e) {
-        return QStringLiteral("%1 failed").arg(toText(e.stage()));
-    } catch (const std::exception& e) {
-        return QStringLiteral("unexpected failure: ") + QString::fromUtf8(e.what());
-    }
-}
-
-// Where the workflow stands after a call, as far as the next request goes.
-enum class Next { post, fetch, done };
-
-Next nextAfter(const QString& outcome)
-{
-    if (outcome.startsWith(QLatin1String("recorded"))) return Next::done;
-    if (outcome.startsWith(QLatin1String("outcome unknown")) || outcome.startsWith(QLatin1String("accepted")))
-        return Next::fetch;
-    return Next::post;
-}
 
 struct SeedReturn {
     qint64 invoiceId = 0;
@@ -107,9 +58,7 @@ private slots:
     {
         // The workflow logs every fault it meets; the seeds' own words say what matters.
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.returns=false\nvaltora_pos.api=false"));
-        HttpTimeouts timeouts;
-        timeouts.receive = receiveTimeout;
-        wire_ = std::make_unique<WorkflowWire>(0, timeouts);
+        wire_ = std::make_unique<WorkflowWire>(0, returnFaultTimeouts());
         // Durability across power loss is not what this test is about (the kill test covers it).
         wire_->terminal.exec("PRAGMA synchronous = OFF");
     }
@@ -118,38 +67,9 @@ private slots:
 
     void everyReturnAtMostOnceAndOnceWhenRecorded()
     {
-        std::vector<quint32> seeds;
-        const QByteArray single = qgetenv("VALTORA_RETURN_SEED");
-        if (!single.isEmpty()) {
-            seeds.push_back(single.toUInt());
-        } else {
-            const QByteArray countText = qgetenv("VALTORA_RETURN_SEEDS");
-            const int count = countText.isEmpty() ? 200 : countText.toInt();
-            int shard = 0;
-            int shards = 1;
-            const QList<QByteArray> shardText = qgetenv("VALTORA_RETURN_SHARD").split('/');
-            if (shardText.size() == 2 && shardText.at(1).toInt() > 0) {
-                shard = shardText.at(0).toInt();
-                shards = shardText.at(1).toInt();
-            }
-            for (int i = 1; i <= count; ++i) {
-                if (i % shards == shard % shards) seeds.push_back(static_cast<quint32>(i));
-            }
-        }
-        qInfo("%zu seeds", seeds.size());
-        int failures = 0;
-        for (const quint32 seed : seeds) {
-            QStringList history;
-            const QString problem = runSeed(seed, history);
-            if (problem.isEmpty()) continue;
-            ++failures;
-            qWarning().noquote() << QStringLiteral(
-                                        "seed %1 failed (replay with VALTORA_RETURN_SEED=%1): %2\n  calls: %3")
-                                        .arg(seed)
-                                        .arg(problem, history.join(QStringLiteral(" | ")));
-            if (failures >= 5) break;
-        }
-        qInfo("%d returns recorded, %d never posted by the ERP", recorded_, neverPosted_);
+        const int failures = runSeeds(test::seedsFromEnvironment("VALTORA_RETURN", 200), "VALTORA_RETURN_SEED",
+                                      [this](quint32 seed, QStringList& history) { return runSeed(seed, history); });
+        qInfo("%d returns recorded, %d never posted by the ERP", tally_.recorded, tally_.neverPosted);
         QCOMPARE(failures, 0);
     }
 
@@ -195,103 +115,9 @@ private:
         return made;
     }
 
-    // Scripts one fault on the request the next call makes first, and says which.
-    QString scriptFault(Next next, std::mt19937_64& random)
-    {
-        const auto pick = [&random](int low, int high) {
-            return std::uniform_int_distribution<int>(low, high)(random);
-        };
-        ErpSimFaultScript& faults = wire_->erp.faults();
-        const QString post = QString(routes::invoiceCompleteSale);
-        const QString fetch = QString(routes::invoicePostedByNumber);
-        if (next == Next::post) {
-            switch (pick(0, 9)) {
-            case 0:
-                faults.push(Method::Post, post, ErpSimFault::commitThenDrop());
-                return QStringLiteral("answer lost after the commit");
-            case 1:
-                faults.push(Method::Post, post, ErpSimFault::respond(pick(0, 1) == 0 ? 500 : 503));
-                return QStringLiteral("5xx before the commit");
-            case 2:
-                faults.push(Method::Post, post, ErpSimFault::commitThenRespond(500));
-                return QStringLiteral("5xx after the commit");
-            case 3:
-                faults.push(Method::Post, post, ErpSimFault::delayBy(slowAnswer));
-                return QStringLiteral("time-out, committed later");
-            case 4:
-                faults.push(Method::Post, post, ErpSimFault::delayThenRespond(slowAnswer, 200));
-                return QStringLiteral("time-out, nothing done");
-            case 5: {
-                const int lookups = pick(1, 2);
-                wire_->erp.returns().postNextLater(lookups);
-                return QStringLiteral("posted after %1 lookups").arg(lookups);
-            }
-            case 6:
-                faults.push(Method::Post, post, ErpSimFault::respond(422));
-                return QStringLiteral("refused");
-            case 7:
-                faults.push(Method::Post, QString(routes::validateAuthorizer), ErpSimFault::closeWithoutAnswer());
-                return QStringLiteral("supervisor check unanswered");
-            case 8:
-                faults.push(Method::Post, post, ErpSimFault::closeWithoutAnswer());
-                return QStringLiteral("connection closed, nothing done");
-            default:
-                return QStringLiteral("no fault");
-            }
-        }
-        switch (pick(0, 3)) {
-        case 0:
-            faults.push(Method::Get, fetch, ErpSimFault::respond(500));
-            return QStringLiteral("fetch 5xx");
-        case 1:
-            faults.push(Method::Get, fetch, ErpSimFault::closeWithoutAnswer());
-            return QStringLiteral("fetch unanswered");
-        case 2:
-            faults.push(Method::Get, fetch, ErpSimFault::delayBy(slowAnswer));
-            return QStringLiteral("fetch timed out");
-        default:
-            return QStringLiteral("no fault");
-        }
-    }
-
-    // Hands the command in twice at once; both calls must answer alike.
-    QString handInTwice(const SeedReturn& made, const ReturnInvoice& invoice, QStringList& history, Next& next)
-    {
-        auto first = wire_->workflow.processReturn(made.command, invoice);
-        auto second = wire_->workflow.processReturn(made.command, invoice);
-        const QString one = outcomeOf(first);
-        const QString two = outcomeOf(second);
-        history.append(one);
-        if (one != two) return QStringLiteral("the two calls answered \"%1\" and \"%2\"").arg(one, two);
-        if (one.startsWith(QLatin1String("unexpected"))) return one;
-        next = nextAfter(one);
-        return {};
-    }
-
-    // Lets erp-sim finish the requests it is still working on (a slow answer's commit) and
-    // forgets what was scripted and not used.
-    QString settle()
-    {
-        QDeadlineTimer deadline(30s);
-        for (;;) {
-            bool pending = false;
-            for (const ErpSimJournalEntry& entry : wire_->erp.journal().entries()) {
-                if (entry.outcome == ErpSimJournalEntry::Outcome::pending) pending = true;
-            }
-            if (!pending) break;
-            if (deadline.hasExpired()) return QStringLiteral("erp-sim still answering after 30 s");
-            QTest::qWait(20);
-        }
-        wire_->erp.faults().clear();
-        return {};
-    }
-
     QString runSeed(quint32 seed, QStringList& history)
     {
         std::mt19937_64 random(seed);
-        const auto pick = [&random](int low, int high) {
-            return std::uniform_int_distribution<int>(low, high)(random);
-        };
         const SeedReturn made = makeReturn(seed, random);
         ReturnInvoice invoice;
         try {
@@ -306,51 +132,26 @@ private:
                            .arg(uuid));
 
         Next next = Next::post;
-        const int faulty = pick(1, 3);
-        for (int call = 0; call < faulty && next != Next::done; ++call) {
-            history.append(scriptFault(next, random));
-            if (QString problem = handInTwice(made, invoice, history, next); !problem.isEmpty()) return problem;
-            if (QString problem = settle(); !problem.isEmpty()) return problem;
-        }
-        // Without faults every return the ERP holds is recorded within a few calls (a prompt answer
-        // that came late on a loaded machine costs one more); one it never posted stays unknown for
-        // good.
-        for (int call = 0; call < 8 && next != Next::done; ++call) {
-            if (QString problem = handInTwice(made, invoice, history, next); !problem.isEmpty()) return problem;
-            if (QString problem = settle(); !problem.isEmpty()) return problem;
-        }
+        const QString problem =
+            handInThroughFaults(*wire_, random, true, history, next, [this, &made, &invoice, &history](Next& after) {
+                return handInTwice<OnlineReturnOutcomeUnknownException>(wire_->workflow, made.command, invoice, true,
+                                                                        history, after);
+            });
+        if (!problem.isEmpty()) return problem;
         return verify(made, invoice, next == Next::done);
     }
 
     QString verify(const SeedReturn& made, const ReturnInvoice& invoice, bool answeredRecorded)
     {
         const QString uuid = made.command.transactionUuid;
-        // The ledger: the ERP's invoice rows that carry the return's UUID.
-        QList<QJsonObject> ledger;
-        {
-            ErpSimStore& store = wire_->erp.store();
-            QMutexLocker lock(&store.mutex);
-            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header)) {
-                if (row.payload.value(QStringLiteral("transaction_uuid")).toString() == uuid)
-                    ledger.append(row.payload);
-            }
-        }
-        if (ledger.size() > 1)
-            return QStringLiteral("the ERP's ledger holds return %1 %2 times").arg(uuid).arg(ledger.size());
-        const auto posted = wire_->erp.returns().posted(uuid);
-        if (posted && posted->posts != 1)
-            return QStringLiteral("return %1 was posted again after the ERP had it (%2 posts)")
-                .arg(uuid)
-                .arg(posted->posts);
-
         auto& db = wire_->terminal;
-        const auto headers = db.connection().query(
-            "SELECT id, invoice_no, type, total_at FROM invoice_header WHERE transaction_uuid = ?",
-            {uuid.toStdString()});
-        if (headers.size() > 1)
-            return QStringLiteral("the terminal recorded return %1 %2 times").arg(uuid).arg(headers.size());
-        const bool recorded = headers.size() == 1;
-        ++(recorded ? recorded_ : neverPosted_);
+        ReturnHeld held;
+        if (QString problem = readHeldOnce(*wire_, db, uuid, held); !problem.isEmpty()) return problem;
+        const QList<QJsonObject>& ledger = held.ledger;
+        const auto& posted = held.posted;
+        const auto& headers = held.headers;
+        const bool recorded = held.recorded();
+        tally_.count(recorded);
         if (answeredRecorded && !recorded)
             return QStringLiteral("the workflow answered a return the terminal did not record");
         if (recorded != !ledger.isEmpty()) {
@@ -442,8 +243,7 @@ private:
     }
 
     std::unique_ptr<WorkflowWire> wire_;
-    int recorded_ = 0;
-    int neverPosted_ = 0;
+    ReturnTally tally_;
 };
 
 QTEST_GUILESS_MAIN(TestReturnAtMostOnce)

@@ -8,30 +8,22 @@
 // of kills (default 200 with CI=true, 40 otherwise).
 
 #include "crash_return_plan.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
 #include "support/schema_fixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <iterator>
 #include <map>
-#include <random>
 #include <string>
 
 using namespace valtora;
 using namespace valtora::test::returncrash;
 
 namespace {
-
-int killsForThisRun()
-{
-    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
-    return qEnvironmentVariable("CI") == QLatin1String("true") ? 200 : 40;
-}
 
 qint64 integer(sqlite::Connection& db, const std::string& sql)
 {
@@ -114,14 +106,15 @@ class TestReturnRecordingCrash : public QObject {
 private slots:
     void everyRecordingSurvivesAKillOnceAndRestockedOnce()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
-
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString file = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        test::KillRun run({.minReports = 2,
+                           .maxReports = 8,
+                           .maxDelay = std::chrono::milliseconds(3),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(25)},
+                          test::fewerKillsOutsideCi());
+        QVERIFY(run.ready());
+        const QString file =
+            test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
         qint64 originals = 0;
         {
             auto database = OperationalDatabaseFactory(file).open();
@@ -130,27 +123,17 @@ private slots:
             database->close();
         }
 
-        test::CrashPacer pacer(random, {.minReports = 2,
-                                        .maxReports = 8,
-                                        .maxDelay = std::chrono::milliseconds(3),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 recorded = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed =
-                test::runAndKillCrashChild(QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_CRASH_CHILD), {file});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
 
             const QString problem = test::checkAfterKill([&file, &recorded] { return verify(file, recorded); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
             QVERIFY2(!killed.lastMark || recorded > *killed.lastMark,
-                     qPrintable(QStringLiteral("seed %1, after kill %2: the child recorded return %3, the file holds %4")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(killed.lastMark.value_or(0))
-                                    .arg(recorded)));
+                     qPrintable(run.after(kill, QStringLiteral("the child recorded return %1, the file holds %2")
+                                                    .arg(killed.lastMark.value_or(0))
+                                                    .arg(recorded))));
             if (recorded + originalsMargin > originals) {
                 auto database = OperationalDatabaseFactory(file).open();
                 addOriginals(database->connection(), originals);
@@ -158,11 +141,10 @@ private slots:
                 database->close();
             }
         }
-        qInfo("%lld returns recorded across %d kills", static_cast<long long>(recorded), kills);
-        QVERIFY2(recorded >= kills, qPrintable(QStringLiteral("seed %1: only %2 returns recorded").arg(seed).arg(recorded)));
+        qInfo("%lld returns recorded across %d kills", static_cast<long long>(recorded), run.kills);
+        QVERIFY2(recorded >= run.kills, qPrintable(run.says(QStringLiteral("only %1 returns recorded").arg(recorded))));
         const QString reopened = test::openAsTheTerminalDoes(file);
-        QVERIFY2(reopened.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
+        QVERIFY2(reopened.isEmpty(), qPrintable(run.afterTheLastKill(reopened)));
     }
 };
 

@@ -19,7 +19,7 @@
 #include "features/transactions/application/held_card_charge.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 #include "support/schema_fixture.h"
 
@@ -27,13 +27,10 @@
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 
-#include <QFile>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
-#include <random>
 #include <set>
 
 using namespace valtora;
@@ -41,12 +38,6 @@ using namespace valtora::erpsim;
 using namespace valtora::test::returnworkflowcrash;
 
 namespace {
-
-int killsForThisRun()
-{
-    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
-    return qEnvironmentVariable("CI") == QLatin1String("true") ? 200 : 40;
-}
 
 // The counter of a return number ("INVJHB2Z-000057" gives 57); -1 for other numbers.
 qint64 counterOf(const QString& number)
@@ -196,10 +187,13 @@ class TestReturnWorkflowCrash : public QObject {
 private slots:
     void killedReturnsAreNumberedOncePostedOnceAndTheirCardRefundsKept()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
+        // A return takes a few requests to erp-sim; most of a kill's delay lands in them.
+        test::KillRun run({.minReports = 1,
+                           .maxReports = 3,
+                           .maxDelay = std::chrono::milliseconds(30),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(40)},
+                          test::fewerKillsOutsideCi());
 
         test::ErpSimConnection wire;
         wire.erp.returns().addSupervisor(QStringLiteral("4826"),
@@ -208,17 +202,12 @@ private slots:
         addOriginals(wire, originals);
         originals += originalsPerBatch;
 
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
+        QVERIFY(run.ready());
         const QString operational =
-            test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
-        const QString recovery = folder.filePath(QStringLiteral("valtora_sales_recovery.sqlite"));
-        const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
-        {
-            QFile ca(caFile);
-            QVERIFY(ca.open(QIODevice::WriteOnly));
-            ca.write(wire.erp.caCertificate().toPem());
-        }
+            test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
+        const QString recovery = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
+        const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
+        QVERIFY(!caFile.isEmpty());
         qint64 stockBefore = 0;
         {
             auto database = OperationalDatabaseFactory(operational).open();
@@ -236,32 +225,24 @@ private slots:
             database->close();
         }
 
-        // A return takes a few requests to erp-sim; most of a kill's delay lands in them.
-        test::CrashPacer pacer(random, {.minReports = 1,
-                                        .maxReports = 3,
-                                        .maxDelay = std::chrono::milliseconds(30),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(40)});
         AfterKill state;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed = test::runAndKillCrashChild(
-                QStringLiteral(VALTORA_CRASH_CHILD),
-                {operational, recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken()}, pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed =
+                run.killChild(QStringLiteral(VALTORA_CRASH_CHILD),
+                              {operational, recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken()});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             const QString problem = test::checkAfterKill(
                 [&] { return verify(wire, operational, recovery, killed.lastMark, stockBefore, state); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
             if (state.highestIndex + originalsMargin > originals) {
                 addOriginals(wire, originals);
                 originals += originalsPerBatch;
             }
         }
         qInfo("%lld returns recorded, %lld card refunds left pending across %d kills",
-              static_cast<long long>(state.recorded), static_cast<long long>(state.pending), kills);
-        QVERIFY2(state.recorded >= kills / 2,
-                 qPrintable(QStringLiteral("seed %1: only %2 returns recorded").arg(seed).arg(state.recorded)));
+              static_cast<long long>(state.recorded), static_cast<long long>(state.pending), run.kills);
+        QVERIFY2(state.recorded >= run.kills / 2,
+                 qPrintable(run.says(QStringLiteral("only %1 returns recorded").arg(state.recorded))));
     }
 };
 

@@ -72,6 +72,7 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
             .journal = journal,
             .status = wire.status,
             .salesRepository = sales,
+            .supervisors = sales,
             .receiptPrinter = printer,
             .terminal = model.terminal,
             .employee = model.employee,

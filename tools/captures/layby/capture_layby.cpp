@@ -191,6 +191,7 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     LaybyPaymentsControllerParts parts{
         .workflow = workflow,
         .salesRepository = repository,
+        .supervisors = repository,
         .syncStatus = status,
         .printer = printer,
         .journal = evidence.journal(),

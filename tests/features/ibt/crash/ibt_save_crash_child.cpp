@@ -22,12 +22,7 @@ using namespace valtora::test::ibt_crash;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ibt_save_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return runCrashChild(argc, argv, "ibt_save_crash_child FILE", 1, [&]() -> int {
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         SqliteLocalIbtRepository store(*database);
         reportCrashChildReady();
@@ -46,8 +41,5 @@ int main(int argc, char** argv)
             }
             reportCrashProgress(round + 1);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "transfer save child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

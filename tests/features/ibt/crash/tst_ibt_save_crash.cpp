@@ -10,13 +10,10 @@
 #include "ibt_save_crash_plan.h"
 
 #include "core/database/operational/operational_database.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <random>
 
 using namespace valtora;
 using namespace valtora::test;
@@ -109,14 +106,10 @@ private slots:
 
 void TstIbtSaveCrash::killedSavesAreWholeOrAbsent()
 {
-    const quint64 seed = crashSeedFromEnvironment();
-    const int kills = crashKillsFromEnvironment();
-    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-    std::mt19937_64 random(seed);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+    // A save takes a few milliseconds; most kills land inside the save after the ones waited for.
+    KillRun run({.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(6)});
+    QVERIFY(run.ready());
+    const QString file = run.file();
     {
         TerminalDatabase seeded;
         seeded.connection().immediateTransaction([&] {
@@ -130,35 +123,28 @@ void TstIbtSaveCrash::killedSavesAreWholeOrAbsent()
         seeded.exec("VACUUM INTO '" + file.toStdString() + "'");
     }
 
-    // A save takes a few milliseconds; most kills land inside the save after the ones waited for.
-    CrashPacer pacer(random, {.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(6)});
     int done = 0;
     int advanced = 0;
-    for (int kill = 1; kill <= kills; ++kill) {
-        const CrashKill killed =
-            runAndKillCrashChild(QStringLiteral(VALTORA_IBT_SAVE_CRASH_CHILD), {file}, pacer.next());
-        QVERIFY2(killed.problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+    for (int kill = 1; kill <= run.kills; ++kill) {
+        const CrashKill killed = run.killChild(QStringLiteral(VALTORA_IBT_SAVE_CRASH_CHILD), {file});
+        QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
         int now = 0;
         const QString problem = checkAfterKill([&file, &now] { return verifyFile(file, now); });
-        QVERIFY2(problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+        QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
         // A save the child reported done is in the file for good.
         QVERIFY2(!killed.lastMark || now >= *killed.lastMark,
-                 qPrintable(QStringLiteral("seed %1, after kill %2: the child reported %3 rounds, the file holds %4")
-                                .arg(seed)
-                                .arg(kill)
-                                .arg(killed.lastMark.value_or(0))
-                                .arg(now)));
+                 qPrintable(run.after(kill, QStringLiteral("the child reported %1 rounds, the file holds %2")
+                                                .arg(killed.lastMark.value_or(0))
+                                                .arg(now))));
         QVERIFY(now < seededRounds);
         if (now > done) ++advanced;
         done = now;
     }
-    qInfo("%d rounds saved after %d kills; %d kills found the file advanced", done, kills, advanced);
-    QVERIFY2(advanced >= kills / 4,
-             qPrintable(QStringLiteral("seed %1: only %2 children saved a transfer").arg(seed).arg(advanced)));
+    qInfo("%d rounds saved after %d kills; %d kills found the file advanced", done, run.kills, advanced);
+    QVERIFY2(advanced >= run.kills / 4,
+             qPrintable(run.says(QStringLiteral("only %1 children saved a transfer").arg(advanced))));
     const QString reopened = openAsTheTerminalDoes(file);
-    QVERIFY2(reopened.isEmpty(), qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
+    QVERIFY2(reopened.isEmpty(), qPrintable(run.afterTheLastKill(reopened)));
 }
 
 QTEST_GUILESS_MAIN(TstIbtSaveCrash)

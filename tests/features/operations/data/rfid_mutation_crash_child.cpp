@@ -19,12 +19,7 @@ using namespace valtora;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rfid_mutation_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return valtora::test::runCrashChild(argc, argv, "rfid_mutation_crash_child FILE", 1, [&]() -> int {
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         SqliteLocalOperationsRepository store(*database, nullptr);
         const LocalEmployee employee{7, QStringLiteral("casey"), QStringLiteral("Casey")};
@@ -43,8 +38,5 @@ int main(int argc, char** argv)
             }
             test::reportCrashProgress(changes + 1);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the change failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

@@ -6,26 +6,17 @@
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (default 200 with CI=true, 40 otherwise).
 
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
 #include "support/schema_fixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <random>
 
 using namespace valtora;
 
 namespace {
-
-int killsForThisRun()
-{
-    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
-    return qEnvironmentVariable("CI") == QLatin1String("true") ? 200 : 40;
-}
 
 const char* const seedSql = R"sql(
 INSERT INTO company (id, company_name) VALUES (1, 'Valtora Retail');
@@ -76,47 +67,36 @@ class TestRfidMutationCrash : public QObject {
 private slots:
     void everyChangeIsWholeAfterAKill()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
-
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString file = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        test::KillRun run({.minReports = 2,
+                           .maxReports = 12,
+                           .maxDelay = std::chrono::milliseconds(2),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(25)},
+                          test::fewerKillsOutsideCi());
+        QVERIFY(run.ready());
+        const QString file =
+            test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
         {
             auto database = OperationalDatabaseFactory(file).open();
             database->connection().exec(seedSql);
             database->close();
         }
 
-        test::CrashPacer pacer(random, {.minReports = 2,
-                                        .maxReports = 12,
-                                        .maxDelay = std::chrono::milliseconds(2),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 changes = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed =
-                test::runAndKillCrashChild(QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_CRASH_CHILD), {file});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             const QString problem = test::checkAfterKill([&file, &changes] { return verify(file, changes); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
-            QVERIFY2(
-                !killed.lastMark || changes >= *killed.lastMark,
-                qPrintable(QStringLiteral("seed %1, after kill %2: the child reported change %3, the file holds %4")
-                               .arg(seed)
-                               .arg(kill)
-                               .arg(killed.lastMark.value_or(0))
-                               .arg(changes)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
+            QVERIFY2(!killed.lastMark || changes >= *killed.lastMark,
+                     qPrintable(run.after(kill, QStringLiteral("the child reported change %1, the file holds %2")
+                                                    .arg(killed.lastMark.value_or(0))
+                                                    .arg(changes))));
         }
-        qInfo("%lld tag changes across %d kills", static_cast<long long>(changes), kills);
-        QVERIFY2(changes >= kills, qPrintable(QStringLiteral("seed %1: only %2 changes").arg(seed).arg(changes)));
+        qInfo("%lld tag changes across %d kills", static_cast<long long>(changes), run.kills);
+        QVERIFY2(changes >= run.kills, qPrintable(run.says(QStringLiteral("only %1 changes").arg(changes))));
         const QString reopened = test::openAsTheTerminalDoes(file);
-        QVERIFY2(reopened.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
+        QVERIFY2(reopened.isEmpty(), qPrintable(run.afterTheLastKill(reopened)));
     }
 };
 

@@ -52,12 +52,7 @@ QString storedNumber(sqlite::Connection& db, qint64 index)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sales_posting_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return valtora::test::runCrashChild(argc, argv, "sales_posting_crash_child FILE", 1, [&]() -> int {
         auto database = OperationalDatabaseFactory(QString::fromLocal8Bit(argv[1])).open();
         sqlite::Connection& db = database->connection();
         SqliteLocalSalesRepository repository(*database);
@@ -77,8 +72,5 @@ int main(int argc, char** argv)
             repository.postCheckout(crashSale(index, nextFreeTag(db)));
             test::reportCrashProgress(index);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "posting failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

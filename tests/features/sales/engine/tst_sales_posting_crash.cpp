@@ -9,7 +9,7 @@
 
 #include "crash_posting_plan.h"
 #include "posting_fixture.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
 #include "core/database/operational/operational_database.h"
@@ -17,12 +17,10 @@
 #include "support/schema_fixture.h"
 
 #include <QMap>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 
 using namespace valtora;
 using namespace valtora::test::posting;
@@ -204,14 +202,17 @@ class TestSalesPostingCrash : public QObject {
 private slots:
     void everyPostingSurvivesAKillWholeOrNotAtAll()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = test::crashKillsFromEnvironment();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
-
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString file = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
+        // Most kills land while the child posts; some while it opens the file or posts the last
+        // sale again. A posting takes a millisecond or two; every kill but the early ones waits for
+        // at least two, so the run posts more documents than it kills children.
+        test::KillRun run({.minReports = 2,
+                           .maxReports = 8,
+                           .maxDelay = std::chrono::milliseconds(3),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(25)});
+        QVERIFY(run.ready());
+        const QString file =
+            test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
         {
             auto database = OperationalDatabaseFactory(file).open();
             seedStandalone(database->connection());
@@ -221,39 +222,25 @@ private slots:
             database->close();
         }
 
-        // Most kills land while the child posts; some while it opens the file or posts the last
-        // sale again. A posting takes a millisecond or two; every kill but the early ones waits for
-        // at least two, so the run posts more documents than it kills children.
-        test::CrashPacer pacer(random, {.minReports = 2,
-                                        .maxReports = 8,
-                                        .maxDelay = std::chrono::milliseconds(3),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(25)});
         qint64 documents = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed =
-                test::runAndKillCrashChild(QStringLiteral(VALTORA_CRASH_CHILD), {file}, pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_CRASH_CHILD), {file});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
 
             const QString problem = test::checkAfterKill([&file, &documents] { return verify(file, documents); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
             // A sale the child reported posted is in the file for good.
             QVERIFY2(!killed.lastMark || documents > *killed.lastMark,
-                     qPrintable(QStringLiteral("seed %1, after kill %2: the child posted sale %3, the file holds %4")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(killed.lastMark.value_or(0))
-                                    .arg(documents)));
+                     qPrintable(run.after(kill, QStringLiteral("the child posted sale %1, the file holds %2")
+                                                    .arg(killed.lastMark.value_or(0))
+                                                    .arg(documents))));
         }
-        qInfo("%lld documents posted across %d kills", static_cast<long long>(documents), kills);
+        qInfo("%lld documents posted across %d kills", static_cast<long long>(documents), run.kills);
         // The run must have posted, or it proved nothing.
-        QVERIFY2(documents >= kills,
-                 qPrintable(QStringLiteral("seed %1: only %2 documents posted").arg(seed).arg(documents)));
+        QVERIFY2(documents >= run.kills,
+                 qPrintable(run.says(QStringLiteral("only %1 documents posted").arg(documents))));
         const QString reopened = test::openAsTheTerminalDoes(file);
-        QVERIFY2(reopened.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
+        QVERIFY2(reopened.isEmpty(), qPrintable(run.afterTheLastKill(reopened)));
     }
 };
 

@@ -8,15 +8,12 @@
 
 #include "sale_session_crash_plan.h"
 #include "support/await.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 
 #include "core/database/recovery/app_database.h"
 #include "features/sales/data/draft/recovery_local_sales_draft_store.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <random>
 
 using namespace valtora;
 namespace plan = valtora::test::session_crash;
@@ -54,37 +51,29 @@ class TestSaleSessionCrash : public QObject {
 private slots:
     void aKilledSaleResumesFromItsLastState()
     {
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = test::crashKillsFromEnvironment();
-        qInfo("seed %llu, %d kills", static_cast<unsigned long long>(seed), kills);
-        std::mt19937_64 random(seed);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        test::CrashPacer pacer(random, {.minReports = 1,
-                                        .maxReports = 12,
-                                        .maxDelay = std::chrono::milliseconds(2),
-                                        .earlyKillsBeforeReady = true,
-                                        .maxStartDelay = std::chrono::milliseconds(20)});
+        test::KillRun run({.minReports = 1,
+                           .maxReports = 12,
+                           .maxDelay = std::chrono::milliseconds(2),
+                           .earlyKillsBeforeReady = true,
+                           .maxStartDelay = std::chrono::milliseconds(20)});
+        QVERIFY(run.ready());
+        const QString folder = run.folder().path();
         qint64 known = 0; // the state the file held after the last kill
         qint64 highest = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed =
-                test::runAndKillCrashChild(QStringLiteral(VALTORA_SESSION_CRASH_CHILD), {folder.path()}, pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_SESSION_CRASH_CHILD), {folder});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             const qint64 reported = killed.lastMark.value_or(known);
-            const auto onDisk = stateOnDisk(folder.path());
+            const auto onDisk = stateOnDisk(folder);
             if (const QString* problem = std::get_if<QString>(&onDisk)) {
-                QFAIL(qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(*problem)));
+                QFAIL(qPrintable(run.after(kill, *problem)));
             }
             const qint64 state = std::get<qint64>(onDisk);
-            QVERIFY2(state == reported || state == reported + 1,
-                     qPrintable(QStringLiteral("seed %1, after kill %2: the child reported state %3 saved, the "
-                                               "file holds state %4")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(reported)
-                                    .arg(state)));
+            QVERIFY2(
+                state == reported || state == reported + 1,
+                qPrintable(run.after(kill, QStringLiteral("the child reported state %1 saved, the file holds state %2")
+                                               .arg(reported)
+                                               .arg(state))));
             known = state;
             highest = std::max(highest, state);
         }

@@ -49,22 +49,16 @@ QCoro::Task<bool> noBatch()
 
 } // namespace
 
+const char* const usage = "shift_close_crash_child DATABASE PENDING ERP_URL TOKEN CA_FILE SEED";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 7) {
-        std::fputs("usage: shift_close_crash_child DATABASE PENDING ERP_URL TOKEN CA_FILE SEED\n", stderr);
-        return 2;
-    }
-    try {
+    return test::runCrashChild(argc, argv, usage, 6, [&]() -> int {
+        const QStringList args = QCoreApplication::arguments();
         const auto database = OperationalDatabaseFactory(args[1]).open();
         SqliteLocalShiftRepository repository(*database);
         FilePendingShiftCloses pending(args[2]);
-        const auto client = test::fixedSessionApiClient(
-            QUrl(args[3]), args[4],
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, {},
-            loadTrustedCaFile(args[5]));
+        const auto client = test::crashChildApiClient(argv[3], argv[5], argv[4], {});
         HttpOnlineShiftGateway gateway(*client);
         AcceptingSlipPrinter printer;
         ShiftCloseWorkflow workflow(ShiftCloseWorkflow::Dependencies{
@@ -92,8 +86,5 @@ int main(int argc, char** argv)
             test::await(workflow.closeShift(actuals, cashier, ShiftSlipLabels{}, shift, terminal));
             test::reportCrashProgress(closed);
         }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "the shift close failed: %s\n", error.what());
-        return 1;
-    }
+    });
 }

@@ -8,12 +8,11 @@
 #include "features/shift/shift_database.h"
 
 #include "features/shift/data/online/file_pending_shift_closes.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/shift/shift_state.h"
 
-#include <QFile>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -88,10 +87,8 @@ class TestShiftCloseCrash : public QObject {
 private slots:
     void killsNeverLeaveAShiftClosedOnOneSideOnly()
     {
-        const quint64 seed = crashSeedFromEnvironment();
-        const int kills = crashKillsFromEnvironment();
-        qInfo("seed %llu (replay with VALTORA_CRASH_SEED), %d kills", static_cast<unsigned long long>(seed), kills);
-        std::mt19937_64 random(seed);
+        // About one close is a few exchanges on loopback TLS and two small transactions.
+        KillRun run(CrashPacing{.minReports = 0, .maxReports = 2, .maxDelay = std::chrono::milliseconds(60)});
 
         ShiftDatabase db;
         erpsim::ErpSimulator erp;
@@ -100,26 +97,19 @@ private slots:
         erp.state().addDevice(refresh,
                               erpsim::ErpSimTenant{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432});
         const QString token = erp.state().issueAccessToken(refresh)->token;
-        const QString caFile = db.folderPath() + QStringLiteral("/erp-sim-ca.pem");
-        {
-            QFile ca(caFile);
-            QVERIFY(ca.open(QIODevice::WriteOnly));
-            ca.write(erp.caCertificate().toPem());
-        }
+        const QString caFile = run.writeCa(erp.caCertificate().toPem());
+        QVERIFY(!caFile.isEmpty());
         const QString pendingPath = db.folderPath() + QStringLiteral("/pending_shift_closes.json");
 
-        // About one close is a few exchanges on loopback TLS and two small transactions.
-        CrashPacer pacer(random, CrashPacing{.minReports = 0, .maxReports = 2, .maxDelay = std::chrono::milliseconds(60)});
         std::map<QString, int> keptAnswers;
         int reports = 0;
         int keptAtKill = 0;
-        for (int kill = 0; kill < kills; ++kill) {
-            const CrashKill result = runAndKillCrashChild(
-                QStringLiteral(VALTORA_SHIFT_CLOSE_CRASH_CHILD),
-                {db.filePath(), pendingPath, erp.baseUrl().toString(), token, caFile,
-                 QString::number(seed + quint64(kill))},
-                pacer.next());
-            if (!result.problem.isEmpty()) QFAIL(qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(result.problem)));
+        for (int kill = 0; kill < run.kills; ++kill) {
+            const CrashKill result = run.killChild(QStringLiteral(VALTORA_SHIFT_CLOSE_CRASH_CHILD),
+                                                   {db.filePath(), pendingPath, erp.baseUrl().toString(), token, caFile,
+                                                    QString::number(run.seed + quint64(kill))});
+            if (!result.problem.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(result.problem)));
             reports += result.reports;
             const QString broken = checkAfterKill([&] { return checkShifts(db, erp, pendingPath, keptAnswers); });
             if (!broken.isEmpty()) QFAIL(qPrintable(QStringLiteral("after kill %1: %2").arg(kill).arg(broken)));

@@ -24,12 +24,7 @@ using valtora::test::SyncStoreFixture;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sync_download_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return valtora::test::runCrashChild(argc, argv, "sync_download_crash_child FILE", 1, [&]() -> int {
         SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
         const SyncDeviceIdentity identity = fixture.prepare();
         valtora::test::reportCrashChildReady();
@@ -41,8 +36,5 @@ int main(int argc, char** argv)
             fixture.store().inbound().applyInboundPage("product", page, identity, false, "crash-" + std::to_string(round));
             valtora::test::reportCrashProgress(std::stoll(page.nextCursor));
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "download child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

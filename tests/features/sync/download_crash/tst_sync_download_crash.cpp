@@ -10,16 +10,14 @@
 // of kills (default 200).
 
 #include "download_crash_source.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
 #include "../sync_store_fixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
-#include <random>
 
 using namespace valtora;
 using namespace valtora::test::download_crash;
@@ -134,14 +132,10 @@ private slots:
 
 void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
 {
-    const quint64 seed = valtora::test::crashSeedFromEnvironment();
-    const int kills = valtora::test::crashKillsFromEnvironment();
-    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-    std::mt19937_64 random(seed);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+    // A page takes a few milliseconds; most kills land inside the page after the ones waited for.
+    valtora::test::KillRun run({.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
+    QVERIFY(run.ready());
+    const QString file = run.file();
     {
         SyncStoreFixture template_;
         template_.prepare();
@@ -154,39 +148,28 @@ void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
         template_.exec("VACUUM INTO '" + file.toStdString() + "'");
     }
 
-    // A page takes a few milliseconds; most kills land inside the page after the ones waited for.
-    valtora::test::CrashPacer pacer(random,
-                                    {.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
     std::int64_t cursor = 0;
     int advanced = 0;
-    for (int kill = 1; kill <= kills; ++kill) {
-        const valtora::test::CrashKill killed =
-            valtora::test::runAndKillCrashChild(QStringLiteral(VALTORA_DOWNLOAD_CRASH_CHILD), {file}, pacer.next());
-        QVERIFY2(killed.problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+    for (int kill = 1; kill <= run.kills; ++kill) {
+        const valtora::test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_DOWNLOAD_CRASH_CHILD), {file});
+        QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
         std::int64_t now = 0;
         const QString problem = valtora::test::checkAfterKill([&file, &now] { return verifyFile(file, now); });
-        QVERIFY2(problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
-        QVERIFY2(now >= cursor, qPrintable(QStringLiteral("seed %1, after kill %2: the cursor went back from %3 to %4")
-                                               .arg(seed)
-                                               .arg(kill)
-                                               .arg(cursor)
-                                               .arg(now)));
+        QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
+        QVERIFY2(now >= cursor, qPrintable(run.after(
+                                    kill, QStringLiteral("the cursor went back from %1 to %2").arg(cursor).arg(now))));
         // A page the child reported applied is in the file for good.
-        QVERIFY2(
-            !killed.lastMark || now >= *killed.lastMark,
-            qPrintable(QStringLiteral("seed %1, after kill %2: the child applied up to cursor %3, the file is at %4")
-                           .arg(seed)
-                           .arg(kill)
-                           .arg(killed.lastMark.value_or(0))
-                           .arg(now)));
+        QVERIFY2(!killed.lastMark || now >= *killed.lastMark,
+                 qPrintable(run.after(kill, QStringLiteral("the child applied up to cursor %1, the file is at %2")
+                                                .arg(killed.lastMark.value_or(0))
+                                                .arg(now))));
         if (now > cursor) ++advanced;
         cursor = now;
     }
-    qInfo("cursor %lld after %d kills; %d kills found it advanced", static_cast<long long>(cursor), kills, advanced);
-    QVERIFY2(advanced >= kills / 4,
-             qPrintable(QStringLiteral("seed %1: only %2 children applied a page").arg(seed).arg(advanced)));
+    qInfo("cursor %lld after %d kills; %d kills found it advanced", static_cast<long long>(cursor), run.kills,
+          advanced);
+    QVERIFY2(advanced >= run.kills / 4,
+             qPrintable(run.says(QStringLiteral("only %1 children applied a page").arg(advanced))));
 
     // The next start of the terminal downloads on; five more rounds touch every product again,
     // deletes included.
@@ -200,7 +183,7 @@ void TstSyncDownloadCrash::killedDownloadsApplyWholePagesAndConverge()
     }
     std::int64_t final = 0;
     const QString problem = verifyFile(fixture.db(), final);
-    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1, after the drain: %2").arg(seed).arg(problem)));
+    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1, after the drain: %2").arg(run.seed).arg(problem)));
     QCOMPARE(final, cursor);
 }
 

@@ -31,28 +31,15 @@
 using namespace valtora;
 using valtora::test::SyncStoreFixture;
 
+const char* const usage = "sync_upload_crash_child FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN CLOCK_START_SECS";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 6) {
-        std::fprintf(stderr,
-                     "usage: sync_upload_crash_child FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN CLOCK_START_SECS\n");
-        return 1;
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*.warning=false"));
-    try {
-        QFile caFile(QString::fromLocal8Bit(argv[3]));
-        if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
-        const QList<QSslCertificate> ca = QSslCertificate::fromData(caFile.readAll());
-        const QString token = QString::fromLocal8Bit(argv[4]);
+    return valtora::test::runCrashChild(argc, argv, usage, 5, [&]() -> int {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*.warning=false"));
         HttpTimeouts timeouts;
-        timeouts.connect = std::chrono::seconds(5);
-        timeouts.send = std::chrono::seconds(5);
-        timeouts.receive = std::chrono::seconds(5);
-        std::shared_ptr<HttpClient> client = test::fixedSessionApiClient(
-            QUrl(QString::fromLocal8Bit(argv[2])), token,
-            TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-            ca);
+        timeouts.connect = timeouts.send = timeouts.receive = std::chrono::seconds(5);
+        std::shared_ptr<HttpClient> client = test::crashChildApiClient(argv[2], argv[3], argv[4], timeouts);
         const HttpSyncApi api(SyncRuntimeConfig{}, ErpApiClient(client), [](const QString&) {});
 
         SyncStoreFixture fixture(QString::fromLocal8Bit(argv[1]));
@@ -77,8 +64,5 @@ int main(int argc, char** argv)
             }
             fixture.clock().advance(std::chrono::hours(1));
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "upload child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

@@ -9,7 +9,7 @@
 // of kills (default 200).
 
 #include "features/sync/application/sync_upload_run.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
 #include "../api/sync_api_wire.h"
@@ -19,11 +19,9 @@
 #include "upload_run_readers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <random>
@@ -95,10 +93,10 @@ private slots:
 void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.api.warning=false"));
-    const quint64 seed = test::crashSeedFromEnvironment();
-    const int kills = test::crashKillsFromEnvironment();
-    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-    std::mt19937_64 random(seed);
+    // A round (a sale, then its upload) takes some tens of milliseconds; most kills land in the
+    // upload after the sales waited for.
+    test::KillRun run({.minReports = 1, .maxReports = 3, .maxDelay = std::chrono::milliseconds(40)});
+    const quint64 seed = run.seed;
 
     HttpTimeouts timeouts;
     timeouts.connect = std::chrono::seconds(5);
@@ -107,49 +105,36 @@ void TstSyncUploadCrash::killedUploadsStayExactlyOnce()
     SyncApiWire wire(timeouts);
     test::registerFixtureDevice(wire);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
-    const QString caFile = folder.filePath(QStringLiteral("erp-ca.pem"));
-    {
-        QFile ca(caFile);
-        QVERIFY(ca.open(QIODevice::WriteOnly));
-        ca.write(wire.erp.caCertificate().toPem());
-    }
+    QVERIFY(run.ready());
+    const QString file = run.file();
+    const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
+    QVERIFY(!caFile.isEmpty());
     {
         SyncStoreFixture template_;
         template_.exec("VACUUM INTO '" + file.toStdString() + "'");
     }
 
     const qint64 clockStart = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
-    // A round (a sale, then its upload) takes some tens of milliseconds; most kills land in the
-    // upload after the sales waited for.
-    test::CrashPacer pacer(random, {.minReports = 1, .maxReports = 3, .maxDelay = std::chrono::milliseconds(40)});
+    const int kills = run.kills;
     std::uniform_int_distribution<int> faultKind(0, 7);
     for (int kill = 1; kill <= kills; ++kill) {
         for (int f = 0; f < 2; ++f)
-            scriptFault(wire, faultKind(random));
+            scriptFault(wire, faultKind(run.random));
         // Each child's clock starts 30 days after the last one's: back-off set by an earlier child
         // is always over, and a child runs far fewer than 720 hourly rounds. The parent serves
         // erp-sim meanwhile: the helper's waits run the event loop.
-        const test::CrashKill killed =
-            test::runAndKillCrashChild(QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
-                                       {file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                                        QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)},
-                                       pacer.next());
-        QVERIFY2(killed.problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        const test::CrashKill killed = run.killChild(QStringLiteral(VALTORA_SYNC_CRASH_CHILD),
+                                                     {file, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                                                      QString::number(clockStart + qint64(kill) * 30 * 24 * 3600)});
+        QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
         qint64 sales = 0;
         const QString problem = test::checkAfterKill([&file, &sales] { return verifyAfterKill(file, sales); });
-        QVERIFY2(problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+        QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
         // A sale the child reported posted is in the file for good.
         QVERIFY2(!killed.lastMark || sales > *killed.lastMark,
-                 qPrintable(QStringLiteral("seed %1, after kill %2: the child posted sale %3, the file holds %4")
-                                .arg(seed)
-                                .arg(kill)
-                                .arg(killed.lastMark.value_or(0))
-                                .arg(sales)));
+                 qPrintable(run.after(kill, QStringLiteral("the child posted sale %1, the file holds %2")
+                                                .arg(killed.lastMark.value_or(0))
+                                                .arg(sales))));
     }
 
     // The final drain, as the next start of the terminal would run it, against an ERP that

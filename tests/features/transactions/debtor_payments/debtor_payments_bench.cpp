@@ -55,6 +55,7 @@ DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
     return DebtorPaymentsControllerParts{
         .workflow = *flow.workflow,
         .salesRepository = *repository,
+        .supervisors = *repository,
         .syncStatus = screenStatus ? *screenStatus : flow.status,
         .printer = printer,
         .journal = evidence.journal(),

@@ -14,26 +14,19 @@
 // changes how many run (200 in CI, 40 elsewhere).
 
 #include "debtor_return_wire.h"
+#include "return_at_most_once.h"
 
-#include "features/transactions/domain/return_failures.h"
-#include "support/await.h"
 #include "support/decimal.h"
 
-#include "erp-sim/erp_sim_routes.h"
-#include "erp-sim/erp_simulator.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
-#include "erp-sim/transactions/returns_state.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QUuid>
 #include <QtTest>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -41,49 +34,10 @@
 using namespace valtora;
 using namespace valtora::erpsim;
 using namespace valtora::test::debtorreturns;
-using namespace std::chrono_literals;
+using namespace valtora::test::returnsonce;
 using valtora::test::dec;
 
 namespace {
-
-constexpr auto receiveTimeout = 300ms;
-constexpr auto slowAnswer = 600ms;
-
-QString uuidFrom(std::mt19937_64& random)
-{
-    QByteArray bytes(16, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
-}
-
-QString outcomeOf(QCoro::Task<ReturnResult>& task)
-{
-    try {
-        const ReturnResult result = valtora::test::await(std::move(task));
-        return QStringLiteral("recorded %1").arg(result.invoiceNo);
-    } catch (const DebtorReturnOutcomeUnknownException&) {
-        return QStringLiteral("outcome unknown");
-    } catch (const OnlineReturnPersistenceException& e) {
-        return QStringLiteral("accepted, %1 failed").arg(toText(e.stage()));
-    } catch (const ReturnOperationException& e) {
-        return QStringLiteral("%1 failed").arg(toText(e.stage()));
-    } catch (const std::exception& e) {
-        return QStringLiteral("unexpected failure: ") + QString::fromUtf8(e.what());
-    }
-}
-
-enum class Next { post, fetch, done };
-
-Next nextAfter(const QString& outcome)
-{
-    if (outcome.startsWith(QLatin1String("recorded"))) return Next::done;
-    if (outcome.startsWith(QLatin1String("outcome unknown")) || outcome.startsWith(QLatin1String("accepted")))
-        return Next::fetch;
-    return Next::post;
-}
 
 QJsonObject erpLine(qint64 id, const QString& detNo, double quantity, double at)
 {
@@ -111,9 +65,7 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.returns=false\nvaltora_pos.api=false"));
-        HttpTimeouts timeouts;
-        timeouts.receive = receiveTimeout;
-        wire_ = std::make_unique<DebtorReturnWire>(timeouts);
+        wire_ = std::make_unique<DebtorReturnWire>(returnFaultTimeouts());
         wire_->terminal.exec("PRAGMA synchronous = OFF");
     }
 
@@ -121,121 +73,18 @@ private slots:
 
     void everyDebtorReturnAtMostOnce()
     {
-        std::vector<quint32> seeds;
-        const QByteArray single = qgetenv("VALTORA_DEBTOR_RETURN_SEED");
-        if (!single.isEmpty()) {
-            seeds.push_back(single.toUInt());
-        } else {
-            const QByteArray countText = qgetenv("VALTORA_DEBTOR_RETURN_SEEDS");
-            const int count = !countText.isEmpty() ? countText.toInt() : qEnvironmentVariableIsSet("CI") ? 200 : 40;
-            for (int i = 1; i <= count; ++i)
-                seeds.push_back(static_cast<quint32>(i));
-        }
-        qInfo("%zu seeds", seeds.size());
-        int failures = 0;
-        for (const quint32 seed : seeds) {
-            QStringList history;
-            const QString problem = runSeed(seed, history);
-            if (problem.isEmpty()) continue;
-            ++failures;
-            qWarning().noquote() << QStringLiteral("seed %1 failed (replay with VALTORA_DEBTOR_RETURN_SEED=%1): %2\n"
-                                                   "  calls: %3")
-                                        .arg(seed)
-                                        .arg(problem, history.join(QStringLiteral(" | ")));
-            if (failures >= 5) break;
-        }
-        qInfo("%d returns recorded, %d never posted by the ERP, %d invoices not read in time", recorded_, neverPosted_,
-              unread_);
+        const std::vector<quint32> seeds =
+            valtora::test::seedsFromEnvironment("VALTORA_DEBTOR_RETURN", qEnvironmentVariableIsSet("CI") ? 200 : 40);
+        const int failures = runSeeds(seeds, "VALTORA_DEBTOR_RETURN_SEED",
+                                      [this](quint32 seed, QStringList& history) { return runSeed(seed, history); });
+        qInfo("%d returns recorded, %d never posted by the ERP, %d invoices not read in time", tally_.recorded,
+              tally_.neverPosted, unread_);
         QCOMPARE(failures, 0);
         QVERIFY2(unread_ * 4 <= static_cast<int>(seeds.size()),
                  qPrintable(QStringLiteral("%1 of %2 runs could not read their invoice").arg(unread_).arg(seeds.size())));
     }
 
 private:
-    QString scriptFault(Next next, std::mt19937_64& random)
-    {
-        const auto pick = [&random](int low, int high) {
-            return std::uniform_int_distribution<int>(low, high)(random);
-        };
-        ErpSimFaultScript& faults = wire_->erp.faults();
-        const QString post = QString(routes::invoiceCompleteSale);
-        const QString fetch = QString(routes::invoicePostedByNumber);
-        if (next == Next::post) {
-            switch (pick(0, 8)) {
-            case 0:
-                faults.push(Method::Post, post, ErpSimFault::commitThenDrop());
-                return QStringLiteral("answer lost after the commit");
-            case 1:
-                faults.push(Method::Post, post, ErpSimFault::respond(pick(0, 1) == 0 ? 500 : 503));
-                return QStringLiteral("5xx before the commit");
-            case 2:
-                faults.push(Method::Post, post, ErpSimFault::commitThenRespond(500));
-                return QStringLiteral("5xx after the commit");
-            case 3:
-                faults.push(Method::Post, post, ErpSimFault::delayBy(slowAnswer));
-                return QStringLiteral("time-out, committed later");
-            case 4:
-                faults.push(Method::Post, post, ErpSimFault::delayThenRespond(slowAnswer, 200));
-                return QStringLiteral("time-out, nothing done");
-            case 5: {
-                const int lookups = pick(1, 2);
-                wire_->erp.returns().postNextLater(lookups);
-                return QStringLiteral("posted after %1 lookups").arg(lookups);
-            }
-            case 6:
-                faults.push(Method::Post, post, ErpSimFault::respond(422));
-                return QStringLiteral("refused");
-            case 7:
-                faults.push(Method::Post, post, ErpSimFault::closeWithoutAnswer());
-                return QStringLiteral("connection closed, nothing done");
-            default:
-                return QStringLiteral("no fault");
-            }
-        }
-        switch (pick(0, 3)) {
-        case 0:
-            faults.push(Method::Get, fetch, ErpSimFault::respond(500));
-            return QStringLiteral("fetch 5xx");
-        case 1:
-            faults.push(Method::Get, fetch, ErpSimFault::closeWithoutAnswer());
-            return QStringLiteral("fetch unanswered");
-        case 2:
-            faults.push(Method::Get, fetch, ErpSimFault::delayBy(slowAnswer));
-            return QStringLiteral("fetch timed out");
-        default:
-            return QStringLiteral("no fault");
-        }
-    }
-
-    QString handInTwice(const ReturnCommand& command, const ReturnInvoice& invoice, QStringList& history, Next& next)
-    {
-        auto first = wire_->workflow.processReturn(command, invoice);
-        auto second = wire_->workflow.processReturn(command, invoice);
-        const QString one = outcomeOf(first);
-        const QString two = outcomeOf(second);
-        history.append(one);
-        if (one != two) return QStringLiteral("the two calls answered \"%1\" and \"%2\"").arg(one, two);
-        if (one.startsWith(QLatin1String("unexpected"))) return one;
-        next = nextAfter(one);
-        return {};
-    }
-
-    QString settle()
-    {
-        QDeadlineTimer deadline(30s);
-        for (;;) {
-            bool pending = false;
-            for (const ErpSimJournalEntry& entry : wire_->erp.journal().entries()) {
-                if (entry.outcome == ErpSimJournalEntry::Outcome::pending) pending = true;
-            }
-            if (!pending) break;
-            if (deadline.hasExpired()) return QStringLiteral("erp-sim still answering after 30 s");
-            QTest::qWait(20);
-        }
-        wire_->erp.faults().clear();
-        return {};
-    }
-
     QString runSeed(quint32 seed, QStringList& history)
     {
         std::mt19937_64 random(seed);
@@ -263,7 +112,7 @@ private:
             // On a loaded machine the read of the invoice can run out of time before any return is
             // handed in: such a run posts nothing and proves nothing. Too many of them fail the test.
             ++unread_;
-            return settle();
+            return settle(*wire_);
         } catch (const std::exception& e) {
             return QStringLiteral("the debtor invoice was not found: ") + QString::fromUtf8(e.what());
         }
@@ -282,48 +131,31 @@ private:
                                 command.transactionUuid));
 
         Next next = Next::post;
-        const int faulty = pick(1, 3);
-        for (int call = 0; call < faulty && next != Next::done; ++call) {
-            history.append(scriptFault(next, random));
-            if (QString problem = handInTwice(command, invoice, history, next); !problem.isEmpty()) return problem;
-            if (QString problem = settle(); !problem.isEmpty()) return problem;
-        }
-        for (int call = 0; call < 8 && next != Next::done; ++call) {
-            if (QString problem = handInTwice(command, invoice, history, next); !problem.isEmpty()) return problem;
-            if (QString problem = settle(); !problem.isEmpty()) return problem;
-        }
+        const QString problem = handInThroughFaults(*wire_, random, false, history, next,
+                                                    [this, &command, &invoice, &history](Next& after) {
+                                                        return handInTwice<DebtorReturnOutcomeUnknownException>(
+                                                            wire_->workflow, command, invoice, false, history, after);
+                                                    });
+        if (!problem.isEmpty()) return problem;
         return verify(command, number, next == Next::done);
     }
 
     QString verify(const ReturnCommand& command, const QString& originalNo, bool answeredRecorded)
     {
         const QString uuid = command.transactionUuid;
-        QList<QJsonObject> ledger;
+        ReturnHeld held;
+        if (QString problem = readHeldOnce(*wire_, wire_->terminal, uuid, held); !problem.isEmpty()) return problem;
+        const QList<QJsonObject>& ledger = held.ledger;
+        const auto& headers = held.headers;
+        const bool recorded = held.recorded();
         double balance = -1;
         {
             ErpSimStore& store = wire_->erp.store();
             QMutexLocker lock(&store.mutex);
-            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header)) {
-                if (row.payload.value(QStringLiteral("transaction_uuid")).toString() == uuid)
-                    ledger.append(row.payload);
-            }
-            if (const auto held = findInvoice(store.tables, originalNo))
-                balance = rowAmount(held->header.payload.value(QStringLiteral("balance")));
+            if (const auto invoice = findInvoice(store.tables, originalNo))
+                balance = rowAmount(invoice->header.payload.value(QStringLiteral("balance")));
         }
-        if (ledger.size() > 1)
-            return QStringLiteral("the ERP's ledger holds return %1 %2 times").arg(uuid).arg(ledger.size());
-        const auto posted = wire_->erp.returns().posted(uuid);
-        if (posted && posted->posts != 1)
-            return QStringLiteral("return %1 was posted again after the ERP had it (%2 posts)")
-                .arg(uuid)
-                .arg(posted->posts);
-
-        const auto headers = wire_->terminal.connection().query(
-            "SELECT invoice_no, total_at FROM invoice_header WHERE transaction_uuid = ?", {uuid.toStdString()});
-        if (headers.size() > 1)
-            return QStringLiteral("the terminal recorded return %1 %2 times").arg(uuid).arg(headers.size());
-        const bool recorded = headers.size() == 1;
-        ++(recorded ? recorded_ : neverPosted_);
+        tally_.count(recorded);
         if (answeredRecorded && !recorded)
             return QStringLiteral("the workflow answered a return the terminal did not record");
         if (recorded != !ledger.isEmpty()) {
@@ -352,8 +184,7 @@ private:
     }
 
     std::unique_ptr<DebtorReturnWire> wire_;
-    int recorded_ = 0;
-    int neverPosted_ = 0;
+    ReturnTally tally_;
     int unread_ = 0;
 };
 

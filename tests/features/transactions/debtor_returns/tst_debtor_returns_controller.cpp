@@ -70,6 +70,7 @@ struct ControllerWire {
             .journal = journal,
             .status = wire.status,
             .salesRepository = sales,
+            .supervisors = sales,
             .receiptPrinter = printer,
             .terminal = model.terminal,
             .employee = model.employee,

@@ -73,6 +73,7 @@ struct PageWire {
                 .journal = journal,
                 .status = wire.status,
                 .salesRepository = sales,
+                .supervisors = sales,
                 .receiptPrinter = printer,
                 .terminal = model.terminal,
                 .employee = model.employee,

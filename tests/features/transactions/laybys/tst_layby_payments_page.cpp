@@ -186,6 +186,7 @@ class TestLaybyPaymentsPage : public QObject {
         LaybyPaymentsControllerParts parts{
             .workflow = *workflow_,
             .salesRepository = repository_,
+            .supervisors = repository_,
             .syncStatus = *status_,
             .printer = printer_,
             .journal = evidence_->journal(),

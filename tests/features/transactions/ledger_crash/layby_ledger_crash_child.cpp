@@ -22,16 +22,13 @@ using namespace valtora;
 using namespace valtora::test::ledgercrash;
 using valtora::test::await;
 
+const char* const usage =
+    "layby_ledger_crash_child RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN TERMINAL_PORT FIRST_INDEX";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: layby_ledger_crash_child RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN "
-                             "TERMINAL_PORT FIRST_INDEX\n");
-        return 1;
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-    try {
+    return valtora::test::runCrashChild(argc, argv, usage, 6, [&]() -> int {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
         const std::shared_ptr<HttpClient> client = ledgerChildClient(argv[2], argv[3], argv[4]);
         LaybyTillOnFiles till(QString::fromLocal8Bit(argv[1]), client,
                               static_cast<quint16>(QByteArray(argv[5]).toUInt()), std::chrono::milliseconds(5000));
@@ -55,8 +52,5 @@ int main(int argc, char** argv)
             }
             test::reportCrashProgress(index);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

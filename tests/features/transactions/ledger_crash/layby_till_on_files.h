@@ -66,6 +66,7 @@ struct LaybyTillOnFiles {
         controller = std::make_unique<LaybyPaymentsController>(LaybyPaymentsControllerParts{
             .workflow = workflow,
             .salesRepository = *sales,
+            .supervisors = *sales,
             .syncStatus = *status,
             .printer = printer,
             .journal = journal,

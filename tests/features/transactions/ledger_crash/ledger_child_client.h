@@ -7,12 +7,8 @@
 #include "features/reprints/domain/reprints.h"
 #include "support/fixed_session_client.h"
 
-#include <QFile>
-#include <QSslCertificate>
-
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 
 namespace valtora::test::ledgercrash {
 
@@ -26,15 +22,10 @@ public:
 inline std::shared_ptr<HttpClient> ledgerChildClient(const char* baseUrl, const char* caPemFile,
                                                      const char* accessToken)
 {
-    QFile caFile(QString::fromLocal8Bit(caPemFile));
-    if (!caFile.open(QIODevice::ReadOnly)) throw std::runtime_error("no CA file");
     HttpTimeouts timeouts;
     // Waits long enough that only the kills leave anything open.
     timeouts.receive = std::chrono::seconds(10);
-    return fixedSessionApiClient(
-        QUrl(QString::fromLocal8Bit(baseUrl)), QString::fromLocal8Bit(accessToken),
-        TenantDatabaseProfile{QStringLiteral("tenant_db"), QStringLiteral("db.tenant.internal"), 5432}, timeouts,
-        QSslCertificate::fromData(caFile.readAll()));
+    return crashChildApiClient(baseUrl, caPemFile, accessToken, timeouts);
 }
 
 } // namespace valtora::test::ledgercrash

@@ -24,16 +24,13 @@ using namespace valtora;
 using namespace valtora::test::ledgercrash;
 using valtora::test::await;
 
+const char* const usage = "money_ledger_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN "
+                          "TERMINAL_PORT FIRST_INDEX";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 8) {
-        std::fprintf(stderr, "usage: money_ledger_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE "
-                             "ACCESS_TOKEN TERMINAL_PORT FIRST_INDEX\n");
-        return 1;
-    }
-    QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-    try {
+    return valtora::test::runCrashChild(argc, argv, usage, 7, [&]() -> int {
+        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
         const std::shared_ptr<HttpClient> client = ledgerChildClient(argv[3], argv[4], argv[5]);
         ReturnsTillOnFiles till(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), client,
                                 static_cast<quint16>(QByteArray(argv[6]).toUInt()), std::chrono::milliseconds(5000));
@@ -60,8 +57,5 @@ int main(int argc, char** argv)
                 ReceiptLabels{}));
             test::reportCrashProgress(index);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

@@ -91,7 +91,7 @@ struct ReturnsTillOnFiles {
         TerminalRegistration registration = sample.terminal;
         registration.useRefund = true;
         controller = std::make_unique<ReturnsController>(ReturnsControllerParts{
-            workflow, *sales, receiptPrinter, creditNotePrinter, journal, runner, slipPrinter, registration,
+            workflow, *sales, *sales, receiptPrinter, creditNotePrinter, journal, runner, slipPrinter, registration,
             sample.employee, sample.shift, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
             clock});
         await(controller->initialize());

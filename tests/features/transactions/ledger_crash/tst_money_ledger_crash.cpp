@@ -18,7 +18,7 @@
 #include "returns_till_on_files.h"
 #include "terminal_card_money.h"
 
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/erp_sim_connection.h"
 #include "support/schema_fixture.h"
 #include "support/terminal_database.h"
@@ -30,16 +30,13 @@
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
-#include <random>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -47,12 +44,6 @@ using namespace valtora::test::ledgercrash;
 using valtora::test::await;
 
 namespace {
-
-int killsForThisRun()
-{
-    if (qEnvironmentVariableIsSet("VALTORA_CRASH_KILLS")) return test::crashKillsFromEnvironment();
-    return 30;
-}
 
 QString money(const Decimal& amount)
 {
@@ -70,16 +61,6 @@ constexpr test::CrashPacing childPacing{.minReports = 0,
                                         .earlyKillsBeforeReady = true,
                                         .maxStartDelay = std::chrono::milliseconds(40)};
 
-// erp-sim's CA, in the folder, for the children to trust; empty where it could not be written.
-QString writeErpCa(test::ErpSimConnection& wire, const QTemporaryDir& folder)
-{
-    const QString path = folder.filePath(QStringLiteral("erp-ca.pem"));
-    QFile ca(path);
-    if (!ca.open(QIODevice::WriteOnly)) return {};
-    ca.write(wire.erp.caCertificate().toPem());
-    return path;
-}
-
 } // namespace
 
 class TestMoneyLedgerCrash : public QObject {
@@ -89,10 +70,7 @@ private slots:
     void everyKilledReturnsCardMoneyMatchesTheErp()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
+        test::KillRun run(childPacing, 30);
 
         HttpTimeouts timeouts;
         timeouts.receive = std::chrono::seconds(10);
@@ -103,11 +81,10 @@ private slots:
         addOriginals(wire, originals);
         originals += originalsPerBatch;
 
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        operational_ = test::copyInto(test::schemaAssetFile(), folder, QStringLiteral("valtora_pos.sqlite3"));
-        recovery_ = folder.filePath(QStringLiteral("valtora_sales_recovery.sqlite"));
-        const QString caFile = writeErpCa(wire, folder);
+        QVERIFY(run.ready());
+        operational_ = test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
+        recovery_ = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
+        const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
         QVERIFY(!caFile.isEmpty());
         {
             auto database = OperationalDatabaseFactory(operational_).open();
@@ -120,21 +97,17 @@ private slots:
             database->close();
         }
 
-        test::CrashPacer pacer(random, childPacing);
         qint64 next = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed = test::runAndKillCrashChild(
-                QStringLiteral(VALTORA_CRASH_CHILD),
-                {operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                 QString::number(terminalSim_.port()), QString::number(next)},
-                pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed =
+                run.killChild(QStringLiteral(VALTORA_CRASH_CHILD),
+                              {operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                               QString::number(terminalSim_.port()), QString::number(next)});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             // The child may have begun the return after its last report.
             const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
             const QString problem = test::checkAfterKill([&] { return settleAndVerify(wire, next, begun); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
             next = begun + 1;
             if (next + originalsPerBatch / 2 > originals) {
                 addOriginals(wire, originals);
@@ -142,7 +115,7 @@ private slots:
             }
         }
         qInfo("%d returns finished, %d released, %d left for the supervisor's word across %d kills", finished_,
-              released_, heldForWord_, kills);
+              released_, heldForWord_, run.kills);
     }
 
 
@@ -151,10 +124,7 @@ private slots:
     void everyKilledLaybysCardMoneyMatchesTheErp()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-        const quint64 seed = test::crashSeedFromEnvironment();
-        const int kills = killsForThisRun();
-        qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-        std::mt19937_64 random(seed);
+        test::KillRun run(childPacing, 30);
 
         HttpTimeouts timeouts;
         timeouts.receive = std::chrono::seconds(10);
@@ -174,31 +144,26 @@ private slots:
         };
         while (seeded < laybysAhead) seedLaybys();
 
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString recovery = folder.filePath(QStringLiteral("valtora_sales_recovery.sqlite"));
-        const QString caFile = writeErpCa(wire, folder);
+        QVERIFY(run.ready());
+        const QString recovery = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
+        const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
         QVERIFY(!caFile.isEmpty());
-        test::CrashPacer pacer(random, childPacing);
         qint64 next = 0;
-        for (int kill = 1; kill <= kills; ++kill) {
-            const test::CrashKill killed = test::runAndKillCrashChild(
-                QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
-                {recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                 QString::number(terminalSim_.port()), QString::number(next)},
-                pacer.next());
-            QVERIFY2(killed.problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed =
+                run.killChild(QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
+                              {recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+                               QString::number(terminalSim_.port()), QString::number(next)});
+            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
             const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
             const QString problem =
                 test::checkAfterKill([&] { return settleAndVerifyLaybys(wire, recovery, next, begun); });
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
             next = begun + 1;
             while (next + laybysAhead > seeded) seedLaybys();
         }
-        qInfo("%d lay-by commands finished, %d released, %d left for the supervisor's word across %d kills",
-              finished_, released_, heldForWord_, kills);
+        qInfo("%d lay-by commands finished, %d released, %d left for the supervisor's word across %d kills", finished_,
+              released_, heldForWord_, run.kills);
     }
 
 private:

@@ -21,12 +21,7 @@ using namespace valtora::test::rename_crash;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: layby_rename_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return runCrashChild(argc, argv, "layby_rename_crash_child FILE", 1, [&]() -> int {
         SyncStoreFixture db(QString::fromLocal8Bit(argv[1]));
         const SyncDeviceIdentity identity = db.prepare();
         reportCrashChildReady();
@@ -52,8 +47,5 @@ int main(int argc, char** argv)
             reportCrashProgress(
                 *db.one("SELECT count(*) FROM invoice_header WHERE invoice_no LIKE 'LB-%'").at(0).toInt64());
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "rename child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

@@ -24,12 +24,7 @@ using namespace valtora::test::debtor_refresh_crash;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: debtor_refresh_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return runCrashChild(argc, argv, "debtor_refresh_crash_child FILE", 1, [&]() -> int {
         SyncStoreFixture db(QString::fromLocal8Bit(argv[1]));
         reportCrashChildReady();
         const ReturnCommand returned = command();
@@ -42,8 +37,5 @@ int main(int argc, char** argv)
             SyncDebtorReturnRefresh::writeBalance(db.db(), returned, original, balanceAfter(next), invoiceNo);
             reportCrashProgress(next);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "refresh child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

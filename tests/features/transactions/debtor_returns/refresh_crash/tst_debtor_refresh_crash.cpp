@@ -13,14 +13,12 @@
 
 #include "core/database/operational/operational_database.h"
 #include "features/transactions/data/sync_debtor_return_refresh.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
-#include <random>
 
 using namespace valtora;
 using namespace valtora::test;
@@ -67,14 +65,9 @@ private slots:
 
 void TstDebtorRefreshCrash::killedRefreshesWriteTheBalanceWholly()
 {
-    const quint64 seed = crashSeedFromEnvironment();
-    const int kills = crashKillsFromEnvironment();
-    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-    std::mt19937_64 random(seed);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+    KillRun run({.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
+    QVERIFY(run.ready());
+    const QString file = run.file();
     {
         SyncStoreFixture template_;
         template_.exec("UPDATE branch_terminal SET sync_status = 'SYNCED', deleted_at = NULL");
@@ -89,27 +82,21 @@ void TstDebtorRefreshCrash::killedRefreshesWriteTheBalanceWholly()
         template_.exec("VACUUM INTO '" + file.toStdString() + "'");
     }
 
-    CrashPacer pacer(random, {.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
     long long refreshed = 0;
     int advanced = 0;
-    for (int kill = 1; kill <= kills; ++kill) {
-        const CrashKill killed =
-            runAndKillCrashChild(QStringLiteral(VALTORA_DEBTOR_REFRESH_CRASH_CHILD), {file}, pacer.next());
-        QVERIFY2(killed.problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+    for (int kill = 1; kill <= run.kills; ++kill) {
+        const CrashKill killed = run.killChild(QStringLiteral(VALTORA_DEBTOR_REFRESH_CRASH_CHILD), {file});
+        QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
         long long now = 0;
         QString problem = checkAfterKill([&file, &now] {
             sqlite::Connection db = openAfterKill(file);
             return verifyFile(db, now);
         });
-        QVERIFY2(problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+        QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
         QVERIFY2(!killed.lastMark || now >= *killed.lastMark,
-                 qPrintable(QStringLiteral("seed %1, after kill %2: the child refreshed %3, the file holds %4")
-                                .arg(seed)
-                                .arg(kill)
-                                .arg(killed.lastMark.value_or(0))
-                                .arg(now)));
+                 qPrintable(run.after(kill, QStringLiteral("the child refreshed %1, the file holds %2")
+                                                .arg(killed.lastMark.value_or(0))
+                                                .arg(now))));
         // The retried refresh completes on what the kill left.
         problem = checkAfterKill([&file, &now] {
             SyncStoreFixture db(file);
@@ -122,16 +109,15 @@ void TstDebtorRefreshCrash::killedRefreshesWriteTheBalanceWholly()
             return QString();
         });
         QVERIFY2(problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, retry after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+                 qPrintable(QStringLiteral("seed %1, retry after kill %2: %3").arg(run.seed).arg(kill).arg(problem)));
         if (now > refreshed + 1) ++advanced;
         refreshed = now;
     }
-    qInfo("%lld refreshes after %d kills; %d children refreshed", refreshed, kills, advanced);
-    QVERIFY2(advanced >= kills / 4,
-             qPrintable(QStringLiteral("seed %1: only %2 children refreshed").arg(seed).arg(advanced)));
+    qInfo("%lld refreshes after %d kills; %d children refreshed", refreshed, run.kills, advanced);
+    QVERIFY2(advanced >= run.kills / 4,
+             qPrintable(run.says(QStringLiteral("only %1 children refreshed").arg(advanced))));
     const QString reopened = openAsTheTerminalDoes(file);
-    QVERIFY2(reopened.isEmpty(),
-             qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
+    QVERIFY2(reopened.isEmpty(), qPrintable(run.afterTheLastKill(reopened)));
 }
 
 QTEST_GUILESS_MAIN(TstDebtorRefreshCrash)

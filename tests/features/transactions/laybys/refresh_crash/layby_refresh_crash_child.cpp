@@ -22,12 +22,7 @@ using namespace valtora::test::refresh_crash;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: layby_refresh_crash_child FILE\n");
-        return 1;
-    }
-    try {
+    return runCrashChild(argc, argv, "layby_refresh_crash_child FILE", 1, [&]() -> int {
         SyncStoreFixture db(QString::fromLocal8Bit(argv[1]));
         const SyncDeviceIdentity identity = db.prepare();
         reportCrashChildReady();
@@ -41,8 +36,5 @@ int main(int argc, char** argv)
             db.store().history().applyInvoiceHistorySnapshot(erpHistory(k, m), {number(k)}, identity, "crash");
             reportCrashProgress(held + 1);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "refresh child failed: %s\n", e.what());
-        return 2;
-    }
+    });
 }

@@ -11,14 +11,12 @@
 #include "layby_refresh_crash.h"
 
 #include "core/database/operational/operational_database.h"
-#include "support/crash_run.h"
+#include "support/kill_run.h"
 #include "support/killed_file.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
-#include <random>
 
 using namespace valtora;
 using namespace valtora::test;
@@ -85,14 +83,9 @@ private slots:
 
 void TstLaybyRefreshCrash::killedRefreshesLeaveEveryLaybyWhole()
 {
-    const quint64 seed = crashSeedFromEnvironment();
-    const int kills = crashKillsFromEnvironment();
-    qInfo("crash seed %llu (replay with VALTORA_CRASH_SEED=%llu), %d kills", seed, seed, kills);
-    std::mt19937_64 random(seed);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+    KillRun run({.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
+    QVERIFY(run.ready());
+    const QString file = run.file();
     {
         SyncStoreFixture template_;
         const SyncDeviceIdentity identity = template_.prepare();
@@ -101,33 +94,26 @@ void TstLaybyRefreshCrash::killedRefreshesLeaveEveryLaybyWhole()
         template_.exec("VACUUM INTO '" + file.toStdString() + "'");
     }
 
-    CrashPacer pacer(random, {.minReports = 1, .maxReports = 4, .maxDelay = std::chrono::milliseconds(8)});
     long long refreshed = 0;
     int advanced = 0;
-    for (int kill = 1; kill <= kills; ++kill) {
-        const CrashKill killed =
-            runAndKillCrashChild(QStringLiteral(VALTORA_REFRESH_CRASH_CHILD), {file}, pacer.next());
-        QVERIFY2(killed.problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, kill %2: %3").arg(seed).arg(kill).arg(killed.problem)));
+    for (int kill = 1; kill <= run.kills; ++kill) {
+        const CrashKill killed = run.killChild(QStringLiteral(VALTORA_REFRESH_CRASH_CHILD), {file});
+        QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
         long long now = 0;
         const QString problem = checkAfterKill([&file, &now] { return verifyFile(file, now); });
-        QVERIFY2(problem.isEmpty(),
-                 qPrintable(QStringLiteral("seed %1, after kill %2: %3").arg(seed).arg(kill).arg(problem)));
+        QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
         QVERIFY2(!killed.lastMark || now >= *killed.lastMark,
-                 qPrintable(QStringLiteral("seed %1, after kill %2: the child refreshed %3, the file holds %4")
-                                .arg(seed)
-                                .arg(kill)
-                                .arg(killed.lastMark.value_or(0))
-                                .arg(now)));
+                 qPrintable(run.after(kill, QStringLiteral("the child refreshed %1, the file holds %2")
+                                                .arg(killed.lastMark.value_or(0))
+                                                .arg(now))));
         if (now > refreshed) ++advanced;
         refreshed = now;
     }
-    qInfo("%lld instalments refreshed after %d kills; %d kills found more", refreshed, kills, advanced);
-    QVERIFY2(advanced >= kills / 4,
-             qPrintable(QStringLiteral("seed %1: only %2 children refreshed a lay-by").arg(seed).arg(advanced)));
+    qInfo("%lld instalments refreshed after %d kills; %d kills found more", refreshed, run.kills, advanced);
+    QVERIFY2(advanced >= run.kills / 4,
+             qPrintable(run.says(QStringLiteral("only %1 children refreshed a lay-by").arg(advanced))));
     const QString reopened = openAsTheTerminalDoes(file);
-    QVERIFY2(reopened.isEmpty(),
-             qPrintable(QStringLiteral("seed %1, after the last kill: %2").arg(seed).arg(reopened)));
+    QVERIFY2(reopened.isEmpty(), qPrintable(run.afterTheLastKill(reopened)));
 }
 
 QTEST_GUILESS_MAIN(TstLaybyRefreshCrash)
