@@ -15,6 +15,10 @@
         <translation>No se pudo recuperar la venta que estaba en curso. Iníciela de nuevo y revise en el terminal de tarjeta cualquier pago con tarjeta tomado para ella.</translation>
     </message>
     <message>
+        <source>Card money of this sale is not accounted for yet. Follow the notice beside the sale total before the sale is completed or left.</source>
+        <translation>Hay dinero con tarjeta de esta venta que todavía no está aclarado. Siga el aviso junto al total de la venta antes de completar la venta o dejarla.</translation>
+    </message>
+    <message>
         <source>This terminal is missing required sales or currency configuration.</source>
         <translation>Falta configuración de ventas o moneda en este terminal.</translation>
     </message>
@@ -3955,6 +3959,10 @@ Transacción: %4</translation>
         <translation>Eliminar todos los artículos requiere la función POS 1.</translation>
     </message>
     <message>
+        <source>Settling a card operation the card terminal did not answer requires POS function 17.</source>
+        <translation>Resolver una operación con tarjeta que el terminal de tarjeta no respondió requiere la función POS 17.</translation>
+    </message>
+    <message>
         <source>Removing this line requires POS function 1.</source>
         <translation>Eliminar esta línea requiere la función POS 1.</translation>
     </message>
@@ -3981,6 +3989,26 @@ Transacción: %4</translation>
     <message>
         <source>A card payment on this sale has a pay type that is no longer offered. Open the payments and remove it: it is refunded on the card terminal.</source>
         <translation>Un pago con tarjeta de esta venta tiene un tipo de pago que ya no se ofrece. Abra los pagos y quítelo: se reembolsará en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>The card terminal has not said whether it carried out a card operation of %1 for this sale. Try the card operation again to ask it, or have a supervisor check the card terminal&apos;s own journal.</source>
+        <translation>El terminal de tarjeta no ha dicho si realizó una operación con tarjeta de %1 para esta venta. Vuelva a intentar la operación con tarjeta para preguntárselo, o pida a un supervisor que revise el diario propio del terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>The card terminal took %1 for this sale, which no payment carries yet. Take a card payment to add it to the sale.</source>
+        <translation>El terminal de tarjeta cobró %1 para esta venta y todavía ningún pago lo incluye. Tome un pago con tarjeta para añadirlo a la venta.</translation>
+    </message>
+    <message>
+        <source>The card terminal refunded %1 of a card payment that is still on this sale. Remove that card payment to finish its refund.</source>
+        <translation>El terminal de tarjeta reembolsó %1 de un pago con tarjeta que sigue en esta venta. Quite ese pago con tarjeta para terminar su reembolso.</translation>
+    </message>
+    <message>
+        <source>Terminal carried it out</source>
+        <translation>El terminal la realizó</translation>
+    </message>
+    <message>
+        <source>Terminal did not carry it out</source>
+        <translation>El terminal no la realizó</translation>
     </message>
 </context>
 <context>
@@ -4805,6 +4833,10 @@ Transacción: %4</translation>
         <translation>El ERP rechazó un pago de deudor antes de que la terminal se detuviera. Ingrese el código de autorización y seleccione Reintentar envío del pago para enviarlo otra vez, o pida a un supervisor que lo libere; antes se reembolsan los cargos de tarjeta en la terminal de tarjetas.</translation>
     </message>
     <message>
+        <source>ERP recorded a debtor payment without a card charge that was taken for it: another tender took its place. Check the card terminal&apos;s own journal with a supervisor; a charge the terminal approved is refunded on the card terminal.</source>
+        <translation>El ERP registró un pago de deudor sin un cargo con tarjeta que se cobró para él: otro medio de pago ocupó su lugar. Revise con un supervisor el diario propio del terminal de tarjeta; un cargo que el terminal aprobó se reembolsa en el terminal de tarjeta.</translation>
+    </message>
+    <message>
         <source>Card charges of a debtor payment are held, and ERP&apos;s answer to the payment is not known: ERP may have recorded it. Check the debtor&apos;s ERP payment history and the card terminal&apos;s own journal with a supervisor; the charges cannot be released while ERP may hold the payment.</source>
         <translation>Hay cargos de tarjeta retenidos de un pago de deudor y no se conoce la respuesta del ERP al pago: es posible que el ERP lo haya registrado. Revise con un supervisor el historial de pagos del deudor en el ERP y el diario propio de la terminal de tarjetas; los cargos no se pueden liberar mientras el ERP pueda tener el pago.</translation>
     </message>
@@ -4923,6 +4955,10 @@ Transacción: %4</translation>
     <message>
         <source>The unrecorded payment was released. Card charges it held were refunded on the card terminal.</source>
         <translation>Se liberó el pago no registrado. Los cargos con tarjeta que tenía se reembolsaron en el terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>A card charge that the recorded payment does not carry was refunded on the card terminal.</source>
+        <translation>Se reembolsó en el terminal de tarjeta un cargo con tarjeta que el pago registrado no incluye.</translation>
     </message>
     <message>
         <source>ERP response: </source>

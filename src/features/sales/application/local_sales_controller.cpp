@@ -185,6 +185,49 @@ QCoro::Task<> LocalSalesController::initialize()
         next.taxDetails = configuration.vatBranch ? draft->taxDetails : std::nullopt;
     }
     sale_.publish(std::move(next));
+    // A resumed sale brings back card money the terminal has not accounted for.
+    co_await readUnaccountedCard();
+}
+
+QCoro::Task<> LocalSalesController::readUnaccountedCard()
+{
+    const QString uuid = sale_.state().transactionUuid;
+    QSet<QString> tenderIds;
+    for (const LocalSalePayment& payment : sale_.state().payments)
+        if (payment.isApprovedTerminalCard()) tenderIds.insert(payment.cardEvidence->transactionId);
+    std::optional<CardOperation> unaccounted;
+    try {
+        unaccounted = co_await cards_.unaccounted(uuid, tenderIds);
+    } catch (const std::exception& e) {
+        // The journal cannot be read: what was shown stands, and the next card step reads it again.
+        qCCritical(logging::localSales).noquote() << "The sale's card money could not be read from the journal:" << e.what();
+        co_return;
+    }
+    if (sale_.isClosed() || sale_.state().transactionUuid != uuid || sale_.state().unaccountedCard == unaccounted)
+        co_return;
+    LocalSalesState next = sale_.state();
+    next.unaccountedCard = std::move(unaccounted);
+    sale_.publish(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::settleUnaccountedCard(QString supervisorCode, bool carriedOut)
+{
+    const std::optional<CardOperation> held = sale_.state().unaccountedCard;
+    if (sale_.postingRuns() || !held || isSettled(held->state)) co_return;
+    if (!co_await passes(parts_.repository.authorise(PosFunction::reconcileShifts, supervisorCode))) co_return;
+    const std::optional<QString> host =
+        sale_.state().configuration ? sale_.state().configuration->paymentTerminalHost : std::nullopt;
+    std::optional<LocalSalesFailure> failure;
+    try {
+        const CardOperation settled = co_await cards_.settleBySupervisor(*held, carriedOut, host);
+        qCInfo(logging::localSales) << "A supervisor settled card operation" << settled.terminalTransactionId
+                                    << "of the sale as" << toText(settled.state);
+        if (settled.state == CardOperationState::approved) approvedCardIds_.insert(settled.terminalTransactionId);
+    } catch (...) {
+        failure = failureOf(std::current_exception());
+    }
+    if (failure) sale_.publishFailure(*failure);
+    co_await readUnaccountedCard();
 }
 
 // ---- Cart -------------------------------------------------------------------------------------
@@ -449,6 +492,7 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
         sale_.publish(std::move(next));
     }
     std::optional<LocalSalesFailure> failure;
+    bool unsettledCard = false;
     LocalSalePayment payment;
     try {
         const Decimal due = sale_.state().due();
@@ -491,6 +535,8 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
             const SaleCardOutcome outcome = co_await cards_.purchase(
                 sale_.state().transactionUuid, amount, *sale_.state().configuration->paymentTerminalHost,
                 static_cast<int>(sale_.state().payments.size()), tenderIds, approvedCardIds_);
+            // The terminal could not say whether it took the money: that is not a decline.
+            if (!isSettled(outcome.operation.state)) unsettledCard = true;
             if (!outcome.approved()) throw CardTerminalException();
             approvedCardIds_.insert(outcome.operation.terminalTransactionId);
             // Money an earlier attempt took comes in with the amount it was taken for.
@@ -499,18 +545,20 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
             payment.reference = card_tender::terminalReference(outcome.evidence);
         }
     } catch (...) {
-        failure = failureOf(std::current_exception());
+        failure = unsettledCard ? LocalSalesFailure::cardMoneyUnaccounted : failureOf(std::current_exception());
     }
     LocalSalesState next = sale_.state();
     next.isPosting = false;
     if (failure) {
         next.failure = failure;
         sale_.publish(std::move(next));
-        co_return;
+    } else {
+        next.payments.append(payment);
+        next.failure.reset();
+        sale_.publishAndSave(std::move(next));
     }
-    next.payments.append(payment);
-    next.failure.reset();
-    sale_.publishAndSave(std::move(next));
+    // An answer the terminal could not give leaves money to account for; a tender taken up settles it.
+    if (onTerminal) co_await readUnaccountedCard();
 }
 
 QCoro::Task<> LocalSalesController::removePayment(int index)
@@ -546,12 +594,13 @@ QCoro::Task<> LocalSalesController::removePayment(int index)
         if (!refunded) {
             next.failure = LocalSalesFailure::cardTerminal;
             sale_.publish(std::move(next));
-            co_return;
+        } else {
+            const auto at = std::find(next.payments.begin(), next.payments.end(), payment);
+            if (at != next.payments.end()) next.payments.erase(at);
+            next.failure.reset();
+            sale_.publishAndSave(std::move(next));
         }
-        const auto at = std::find(next.payments.begin(), next.payments.end(), payment);
-        if (at != next.payments.end()) next.payments.erase(at);
-        next.failure.reset();
-        sale_.publishAndSave(std::move(next));
+        co_await readUnaccountedCard();
         co_return;
     }
     LocalSalesState next = sale_.state();
@@ -586,6 +635,11 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
                                          std::optional<QString> quotationCode)
 {
     if (sale_.postingRuns() || sale_.state().posted) co_return;
+    // Money the terminal may have moved for the sale is settled before anything records the sale.
+    if (sale_.state().unaccountedCard) {
+        sale_.publishFailure(LocalSalesFailure::cardMoneyUnaccounted);
+        co_return;
+    }
     const bool withTenders = kind == LocalTransactionKind::invoice || kind == LocalTransactionKind::layby;
     // A card the terminal approved leaves the sale only on a document that carries it, or refunded.
     if (!withTenders && sale_.state().holdsApprovedTerminalCard()) {
@@ -696,6 +750,10 @@ void LocalSalesController::startNewSale()
         sale_.publishFailure(LocalSalesFailure::cardPaymentHeld);
         return;
     }
+    if (!sale_.state().posted && sale_.state().unaccountedCard) {
+        sale_.publishFailure(LocalSalesFailure::cardMoneyUnaccounted);
+        return;
+    }
     // A sale left unposted holds no approved card tender (above): its money command is done unless
     // the journal still holds money of it. Queued after the draft's delete, so close() waits for it.
     const bool leftUnposted = !sale_.state().posted;
@@ -711,6 +769,7 @@ void LocalSalesController::startNewSale()
     next.failure.reset();
     next.posted.reset();
     next.receiptPrintFailed = false;
+    next.unaccountedCard.reset();
     sale_.publish(std::move(next));
     sale_.drafts().remove();
     if (leftUnposted) {

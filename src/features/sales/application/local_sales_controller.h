@@ -110,6 +110,10 @@ public:
     QCoro::Task<> postQuotation(QString supervisorCode, ReceiptLabels labels);
 
     void startNewSale();
+    // A supervisor's word on the sale's card operation the terminal has not settled, after checking
+    // the terminal's own journal: whether the terminal carried it out. The code must grant the
+    // shifts' reconciliation, whose holder answers for the cash-up the money belongs to.
+    QCoro::Task<> settleUnaccountedCard(QString supervisorCode, bool carriedOut);
     // Waits until every queued draft save and delete has finished; the controller emits nothing
     // afterwards.
     QCoro::Task<> close();
@@ -129,6 +133,8 @@ private:
     // Replaces the cart by what `change` makes of it, empties the tenders and saves the sale; when
     // `change` breaks a rule, its failure is published and the sale stays as it was.
     void changeCart(const std::function<SaleCart(const SaleCart&)>& change);
+    // Reads again the sale's card money that its tenders do not account for.
+    QCoro::Task<> readUnaccountedCard();
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
 
     LocalSalesControllerParts parts_;

@@ -41,7 +41,8 @@ QString toText(LocalSalesFailure failure)
                                         "cardPaymentHeld",
                                         "cardPaymentOnDebtorOrQuotation",
                                         "withdrawnCardPayment",
-                                        "unfinishedSaleLost"};
+                                        "unfinishedSaleLost",
+                                        "cardMoneyUnaccounted"};
     return QStringLiteral("LocalSalesFailure.") + QLatin1String(names[static_cast<int>(failure)]);
 }
 
@@ -160,6 +161,8 @@ QString localSalesFailureMessage(LocalSalesFailure failure)
         QT_TRANSLATE_NOOP("LocalSalesFailure", "The sale that was in progress could not be recovered. Start it "
                                                "again, and check any card payment taken for it on the card "
                                                "terminal."),
+        QT_TRANSLATE_NOOP("LocalSalesFailure", "Card money of this sale is not accounted for yet. Follow the notice "
+                                               "beside the sale total before the sale is completed or left."),
     };
     const int index = static_cast<int>(failure);
     const int count = static_cast<int>(sizeof(texts) / sizeof(texts[0]));

@@ -48,6 +48,9 @@ enum class LocalSalesFailure {
     // The sale in progress before the terminal started could not be recovered: the encrypted store
     // could not be opened with its key and was made anew.
     unfinishedSaleLost,
+    // Card money of the sale is not accounted for (an operation the terminal has not settled, or
+    // money it moved that the tenders do not show): the sale is neither completed nor left.
+    cardMoneyUnaccounted,
 };
 
 // "LocalSalesFailure." followed by the value's name.

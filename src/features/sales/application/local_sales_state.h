@@ -13,6 +13,7 @@
 #include "features/sales/domain/receipt_tax_details.h"
 #include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/sync/domain/sync_enums.h"
+#include "money/domain/card_operation.h"
 
 #include <QList>
 #include <QString>
@@ -41,6 +42,9 @@ struct LocalSalesState {
     std::optional<LocalSalesFailure> failure;
     std::optional<LocalPostedTransaction> posted;
     bool receiptPrintFailed = false;
+    // Card money of the sale that the tenders do not account for, as the money journal holds it
+    // (SaleCardJournal::unaccounted): until it is, the sale is neither completed nor left.
+    std::optional<CardOperation> unaccountedCard;
 
     static LocalSalesState initial(QString transactionUuid)
     {

@@ -94,6 +94,29 @@ QCoro::Task<SaleCardOutcome> SaleCardJournal::purchase(QString saleUuid, Decimal
         co_await runner_.runUnder(id, saleUuid, CardOperationKind::purchase, amount, std::nullopt, host));
 }
 
+QCoro::Task<std::optional<CardOperation>> SaleCardJournal::unaccounted(QString saleUuid, QSet<QString> tenderIds)
+{
+    const QList<CardOperation> operations = (co_await journal_.open(terminalId_)).operationsOf(saleUuid);
+    for (const CardOperation& operation : operations) {
+        if (!isSettled(operation.state)) co_return operation;
+        if (operation.state != CardOperationState::approved) continue;
+        const bool purchase = operation.kind == CardOperationKind::purchase;
+        if (purchase && !tenderIds.contains(operation.terminalTransactionId) &&
+            !reversedIn(operations, operation.terminalTransactionId))
+            co_return operation;
+        if (!purchase && operation.reverses && tenderIds.contains(*operation.reverses)) co_return operation;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<CardOperation> SaleCardJournal::settleBySupervisor(CardOperation operation, bool approved,
+                                                                std::optional<QString> host)
+{
+    const CardOperationResult asked = co_await runner_.settle(std::move(operation), host);
+    if (isSettled(asked.operation.state)) co_return asked.operation;
+    co_return co_await runner_.settleBySupervisor(asked.operation, approved);
+}
+
 QCoro::Task<SaleCardOutcome> SaleCardJournal::refund(QString saleUuid, QString purchaseId, Decimal amount,
                                                      QString host)
 {

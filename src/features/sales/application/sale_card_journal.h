@@ -55,6 +55,18 @@ public:
     // about, and a declined one is sent again under its id.
     QCoro::Task<SaleCardOutcome> refund(QString saleUuid, QString purchaseId, Decimal amount, QString host);
 
+    // The first card money of the sale that its tenders do not account for: an operation the
+    // terminal has not settled (its answer and the status query lost), an approved purchase that
+    // `tenderIds` does not carry and no approved refund gave back, or an approved refund of a
+    // purchase a tender still carries. None when all is accounted for. A journal failure passes on.
+    QCoro::Task<std::optional<CardOperation>> unaccounted(QString saleUuid, QSet<QString> tenderIds);
+
+    // A supervisor's word on an operation the terminal has not settled, given after checking the
+    // terminal's own journal: whether the terminal carried it out. The terminal is asked once more
+    // first, and an answer it gives stands instead. Answers the operation as the journal now holds
+    // it; a journal or terminal failure passes on.
+    QCoro::Task<CardOperation> settleBySupervisor(CardOperation operation, bool approved, std::optional<QString> host);
+
     // The sale ended (posted, or left for a new one): its command is done, unless the journal holds
     // money of it that nothing accounts for (an operation not settled, or an approved purchase that
     // `carriedIds` does not carry and no approved refund gave back). Such a command stays open, and

@@ -141,6 +141,8 @@ SalesWorkspace::SalesWorkspace(LocalSalesController& controller, SaleDialogs& di
     connect(actions, &SalesActionsPanel::saleDiscountRequested, this, [this] { run(applySaleDiscount()); });
     connect(actions, &SalesActionsPanel::quotationRequested, this, [this] { run(postQuotation()); });
     connect(actions, &SalesActionsPanel::clearRequested, this, [this] { run(clearCart()); });
+    connect(actions, &SalesActionsPanel::unaccountedCardWord, this,
+            [this](bool carriedOut) { run(settleUnaccountedCard(carriedOut)); });
 
     connect(&controller_, &LocalSalesController::stateChanged, this, &SalesWorkspace::render);
     render(controller_.state());
@@ -385,6 +387,15 @@ QCoro::Task<> SalesWorkspace::clearCart()
     if (!self || !code) co_return;
     co_await controller_.clearCart(*code);
     if (self && controller_.state().lines.isEmpty()) showScan();
+}
+
+QCoro::Task<> SalesWorkspace::settleUnaccountedCard(bool carriedOut)
+{
+    QPointer<SalesWorkspace> self(this);
+    const std::optional<QString> code = co_await dialogs_.authorise(
+        this, tr("Settling a card operation the card terminal did not answer requires POS function 17."));
+    if (!self || !code) co_return;
+    co_await controller_.settleUnaccountedCard(*code, carriedOut);
 }
 
 void SalesWorkspace::showScan()

@@ -47,6 +47,7 @@ public:
     QCoro::Task<> applySaleDiscount();
     QCoro::Task<> postQuotation();
     QCoro::Task<> clearCart();
+    QCoro::Task<> settleUnaccountedCard(bool carriedOut);
     void showScan();
     QCoro::Task<> chooseCustomer();
     QCoro::Task<> editDutyFreeDetails();

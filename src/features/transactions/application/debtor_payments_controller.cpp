@@ -39,6 +39,32 @@ bool settlesOneInvoice(const LocalPayType& payType)
     return code == QLatin1String("WAR") || code == QLatin1String("PCH");
 }
 
+// Whether the payment the ERP was sent carries the card operation as one of its tenders.
+bool carries(const DebtorPaymentCommand& command, const QString& terminalTransactionId)
+{
+    return std::any_of(command.payments.begin(), command.payments.end(), [&](const LocalSalePayment& tender) {
+        return tender.isApprovedTerminalCard() && tender.cardEvidence->transactionId == terminalTransactionId;
+    });
+}
+
+// The card money the journal holds for debtor payments (for the one payment when `commandUuid` is
+// given). A payment the ERP recorded keeps only what it does not carry: a charge whose answer was
+// lost while the cashier took another tender in its place is still the customer's money.
+QList<PendingCardEvidence> heldDebtorPaymentMoney(const MoneyJournalContents& contents, const QString& commandUuid)
+{
+    QList<PendingCardEvidence> held = heldCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid);
+    held.removeIf([&contents](const PendingCardEvidence& evidence) {
+        if (evidence.unreadable || evidence.commandState != MoneyCommandState::recorded) return false;
+        for (const MoneyCommand& command : contents.commands) {
+            if (command.key != evidence.commandUuid) continue;
+            const std::optional<DebtorPaymentCommand> recorded = debtorPaymentCommandOf(command.payloadJson);
+            return recorded && carries(*recorded, evidence.terminalTransactionId);
+        }
+        return false;
+    });
+    return held;
+}
+
 } // namespace
 
 DebtorPaymentFailure caughtDebtorPaymentFailure(Kind fallback, bool submissionAttempted)
@@ -456,7 +482,10 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
                 state_.submissionAttempted = false;
                 state_.pendingRefused = false;
                 state_.releaseStarted = false;
-                state_.heldEvidence.clear();
+                // A charge whose answer the terminal could not give shows at once, for a
+                // supervisor's word before or after the payment goes out.
+                co_await loadHeldEvidence(uuid);
+                if (!self) co_return;
             } else {
                 // A charge whose answer the terminal could not give stays held in the journal; a
                 // command that took no money ends there.
@@ -605,8 +634,9 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         state_.onlineState = ExternalSyncState::online;
         state_.notice = debtorOutcomeNotice(*outcome);
         publish();
-        // The ERP holds the payment now: its card charges are no longer waiting for a record.
-        co_await forgetEvidence(command.transactionUuid);
+        // The ERP holds the payment now: the card charges it carries are its own. One it does not
+        // carry keeps the payment open until it is settled and given back.
+        co_await endRecordedPayment(command.transactionUuid);
         if (!self) co_return;
         co_await printReceipt(outcome->receipt, false, labels);
         if (!self) co_return;
@@ -725,6 +755,13 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
             }
             continue;
         }
+        // The ERP holds a recorded payment: only card money it does not carry keeps it open, for a
+        // supervisor to settle (and it ends once none is left).
+        if (open.state == MoneyCommandState::recorded) {
+            co_await endRecordedPayment(open.key, false);
+            if (!self) co_return;
+            continue;
+        }
         // A refused payment with card charges comes back as those charges, for a supervisor to
         // release once each is refunded.
         if (open.state == MoneyCommandState::refused &&
@@ -773,7 +810,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
     QList<PendingCardEvidence> held;
     try {
         const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
-        held = heldCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid);
+        held = heldDebtorPaymentMoney(contents, commandUuid);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's debtor payment card charges failed.";
         held = {unreadableJournal()};
@@ -814,6 +851,35 @@ QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
     }
 }
 
+QCoro::Task<> DebtorPaymentsController::endRecordedPayment(QString commandUuid, bool justRecorded)
+{
+    QPointer<DebtorPaymentsController> self(this);
+    if (justRecorded) {
+        co_await noteMoneyCommand(parts_.journal, commandUuid, MoneyCommandState::recorded);
+        if (!self) co_return;
+    }
+    bool heldStill = true;
+    try {
+        const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
+        const auto command = std::find_if(contents.commands.begin(), contents.commands.end(),
+                                          [&commandUuid](const MoneyCommand& c) { return c.key == commandUuid; });
+        // Not marked recorded (its write failed): it stays as it stood, and the next start asks
+        // the ERP again under its own UUID.
+        if (command == contents.commands.end() || command->state != MoneyCommandState::recorded) co_return;
+        QList<PendingCardEvidence> held = heldDebtorPaymentMoney(contents, commandUuid);
+        heldStill = !held.isEmpty();
+        if (justRecorded && heldStill) state_.heldEvidence = std::move(held);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the money journal's card charges of recorded debtor payment"
+                                     << commandUuid << "failed.";
+        if (!self) co_return;
+        if (justRecorded) state_.heldEvidence = {unreadableJournal()};
+    }
+    if (!self) co_return;
+    if (justRecorded) publish();
+    if (!heldStill) co_await forgetEvidence(commandUuid);
+}
+
 QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString supervisorCode, bool approved)
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
@@ -827,7 +893,7 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
     try {
         QString supervisor;
         try {
-            supervisor = co_await parts_.salesRepository.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
+            supervisor = co_await parts_.supervisors.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
         } catch (...) {
             throw ReleaseRefused();
         }
@@ -840,9 +906,23 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
         qCInfo(logging::returns) << "Supervisor" << supervisor << "settled debtor payment card operation"
                                  << held->terminalTransactionId << "as" << toText(operation.state);
         const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
-        if (operation.state == CardOperationState::declined && !carriedOn)
+        // A charge the payment does not carry (the cashier took another tender in its place, and
+        // the ERP may hold the payment without it) is the customer's money: given back at once.
+        const bool recorded = held->commandState == MoneyCommandState::recorded;
+        const bool uncarried = recorded || (carriedOn && !carries(*state_.pendingCommand, held->terminalTransactionId));
+        if (operation.kind == CardOperationKind::purchase && operation.state == CardOperationState::approved &&
+            uncarried) {
+            co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, *held);
+            if (!self) co_return false;
+            qCInfo(logging::returns) << "The card charge" << held->terminalTransactionId
+                                     << "that debtor payment" << held->commandUuid << "does not carry was given back.";
+            state_.notice = message(Kind::chargeGivenBack);
+        }
+        if (operation.state == CardOperationState::declined && !carriedOn && !recorded)
             co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
                                               QDateTime::currentDateTimeUtc());
+        if (recorded) co_await endRecordedPayment(held->commandUuid, false);
+        if (!self) co_return false;
         settled = true;
     } catch (const ReleaseRefused&) {
         if (!self) co_return false;
@@ -856,10 +936,9 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
     }
     state_.busy = false;
     publish();
-    if (settled) {
-        co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
-        if (!self) co_return false;
-    }
+    // Read again whatever came of it: an approved charge whose give-back failed is held as such.
+    co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+    if (!self) co_return false;
     reportRecoveryPending();
     co_return settled;
 }
@@ -876,7 +955,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
     try {
         QString supervisor;
         try {
-            supervisor = co_await parts_.salesRepository.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
+            supervisor = co_await parts_.supervisors.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
         } catch (...) {
             throw ReleaseRefused();
         }
@@ -890,6 +969,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
             state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
         QStringList reversed;
         QStringList commands;
+        QStringList recorded;
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
             const HeldChargeSettlement settled =
@@ -906,7 +986,17 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
                 });
             }
             publish();
-            if (!commands.contains(evidence.commandUuid)) commands.append(evidence.commandUuid);
+            if (DebtorPaymentsPageState::notCarriedByRecordedPayment(evidence)) {
+                if (!recorded.contains(evidence.commandUuid)) recorded.append(evidence.commandUuid);
+            } else if (!commands.contains(evidence.commandUuid)) {
+                commands.append(evidence.commandUuid);
+            }
+        }
+        // A payment the ERP recorded is not released: with the charges it did not carry given
+        // back, it is done.
+        for (const QString& uuid : recorded) {
+            co_await endRecordedPayment(uuid, false);
+            if (!self) co_return false;
         }
         if (state_.pendingCommand && !commands.contains(state_.pendingCommand->transactionUuid))
             commands.append(state_.pendingCommand->transactionUuid);
@@ -930,7 +1020,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         state_.releaseStarted = false;
         state_.submissionAttempted = false;
         state_.authorisationCode.clear();
-        state_.notice = message(Kind::released);
+        state_.notice = message(commands.isEmpty() && !recorded.isEmpty() ? Kind::chargeGivenBack : Kind::released);
         released = true;
     } catch (const ReleaseRefused&) {
         if (!self) co_return false;
@@ -944,6 +1034,12 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
     }
     state_.busy = false;
     publish();
+    if (!released) {
+        // Read again what the attempt left: a reversal the terminal could not answer awaits a
+        // supervisor's word.
+        co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+        if (!self) co_return false;
+    }
     reportRecoveryPending();
     co_return released;
 }

@@ -32,6 +32,7 @@ class CardOperationRunner;
 class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
 class LocalSalesRepository;
+class SupervisorCheck;
 class MoneyJournal;
 
 // A text of the debtor payments screen, told by its kind; the screen words it in the active
@@ -68,6 +69,8 @@ struct DebtorPaymentsMessage {
         // Notices.
         allocated,
         released,
+        // A card charge that a payment the ERP recorded does not carry was refunded.
+        chargeGivenBack,
         // A payment taken up from the money journal after a restart: it never reached the ERP, the
         // ERP's answer to it is not known (or the ERP accepted it), or the ERP refused it.
         recoveredUnsent,
@@ -175,11 +178,20 @@ struct DebtorPaymentsPageState {
     // approvals an earlier session left behind.
     // Money of an earlier session is released only where its command is known to be refused or
     // never left: an answer that was lost may have booked it.
+    // A charge of a payment the ERP recorded without it is given back the same way, and the payment
+    // stays the ERP's.
     bool mayRelease() const
     {
         return !busy && ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
-                                                     [](const PendingCardEvidence& e) { return e.releasable(); })) ||
+                                                     [](const PendingCardEvidence& e) {
+                                                         return e.releasable() || notCarriedByRecordedPayment(e);
+                                                     })) ||
                          (pendingRefused && pendingCommand && !outcomeUnknown));
+    }
+    // An approved card charge held for a payment the ERP recorded: the payment does not carry it.
+    static bool notCarriedByRecordedPayment(const PendingCardEvidence& held)
+    {
+        return !held.unreadable && !held.unsettled && held.commandState == MoneyCommandState::recorded;
     }
 
     friend bool operator==(const DebtorPaymentsPageState&, const DebtorPaymentsPageState&) = default;
@@ -204,7 +216,8 @@ using DebtorTenderCapture =
 // The collaborators of the debtor payments controller; all borrowed, all outliving it.
 struct DebtorPaymentsControllerParts {
     DebtorPaymentWorkflow& workflow;
-    LocalSalesRepository& salesRepository;
+    LocalSalesRepository& salesRepository; // the terminal's configuration and pay types
+    SupervisorCheck& supervisors;          // who authorises a release or a settlement
     ExternalSyncStatusPort& syncStatus;
     ReprintSlipPrinter& printer;
     // The money journal the tender dialog writes the command's card charges to, and the card
@@ -275,6 +288,9 @@ private:
     QCoro::Task<> refreshDebtor();
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
     QCoro::Task<> forgetEvidence(QString commandUuid);
+    // The ERP holds the payment (just recorded, or marked so by an earlier run): it is done unless
+    // card money it does not carry is still held, which is then shown for a supervisor to settle.
+    QCoro::Task<> endRecordedPayment(QString commandUuid, bool justRecorded = true);
     // The oldest payment of this terminal the journal holds open with its whole command, taken up
     // as the pending command.
     QCoro::Task<> takeUpOpenCommand();

@@ -26,6 +26,15 @@ PendingCardEvidence heldOf(const CardOperation& operation, const MoneyCommand& c
     return held;
 }
 
+// A reversal of the charge whose answer the terminal has not given yet; none when there is none.
+std::optional<CardOperation> unsettledReversalOf(const MoneyJournalContents& contents, const CardOperation& charge)
+{
+    for (const CardOperation& o : contents.cardOperations)
+        if (o.kind == CardOperationKind::reversal && o.reverses == charge.terminalTransactionId && !isSettled(o.state))
+            return o;
+    return std::nullopt;
+}
+
 bool givenBack(const MoneyJournalContents& contents, const CardOperation& charge)
 {
     return std::any_of(contents.cardOperations.begin(), contents.cardOperations.end(), [&charge](const CardOperation& o) {
@@ -51,7 +60,14 @@ QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, c
             }
             if (operation.state == CardOperationState::declined || operation.paidOut) continue;
             if (operation.state == CardOperationState::approved && givenBack(contents, operation)) continue;
-            held.append(heldOf(operation, command, *kind));
+            PendingCardEvidence evidence = heldOf(operation, command, *kind);
+            if (operation.state == CardOperationState::approved) {
+                if (const std::optional<CardOperation> reversal = unsettledReversalOf(contents, operation)) {
+                    evidence.unsettled = true;
+                    evidence.unsettledReversalId = reversal->terminalTransactionId;
+                }
+            }
+            held.append(evidence);
         }
     }
     // After the readable ones: a page that shows one held operation at a time shows (and may
@@ -111,7 +127,9 @@ QCoro::Task<CardOperation> settleHeldOperationBySupervisor(CardOperationRunner& 
                                                            bool approved)
 {
     if (held.unreadable) throw HeldChargeRefundRefused();
-    std::optional<CardOperation> operation = co_await journal.cardOperation(held.terminalTransactionId);
+    // A charge whose reversal went unanswered: the word is on the reversal.
+    const QString id = held.unsettledReversalId.isEmpty() ? held.terminalTransactionId : held.unsettledReversalId;
+    std::optional<CardOperation> operation = co_await journal.cardOperation(id);
     if (!operation) throw HeldChargeRefundRefused();
     // Settled meanwhile, or the terminal answers now: its own answer stands.
     const CardOperationResult asked = co_await runner.settle(*operation, host);

@@ -48,7 +48,8 @@ QCoro::Task<HeldChargeSettlement> settleHeldCharge(CardOperationRunner& runner, 
                                                    std::optional<QString> host, PendingCardEvidence held);
 
 // A supervisor's word on a held operation the card terminal could not account for, given after
-// checking the terminal's own journal: whether the terminal approved it. The terminal is asked
+// checking the terminal's own journal: whether the terminal approved it (for a charge whose
+// reversal went unanswered, the reversal: whether the card was refunded). The terminal is asked
 // once more first, and an answer it gives stands instead. Answers the operation as the
 // journal now holds it; throws HeldChargeRefundRefused for one that cannot be read or is unknown.
 // A declined operation took no money; an approved one is money the release rules then settle.

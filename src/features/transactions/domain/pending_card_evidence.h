@@ -50,6 +50,10 @@ struct PendingCardEvidence {
     // The terminal's answer was lost and the terminal could not yet say whether it took the money:
     // the status query, or a supervisor checking the terminal's own journal, settles it.
     bool unsettled = false;
+    // The reversal that gives an approved charge back, when its answer was lost and the terminal
+    // could not yet say whether it refunded the card: the charge is held and `unsettled`, and the
+    // supervisor's word settles this operation rather than the charge.
+    QString unsettledReversalId;
     // A journal row that cannot be read: money to check by hand, never released from here.
     bool unreadable = false;
     // Where the journal has the command: none when unknown. While the ERP may hold the command

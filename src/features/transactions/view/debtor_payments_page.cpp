@@ -181,6 +181,9 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
     case Kind::released:
         text = tr("The unrecorded payment was released. Card charges it held were refunded on the card terminal.");
         break;
+    case Kind::chargeGivenBack:
+        text = tr("A card charge that the recorded payment does not carry was refunded on the card terminal.");
+        break;
     case Kind::recoveredUnsent:
         text = tr("A debtor payment was left unfinished when the terminal stopped, before it reached ERP. Enter the "
                   "authorisation code and select Retry payment submission to send it; do not collect the money "
@@ -493,10 +496,19 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     pendingNotice_->setVisible(releasable || state.recovered());
     const bool unreadableHeld = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
                                             [](const PendingCardEvidence& e) { return e.unreadable; });
+    const bool recordedWithout = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
+                                             [](const PendingCardEvidence& e) {
+                                                 return e.commandState == MoneyCommandState::recorded;
+                                             });
     if (state.recovered() && !releasable && unreadableHeld) {
         pendingNotice_->setMessage(
             tr("Card money kept by this till cannot be read, so it stays held: check the card terminal's own journal "
                "for the money it moved. It cannot be released here."));
+    } else if (state.recovered() && recordedWithout) {
+        pendingNotice_->setMessage(
+            tr("ERP recorded a debtor payment without a card charge that was taken for it: another tender took its "
+               "place. Check the card terminal's own journal with a supervisor; a charge the terminal approved is "
+               "refunded on the card terminal."));
     } else if (state.recovered() && !releasable) {
         pendingNotice_->setMessage(
             tr("Card charges of a debtor payment are held, and ERP's answer to the payment is not known: ERP may have "

@@ -22,7 +22,9 @@ QCoro::Task<std::optional<QString>> HeldOperationWord::askCode(QWidget* parent, 
 {
     SupervisorCodeRequest request;
     request.title = tr("Card operation the terminal could not account for");
-    const QString operation = held.terminalTransactionId;
+    // For a charge whose reversal went unanswered, the word is on the reversal.
+    const QString operation =
+        held.unsettledReversalId.isEmpty() ? held.terminalTransactionId : held.unsettledReversalId;
     request.prompt = approved ? tr("The card terminal could not say what became of card operation %1. Only if the "
                                    "terminal's own journal shows it approved, enter a supervisor code to record it "
                                    "as approved.")

@@ -21,6 +21,7 @@ Decimal money(const char* text)
     return *Decimal::parse(text);
 }
 
+const LocalPayType cash{1, QStringLiteral("CASH"), QStringLiteral("Cash"), true};
 const LocalPayType card{2, QStringLiteral("CC"), QStringLiteral("Credit card"), false};
 
 void addLine(LocalSalesController& c, const char* price = "100", qint64 id = 1)
@@ -149,15 +150,90 @@ private slots:
             f.terminalSim.enqueue(CardTerminalSimAnswer::approvedButLost()); // the purchase
             f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());          // its status query
             await(c->addPayment(money("50"), std::nullopt, card, QString()));
-            QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardTerminal));
+            // Not a decline: the terminal could not say.
+            QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardMoneyUnaccounted));
             QVERIFY(c->state().payments.isEmpty());
             QCOMPARE(await(f.journal->cardOperation(idOf(uuid, "P1")))->state, CardOperationState::heldForSupervisor);
-            // Left for a new sale, the money command stays open: the money may have been taken.
+            // The sale is not left for a new one, and its money command stays open: the money may
+            // have been taken.
             c->startNewSale();
+            QCOMPARE(c->state().transactionUuid, uuid);
             await(c->close());
             QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::cardOperations);
         }
         QVERIFY(await(f.journal->open(20)).holdsMoney());
+    }
+
+    void cardMoneyNotAccountedForHoldsTheSaleUntilItIsSettled_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("carried out") << true << false;
+        QTest::newRow("never carried out") << false << false;
+        QTest::newRow("carried out, the till restarted") << true << true;
+    }
+
+    // The terminal's answer to a card purchase and its status query are both lost. The sale is
+    // neither completed nor left while the money is not accounted for, across a restart too; a
+    // supervisor who checked the terminal's own journal settles it, and money the terminal took
+    // joins the sale as its card payment, never charged again.
+    void cardMoneyNotAccountedForHoldsTheSaleUntilItIsSettled()
+    {
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, restart);
+        SessionFixture f;
+        std::unique_ptr<LocalSalesController> c = f.start();
+        const QString uuid = c->state().transactionUuid;
+        addLine(*c, "80");
+        CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+        lost.processedWhenLost = carriedOut;
+        f.terminalSim.enqueue(lost);
+        f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        await(c->addPayment(money("50"), std::nullopt, card, QString()));
+        QVERIFY(c->state().unaccountedCard);
+        QCOMPARE(c->state().unaccountedCard->terminalTransactionId, idOf(uuid, "P1"));
+
+        await(c->addPayment(money("80"), std::nullopt, cash, QString()));
+        await(c->postInvoice({}));
+        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardMoneyUnaccounted));
+        QVERIFY(f.repository.posted.isEmpty());
+        c->startNewSale();
+        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardMoneyUnaccounted));
+        QCOMPARE(c->state().transactionUuid, uuid);
+        if (restart) {
+            await(c->close());
+            c.reset();
+            f.reopenRecovery();
+            c = f.start();
+            QCOMPARE(c->state().transactionUuid, uuid);
+            QVERIFY2(c->state().unaccountedCard, "the resumed sale lost its card money");
+        }
+
+        // The terminal still cannot say; a code that does not grant the function changes nothing.
+        f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        await(c->settleUnaccountedCard(QStringLiteral("0000"), carriedOut));
+        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::invalidAuthoriser));
+        QVERIFY(!isSettled(c->state().unaccountedCard->state));
+        f.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        await(c->settleUnaccountedCard(QStringLiteral("4826"), carriedOut));
+        if (carriedOut) {
+            // Taken, on no tender yet: the next card payment takes it up instead of charging again.
+            QCOMPARE(c->state().unaccountedCard->state, CardOperationState::approved);
+            await(c->removePayment(0));
+            await(c->addPayment(money("80"), std::nullopt, card, QString()));
+            QVERIFY(!c->state().unaccountedCard);
+            QCOMPARE(c->state().payments.size(), 1);
+            QCOMPARE(c->state().payments[0].amount, money("50"));
+            QCOMPARE(c->state().payments[0].cardEvidence->transactionId, idOf(uuid, "P1"));
+            await(c->addPayment(money("30"), std::nullopt, cash, QString()));
+        } else {
+            QVERIFY(!c->state().unaccountedCard);
+        }
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 1);
+        await(c->postInvoice({}));
+        QVERIFY2(c->state().posted, "the settled sale was not posted");
+        await(c->close());
+        QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
     }
 
     void aHeldPurchaseIsTakenUpByTheResumedSale()
@@ -205,7 +281,7 @@ private slots:
         await(c->addPayment(money("80"), std::nullopt, card, QString()));
         QCOMPARE(requestsOf(f, "PURCHASE").size(), 2);
         QCOMPARE(requestsOf(f, "PURCHASE").last().transactionId, idOf(uuid, "P1"));
-        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardTerminal));
+        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardMoneyUnaccounted));
         QVERIFY(c->state().payments.isEmpty());
         QCOMPARE(await(f.journal->cardOperation(idOf(uuid, "P1")))->state, CardOperationState::heldForSupervisor);
         await(c->addPayment(money("80"), std::nullopt, card, QString()));

@@ -199,6 +199,38 @@ private slots:
         QVERIFY(notice->isHidden());
     }
 
+    // A card payment the terminal could not account for shows beside the total with the
+    // supervisor's two answers; the one given settles it and the notice goes.
+    void cardMoneyNotAccountedForShowsBesideTheTotalUntilASupervisorSettlesIt()
+    {
+        ScreenFixture f;
+        f.start();
+        f.controller->addResolvedScan({.scan = scanOf(product(1, "12.50")), .quantity = Decimal::fromInt(1)});
+        CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+        lost.processedWhenLost = false;
+        f.session.terminalSim.enqueue(lost);
+        f.session.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        f.dialogs.paymentScripts.push_back(takeCardAndCancel());
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_VERIFY(f.controller->state().unaccountedCard.has_value());
+        auto* notice = f.find<QLabel>(QStringLiteral("sales_unaccounted_card"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("The card terminal has not said whether it carried out a card operation of R 5.00 for "
+                                "this sale. Try the card operation again to ask it, or have a supervisor check the "
+                                "card terminal's own journal."));
+        auto* carriedOut = f.find<QAbstractButton>(QStringLiteral("sales_card_carried_out"));
+        QVERIFY(carriedOut && carriedOut->isVisible());
+
+        f.session.terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        f.dialogs.authoriseAnswers.push_back(f.repository.supervisorCode);
+        f.click(QStringLiteral("sales_card_not_carried_out"));
+        QTRY_VERIFY(!f.controller->state().unaccountedCard.has_value());
+        QVERIFY(notice->isHidden());
+        QVERIFY(carriedOut->isHidden());
+    }
+
     // The payment dialog marks such a tender and keeps its remove button, the only way it goes.
     void thePaymentDialogMarksAWithdrawnPayType()
     {

@@ -606,6 +606,46 @@ private slots:
         QVERIFY(bench_->kept().isEmpty());
     }
 
+    void aReversalTheTerminalCannotAnswerIsSettledBySupervisorsWord_data()
+    {
+        QTest::addColumn<bool>("refunded");
+        QTest::newRow("the terminal refunded the card") << true;
+        QTest::newRow("the terminal never refunded it") << false;
+    }
+
+    // The reversal that gives a refused payment's charge back loses its answer, and the status
+    // query too. The charge stays held, awaiting a supervisor's word on the reversal; once given,
+    // the release gives the charge back exactly once: a card already refunded is not refunded again.
+    void aReversalTheTerminalCannotAnswerIsSettledBySupervisorsWord()
+    {
+        QFETCH(bool, refunded);
+        captureSale(cardOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().pendingRefused);
+        CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+        lost.processedWhenLost = refunded;
+        bench_->terminalSim.enqueue(lost);
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(state().failure->kind, Kind::chargeRefundRefused);
+        const std::optional<PendingCardEvidence> awaiting = awaitingSupervisorWord(state().heldEvidence);
+        QVERIFY2(awaiting, "the unanswered reversal left the supervisor nothing to settle");
+        QVERIFY(!awaiting->unsettledReversalId.isEmpty());
+
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        QVERIFY(await(controller().settleHeldBySupervisor(QStringLiteral("4826"), refunded)));
+        QVERIFY(!awaitingSupervisorWord(state().heldEvidence));
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        int approvedRefunds = 0;
+        for (const auto& entry : bench_->terminalSim.ledger())
+            approvedRefunds += entry.transactionType == u"REFUND" && entry.approved;
+        QCOMPARE(approvedRefunds, 1);
+        QCOMPARE(bench_->cardRefunds().size(), refunded ? 1 : 2);
+        QVERIFY(bench_->kept().isEmpty());
+        QVERIFY(!state().recoveryPending());
+    }
+
     void aPaymentWhoseAnswerWasLostIsPostedAgainAfterARestart_data()
     {
         QTest::addColumn<bool>("card");
@@ -658,6 +698,67 @@ private slots:
         QVERIFY(!state().pendingCommand);
         QVERIFY(!state().recoveryPending());
         QCOMPARE(reported_.last(), false);
+    }
+
+    void aChargeThePaymentDoesNotCarryIsGivenBack_data()
+    {
+        QTest::addColumn<bool>("takenByTerminal");
+        QTest::addColumn<bool>("wordBeforePosting");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("approved, said before posting") << true << true << false;
+        QTest::newRow("approved, said after the ERP recorded the payment") << true << false << false;
+        QTest::newRow("approved, said after a restart") << true << false << true;
+        QTest::newRow("never taken, said after the ERP recorded the payment") << false << false << false;
+    }
+
+    // The card terminal's answer to a charge and its status query are both lost, and the cashier
+    // takes the whole payment in cash instead. The ERP records the payment without the charge, so
+    // a charge the terminal did take is the customer's money: once a supervisor says so it is given
+    // back, once, and the payment ends; until then it holds the section, across a restart too.
+    void aChargeThePaymentDoesNotCarryIsGivenBack()
+    {
+        QFETCH(bool, takenByTerminal);
+        QFETCH(bool, wordBeforePosting);
+        QFETCH(bool, restart);
+        CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+        lost.processedWhenLost = takenByTerminal;
+        bench_->terminalSim.enqueue(lost);
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        // The terminal cannot be asked when the supervisor's word is taken either.
+        bench_->terminalSim.enqueue(CardTerminalSimAnswer::hangUp());
+        captureSale({ScriptedTender{DebtorPaymentsBench::card(), "115", true},
+                     ScriptedTender{DebtorPaymentsBench::cash(), "115", false}});
+        const QString uuid = state().pendingCommand->transactionUuid;
+        QVERIFY(awaitingSupervisorWord(state().heldEvidence));
+        if (wordBeforePosting) {
+            QVERIFY(await(controller().settleHeldBySupervisor(QStringLiteral("4826"), takenByTerminal)));
+            QVERIFY(!awaitingSupervisorWord(state().heldEvidence));
+        }
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(state().outcome, "the cash payment was not posted");
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        if (!wordBeforePosting) {
+            // Recorded, the payment still holds the section on the charge nobody can account for.
+            QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::recorded);
+            QVERIFY(state().recoveryPending());
+            QVERIFY(!state().mayCapture());
+            QVERIFY(!state().mayRelease());
+            if (restart) {
+                controller_.reset();
+                bench_->evidence.reopen();
+                bench_->flow.makeWorkflow();
+                makeController();
+                QVERIFY2(!state().pendingCommand, "the recorded payment came back to be posted again");
+                QVERIFY(state().recoveryPending());
+            }
+            QVERIFY(awaitingSupervisorWord(state().heldEvidence));
+            QVERIFY(await(controller().settleHeldBySupervisor(QStringLiteral("4826"), takenByTerminal)));
+        }
+        QCOMPARE(bench_->cardRefunds(), takenByTerminal ? QStringList{QStringLiteral("115.00")} : QStringList{});
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(bench_->kept().isEmpty());
+        QVERIFY(!state().recoveryPending());
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
     }
 
     // A restart after the refusal: the approval kept in the store opens the page pending; released,

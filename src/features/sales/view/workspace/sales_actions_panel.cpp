@@ -33,6 +33,17 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : QWidget(parent)
                        CompanyTextStyle::labelSmall, QStringLiteral("sales_withdrawn_card_payment"));
     withdrawnCard_->hide();
     layout->addWidget(withdrawnCard_);
+    unaccountedCard_ = salesTextLabel(QString(), CompanyTextStyle::labelSmall, QStringLiteral("sales_unaccounted_card"));
+    unaccountedCard_->hide();
+    layout->addWidget(unaccountedCard_);
+    cardCarriedOut_ = salesActionButton(SalesWorkspaceTexts::tr("Terminal carried it out"),
+                                        QStringLiteral("sales_card_carried_out"), CompanyButtonVariant::outlined);
+    cardNotCarriedOut_ = salesActionButton(SalesWorkspaceTexts::tr("Terminal did not carry it out"),
+                                           QStringLiteral("sales_card_not_carried_out"), CompanyButtonVariant::outlined);
+    for (QPushButton* button : {cardCarriedOut_, cardNotCarriedOut_}) {
+        button->hide();
+        layout->addWidget(button);
+    }
 
     auto* completeRow = new QHBoxLayout;
     complete_ = salesActionButton(QString(), QStringLiteral("sales_open_payments"), CompanyButtonVariant::filled);
@@ -73,6 +84,8 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : QWidget(parent)
     connect(discountSale_, &QPushButton::clicked, this, &SalesActionsPanel::saleDiscountRequested);
     connect(quotation_, &QPushButton::clicked, this, &SalesActionsPanel::quotationRequested);
     connect(clear_, &QPushButton::clicked, this, &SalesActionsPanel::clearRequested);
+    connect(cardCarriedOut_, &QPushButton::clicked, this, [this] { emit unaccountedCardWord(true); });
+    connect(cardNotCarriedOut_, &QPushButton::clicked, this, [this] { emit unaccountedCardWord(false); });
 }
 
 void SalesActionsPanel::render(const LocalSalesState& state)
@@ -83,6 +96,33 @@ void SalesActionsPanel::render(const LocalSalesState& state)
     if (state.salesperson)
         salesperson_->setText(SalesWorkspaceTexts::tr("Salesperson: ") + state.salesperson->displayName);
     withdrawnCard_->setVisible(state.holdsWithdrawnCard());
+    const std::optional<CardOperation>& unaccounted = state.unaccountedCard;
+    const bool awaitsWord = unaccounted && !isSettled(unaccounted->state);
+    unaccountedCard_->setVisible(unaccounted.has_value());
+    if (unaccounted) {
+        const QString amount = salesMoneyText(unaccounted->amount);
+        if (awaitsWord) {
+            unaccountedCard_->setText(
+                SalesWorkspaceTexts::tr("The card terminal has not said whether it carried out a card operation of "
+                                        "%1 for this sale. Try the card operation again to ask it, or have a "
+                                        "supervisor check the card terminal's own journal.")
+                    .arg(amount));
+        } else if (unaccounted->kind == CardOperationKind::purchase) {
+            unaccountedCard_->setText(SalesWorkspaceTexts::tr("The card terminal took %1 for this sale, which no "
+                                                              "payment carries yet. Take a card payment to add it to "
+                                                              "the sale.")
+                                          .arg(amount));
+        } else {
+            unaccountedCard_->setText(SalesWorkspaceTexts::tr("The card terminal refunded %1 of a card payment that is "
+                                                              "still on this sale. Remove that card payment to finish "
+                                                              "its refund.")
+                                          .arg(amount));
+        }
+    }
+    cardCarriedOut_->setVisible(awaitsWord);
+    cardNotCarriedOut_->setVisible(awaitsWord);
+    cardCarriedOut_->setEnabled(!state.isPosting);
+    cardNotCarriedOut_->setEnabled(!state.isPosting);
     const bool chargesAccount =
         state.customer && state.customer->isDebtor() && state.configuration && state.configuration->useDebtor;
     complete_->setText(chargesAccount ? SalesWorkspaceTexts::tr("Charge debtor account")

@@ -35,12 +35,19 @@ signals:
     void saleDiscountRequested();
     void quotationRequested();
     void clearRequested();
+    // A supervisor's word on a card operation the terminal has not answered: it carried it out.
+    void unaccountedCardWord(bool carriedOut);
 
 private:
     SalesInnerScroll* scroll_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* salesperson_ = nullptr;
     QLabel* withdrawnCard_ = nullptr; // shown while a charged card's pay type is no longer offered
+    // Card money of the sale the tenders do not account for, and the supervisor's word on an
+    // operation the terminal has not answered.
+    QLabel* unaccountedCard_ = nullptr;
+    QPushButton* cardCarriedOut_ = nullptr;
+    QPushButton* cardNotCarriedOut_ = nullptr;
     QPushButton* complete_ = nullptr;
     std::optional<QColor> completeIconInk_; // the ink of the icon on complete_; none: no icon
     CompanyProgressIndicator* completeProgress_ = nullptr;
