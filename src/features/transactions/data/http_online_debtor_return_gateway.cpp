@@ -1,6 +1,7 @@
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 
 #include "features/transactions/domain/return_failures.h"
+#include "till/data/erp_supervisor_authoriser.h"
 
 #include <QStringList>
 #include <QUrlQuery>
@@ -118,7 +119,7 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
 
     ReturnBodyParts parts;
     // The supervisor code alone, as the ERP's debtor return expects it; it is never logged.
-    parts.authCode = command.authorisationCode.trimmed().section(QLatin1Char(','), 0, 0).trimmed();
+    parts.authCode = ErpSupervisorAuthoriser::codeOf(command.authorisationCode);
     parts.customerId = invoice.customerId;
     parts.customerFirstName = invoice.customerFirstName;
     parts.customerSurname = invoice.customerSurname;
