@@ -92,7 +92,7 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postPayment(Debto
 
 QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::complete(QString key, DebtorPaymentCommand command)
 {
-    if (const auto latched = unknown_.value(key)) throw DebtorPaymentOutcomeUnknownException(*latched);
+    unknown_.raiseIfKept(key);
     co_await requireOnline();
 
     const std::optional<DebtorPaymentOutcome> remembered =
@@ -132,7 +132,7 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postAndSave(QStri
             receipt = co_await gateway_.postPayment(command);
         } catch (const DebtorPaymentOutcomeUnknownException& unknown) {
             // The payment may have been posted: it is never sent again while the terminal runs.
-            unknown_.insert(key, std::make_shared<DebtorPaymentOutcomeUnknownException>(unknown));
+            unknown_.keepCurrent(key);
             qCCritical(debtorPaymentsLog).noquote()
                 << QStringLiteral("stage=post; transactionUuid=%1; outcome unknown").arg(key);
             throw;

@@ -5,13 +5,13 @@
 #include "features/payments/domain/debtor_payment_workflow.h"
 
 #include "core/support/shared_calls.h"
+#include "core/support/unknown_outcomes.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 namespace valtora {
 
@@ -66,7 +66,7 @@ private:
 
     // Per trimmed transaction UUID; never cleared.
     QHash<QString, DebtorPaymentOutcome> outcomes_;
-    QHash<QString, std::shared_ptr<DebtorPaymentOutcomeUnknownException>> unknown_;
+    UnknownOutcomes<QString> unknown_;
     SharedCalls<DebtorPaymentOutcome> inFlight_;
 };
 

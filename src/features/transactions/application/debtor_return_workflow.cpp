@@ -219,7 +219,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::postAndSave(QString key, R
             accepted = co_await gateway_.processReturn(numbered, invoice);
         } catch (const DebtorReturnOutcomeUnknownException& e) {
             // The request may have been posted: from now on only the posted return settles it.
-            unknown_.insert(key, std::make_shared<DebtorReturnOutcomeUnknownException>(e));
+            unknown_.keepCurrent(key);
             if (!e.returnInvoiceNo().isEmpty() && e.returnInvoiceNo() != numbered.returnInvoiceNo) {
                 // The ERP holds the UUID under another number (reserved by an earlier start that
                 // was stopped before it kept it): that is the number the posted return is read by.
@@ -262,7 +262,7 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::recoverAndSave(QString key
                                                   currentReturnFailureCause());
     }
     progress_.posted.insert(key, *downloaded);
-    unknown_.remove(key);
+    unknown_.settle(key);
     co_return co_await savePosted(key, numbered, invoice, *downloaded);
 }
 

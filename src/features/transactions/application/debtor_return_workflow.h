@@ -1,17 +1,16 @@
 #pragma once
 
+#include "core/support/unknown_outcomes.h"
 #include "features/transactions/application/return_progress.h"
 #include "features/transactions/domain/debtor_return_refresh_port.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QString>
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace valtora {
@@ -88,7 +87,7 @@ private:
     Guard guard_;
 
     // Per trimmed transaction UUID: a post whose outcome is not known yet.
-    QHash<QString, std::shared_ptr<DebtorReturnOutcomeUnknownException>> unknown_;
+    UnknownOutcomes<QString> unknown_;
     ReturnProgress progress_;
 };
 

@@ -99,9 +99,7 @@ QCoro::Task<QList<PaymentHistoryEntry>> OnlineLaybyPaymentWorkflow::loadHistory(
 
 QCoro::Task<LaybySummary> OnlineLaybyPaymentWorkflow::readyInvoice(qint64 invoiceHeaderId)
 {
-    if (const auto unknown = unknownOutcomes_.find(invoiceHeaderId); unknown != unknownOutcomes_.end()) {
-        std::rethrow_exception(unknown->second);
-    }
+    unknownOutcomes_.raiseIfKept(invoiceHeaderId);
     if (invoiceHeaderId <= 0 || runningInvoiceIds_.contains(invoiceHeaderId)) {
         throw LaybyRejectedException(QStringLiteral("Layby is unavailable for payment."));
     }
@@ -173,9 +171,7 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::mutate(Results<Result>& results,
         if (kept->second.refreshPending) co_return co_await refreshStep(results, key);
         co_return kept->second.result;
     }
-    if (const auto unknown = unknownOutcomes_.find(invoiceHeaderId); unknown != unknownOutcomes_.end()) {
-        std::rethrow_exception(unknown->second);
-    }
+    unknownOutcomes_.raiseIfKept(invoiceHeaderId);
     if (!runningInvoiceIds_.insert(invoiceHeaderId).second) {
         throw LaybyRejectedException(QStringLiteral("A layby operation is already running."));
     }
@@ -195,7 +191,7 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::mutate(Results<Result>& results,
         co_await requireOnline();
         accepted = co_await operation();
     } catch (const LaybyOutcomeUnknownException&) {
-        unknownOutcomes_.emplace(invoiceHeaderId, std::current_exception());
+        unknownOutcomes_.keepCurrent(invoiceHeaderId);
         throw;
     }
     results.emplace(key, Kept<Result>{std::move(command), *accepted, terminal, customerId, true, nullptr});

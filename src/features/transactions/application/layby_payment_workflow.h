@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/unknown_outcomes.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/domain/layby_payment_gateway.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,7 +85,7 @@ private:
 
     std::set<qint64> runningInvoiceIds_;
     // The very exception raised first for the lay-by, raised again each time.
-    std::map<qint64, std::exception_ptr> unknownOutcomes_;
+    UnknownOutcomes<qint64> unknownOutcomes_;
     std::unique_ptr<Results<LaybyPaymentResult>> paymentResults_;
     std::unique_ptr<Results<LaybyActionResult>> actionResults_;
 };

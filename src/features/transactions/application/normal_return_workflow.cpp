@@ -231,7 +231,7 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
             accepted = co_await gateway_.processReturn(numbered, invoice);
         } catch (const OnlineReturnOutcomeUnknownException& e) {
             // The request may have been posted: from now on only the posted return settles it.
-            unknown_.insert(key, std::make_shared<OnlineReturnOutcomeUnknownException>(e));
+            unknown_.keepCurrent(key);
             if (!e.returnInvoiceNo().isEmpty() && e.returnInvoiceNo() != numbered.returnInvoiceNo) {
                 // The ERP holds the UUID under another number (reserved by an earlier start that
                 // was stopped before it kept it): that is the number the posted return is read by.
@@ -259,7 +259,7 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
         if (recovering) {
             validateRecoveredSnapshot(downloaded, invoice, provisional);
             progress_.posted.insert(key, downloaded);
-            unknown_.remove(key);
+            unknown_.settle(key);
         }
         stage = ReturnFailureStage::localSave;
         progress_.saved.insert(key, co_await repository_.recordOnlineReturn(numbered, invoice, downloaded));
@@ -267,10 +267,8 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::postAndSave(QString key, ReturnC
         const ReturnFailureCause cause = currentReturnFailureCause();
         logFailure(stage, numbered, invoice, cause);
         if (recovering && stage == ReturnFailureStage::postedSnapshot) {
-            auto still = std::make_shared<OnlineReturnOutcomeUnknownException>(
-                cause, numbered.returnInvoiceNo.value_or(QString()));
-            unknown_.insert(key, still);
-            throw OnlineReturnOutcomeUnknownException(*still);
+            unknown_.keepAndRaise(key,
+                                  OnlineReturnOutcomeUnknownException(cause, numbered.returnInvoiceNo.value_or(QString())));
         }
         throw OnlineReturnPersistenceException(
             progress_.posted.contains(key) ? progress_.posted.value(key) : provisional, cause, stage);

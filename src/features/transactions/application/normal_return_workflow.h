@@ -1,15 +1,14 @@
 #pragma once
 
+#include "core/support/unknown_outcomes.h"
 #include "features/transactions/application/return_progress.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace valtora {
@@ -59,7 +58,7 @@ private:
     CustomerRefresh refreshCustomer_;
 
     // Per trimmed transaction UUID: a post whose outcome is not known yet.
-    QHash<QString, std::shared_ptr<OnlineReturnOutcomeUnknownException>> unknown_;
+    UnknownOutcomes<QString> unknown_;
     ReturnProgress progress_;
 };
 
