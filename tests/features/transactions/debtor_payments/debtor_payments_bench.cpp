@@ -80,8 +80,16 @@ QCoro::Task<std::optional<QList<LocalSalePayment>>> DebtorPaymentsBench::answer(
     const std::optional<QList<ScriptedTender>> next = tenders.front();
     tenders.pop_front();
     if (!next) co_return std::nullopt;
+    co_return co_await captureScriptedTenders(evidence.journal(), *cardOperations, std::move(request), *next);
+}
+
+QCoro::Task<std::optional<QList<LocalSalePayment>>> captureScriptedTenders(MoneyJournal& journal,
+                                                                           CardOperationRunner& cardOperations,
+                                                                           DebtorTenderRequest request,
+                                                                           QList<ScriptedTender> tenders)
+{
     QList<LocalSalePayment> captured;
-    for (const ScriptedTender& scripted : *next) {
+    for (const ScriptedTender& scripted : tenders) {
         LocalSalePayment tender;
         tender.payType = scripted.payType;
         tender.amount = dec(scripted.amount);
@@ -98,10 +106,10 @@ QCoro::Task<std::optional<QList<LocalSalePayment>>> DebtorPaymentsBench::answer(
             command.shiftNo = request.shiftNo;
             command.reference = request.reference;
             command.state = MoneyCommandState::cardOperations;
-            co_await evidence.journal().prepare(command);
+            co_await journal.prepare(command);
             const CardOperationResult charged =
-                co_await cardOperations->run(request.commandUuid, CardOperationKind::purchase, tender.amount,
-                                             std::nullopt, request.configuration.paymentTerminalHost);
+                co_await cardOperations.run(request.commandUuid, CardOperationKind::purchase, tender.amount,
+                                            std::nullopt, request.configuration.paymentTerminalHost);
             if (!charged.approved() || !charged.evidence) continue;
             tender.cardCaptureMode = CardCaptureMode::terminal;
             tender.reference = charged.operation.terminalTransactionId;

@@ -42,6 +42,14 @@ struct ScriptedTender {
     const char* creditNoteNo = nullptr;
 };
 
+// The tender dialog's stand-in: the tenders handed back for the request, each card tender charged on
+// card-terminal-sim through the journal under the request's command first, as the tender dialog
+// does; a charge not approved is left out.
+QCoro::Task<std::optional<QList<LocalSalePayment>>> captureScriptedTenders(MoneyJournal& journal,
+                                                                           CardOperationRunner& cardOperations,
+                                                                           DebtorTenderRequest request,
+                                                                           QList<ScriptedTender> tenders);
+
 // The sales repository in memory: the card terminal at 127.0.0.1, cash, card, "WAR" and "pch", and the
 // supervisor code "4826". (Made apart from the flow: the two fixtures cannot share a file.)
 std::unique_ptr<LocalSalesRepository> makeDebtorPaymentsRepository();

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         test::reportCrashChildReady();
         for (qint64 index = first;; ++index) {
             ReturnsController& controller = till.start(slips);
-            controller.setInvoiceNumberText(originalNumber(index));
+            controller.setInvoiceNumberText(returnOriginals.number(index));
             await(controller.search());
             if (!controller.state().invoice) {
                 std::fprintf(stderr, "the original invoice of return %lld was not found\n", static_cast<long long>(index));

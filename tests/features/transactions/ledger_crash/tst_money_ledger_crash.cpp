@@ -10,25 +10,40 @@
 // out, with its slip), and the ERP holds the return at most once, recorded at the till exactly
 // when the ERP holds it.
 //
+// Payments on account and debtor returns are killed the same way, each by a child of its own.
+// A payment on account (in cash, on card, on a credit note, or mixed) keeps its card charges only
+// where the ERP recorded them on card, the ERP posts each at most once and takes from a credit note
+// at most once, and the till records it exactly when the ERP holds it. A debtor return moves no
+// card money: the ERP holds it at most once, credits the invoice exactly once for it, and the till
+// records it exactly when the ERP holds it; a supervisor releases one whose refresh never succeeds.
+//
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
-// of kills (30 by default). erp-sim reads every lay-by it holds for each lay-by request, so runs of
-// much more than a hundred lay-by kills slow down a great deal.
+// of kills (30 by default for returns and lay-bys, 15 for payments on account and debtor returns).
+// erp-sim reads every lay-by it holds for each lay-by request, so runs of much more than a hundred
+// lay-by kills slow down a great deal.
 
+#include "debtor_payments_till_on_files.h"
+#include "debtor_returns_till_on_files.h"
 #include "layby_till_on_files.h"
 #include "returns_till_on_files.h"
 #include "terminal_card_money.h"
 
-#include "support/kill_run.h"
+#include "features/transactions/application/debtor_payment_command_record.h"
+#include "return_workflow_wire.h"
+#include "support/decimal.h"
 #include "support/erp_sim_connection.h"
+#include "support/kill_run.h"
 #include "support/schema_fixture.h"
 #include "support/terminal_database.h"
-#include "return_workflow_wire.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/laybys/laybys_state.h"
+#include "erp-sim/payments/erp_sim_debtor_payments.h"
+#include "erp-sim/sales/sales_state.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,7 +51,10 @@
 #include <QMutexLocker>
 #include <QtTest>
 
+#include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -67,70 +85,49 @@ class TestMoneyLedgerCrash : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyKilledReturnsCardMoneyMatchesTheErp()
+    void init()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
-        test::KillRun run(childPacing, 30);
-
-        HttpTimeouts timeouts;
-        timeouts.receive = std::chrono::seconds(10);
-        test::ErpSimConnection wire(timeouts);
-        wire.erp.returns().addSupervisor(supervisorCode, ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
         if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
+        // card-terminal-sim serves every test: each checks the card operations from its own start on.
+        cardFrom_ = terminalSim_.ledger().size();
+        finished_ = released_ = heldForWord_ = 0;
+    }
+
+    void everyKilledReturnsCardMoneyMatchesTheErp()
+    {
+        test::KillRun run(childPacing, 30);
+        test::ErpSimConnection wire(erpTimeouts());
+        wire.erp.returns().addSupervisor(supervisorCode, ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
         qint64 originals = 0;
         addOriginals(wire, originals);
         originals += originalsPerBatch;
 
         QVERIFY(run.ready());
-        operational_ = test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
-        recovery_ = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
-        const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
+        const QString caFile = makeTillFiles(run, wire);
         QVERIFY(!caFile.isEmpty());
-        {
-            auto database = OperationalDatabaseFactory(operational_).open();
-            test::TerminalDatabase::seed(database->connection(), test::SeededBranch::main);
-            database->connection().exec(test::returns::seedSql());
-            // The refund's tender as the ERP posts it: the card pay type, in the ERP's currency 1.
-            database->connection().exec(
-                "INSERT INTO pay_type (id, code, description, is_pos) VALUES (2, 'CC', 'Credit card', 1);"
-                "INSERT OR IGNORE INTO curr_code (id, code, description) VALUES (1, 'ZAR', 'Rand')");
-            database->close();
-        }
-
-        qint64 next = 0;
-        for (int kill = 1; kill <= run.kills; ++kill) {
-            const test::CrashKill killed =
-                run.killChild(QStringLiteral(VALTORA_CRASH_CHILD),
-                              {operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                               QString::number(terminalSim_.port()), QString::number(next)});
-            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
-            // The child may have begun the return after its last report.
-            const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
-            const QString problem = test::checkAfterKill([&] { return settleAndVerify(wire, next, begun); });
-            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
-            next = begun + 1;
-            if (next + originalsPerBatch / 2 > originals) {
-                addOriginals(wire, originals);
-                originals += originalsPerBatch;
-            }
-        }
-        qInfo("%d returns finished, %d released, %d left for the supervisor's word across %d kills", finished_,
-              released_, heldForWord_, run.kills);
+        const QString problem = killAndSettle(
+            run, QStringLiteral(VALTORA_CRASH_CHILD),
+            {operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
+             QString::number(terminalSim_.port())},
+            [&](qint64 from, qint64 to) { return settleAndVerifyReturns(wire, from, to); },
+            [&](qint64 next) {
+                if (next + originalsPerBatch / 2 > originals) {
+                    addOriginals(wire, originals);
+                    originals += originalsPerBatch;
+                }
+            },
+            "returns");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
-
 
     // Lay-bys carry no key: a kill between the ERP's commit and the journal's note of it must be
     // settled by reading the lay-by's history back, never by sending it again.
     void everyKilledLaybysCardMoneyMatchesTheErp()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("valtora_pos.*=false"));
         test::KillRun run(childPacing, 30);
-
-        HttpTimeouts timeouts;
-        timeouts.receive = std::chrono::seconds(10);
-        test::ErpSimConnection wire(timeouts);
+        test::ErpSimConnection wire(erpTimeouts());
         test::laybys::addSupervisor(wire.erp);
-        if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
         std::map<qint64, qint64> ids;
         qint64 seeded = 0;
         // erp-sim reads every lay-by it holds for each lay-by request: they are seeded a few batches
@@ -148,30 +145,169 @@ private slots:
         const QString recovery = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
         const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
         QVERIFY(!caFile.isEmpty());
-        qint64 next = 0;
-        for (int kill = 1; kill <= run.kills; ++kill) {
-            const test::CrashKill killed =
-                run.killChild(QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
-                              {recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
-                               QString::number(terminalSim_.port()), QString::number(next)});
-            QVERIFY2(killed.problem.isEmpty(), qPrintable(run.at(kill, killed.problem)));
-            const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
-            const QString problem =
-                test::checkAfterKill([&] { return settleAndVerifyLaybys(wire, recovery, next, begun); });
-            QVERIFY2(problem.isEmpty(), qPrintable(run.after(kill, problem)));
-            next = begun + 1;
-            while (next + laybysAhead > seeded) seedLaybys();
-        }
-        qInfo("%d lay-by commands finished, %d released, %d left for the supervisor's word across %d kills", finished_,
-              released_, heldForWord_, run.kills);
+        const QString problem = killAndSettle(
+            run, QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
+            {recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken(), QString::number(terminalSim_.port())},
+            [&](qint64 from, qint64 to) { return settleAndVerifyLaybys(wire, recovery, from, to); },
+            [&](qint64 next) {
+                while (next + laybysAhead > seeded)
+                    seedLaybys();
+            },
+            "lay-by commands");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A payment on account's card charges and its credit note are the customer's money until the
+    // ERP records the payment; one the ERP never had is released with its charges given back.
+    void everyKilledPaymentOnAccountsCardMoneyMatchesTheErp()
+    {
+        const QString problem = killDebtorChild(
+            QStringLiteral(VALTORA_DEBTOR_PAYMENT_CRASH_CHILD), {QString::number(terminalSim_.port())},
+            [this](test::ErpSimConnection& wire, qint64 from, qint64 to) {
+                return settleAndVerifyPayments(wire, from, to);
+            },
+            "payments on account");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A debtor return moves no money at the till: the ERP credits the debtor's invoice with it,
+    // exactly once.
+    void everyKilledDebtorReturnIsCreditedOnce()
+    {
+        const QString problem = killDebtorChild(
+            QStringLiteral(VALTORA_DEBTOR_RETURN_CRASH_CHILD), {},
+            [this](test::ErpSimConnection& wire, qint64 from, qint64 to) {
+                return settleAndVerifyDebtorReturns(wire, from, to);
+            },
+            "debtor returns");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
 private:
+    static HttpTimeouts erpTimeouts()
+    {
+        HttpTimeouts timeouts;
+        timeouts.receive = std::chrono::seconds(10);
+        return timeouts;
+    }
+
+    // The till's files in the run's folder: the operational database of the transaction tests'
+    // terminal, and the recovery database's name. Answers the file of erp-sim's CA for the children
+    // ("" when it could not be written).
+    QString makeTillFiles(test::KillRun& run, test::ErpSimConnection& wire)
+    {
+        operational_ = test::copyInto(test::schemaAssetFile(), run.folder(), QStringLiteral("valtora_pos.sqlite3"));
+        recovery_ = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
+        {
+            auto database = OperationalDatabaseFactory(operational_).open();
+            test::TerminalDatabase::seed(database->connection(), test::SeededBranch::main);
+            database->connection().exec(test::returns::seedSql());
+            // The tenders as the ERP posts them: the card and the credit note pay types, in the ERP's
+            // currency 1.
+            database->connection().exec(
+                "INSERT INTO pay_type (id, code, description, is_pos) VALUES (2, 'CC', 'Credit card', 1), "
+                "(4, 'CN', 'Credit note', 1);"
+                "INSERT OR IGNORE INTO curr_code (id, code, description) VALUES (1, 'ZAR', 'Rand')");
+            database->close();
+        }
+        return run.writeCa(wire.erp.caCertificate().toPem());
+    }
+
+    // Starts the child at the first index not begun yet (its last argument) and kills it, as often
+    // as the run says. After each kill the till settles what the child left open and the commands
+    // from that index to the last the child may have begun are checked; then `keepAhead` hears of
+    // the next index. Empty, or the first fault in words that name the seed.
+    QString killAndSettle(test::KillRun& run, const QString& child, const QStringList& arguments,
+                          const std::function<QString(qint64 from, qint64 to)>& settleAndVerify,
+                          const std::function<void(qint64 next)>& keepAhead, const char* commands)
+    {
+        qint64 next = 0;
+        for (int kill = 1; kill <= run.kills; ++kill) {
+            const test::CrashKill killed = run.killChild(child, arguments + QStringList{QString::number(next)});
+            if (!killed.problem.isEmpty()) return run.at(kill, killed.problem);
+            // The child may have begun the command after its last report.
+            const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
+            const QString problem = test::checkAfterKill([&] { return settleAndVerify(next, begun); });
+            if (!problem.isEmpty()) return run.after(kill, problem);
+            next = begun + 1;
+            keepAhead(next);
+        }
+        qInfo("%d %s finished, %d released, %d left for the supervisor's word across %d kills", finished_, commands,
+              released_, heldForWord_, run.kills);
+        return {};
+    }
+
+    // A debtor's child over the till's files, against an erp-sim that holds the debtor and his
+    // invoices: its arguments are the files, erp-sim's address, CA and token, then `more`.
+    QString
+    killDebtorChild(const QString& child, const QStringList& more,
+                    const std::function<QString(test::ErpSimConnection& wire, qint64 from, qint64 to)>& settleAndVerify,
+                    const char* commands)
+    {
+        test::KillRun run(childPacing, 15);
+        test::ErpSimConnection wire(erpTimeouts());
+        addDebtor(wire);
+        qint64 invoices = 0;
+        keepDebtorInvoicesAhead(wire, invoices, 0);
+        if (!run.ready()) return run.says(QStringLiteral("the run's folder could not be made"));
+        const QString caFile = makeTillFiles(run, wire);
+        if (caFile.isEmpty()) return run.says(QStringLiteral("erp-sim's CA could not be written"));
+        return killAndSettle(
+            run, child,
+            QStringList{operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken()} + more,
+            [&](qint64 from, qint64 to) { return settleAndVerify(wire, from, to); },
+            [&](qint64 next) { keepDebtorInvoicesAhead(wire, invoices, next); }, commands);
+    }
+
     static void addOriginals(test::ErpSimConnection& wire, qint64 from)
     {
         for (qint64 index = from; index < from + originalsPerBatch; ++index) {
-            wire.erp.returns().addInvoice(test::returns::erpOriginal(0, originalId(index), originalNumber(index),
-                                                                     firstLineId(index), 501, 502));
+            wire.erp.returns().addInvoice(test::returns::erpOriginal(0, returnOriginals.id(index),
+                                                                     returnOriginals.number(index),
+                                                                     returnOriginals.firstLineId(index), 501, 502));
+        }
+    }
+
+    // The debtor Thabo Nkosi at the ERP, the supervisor "4826" of returns (5) and of payments on
+    // account (39), and the till's terminal as the ERP names it on a receipt.
+    static void addDebtor(test::ErpSimConnection& wire)
+    {
+        wire.erp.returns().addSupervisor(supervisorCode, ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5, 39}});
+        wire.erp.sync().putRow(QStringLiteral("customer"), QStringLiteral("cust-301"),
+                               QJsonObject{{QStringLiteral("id"), debtorId},
+                                           {QStringLiteral("guid_customer"), QStringLiteral("cust-301")},
+                                           {QStringLiteral("customer_no"), QStringLiteral("D000301")},
+                                           {QStringLiteral("first_name"), QStringLiteral("Thabo")},
+                                           {QStringLiteral("surname"), QStringLiteral("Nkosi")},
+                                           {QStringLiteral("type"), QStringLiteral("DEBTOR")},
+                                           {QStringLiteral("balance"), 0}});
+        wire.erp.debtorPayments().setTerminalNo(static_cast<int>(TillFiles::sample().terminal.terminalNo));
+    }
+
+    // The debtor invoices (and the credit notes their payments tender) are added a batch at a time,
+    // ahead of the child.
+    static void keepDebtorInvoicesAhead(test::ErpSimConnection& wire, qint64& added, qint64 next)
+    {
+        constexpr qint64 perBatch = 100;
+        while (next + perBatch / 2 > added) {
+            for (const qint64 end = added + perBatch; added < end; ++added) {
+                erpsim::ErpSimReturnableInvoice invoice =
+                    test::returns::erpOriginal(debtorId, debtorInvoices.id(added), debtorInvoices.number(added),
+                                               debtorInvoices.firstLineId(added), 501, 502);
+                invoice.type = QStringLiteral("DRS");
+                invoice.header.remove(QStringLiteral("status"));
+                invoice.header.insert(QStringLiteral("date"), QStringLiteral("2026-12-10 10:00:00"));
+                wire.erp.returns().addInvoice(invoice);
+                if (const char* worth = accountCreditNoteAmount(added)) {
+                    const double amount = QByteArray(worth).toDouble();
+                    wire.erp.sales().putCreditNote(
+                        QJsonObject{{QStringLiteral("id"), added + 1},
+                                    {QStringLiteral("credNoteNumber"), accountCreditNote(added)},
+                                    {QStringLiteral("amount"), amount},
+                                    {QStringLiteral("balance"), amount},
+                                    {QStringLiteral("used"), false}});
+                }
+            }
         }
     }
 
@@ -182,10 +318,111 @@ private:
         return false;
     }
 
+    // The supervisor's word on the first held card operation the card terminal could not account
+    // for, from card-terminal-sim's own journal: false when none awaits it. `problem` says when the
+    // word was not taken.
+    template <typename Controller>
+    bool giveSupervisorsWord(Controller& controller, const QList<PendingCardEvidence>& held,
+                             std::set<QString>& supervisorEnded, QString& problem)
+    {
+        const std::optional<PendingCardEvidence> awaiting = awaitingSupervisorWord(held);
+        if (!awaiting) return false;
+        ++heldForWord_;
+        const bool approved = terminalJournalShowsApproved(awaiting->terminalTransactionId);
+        if (!await(controller.settleHeldBySupervisor(supervisorCode, approved)))
+            problem = QStringLiteral("the supervisor's word on %1 was not taken").arg(awaiting->terminalTransactionId);
+        else if (!approved)
+            supervisorEnded.insert(awaiting->commandUuid);
+        return true;
+    }
+
+    // What the money journal still holds open once the cashier and the supervisor settled it; empty
+    // when nothing.
+    static QString openAfterSettling(const MoneyJournalContents& open, const QString& commands,
+                                     const QStringList& history = {})
+    {
+        if (!open.holdsMoney()) return {};
+        const MoneyCommand first = open.commands.isEmpty() ? MoneyCommand{} : open.commands.first();
+        return QStringLiteral("the money journal still holds %1 %2 and %3 card operations open after the cashier and "
+                              "the supervisor settled them (the first %4 of %5, %6)%7")
+            .arg(open.commands.size())
+            .arg(commands)
+            .arg(open.cardOperations.size())
+            .arg(first.key, first.reference, open.commands.isEmpty() ? QString() : toText(first.state),
+                 history.isEmpty() ? QString() : QStringLiteral(": ") + history.join(QStringLiteral(" | ")));
+    }
+
+    // Nothing is open in the journal once the cashier and the supervisor settled it, and every card
+    // operation card-terminal-sim carried out since the test began is in it under a command: tallied
+    // into `card`. Empty, or the first fault.
+    QString settledCardMoney(MoneyJournal& journal, qint64 terminalId, const QString& commands,
+                             QLatin1String addingType, const QStringList& history, test::TerminalCardMoney& card)
+    {
+        if (QString problem = openAfterSettling(await(journal.open(terminalId)), commands, history); !problem.isEmpty())
+            return problem;
+        return test::tallyTerminalCardMoney(terminalSim_.ledger(), cardFrom_, journal, addingType,
+                                            test::UnwrittenCardOperation::fault, card);
+    }
+
+    // The one command the money journal holds for `reference`, counted as finished or released;
+    // none when the child was killed before it wrote one. Empty, or what is wrong with it.
+    QString journalledCommand(AppDatabase& recovery, MoneyJournal& journal, const QString& reference,
+                              const std::set<QString>& supervisorEnded, const QString& what,
+                              std::optional<MoneyCommand>& command)
+    {
+        command.reset();
+        const auto keys = await(recovery.query("SELECT command_key FROM money_command_entries WHERE reference = ?",
+                                               {reference.toStdString()}));
+        if (keys.size() > 1)
+            return QStringLiteral("%1 has %2 commands in the money journal").arg(what).arg(keys.size());
+        if (keys.empty()) return {};
+        command = await(journal.command(QString::fromStdString(keys.front().at(0).text())));
+        if (!command) return QStringLiteral("the money journal cannot read the command of %1").arg(what);
+        return countEnded(*command, supervisorEnded, what);
+    }
+
+    // Counts the command finished or released; a release is a supervisor's.
+    QString countEnded(const MoneyCommand& command, const std::set<QString>& supervisorEnded, const QString& what)
+    {
+        const bool released = command.state == MoneyCommandState::released;
+        ++(released ? released_ : finished_);
+        if (released && !supervisorEnded.contains(command.key) && !command.release)
+            return QStringLiteral("%1 was released without a supervisor").arg(what);
+        return {};
+    }
+
+    // The ERP holds the return of `uuid` at most once, and the till recorded it exactly when the ERP
+    // holds it. Empty, or what is wrong; `posted` is the return the ERP holds.
+    static QString heldOnceAndRecorded(test::ErpSimConnection& wire, OperationalDatabase& database, const QString& what,
+                                       const QString& uuid, std::optional<ErpSimPostedReturn>& posted)
+    {
+        int ledgerRows = 0;
+        {
+            ErpSimStore& store = wire.erp.store();
+            QMutexLocker lock(&store.mutex);
+            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header))
+                if (row.payload.value(QStringLiteral("transaction_uuid")).toString() == uuid) ++ledgerRows;
+        }
+        if (ledgerRows > 1) return QStringLiteral("the ERP's ledger holds %1 %2 times").arg(what).arg(ledgerRows);
+        posted = wire.erp.returns().posted(uuid);
+        const qint64 recorded =
+            database.connection()
+                .query("SELECT count(*) FROM invoice_header WHERE transaction_uuid = ?", {uuid.toStdString()})
+                .front()
+                .at(0)
+                .integer();
+        if (recorded > 1) return QStringLiteral("the till recorded %1 %2 times").arg(what).arg(recorded);
+        if ((recorded == 1) != posted.has_value())
+            return posted ? QStringLiteral("the ERP holds %1 as %2, which the till never recorded")
+                                .arg(what, posted->invoiceNo)
+                          : QStringLiteral("the till recorded %1, which the ERP does not hold").arg(what);
+        return {};
+    }
+
     // The till starts again over the child's files; the cashier hands in what it left open and a
     // supervisor settles or releases what is held, until nothing is open. Then the returns from
     // `from` to `to` are checked.
-    QString settleAndVerify(test::ErpSimConnection& wire, qint64 from, qint64 to)
+    QString settleAndVerifyReturns(test::ErpSimConnection& wire, qint64 from, qint64 to)
     {
         std::set<QString> supervisorEnded;
         QStringList history;
@@ -207,7 +444,7 @@ private:
         for (int restart = 0; restart < 4; ++restart) {
             ReturnsTillOnFiles till(operational_, recovery_, wire.client, terminalSim_.port(),
                                     std::chrono::milliseconds(5000));
-            if (!await(till.journal.open(test::returns::refundCommand().terminal.id)).holdsMoney()) break;
+            if (!await(till.journal.open(TillFiles::sample().terminal.id)).holdsMoney()) break;
             ReturnsController& controller = till.start(slips_);
             history.append(QStringLiteral("restart"));
             for (int step = 0; step < 6; ++step) {
@@ -237,57 +474,27 @@ private:
 
         ReturnsTillOnFiles till(operational_, recovery_, wire.client, terminalSim_.port(),
                                 std::chrono::milliseconds(5000));
-        const MoneyJournalContents open = await(till.journal.open(test::returns::refundCommand().terminal.id));
-        if (open.holdsMoney())
-            return QStringLiteral("the money journal still holds %1 commands and %2 card operations open after the "
-                                  "cashier and the supervisor settled them (the first %3, %4): %5")
-                .arg(open.commands.size())
-                .arg(open.cardOperations.size())
-                .arg(open.commands.isEmpty() ? QString() : open.commands.first().key,
-                     open.commands.isEmpty() ? QString() : toText(open.commands.first().state),
-                     history.join(QStringLiteral(" | ")));
-
-        // Every card operation the terminal carried out is in the journal under a command.
         test::TerminalCardMoney card;
-        if (const QString problem = test::tallyTerminalCardMoney(terminalSim_.ledger(), 0, till.journal, QLatin1String("REFUND"),
-                                                                 test::UnwrittenCardOperation::fault, card);
+        if (const QString problem =
+                settledCardMoney(till.journal, TillFiles::sample().terminal.id, QStringLiteral("commands"),
+                                 QLatin1String("REFUND"), history, card);
             !problem.isEmpty())
             return problem;
 
         for (qint64 index = from; index <= to; ++index) {
-            const auto keys = await(till.recovery->query("SELECT command_key FROM money_command_entries WHERE reference = ?",
-                                                         {originalNumber(index).toStdString()}));
-            if (keys.size() > 1) return QStringLiteral("return %1 has %2 commands in the money journal").arg(index).arg(keys.size());
-            if (keys.empty()) continue; // killed before its command was written: nothing left the till
-            const QString uuid = QString::fromStdString(keys.front().at(0).text());
-            const std::optional<MoneyCommand> command = await(till.journal.command(uuid));
-            if (!command) return QStringLiteral("the money journal cannot read return %1's command").arg(index);
+            const QString what = QStringLiteral("return %1").arg(index);
+            std::optional<MoneyCommand> command;
+            if (const QString problem = journalledCommand(*till.recovery, till.journal, returnOriginals.number(index),
+                                                          supervisorEnded, what, command);
+                !problem.isEmpty())
+                return problem;
+            if (!command) continue; // killed before its command was written: nothing left the till
+            const QString uuid = command->key;
             const bool released = command->state == MoneyCommandState::released;
-            ++(released ? released_ : finished_);
-            if (released && !supervisorEnded.contains(uuid) && !command->release)
-                return QStringLiteral("return %1 was released without a supervisor").arg(index);
-
-            int ledgerRows = 0;
-            {
-                ErpSimStore& store = wire.erp.store();
-                QMutexLocker lock(&store.mutex);
-                for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header))
-                    if (row.payload.value(QStringLiteral("transaction_uuid")).toString() == uuid) ++ledgerRows;
-            }
-            if (ledgerRows > 1) return QStringLiteral("the ERP's ledger holds return %1 %2 times").arg(index).arg(ledgerRows);
-            const std::optional<ErpSimPostedReturn> posted = wire.erp.returns().posted(uuid);
-            const qint64 recorded =
-                till.database->connection()
-                    .query("SELECT count(*) FROM invoice_header WHERE transaction_uuid = ?", {uuid.toStdString()})
-                    .front()
-                    .at(0)
-                    .integer();
-            if (recorded > 1) return QStringLiteral("the till recorded return %1 %2 times").arg(index).arg(recorded);
-            if ((recorded == 1) != posted.has_value())
-                return posted ? QStringLiteral("the ERP holds return %1 as %2, which the till never recorded")
-                                    .arg(index)
-                                    .arg(posted->invoiceNo)
-                              : QStringLiteral("the till recorded return %1, which the ERP does not hold").arg(index);
+            std::optional<ErpSimPostedReturn> posted;
+            if (const QString problem = heldOnceAndRecorded(wire, *till.database, what, uuid, posted);
+                !problem.isEmpty())
+                return problem;
             if (released && posted)
                 return QStringLiteral("return %1 was released, yet the ERP holds it as %2").arg(index).arg(posted->invoiceNo);
 
@@ -333,12 +540,9 @@ private:
             LaybyPaymentsController& controller = till.start(slips_);
             for (int step = 0; step < 8; ++step) {
                 const LaybyPaymentsPageState state = controller.state();
-                if (const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state.heldEvidence)) {
-                    ++heldForWord_;
-                    const bool approved = terminalJournalShowsApproved(held->terminalTransactionId);
-                    if (!await(controller.settleHeldBySupervisor(supervisorCode, approved)))
-                        return QStringLiteral("the supervisor's word on %1 was not taken").arg(held->terminalTransactionId);
-                    if (!approved) supervisorEnded.insert(held->commandUuid);
+                QString refused;
+                if (giveSupervisorsWord(controller, state.heldEvidence, supervisorEnded, refused)) {
+                    if (!refused.isEmpty()) return refused;
                 } else if (state.mayRelease() && (state.pendingRefused || state.recovered() || step % 2 == 1)) {
                     for (const PendingCardEvidence& held : state.heldEvidence) supervisorEnded.insert(held.commandUuid);
                     if (!await(controller.releaseHeld(supervisorCode, ReprintLabels{})))
@@ -352,20 +556,10 @@ private:
         }
 
         LaybyTillOnFiles till(recovery, wire.client, terminalSim_.port(), std::chrono::milliseconds(5000));
-        const MoneyJournalContents open = await(till.journal.open(test::laybys::terminal().id));
-        if (open.holdsMoney())
-            return QStringLiteral("the money journal still holds %1 lay-by commands and %2 card operations open after "
-                                  "the cashier and the supervisor settled them (the first %3, %4)")
-                .arg(open.commands.size())
-                .arg(open.cardOperations.size())
-                .arg(open.commands.isEmpty() ? QString() : open.commands.first().reference,
-                     open.commands.isEmpty() ? QString() : toText(open.commands.first().state));
-
-        // Operations the journal never wrote are another test's terminal money (the returns' journal).
         test::TerminalCardMoney card;
-        if (const QString problem = test::tallyTerminalCardMoney(terminalSim_.ledger(), 0, till.journal,
-                                                                 QLatin1String("PURCHASE"),
-                                                                 test::UnwrittenCardOperation::skip, card);
+        if (const QString problem =
+                settledCardMoney(till.journal, test::laybys::terminal().id, QStringLiteral("lay-by commands"),
+                                 QLatin1String("PURCHASE"), {}, card);
             !problem.isEmpty())
             return problem;
 
@@ -381,22 +575,18 @@ private:
                 erpOnCard = entry.kind == ErpSimLaybyLedgerEntry::Kind::refund ? erpOnCard - amount : erpOnCard + amount;
             }
             if (changes > 1) return QStringLiteral("the ERP took %1 changes to lay-by %2").arg(changes).arg(number);
-            const auto keys = await(till.recovery->query(
-                "SELECT command_key FROM money_command_entries WHERE reference = ?", {number.toStdString()}));
-            if (keys.size() > 1)
-                return QStringLiteral("lay-by %1 has %2 commands in the money journal").arg(number).arg(keys.size());
-            if (keys.empty()) {
+            std::optional<MoneyCommand> command;
+            if (const QString problem = journalledCommand(*till.recovery, till.journal, number, supervisorEnded,
+                                                          QStringLiteral("lay-by %1").arg(number), command);
+                !problem.isEmpty())
+                return problem;
+            if (!command) {
                 if (changes > 0)
                     return QStringLiteral("the ERP took a change to lay-by %1 that the money journal never had").arg(number);
                 continue;
             }
-            const QString key = QString::fromStdString(keys.front().at(0).text());
-            const std::optional<MoneyCommand> command = await(till.journal.command(key));
-            if (!command) return QStringLiteral("the money journal cannot read lay-by %1's command").arg(number);
+            const QString key = command->key;
             const bool released = command->state == MoneyCommandState::released;
-            ++(released ? released_ : finished_);
-            if (released && !supervisorEnded.contains(key) && !command->release)
-                return QStringLiteral("lay-by %1's command was released without a supervisor").arg(number);
             if (released && changes > 0)
                 return QStringLiteral("lay-by %1's command was released, yet the ERP took it").arg(number);
             const Decimal charged = card.netOf[key];
@@ -418,10 +608,261 @@ private:
         return {};
     }
 
+    // ---- Payments on account -------------------------------------------------------------------
+
+    // The page's notice and failure by their kinds, then `more`, as a settling's history says them.
+    template <typename State> static QString describe(const State& state, QStringList more)
+    {
+        QStringList words;
+        if (state.notice) words.append(QStringLiteral("notice %1").arg(static_cast<int>(state.notice->kind)));
+        if (state.failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));
+        words += more;
+        return words.isEmpty() ? QStringLiteral("nothing held") : words.join(QStringLiteral(", "));
+    }
+
+    static QString describe(const DebtorPaymentsPageState& state)
+    {
+        QStringList words;
+        if (state.pendingCommand)
+            words.append(QStringLiteral("pending %1%2")
+                             .arg(state.pendingCommand->transactionUuid,
+                                  state.pendingRefused ? QStringLiteral(" (refused)") : QString()));
+        for (const PendingCardEvidence& held : state.heldEvidence)
+            words.append(QStringLiteral("held %1 of %2%3")
+                             .arg(held.terminalTransactionId, held.commandUuid,
+                                  held.unsettled ? QStringLiteral(" (unsettled)") : QString()));
+        return describe(state, words);
+    }
+
+    // The invoice as the ERP holds it now.
+    static std::optional<ErpSimInvoice> erpInvoice(test::ErpSimConnection& wire, const QString& number)
+    {
+        ErpSimStore& store = wire.erp.store();
+        QMutexLocker lock(&store.mutex);
+        return findInvoice(store.tables, number);
+    }
+
+    QString settleAndVerifyPayments(test::ErpSimConnection& wire, qint64 from, qint64 to)
+    {
+        const qint64 terminalId = TillFiles::sample().terminal.id;
+        std::set<QString> supervisorEnded;
+        QStringList history;
+        for (int restart = 0; restart < 4; ++restart) {
+            DebtorPaymentsTillOnFiles till(operational_, recovery_, wire.client, terminalSim_.port(),
+                                           std::chrono::milliseconds(5000));
+            if (!await(till.journal.open(terminalId)).holdsMoney()) break;
+            DebtorPaymentsController& controller = till.start(slips_);
+            history.append(QStringLiteral("restart"));
+            for (int step = 0; step < 8; ++step) {
+                const DebtorPaymentsPageState state = controller.state();
+                history.append(describe(state));
+                QString refused;
+                if (giveSupervisorsWord(controller, state.heldEvidence, supervisorEnded, refused)) {
+                    if (!refused.isEmpty()) return refused;
+                } else if (state.mayRelease() && (!state.pendingCommand || state.pendingRefused || step % 2 == 1)) {
+                    // Where the ERP refused the payment or it never left the till, the supervisor
+                    // releases it; a payment taken up again is handed in on some restarts instead.
+                    for (const PendingCardEvidence& held : state.heldEvidence)
+                        supervisorEnded.insert(held.commandUuid);
+                    if (state.pendingCommand) supervisorEnded.insert(state.pendingCommand->transactionUuid);
+                    if (!await(controller.releaseHeld(supervisorCode)))
+                        return QStringLiteral("the release of a payment on account was refused: ") + describe(state);
+                } else if (state.mayPost()) {
+                    controller.setAuthorisationCode(supervisorCode);
+                    await(controller.post(ReprintLabels{}));
+                } else if (state.mayRetryLocal() && !state.outcomeComplete()) {
+                    await(controller.retryLocalUpdates());
+                } else {
+                    break;
+                }
+            }
+        }
+
+        DebtorPaymentsTillOnFiles till(operational_, recovery_, wire.client, terminalSim_.port(),
+                                       std::chrono::milliseconds(5000));
+        test::TerminalCardMoney card;
+        if (const QString problem = settledCardMoney(till.journal, terminalId, QStringLiteral("payments on account"),
+                                                     QLatin1String("PURCHASE"), history, card);
+            !problem.isEmpty())
+            return problem;
+
+        // Every payment the money journal holds, against the ERP's ledger and the till's record.
+        const ErpSimDebtorPayments& erpPayments = wire.erp.debtorPayments();
+        int heldByErp = 0;
+        for (const auto& row : await(till.recovery->query("SELECT command_key FROM money_command_entries", {}))) {
+            const QString key = QString::fromStdString(row.at(0).text());
+            const std::optional<ErpSimPostedPayment> posted = erpPayments.posted(key);
+            if (posted) ++heldByErp;
+            if (!checkedPayments_.insert(key).second) continue;
+            const QString what = QStringLiteral("payment on account %1").arg(key);
+            const std::optional<MoneyCommand> command = await(till.journal.command(key));
+            if (!command) return QStringLiteral("the money journal cannot read the command of %1").arg(what);
+            if (const QString problem = countEnded(*command, supervisorEnded, what); !problem.isEmpty()) return problem;
+            const bool released = command->state == MoneyCommandState::released;
+            if (released && posted)
+                return QStringLiteral("%1 was released, yet the ERP holds it as %2").arg(what, posted->paymentNumber);
+            if (!released && !posted && debtorPaymentCommandOf(command->payloadJson))
+                return QStringLiteral("%1 was handed in and finished, yet the ERP never took it").arg(what);
+
+            Decimal erpOnCard;
+            if (posted) {
+                for (const QJsonValue& value : posted->receipt.value(QStringLiteral("payments")).toArray()) {
+                    const QJsonObject line = value.toObject();
+                    if (line.value(QStringLiteral("payType")).toString() == QLatin1String("CC"))
+                        erpOnCard = erpOnCard + Decimal::fromDouble(line.value(QStringLiteral("amount")).toDouble());
+                }
+            }
+            // A release gives every charge back: nothing stays charged for a payment the ERP never had.
+            const Decimal accounted = released ? Decimal() : erpOnCard;
+            if (card.netOf[key] != accounted)
+                return QStringLiteral("%1: the card terminal kept %2 charged, the %3 %4")
+                    .arg(what, money(card.netOf[key]),
+                         released ? QStringLiteral("release left") : QStringLiteral("ERP recorded on card"),
+                         money(accounted));
+
+            QStringList recorded;
+            for (const auto& number :
+                 till.database->connection().query("SELECT DISTINCT invoice_payment_no FROM invoice_payment "
+                                                   "WHERE json_extract(jparams, '$.transactionUuid') = ?",
+                                                   {key.toStdString()}))
+                recorded.append(QString::fromStdString(number.at(0).text()));
+            if (recorded != (posted ? QStringList{posted->paymentNumber} : QStringList{}))
+                return QStringLiteral("the ERP holds %1 as \"%2\", the till recorded it as \"%3\"")
+                    .arg(what, posted ? posted->paymentNumber : QString(), recorded.join(QStringLiteral(", ")));
+        }
+        if (heldByErp != erpPayments.postedCount())
+            return QStringLiteral("the ERP holds %1 payments on account, the money journal only %2 of them")
+                .arg(erpPayments.postedCount())
+                .arg(heldByErp);
+
+        // Each invoice is paid at most once, wholly or in part, and its credit note taken from only
+        // for the payment the ERP holds.
+        for (qint64 index = from; index <= to; ++index) {
+            const QString number = debtorInvoices.number(index);
+            const std::optional<ErpSimInvoice> invoice = erpInvoice(wire, number);
+            if (!invoice) return QStringLiteral("the ERP lost invoice %1").arg(number);
+            std::set<QString> payments;
+            Decimal paid;
+            Decimal onNote;
+            for (const ErpSimSyncRow& row : invoice->payments) {
+                if (row.deleted) continue;
+                payments.insert(row.payload.value(QStringLiteral("invoice_payment_no")).toString());
+                const Decimal amount = Decimal::fromDouble(rowAmount(row.payload.value(QStringLiteral("amount"))));
+                paid = paid + amount;
+                if (row.payload.value(QStringLiteral("pay_type")).toString() == QLatin1String("CN"))
+                    onNote = onNote + amount;
+            }
+            if (payments.size() > 1)
+                return QStringLiteral("the ERP took %1 payments of invoice %2").arg(payments.size()).arg(number);
+            const Decimal owes =
+                Decimal::fromDouble(rowAmount(invoice->header.payload.value(QStringLiteral("balance"))));
+            if (owes + paid != Decimal::fromInt(150))
+                return QStringLiteral("invoice %1 owes %2 at the ERP after %3 was paid on it")
+                    .arg(number, money(owes), money(paid));
+            if (const char* worth = accountCreditNoteAmount(index)) {
+                const std::optional<QJsonObject> note = wire.erp.sales().creditNote(accountCreditNote(index));
+                const Decimal left =
+                    note ? Decimal::fromDouble(rowAmount(note->value(QStringLiteral("balance")))) : Decimal();
+                if (left + onNote != test::dec(worth))
+                    return QStringLiteral(
+                               "credit note %1 of %2 has %3 left at the ERP after %4 was taken for invoice %5")
+                        .arg(accountCreditNote(index), QString::fromLatin1(worth), money(left), money(onNote), number);
+            }
+        }
+        return {};
+    }
+
+    // ---- Debtor returns ------------------------------------------------------------------------
+
+    static QString describe(const DebtorReturnsPageState& state)
+    {
+        QStringList words;
+        if (state.pending)
+            words.append(QStringLiteral("pending %1 (%2)")
+                             .arg(state.pending->transactionUuid)
+                             .arg(static_cast<int>(state.pending->kind)));
+        if (state.pendingCommand) words.append(QStringLiteral("command kept"));
+        return describe(state, words);
+    }
+
+    QString settleAndVerifyDebtorReturns(test::ErpSimConnection& wire, qint64 from, qint64 to)
+    {
+        const qint64 terminalId = TillFiles::sample().terminal.id;
+        std::set<QString> supervisorEnded;
+        QStringList history;
+        for (int restart = 0; restart < 4; ++restart) {
+            DebtorReturnsTillOnFiles till(operational_, recovery_, wire.client);
+            if (!await(till.journal.open(terminalId)).holdsMoney()) break;
+            DebtorReturnsController& controller = till.start();
+            history.append(QStringLiteral("restart"));
+            for (int step = 0; step < 4; ++step) {
+                const DebtorReturnsPageState state = controller.state();
+                history.append(describe(state));
+                if (state.releasable()) {
+                    supervisorEnded.insert(state.pending->transactionUuid);
+                    if (!await(controller.releaseUnrefreshed(supervisorCode)))
+                        return QStringLiteral("the release of debtor return %1 was refused")
+                            .arg(state.pending->transactionUuid);
+                } else if (state.pendingCommand && state.mayProcess()) {
+                    controller.setAuthorisationCode(supervisorCode);
+                    await(controller.process(ReceiptLabels{}));
+                } else {
+                    break;
+                }
+            }
+        }
+
+        DebtorReturnsTillOnFiles till(operational_, recovery_, wire.client);
+        if (const QString problem =
+                openAfterSettling(await(till.journal.open(terminalId)), QStringLiteral("debtor returns"), history);
+            !problem.isEmpty())
+            return problem;
+        for (qint64 index = from; index <= to; ++index) {
+            const QString number = debtorInvoices.number(index);
+            const QString what = QStringLiteral("debtor return %1").arg(index);
+            std::optional<MoneyCommand> command;
+            if (const QString problem =
+                    journalledCommand(*till.recovery, till.journal, number, supervisorEnded, what, command);
+                !problem.isEmpty())
+                return problem;
+            std::optional<ErpSimPostedReturn> posted;
+            if (command) {
+                if (const QString problem = heldOnceAndRecorded(wire, *till.database, what, command->key, posted);
+                    !problem.isEmpty())
+                    return problem;
+                // Without a fault on the wire the ERP takes every return handed in; only one it
+                // holds whose refresh never succeeds may be released.
+                if (command->state == MoneyCommandState::released) {
+                    if (!posted || !debtorReturnNeverRefreshed(index))
+                        return QStringLiteral("%1 was released, though %2")
+                            .arg(what, posted ? QStringLiteral("its refresh succeeds")
+                                              : QStringLiteral("the ERP never had it"));
+                } else if (!posted && command->state != MoneyCommandState::prepared) {
+                    return QStringLiteral("%1 ended %2, yet the ERP never took it").arg(what, toText(command->state));
+                }
+            }
+            // The invoice is credited once: it owes its total less the return the ERP holds.
+            const std::optional<ErpSimInvoice> invoice = erpInvoice(wire, number);
+            if (!invoice) return QStringLiteral("the ERP lost invoice %1").arg(number);
+            const Decimal owes =
+                Decimal::fromDouble(rowAmount(invoice->header.payload.value(QStringLiteral("balance"))));
+            Decimal credited;
+            if (posted)
+                credited = Decimal::fromDouble(std::abs(rowAmount(posted->header.value(QStringLiteral("total_at")))));
+            if (owes + credited != Decimal::fromInt(150))
+                return QStringLiteral("invoice %1 owes %2 at the ERP, with %3 credited by the return it holds")
+                    .arg(number, money(owes), money(credited));
+        }
+        return {};
+    }
+
     CardTerminalSim terminalSim_;
+    qsizetype cardFrom_ = 0;
     test::RecordingReprintPrinter slips_;
     QString operational_;
     QString recovery_;
+    // Payments on account checked after an earlier kill: each is checked once it has ended.
+    std::set<QString> checkedPayments_;
     int finished_ = 0;
     int released_ = 0;
     int heldForWord_ = 0;
