@@ -1025,6 +1025,10 @@
         <translation>Se perdió la respuesta del ERP a una operación de la venta a plazo %1. Seleccione Reintentar para comprobar la venta a plazo en el ERP antes de cualquier otra cosa; no vuelva a cobrar ni a reembolsar el dinero.</translation>
     </message>
     <message>
+        <source>ERP recorded a lay-by payment without a card charge that was taken for it: another tender took its place. Check the card terminal&apos;s own journal with a supervisor; a charge the terminal approved is refunded on the card terminal.</source>
+        <translation>El ERP registró un pago de venta a plazo sin un cargo con tarjeta que se cobró para él: otro medio de pago ocupó su lugar. Revise con un supervisor el diario propio del terminal de tarjeta; un cargo que el terminal aprobó se reembolsa en el terminal de tarjeta.</translation>
+    </message>
+    <message>
         <source>Card money of a lay-by operation that ERP refused or never received was kept before the terminal restarted. A supervisor can release it: card charges are refunded on the card terminal first, and a card refund already paid out is recorded with a slip.</source>
         <translation>Se conservó, antes de que la terminal se reiniciara, dinero de tarjeta de una operación de venta a plazo que el ERP rechazó o nunca recibió. Un supervisor puede liberarlo: antes se reembolsan los cargos de tarjeta en la terminal de tarjetas, y un reembolso con tarjeta ya pagado se registra con un comprobante.</translation>
     </message>
@@ -1215,6 +1219,10 @@
     <message>
         <source>The card approvals were released.</source>
         <translation>Las aprobaciones de tarjeta se liberaron.</translation>
+    </message>
+    <message>
+        <source>A card charge that the recorded lay-by payment does not carry was refunded on the card terminal.</source>
+        <translation>Se reembolsó en el terminal de tarjeta un cargo con tarjeta que el pago de venta a plazo registrado no incluye.</translation>
     </message>
     <message>
         <source>Card refund %1 of lay-by %2: %3</source>

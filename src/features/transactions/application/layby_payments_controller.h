@@ -61,6 +61,8 @@ struct LaybyPageMessage {
         refunded,             // detail: the refunded amount as screen money, empty when the ERP named none
         expired,
         released,
+        // A card charge that an instalment the ERP recorded does not carry was refunded.
+        chargeGivenBack,
         // A lay-by operation an earlier session left with an unknown answer, read back from the
         // ERP: it was booked, or it was not (the payment waits to be sent again, the card money to be
         // released).
@@ -136,11 +138,15 @@ struct LaybyPaymentsPageState {
     bool recovered() const { return !pendingPaymentCommand && !pendingRefundCommand && !heldEvidence.isEmpty(); }
     bool hasPending() const { return pendingPayment() || pendingRefund() || recovered() || !unsettled.isEmpty(); }
     // A supervisor may release the held approvals: after a refusal, or those of an earlier session.
+    // A charge of an instalment the ERP recorded without it is given back the same way, and the
+    // instalment stays the ERP's.
     bool mayRelease() const
     {
         return !busy && !heldEvidence.isEmpty() && unsettled.isEmpty() &&
                ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
-                                            [](const PendingCardEvidence& e) { return e.releasable(); })) ||
+                                            [](const PendingCardEvidence& e) {
+                                                return e.releasable() || e.notCarriedByRecordedCommand();
+                                            })) ||
                 (pendingRefused && (pendingPayment() || pendingRefund())));
     }
     bool selectedUnknown() const { return selected && blockedInvoiceIds.contains(selected->invoiceHeaderId); }
@@ -261,6 +267,9 @@ private:
                                                                    QString reference);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
+    // The ERP holds the operation (just recorded, or marked so by an earlier run): it is done unless
+    // card money it does not carry is still held, which is then shown for a supervisor to settle.
+    QCoro::Task<> endRecordedOperation(QString commandUuid, bool justRecorded);
     // Writes the pending instalment whole to the journal before it is first sent, with the lay-by's
     // payment history as it stands then; a command sent before keeps what it was written with.
     QCoro::Task<> journalInstalment(LaybyPaymentCommandRef payment, QString uuid);
