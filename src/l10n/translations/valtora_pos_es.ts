@@ -1021,6 +1021,10 @@
         <translation>El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. Reintente el envío con el mismo pago, o pida a un supervisor que lo libere.</translation>
     </message>
     <message>
+        <source>ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same payment, or cancel it and hand the money back.</source>
+        <translation>El ERP rechazó un pago de venta a plazo antes de que la terminal se reiniciara. Reintente el envío con el mismo pago, o cancélelo y devuelva el dinero.</translation>
+    </message>
+    <message>
         <source>ERP&apos;s answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP before anything else; do not take or refund the money again.</source>
         <translation>Se perdió la respuesta del ERP a una operación de la venta a plazo %1. Seleccione Reintentar para comprobar la venta a plazo en el ERP antes de cualquier otra cosa; no vuelva a cobrar ni a reembolsar el dinero.</translation>
     </message>

@@ -758,7 +758,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     if (!self) co_return;
     for (const MoneyCommand& open : contents.commands) {
         if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
-        if (open.terminalId != parts_.terminal.id || open.state == MoneyCommandState::refused) continue;
+        if (open.terminalId != parts_.terminal.id) continue;
         // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
         // supervisor to settle (and it ends once none is left).
         if (open.state == MoneyCommandState::recorded) {
@@ -767,6 +767,16 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
             continue;
         }
         const std::optional<LaybyUnsettledOperation> operation = unsettledOf(open);
+        if (open.state == MoneyCommandState::refused) {
+            // A refused instalment comes back as it was, to be sent again or cancelled. Card money
+            // held (its own or another's) comes back as that money instead, for a supervisor to
+            // release; the instalment is taken up at a start that finds nothing held.
+            if (operation && operation->instalment && state_.heldEvidence.isEmpty() && !state_.pendingPaymentCommand) {
+                takeUpRefusedInstalment(*operation);
+                state_.notice = message(Kind::recoveredRefused);
+            }
+            continue;
+        }
         if (!operation) {
             // An instalment or refund of a till stopped before its payload was kept, with no card
             // money moved (nothing charged or refunded yet, or every attempt declined): nothing
@@ -788,6 +798,19 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
         if (!known) state_.unsettled.append(*operation);
     }
     publish();
+}
+
+void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperation& operation)
+{
+    auto command = std::make_shared<LaybyPaymentCommand>();
+    command->invoiceHeaderId = operation.invoiceHeaderId;
+    command->tenders = operation.tenders;
+    command->terminal = parts_.terminal;
+    if (parts_.employee) command->employee = *parts_.employee;
+    if (parts_.shift) command->shift = *parts_.shift;
+    state_.pendingPaymentCommand = std::move(command);
+    pendingPaymentUuid_ = operation.commandKey;
+    state_.pendingRefused = true;
 }
 
 QCoro::Task<> LaybyPaymentsController::settleUnsettled()
@@ -826,15 +849,7 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
             anyNotBooked = true;
             co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
             if (!self) co_return;
-            auto command = std::make_shared<LaybyPaymentCommand>();
-            command->invoiceHeaderId = operation.invoiceHeaderId;
-            command->tenders = operation.tenders;
-            command->terminal = parts_.terminal;
-            if (parts_.employee) command->employee = *parts_.employee;
-            if (parts_.shift) command->shift = *parts_.shift;
-            state_.pendingPaymentCommand = std::move(command);
-            pendingPaymentUuid_ = operation.commandKey;
-            state_.pendingRefused = true;
+            takeUpRefusedInstalment(operation);
         } else {
             // A refund or expiry the ERP did not book moved no cash; an approved card refund of it
             // waits for a supervisor, who records it as paid out.

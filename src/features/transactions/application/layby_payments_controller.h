@@ -68,6 +68,9 @@ struct LaybyPageMessage {
         // released).
         recoveredBooked,
         recoveredNotBooked,
+        // An instalment the ERP refused before the terminal stopped, taken up again: it waits to be
+        // sent again or cancelled.
+        recoveredRefused,
     };
     Kind kind = Kind::generic;
     QString detail;
@@ -273,8 +276,13 @@ private:
     // Writes the pending instalment whole to the journal before it is first sent, with the lay-by's
     // payment history as it stands then; a command sent before keeps what it was written with.
     QCoro::Task<> journalInstalment(LaybyPaymentCommandRef payment, QString uuid);
-    // The lay-by operations the journal holds open with an unknown answer, taken up as unsettled.
+    // The lay-by operations the journal holds open with an unknown answer, taken up as unsettled; a
+    // refused instalment with nothing held, taken up as the pending instalment; recorded ones ended
+    // unless card money they do not carry is held.
     QCoro::Task<> takeUpUnsettled();
+    // The instalment the ERP did not book (refused, or not found when read back) is pending again,
+    // as it was, to be sent again, cancelled or released.
+    void takeUpRefusedInstalment(const LaybyUnsettledOperation& operation);
     // Reads each unsettled operation back from the ERP; throws when the ERP cannot be read.
     QCoro::Task<> settleUnsettled();
 

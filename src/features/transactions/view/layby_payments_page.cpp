@@ -98,6 +98,9 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
     case Kind::recoveredNotBooked:
         return tr("ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. "
                   "Retry the submission with the same payment, or ask a supervisor to release it.");
+    case Kind::recoveredRefused:
+        return tr("ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same "
+                  "payment, or cancel it and hand the money back.");
     }
     return {};
 }

@@ -581,6 +581,47 @@ private slots:
         QCOMPARE(reported_.last(), false);
     }
 
+    void aRefusedInstalmentComesBackAfterARestart_data()
+    {
+        QTest::addColumn<bool>("sentAgain");
+        QTest::newRow("sent again") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // The till stops while a cash instalment the ERP refused is pending. The next start brings it
+    // back as it was, to be sent again unchanged or cancelled, and either ends it: a refused
+    // instalment never holds the section for good.
+    void aRefusedInstalmentComesBackAfterARestart()
+    {
+        QFETCH(bool, sentAgain);
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        const QString uuid = dialogs_.instalmentRequests.last().commandUuid;
+        const QList<LocalSalePayment> tenders = state().pendingPaymentCommand->tenders;
+
+        page_.reset();
+        evidence_->reopen();
+        makeWorkflow();
+        reported_.clear();
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY2(state().pendingPaymentCommand, "the refused instalment did not come back");
+        QCOMPARE(state().pendingPaymentCommand->tenders, tenders);
+        QVERIFY(state().pendingRefused);
+        QVERIFY(state().notice);
+        QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredRefused);
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        click(sentAgain ? QStringLiteral("layby_retry") : QStringLiteral("layby_cancel_pending"));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), sentAgain ? 1 : 0);
+        QCOMPARE(posts(routes::laybyPayment), sentAgain ? 2 : 1);
+        QTRY_COMPARE(evidence_->stored(uuid)->state, MoneyCommandState::done);
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
+    }
+
     void aCardChargedOnTheTerminalCannotBeCancelled()
     {
         showPage();
