@@ -1021,8 +1021,16 @@
         <translation>El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. Reintente el envío con el mismo pago, o pida a un supervisor que lo libere.</translation>
     </message>
     <message>
+        <source>ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same payment, or cancel it and hand the money back.</source>
+        <translation>El ERP rechazó un pago de venta a plazo antes de que la terminal se reiniciara. Reintente el envío con el mismo pago, o cancélelo y devuelva el dinero.</translation>
+    </message>
+    <message>
         <source>ERP&apos;s answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP before anything else; do not take or refund the money again.</source>
         <translation>Se perdió la respuesta del ERP a una operación de la venta a plazo %1. Seleccione Reintentar para comprobar la venta a plazo en el ERP antes de cualquier otra cosa; no vuelva a cobrar ni a reembolsar el dinero.</translation>
+    </message>
+    <message>
+        <source>ERP recorded a lay-by payment without a card charge that was taken for it: another tender took its place. Check the card terminal&apos;s own journal with a supervisor; a charge the terminal approved is refunded on the card terminal.</source>
+        <translation>El ERP registró un pago de venta a plazo sin un cargo con tarjeta que se cobró para él: otro medio de pago ocupó su lugar. Revise con un supervisor el diario propio del terminal de tarjeta; un cargo que el terminal aprobó se reembolsa en el terminal de tarjeta.</translation>
     </message>
     <message>
         <source>Card money of a lay-by operation that ERP refused or never received was kept before the terminal restarted. A supervisor can release it: card charges are refunded on the card terminal first, and a card refund already paid out is recorded with a slip.</source>
@@ -1215,6 +1223,10 @@
     <message>
         <source>The card approvals were released.</source>
         <translation>Las aprobaciones de tarjeta se liberaron.</translation>
+    </message>
+    <message>
+        <source>A card charge that the recorded lay-by payment does not carry was refunded on the card terminal.</source>
+        <translation>Se reembolsó en el terminal de tarjeta un cargo con tarjeta que el pago de venta a plazo registrado no incluye.</translation>
     </message>
     <message>
         <source>Card refund %1 of lay-by %2: %3</source>

@@ -8,6 +8,7 @@
 #include "core/database/recovery/app_database.h"
 #include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/domain/pending_card_evidence.h"
+#include "money/application/card_operation_runner.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 
@@ -130,6 +131,24 @@ private:
     std::unique_ptr<AppDatabase> database_;
     std::unique_ptr<SqliteMoneyJournal> journal_;
 };
+
+// A card charge as the tender dialog takes it for a money page's tender request: the request's
+// command is in the journal (with its card operations) before the charge is sent under its own id.
+template <typename TenderRequest>
+QCoro::Task<CardOperationResult> chargeForRequest(MoneyJournal& journal, CardOperationRunner& runner,
+                                                  MoneyCommandKind kind, TenderRequest request, Decimal amount)
+{
+    MoneyCommand command;
+    command.kind = kind;
+    command.key = request.commandUuid;
+    command.terminalId = request.terminalId;
+    command.shiftNo = request.shiftNo;
+    command.reference = request.reference;
+    command.state = MoneyCommandState::cardOperations;
+    co_await journal.prepare(command);
+    co_return co_await runner.run(command.key, CardOperationKind::purchase, amount, std::nullopt,
+                                  request.configuration.paymentTerminalHost);
+}
 
 // The ERP's credit notes, found by their number trimmed and in upper case; any other number is
 // refused as the ERP refuses an unknown note.

@@ -1,6 +1,7 @@
 // The money ledger of the till under faults: each seed picks a money command (a return in cash, on
 // card or on a credit note; a payment on account in cash, on card, both or on a credit note; a
-// lay-by instalment or refund in cash or on card) and the faults it meets, runs the till's real
+// lay-by instalment or refund in cash or on card, an instalment taken in cash where its card charge
+// failed) and the faults it meets, runs the till's real
 // controller over the real workflow against erp-sim (TLS, scripted faults) and card-terminal-sim
 // (real sockets, answers lost or declined, status queries answered from its own ledger), with the
 // money journal on an encrypted recovery database. Then the till stops and starts again over the same recovery
@@ -820,27 +821,22 @@ private:
     }
 
     // What the cashier and the supervisor answer: the instalment's tenders (a card tender charged on
-    // card-terminal-sim through the journal, as the tender dialog does), the supervisor's code, the
-    // refund's pay type and its card refund on the terminal.
-    LaybyPaymentsAsks laybyAsks(bool onCard, const char* instalment)
+    // card-terminal-sim through the journal, as the tender dialog does; with `cashInItsPlace`, cash
+    // for a charge the terminal did not approve, as the dialog lets the cashier take it), the
+    // supervisor's code, the refund's pay type and its card refund on the terminal.
+    LaybyPaymentsAsks laybyAsks(bool onCard, const char* instalment, bool cashInItsPlace = false)
     {
         LaybyPaymentsAsks asks;
-        asks.collectInstalment = [this, onCard, instalment](LaybyInstalmentRequest request)
+        asks.collectInstalment = [this, onCard, instalment, cashInItsPlace](LaybyInstalmentRequest request)
             -> QCoro::Task<std::optional<QList<LocalSalePayment>>> {
             LocalSalePayment tender = laybys::tender(instalment, onCard ? laybys::card() : laybys::cash());
             if (onCard) {
-                MoneyCommand command;
-                command.kind = MoneyCommandKind::laybyInstalment;
-                command.key = request.commandUuid;
-                command.terminalId = request.terminalId;
-                command.shiftNo = request.shiftNo;
-                command.reference = request.reference;
-                command.state = MoneyCommandState::cardOperations;
-                co_await journal_.journal().prepare(command);
-                const CardOperationResult charged =
-                    co_await runner_->run(request.commandUuid, CardOperationKind::purchase, tender.amount,
-                                          std::nullopt, request.configuration.paymentTerminalHost);
-                if (!charged.approved() || !charged.evidence) co_return std::nullopt;
+                const CardOperationResult charged = co_await chargeForRequest(
+                    journal_.journal(), *runner_, MoneyCommandKind::laybyInstalment, request, tender.amount);
+                if (!charged.approved() || !charged.evidence) {
+                    if (!cashInItsPlace) co_return std::nullopt;
+                    co_return QList<LocalSalePayment>{laybys::tender(instalment, laybys::cash())};
+                }
                 tender.cardCaptureMode = CardCaptureMode::terminal;
                 tender.reference = charged.operation.terminalTransactionId;
                 tender.cardEvidence = charged.evidence;
@@ -875,12 +871,15 @@ private:
         const auto erpFault = static_cast<MoneyFault>(pick(random, 0, 6));
         const TerminalFault terminalFault = onCard ? static_cast<TerminalFault>(pick(random, 0, 4)) : TerminalFault::none;
         const bool releaseWhenAllowed = pick(random, 0, 1) == 1;
-        history.append(QStringLiteral("lay-by %1 %2 %3, ERP: %4, %5%6")
+        // An instalment whose card charge the terminal did not approve is taken in cash instead.
+        const bool cashInItsPlace = !refund && onCard && pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("lay-by %1 %2 %3, ERP: %4, %5%6%7")
                            .arg(refund ? "refund" : "instalment", onCard ? "on card" : "in cash", number,
                                 QString::fromLatin1(test::nameOf(erpFault)),
                                 QString::fromLatin1(::nameOf(terminalFault)),
+                                cashInItsPlace ? QStringLiteral(", cash if the card fails") : QString(),
                                 releaseWhenAllowed ? QStringLiteral(", supervisor releases") : QString()));
-        const LaybyPaymentsAsks asks = laybyAsks(onCard, "100");
+        const LaybyPaymentsAsks asks = laybyAsks(onCard, "100", cashInItsPlace);
         const auto describe = [](const LaybyPaymentsPageState& state) {
             QStringList words;
             if (state.failure) words.append(QStringLiteral("failure %1").arg(static_cast<int>(state.failure->kind)));

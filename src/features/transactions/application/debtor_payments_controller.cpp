@@ -39,30 +39,11 @@ bool settlesOneInvoice(const LocalPayType& payType)
     return code == QLatin1String("WAR") || code == QLatin1String("PCH");
 }
 
-// Whether the payment the ERP was sent carries the card operation as one of its tenders.
-bool carries(const DebtorPaymentCommand& command, const QString& terminalTransactionId)
+// Whether the payment the ERP recorded carries the card operation as one of its tenders.
+bool recordedPaymentCarries(const MoneyCommand& recorded, const QString& terminalTransactionId)
 {
-    return std::any_of(command.payments.begin(), command.payments.end(), [&](const LocalSalePayment& tender) {
-        return tender.isApprovedTerminalCard() && tender.cardEvidence->transactionId == terminalTransactionId;
-    });
-}
-
-// The card money the journal holds for debtor payments (for the one payment when `commandUuid` is
-// given). A payment the ERP recorded keeps only what it does not carry: a charge whose answer was
-// lost while the cashier took another tender in its place is still the customer's money.
-QList<PendingCardEvidence> heldDebtorPaymentMoney(const MoneyJournalContents& contents, const QString& commandUuid)
-{
-    QList<PendingCardEvidence> held = heldCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid);
-    held.removeIf([&contents](const PendingCardEvidence& evidence) {
-        if (evidence.unreadable || evidence.commandState != MoneyCommandState::recorded) return false;
-        for (const MoneyCommand& command : contents.commands) {
-            if (command.key != evidence.commandUuid) continue;
-            const std::optional<DebtorPaymentCommand> recorded = debtorPaymentCommandOf(command.payloadJson);
-            return recorded && carries(*recorded, evidence.terminalTransactionId);
-        }
-        return false;
-    });
-    return held;
+    const std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(recorded.payloadJson);
+    return command && tendersCarry(command->payments, terminalTransactionId);
 }
 
 } // namespace
@@ -810,7 +791,8 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
     QList<PendingCardEvidence> held;
     try {
         const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
-        held = heldDebtorPaymentMoney(contents, commandUuid);
+        held = heldUncarriedCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid,
+                                      recordedPaymentCarries);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's debtor payment card charges failed.";
         held = {unreadableJournal()};
@@ -854,30 +836,12 @@ QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
 QCoro::Task<> DebtorPaymentsController::endRecordedPayment(QString commandUuid, bool justRecorded)
 {
     QPointer<DebtorPaymentsController> self(this);
-    if (justRecorded) {
-        co_await noteMoneyCommand(parts_.journal, commandUuid, MoneyCommandState::recorded);
-        if (!self) co_return;
-    }
-    bool heldStill = true;
-    try {
-        const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
-        const auto command = std::find_if(contents.commands.begin(), contents.commands.end(),
-                                          [&commandUuid](const MoneyCommand& c) { return c.key == commandUuid; });
-        // Not marked recorded (its write failed): it stays as it stood, and the next start asks
-        // the ERP again under its own UUID.
-        if (command == contents.commands.end() || command->state != MoneyCommandState::recorded) co_return;
-        QList<PendingCardEvidence> held = heldDebtorPaymentMoney(contents, commandUuid);
-        heldStill = !held.isEmpty();
-        if (justRecorded && heldStill) state_.heldEvidence = std::move(held);
-    } catch (...) {
-        qCCritical(logging::returns) << "Reading the money journal's card charges of recorded debtor payment"
-                                     << commandUuid << "failed.";
-        if (!self) co_return;
-        if (justRecorded) state_.heldEvidence = {unreadableJournal()};
-    }
-    if (!self) co_return;
-    if (justRecorded) publish();
-    if (!heldStill) co_await forgetEvidence(commandUuid);
+    const std::optional<QList<PendingCardEvidence>> held =
+        co_await endRecordedCommand(parts_.journal, parts_.terminal.id, commandUuid, justRecorded,
+                                    {PendingCardCommandKind::debtorPayment}, recordedPaymentCarries);
+    if (!self || !held || !justRecorded) co_return;
+    if (!held->isEmpty()) state_.heldEvidence = *held;
+    publish();
 }
 
 QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString supervisorCode, bool approved)
@@ -909,15 +873,12 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
         // A charge the payment does not carry (the cashier took another tender in its place, and
         // the ERP may hold the payment without it) is the customer's money: given back at once.
         const bool recorded = held->commandState == MoneyCommandState::recorded;
-        const bool uncarried = recorded || (carriedOn && !carries(*state_.pendingCommand, held->terminalTransactionId));
-        if (operation.kind == CardOperationKind::purchase && operation.state == CardOperationState::approved &&
-            uncarried) {
-            co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, *held);
-            if (!self) co_return false;
-            qCInfo(logging::returns) << "The card charge" << held->terminalTransactionId
-                                     << "that debtor payment" << held->commandUuid << "does not carry was given back.";
-            state_.notice = message(Kind::chargeGivenBack);
-        }
+        const bool uncarried =
+            recorded || (carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId));
+        const bool givenBack =
+            co_await giveBackUncarriedCharge(parts_.cardOperations, parts_.journal, host, *held, operation, uncarried);
+        if (!self) co_return false;
+        if (givenBack) state_.notice = message(Kind::chargeGivenBack);
         if (operation.state == CardOperationState::declined && !carriedOn && !recorded)
             co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
                                               QDateTime::currentDateTimeUtc());
@@ -968,8 +929,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         const std::optional<QString> host =
             state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
         QStringList reversed;
-        QStringList commands;
-        QStringList recorded;
+        ReleasedCommands commands;
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
             const HeldChargeSettlement settled =
@@ -986,26 +946,22 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
                 });
             }
             publish();
-            if (DebtorPaymentsPageState::notCarriedByRecordedPayment(evidence)) {
-                if (!recorded.contains(evidence.commandUuid)) recorded.append(evidence.commandUuid);
-            } else if (!commands.contains(evidence.commandUuid)) {
-                commands.append(evidence.commandUuid);
-            }
+            commands.add(evidence);
         }
         // A payment the ERP recorded is not released: with the charges it did not carry given
         // back, it is done.
-        for (const QString& uuid : recorded) {
+        for (const QString& uuid : commands.recorded) {
             co_await endRecordedPayment(uuid, false);
             if (!self) co_return false;
         }
-        if (state_.pendingCommand && !commands.contains(state_.pendingCommand->transactionUuid))
-            commands.append(state_.pendingCommand->transactionUuid);
+        if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
+            commands.released.append(state_.pendingCommand->transactionUuid);
         const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
                                           QStringLiteral("The ERP refused the debtor payment or never received it."),
                                           reversed.isEmpty() ? QStringLiteral("nothing")
                                                              : QStringLiteral("card charges given back: ") +
                                                                    reversed.join(QStringLiteral(", "))};
-        for (const QString& uuid : commands) {
+        for (const QString& uuid : commands.released) {
             try {
                 co_await parts_.journal.release(uuid, release);
             } catch (const MoneyJournalRefusedException&) {
@@ -1020,7 +976,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         state_.releaseStarted = false;
         state_.submissionAttempted = false;
         state_.authorisationCode.clear();
-        state_.notice = message(commands.isEmpty() && !recorded.isEmpty() ? Kind::chargeGivenBack : Kind::released);
+        state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
         released = true;
     } catch (const ReleaseRefused&) {
         if (!self) co_return false;

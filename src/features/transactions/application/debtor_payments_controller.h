@@ -184,14 +184,9 @@ struct DebtorPaymentsPageState {
     {
         return !busy && ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
                                                      [](const PendingCardEvidence& e) {
-                                                         return e.releasable() || notCarriedByRecordedPayment(e);
+                                                         return e.releasable() || e.notCarriedByRecordedCommand();
                                                      })) ||
                          (pendingRefused && pendingCommand && !outcomeUnknown));
-    }
-    // An approved card charge held for a payment the ERP recorded: the payment does not carry it.
-    static bool notCarriedByRecordedPayment(const PendingCardEvidence& held)
-    {
-        return !held.unreadable && !held.unsettled && held.commandState == MoneyCommandState::recorded;
     }
 
     friend bool operator==(const DebtorPaymentsPageState&, const DebtorPaymentsPageState&) = default;

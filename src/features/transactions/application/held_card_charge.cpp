@@ -83,6 +83,61 @@ QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, c
     return held;
 }
 
+bool tendersCarry(const QList<LocalSalePayment>& tenders, const QString& terminalTransactionId)
+{
+    return std::any_of(tenders.begin(), tenders.end(), [&terminalTransactionId](const LocalSalePayment& tender) {
+        return tender.isApprovedTerminalCard() && tender.cardEvidence->transactionId == terminalTransactionId;
+    });
+}
+
+QList<PendingCardEvidence> heldUncarriedCardMoney(const MoneyJournalContents& contents,
+                                                  const QList<PendingCardCommandKind>& kinds,
+                                                  const QString& commandUuid, const CarriedByRecorded& carries)
+{
+    QList<PendingCardEvidence> held = heldCardMoney(contents, kinds, commandUuid);
+    held.removeIf([&contents, &carries](const PendingCardEvidence& evidence) {
+        if (evidence.unreadable || evidence.commandState != MoneyCommandState::recorded) return false;
+        const auto command = std::find_if(contents.commands.begin(), contents.commands.end(),
+                                          [&evidence](const MoneyCommand& c) { return c.key == evidence.commandUuid; });
+        return command != contents.commands.end() && carries(*command, evidence.terminalTransactionId);
+    });
+    return held;
+}
+
+QCoro::Task<std::optional<QList<PendingCardEvidence>>> endRecordedCommand(MoneyJournal& journal, qint64 terminalId,
+                                                                          QString commandUuid, bool justRecorded,
+                                                                          QList<PendingCardCommandKind> kinds,
+                                                                          CarriedByRecorded carries)
+{
+    if (justRecorded) co_await noteMoneyCommand(journal, commandUuid, MoneyCommandState::recorded);
+    QList<PendingCardEvidence> held;
+    try {
+        const MoneyJournalContents contents = co_await journal.open(terminalId);
+        const auto command = std::find_if(contents.commands.begin(), contents.commands.end(),
+                                          [&commandUuid](const MoneyCommand& c) { return c.key == commandUuid; });
+        if (command == contents.commands.end() || command->state != MoneyCommandState::recorded) co_return std::nullopt;
+        held = heldUncarriedCardMoney(contents, kinds, commandUuid, carries);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the money journal's card money of recorded command" << commandUuid
+                                     << "failed.";
+        co_return QList<PendingCardEvidence>{unreadableJournal()};
+    }
+    if (held.isEmpty()) co_await noteMoneyCommand(journal, commandUuid, MoneyCommandState::done);
+    co_return held;
+}
+
+QCoro::Task<bool> giveBackUncarriedCharge(CardOperationRunner& runner, MoneyJournal& journal,
+                                          std::optional<QString> host, PendingCardEvidence held, CardOperation said,
+                                          bool uncarried)
+{
+    if (!uncarried || said.kind != CardOperationKind::purchase || said.state != CardOperationState::approved)
+        co_return false;
+    co_await settleHeldCharge(runner, journal, std::move(host), std::move(held));
+    qCInfo(logging::returns) << "The card charge" << said.terminalTransactionId << "that command" << said.commandKey
+                             << "does not carry was given back.";
+    co_return true;
+}
+
 PendingCardEvidence unreadableJournal()
 {
     PendingCardEvidence held;
@@ -135,6 +190,12 @@ QCoro::Task<CardOperation> settleHeldOperationBySupervisor(CardOperationRunner& 
     const CardOperationResult asked = co_await runner.settle(*operation, host);
     if (isSettled(asked.operation.state)) co_return asked.operation;
     co_return co_await runner.settleBySupervisor(asked.operation, approved);
+}
+
+void ReleasedCommands::add(const PendingCardEvidence& settled)
+{
+    QStringList& into = settled.notCarriedByRecordedCommand() ? recorded : released;
+    if (!into.contains(settled.commandUuid)) into.append(settled.commandUuid);
 }
 
 std::optional<PendingCardEvidence> awaitingSupervisorWord(const QList<PendingCardEvidence>& held)

@@ -6,6 +6,7 @@
 // operation whose answer was lost is asked about again, and a refund already paid out is left to
 // be recorded as such.
 
+#include "features/sales/domain/local_sale_payment.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/money_journal.h"
 
@@ -13,7 +14,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace valtora {
@@ -26,6 +29,30 @@ class CardOperationRunner;
 // with every kind, as money to check, after all the others.
 QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, const QList<PendingCardCommandKind>& kinds,
                                          const QString& commandUuid = QString());
+
+// Whether a command the ERP recorded carries the card operation of that id as one of its tenders,
+// as the section reads it from the command the journal holds.
+using CarriedByRecorded = std::function<bool(const MoneyCommand& recorded, const QString& terminalTransactionId)>;
+
+// Whether one of the tenders is the card operation of that id, approved on the card terminal.
+bool tendersCarry(const QList<LocalSalePayment>& tenders, const QString& terminalTransactionId);
+
+// heldCardMoney, less what a command the ERP recorded carries: a charge whose answer was lost while
+// the cashier took another tender in its place is still the customer's money, held until it is
+// given back.
+QList<PendingCardEvidence> heldUncarriedCardMoney(const MoneyJournalContents& contents,
+                                                  const QList<PendingCardCommandKind>& kinds,
+                                                  const QString& commandUuid, const CarriedByRecorded& carries);
+
+// A command the ERP holds (`justRecorded`: brought to recorded first; otherwise an earlier run
+// marked it so) ends unless card money it does not carry is still held. Answers that money, empty
+// when the command ended (money to check when the journal cannot be read), or none when the journal
+// does not show the command recorded (its write failed): it stays as it stood, and the next start
+// asks the ERP again.
+QCoro::Task<std::optional<QList<PendingCardEvidence>>> endRecordedCommand(MoneyJournal& journal, qint64 terminalId,
+                                                                          QString commandUuid, bool justRecorded,
+                                                                          QList<PendingCardCommandKind> kinds,
+                                                                          CarriedByRecorded carries);
 
 // What a page holds when the journal cannot be read at all: one entry of money to check, never an
 // empty journal that would free the section and sign-out.
@@ -56,6 +83,26 @@ QCoro::Task<HeldChargeSettlement> settleHeldCharge(CardOperationRunner& runner, 
 QCoro::Task<CardOperation> settleHeldOperationBySupervisor(CardOperationRunner& runner, MoneyJournal& journal,
                                                            std::optional<QString> host, PendingCardEvidence held,
                                                            bool approved);
+
+// After a supervisor's word on a held operation: an approved charge that its command does not carry
+// (`uncarried`: the ERP recorded the command without it, or the command to be sent has another
+// tender in its place) is the customer's money and is given back at once. Answers whether it was;
+// throws HeldChargeRefundRefused when the terminal did not give it back (it stays held as such).
+QCoro::Task<bool> giveBackUncarriedCharge(CardOperationRunner& runner, MoneyJournal& journal,
+                                          std::optional<QString> host, PendingCardEvidence held, CardOperation said,
+                                          bool uncarried);
+
+// The commands whose held money a release settled, each once: those the ERP recorded, which are
+// not released (with the charges they do not carry given back, they end as the ERP's), and the
+// others, which the release lets go.
+struct ReleasedCommands {
+    QStringList released;
+    QStringList recorded;
+
+    void add(const PendingCardEvidence& settled);
+    // Only charges of recorded commands were given back: nothing was released.
+    bool onlyGivenBack() const { return released.isEmpty() && !recorded.isEmpty(); }
+};
 
 // The first held operation the card terminal could not account for, which a supervisor's word
 // settles; none when there is none.

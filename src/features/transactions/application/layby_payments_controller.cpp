@@ -98,6 +98,19 @@ std::optional<LaybyUnsettledOperation> unsettledOf(const MoneyCommand& command)
     return operation;
 }
 
+// The sections' kinds of command whose card money this page holds.
+const QList<PendingCardCommandKind> laybyCardMoney{PendingCardCommandKind::laybyInstalment,
+                                                   PendingCardCommandKind::laybyRefund};
+
+// Whether the lay-by operation the ERP recorded carries the card operation: a refund carries the
+// card refund it was sent with, an instalment the card charges among its tenders.
+bool recordedOperationCarries(const MoneyCommand& recorded, const QString& terminalTransactionId)
+{
+    if (recorded.kind == MoneyCommandKind::laybyRefund) return true;
+    const std::optional<LaybyUnsettledOperation> operation = unsettledOf(recorded);
+    return operation && tendersCarry(operation->tenders, terminalTransactionId);
+}
+
 void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
 {
     results.removeIf([invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; });
@@ -165,7 +178,9 @@ LaybyActionCommandRef LaybyPaymentsPageState::pendingRefund() const
 bool LaybyPaymentsPageState::canCancelPending() const
 {
     const LaybyPaymentCommandRef pending = pendingPayment();
-    if (!pending) return false;
+    // Card money held for it (a charge whose answer was lost before cash took its place) is
+    // settled by a supervisor, never dropped with it.
+    if (!pending || !heldEvidence.isEmpty()) return false;
     return std::none_of(pending->tenders.begin(), pending->tenders.end(), [](const LocalSalePayment& tender) {
         return tender.cardCaptureMode == CardCaptureMode::terminal && tender.cardEvidence &&
                tender.cardEvidence->isoResponseCode == QLatin1String("00");
@@ -431,6 +446,10 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
             state_.pendingPaymentCommand = std::move(command);
             pendingPaymentUuid_ = uuid;
             publish();
+            // A charge whose answer the terminal could not give shows at once, for a supervisor's
+            // word before or after the payment goes out.
+            co_await loadHeldEvidence(uuid);
+            if (!self) co_return;
             co_await submitPending(labels);
             if (!self) co_return;
         } else {
@@ -474,19 +493,21 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     } catch (const LaybyRejectedException& refused) {
         refusal = refused;
     }
-    if (!journalled.isEmpty())
-        co_await noteMoneyCommand(journal, journalled, refusal ? MoneyCommandState::refused : MoneyCommandState::done);
-    if (!self) co_return std::nullopt;
     if (refusal) {
         // Refused for good: the card money stays held, shown, until a supervisor releases it.
+        if (!journalled.isEmpty()) co_await noteMoneyCommand(journal, journalled, MoneyCommandState::refused);
+        if (!self) co_return std::nullopt;
         co_await loadHeldEvidence(this->*heldUuid);
         if (!self) co_return std::nullopt;
         state_.pendingRefused = true;
         throw *refusal;
     }
-    // The ERP holds the command now: its card money no longer waits for a record.
+    // The ERP holds the command now: the card money it carries is its own. A charge it does not
+    // carry keeps the command open until it is settled and given back.
     state_.heldEvidence.clear();
     (this->*heldUuid).clear();
+    if (!journalled.isEmpty()) co_await endRecordedOperation(journalled, true);
+    if (!self) co_return std::nullopt;
     co_return answered;
 }
 
@@ -672,10 +693,20 @@ QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
         readable = false;
     }
     if (!self) co_return;
-    state_.heldEvidence =
-        readable ? heldCardMoney(contents, {PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund},
-                                 commandUuid)
-                 : QList<PendingCardEvidence>{unreadableJournal()};
+    state_.heldEvidence = readable
+        ? heldUncarriedCardMoney(contents, laybyCardMoney, commandUuid, recordedOperationCarries)
+        : QList<PendingCardEvidence>{unreadableJournal()};
+    publish();
+}
+
+QCoro::Task<> LaybyPaymentsController::endRecordedOperation(QString commandUuid, bool justRecorded)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    const std::optional<QList<PendingCardEvidence>> held =
+        co_await endRecordedCommand(parts_.journal, parts_.terminal.id, commandUuid, justRecorded, laybyCardMoney,
+                                    recordedOperationCarries);
+    if (!self || !held || !justRecorded) co_return;
+    if (!held->isEmpty()) state_.heldEvidence = *held;
     publish();
 }
 
@@ -727,8 +758,25 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     if (!self) co_return;
     for (const MoneyCommand& open : contents.commands) {
         if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
-        if (open.terminalId != parts_.terminal.id || open.state == MoneyCommandState::refused) continue;
+        if (open.terminalId != parts_.terminal.id) continue;
+        // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
+        // supervisor to settle (and it ends once none is left).
+        if (open.state == MoneyCommandState::recorded) {
+            co_await endRecordedOperation(open.key, false);
+            if (!self) co_return;
+            continue;
+        }
         const std::optional<LaybyUnsettledOperation> operation = unsettledOf(open);
+        if (open.state == MoneyCommandState::refused) {
+            // A refused instalment comes back as it was, to be sent again or cancelled. Card money
+            // held (its own or another's) comes back as that money instead, for a supervisor to
+            // release; the instalment is taken up at a start that finds nothing held.
+            if (operation && operation->instalment && state_.heldEvidence.isEmpty() && !state_.pendingPaymentCommand) {
+                takeUpRefusedInstalment(*operation);
+                state_.notice = message(Kind::recoveredRefused);
+            }
+            continue;
+        }
         if (!operation) {
             // An instalment or refund of a till stopped before its payload was kept, with no card
             // money moved (nothing charged or refunded yet, or every attempt declined): nothing
@@ -750,6 +798,19 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
         if (!known) state_.unsettled.append(*operation);
     }
     publish();
+}
+
+void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperation& operation)
+{
+    auto command = std::make_shared<LaybyPaymentCommand>();
+    command->invoiceHeaderId = operation.invoiceHeaderId;
+    command->tenders = operation.tenders;
+    command->terminal = parts_.terminal;
+    if (parts_.employee) command->employee = *parts_.employee;
+    if (parts_.shift) command->shift = *parts_.shift;
+    state_.pendingPaymentCommand = std::move(command);
+    pendingPaymentUuid_ = operation.commandKey;
+    state_.pendingRefused = true;
 }
 
 QCoro::Task<> LaybyPaymentsController::settleUnsettled()
@@ -779,23 +840,16 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
         qCInfo(logging::returns) << "Lay-by operation" << operation.commandKey << "read back from the ERP:"
                                  << (booked ? "booked" : "not booked");
         if (booked) {
+            // The ERP holds it: a card charge it does not carry is still held.
             anyBooked = true;
-            co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
+            co_await endRecordedOperation(operation.commandKey, true);
         } else if (operation.instalment) {
             // Not with the ERP: the same instalment waits to be sent again (or, a card charged, to be
             // released by a supervisor with its charges refunded first).
             anyNotBooked = true;
             co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
             if (!self) co_return;
-            auto command = std::make_shared<LaybyPaymentCommand>();
-            command->invoiceHeaderId = operation.invoiceHeaderId;
-            command->tenders = operation.tenders;
-            command->terminal = parts_.terminal;
-            if (parts_.employee) command->employee = *parts_.employee;
-            if (parts_.shift) command->shift = *parts_.shift;
-            state_.pendingPaymentCommand = std::move(command);
-            pendingPaymentUuid_ = operation.commandKey;
-            state_.pendingRefused = true;
+            takeUpRefusedInstalment(operation);
         } else {
             // A refund or expiry the ERP did not book moved no cash; an approved card refund of it
             // waits for a supervisor, who records it as paid out.
@@ -844,11 +898,23 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
         qCInfo(logging::returns) << "Supervisor" << supervisor << "settled lay-by card operation"
                                  << held->terminalTransactionId << "as" << toText(operation.state);
         const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
-        if (operation.state == CardOperationState::declined && !carriedOn) {
+        // A charge the instalment does not carry (the cashier took cash in its place, and the ERP may
+        // hold the instalment without it) is the customer's money: given back at once.
+        const bool recorded = held->commandState == MoneyCommandState::recorded;
+        const bool uncarried = recorded || (held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
+                                            !tendersCarry(state_.pendingPaymentCommand->tenders,
+                                                          held->terminalTransactionId));
+        const bool givenBack =
+            co_await giveBackUncarriedCharge(parts_.cardOperations, parts_.journal, host, *held, operation, uncarried);
+        if (!self) co_return false;
+        if (givenBack) state_.notice = message(Kind::chargeGivenBack);
+        if (operation.state == CardOperationState::declined && !carriedOn && !recorded) {
             const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
             co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
                                               at.toUTC());
         }
+        if (recorded) co_await endRecordedOperation(held->commandUuid, false);
+        if (!self) co_return false;
         settled = true;
     } catch (const LaybyReleaseRefused&) {
         if (!self) co_return false;
@@ -862,10 +928,9 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
     }
     state_.busy = false;
     publish();
-    if (settled) {
-        co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
-        if (!self) co_return false;
-    }
+    // Read again whatever came of it: an approved charge whose give-back failed is held as such.
+    co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
+    if (!self) co_return false;
     reportRecoveryPending();
     co_return settled;
 }
@@ -896,7 +961,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
         const std::optional<QString> host =
             state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
         const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
-        QStringList commands;
+        ReleasedCommands commands;
         QStringList reversed;
         while (!state_.heldEvidence.isEmpty()) {
             const PendingCardEvidence evidence = state_.heldEvidence.first();
@@ -921,13 +986,19 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
                                      << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
             state_.heldEvidence.removeFirst();
             publish();
-            if (!commands.contains(evidence.commandUuid)) commands.append(evidence.commandUuid);
+            commands.add(evidence);
+        }
+        // An instalment the ERP recorded is not released: with the charges it did not carry given
+        // back, it is done.
+        for (const QString& uuid : commands.recorded) {
+            co_await endRecordedOperation(uuid, false);
+            if (!self) co_return false;
         }
         const MoneyCommandRelease release{supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
                                           reversed.isEmpty() ? QStringLiteral("nothing given back")
                                                              : QStringLiteral("card charges given back: ") +
                                                                    reversed.join(QStringLiteral(", "))};
-        for (const QString& uuid : commands) {
+        for (const QString& uuid : commands.released) {
             try {
                 co_await parts_.journal.release(uuid, release);
             } catch (const MoneyJournalRefusedException&) {
@@ -942,7 +1013,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
         state_.pendingRefused = false;
         state_.selected.reset();
         state_.history.clear();
-        state_.notice = message(Kind::released);
+        state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
         if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
         released = true;
     } catch (const LaybyReleaseRefused&) {

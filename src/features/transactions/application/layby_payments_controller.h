@@ -61,11 +61,16 @@ struct LaybyPageMessage {
         refunded,             // detail: the refunded amount as screen money, empty when the ERP named none
         expired,
         released,
+        // A card charge that an instalment the ERP recorded does not carry was refunded.
+        chargeGivenBack,
         // A lay-by operation an earlier session left with an unknown answer, read back from the
         // ERP: it was booked, or it was not (the payment waits to be sent again, the card money to be
         // released).
         recoveredBooked,
         recoveredNotBooked,
+        // An instalment the ERP refused before the terminal stopped, taken up again: it waits to be
+        // sent again or cancelled.
+        recoveredRefused,
     };
     Kind kind = Kind::generic;
     QString detail;
@@ -136,11 +141,15 @@ struct LaybyPaymentsPageState {
     bool recovered() const { return !pendingPaymentCommand && !pendingRefundCommand && !heldEvidence.isEmpty(); }
     bool hasPending() const { return pendingPayment() || pendingRefund() || recovered() || !unsettled.isEmpty(); }
     // A supervisor may release the held approvals: after a refusal, or those of an earlier session.
+    // A charge of an instalment the ERP recorded without it is given back the same way, and the
+    // instalment stays the ERP's.
     bool mayRelease() const
     {
         return !busy && !heldEvidence.isEmpty() && unsettled.isEmpty() &&
                ((recovered() && std::all_of(heldEvidence.begin(), heldEvidence.end(),
-                                            [](const PendingCardEvidence& e) { return e.releasable(); })) ||
+                                            [](const PendingCardEvidence& e) {
+                                                return e.releasable() || e.notCarriedByRecordedCommand();
+                                            })) ||
                 (pendingRefused && (pendingPayment() || pendingRefund())));
     }
     bool selectedUnknown() const { return selected && blockedInvoiceIds.contains(selected->invoiceHeaderId); }
@@ -261,11 +270,19 @@ private:
                                                                    QString reference);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
+    // The ERP holds the operation (just recorded, or marked so by an earlier run): it is done unless
+    // card money it does not carry is still held, which is then shown for a supervisor to settle.
+    QCoro::Task<> endRecordedOperation(QString commandUuid, bool justRecorded);
     // Writes the pending instalment whole to the journal before it is first sent, with the lay-by's
     // payment history as it stands then; a command sent before keeps what it was written with.
     QCoro::Task<> journalInstalment(LaybyPaymentCommandRef payment, QString uuid);
-    // The lay-by operations the journal holds open with an unknown answer, taken up as unsettled.
+    // The lay-by operations the journal holds open with an unknown answer, taken up as unsettled; a
+    // refused instalment with nothing held, taken up as the pending instalment; recorded ones ended
+    // unless card money they do not carry is held.
     QCoro::Task<> takeUpUnsettled();
+    // The instalment the ERP did not book (refused, or not found when read back) is pending again,
+    // as it was, to be sent again, cancelled or released.
+    void takeUpRefusedInstalment(const LaybyUnsettledOperation& operation);
     // Reads each unsettled operation back from the ERP; throws when the ERP cannot be read.
     QCoro::Task<> settleUnsettled();
 

@@ -34,6 +34,11 @@ bool PendingCardEvidence::releasable() const
            *commandState == MoneyCommandState::refused;
 }
 
+bool PendingCardEvidence::notCarriedByRecordedCommand() const
+{
+    return !unreadable && !unsettled && commandState == MoneyCommandState::recorded;
+}
+
 MoneyCommandKind moneyCommandKindOf(PendingCardCommandKind kind)
 {
     switch (kind) {

@@ -62,6 +62,9 @@ struct PendingCardEvidence {
 
     // A supervisor may release it: readable, and its command refused by the ERP or never sent.
     bool releasable() const;
+    // An approved card charge held for a command the ERP recorded: the command does not carry it
+    // (another tender took its place), so it is given back and the command stays the ERP's.
+    bool notCarriedByRecordedCommand() const;
 
     friend bool operator==(const PendingCardEvidence&, const PendingCardEvidence&) = default;
 };

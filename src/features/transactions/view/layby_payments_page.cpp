@@ -90,12 +90,17 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
         return tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
     case Kind::released:
         return tr("The card approvals were released.");
+    case Kind::chargeGivenBack:
+        return tr("A card charge that the recorded lay-by payment does not carry was refunded on the card terminal.");
     case Kind::recoveredBooked:
         return tr("ERP holds the lay-by operation whose answer was lost: it was read back from the lay-by. Nothing "
                   "has to be sent again.");
     case Kind::recoveredNotBooked:
         return tr("ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. "
                   "Retry the submission with the same payment, or ask a supervisor to release it.");
+    case Kind::recoveredRefused:
+        return tr("ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same "
+                  "payment, or cancel it and hand the money back.");
     }
     return {};
 }
@@ -373,6 +378,10 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     retryButton_->setVisible(payment || state.pendingRefund() || !state.unsettled.isEmpty());
     const bool unreadableHeld = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
                                             [](const PendingCardEvidence& e) { return e.unreadable; });
+    const bool recordedWithout = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
+                                             [](const PendingCardEvidence& e) {
+                                                 return e.commandState == MoneyCommandState::recorded;
+                                             });
     if (!state.unsettled.isEmpty()) {
         pendingNotice_->setMessage(
             tr("ERP's answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP "
@@ -383,6 +392,11 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
         pendingNotice_->setMessage(
             tr("Card money kept by this till cannot be read, so it stays held: check the card terminal's own journal "
                "for the money it moved. It cannot be released here."));
+    } else if (state.recovered() && recordedWithout) {
+        pendingNotice_->setMessage(
+            tr("ERP recorded a lay-by payment without a card charge that was taken for it: another tender took its "
+               "place. Check the card terminal's own journal with a supervisor; a charge the terminal approved is "
+               "refunded on the card terminal."));
     } else if (state.recovered()) {
         pendingNotice_->setMessage(
             state.mayRelease() || state.busy

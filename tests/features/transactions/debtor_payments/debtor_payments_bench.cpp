@@ -99,17 +99,8 @@ QCoro::Task<std::optional<QList<LocalSalePayment>>> captureScriptedTenders(Money
             tender.creditNote = ValidatedCreditNote{.number = number, .amount = tender.amount, .balance = tender.amount};
         }
         if (scripted.card) {
-            MoneyCommand command;
-            command.kind = MoneyCommandKind::debtorPayment;
-            command.key = request.commandUuid;
-            command.terminalId = request.terminalId;
-            command.shiftNo = request.shiftNo;
-            command.reference = request.reference;
-            command.state = MoneyCommandState::cardOperations;
-            co_await journal.prepare(command);
-            const CardOperationResult charged =
-                co_await cardOperations.run(request.commandUuid, CardOperationKind::purchase, tender.amount,
-                                            std::nullopt, request.configuration.paymentTerminalHost);
+            const CardOperationResult charged = co_await chargeForRequest(
+                journal, cardOperations, MoneyCommandKind::debtorPayment, request, tender.amount);
             if (!charged.approved() || !charged.evidence) continue;
             tender.cardCaptureMode = CardCaptureMode::terminal;
             tender.reference = charged.operation.terminalTransactionId;

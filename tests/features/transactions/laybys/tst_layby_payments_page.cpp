@@ -36,6 +36,7 @@
 
 #include <deque>
 #include <stdexcept>
+#include <utility>
 
 using namespace valtora;
 using namespace valtora::erpsim;
@@ -48,6 +49,10 @@ class ScriptedLaybyDialogs final : public LaybyDialogs {
 public:
     // Where an approved terminal card tender is kept, as the tender dialog keeps it.
     JournalOnDisk* store = nullptr;
+    // A card charge the cashier tries on the card terminal before the queued tenders are taken,
+    // whatever the terminal answers: the tender dialog lets cash take its place.
+    CardOperationRunner* cardOperations = nullptr;
+    std::optional<Decimal> chargeFirst;
     std::deque<std::optional<QString>> releaseCodes;
     QList<QList<PendingCardEvidence>> releaseAsked;
 
@@ -64,6 +69,11 @@ public:
                                                                           LaybyInstalmentRequest request) override
     {
         instalmentRequests.append(request);
+        if (store && cardOperations && chargeFirst) {
+            const Decimal amount = *std::exchange(chargeFirst, std::nullopt);
+            co_await chargeForRequest(store->journal(), *cardOperations, MoneyCommandKind::laybyInstalment, request,
+                                      amount);
+        }
         std::optional<QList<LocalSalePayment>> tenders = take(instalments);
         if (store && tenders) {
             for (const LocalSalePayment& tender : *tenders) {
@@ -331,6 +341,7 @@ private slots:
         });
         dialogs_ = ScriptedLaybyDialogs();
         dialogs_.store = evidence_.get();
+        dialogs_.cardOperations = cardOperations_.get();
         terminalSim_.setDefaultAnswer(CardTerminalSimAnswer::approved());
         reported_.clear();
         terminalRequests_.clear();
@@ -568,6 +579,47 @@ private slots:
         QVERIFY(!state().selected);
         QVERIFY(!state().pendingPaymentCommand);
         QCOMPARE(reported_.last(), false);
+    }
+
+    void aRefusedInstalmentComesBackAfterARestart_data()
+    {
+        QTest::addColumn<bool>("sentAgain");
+        QTest::newRow("sent again") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // The till stops while a cash instalment the ERP refused is pending. The next start brings it
+    // back as it was, to be sent again unchanged or cancelled, and either ends it: a refused
+    // instalment never holds the section for good.
+    void aRefusedInstalmentComesBackAfterARestart()
+    {
+        QFETCH(bool, sentAgain);
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::respond(400));
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        const QString uuid = dialogs_.instalmentRequests.last().commandUuid;
+        const QList<LocalSalePayment> tenders = state().pendingPaymentCommand->tenders;
+
+        page_.reset();
+        evidence_->reopen();
+        makeWorkflow();
+        reported_.clear();
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY2(state().pendingPaymentCommand, "the refused instalment did not come back");
+        QCOMPARE(state().pendingPaymentCommand->tenders, tenders);
+        QVERIFY(state().pendingRefused);
+        QVERIFY(state().notice);
+        QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredRefused);
+        QVERIFY(!available(QStringLiteral("layby_search")));
+        click(sentAgain ? QStringLiteral("layby_retry") : QStringLiteral("layby_cancel_pending"));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), sentAgain ? 1 : 0);
+        QCOMPARE(posts(routes::laybyPayment), sentAgain ? 2 : 1);
+        QTRY_COMPARE(evidence_->stored(uuid)->state, MoneyCommandState::done);
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
     }
 
     void aCardChargedOnTheTerminalCannotBeCancelled()
@@ -1042,6 +1094,72 @@ private slots:
         QCOMPARE(QString::fromStdString(slip.payload["header"]["reference"].get<std::string>()), refund->commandKey);
         QCOMPARE(QString::fromStdString(slip.payload["header"]["supplier"].get<std::string>()),
                  refund->paidOut->supervisor);
+    }
+
+    void aChargeTheInstalmentDoesNotCarryIsGivenBack_data()
+    {
+        QTest::addColumn<bool>("takenByTerminal");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("answerLost"); // the ERP booked the instalment and its answer was lost
+        QTest::newRow("approved, said after the ERP recorded the instalment") << true << false << false;
+        QTest::newRow("approved, said after a restart") << true << true << false;
+        QTest::newRow("approved, the instalment read back after a restart") << true << true << true;
+        QTest::newRow("never taken, said after the ERP recorded the instalment") << false << false << false;
+    }
+
+    // The card terminal's answer to an instalment's charge and its status query are both lost, and
+    // the cashier takes the instalment in cash instead. The ERP records the instalment without the
+    // charge, so a charge the terminal did take is the customer's money: once a supervisor says so
+    // it is given back, once, and the instalment ends; until then it holds the section, across a
+    // restart too, and also when the ERP's answer was lost and the lay-by is read back.
+    void aChargeTheInstalmentDoesNotCarryIsGivenBack()
+    {
+        QFETCH(bool, takenByTerminal);
+        QFETCH(bool, restart);
+        QFETCH(bool, answerLost);
+        CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+        lost.processedWhenLost = takenByTerminal;
+        terminalSim_.enqueue(lost);
+        terminalSim_.enqueue(CardTerminalSimAnswer::hangUp());
+        // The terminal cannot be asked when the supervisor's word is taken either.
+        terminalSim_.enqueue(CardTerminalSimAnswer::hangUp());
+        showPage();
+        searchAndSelect();
+        if (answerLost) conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        dialogs_.chargeFirst = dec("100");
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+        const QString uuid = dialogs_.instalmentRequests.last().commandUuid;
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        if (!answerLost) {
+            // Recorded, the instalment still holds the section on the charge nobody can account for.
+            QCOMPARE(evidence_->stored(uuid)->state, MoneyCommandState::recorded);
+            QCOMPARE(reported_.last(), true);
+            QVERIFY(!available(QStringLiteral("layby_search")));
+            QVERIFY(!state().mayRelease());
+            const QString said = notice(QStringLiteral("layby_pending_notice"));
+            QVERIFY2(said.contains(QStringLiteral("without a card charge")), qPrintable(said));
+        }
+        if (restart) {
+            page_.reset();
+            evidence_->reopen();
+            makeWorkflow();
+            reported_.clear();
+            showPage();
+            QVERIFY2(!state().pendingPaymentCommand, "the booked instalment came back to be sent again");
+            QCOMPARE(reported_, QList<bool>{true});
+        }
+        QVERIFY(awaitingSupervisorWord(state().heldEvidence));
+        SupervisorCodeDialog::setNextAnswer(QStringLiteral("4826"));
+        click(takenByTerminal ? QStringLiteral("layby_held_terminal_approved")
+                              : QStringLiteral("layby_held_terminal_declined"));
+        QCOMPARE(terminalRefunds(), takenByTerminal ? 1 : 0);
+        QCOMPARE(evidence_->stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(held().isEmpty());
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("layby_search")));
+        QCOMPARE(posts(routes::laybyPayment), 1);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
     }
 
     // After a restart an instalment whose answer was lost, or that the ERP accepted before the till

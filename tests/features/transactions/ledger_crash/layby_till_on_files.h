@@ -11,6 +11,7 @@
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/application/layby_payments_controller.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
+#include "features/transactions/tender_doubles.h"
 #include "laybys/layby_fixture.h"
 #include "money/application/card_operation_runner.h"
 #include "money/data/sqlite_money_journal.h"
@@ -91,17 +92,8 @@ struct LaybyTillOnFiles {
             -> QCoro::Task<std::optional<QList<LocalSalePayment>>> {
             LocalSalePayment tender = laybys::tender("100", onCard ? laybys::card() : laybys::cash());
             if (onCard) {
-                MoneyCommand command;
-                command.kind = MoneyCommandKind::laybyInstalment;
-                command.key = request.commandUuid;
-                command.terminalId = request.terminalId;
-                command.shiftNo = request.shiftNo;
-                command.reference = request.reference;
-                command.state = MoneyCommandState::cardOperations;
-                co_await journal.prepare(command);
-                const CardOperationResult charged =
-                    co_await runner.run(request.commandUuid, CardOperationKind::purchase, tender.amount, std::nullopt,
-                                        request.configuration.paymentTerminalHost);
+                const CardOperationResult charged = co_await chargeForRequest(
+                    journal, runner, MoneyCommandKind::laybyInstalment, request, tender.amount);
                 if (!charged.approved() || !charged.evidence) co_return std::nullopt;
                 tender.cardCaptureMode = CardCaptureMode::terminal;
                 tender.reference = charged.operation.terminalTransactionId;
