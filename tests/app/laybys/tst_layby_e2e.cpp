@@ -17,7 +17,7 @@
 #include "support/signed_in_till.h"
 #include "support/visible_dialog.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/dashboard/view/dashboard_page.h"
