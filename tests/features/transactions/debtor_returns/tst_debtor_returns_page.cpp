@@ -10,6 +10,7 @@
 #include "features/transactions/view/debtor_returns_page.h"
 #include "l10n/app_translations.h"
 #include "support/decimal.h"
+#include "support/doubles/fixed_clock.h"
 #include "support/keyboard.h"
 #include "support/page_fit.h"
 #include "ui/format/pos_formatters.h"
