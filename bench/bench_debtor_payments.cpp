@@ -19,7 +19,6 @@
 #include "core/api/erp_http_client.h"
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
-#include "core/support/clock.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sync/application/sync_engine.h"
@@ -28,6 +27,7 @@
 #include "features/transactions/data/sqlite_debtor_payment_store.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

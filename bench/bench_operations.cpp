@@ -10,6 +10,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "features/operations/data/sqlite_local_operations_repository.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

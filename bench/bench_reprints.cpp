@@ -8,6 +8,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "app/operational_database_gate.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "core/api/erp_session_hooks.h"
 #include "core/api/native_app_auth_api.h"
 #include "core/config/erp_api_base_url.h"
@@ -373,7 +373,7 @@ OperationalDatabaseGate::~OperationalDatabaseGate()
 {
     // The wiring's pages and state holders (the sale controller among them) go before the
     // resources they borrow are closed.
-    delete ready_;
+    wiring_.reset();
     dispose();
 }
 
@@ -453,7 +453,8 @@ void OperationalDatabaseGate::finishAttempt(quint64 attempt, std::optional<Opera
     if (resources) {
         resources_ = std::move(resources);
         failureKnown_ = false;
-        ready_ = createLocalAccessProviders(*resources_, environment_.transactionIds(), this);
+        wiring_ = std::make_unique<AppWiring>(*resources_, environment_.transactionIds());
+        ready_ = wiring_->accessFlow();
         stack_->addWidget(ready_);
         setStatus(Status::ready);
     } else {

@@ -5,7 +5,7 @@
 // repository, the synchronisation settings, the device session, the plain and the shared ERP HTTP
 // clients, the sales-recovery database and its key. While the first attempt runs it shows the
 // loading page; when an attempt fails, the "Local database unavailable" page with Retry; when one
-// succeeds, the dependency wiring (createLocalAccessProviders) over the resources it yielded.
+// succeeds, the access flow of the wiring (AppWiring) it makes over the resources it yielded.
 //
 // The gate owns the operational database, the sales-recovery database, the device session and
 // both HTTP clients for the life of the application and closes them in dispose(); everything
@@ -68,6 +68,7 @@ struct OperationalAttemptFailure {
 // An attempt's outcome: the resources, or how it ended without them.
 using OperationalAttempt = std::variant<OperationalResources, OperationalAttemptFailure>;
 
+class AppWiring;
 class DatabaseLoadingPage;
 class DatabaseUnavailablePage;
 struct OperationalGateState;
@@ -79,7 +80,7 @@ public:
     enum class Status {
         attemptRunning, // the loading page, or the unavailable page while a retry runs
         failed,         // the unavailable page
-        ready,          // the wiring; final for the life of the gate
+        ready,          // the wiring's access flow; final for the life of the gate
     };
     Q_ENUM(Status)
 
@@ -114,8 +115,10 @@ public:
     DatabaseLoadingPage* loadingPage() const { return loading_; }
     // Null until an attempt has failed: the page is made when it is first needed.
     DatabaseUnavailablePage* unavailablePage() const { return unavailable_; }
-    // The wiring's view once ready; null before.
+    // The wiring's access flow once ready; null before.
     QWidget* readyContent() const { return ready_; }
+    // The wiring made over the resources of the successful attempt; null before.
+    AppWiring* wiring() const { return wiring_.get(); }
     // The page on screen.
     QWidget* currentPage() const;
 
@@ -142,6 +145,7 @@ private:
     QStackedLayout* stack_;
     DatabaseLoadingPage* loading_;
     DatabaseUnavailablePage* unavailable_ = nullptr;
+    std::unique_ptr<AppWiring> wiring_;
     QPointer<QWidget> ready_;
     std::optional<OperationalResources> resources_;
     Status status_ = Status::attemptRunning;

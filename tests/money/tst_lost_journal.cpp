@@ -5,19 +5,19 @@
 
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/fonts/company_fonts.h"
-#include "support/doubles/memory_secret_store.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "l10n/app_translations.h"
 #include "money/application/lost_journal_hold.h"
 #include "money/data/sqlite_lost_journal_record.h"
 #include "money/view/lost_journal_notice.h"
 #include "support/await.h"
+#include "support/doubles/memory_secret_store.h"
 #include "till/pos_functions.h"
 #include "till/supervisor_authoriser.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_top_bar.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include "features/dashboard/signed_in_state.h"
 
@@ -115,9 +115,7 @@ struct Notice {
 
     QString message() const
     {
-        return widget->findChild<OperationsNotice*>(QStringLiteral("lost_journal_message"))
-            ->findChild<QLabel*>()
-            ->text();
+        return widget->findChild<StatusNotice*>(QStringLiteral("lost_journal_message"))->findChild<QLabel*>()->text();
     }
     QLabel* label(const char* name) const { return widget->findChild<QLabel*>(QString::fromLatin1(name)); }
     QPushButton* acknowledgeButton() const

@@ -1,7 +1,7 @@
 #include "support/signed_in_till.h"
 
+#include "app/app_wiring.h"
 #include "app/gate/provisioned_terminal.h"
-#include "app/local_access_providers.h"
 #include "core/database/operational/operational_database.h"
 #include "features/access/view/local_employee_login_page.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -58,7 +58,7 @@ bool SignedInTill::show()
 bool SignedInTill::restart()
 {
     dashboard = nullptr;
-    providers = nullptr;
+    wiring = nullptr;
     app.reset();
     if (!show()) return false;
     [&] {
@@ -71,8 +71,8 @@ bool SignedInTill::restart()
         type(*app, QStringLiteral("thandi2026"));
         press(*app, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownPage<DashboardPage>(*app)) != nullptr, erpTimeoutMs);
-        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
-        QVERIFY(providers);
+        wiring = app->gate()->wiring();
+        QVERIFY(wiring);
     }();
     return !QTest::currentTestFailed();
 }
@@ -86,17 +86,17 @@ bool SignedInTill::open()
     registerAndSignIn(*app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
     if (!dashboard) return false;
     [&] {
-        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
-        QVERIFY(providers);
-        QVERIFY(awaitFirstSynchronization(providers->syncController()));
-        await(providers->syncController().synchronize());
+        wiring = app->gate()->wiring();
+        QVERIFY(wiring);
+        QVERIFY(awaitFirstSynchronization(wiring->syncController()));
+        await(wiring->syncController().synchronize());
     }();
     return !QTest::currentTestFailed();
 }
 
 sqlite::Connection& SignedInTill::database() const
 {
-    return providers->resources().operationalDatabase->connection();
+    return wiring->resources().operationalDatabase->connection();
 }
 
 void SignedInTill::printSlipsToCupsPdfQueue()

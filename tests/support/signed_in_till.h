@@ -20,7 +20,7 @@
 
 namespace valtora {
 class DashboardPage;
-class LocalAccessProviders;
+class AppWiring;
 } // namespace valtora
 
 namespace valtora::test {
@@ -39,7 +39,7 @@ public:
     std::unique_ptr<SqlitePosApp> app;
     // Set by open().
     DashboardPage* dashboard = nullptr;
-    LocalAccessProviders* providers = nullptr;
+    AppWiring* wiring = nullptr;
 
     // erp-sim listening on a port the system assigned, with the demo catalogue naming the card
     // terminal's port. False when a check failed (the test has failed then).

@@ -4,8 +4,8 @@
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_notice.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 namespace valtora {
 
 LostJournalNotice::LostJournalNotice(LostJournalHold& hold, QWidget* parent)
-    : QWidget(parent), hold_(&hold), notice_(new OperationsNotice(QString(), true)),
+    : QWidget(parent), hold_(&hold), notice_(new StatusNotice(QString(), true)),
       kept_(plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words)),
       failure_(plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words)),
       acknowledge_(new QPushButton(tr("Acknowledge as supervisor")))

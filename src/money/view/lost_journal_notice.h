@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace valtora {
 
-class OperationsNotice;
+class StatusNotice;
 
 class LostJournalNotice : public QWidget {
     Q_OBJECT
@@ -39,7 +39,7 @@ private:
     void render(const LostJournalHoldState& state);
 
     QPointer<LostJournalHold> hold_;
-    OperationsNotice* notice_;
+    StatusNotice* notice_;
     QLabel* kept_;
     QLabel* failure_;
     QPushButton* acknowledge_;

@@ -9,7 +9,7 @@
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "core/database/sqlite.h"
 #include "features/access/application/local_access_controller.h"
 #include "ui/theme/company_theme.h"
@@ -93,7 +93,7 @@ private slots:
     void nextSignInReusesTheOpenShift();
 
 private:
-    LocalAccessController& controller() const { return providers_->accessController(); }
+    LocalAccessController& controller() const { return wiring_->accessController(); }
     // Runs the operation and answers the state it ends in.
     LocalAccessState settle(QCoro::Task<> operation);
     sqlite::Value value(std::string_view sql, const sqlite::Params& params = {});
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<ErpSimulator> erp_;
     std::unique_ptr<test::GateFixture> fixture_;
     std::unique_ptr<OperationalDatabaseGate> gate_;
-    LocalAccessProviders* providers_ = nullptr;
+    AppWiring* wiring_ = nullptr;
     QString databasePath_;
 };
 
@@ -123,7 +123,7 @@ void LocalAccessErpFlowTest::initTestCase()
     auto environment = test::provisionedTerminal(*fixture_, databasePath_, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QVERIFY(test::openGate(*gate_, providers_));
+    QVERIFY(test::openGate(*gate_, wiring_));
 }
 
 void LocalAccessErpFlowTest::cleanupTestCase()

@@ -9,8 +9,8 @@
 #include "features/reprints/reprints_fixture.h"
 #include "support/await.h"
 
+#include "app/app_wiring.h"
 #include "app/ibt_services.h"
-#include "app/local_access_providers.h"
 #include "app/reprints_services.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
@@ -111,13 +111,13 @@ private slots:
         DashboardPage* dashboard = nullptr;
         test::registerAndSignIn(app, 1, 1, QStringLiteral("pieter"), password, dashboard);
         if (!dashboard) return;
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
-        const OperationalResources& resources = providers->resources();
+        auto* wiring = app.gate()->wiring();
+        QVERIFY(wiring);
+        const OperationalResources& resources = wiring->resources();
         sqlite::Connection& database = resources.operationalDatabase->connection();
-        QVERIFY(test::awaitFirstSynchronization(providers->syncController()));
+        QVERIFY(test::awaitFirstSynchronization(wiring->syncController()));
         QVERIFY(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0);
-        test::await(providers->syncController().synchronize());
+        test::await(wiring->syncController().synchronize());
         // The tag that tag control takes out of use arrives with the catalogue's later pages.
         const QString tag = QStringLiteral("E28011700000000000000002");
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -16,7 +16,7 @@
 #include "support/signed_in_till.h"
 #include "support/visible_dialog.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -26,7 +26,7 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/demo_catalogue.h"
@@ -124,7 +124,7 @@ private slots:
             !payments.state().busy && (!payments.state().results.isEmpty() || payments.state().failure), erpTimeoutMs);
         QVERIFY2(!payments.state().failure, qPrintable(failureOf(payments)));
         QLabel* row = nullptr;
-        for (QLabel* cell : page->findChild<OperationsTable*>(QStringLiteral("debtor_results"))
+        for (QLabel* cell : page->findChild<DataTable*>(QStringLiteral("debtor_results"))
                                 ->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
             if (cell->text().startsWith(QLatin1String("D000001"))) row = cell;
         QVERIFY2(row, "Nkosi is not among the results");

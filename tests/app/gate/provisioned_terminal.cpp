@@ -1,6 +1,6 @@
 #include "app/gate/provisioned_terminal.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/operational_database_gate.h"
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
@@ -29,17 +29,16 @@ namespace {
 
 // The checks of openGate and openGateUpToRegistration; QtTest's checks return from a function
 // without a value.
-void openAndCheck(OperationalDatabaseGate& gate, LocalAccessProviders*& providers, bool upToRegistration)
+void openAndCheck(OperationalDatabaseGate& gate, AppWiring*& wiring, bool upToRegistration)
 {
     QSignalSpy finished(&gate, &OperationalDatabaseGate::attemptFinished);
     gate.open();
     QVERIFY(awaitAttempts(finished, 1));
     QCOMPARE(gate.status(), OperationalDatabaseGate::Status::ready);
-    providers = qobject_cast<LocalAccessProviders*>(gate.readyContent());
-    QVERIFY(providers);
+    wiring = gate.wiring();
+    QVERIFY(wiring);
     if (!upToRegistration) return;
-    QTRY_VERIFY_WITH_TIMEOUT(providers->accessController().state().stage == LocalAccessStage::terminalRegistration,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(wiring->accessController().state().stage == LocalAccessStage::terminalRegistration, 30000);
 }
 
 // Whether a run has ended since the controller was made: one went through, or the last one (or
@@ -93,15 +92,15 @@ OperationalDatabaseGateEnvironment provisionedTerminal(const GateFixture& fixtur
     return environment;
 }
 
-bool openGate(OperationalDatabaseGate& gate, LocalAccessProviders*& providers)
+bool openGate(OperationalDatabaseGate& gate, AppWiring*& wiring)
 {
-    openAndCheck(gate, providers, false);
+    openAndCheck(gate, wiring, false);
     return !QTest::currentTestFailed();
 }
 
-bool openGateUpToRegistration(OperationalDatabaseGate& gate, LocalAccessProviders*& providers)
+bool openGateUpToRegistration(OperationalDatabaseGate& gate, AppWiring*& wiring)
 {
-    openAndCheck(gate, providers, true);
+    openAndCheck(gate, wiring, true);
     return !QTest::currentTestFailed();
 }
 

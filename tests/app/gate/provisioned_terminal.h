@@ -16,7 +16,7 @@
 
 namespace valtora {
 class DashboardPage;
-class LocalAccessProviders;
+class AppWiring;
 class OperationalDatabaseGate;
 class SyncController;
 } // namespace valtora
@@ -31,12 +31,12 @@ namespace valtora::test {
 OperationalDatabaseGateEnvironment provisionedTerminal(const GateFixture& fixture, const QString& databasePath,
                                                        erpsim::ErpSimulator& erp);
 
-// Opens the gate, waits for its first attempt, checks that it ended ready and sets `providers` to
-// the wiring it shows. False when a check failed (the test has failed then).
-bool openGate(OperationalDatabaseGate& gate, LocalAccessProviders*& providers);
+// Opens the gate, waits for its first attempt, checks that it ended ready and sets `wiring` to
+// the wiring it made. False when a check failed (the test has failed then).
+bool openGate(OperationalDatabaseGate& gate, AppWiring*& wiring);
 // openGate, then waits until the start-up decision (which downloads the terminal setup) asks for
 // the terminal's registration.
-bool openGateUpToRegistration(OperationalDatabaseGate& gate, LocalAccessProviders*& providers);
+bool openGateUpToRegistration(OperationalDatabaseGate& gate, AppWiring*& wiring);
 
 // The first column of the first row `sql` reads from the open gate's operational database; null
 // when it reads no row.

@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(gate.status(), OperationalDatabaseGate::Status::ready);
         QCOMPARE(*fixture.assetLoads, 0);
         QVERIFY(!QFile::exists(fixture.provisionedDatabase()));
-        auto* flow = gate.readyContent()->findChild<LocalAccessFlow*>();
+        auto* flow = qobject_cast<LocalAccessFlow*>(gate.readyContent());
         QVERIFY(flow);
         QTRY_COMPARE(flow->currentPage()->objectName(), page);
         if (row) {

@@ -158,7 +158,7 @@ private slots:
         QVERIFY(test::awaitAttempts(finished, 2));
         QCOMPARE(gate->status(), OperationalDatabaseGate::Status::ready);
         // The access flow: the configured branch 3, terminal 2 is not in the fresh database.
-        auto* flow = gate->readyContent()->findChild<LocalAccessFlow*>();
+        auto* flow = qobject_cast<LocalAccessFlow*>(gate->readyContent());
         QVERIFY(flow != nullptr);
         QTRY_COMPARE(flow->currentPage()->objectName(), QStringLiteral("terminal_registration_page"));
         auto* failure = flow->currentPage()->findChild<QLabel*>(QStringLiteral("local_access_failure_message"));

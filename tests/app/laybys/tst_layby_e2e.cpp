@@ -17,7 +17,7 @@
 #include "support/signed_in_till.h"
 #include "support/visible_dialog.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -25,7 +25,7 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/transactions/view/layby_payments_page.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/demo_catalogue.h"
@@ -152,7 +152,7 @@ private slots:
                                  erpTimeoutMs);
         QVERIFY2(!laybys.state().failure, qPrintable(failureOf(laybys)));
         QLabel* row = nullptr;
-        for (QLabel* cell : page->findChild<OperationsTable*>(QStringLiteral("layby_results"))
+        for (QLabel* cell : page->findChild<DataTable*>(QStringLiteral("layby_results"))
                                 ->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
             if (cell->text() == khumalo) row = cell;
         QVERIFY2(row, "Khumalo's lay-by is not among the results");

@@ -7,13 +7,13 @@
 #include "app/gate/provisioned_terminal.h"
 #include "support/await.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/recovery/app_database.h"
-#include "support/doubles/memory_secret_store.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sync/application/sync_engine.h"
+#include "support/doubles/memory_secret_store.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/widgets/company_top_bar.h"
 
@@ -64,12 +64,12 @@ private slots:
         DashboardPage* dashboard = nullptr;
         test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
         QVERIFY(dashboard);
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
+        auto* wiring = app.gate()->wiring();
+        QVERIFY(wiring);
         // The supervisors' codes come down with the first synchronisation.
-        const TerminalRegistration terminal = *providers->accessController().state().terminal;
-        test::await(providers->syncEngine().synchronize(
-            providers->resources().syncStore->device().prepareIdentity(terminal.branchId, terminal.id)));
+        const TerminalRegistration terminal = *wiring->accessController().state().terminal;
+        test::await(wiring->syncEngine().synchronize(
+            wiring->resources().syncStore->device().prepareIdentity(terminal.branchId, terminal.id)));
 
         auto* notice = dashboard->findChild<QWidget*>(QStringLiteral("lost_journal_notice"));
         QVERIFY(notice && notice->isVisible());
@@ -91,7 +91,7 @@ private slots:
         dashboard->select(DashboardSection::returns);
         QCOMPARE(dashboard->state().selectedSection, DashboardSection::returns);
 
-        const auto rows = test::await(providers->resources().recoveryDatabase->query(
+        const auto rows = test::await(wiring->resources().recoveryDatabase->query(
             "SELECT acknowledged_by, acknowledged_at_utc_ms FROM journal_loss_entries"));
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows.front().at(0).toText(), std::optional<std::string>("pieter"));

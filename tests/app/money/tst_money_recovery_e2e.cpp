@@ -12,7 +12,7 @@
 #include "support/decimal.h"
 #include "support/signed_in_till.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/shared_till_ports.h"
 #include "app/sqlite_pos_app.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -220,7 +220,7 @@ private slots:
         SignedInTill till;
         if (!till.listen(terminalSim_->port())) return;
         if (!till.open()) return;
-        leave(till.providers->tillPorts().moneyJournal(), left, till.dashboard->accessState());
+        leave(till.wiring->tillPorts().moneyJournal(), left, till.dashboard->accessState());
         if (!till.restart()) return;
         DashboardPage& dashboard = *till.dashboard;
 
@@ -272,7 +272,7 @@ private slots:
             QVERIFY(state.pendingCommand && state.pendingRecovered);
             QCOMPARE(state.pendingCommand->transactionUuid, commandKey);
         }
-        QVERIFY(test::await(till.providers->tillPorts().moneyJournal().open(till.dashboard->accessState().terminal->id))
+        QVERIFY(test::await(till.wiring->tillPorts().moneyJournal().open(till.dashboard->accessState().terminal->id))
                     .holdsMoney());
     }
 

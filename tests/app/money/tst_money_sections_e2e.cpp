@@ -10,7 +10,7 @@
 #include "support/await.h"
 #include "support/signed_in_till.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sync/application/sync_controller.h"
@@ -117,7 +117,7 @@ private slots:
         if (!till.listen(terminalSim_->port())) return;
         seedDemoReturns(till.erp.returns());
         if (!till.open()) return;
-        SyncController& sync = till.providers->syncController();
+        SyncController& sync = till.wiring->syncController();
 
         auto* returnsPage = open<ReturnsPage>(till, DashboardSection::returns);
         auto* debtorReturnsPage = open<DebtorReturnsPage>(till, DashboardSection::debtorReturns);

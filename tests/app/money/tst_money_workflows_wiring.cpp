@@ -11,15 +11,15 @@
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/money_workflows.h"
-#include "features/payments/domain/debtor_payment_workflow.h"
 #include "app/sales_services.h"
 #include "app/shared_till_ports.h"
 #include "core/database/sqlite.h"
 #include "core/support/transaction_id_source.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/dashboard/view/dashboard_services.h"
+#include "features/payments/domain/debtor_payment_workflow.h"
 #include "features/sales/application/local_sales_controller.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/sync/application/sync_engine.h"
@@ -147,7 +147,7 @@ private:
     std::unique_ptr<test::GateFixture> fixture_;
     std::shared_ptr<ScriptedTransactionIds> keys_;
     std::unique_ptr<OperationalDatabaseGate> gate_;
-    LocalAccessProviders* providers_ = nullptr;
+    AppWiring* wiring_ = nullptr;
 };
 
 void MoneyWorkflowsWiringTest::initTestCase()
@@ -163,15 +163,15 @@ void MoneyWorkflowsWiringTest::initTestCase()
     environment.transactionIds = [keys = keys_] { return keys; };
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QVERIFY(test::openGateUpToRegistration(*gate_, providers_));
+    QVERIFY(test::openGateUpToRegistration(*gate_, wiring_));
 
-    test::await(providers_->accessController().registerTerminal(branchId, terminalNo));
-    QCOMPARE(providers_->accessController().state().stage, LocalAccessStage::login);
-    test::await(providers_->accessController().login(QStringLiteral("pieter"), QStringLiteral("pieter2026")));
-    QTRY_VERIFY_WITH_TIMEOUT(providers_->accessController().state().stage == LocalAccessStage::dashboard, 30000);
-    QVERIFY(providers_->accessController().state().shift);
-    const TerminalRegistration terminal = *providers_->accessController().state().terminal;
-    test::await(providers_->syncEngine().synchronize(
+    test::await(wiring_->accessController().registerTerminal(branchId, terminalNo));
+    QCOMPARE(wiring_->accessController().state().stage, LocalAccessStage::login);
+    test::await(wiring_->accessController().login(QStringLiteral("pieter"), QStringLiteral("pieter2026")));
+    QTRY_VERIFY_WITH_TIMEOUT(wiring_->accessController().state().stage == LocalAccessStage::dashboard, 30000);
+    QVERIFY(wiring_->accessController().state().shift);
+    const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
+    test::await(wiring_->syncEngine().synchronize(
         gate_->resources()->syncStore->device().prepareIdentity(terminal.branchId, terminal.id)));
 }
 
@@ -191,14 +191,14 @@ void MoneyWorkflowsWiringTest::holderIsMadeOnceAndKept()
 {
     // The Returns section is kept from the start (a card refund left pending before a restart holds
     // the dashboard at once), so signing in already asked for the holder; every later ask gets it.
-    QVERIFY(providers_->hasMoneyWorkflows());
-    MoneyWorkflowsHolder* first = &providers_->moneyWorkflows();
-    QCOMPARE(&providers_->moneyWorkflows(), first);
+    QVERIFY(wiring_->hasMoneyWorkflows());
+    MoneyWorkflowsHolder* first = &wiring_->moneyWorkflows();
+    QCOMPARE(&wiring_->moneyWorkflows(), first);
     // The workflows' repository is the one the gate made at start-up and hands out.
     QVERIFY(gate_->resources()->transactionRepository);
     QCOMPARE(&first->transactionRepository(), gate_->resources()->transactionRepository.get());
     QCOMPARE(&first->erpApiClient(), gate_->resources()->erpApiClient.get());
-    QCOMPARE(&first->syncEngine(), &providers_->syncEngine());
+    QCOMPARE(&first->syncEngine(), &wiring_->syncEngine());
     // The payment on account is made on the first ask and kept.
     DebtorPaymentWorkflow* payments = &first->debtorPaymentWorkflow();
     QCOMPARE(&first->debtorPaymentWorkflow(), payments);
@@ -206,9 +206,9 @@ void MoneyWorkflowsWiringTest::holderIsMadeOnceAndKept()
 
 void MoneyWorkflowsWiringTest::saleScreenAndMoneyWorkflowsShareOneSetOfPorts()
 {
-    const SharedTillPorts& till = providers_->tillPorts();
-    const SharedTillPorts& sale = providers_->salesServices().ports();
-    const SharedTillPorts& money = providers_->moneyWorkflows().ports();
+    const SharedTillPorts& till = wiring_->tillPorts();
+    const SharedTillPorts& sale = wiring_->salesServices().ports();
+    const SharedTillPorts& money = wiring_->moneyWorkflows().ports();
     QCOMPARE(&sale.syncStatus(), &till.syncStatus());
     QCOMPARE(&money.syncStatus(), &till.syncStatus());
     QCOMPARE(&sale.cardTerminal(), &till.cardTerminal());
@@ -224,9 +224,9 @@ void MoneyWorkflowsWiringTest::saleScreenAndMoneyWorkflowsShareOneSetOfPorts()
     // The sale screen's controller takes its transaction keys from the same source: the first
     // sale has the first key, and the money workflows go on with the next.
     KeptObjects session;
-    const LocalAccessState access = providers_->accessController().state();
+    const LocalAccessState access = wiring_->accessController().state();
     const DashboardPageContext context{access, {}, [] {}, session};
-    std::unique_ptr<QWidget> page(providers_->salesServices().pageFactory()(context));
+    std::unique_ptr<QWidget> page(wiring_->salesServices().pageFactory()(context));
     QVERIFY(page);
     LocalSalesController* controller = SalesServicesHolder::saleController(session);
     QVERIFY(controller);
@@ -239,7 +239,7 @@ void MoneyWorkflowsWiringTest::saleScreenAndMoneyWorkflowsShareOneSetOfPorts()
 
 void MoneyWorkflowsWiringTest::runnerUploadsPendingWorkBeforeTheAction()
 {
-    const LocalAccessState state = providers_->accessController().state();
+    const LocalAccessState state = wiring_->accessController().state();
     const TerminalRegistration terminal = *state.terminal;
 
     // A payout only the terminal holds so far.
@@ -257,7 +257,7 @@ void MoneyWorkflowsWiringTest::runnerUploadsPendingWorkBeforeTheAction()
     ErpSimulator* erp = erp_.get();
     const std::shared_ptr<OperationalDatabase> database = gate_->resources()->operationalDatabase;
     const QString payoutNo = payout.payoutNo;
-    const QString answer = test::await(providers_->moneyWorkflows().runAfterUpload<QString>(
+    const QString answer = test::await(wiring_->moneyWorkflows().runAfterUpload<QString>(
         terminal, [erp, database, payoutNo, view = &view] { return noteAndAnswer(erp, database, payoutNo, view); }));
 
     QCOMPARE(answer, QStringLiteral("the action's answer"));
@@ -274,26 +274,26 @@ void MoneyWorkflowsWiringTest::runnerUploadsPendingWorkBeforeTheAction()
 
 void MoneyWorkflowsWiringTest::runnerPassesTheActionsFailureOn()
 {
-    const TerminalRegistration terminal = *providers_->accessController().state().terminal;
+    const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
     try {
-        test::await(providers_->moneyWorkflows().runAfterUpload<int>(
+        test::await(wiring_->moneyWorkflows().runAfterUpload<int>(
             terminal, [] { return refuse(QStringLiteral("the ERP refused the action")); }));
         QFAIL("the action's failure was swallowed");
     } catch (const std::runtime_error& failure) {
         QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("the ERP refused the action"));
     }
     // The engine is free again afterwards: a second run goes through.
-    QCOMPARE(test::await(providers_->moneyWorkflows().runAfterUpload<QString>(
+    QCOMPARE(test::await(wiring_->moneyWorkflows().runAfterUpload<QString>(
                  terminal, [] { return answer(QStringLiteral("again")); })),
              QStringLiteral("again"));
 }
 
 void MoneyWorkflowsWiringTest::customerRefreshStoresTheErpsRow()
 {
-    const TerminalRegistration terminal = *providers_->accessController().state().terminal;
+    const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
     // Customers never come down with a run: the terminal has no row of the debtor yet.
     QVERIFY(value("SELECT id FROM customer WHERE id = ?", {sqlite::Value(karooId)}).isNull());
-    test::await(providers_->moneyWorkflows().customerRefresh()(terminal, karooId));
+    test::await(wiring_->moneyWorkflows().customerRefresh()(terminal, karooId));
     QCOMPARE(value("SELECT sync_status FROM customer WHERE id = ?", {sqlite::Value(karooId)})
                  .toText()
                  .value_or(std::string()),

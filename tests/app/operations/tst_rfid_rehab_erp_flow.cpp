@@ -8,7 +8,7 @@
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "core/database/sqlite.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/operations/domain/local_operations_repository.h"
@@ -55,7 +55,7 @@ private:
     std::unique_ptr<ErpSimulator> erp_;
     std::unique_ptr<test::GateFixture> fixture_;
     std::unique_ptr<OperationalDatabaseGate> gate_;
-    LocalAccessProviders* providers_ = nullptr;
+    AppWiring* wiring_ = nullptr;
     TerminalRegistration terminal_;
     const LocalEmployee employee_{2, QStringLiteral("pieter"), QStringLiteral("Pieter van Wyk")};
 };
@@ -72,14 +72,14 @@ void RfidRehabErpFlowTest::initTestCase()
     auto environment = test::provisionedTerminal(*fixture_, databasePath, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QVERIFY(test::openGateUpToRegistration(*gate_, providers_));
-    test::await(providers_->accessController().registerTerminal(branchId, terminalNo));
+    QVERIFY(test::openGateUpToRegistration(*gate_, wiring_));
+    test::await(wiring_->accessController().registerTerminal(branchId, terminalNo));
     const auto registration = test::await(gate_->resources()->accessRepository->loadTerminalRegistration());
     QVERIFY(registration);
     terminal_ = *registration;
     const SyncDeviceIdentity identity =
         gate_->resources()->syncStore->device().prepareIdentity(terminal_.branchId, terminal_.id);
-    test::await(providers_->syncEngine().synchronize(identity));
+    test::await(wiring_->syncEngine().synchronize(identity));
 }
 
 void RfidRehabErpFlowTest::cleanupTestCase()
@@ -98,7 +98,7 @@ void RfidRehabErpFlowTest::unknownTagArrivesSynced()
 {
     QCOMPARE(value("SELECT COUNT(*) FROM rfid_tag WHERE tag_id = ?", {erpOnlyTag.toStdString()}).toInt64(),
              std::optional<qint64>(0));
-    const RfidMutationResult result = test::await(providers_->operationsStore().mutateRfidTag(
+    const RfidMutationResult result = test::await(wiring_->operationsStore().mutateRfidTag(
         RfidTagAction::rehab, supervisorCode, {}, employee_, erpOnlyTag.toLower(), terminal_));
     QCOMPARE(result.outcome, RfidMutationOutcome::rehabbed);
     QCOMPARE(result.authoriser.displayName, QStringLiteral("Pieter van Wyk"));
@@ -115,7 +115,7 @@ void RfidRehabErpFlowTest::transitTagIsRefusedLocally()
 {
     const int requests = erp_->journal().count(Method::Post, QString(routes::rfidRehab));
     QVERIFY_THROWS_EXCEPTION(RfidTransitBranchException,
-                             test::await(providers_->operationsStore().mutateRfidTag(
+                             test::await(wiring_->operationsStore().mutateRfidTag(
                                  RfidTagAction::rehab, supervisorCode, {}, employee_, transitTag, terminal_)));
     QCOMPARE(erp_->journal().count(Method::Post, QString(routes::rfidRehab)), requests);
 }

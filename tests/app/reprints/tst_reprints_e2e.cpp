@@ -12,7 +12,7 @@
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/access/view/local_employee_login_page.h"
@@ -82,16 +82,16 @@ private slots:
         DashboardPage* dashboard = nullptr;
         test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
         if (!dashboard) return;
-        auto* providers = qobject_cast<LocalAccessProviders*>(app.gate()->readyContent());
-        QVERIFY(providers);
+        auto* wiring = app.gate()->wiring();
+        QVERIFY(wiring);
         // The dashboard's first synchronisation brings the supervisors' POS functions down.
-        sqlite::Connection& database = providers->resources().operationalDatabase->connection();
-        QVERIFY(test::awaitFirstSynchronization(providers->syncController()));
+        sqlite::Connection& database = wiring->resources().operationalDatabase->connection();
+        QVERIFY(test::awaitFirstSynchronization(wiring->syncController()));
         QVERIFY(database.query("SELECT count(*) AS n FROM user_function").front()["n"].integer() > 0);
-        test::await(providers->syncController().synchronize());
+        test::await(wiring->syncController().synchronize());
 
         // The slip printer is the PDF queue, named in another letter case than the queue's own.
-        const OperationalResources& resources = providers->resources();
+        const OperationalResources& resources = wiring->resources();
         const LocalAccessState& access = dashboard->accessState();
         QVERIFY(access.terminal && access.employee && access.shift);
         database.execute(

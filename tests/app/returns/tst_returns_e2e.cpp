@@ -18,8 +18,9 @@
 #include "support/signed_in_till.h"
 #include "support/visible_dialog.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/money_workflows.h"
+#include "app/shared_till_ports.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/dashboard/view/dashboard_page.h"
@@ -28,10 +29,9 @@
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/application/sync_controller.h"
-#include "app/shared_till_ports.h"
 #include "features/transactions/domain/pending_card_evidence.h"
-#include "money/domain/money_journal.h"
 #include "features/transactions/view/returns_page.h"
+#include "money/domain/money_journal.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/demo_catalogue.h"
@@ -131,7 +131,7 @@ private slots:
         if (!till.open()) return;
         SqlitePosApp& app = *till.app;
         DashboardPage* dashboard = till.dashboard;
-        LocalAccessProviders* providers = till.providers;
+        AppWiring* wiring = till.wiring;
         till.printSlipsToCupsPdfQueue();
 
         // The sale: one product scanned, paid in full on the card terminal.
@@ -183,8 +183,7 @@ private slots:
                 if (document.command == QLatin1String("POST_INVOICE") && document.commits > 0) ++count;
             return count;
         };
-        QTRY_VERIFY_WITH_TIMEOUT((test::await(providers->syncController().synchronize()), uploaded() > 0),
-                                 erpTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT((test::await(wiring->syncController().synchronize()), uploaded() > 0), erpTimeoutMs);
         QCOMPARE(uploaded(), 1);
 
         // The Returns section: the invoice looked up by the number typed into the focused search.
@@ -237,8 +236,8 @@ private slots:
         // The return's command, kept in the money journal while the return was posted, ended with the
         // recording: nothing is open there any more.
         QVERIFY(dashboard->accessState().terminal);
-        QVERIFY(!test::await(providers->tillPorts().moneyJournal().open(dashboard->accessState().terminal->id))
-                     .holdsMoney());
+        QVERIFY(
+            !test::await(wiring->tillPorts().moneyJournal().open(dashboard->accessState().terminal->id)).holdsMoney());
 
         // One refund of the whole amount on the terminal; one return at the ERP, every line returned.
         QCOMPARE(terminalSim_->requests().size(), requestsBefore + 1);

@@ -16,7 +16,7 @@
 #include "support/cups_pdf_queue.h"
 #include "support/keyboard.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
@@ -305,7 +305,7 @@ private:
         Decimal card;
     };
 
-    sqlite::Connection& database() const { return providers_->resources().operationalDatabase->connection(); }
+    sqlite::Connection& database() const { return wiring_->resources().operationalDatabase->connection(); }
 
     // The rail's entry for the section, focused as Tab would, and opened with Enter.
     void open(DashboardSection section)
@@ -325,8 +325,8 @@ private:
     {
         test::registerAndSignIn(*app_, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard_);
         QVERIFY(dashboard_);
-        providers_ = qobject_cast<LocalAccessProviders*>(app_->gate()->readyContent());
-        QVERIFY(providers_);
+        wiring_ = app_->gate()->wiring();
+        QVERIFY(wiring_);
 
         // A scanner's Enter on the dashboard right after sign-in signs nobody out, nor asks to.
         key(Qt::Key_Return);
@@ -335,8 +335,8 @@ private:
         QVERIFY(shownPage<DashboardPage>(*app_) == dashboard_);
 
         // The first synchronisation brings the catalogue down; the slip printer is the PDF queue.
-        QVERIFY(test::awaitFirstSynchronization(providers_->syncController()));
-        test::await(providers_->syncController().synchronize());
+        QVERIFY(test::awaitFirstSynchronization(wiring_->syncController()));
+        test::await(wiring_->syncController().synchronize());
         database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = 1 AND terminal_no = 1",
                            {sqlite::Value(test::cupsPdfQueue.toStdString())});
     }
@@ -487,7 +487,7 @@ private:
     // original's figures.
     void reprint(const Sold& sold)
     {
-        test::await(providers_->syncController().synchronize());
+        test::await(wiring_->syncController().synchronize());
         open(DashboardSection::reprints);
         ReprintsPage* page = nullptr;
         QTRY_VERIFY((page = shownPage<ReprintsPage>(*app_)) != nullptr);
@@ -571,7 +571,7 @@ private:
     // The overview's totals, then the close with the counted cash; the close slip shows the same.
     void closeShift(const Sold& sold)
     {
-        test::await(providers_->syncController().synchronize());
+        test::await(wiring_->syncController().synchronize());
         erp_->shifts().setSlipPrinter(test::cupsPdfQueue);
         LocalShiftManagementPage* page = shownPage<LocalShiftManagementPage>(*app_);
         QVERIFY(page);
@@ -642,7 +642,7 @@ private:
     std::unique_ptr<test::GateFixture> fixture_;
     std::unique_ptr<SqlitePosApp> app_;
     DashboardPage* dashboard_ = nullptr;
-    LocalAccessProviders* providers_ = nullptr;
+    AppWiring* wiring_ = nullptr;
 };
 
 QTEST_MAIN(TestCashiersDayE2e)

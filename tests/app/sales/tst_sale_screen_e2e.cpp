@@ -15,7 +15,7 @@
 #include "support/await.h"
 #include "support/keyboard.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "features/access/view/local_employee_login_page.h"
@@ -125,7 +125,7 @@ struct Till {
     std::unique_ptr<test::GateFixture> fixture;
     OperationalDatabaseGateEnvironment environment;
     std::unique_ptr<SqlitePosApp> app;
-    LocalAccessProviders* providers = nullptr;
+    AppWiring* wiring = nullptr;
     DashboardPage* dashboard = nullptr;
     SalesWorkspace* workspace = nullptr;
 
@@ -156,10 +156,10 @@ struct Till {
 
         // The dashboard's first synchronisation brings the catalogue down (sign-in does not wait for
         // it; the first scan must); the sale's upload is a run of its own.
-        providers = qobject_cast<LocalAccessProviders*>(app->gate()->readyContent());
-        QVERIFY(providers);
-        QVERIFY(test::awaitFirstSynchronization(providers->syncController()));
-        test::await(providers->syncController().synchronize());
+        wiring = app->gate()->wiring();
+        QVERIFY(wiring);
+        QVERIFY(test::awaitFirstSynchronization(wiring->syncController()));
+        test::await(wiring->syncController().synchronize());
         database().execute("UPDATE branch_terminal SET slip_printer = ? WHERE branch_id = ? AND terminal_no = ?",
                            {sqlite::Value(test::cupsPdfQueue.toStdString()), sqlite::Value(qint64(branch)),
                             sqlite::Value(qint64(terminal))});
@@ -295,7 +295,7 @@ private slots:
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no receipt PDF of %1 arrived in %2").arg(invoice.number, folder)));
 
         // The next synchronisation uploads the sale.
-        test::await(till.providers->syncController().synchronize());
+        test::await(till.wiring->syncController().synchronize());
 
         int invoices = 0;
         int counters = 0;
@@ -373,7 +373,7 @@ private slots:
             posted[0][0].value<SalesPostedDialog*>()->findChild<QAbstractButton*>(QStringLiteral("sales_posted_new_sale"))->click();
             QTRY_VERIFY(!controller.state().posted);
 
-            test::await(till.providers->syncController().synchronize());
+            test::await(till.wiring->syncController().synchronize());
             const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
             QCOMPARE(invoices.size(), 1);
             QCOMPARE(invoices[0].payload.value(QStringLiteral("invoice_no")).toString(), invoice.number);
@@ -439,7 +439,7 @@ private slots:
             const LocalPostedTransaction invoice = *controller.state().posted;
             QCOMPARE(invoice.total, total);
 
-            test::await(till.providers->syncController().synchronize());
+            test::await(till.wiring->syncController().synchronize());
             const QList<ErpSimSyncDocument> invoices = till.committed(QStringLiteral("POST_INVOICE"));
             QCOMPARE(invoices.size(), 1);
             const QJsonObject payload = invoices[0].payload;

@@ -10,7 +10,7 @@
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "core/database/sqlite.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/sales/application/local_sales_failure.h"
@@ -80,14 +80,14 @@ private slots:
     void creationWithoutTheErpGivesTheOfflineText();
 
 private:
-    LocalSalesRepository& sales() const { return providers_->salesRepository(); }
+    LocalSalesRepository& sales() const { return wiring_->salesRepository(); }
     sqlite::Value value(std::string_view sql, const sqlite::Params& params = {});
     qint64 createdInErp() const { return erp_->sales().createdCustomers(); }
 
     std::unique_ptr<ErpSimulator> erp_;
     std::unique_ptr<test::GateFixture> fixture_;
     std::unique_ptr<OperationalDatabaseGate> gate_;
-    LocalAccessProviders* providers_ = nullptr;
+    AppWiring* wiring_ = nullptr;
     TerminalRegistration terminal_;
 };
 
@@ -103,7 +103,7 @@ void SalesCustomersErpFlowTest::initTestCase()
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
     // The start-up decision downloads the terminal setup, then asks for the registration.
-    QVERIFY(test::openGateUpToRegistration(*gate_, providers_));
+    QVERIFY(test::openGateUpToRegistration(*gate_, wiring_));
 }
 
 void SalesCustomersErpFlowTest::cleanupTestCase()
@@ -137,14 +137,14 @@ void SalesCustomersErpFlowTest::searchFindsErpCustomersWithoutStoringThem()
 {
     // Register the terminal, then one run brings down the sales configuration (customers never
     // come with a run).
-    test::await(providers_->accessController().registerTerminal(branchId, terminalNo));
-    QCOMPARE(providers_->accessController().state().stage, LocalAccessStage::login);
+    test::await(wiring_->accessController().registerTerminal(branchId, terminalNo));
+    QCOMPARE(wiring_->accessController().state().stage, LocalAccessStage::login);
     const auto registration = test::await(gate_->resources()->accessRepository->loadTerminalRegistration());
     QVERIFY(registration);
     terminal_ = *registration;
     const SyncDeviceIdentity identity =
         gate_->resources()->syncStore->device().prepareIdentity(terminal_.branchId, terminal_.id);
-    test::await(providers_->syncEngine().synchronize(identity));
+    test::await(wiring_->syncEngine().synchronize(identity));
     QCOMPARE(value("SELECT COUNT(*) FROM customer").toInt64().value_or(-1), qint64(0));
 
     const QList<LocalCustomer> found = test::await(sales().searchCustomers(QStringLiteral("  NKOSI ")));

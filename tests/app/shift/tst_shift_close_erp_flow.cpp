@@ -10,7 +10,7 @@
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
 
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 #include "app/shift_management_services.h"
 #include "core/database/sqlite.h"
 #include "features/access/application/local_access_controller.h"
@@ -61,7 +61,7 @@ private:
     std::unique_ptr<ErpSimulator> erp_;
     std::unique_ptr<test::GateFixture> fixture_;
     std::unique_ptr<OperationalDatabaseGate> gate_;
-    LocalAccessProviders* providers_ = nullptr;
+    AppWiring* wiring_ = nullptr;
 };
 
 void ShiftCloseErpFlowTest::initTestCase()
@@ -77,16 +77,16 @@ void ShiftCloseErpFlowTest::initTestCase()
     auto environment = test::provisionedTerminal(*fixture_, databasePath, *erp_);
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QVERIFY(test::openGateUpToRegistration(*gate_, providers_));
+    QVERIFY(test::openGateUpToRegistration(*gate_, wiring_));
 
-    test::await(providers_->accessController().registerTerminal(branchId, terminalNo));
-    QCOMPARE(providers_->accessController().state().stage, LocalAccessStage::login);
-    test::await(providers_->accessController().login(QStringLiteral("pieter"), QStringLiteral("pieter2026")));
-    QTRY_VERIFY_WITH_TIMEOUT(providers_->accessController().state().stage == LocalAccessStage::dashboard, 30000);
-    QVERIFY(providers_->accessController().state().shift);
+    test::await(wiring_->accessController().registerTerminal(branchId, terminalNo));
+    QCOMPARE(wiring_->accessController().state().stage, LocalAccessStage::login);
+    test::await(wiring_->accessController().login(QStringLiteral("pieter"), QStringLiteral("pieter2026")));
+    QTRY_VERIFY_WITH_TIMEOUT(wiring_->accessController().state().stage == LocalAccessStage::dashboard, 30000);
+    QVERIFY(wiring_->accessController().state().shift);
     // The first run brings down the rest of the catalogue, the supervisors' codes among it.
-    const TerminalRegistration terminal = *providers_->accessController().state().terminal;
-    test::await(providers_->syncEngine().synchronize(
+    const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
+    test::await(wiring_->syncEngine().synchronize(
         gate_->resources()->syncStore->device().prepareIdentity(terminal.branchId, terminal.id)));
 }
 
@@ -104,7 +104,7 @@ sqlite::Value ShiftCloseErpFlowTest::value(std::string_view sql, const sqlite::P
 
 void ShiftCloseErpFlowTest::workflowIsMadeOnFirstAskAndKept()
 {
-    ShiftManagementServicesHolder& shift = providers_->shiftManagement();
+    ShiftManagementServicesHolder& shift = wiring_->shiftManagement();
     QVERIFY(!shift.isMade());
     ShiftCloseWorkflow* first = &shift.closeWorkflow();
     QVERIFY(shift.isMade());
@@ -113,7 +113,7 @@ void ShiftCloseErpFlowTest::workflowIsMadeOnFirstAskAndKept()
 
 void ShiftCloseErpFlowTest::closeUploadsPendingWorkBeforeTheErpCloses()
 {
-    const LocalAccessState state = providers_->accessController().state();
+    const LocalAccessState state = wiring_->accessController().state();
     const TerminalRegistration terminal = *state.terminal;
     const LocalEmployee employee = *state.employee;
     const LocalShift shift = *state.shift;
@@ -131,8 +131,8 @@ void ShiftCloseErpFlowTest::closeUploadsPendingWorkBeforeTheErpCloses()
 
     ShiftActuals actuals;
     actuals.payout = *Decimal::parse("12.50");
-    const ShiftCloseOutcome outcome = test::await(providers_->shiftManagement().closeWorkflow().closeShift(
-        actuals, employee, shiftSlipLabels(), shift, terminal));
+    const ShiftCloseOutcome outcome = test::await(
+        wiring_->shiftManagement().closeWorkflow().closeShift(actuals, employee, shiftSlipLabels(), shift, terminal));
 
     // The upload came first, in the same exclusive run as the close.
     const auto uploads = erp_->journal().entries(Method::Post, routes::syncUpload);

@@ -1,9 +1,10 @@
 // The shared ERP client, the plain session client and the session service against erp-sim over
 // real TLS sockets on loopback, with the real config row in an operational database.
 
-#include "support/await.h"
 #include "config_fixture.h"
 #include "scripted_transport.h"
+#include "support/await.h"
+#include "support/doubles/fixed_clock.h"
 
 #include "core/api/erp_api_client.h"
 #include "core/api/erp_session_hooks.h"

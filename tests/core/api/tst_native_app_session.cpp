@@ -13,6 +13,7 @@
 #include "core/database/schema_fingerprint.h"
 
 #include "support/await.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

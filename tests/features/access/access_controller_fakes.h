@@ -14,6 +14,7 @@
 #include "features/access/domain/local_access_repository.h"
 #include "features/access/domain/local_access_sync.h"
 #include "features/shift/domain/local_shift_repository.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "features/barcodes/view/print_barcodes_page.h"
 #include "l10n/app_translations.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -65,12 +65,12 @@ struct PageFixture {
 
     QString error()
     {
-        auto* notice = find<OperationsNotice>(QStringLiteral("barcode_error"));
+        auto* notice = find<StatusNotice>(QStringLiteral("barcode_error"));
         return notice->isVisible() ? notice->message() : QString();
     }
     QString success()
     {
-        auto* notice = find<OperationsNotice>(QStringLiteral("barcode_success"));
+        auto* notice = find<StatusNotice>(QStringLiteral("barcode_success"));
         return notice->isVisible() ? notice->message() : QString();
     }
 

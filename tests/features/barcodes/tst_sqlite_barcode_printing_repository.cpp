@@ -5,6 +5,7 @@
 #include "barcode_database.h"
 #include "features/barcodes/data/sqlite_barcode_printing_repository.h"
 #include "support/await.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <sqlite3.h>
 

@@ -15,7 +15,7 @@
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_elided_label.h"
 #include "ui/widgets/company_top_bar.h"
-#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/empty_state_card.h"
 
 #include "features/dashboard/signed_in_state.h"
 #include "support/modal_answer.h"

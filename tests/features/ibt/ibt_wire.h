@@ -6,9 +6,9 @@
 
 #include "ibt_fixtures.h"
 
-#include "core/support/clock.h"
 #include "features/ibt/data/http_online_ibt_repository.h"
 #include "features/ibt/data/sqlite_local_ibt_repository.h"
+#include "support/doubles/fixed_clock.h"
 #include "support/erp_sim_connection.h"
 
 #include "erp-sim/ibt/ibt_state.h"

@@ -16,8 +16,8 @@
 #include "till/signed_in_session.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -167,8 +167,8 @@ INSERT INTO employee_branch (id, employee_id, branch_group_id) VALUES (1, 5, 1);
         answerCode(code);
         idle();
     }
-    QString message() { return find<OperationsNotice>(QStringLiteral("ibt_message"))->message(); }
-    bool messageIsError() { return find<OperationsNotice>(QStringLiteral("ibt_message"))->isError(); }
+    QString message() { return find<StatusNotice>(QStringLiteral("ibt_message"))->message(); }
+    bool messageIsError() { return find<StatusNotice>(QStringLiteral("ibt_message"))->isError(); }
     // A draft of two lines for the airport, with a reference.
     void draft()
     {
@@ -376,7 +376,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         wire.idle();
         QVERIFY(wire.messageIsError());
-        QVERIFY(wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->isVisible());
+        QVERIFY(wire.find<StatusNotice>(QStringLiteral("ibt_message"))->isVisible());
         QCOMPARE(QApplication::focusWidget(), scan);
         QCOMPARE(scan->selectedText(), QStringLiteral("999"));
 
@@ -385,7 +385,7 @@ private slots:
         wire.idle();
         QCOMPARE(page.state().draftLines.size(), 1);
         QVERIFY(wire.find<QLineEdit>(QStringLiteral("ibt_reference"))->text().isEmpty());
-        QVERIFY(!wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->isVisible());
+        QVERIFY(!wire.find<StatusNotice>(QStringLiteral("ibt_message"))->isVisible());
         QCOMPARE(QApplication::focusWidget(), scan);
     }
 
@@ -578,7 +578,7 @@ private slots:
         if (!message.isEmpty()) {
             QCOMPARE(wire.message(), message);
             // The ERP's text is shown as it came, markup and all.
-            for (QLabel* label : wire.find<OperationsNotice>(QStringLiteral("ibt_message"))->findChildren<QLabel*>())
+            for (QLabel* label : wire.find<StatusNotice>(QStringLiteral("ibt_message"))->findChildren<QLabel*>())
                 QVERIFY(label->text().isEmpty() || label->textFormat() == Qt::PlainText);
             QCOMPARE(wire.messageIsError(), outcome != QLatin1String("success"));
         }
@@ -678,7 +678,7 @@ private slots:
                  qPrintable(page.state().pendingFailure ? ibtFailureText(*page.state().pendingFailure) : QString()));
         QPushButton* button = nullptr;
         QTRY_LONG((button = wire.find<QPushButton>(lastButton)) && button->isVisible());
-        auto* table = wire.find<OperationsTable>(tableName);
+        auto* table = wire.find<DataTable>(tableName);
         QVERIFY(table != nullptr);
         QWidget* viewport = table->scroller()->viewport();
         // What keeps the table from fitting its card, once the page has laid itself out; empty when it fits.

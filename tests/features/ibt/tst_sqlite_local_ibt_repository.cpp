@@ -3,10 +3,10 @@
 
 #include "ibt_fixtures.h"
 
-#include "core/support/clock.h"
 #include "features/ibt/data/sqlite_local_ibt_repository.h"
 #include "features/ibt/domain/local_ibt_exceptions.h"
 #include "support/await.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QtTest>
 

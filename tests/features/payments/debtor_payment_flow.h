@@ -9,13 +9,13 @@
 
 #include "../sync/engine/engine_fixture.h"
 
-#include "core/support/clock.h"
 #include "features/payments/application/debtor_payment_workflow.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <memory>
 #include <string>

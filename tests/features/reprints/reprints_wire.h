@@ -4,8 +4,8 @@
 // supervisor 4826 holding the reprint rights (7 and 8) and 7000 holding none of them.
 
 #include "core/api/erp_api_client.h"
-#include "core/support/clock.h"
 #include "features/reprints/data/http_reprints_gateway.h"
+#include "support/doubles/fixed_clock.h"
 #include "support/erp_sim_connection.h"
 
 #include <QJsonObject>

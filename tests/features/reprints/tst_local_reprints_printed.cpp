@@ -4,13 +4,14 @@
 
 #include "reprints_fixture.h"
 
-#include "support/terminal_database.h"
 #include "core/printing/pdf_inspection.h"
-#include "support/doubles/recording_print_service.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
 #include "features/reprints/domain/reprint_labels.h"
 #include "l10n/app_localizations.h"
+#include "support/doubles/fixed_clock.h"
+#include "support/doubles/recording_print_service.h"
+#include "support/terminal_database.h"
 
 #include <QtTest>
 

@@ -3,6 +3,7 @@
 // Run under TZ=UTC and under a zone east of UTC.
 
 #include "reprints_fixture.h"
+#include "support/doubles/fixed_clock.h"
 
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/reprints/domain/routed_reprints_gateway.h"

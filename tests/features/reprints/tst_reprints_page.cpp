@@ -14,8 +14,8 @@
 #include "support/held_answer_gate.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/tasks/guarded_action.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCoro/QCoroSignal>
 #include <QComboBox>
@@ -138,13 +138,13 @@ class ReprintsPageTest : public QObject {
 
     QString errorShown() const
     {
-        auto* notice = child<OperationsNotice>("reprint_error");
+        auto* notice = child<StatusNotice>("reprint_error");
         return notice->isVisible() ? notice->message() : QString();
     }
 
     QString successShown() const
     {
-        auto* notice = child<OperationsNotice>("reprint_success");
+        auto* notice = child<StatusNotice>("reprint_success");
         return notice->isVisible() ? notice->message() : QString();
     }
 
@@ -176,7 +176,7 @@ private slots:
     void openingLoadsTheWeeksInvoices()
     {
         QCOMPARE(local->listed, QList<ReprintKind>{ReprintKind::invoice});
-        auto* table = child<OperationsTable>("reprint_list");
+        auto* table = child<DataTable>("reprint_list");
         QVERIFY(table != nullptr);
         QCOMPARE(table->rowCount(), 2);
         // Texts from elsewhere are shown as plain text.
@@ -197,7 +197,7 @@ private slots:
         chooseKind(ReprintKind::shiftClose);
         QTRY_VERIFY(!page->busy());
         QCOMPARE(errorShown(), ReprintsPage::failureText(ReprintFailure::unavailable, ReprintKind::shiftClose));
-        QVERIFY(child<OperationsTable>("reprint_list") == nullptr);
+        QVERIFY(child<DataTable>("reprint_list") == nullptr);
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("reprint_empty")) == nullptr);
     }
 
@@ -205,8 +205,8 @@ private slots:
     {
         wire->erp.shifts().keepClose(QStringLiteral("41"), QJsonObject{}, QDateTime(QDate(2027, 3, 2), QTime(18, 0), Qt::UTC));
         chooseKind(ReprintKind::shiftClose);
-        QTRY_VERIFY(!page->busy() && child<OperationsTable>("reprint_list") != nullptr);
-        QCOMPARE(child<OperationsTable>("reprint_list")->rowCount(), 1);
+        QTRY_VERIFY(!page->busy() && child<DataTable>("reprint_list") != nullptr);
+        QCOMPARE(child<DataTable>("reprint_list")->rowCount(), 1);
     }
 
     void kindsWithoutAList_data()
@@ -222,7 +222,7 @@ private slots:
         QFETCH(ReprintKind, kind);
         chooseKind(kind);
         QVERIFY(!child<QPushButton>("reprint_load_recent")->isVisible());
-        QVERIFY(child<OperationsTable>("reprint_list") == nullptr);
+        QVERIFY(child<DataTable>("reprint_list") == nullptr);
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("reprint_empty")) == nullptr);
         QCOMPARE(child<QLineEdit>("reprint_customer_number")->isVisible(), kind == ReprintKind::debtorPayment);
         QCOMPARE(local->listed.size(), 1);
@@ -330,7 +330,7 @@ private slots:
         QTRY_VERIFY(!page->busy());
         QCOMPARE(errorShown(), QStringLiteral("Printing was cancelled or failed. Check the printer. A new attempt "
                                               "requires authorisation again."));
-        QVERIFY(child<OperationsTable>("reprint_list") == nullptr);
+        QVERIFY(child<DataTable>("reprint_list") == nullptr);
         printer.fail = false;
         child<QPushButton>("reprint_submit")->click();
         authorise(QStringLiteral("5150"));

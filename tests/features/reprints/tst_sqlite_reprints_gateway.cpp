@@ -4,8 +4,9 @@
 
 #include "reprints_fixture.h"
 
-#include "support/terminal_database.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
+#include "support/doubles/fixed_clock.h"
+#include "support/terminal_database.h"
 
 #include <QtTest>
 

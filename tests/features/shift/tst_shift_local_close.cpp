@@ -2,10 +2,10 @@
 
 #include "features/shift/shift_database.h"
 
-#include "core/support/clock.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/local_shift_exceptions.h"
 #include "support/await.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QtTest>
 

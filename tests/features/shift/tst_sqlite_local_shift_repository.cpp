@@ -3,11 +3,11 @@
 
 #include "support/terminal_database.h"
 
-#include "core/support/clock.h"
 #include "features/shift/data/shift_row_values.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/local_shift_exceptions.h"
 #include "support/await.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QtTest>
 

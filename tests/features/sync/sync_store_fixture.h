@@ -7,9 +7,9 @@
 // last_modified_source TERMINAL.
 
 #include "core/database/operational/operational_database.h"
-#include "core/support/clock.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 #include "features/sync/data/sync_queue_rows.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/held_operation_word.h"
 #include "l10n/app_translations.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QLabel>
 #include <QPushButton>

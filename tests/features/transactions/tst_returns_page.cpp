@@ -14,9 +14,9 @@
 #include "support/page_fit.h"
 #include "ui/focus/page_focus.h"
 
-#include "ui/widgets/operations_metric.h"
 #include "ui/tasks/guarded_action.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -40,13 +40,13 @@ T* find(const QWidget& page, const QString& name)
 
 QString failureShown(const ReturnsPage& page)
 {
-    auto* notice = find<OperationsNotice>(page, QStringLiteral("return_failure"));
+    auto* notice = find<StatusNotice>(page, QStringLiteral("return_failure"));
     return notice && notice->isVisible() ? notice->message() : QString();
 }
 
 QString noticeShown(const ReturnsPage& page)
 {
-    auto* notice = find<OperationsNotice>(page, QStringLiteral("return_notice"));
+    auto* notice = find<StatusNotice>(page, QStringLiteral("return_notice"));
     return notice && notice->isVisible() ? notice->message() : QString();
 }
 
@@ -215,8 +215,8 @@ private slots:
         auto page = f.showPage();
         findAndTick(*page, {});
         QCOMPARE(find<QLabel>(*page, QStringLiteral("return_invoice_customer"))->text(), QStringLiteral("Lerato Dube"));
-        QCOMPARE(find<OperationsMetric>(*page, QStringLiteral("return_metric_items"))->value(), QStringLiteral("3"));
-        QCOMPARE(find<OperationsMetric>(*page, QStringLiteral("return_metric_amount"))->value(), QStringLiteral("R 57.75"));
+        QCOMPARE(find<MetricTile>(*page, QStringLiteral("return_metric_items"))->value(), QStringLiteral("3"));
+        QCOMPARE(find<MetricTile>(*page, QStringLiteral("return_metric_amount"))->value(), QStringLiteral("R 57.75"));
         // The recipient fields start with the invoice's customer.
         QCOMPARE(find<QLineEdit>(*page, QStringLiteral("return_credit_phone"))->text(), QStringLiteral("0821234567"));
         QVERIFY(!find(*page, QStringLiteral("return_process"))->isEnabled());
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(all->text(), QStringLiteral("Clear selection"));
         QTest::mouseClick(all, Qt::LeftButton);
         QVERIFY(page->controller().state().selection.empty());
-        QCOMPARE(find<OperationsMetric>(*page, QStringLiteral("return_metric_selected"))->value(), QStringLiteral("R 0.00"));
+        QCOMPARE(find<MetricTile>(*page, QStringLiteral("return_metric_selected"))->value(), QStringLiteral("R 0.00"));
         QVERIFY(!find(*page, QStringLiteral("return_process"))->isEnabled());
     }
 

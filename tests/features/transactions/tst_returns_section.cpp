@@ -15,7 +15,7 @@
 #include "support/decimal.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/widgets/company_top_bar.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -106,7 +106,7 @@ struct Section {
     }
     QString failure() const
     {
-        auto* notice = find<OperationsNotice>(QStringLiteral("return_failure"));
+        auto* notice = find<StatusNotice>(QStringLiteral("return_failure"));
         return notice && notice->isVisible() ? notice->message() : QString();
     }
     // Opens Returns, finds the sample invoice, ticks its first line and processes it with the code

@@ -5,11 +5,11 @@
 
 #include "features/sales/engine/sales_database.h"
 
-#include "core/support/clock.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/data/transaction_row_values.h"
 #include "features/transactions/domain/return_failures.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QtTest>
 

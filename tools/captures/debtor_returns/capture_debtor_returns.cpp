@@ -10,6 +10,7 @@
 #include "features/sales/session/session_fixture.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/debtor_returns_page.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>

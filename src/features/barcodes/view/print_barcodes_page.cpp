@@ -3,13 +3,13 @@
 #include "core/support/logging.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/field_width.h"
-#include "ui/widgets/operations_notice.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -307,9 +307,9 @@ PrintBarcodesPage::PrintBarcodesPage(std::unique_ptr<PrintBarcodesController> co
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
     column->addWidget(progress_);
-    error_ = new OperationsNotice(QString(), true);
+    error_ = new StatusNotice(QString(), true);
     error_->setObjectName(QStringLiteral("barcode_error"));
-    success_ = new OperationsNotice(QString(), false);
+    success_ = new StatusNotice(QString(), false);
     success_->setObjectName(QStringLiteral("barcode_success"));
     column->addWidget(error_);
     column->addWidget(success_);
@@ -318,11 +318,10 @@ PrintBarcodesPage::PrintBarcodesPage(std::unique_ptr<PrintBarcodesController> co
     column->addWidget(new CompanyGlassCard(queue_, QMargins(16, 16, 16, 16)));
     column->addStretch(1);
 
-    auto* workspace =
-        new OperationsWorkspace(tr("Print barcodes"),
-                                tr("Print labels using products and permissions already synced to this device. "
-                                   "Works offline."),
-                                glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze), body);
+    auto* workspace = new TitledPage(tr("Print barcodes"),
+                                     tr("Print labels using products and permissions already synced to this device. "
+                                        "Works offline."),
+                                     glyphIcon(Glyph::qrCode2Rounded, currentCompanyTheme().tokens.bronze), body);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(workspace);

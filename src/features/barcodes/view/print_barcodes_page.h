@@ -28,7 +28,7 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class OperationsNotice;
+class StatusNotice;
 
 // One queued product: its line, its copies field and its remove button.
 class BarcodeQueueRow : public QFrame {
@@ -145,8 +145,8 @@ private:
     QPushButton* print_ = nullptr;
     QPushButton* clear_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    OperationsNotice* error_ = nullptr;
-    OperationsNotice* success_ = nullptr;
+    StatusNotice* error_ = nullptr;
+    StatusNotice* success_ = nullptr;
     BarcodeQueueList* queue_ = nullptr;
 };
 

@@ -6,7 +6,7 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

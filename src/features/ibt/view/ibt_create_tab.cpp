@@ -4,7 +4,7 @@
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -157,7 +157,7 @@ void IbtCreateTab::renderDraft()
         static_cast<QLabel*>(content)->setAlignment(Qt::AlignCenter);
         content->setObjectName(QStringLiteral("ibt_lines_empty"));
     } else {
-        QList<OperationsTableRow> rows;
+        QList<DataTableRow> rows;
         for (int i = 0; i < state_.draftLines.size(); ++i) {
             const IbtDraftLine& line = state_.draftLines.at(i);
             const bool tagged = line.tag.has_value();
@@ -185,17 +185,17 @@ void IbtCreateTab::renderDraft()
             connect(minus, &QToolButton::clicked, this, [this, i] { emit quantityStepped(i, -1); });
             connect(plus, &QToolButton::clicked, this, [this, i] { emit quantityStepped(i, 1); });
             connect(remove, &QToolButton::clicked, this, [this, i] { emit lineRemoved(i); });
-            rows.append(OperationsTableRow{{line.product.description, line.product.ean, quantity,
-                                            tagged ? line.tag->tagId : QStringLiteral("-"), remove},
-                                           false,
-                                           {}});
+            rows.append(DataTableRow{{line.product.description, line.product.ean, quantity,
+                                      tagged ? line.tag->tagId : QStringLiteral("-"), remove},
+                                     false,
+                                     {}});
         }
-        content = new OperationsTable({{QCoreApplication::translate("valtora::LocalIbtPage", "Description")},
-                                       {QStringLiteral("EAN")},
-                                       {QCoreApplication::translate("valtora::LocalIbtPage", "Quantity")},
-                                       {QStringLiteral("RFID")},
-                                       {QString()}},
-                                      rows, 760);
+        content = new DataTable({{QCoreApplication::translate("valtora::LocalIbtPage", "Description")},
+                                 {QStringLiteral("EAN")},
+                                 {QCoreApplication::translate("valtora::LocalIbtPage", "Quantity")},
+                                 {QStringLiteral("RFID")},
+                                 {QString()}},
+                                rows, 760);
         content->setObjectName(QStringLiteral("ibt_lines_table"));
     }
     linesHost_->addWidget(content);

@@ -1,7 +1,7 @@
 #include "features/ibt/view/ibt_details_dialog.h"
 
 #include "features/ibt/view/ibt_view_parts.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -55,22 +55,21 @@ IbtDetailsDialog::IbtDetailsDialog(const IbtRecord& record, QWidget* parent) : Q
         details->addWidget(detail, 1);
     }
     layout->addLayout(details);
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const IbtLine& line : record.lines) {
-        rows.append(
-            OperationsTableRow{{QString::number(line.line), line.description, line.ean, quantityText(line.quantity),
-                                line.rfidTagId ? QString::number(*line.rfidTagId) : QStringLiteral("-"),
-                                QStringLiteral("R ") + money(line.totalAt)},
-                               false,
-                               {}});
+        rows.append(DataTableRow{{QString::number(line.line), line.description, line.ean, quantityText(line.quantity),
+                                  line.rfidTagId ? QString::number(*line.rfidTagId) : QStringLiteral("-"),
+                                  QStringLiteral("R ") + money(line.totalAt)},
+                                 false,
+                                 {}});
     }
-    auto* table = new OperationsTable({{QCoreApplication::translate("valtora::LocalIbtPage", "Line"), true},
-                                       {QCoreApplication::translate("valtora::LocalIbtPage", "Description")},
-                                       {QStringLiteral("EAN")},
-                                       {QCoreApplication::translate("valtora::LocalIbtPage", "Quantity"), true},
-                                       {QStringLiteral("RFID")},
-                                       {QCoreApplication::translate("valtora::LocalIbtPage", "Line total"), true}},
-                                      rows, 760);
+    auto* table = new DataTable({{QCoreApplication::translate("valtora::LocalIbtPage", "Line"), true},
+                                 {QCoreApplication::translate("valtora::LocalIbtPage", "Description")},
+                                 {QStringLiteral("EAN")},
+                                 {QCoreApplication::translate("valtora::LocalIbtPage", "Quantity"), true},
+                                 {QStringLiteral("RFID")},
+                                 {QCoreApplication::translate("valtora::LocalIbtPage", "Line total"), true}},
+                                rows, 760);
     table->setObjectName(QStringLiteral("ibt_details_lines"));
     layout->addWidget(table);
     layout->addStretch();

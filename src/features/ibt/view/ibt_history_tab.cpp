@@ -4,7 +4,7 @@
 #include "features/ibt/view/ibt_view_parts.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

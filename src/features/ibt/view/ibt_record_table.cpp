@@ -2,7 +2,7 @@
 
 #include "features/ibt/view/ibt_view_parts.h"
 #include "ui/format/pos_formatters.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -11,11 +11,11 @@
 namespace valtora {
 
 // The table's texts belong to the transfer screen's translations.
-OperationsTable* ibtRecordTable(const QList<IbtRecord>& records, QObject* context,
-                                const std::function<void(const IbtRecord&)>& onView,
-                                const std::function<void(const QString&)>& onConfirm)
+DataTable* ibtRecordTable(const QList<IbtRecord>& records, QObject* context,
+                          const std::function<void(const IbtRecord&)>& onView,
+                          const std::function<void(const QString&)>& onConfirm)
 {
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const IbtRecord& record : records) {
         auto* actions = new QWidget;
         auto* buttons = new QHBoxLayout(actions);
@@ -33,21 +33,21 @@ OperationsTable* ibtRecordTable(const QList<IbtRecord>& records, QObject* contex
         }
         const QString status = record.confirmed ? QCoreApplication::translate("valtora::LocalIbtPage", "Confirmed")
                                                 : QCoreApplication::translate("valtora::LocalIbtPage", "Pending");
-        rows.append(OperationsTableRow{{record.ibtNo, formatPosDay(record.date.toLocalTime()), record.branchFromName,
-                                        record.branchToName, QString::number(record.lineCount),
-                                        QStringLiteral("R ") + local_ibt_page::money(record.totalAt), status, actions},
-                                       false,
-                                       {}});
+        rows.append(DataTableRow{{record.ibtNo, formatPosDay(record.date.toLocalTime()), record.branchFromName,
+                                  record.branchToName, QString::number(record.lineCount),
+                                  QStringLiteral("R ") + local_ibt_page::money(record.totalAt), status, actions},
+                                 false,
+                                 {}});
     }
-    return new OperationsTable({{QCoreApplication::translate("valtora::LocalIbtPage", "IBT number")},
-                                {QCoreApplication::translate("valtora::LocalIbtPage", "Date")},
-                                {QCoreApplication::translate("valtora::LocalIbtPage", "From")},
-                                {QCoreApplication::translate("valtora::LocalIbtPage", "To")},
-                                {QCoreApplication::translate("valtora::LocalIbtPage", "Lines"), true},
-                                {QCoreApplication::translate("valtora::LocalIbtPage", "Sale total"), true},
-                                {QCoreApplication::translate("valtora::LocalIbtPage", "Status")},
-                                {QString()}},
-                               rows, 760);
+    return new DataTable({{QCoreApplication::translate("valtora::LocalIbtPage", "IBT number")},
+                          {QCoreApplication::translate("valtora::LocalIbtPage", "Date")},
+                          {QCoreApplication::translate("valtora::LocalIbtPage", "From")},
+                          {QCoreApplication::translate("valtora::LocalIbtPage", "To")},
+                          {QCoreApplication::translate("valtora::LocalIbtPage", "Lines"), true},
+                          {QCoreApplication::translate("valtora::LocalIbtPage", "Sale total"), true},
+                          {QCoreApplication::translate("valtora::LocalIbtPage", "Status")},
+                          {QString()}},
+                         rows, 760);
 }
 
 } // namespace valtora

@@ -8,13 +8,13 @@ class QObject;
 
 namespace valtora {
 
-class OperationsTable;
+class DataTable;
 
 // Transfers in a narrow table (number, date, branches, lines, sale total, status) with a View button
 // on each row, and a Confirm button beside it when `onConfirm` is given. The buttons' handlers run
 // while `context` lives.
-OperationsTable* ibtRecordTable(const QList<IbtRecord>& records, QObject* context,
-                                const std::function<void(const IbtRecord&)>& onView,
-                                const std::function<void(const QString&)>& onConfirm = {});
+DataTable* ibtRecordTable(const QList<IbtRecord>& records, QObject* context,
+                          const std::function<void(const IbtRecord&)>& onView,
+                          const std::function<void(const QString&)>& onConfirm = {});
 
 } // namespace valtora

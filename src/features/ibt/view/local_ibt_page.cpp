@@ -6,10 +6,10 @@
 #include "features/ibt/view/ibt_history_tab.h"
 #include "features/ibt/view/ibt_slip_labels.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -51,7 +51,7 @@ LocalIbtPage::LocalIbtPage(std::unique_ptr<LocalIbtController> controller, std::
     column->addWidget(new CompanyGlassCard(tabCard, QMargins(16, 12, 16, 12)));
 
     // Notices stand under the tabs, where they are seen without scrolling past a long draft.
-    message_ = new OperationsNotice(QString(), false);
+    message_ = new StatusNotice(QString(), false);
     message_->setObjectName(QStringLiteral("ibt_message"));
     message_->hide();
     column->addWidget(message_);
@@ -69,7 +69,7 @@ LocalIbtPage::LocalIbtPage(std::unique_ptr<LocalIbtController> controller, std::
 
     column->addStretch();
 
-    auto* workspace = new OperationsWorkspace(
+    auto* workspace = new TitledPage(
         tr("Inter-branch transfers"),
         tr("View transfers. Creating, scanning, sending and confirming IBTs require an online ERP connection."),
         glyphIcon(Glyph::altRouteRounded, tokens.bronze), body);

@@ -25,7 +25,7 @@ namespace valtora {
 class IbtConfirmTab;
 class IbtCreateTab;
 class IbtHistoryTab;
-class OperationsNotice;
+class StatusNotice;
 
 class LocalIbtPage : public QWidget {
     Q_OBJECT
@@ -64,7 +64,7 @@ private:
     IbtHistoryTab* history_ = nullptr;
     IbtCreateTab* create_ = nullptr;
     IbtConfirmTab* confirm_ = nullptr;
-    OperationsNotice* message_ = nullptr;
+    StatusNotice* message_ = nullptr;
 };
 
 } // namespace valtora

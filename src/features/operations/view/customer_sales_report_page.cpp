@@ -4,9 +4,9 @@
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QLabel>
@@ -35,35 +35,35 @@ QString failureText(CustomerReportFailure failure)
 QWidget* reportView(const CustomerSalesReport& report)
 {
     if (report.rows.isEmpty()) {
-        auto* empty = new OperationsEmptyState(
-            reportIcon(Glyph::manageSearchRounded), CustomerSalesReportPage::tr("No results found"),
-            CustomerSalesReportPage::tr("No completed sales were found for this customer number."));
+        auto* empty =
+            new EmptyStateCard(reportIcon(Glyph::manageSearchRounded), CustomerSalesReportPage::tr("No results found"),
+                               CustomerSalesReportPage::tr("No completed sales were found for this customer number."));
         empty->setObjectName(QStringLiteral("customer_sales_no_results"));
         return empty;
     }
     const QList<QWidget*> metrics{
-        new OperationsMetric(CustomerSalesReportPage::tr("Records"), QString::number(report.rows.size()),
-                             reportIcon(Glyph::badgeOutlined)),
-        new OperationsMetric(CustomerSalesReportPage::tr("Total quantity"), formatPosNumber(report.totalQuantity()),
-                             reportIcon(Glyph::storeOutlined)),
-        new OperationsMetric(CustomerSalesReportPage::tr("Total incl. tax"), formatPosMoney(report.totalAt()),
-                             reportIcon(Glyph::accountBalanceWalletOutlined))};
-    QList<OperationsTableRow> rows;
+        new MetricTile(CustomerSalesReportPage::tr("Records"), QString::number(report.rows.size()),
+                       reportIcon(Glyph::badgeOutlined)),
+        new MetricTile(CustomerSalesReportPage::tr("Total quantity"), formatPosNumber(report.totalQuantity()),
+                       reportIcon(Glyph::storeOutlined)),
+        new MetricTile(CustomerSalesReportPage::tr("Total incl. tax"), formatPosMoney(report.totalAt()),
+                       reportIcon(Glyph::accountBalanceWalletOutlined))};
+    QList<DataTableRow> rows;
     for (const CustomerSalesRow& row : report.rows) {
         rows.append(reportTableRow({row.invoiceNo, formatPosDate(row.date), QString::number(row.productId), row.ean,
                                     row.description, row.colour, row.size, formatPosNumber(row.quantity),
                                     formatPosMoney(row.totalAt)}));
     }
-    auto* table = new OperationsTable({{CustomerSalesReportPage::tr("Invoice no.")},
-                                       {CustomerSalesReportPage::tr("Date")},
-                                       {CustomerSalesReportPage::tr("Product ID"), true},
-                                       {CustomerSalesReportPage::tr("EAN")},
-                                       {CustomerSalesReportPage::tr("Description")},
-                                       {CustomerSalesReportPage::tr("Colour")},
-                                       {CustomerSalesReportPage::tr("Size")},
-                                       {CustomerSalesReportPage::tr("Quantity"), true},
-                                       {CustomerSalesReportPage::tr("Total incl. tax"), true}},
-                                      rows, 1050);
+    auto* table = new DataTable({{CustomerSalesReportPage::tr("Invoice no.")},
+                                 {CustomerSalesReportPage::tr("Date")},
+                                 {CustomerSalesReportPage::tr("Product ID"), true},
+                                 {CustomerSalesReportPage::tr("EAN")},
+                                 {CustomerSalesReportPage::tr("Description")},
+                                 {CustomerSalesReportPage::tr("Colour")},
+                                 {CustomerSalesReportPage::tr("Size")},
+                                 {CustomerSalesReportPage::tr("Quantity"), true},
+                                 {CustomerSalesReportPage::tr("Total incl. tax"), true}},
+                                rows, 1050);
     table->setObjectName(QStringLiteral("customer_sales_table"));
     return reportResultView(QStringLiteral("customer_sales_result"), QStringLiteral("customer_sales_metrics"), metrics,
                             table);
@@ -117,9 +117,8 @@ void CustomerSalesReportPage::render()
         if (state.result) {
             resultArea->addWidget(reportView(*state.result));
         } else {
-            auto* empty =
-                new OperationsEmptyState(reportIcon(Glyph::personSearchRounded), tr("Review customer purchases"),
-                                         tr("Enter a customer number to load completed, non-void invoice lines."));
+            auto* empty = new EmptyStateCard(reportIcon(Glyph::personSearchRounded), tr("Review customer purchases"),
+                                             tr("Enter a customer number to load completed, non-void invoice lines."));
             empty->setObjectName(QStringLiteral("customer_sales_ready"));
             resultArea->addWidget(empty);
         }

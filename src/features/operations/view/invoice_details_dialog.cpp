@@ -3,9 +3,9 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 #include "ui/widgets/fit_into_room.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QHBoxLayout>
@@ -64,33 +64,32 @@ InvoiceDetailsDialog::InvoiceDetailsDialog(const InvoiceDetails& details, QWidge
     const QString customer = details.header.customerName();
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
-    metrics->addWidget(new OperationsMetric(tr("Date"), formatPosDate(details.header.date)));
-    auto* customerMetric = new OperationsMetric(tr("Customer"), customer.isEmpty() ? tr("Walk-in customer") : customer);
+    metrics->addWidget(new MetricTile(tr("Date"), formatPosDate(details.header.date)));
+    auto* customerMetric = new MetricTile(tr("Customer"), customer.isEmpty() ? tr("Walk-in customer") : customer);
     customerMetric->setObjectName(QStringLiteral("invoice_details_customer"));
     metrics->addWidget(customerMetric);
-    metrics->addWidget(new OperationsMetric(tr("Total excl. tax"), formatPosMoney(details.header.totalBt)));
-    metrics->addWidget(new OperationsMetric(tr("VAT"), formatPosMoney(details.header.vat)));
-    metrics->addWidget(new OperationsMetric(tr("Total incl. tax"), formatPosMoney(details.header.totalAt)));
+    metrics->addWidget(new MetricTile(tr("Total excl. tax"), formatPosMoney(details.header.totalBt)));
+    metrics->addWidget(new MetricTile(tr("VAT"), formatPosMoney(details.header.vat)));
+    metrics->addWidget(new MetricTile(tr("Total incl. tax"), formatPosMoney(details.header.totalAt)));
     metrics->addStretch(1);
     layout->addLayout(metrics);
 
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const InvoiceDetailsLine& line : details.lines) {
-        rows.append(
-            OperationsTableRow{{line.line ? QString::number(*line.line) : QString(), line.ean.value_or(QString()),
-                                lineDescription(line), formatPosNumber(line.quantity), formatPosMoney(line.price),
-                                formatPosMoney(line.discount), formatPosMoney(line.totalAt)},
-                               false,
-                               {}});
+        rows.append(DataTableRow{{line.line ? QString::number(*line.line) : QString(), line.ean.value_or(QString()),
+                                  lineDescription(line), formatPosNumber(line.quantity), formatPosMoney(line.price),
+                                  formatPosMoney(line.discount), formatPosMoney(line.totalAt)},
+                                 false,
+                                 {}});
     }
-    auto* table = new OperationsTable({{tr("Line")},
-                                       {tr("EAN")},
-                                       {tr("Description")},
-                                       {tr("Quantity"), true},
-                                       {tr("Price"), true},
-                                       {tr("Discount"), true},
-                                       {tr("Total incl. tax"), true}},
-                                      rows, 1050);
+    auto* table = new DataTable({{tr("Line")},
+                                 {tr("EAN")},
+                                 {tr("Description")},
+                                 {tr("Quantity"), true},
+                                 {tr("Price"), true},
+                                 {tr("Discount"), true},
+                                 {tr("Total incl. tax"), true}},
+                                rows, 1050);
     table->setObjectName(QStringLiteral("invoice_details_lines"));
     layout->addWidget(table);
     layout->addStretch(1);

@@ -4,14 +4,14 @@
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,7 +83,7 @@ InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session,
     row->addWidget(branch, 1, Qt::AlignBottom);
     column->addWidget(new CompanyGlassCard(searchRow, QMargins(24, 24, 24, 24)));
 
-    notice_ = new OperationsNotice(QString(), true);
+    notice_ = new StatusNotice(QString(), true);
     notice_->setObjectName(QStringLiteral("invoice_lookup_error"));
     column->addWidget(notice_);
     results_ = new QVBoxLayout;
@@ -91,9 +91,9 @@ InvoiceLookupPage::InvoiceLookupPage(const SignedInSession& session,
     column->addLayout(results_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
-        tr("Invoice lookup"), tr("Find completed invoices from this branch by exact EAN or supplier reference."),
-        glyphIcon(Glyph::manageSearchRounded, currentCompanyTheme().ink), body);
+    auto* workspace = new TitledPage(tr("Invoice lookup"),
+                                     tr("Find completed invoices from this branch by exact EAN or supplier reference."),
+                                     glyphIcon(Glyph::manageSearchRounded, currentCompanyTheme().ink), body);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(workspace);
@@ -160,16 +160,16 @@ QWidget* InvoiceLookupPage::resultsView()
     const InvoiceLookupState& state = controller_->state();
     if (!state.result) {
         auto* empty =
-            new OperationsEmptyState(glyphIcon(Glyph::info, currentCompanyTheme().ink), tr("Search invoice history"),
-                                     tr("Enter an exact EAN or supplier reference to review invoice lines from the "
-                                        "last two years."));
+            new EmptyStateCard(glyphIcon(Glyph::info, currentCompanyTheme().ink), tr("Search invoice history"),
+                               tr("Enter an exact EAN or supplier reference to review invoice lines from the "
+                                  "last two years."));
         empty->setObjectName(QStringLiteral("invoice_lookup_idle"));
         return empty;
     }
     const InvoiceLookupResult& result = *state.result;
     if (result.rows.isEmpty()) {
-        auto* empty = new OperationsEmptyState(icon, tr("No results found"),
-                                               tr("No completed invoice lines matched this branch and search value."));
+        auto* empty = new EmptyStateCard(icon, tr("No results found"),
+                                         tr("No completed invoice lines matched this branch and search value."));
         empty->setObjectName(QStringLiteral("invoice_lookup_no_results"));
         return empty;
     }
@@ -205,24 +205,24 @@ QWidget* InvoiceLookupPage::resultsView()
     connect(previous, &QToolButton::clicked, this, [this] { search(controller_->state().page - 1); });
     connect(next, &QToolButton::clicked, this, [this] { search(controller_->state().page + 1); });
 
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const InvoiceLookupRow& row : result.rows) {
         const QString invoiceNo = row.invoiceNo;
-        rows.append(OperationsTableRow{{row.invoiceNo, formatPosDate(row.date), row.customerName(),
-                                        row.ean.value_or(QString()), row.suppRef.value_or(QString()), describe(row),
-                                        formatPosNumber(row.quantity), formatPosMoney(row.lineTotalAt)},
-                                       false,
-                                       [this, invoiceNo] { openInvoice(invoiceNo); }});
+        rows.append(DataTableRow{{row.invoiceNo, formatPosDate(row.date), row.customerName(),
+                                  row.ean.value_or(QString()), row.suppRef.value_or(QString()), describe(row),
+                                  formatPosNumber(row.quantity), formatPosMoney(row.lineTotalAt)},
+                                 false,
+                                 [this, invoiceNo] { openInvoice(invoiceNo); }});
     }
-    auto* table = new OperationsTable({{tr("Invoice no.")},
-                                       {tr("Date")},
-                                       {tr("Customer")},
-                                       {tr("EAN")},
-                                       {tr("Supplier reference")},
-                                       {tr("Description")},
-                                       {tr("Quantity"), true},
-                                       {tr("Total incl. tax"), true}},
-                                      rows, 1050);
+    auto* table = new DataTable({{tr("Invoice no.")},
+                                 {tr("Date")},
+                                 {tr("Customer")},
+                                 {tr("EAN")},
+                                 {tr("Supplier reference")},
+                                 {tr("Description")},
+                                 {tr("Quantity"), true},
+                                 {tr("Total incl. tax"), true}},
+                                rows, 1050);
     table->setObjectName(QStringLiteral("invoice_lookup_table"));
     column->addWidget(table);
     return view;

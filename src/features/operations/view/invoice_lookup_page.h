@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace valtora {
 
 class CompanyProgressIndicator;
-class OperationsNotice;
+class StatusNotice;
 
 // The back-office screen that finds the completed invoice lines of the terminal's branch by an exact
 // EAN or supplier reference, 50 a page, and opens a line's invoice in a details dialog. The search
@@ -52,7 +52,7 @@ private:
     QLineEdit* field_;
     QPushButton* submit_;
     CompanyProgressIndicator* spinner_;
-    OperationsNotice* notice_;
+    StatusNotice* notice_;
     QVBoxLayout* results_;
     QPointer<QWidget> shown_;
     QPointer<InvoiceDetailsDialog> dialog_;

@@ -1,9 +1,9 @@
 #include "features/operations/view/report_page_frame.h"
 
 #include "features/operations/view/report_page_parts.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +32,7 @@ ReportPageFrame::ReportPageFrame(QWidget* page, const QList<QWidget*>& searchRow
     column->addLayout(resultArea_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(title, description, reportIcon(glyph), body);
+    auto* workspace = new TitledPage(title, description, reportIcon(glyph), body);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(workspace);
@@ -42,7 +42,7 @@ void ReportPageFrame::showError(const std::optional<QString>& error)
 {
     clearReportLayout(errorArea_);
     if (!error) return;
-    auto* notice = new OperationsNotice(*error, true);
+    auto* notice = new StatusNotice(*error, true);
     notice->setObjectName(errorKey_);
     errorArea_->addWidget(notice);
 }

@@ -146,9 +146,9 @@ void showCheckedAsChosen(QPushButton* button)
                               .arg(fill.name(QColor::HexArgb), tokens.gold.name()));
 }
 
-OperationsTableRow reportTableRow(QList<OperationsTableCell> cells, std::function<void()> onSelect)
+DataTableRow reportTableRow(QList<DataTableCell> cells, std::function<void()> onSelect)
 {
-    OperationsTableRow row;
+    DataTableRow row;
     row.cells = std::move(cells);
     row.onSelect = std::move(onSelect);
     return row;

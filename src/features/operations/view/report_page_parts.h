@@ -6,7 +6,7 @@
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include <QLayout>
 #include <QList>
@@ -89,7 +89,7 @@ private:
 void showCheckedAsChosen(QPushButton* button);
 
 // A table row of plain texts; `onSelect` makes it selectable.
-OperationsTableRow reportTableRow(QList<OperationsTableCell> cells, std::function<void()> onSelect = {});
+DataTableRow reportTableRow(QList<DataTableCell> cells, std::function<void()> onSelect = {});
 
 // The glyph as an icon for the page kit (the kit tints it).
 QIcon reportIcon(Glyph glyph);

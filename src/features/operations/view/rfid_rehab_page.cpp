@@ -3,14 +3,14 @@
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/company_progress_indicator.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -138,10 +138,10 @@ RfidRehabPage::RfidRehabPage(std::unique_ptr<RfidRehabController> controller, QW
     formColumn->addLayout(controls);
     column->addWidget(new CompanyGlassCard(form, QMargins(24, 24, 24, 24)));
 
-    error_ = new OperationsNotice(QString(), true);
+    error_ = new StatusNotice(QString(), true);
     error_->setObjectName(QStringLiteral("rfid_error"));
     column->addWidget(error_);
-    success_ = new OperationsNotice(QString(), false);
+    success_ = new StatusNotice(QString(), false);
     success_->setObjectName(QStringLiteral("rfid_success"));
     column->addWidget(success_);
     column->addWidget(plainLabel(tr("Session history"), CompanyTextStyle::titleLarge, LabelWrap::words));
@@ -149,7 +149,7 @@ RfidRehabPage::RfidRehabPage(std::unique_ptr<RfidRehabController> controller, QW
     column->addLayout(history_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
+    auto* workspace = new TitledPage(
         tr("RFID tag control"),
         tr("Rehabilitate or disable RFID tags with POS function 33 authorisation. Rehabilitation tries locally first, "
            "then online if the tag is not found."),
@@ -236,23 +236,23 @@ void RfidRehabPage::draw()
         delete item;
     }
     if (state.history.isEmpty()) {
-        auto* empty = new OperationsEmptyState(glyphIcon(Glyph::scheduleRounded, ink), tr("No tag activity yet"),
-                                               tr("RFID actions completed in this session will appear here."));
+        auto* empty = new EmptyStateCard(glyphIcon(Glyph::scheduleRounded, ink), tr("No tag activity yet"),
+                                         tr("RFID actions completed in this session will appear here."));
         empty->setObjectName(QStringLiteral("rfid_history_empty"));
         history_->addWidget(empty);
         empty->show();
         return;
     }
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const RfidMutationResult& entry : state.history) {
-        rows.append(OperationsTableRow{{entry.snapshot.tagId, entry.snapshot.ean.value_or(QString()),
-                                        rfidOutcomeLabel(entry.outcome),
-                                        entry.snapshot.branchId ? QString::number(*entry.snapshot.branchId) : QString(),
-                                        entry.authoriser.displayName},
-                                       false,
-                                       {}});
+        rows.append(
+            DataTableRow{{entry.snapshot.tagId, entry.snapshot.ean.value_or(QString()), rfidOutcomeLabel(entry.outcome),
+                          entry.snapshot.branchId ? QString::number(*entry.snapshot.branchId) : QString(),
+                          entry.authoriser.displayName},
+                         false,
+                         {}});
     }
-    auto* table = new OperationsTable(
+    auto* table = new DataTable(
         {{tr("RFID tag ID")}, {tr("EAN")}, {tr("Status")}, {tr("Branch")}, {tr("Authorised by")}}, rows, 760);
     table->setObjectName(QStringLiteral("rfid_history"));
     history_->addWidget(table);

@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace valtora {
 
 class CompanyProgressIndicator;
-class OperationsNotice;
+class StatusNotice;
 
 // "Rehabilitated", "Already active", "Disabled", "Already disabled" in the active language.
 QString rfidOutcomeLabel(RfidMutationOutcome outcome);
@@ -53,8 +53,8 @@ private:
     QWidget* reasonBox_;
     QPushButton* submit_;
     CompanyProgressIndicator* spinner_;
-    OperationsNotice* error_;
-    OperationsNotice* success_;
+    StatusNotice* error_;
+    StatusNotice* success_;
     QVBoxLayout* history_;
 };
 

@@ -2,13 +2,13 @@
 
 #include "features/operations/view/report_page_parts.h"
 #include "ui/format/pos_formatters.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -75,20 +75,19 @@ QWidget* reportMetrics(std::optional<qint64> transactions, double quantity, doub
     row->setObjectName(QStringLiteral("sales_reports_metrics"));
     auto* flow = new ReportFlowLayout(row);
     if (transactions)
-        flow->addWidget(new OperationsMetric(SalesReportsPage::tr("Transactions"), QString::number(*transactions)));
-    flow->addWidget(new OperationsMetric(SalesReportsPage::tr("Total quantity"), formatPosNumber(quantity)));
-    flow->addWidget(new OperationsMetric(SalesReportsPage::tr("Total excl. tax"), formatPosMoney(totalBt)));
-    flow->addWidget(new OperationsMetric(SalesReportsPage::tr("VAT"), formatPosMoney(vat)));
-    flow->addWidget(new OperationsMetric(SalesReportsPage::tr("Total incl. tax"), formatPosMoney(totalAt)));
-    flow->addWidget(new OperationsMetric(SalesReportsPage::tr("Discount"), formatPosMoney(discount)));
+        flow->addWidget(new MetricTile(SalesReportsPage::tr("Transactions"), QString::number(*transactions)));
+    flow->addWidget(new MetricTile(SalesReportsPage::tr("Total quantity"), formatPosNumber(quantity)));
+    flow->addWidget(new MetricTile(SalesReportsPage::tr("Total excl. tax"), formatPosMoney(totalBt)));
+    flow->addWidget(new MetricTile(SalesReportsPage::tr("VAT"), formatPosMoney(vat)));
+    flow->addWidget(new MetricTile(SalesReportsPage::tr("Total incl. tax"), formatPosMoney(totalAt)));
+    flow->addWidget(new MetricTile(SalesReportsPage::tr("Discount"), formatPosMoney(discount)));
     return row;
 }
 
 QWidget* noResults()
 {
-    auto* empty =
-        new OperationsEmptyState(reportIcon(Glyph::manageSearchRounded), SalesReportsPage::tr("No results found"),
-                                 SalesReportsPage::tr("No sales matched the selected branch, dates, and filters."));
+    auto* empty = new EmptyStateCard(reportIcon(Glyph::manageSearchRounded), SalesReportsPage::tr("No results found"),
+                                     SalesReportsPage::tr("No sales matched the selected branch, dates, and filters."));
     empty->setObjectName(QStringLiteral("sales_reports_no_results"));
     return empty;
 }
@@ -103,20 +102,20 @@ QWidget* salesResultView(const SalesReportResult& result)
     layout->setSpacing(16);
     layout->addWidget(reportMetrics(std::nullopt, result.quantity(), result.totalBeforeTax(), result.vat(),
                                     result.totalAt(), result.discount()));
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const SalesReportRow& row : result.rows) {
         rows.append(
             reportTableRow({row.category, row.group, formatPosNumber(row.quantity), formatPosMoney(row.totalBeforeTax),
                             formatPosMoney(row.vat), formatPosMoney(row.totalAt), formatPosMoney(row.discount)}));
     }
-    auto* table = new OperationsTable({{SalesReportsPage::tr("Category")},
-                                       {SalesReportsPage::tr("Group")},
-                                       {SalesReportsPage::tr("Quantity"), true},
-                                       {SalesReportsPage::tr("Total excl. tax"), true},
-                                       {SalesReportsPage::tr("VAT"), true},
-                                       {SalesReportsPage::tr("Total incl. tax"), true},
-                                       {SalesReportsPage::tr("Discount"), true}},
-                                      rows, 1050);
+    auto* table = new DataTable({{SalesReportsPage::tr("Category")},
+                                 {SalesReportsPage::tr("Group")},
+                                 {SalesReportsPage::tr("Quantity"), true},
+                                 {SalesReportsPage::tr("Total excl. tax"), true},
+                                 {SalesReportsPage::tr("VAT"), true},
+                                 {SalesReportsPage::tr("Total incl. tax"), true},
+                                 {SalesReportsPage::tr("Discount"), true}},
+                                rows, 1050);
     table->setObjectName(QStringLiteral("sales_reports_table"));
     layout->addWidget(table);
     return view;
@@ -132,20 +131,20 @@ QWidget* salespersonResultView(const SalespersonReportResult& result)
     layout->setSpacing(16);
     layout->addWidget(reportMetrics(result.transactionCount(), result.quantity(), result.totalBeforeTax(), result.vat(),
                                     result.totalAt(), result.discount()));
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     for (const SalespersonReportRow& row : result.rows) {
         rows.append(reportTableRow({row.loginName, QString::number(row.transactionCount), formatPosNumber(row.quantity),
                                     formatPosMoney(row.totalBeforeTax), formatPosMoney(row.vat),
                                     formatPosMoney(row.totalAt), formatPosMoney(row.discount)}));
     }
-    auto* table = new OperationsTable({{SalesReportsPage::tr("Salesperson")},
-                                       {SalesReportsPage::tr("Transactions"), true},
-                                       {SalesReportsPage::tr("Quantity"), true},
-                                       {SalesReportsPage::tr("Total excl. tax"), true},
-                                       {SalesReportsPage::tr("VAT"), true},
-                                       {SalesReportsPage::tr("Total incl. tax"), true},
-                                       {SalesReportsPage::tr("Discount"), true}},
-                                      rows, 1050);
+    auto* table = new DataTable({{SalesReportsPage::tr("Salesperson")},
+                                 {SalesReportsPage::tr("Transactions"), true},
+                                 {SalesReportsPage::tr("Quantity"), true},
+                                 {SalesReportsPage::tr("Total excl. tax"), true},
+                                 {SalesReportsPage::tr("VAT"), true},
+                                 {SalesReportsPage::tr("Total incl. tax"), true},
+                                 {SalesReportsPage::tr("Discount"), true}},
+                                rows, 1050);
     table->setObjectName(QStringLiteral("sales_reports_table"));
     layout->addWidget(table);
     return view;
@@ -218,7 +217,7 @@ SalesReportsPage::SalesReportsPage(const SignedInSession& session, SalesReportsQ
     resultArea_ = area(column);
     column->addStretch(1);
 
-    workspace_ = new OperationsWorkspace(
+    workspace_ = new TitledPage(
         tr("Sales reports"),
         tr("Analyse current-branch sales from the ERP by category and group or by salesperson. These reports require "
            "an online connection."),
@@ -351,7 +350,7 @@ void SalesReportsPage::render()
     if (!drawnReport_ || drawnReport_->failure != report.failure) {
         clearReportLayout(reportErrorArea_);
         if (report.failure) {
-            auto* notice = new OperationsNotice(failureText(*report.failure), true);
+            auto* notice = new StatusNotice(failureText(*report.failure), true);
             notice->setObjectName(QStringLiteral("sales_reports_error"));
             reportErrorArea_->addWidget(notice);
         }
@@ -366,7 +365,7 @@ void SalesReportsPage::renderFilters()
     clearReportLayout(filterArea_);
     const SalesReportFiltersQuery::State& filters = queries_.filters->state();
     if (filters.failure) {
-        auto* notice = new OperationsNotice(failureText(*filters.failure), true);
+        auto* notice = new StatusNotice(failureText(*filters.failure), true);
         notice->setObjectName(QStringLiteral("sales_reports_filter_error"));
         filterArea_->addWidget(notice);
         auto* retry = new QPushButton(tr("Retry"));
@@ -418,8 +417,8 @@ void SalesReportsPage::renderResult()
     } else if (const auto* salesperson = answer ? std::get_if<SalespersonReportResult>(&*answer) : nullptr) {
         resultArea_->addWidget(salespersonResultView(*salesperson));
     } else {
-        auto* empty = new OperationsEmptyState(reportIcon(Glyph::queryStatsRounded), tr("Report criteria ready"),
-                                               tr("Choose dates and optional filters, then run the report."));
+        auto* empty = new EmptyStateCard(reportIcon(Glyph::queryStatsRounded), tr("Report criteria ready"),
+                                         tr("Choose dates and optional filters, then run the report."));
         empty->setObjectName(QStringLiteral("sales_reports_ready"));
         resultArea_->addWidget(empty);
     }

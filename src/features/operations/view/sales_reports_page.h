@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class OperationsWorkspace;
+class TitledPage;
 class ReportFlowLayout;
 class ReportRunButton;
 class ReportSegments;
@@ -82,7 +82,7 @@ private:
     SalesReportsPageState state_;
     QString branchName_;
 
-    OperationsWorkspace* workspace_ = nullptr;
+    TitledPage* workspace_ = nullptr;
     ReportSegments* type_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* end_ = nullptr;

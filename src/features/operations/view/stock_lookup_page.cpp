@@ -4,9 +4,9 @@
 #include "features/operations/view/report_page_parts.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QLabel>
@@ -52,31 +52,30 @@ QWidget* stockDetails(const QList<StockLookupRow>& rows)
         reserved += row.reserved;
         onOrder += row.onOrder;
     }
-    const QList<QWidget*> metrics{
-        new OperationsMetric(StockLookupPage::tr("On hand"), formatPosNumber(onHand)),
-        new OperationsMetric(StockLookupPage::tr("Lay-by reserved"), formatPosNumber(reserved)),
-        new OperationsMetric(StockLookupPage::tr("Available"), formatPosNumber(onHand - reserved)),
-        new OperationsMetric(StockLookupPage::tr("On order"), formatPosNumber(onOrder))};
-    QList<OperationsTableRow> lines;
+    const QList<QWidget*> metrics{new MetricTile(StockLookupPage::tr("On hand"), formatPosNumber(onHand)),
+                                  new MetricTile(StockLookupPage::tr("Lay-by reserved"), formatPosNumber(reserved)),
+                                  new MetricTile(StockLookupPage::tr("Available"), formatPosNumber(onHand - reserved)),
+                                  new MetricTile(StockLookupPage::tr("On order"), formatPosNumber(onOrder))};
+    QList<DataTableRow> lines;
     for (const StockLookupRow& row : rows) {
         lines.append(reportTableRow({row.branchName, row.ean, row.suppRef, row.description, row.colour, row.size,
                                      optionalMoney(row.price), optionalMoney(row.promoPrice),
                                      formatPosNumber(row.onHand), formatPosNumber(row.reserved),
                                      formatPosNumber(row.available()), formatPosNumber(row.onOrder)}));
     }
-    auto* table = new OperationsTable({{StockLookupPage::tr("Branch")},
-                                       {StockLookupPage::tr("EAN")},
-                                       {StockLookupPage::tr("Supplier reference")},
-                                       {StockLookupPage::tr("Description")},
-                                       {StockLookupPage::tr("Colour")},
-                                       {StockLookupPage::tr("Size")},
-                                       {StockLookupPage::tr("Price"), true},
-                                       {StockLookupPage::tr("Promo price"), true},
-                                       {StockLookupPage::tr("On hand"), true},
-                                       {StockLookupPage::tr("Lay-by reserved"), true},
-                                       {StockLookupPage::tr("Available"), true},
-                                       {StockLookupPage::tr("On order"), true}},
-                                      lines, 1050);
+    auto* table = new DataTable({{StockLookupPage::tr("Branch")},
+                                 {StockLookupPage::tr("EAN")},
+                                 {StockLookupPage::tr("Supplier reference")},
+                                 {StockLookupPage::tr("Description")},
+                                 {StockLookupPage::tr("Colour")},
+                                 {StockLookupPage::tr("Size")},
+                                 {StockLookupPage::tr("Price"), true},
+                                 {StockLookupPage::tr("Promo price"), true},
+                                 {StockLookupPage::tr("On hand"), true},
+                                 {StockLookupPage::tr("Lay-by reserved"), true},
+                                 {StockLookupPage::tr("Available"), true},
+                                 {StockLookupPage::tr("On order"), true}},
+                                lines, 1050);
     table->setObjectName(QStringLiteral("stock_lookup_details_table"));
     return reportResultView(QStringLiteral("stock_lookup_details"), QStringLiteral("stock_lookup_metrics"), metrics,
                             table);
@@ -198,16 +197,16 @@ void StockLookupPage::renderResult()
     const StockQuery::State& query = query_->state();
     if (query.loading) return;
     if (!query.result) {
-        auto* empty = new OperationsEmptyState(reportIcon(Glyph::warehouseOutlined), tr("Search live stock"),
-                                               tr("Search by an exact supplier reference or EAN."));
+        auto* empty = new EmptyStateCard(reportIcon(Glyph::warehouseOutlined), tr("Search live stock"),
+                                         tr("Search by an exact supplier reference or EAN."));
         empty->setObjectName(QStringLiteral("stock_lookup_ready"));
         resultArea->addWidget(empty);
         return;
     }
     const QList<StockLookupRow>& rows = *query.result;
     if (rows.isEmpty()) {
-        auto* empty = new OperationsEmptyState(reportIcon(Glyph::manageSearchRounded), tr("No results found"),
-                                               tr("No inventory product matched the exact search value."));
+        auto* empty = new EmptyStateCard(reportIcon(Glyph::manageSearchRounded), tr("No results found"),
+                                         tr("No inventory product matched the exact search value."));
         empty->setObjectName(QStringLiteral("stock_lookup_no_results"));
         resultArea->addWidget(empty);
         return;
@@ -221,7 +220,7 @@ void StockLookupPage::renderResult()
         layout->addWidget(plainLabel(tr("Branch stock summary"), CompanyTextStyle::titleLarge, LabelWrap::words));
         layout->addWidget(plainLabel(tr("Select a branch to see its matching product detail."),
                                      CompanyTextStyle::bodyMedium, LabelWrap::words));
-        QList<OperationsTableRow> lines;
+        QList<DataTableRow> lines;
         for (const auto& [branchId, totals] : branchStockSummary(rows)) {
             const qint64 id = branchId;
             lines.append(
@@ -229,12 +228,12 @@ void StockLookupPage::renderResult()
                                 formatPosNumber(totals.available()), formatPosNumber(totals.onOrder)},
                                [this, id] { selectBranch(id); }));
         }
-        auto* table = new OperationsTable({{tr("Branch")},
-                                           {tr("On hand"), true},
-                                           {tr("Lay-by reserved"), true},
-                                           {tr("Available"), true},
-                                           {tr("On order"), true}},
-                                          lines, 760);
+        auto* table = new DataTable({{tr("Branch")},
+                                     {tr("On hand"), true},
+                                     {tr("Lay-by reserved"), true},
+                                     {tr("Available"), true},
+                                     {tr("On order"), true}},
+                                    lines, 760);
         table->setObjectName(QStringLiteral("stock_lookup_summary_table"));
         layout->addWidget(table);
         resultArea->addWidget(summary);

@@ -9,9 +9,9 @@
 #include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -158,8 +158,7 @@ void ReprintRequestForm::render(ReprintKind kind, bool busy)
 // ---- ReprintsPage ----
 
 ReprintsPage::ReprintsPage(std::unique_ptr<ReprintsController> controller, QWidget* parent)
-    : OperationsWorkspace(QString(), QString(), icon(Glyph::printOutlined), nullptr, parent),
-      controller_(std::move(controller))
+    : TitledPage(QString(), QString(), icon(Glyph::printOutlined), nullptr, parent), controller_(std::move(controller))
 {
     setObjectName(QStringLiteral("reprints"));
     auto* body = new QWidget;
@@ -175,10 +174,10 @@ ReprintsPage::ReprintsPage(std::unique_ptr<ReprintsController> controller, QWidg
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
     column->addWidget(progress_);
-    error_ = new OperationsNotice(QString(), true, body);
+    error_ = new StatusNotice(QString(), true, body);
     error_->setObjectName(QStringLiteral("reprint_error"));
     column->addWidget(error_);
-    success_ = new OperationsNotice(QString(), false, body);
+    success_ = new StatusNotice(QString(), false, body);
     success_->setObjectName(QStringLiteral("reprint_success"));
     column->addWidget(success_);
     listHost_ = new QVBoxLayout;
@@ -257,7 +256,7 @@ void ReprintsPage::retranslate()
 
 void ReprintsPage::changeEvent(QEvent* event)
 {
-    OperationsWorkspace::changeEvent(event);
+    TitledPage::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
         // The list's headings are words too.
@@ -268,7 +267,7 @@ void ReprintsPage::changeEvent(QEvent* event)
 
 void ReprintsPage::showEvent(QShowEvent* event)
 {
-    OperationsWorkspace::showEvent(event);
+    TitledPage::showEvent(event);
     if (shown_) return;
     shown_ = true;
     // After the first frame.
@@ -378,12 +377,12 @@ void ReprintsPage::renderList(const ReprintsState& state)
     list_ = nullptr;
     if (!hasList(state.kind) || state.busy || state.failure || state.notice) return;
     if (state.entries.isEmpty()) {
-        list_ = new OperationsEmptyState(
+        list_ = new EmptyStateCard(
             icon(Glyph::assignmentReturnOutlined), tr("No results found"),
             tr("No eligible slips were found. For payouts, enter a shift number and load its slips."));
         list_->setObjectName(QStringLiteral("reprint_empty"));
     } else {
-        QList<OperationsTableRow> rows;
+        QList<DataTableRow> rows;
         for (const ReprintEntry& entry : state.entries) {
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("reprint_row_") + entry.number);
@@ -392,17 +391,14 @@ void ReprintsPage::renderList(const ReprintsState& state)
             const QString number = entry.number;
             connect(button, &QToolButton::clicked, this, [this, number] { reprint(number); });
             // Texts from the ERP or the database are shown as they are, never as markup.
-            rows.append(OperationsTableRow{{entry.number, formatPosDate(entry.date), entry.description,
-                                            entry.amount ? formatPosMoney(*entry.amount) : QString(), button},
-                                           false,
-                                           {}});
+            rows.append(DataTableRow{{entry.number, formatPosDate(entry.date), entry.description,
+                                      entry.amount ? formatPosMoney(*entry.amount) : QString(), button},
+                                     false,
+                                     {}});
         }
-        list_ = new OperationsTable({{tr("Document number")},
-                                     {tr("Date")},
-                                     {tr("Description")},
-                                     {tr("Amount"), true},
-                                     {tr("Reprint")}},
-                                    rows, 1050);
+        list_ = new DataTable(
+            {{tr("Document number")}, {tr("Date")}, {tr("Description")}, {tr("Amount"), true}, {tr("Reprint")}}, rows,
+            1050);
         list_->setObjectName(QStringLiteral("reprint_list"));
     }
     listHost_->addWidget(list_);

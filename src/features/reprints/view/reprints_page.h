@@ -2,7 +2,7 @@
 
 #include "features/reprints/application/reprints_controller.h"
 #include "features/reprints/domain/reprints.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 
 #include <QPointer>
 
@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class OperationsNotice;
+class StatusNotice;
 
 // The reprint request on the reprints page: the slip type with its help, a debtor receipt's
 // customer account and format, a payout's shift, the document number, the copies, and the buttons
@@ -70,7 +70,7 @@ private:
 // chosen from the recent slips), the copies, and a supervisor's code for every reprint. A view over
 // the reprints controller the wiring hands it: it renders the controller's state, asks for the
 // supervisor's code and passes on what was asked as the controller's intents.
-class ReprintsPage : public OperationsWorkspace {
+class ReprintsPage : public TitledPage {
     Q_OBJECT
 
 public:
@@ -117,8 +117,8 @@ private:
 
     ReprintRequestForm* form_;
     QProgressBar* progress_;
-    OperationsNotice* error_;
-    OperationsNotice* success_;
+    StatusNotice* error_;
+    StatusNotice* success_;
     QVBoxLayout* listHost_;
     QPointer<QWidget> list_;
 };

@@ -24,14 +24,4 @@ protected:
     CreditNoteService& operator=(const CreditNoteService&) = default;
 };
 
-// Answers every lookup with CreditNoteUnavailableException.
-class UnavailableCreditNoteService final : public CreditNoteService {
-public:
-    QCoro::Task<ValidatedCreditNote> lookup(QString) override
-    {
-        throw CreditNoteUnavailableException();
-        co_return ValidatedCreditNote{};
-    }
-};
-
 } // namespace valtora

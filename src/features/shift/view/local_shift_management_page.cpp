@@ -7,7 +7,7 @@
 #include "features/shift/view/shift_reconciliation_section.h"
 #include "features/shift/view/shift_view_parts.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
@@ -151,9 +151,9 @@ LocalShiftManagementPage::LocalShiftManagementPage(std::unique_ptr<ShiftManageme
     column->addLayout(sectionHost_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
-        tr("Shift management"), tr("Manage the active shift, payouts, reconciliation, and shift close."),
-        glyphIcon(Glyph::workHistoryOutlined, currentCompanyTheme().tokens.bronze), content);
+    auto* workspace =
+        new TitledPage(tr("Shift management"), tr("Manage the active shift, payouts, reconciliation, and shift close."),
+                       glyphIcon(Glyph::workHistoryOutlined, currentCompanyTheme().tokens.bronze), content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(workspace);

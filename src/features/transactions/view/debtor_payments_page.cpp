@@ -11,18 +11,18 @@
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
 #include "ui/widgets/search_card.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
@@ -249,10 +249,10 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(search);
 
     // 2. Failure and notice.
-    failure_ = new OperationsNotice(QString(), true);
+    failure_ = new StatusNotice(QString(), true);
     failure_->setObjectName(QStringLiteral("debtor_failure"));
     column->addWidget(failure_);
-    notice_ = new OperationsNotice(QString(), false);
+    notice_ = new StatusNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("debtor_notice"));
     column->addWidget(notice_);
 
@@ -285,13 +285,12 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
 
     // 4. and 5. Empty state or results.
     emptyState_ =
-        new OperationsEmptyState(glyphIcon(Glyph::personSearchRounded, currentCompanyTheme().tokens.bronze),
-                                 tr("Find a debtor"), tr("Debtor payments require online external synchronisation."));
+        new EmptyStateCard(glyphIcon(Glyph::personSearchRounded, currentCompanyTheme().tokens.bronze),
+                           tr("Find a debtor"), tr("Debtor payments require online external synchronisation."));
     emptyState_->setObjectName(QStringLiteral("debtor_empty_state"));
     column->addWidget(emptyState_);
     // Names and details wrap in a narrow window, so that the balance stays in sight.
-    results_ = new OperationsTable(
-        {{tr("Debtor"), false, true}, {tr("Details"), false, true}, {tr("Balance"), true}}, {}, 0);
+    results_ = new DataTable({{tr("Debtor"), false, true}, {tr("Details"), false, true}, {tr("Balance"), true}}, {}, 0);
     results_->setObjectName(QStringLiteral("debtor_results"));
     column->addWidget(results_);
 
@@ -336,7 +335,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     capturedColumn_ = new QVBoxLayout;
     capturedColumn_->setSpacing(4);
     paymentColumn->addLayout(capturedColumn_);
-    selectedTotal_ = new OperationsMetric(tr("Selected outstanding"), screenMoney(Decimal()));
+    selectedTotal_ = new MetricTile(tr("Selected outstanding"), screenMoney(Decimal()));
     selectedTotal_->setObjectName(QStringLiteral("debtor_selected_total"));
     paymentColumn->addWidget(selectedTotal_);
     auto* actions = new FlowLayout;
@@ -371,10 +370,10 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column->addWidget(progress_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
-        tr("Debtor payments"),
-        tr("Select a debtor and allocate an online payment to one or more outstanding invoices."),
-        glyphIcon(Glyph::accountBalanceWalletOutlined, currentCompanyTheme().ink), body);
+    auto* workspace =
+        new TitledPage(tr("Debtor payments"),
+                       tr("Select a debtor and allocate an online payment to one or more outstanding invoices."),
+                       glyphIcon(Glyph::accountBalanceWalletOutlined, currentCompanyTheme().ink), body);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(workspace);
@@ -536,10 +535,10 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     const bool empty = state.results.isEmpty() && !state.selected;
     emptyState_->setVisible(empty);
     results_->setVisible(!empty);
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     QPointer<DebtorPaymentsPage> self(this);
     for (const LocalCustomer& result : state.results) {
-        OperationsTableRow row;
+        DataTableRow row;
         row.cells = {result.displayName,
                      joinedNonEmpty({result.customerNo, debtorContactName(result)}, QStringLiteral(" · ")),
                      screenMoney(result.balance)};

@@ -19,10 +19,10 @@ namespace valtora {
 
 class CompanyGlassCard;
 class DebtorPaymentDialogs;
-class OperationsEmptyState;
-class OperationsMetric;
-class OperationsNotice;
-class OperationsTable;
+class EmptyStateCard;
+class MetricTile;
+class StatusNotice;
+class DataTable;
 
 // The dashboard's Debtor payments section: find a debtor on the ERP, tick unpaid invoices, capture
 // the tenders and post the payment on account, then print its A4 receipt. It owns its controller,
@@ -80,19 +80,19 @@ private:
     QLineEdit* searchField_;
     QPushButton* searchButton_;
     QPushButton* onlineChip_;
-    OperationsNotice* failure_;
-    OperationsNotice* notice_;
+    StatusNotice* failure_;
+    StatusNotice* notice_;
     QWidget* outcomeRow_;
     QPushButton* paymentNumber_;
     QPushButton* retryLocalButton_;
     QPushButton* printButton_;
-    OperationsNotice* pendingNotice_;
+    StatusNotice* pendingNotice_;
     QPushButton* terminalApprovedButton_ = nullptr;
     QPushButton* terminalDeclinedButton_ = nullptr;
     QPushButton* releaseButton_;
     QLabel* heldDetails_;
-    OperationsEmptyState* emptyState_;
-    OperationsTable* results_;
+    EmptyStateCard* emptyState_;
+    DataTable* results_;
     CompanyGlassCard* paymentCard_;
     QLabel* customerHeading_;
     QPushButton* selectAllButton_;
@@ -105,7 +105,7 @@ private:
     QLineEdit* codeField_;
     QLabel* capturedTitle_;
     QVBoxLayout* capturedColumn_;
-    OperationsMetric* selectedTotal_;
+    MetricTile* selectedTotal_;
     QPushButton* captureButton_;
     QPushButton* postButton_;
     CompanyGlassCard* historyCard_;

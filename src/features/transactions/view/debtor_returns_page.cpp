@@ -8,17 +8,17 @@
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
 #include "ui/widgets/search_card.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -153,13 +153,13 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     // 2. Progress; 3. notice, pending notice and failure.
     progress_ = busyBar(QStringLiteral("debtor_return_progress"));
     column->addWidget(progress_);
-    notice_ = new OperationsNotice(QString(), false);
+    notice_ = new StatusNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("debtor_return_notice"));
     column->addWidget(notice_);
-    pendingNotice_ = new OperationsNotice(QString(), false);
+    pendingNotice_ = new StatusNotice(QString(), false);
     pendingNotice_->setObjectName(QStringLiteral("debtor_return_pending_notice"));
     column->addWidget(pendingNotice_);
-    failure_ = new OperationsNotice(QString(), true);
+    failure_ = new StatusNotice(QString(), true);
     failure_->setObjectName(QStringLiteral("debtor_return_failure"));
     column->addWidget(failure_);
     releaseButton_ = new QPushButton(tr("Release return"));
@@ -168,9 +168,9 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     column->addWidget(releaseButton_, 0, Qt::AlignLeft);
 
     // 4. Without an invoice.
-    emptyState_ = new OperationsEmptyState(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
-                                           tr("Find an invoice to return"),
-                                           tr("Enter an invoice number. Returns are only available online."));
+    emptyState_ = new EmptyStateCard(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
+                                     tr("Find an invoice to return"),
+                                     tr("Enter an invoice number. Returns are only available online."));
     emptyState_->setObjectName(QStringLiteral("debtor_return_empty_state"));
     column->addWidget(emptyState_);
 
@@ -182,9 +182,9 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     auto* overviewContent = new QWidget;
     // The tiles wrap to a second row in a narrow window; an invoice number is never cut.
     auto* metrics = new FlowLayout(overviewContent, 16, 16);
-    invoiceMetric_ = new OperationsMetric(tr("Invoice no."), QString());
-    customerMetric_ = new OperationsMetric(tr("Customer"), QString());
-    totalMetric_ = new OperationsMetric(tr("Selected total"), QString());
+    invoiceMetric_ = new MetricTile(tr("Invoice no."), QString());
+    customerMetric_ = new MetricTile(tr("Customer"), QString());
+    totalMetric_ = new MetricTile(tr("Selected total"), QString());
     totalMetric_->setObjectName(QStringLiteral("debtor_return_selected_total"));
     metrics->addWidget(invoiceMetric_);
     metrics->addWidget(customerMetric_);
@@ -194,13 +194,12 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     invoiceColumn->addWidget(overview);
     invoiceColumn->addWidget(plainLabel(tr("Choose items to return"), CompanyTextStyle::titleLarge, LabelWrap::words));
     // The description wraps in a narrow window, so that the quantity and the amount stay in sight.
-    lines_ = new OperationsTable({OperationsTableColumn{QString()}, OperationsTableColumn{tr("Description"), false, true},
-                                  OperationsTableColumn{tr("Quantity"), true},
-                                  OperationsTableColumn{tr("Total incl. tax"), true}},
-                                 {}, 0);
+    lines_ = new DataTable({DataTableColumn{QString()}, DataTableColumn{tr("Description"), false, true},
+                            DataTableColumn{tr("Quantity"), true}, DataTableColumn{tr("Total incl. tax"), true}},
+                           {}, 0);
     lines_->setObjectName(QStringLiteral("debtor_return_lines_panel"));
     invoiceColumn->addWidget(lines_);
-    noLines_ = new OperationsNotice(tr("This invoice has no lines available to return."), false);
+    noLines_ = new StatusNotice(tr("This invoice has no lines available to return."), false);
     noLines_->setObjectName(QStringLiteral("debtor_return_no_lines"));
     invoiceColumn->addWidget(noLines_);
 
@@ -231,7 +230,7 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     column->addWidget(invoiceArea_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
+    auto* workspace = new TitledPage(
         tr("Debtor returns"),
         tr("Return items from a debtor invoice online. After posting, the original invoice and customer are "
            "refreshed from ERP."),
@@ -309,7 +308,7 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
             shownInvoice_ = state.invoice;
             shownSelection_ = state.selection;
             shownLocked_ = locked;
-            QList<OperationsTableRow> rows;
+            QList<DataTableRow> rows;
             for (const ReturnInvoiceLine& line : state.invoice->lines) {
                 const bool selected = state.selection.contains(line.lineId);
                 auto* check = new QCheckBox;
@@ -318,11 +317,10 @@ void DebtorReturnsPage::render(const DebtorReturnsPageState& state)
                 check->setEnabled(!locked);
                 const qint64 id = line.lineId;
                 connect(check, &QCheckBox::clicked, controller_, [this, id] { controller_->toggleLine(id); });
-                rows.append(
-                    OperationsTableRow{{OperationsTableCell(check), line.description, quantityText(line.quantity),
-                                        formatPosMoney(line.lineTotalAt.toDouble())},
-                                       selected,
-                                       {}});
+                rows.append(DataTableRow{{DataTableCell(check), line.description, quantityText(line.quantity),
+                                          formatPosMoney(line.lineTotalAt.toDouble())},
+                                         selected,
+                                         {}});
             }
             lines_->setRows(std::move(rows));
         }

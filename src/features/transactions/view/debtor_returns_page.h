@@ -17,10 +17,10 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class OperationsEmptyState;
-class OperationsMetric;
-class OperationsNotice;
-class OperationsTable;
+class EmptyStateCard;
+class MetricTile;
+class StatusNotice;
+class DataTable;
 
 // The debtor returns screen's question to the supervisor, behind a port so that its tests script
 // the answer and the wiring chooses the real dialog.
@@ -76,17 +76,17 @@ private:
     QLineEdit* searchField_;
     QPushButton* searchButton_;
     QProgressBar* progress_;
-    OperationsNotice* notice_;
-    OperationsNotice* pendingNotice_;
-    OperationsNotice* failure_;
+    StatusNotice* notice_;
+    StatusNotice* pendingNotice_;
+    StatusNotice* failure_;
     QPushButton* releaseButton_;
-    OperationsEmptyState* emptyState_;
+    EmptyStateCard* emptyState_;
     QWidget* invoiceArea_;
-    OperationsMetric* invoiceMetric_;
-    OperationsMetric* customerMetric_;
-    OperationsMetric* totalMetric_;
-    OperationsTable* lines_;
-    OperationsNotice* noLines_;
+    MetricTile* invoiceMetric_;
+    MetricTile* customerMetric_;
+    MetricTile* totalMetric_;
+    DataTable* lines_;
+    StatusNotice* noLines_;
     QLineEdit* quantityField_;
     QLineEdit* codeField_;
     QPushButton* processButton_;

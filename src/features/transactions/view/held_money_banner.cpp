@@ -1,8 +1,8 @@
 #include "features/transactions/view/held_money_banner.h"
 
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_notice.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ HeldMoneyBanner::HeldMoneyBanner(const HeldMoneyBannerContent& content, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    notice_ = new OperationsNotice(QString(), content.noticeIsError);
+    notice_ = new StatusNotice(QString(), content.noticeIsError);
     notice_->setObjectName(content.keys.notice);
     column->addWidget(notice_);
     follow(notice_);

@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace valtora {
 
-class OperationsNotice;
+class StatusNotice;
 
 struct HeldMoneyBannerContent {
     bool noticeIsError = false;
@@ -40,7 +40,7 @@ class HeldMoneyBanner : public QWidget {
 public:
     explicit HeldMoneyBanner(const HeldMoneyBannerContent& content, QWidget* parent = nullptr);
 
-    OperationsNotice* notice() const { return notice_; }
+    StatusNotice* notice() const { return notice_; }
     QLabel* details() const { return details_; }
     QPushButton* releaseButton() const { return release_; }
 
@@ -50,7 +50,7 @@ protected:
 private:
     void follow(QWidget* part);
 
-    OperationsNotice* notice_;
+    StatusNotice* notice_;
     QLabel* details_;
     QPushButton* release_;
     QList<QWidget*> parts_;

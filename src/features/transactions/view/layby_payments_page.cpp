@@ -9,17 +9,17 @@
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
 #include "ui/widgets/plain_label.h"
 #include "ui/widgets/search_card.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -154,13 +154,13 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(search);
 
     // 2. to 4. Failure, notice and the blocked lay-by.
-    failure_ = new OperationsNotice(QString(), true);
+    failure_ = new StatusNotice(QString(), true);
     failure_->setObjectName(QStringLiteral("layby_failure"));
     column->addWidget(failure_);
-    notice_ = new OperationsNotice(QString(), false);
+    notice_ = new StatusNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("layby_notice"));
     column->addWidget(notice_);
-    blocked_ = new OperationsNotice(messageText({LaybyPageMessage::Kind::outcomeUnknown, {}}), true);
+    blocked_ = new StatusNotice(messageText({LaybyPageMessage::Kind::outcomeUnknown, {}}), true);
     blocked_->setObjectName(QStringLiteral("layby_blocked"));
     column->addWidget(blocked_);
 
@@ -192,17 +192,15 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(printButton_, 0, Qt::AlignLeft);
 
     // 7. and 8. Empty state or results.
-    emptyState_ = new OperationsEmptyState(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
-                                           tr("Search active lay-bys"),
-                                           tr("All instalments, refunds and expiry require an online ERP connection."));
+    emptyState_ = new EmptyStateCard(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
+                                     tr("Search active lay-bys"),
+                                     tr("All instalments, refunds and expiry require an online ERP connection."));
     emptyState_->setObjectName(QStringLiteral("layby_empty_state"));
     column->addWidget(emptyState_);
     // The customer's name wraps in a narrow window, so that the amounts stay in sight.
-    results_ = new OperationsTable({{tr("Invoice no."), false},
-                                    {tr("Customer"), false, true},
-                                    {tr("Sale total"), true},
-                                    {tr("Balance"), true}},
-                                   {}, 0);
+    results_ = new DataTable(
+        {{tr("Invoice no."), false}, {tr("Customer"), false, true}, {tr("Sale total"), true}, {tr("Balance"), true}},
+        {}, 0);
     results_->setObjectName(QStringLiteral("layby_results"));
     column->addWidget(results_);
 
@@ -254,7 +252,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     column->addWidget(progress_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
+    auto* workspace = new TitledPage(
         tr("Lay-by payments"),
         tr("Search active lay-bys, receive instalments, review payment history, refund, or expire them."),
         glyphIcon(Glyph::eventRepeatOutlined, currentCompanyTheme().ink), body);
@@ -434,10 +432,10 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     const bool empty = state.results.isEmpty() && !state.selected;
     emptyState_->setVisible(empty);
     results_->setVisible(!empty);
-    QList<OperationsTableRow> rows;
+    QList<DataTableRow> rows;
     QPointer<LaybyPaymentsPage> self(this);
     for (const LaybySummary& result : state.results) {
-        OperationsTableRow row;
+        DataTableRow row;
         const QString customer = result.customerNo.isEmpty() ? result.customerName
                                                              : result.customerName + QStringLiteral(" (") +
                                                                    result.customerNo + QStringLiteral(")");

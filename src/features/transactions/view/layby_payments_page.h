@@ -18,9 +18,9 @@ namespace valtora {
 class CompanyGlassCard;
 class HeldMoneyBanner;
 class LaybyDialogs;
-class OperationsEmptyState;
-class OperationsNotice;
-class OperationsTable;
+class EmptyStateCard;
+class StatusNotice;
+class DataTable;
 
 // The dashboard's Lay-by payments section: search the ERP's lay-bys, see one's balance and payment
 // history, receive an instalment, refund or expire it. It owns its controller, starts it at once
@@ -74,11 +74,11 @@ private:
 
     QLineEdit* searchField_;
     QPushButton* searchButton_;
-    OperationsNotice* failure_;
-    OperationsNotice* notice_;
-    OperationsNotice* blocked_;
+    StatusNotice* failure_;
+    StatusNotice* notice_;
+    StatusNotice* blocked_;
     HeldMoneyBanner* held_;
-    OperationsNotice* pendingNotice_;
+    StatusNotice* pendingNotice_;
     QPushButton* retryButton_;
     QPushButton* cancelButton_;
     QPushButton* terminalApprovedButton_ = nullptr;
@@ -86,8 +86,8 @@ private:
     QPushButton* releaseButton_;
     QLabel* heldDetails_;
     QPushButton* printButton_;
-    OperationsEmptyState* emptyState_;
-    OperationsTable* results_;
+    EmptyStateCard* emptyState_;
+    DataTable* results_;
     CompanyGlassCard* selectedCard_;
     QLabel* invoiceNo_;
     QLabel* balance_;

@@ -2,7 +2,7 @@
 
 #include "core/support/logging.h"
 #include "ui/tasks/guarded_action.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,15 +26,14 @@ QCoro::Task<> followedBy(QCoro::Task<> action, QPointer<QWidget> page, std::func
 
 } // namespace
 
-void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea,
-                        std::function<void()> then)
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, StatusNotice* failureArea, std::function<void()> then)
 {
     runMoneyPageAction(page, followedBy(std::move(action), QPointer<QWidget>(page), std::move(then)), failureArea);
 }
 
-void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea)
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, StatusNotice* failureArea)
 {
-    QPointer<OperationsNotice> area(failureArea);
+    QPointer<StatusNotice> area(failureArea);
     runGuardedAction(page, std::move(action), logging::returns, [area](const QString& text) {
         if (!area) return;
         area->setMessage(text);

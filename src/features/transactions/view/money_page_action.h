@@ -12,14 +12,13 @@ class QWidget;
 
 namespace valtora {
 
-class OperationsNotice;
+class StatusNotice;
 
 // Starts `action` on behalf of `page`; an unexpected failure is shown in `failureArea`, one of the
 // page's own notices, while the page and the notice live.
-void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea);
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, StatusNotice* failureArea);
 // The same, and once the action has ended (however it ended) `then` runs while the page lives: the
 // page moves the focus on to the next step there.
-void runMoneyPageAction(QWidget* page, QCoro::Task<> action, OperationsNotice* failureArea,
-                        std::function<void()> then);
+void runMoneyPageAction(QWidget* page, QCoro::Task<> action, StatusNotice* failureArea, std::function<void()> then);
 
 } // namespace valtora

@@ -7,7 +7,7 @@
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/flow_layout.h"
-#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/metric_tile.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QBoxLayout>
@@ -87,11 +87,11 @@ ReturnInvoiceOverview::ReturnInvoiceOverview(QWidget* parent) : QWidget(parent)
     column->addWidget(date_);
     // The tiles wrap to a second row in a narrow window.
     auto* metrics = new FlowLayout(nullptr, 12, 12);
-    items_ = new OperationsMetric(ReturnsPage::tr("No. of items"), QString());
+    items_ = new MetricTile(ReturnsPage::tr("No. of items"), QString());
     items_->setObjectName(QStringLiteral("return_metric_items"));
-    amount_ = new OperationsMetric(ReturnsPage::tr("Invoice amount"), QString());
+    amount_ = new MetricTile(ReturnsPage::tr("Invoice amount"), QString());
     amount_->setObjectName(QStringLiteral("return_metric_amount"));
-    selected_ = new OperationsMetric(ReturnsPage::tr("Selected total"), QString());
+    selected_ = new MetricTile(ReturnsPage::tr("Selected total"), QString());
     selected_->setObjectName(QStringLiteral("return_metric_selected"));
     metrics->addWidget(items_);
     metrics->addWidget(amount_);

@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class OperationsMetric;
+class MetricTile;
 
 class ReturnInvoiceOverview : public QWidget {
     Q_OBJECT
@@ -34,9 +34,9 @@ private:
     QLabel* customer_;
     QLabel* badge_;
     QLabel* date_;
-    OperationsMetric* items_;
-    OperationsMetric* amount_;
-    OperationsMetric* selected_;
+    MetricTile* items_;
+    MetricTile* amount_;
+    MetricTile* selected_;
 };
 
 // One line of the invoice: tapping it or its check box asks to toggle it.

@@ -10,14 +10,14 @@
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/plain_label.h"
 #include "ui/widgets/search_card.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
@@ -150,10 +150,10 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     column->addWidget(search);
 
     // 2. Failure and notice.
-    failure_ = new OperationsNotice(QString(), true);
+    failure_ = new StatusNotice(QString(), true);
     failure_->setObjectName(QStringLiteral("return_failure"));
     column->addWidget(failure_);
-    notice_ = new OperationsNotice(QString(), false);
+    notice_ = new StatusNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("return_notice"));
     column->addWidget(notice_);
 
@@ -188,12 +188,12 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     column->addWidget(heldCard_);
 
     // 3. to 5. The invoice.
-    emptyState_ = new OperationsEmptyState(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
-                                           tr("Find an invoice to return"),
-                                           tr("Enter an invoice number. Returns are only available online."));
+    emptyState_ = new EmptyStateCard(glyphIcon(Glyph::searchRounded, currentCompanyTheme().tokens.bronze),
+                                     tr("Find an invoice to return"),
+                                     tr("Enter an invoice number. Returns are only available online."));
     emptyState_->setObjectName(QStringLiteral("return_empty_state"));
     column->addWidget(emptyState_);
-    noLines_ = new OperationsNotice(tr("This invoice has no lines available to return."), true);
+    noLines_ = new StatusNotice(tr("This invoice has no lines available to return."), true);
     noLines_->setObjectName(QStringLiteral("return_no_lines"));
     column->addWidget(noLines_);
     overview_ = new ReturnInvoiceOverview;
@@ -208,7 +208,7 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     column->addWidget(progress_);
     column->addStretch(1);
 
-    auto* workspace = new OperationsWorkspace(
+    auto* workspace = new TitledPage(
         tr("Returns"),
         tr("Look up a normal invoice online, then refund its returnable lines or issue a credit note. Returns "
            "require an online connection."),

@@ -15,8 +15,8 @@ class QPushButton;
 namespace valtora {
 
 class CompanyGlassCard;
-class OperationsEmptyState;
-class OperationsNotice;
+class EmptyStateCard;
+class StatusNotice;
 class ReturnActionPanel;
 class ReturnDialogs;
 class ReturnInvoiceOverview;
@@ -71,16 +71,16 @@ private:
 
     QLineEdit* searchField_;
     QPushButton* searchButton_;
-    OperationsNotice* failure_;
-    OperationsNotice* notice_;
+    StatusNotice* failure_;
+    StatusNotice* notice_;
     CompanyGlassCard* heldCard_;
     QLabel* heldAdvice_;
     QLabel* heldDetails_;
     QPushButton* releaseButton_;
     QPushButton* terminalApprovedButton_;
     QPushButton* terminalDeclinedButton_;
-    OperationsEmptyState* emptyState_;
-    OperationsNotice* noLines_;
+    EmptyStateCard* emptyState_;
+    StatusNotice* noLines_;
     ReturnInvoiceOverview* overview_;
     ReturnPanelsRow* panels_;
     ReturnLinesPanel* lines_;

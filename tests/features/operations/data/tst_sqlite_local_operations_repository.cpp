@@ -4,10 +4,10 @@
 #include "features/sales/engine/sales_database.h"
 #include "support/await.h"
 
-#include "core/support/clock.h"
 #include "features/operations/data/operations_row_values.h"
 #include "features/operations/data/sqlite_local_operations_repository.h"
 #include "features/operations/domain/operations_exceptions.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 
 #include "features/operations/reports/report_fakes.h"
 #include "features/operations/view/customer_sales_report_page.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QDir>
 #include <QLabel>
@@ -46,7 +46,7 @@ struct Page {
     QLineEdit* field() const { return page->findChild<QLineEdit*>(QStringLiteral("customer_sales_search")); }
     QString notice() const
     {
-        auto* notice = page->findChild<OperationsNotice*>(QStringLiteral("customer_sales_error"));
+        auto* notice = page->findChild<StatusNotice*>(QStringLiteral("customer_sales_error"));
         return notice ? notice->message() : QString();
     }
     void enter(const QString& text) const
@@ -57,7 +57,7 @@ struct Page {
     QMap<QString, QString> metrics() const
     {
         QMap<QString, QString> values;
-        for (auto* metric : page->findChildren<OperationsMetric*>())
+        for (auto* metric : page->findChildren<MetricTile*>())
             values.insert(metric->label(), metric->value());
         return values;
     }
@@ -74,21 +74,21 @@ private slots:
     void sendsTheTrimmedNumberAndShowsTheLines()
     {
         Page page;
-        QVERIFY(page.page->findChild<OperationsEmptyState*>(QStringLiteral("customer_sales_ready")));
+        QVERIFY(page.page->findChild<EmptyStateCard*>(QStringLiteral("customer_sales_ready")));
         page.report.answer = [](const QString&) {
             return CustomerSalesReport{{line(1, 100), line(2, 200), line(0.5, 50)}};
         };
         page.enter(QStringLiteral("  D000001 "));
         QCOMPARE(page.report.requests, QStringList{QStringLiteral("D000001")});
         QCOMPARE(page.field()->text(), QStringLiteral("  D000001 ")); // the field keeps what was typed
-        QTRY_VERIFY(page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table")));
+        QTRY_VERIFY(page.page->findChild<DataTable*>(QStringLiteral("customer_sales_table")));
         const auto metrics = page.metrics();
         QCOMPARE(metrics.value(QStringLiteral("Records")), QStringLiteral("3"));
         QCOMPARE(metrics.value(QStringLiteral("Total quantity")), QStringLiteral("3.5"));
         QCOMPARE(metrics.value(QStringLiteral("Total incl. tax")), QStringLiteral("R 350.00"));
         // ERP texts are plain text, and the date is shown in the terminal's local time.
         QStringList cells;
-        for (auto* label : page.page->findChild<OperationsTable*>()->table()->findChildren<QLabel*>()) {
+        for (auto* label : page.page->findChild<DataTable*>()->table()->findChildren<QLabel*>()) {
             cells.append(label->text());
             if (label->text() == QStringLiteral("<b>Linen</b> shirt")) QCOMPARE(label->textFormat(), Qt::PlainText);
         }
@@ -112,8 +112,8 @@ private slots:
             return CustomerSalesReport{{line(1, 100), wide}};
         };
         page.enter(QStringLiteral("D000001"));
-        OperationsTable* table = nullptr;
-        QTRY_VERIFY((table = page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table"))));
+        DataTable* table = nullptr;
+        QTRY_VERIFY((table = page.page->findChild<DataTable*>(QStringLiteral("customer_sales_table"))));
         QTRY_VERIFY(table->table()->isVisible());
         QDir().mkpath(QStringLiteral(VALTORA_TEST_ARTEFACTS_DIR));
         page.page->grab().save(
@@ -133,10 +133,10 @@ private slots:
         Page page;
         page.report.answer = [](const QString&) { return CustomerSalesReport{{line(1, 10)}}; };
         page.enter(QStringLiteral("C000001"));
-        QTRY_VERIFY(page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table")));
+        QTRY_VERIFY(page.page->findChild<DataTable*>(QStringLiteral("customer_sales_table")));
         page.enter(QStringLiteral("   "));
         QCOMPARE(page.notice(), QStringLiteral("Enter a customer number."));
-        QVERIFY(!page.page->findChild<OperationsTable*>(QStringLiteral("customer_sales_table")));
+        QVERIFY(!page.page->findChild<DataTable*>(QStringLiteral("customer_sales_table")));
         QCOMPARE(page.report.requests.size(), 1);
     }
 
@@ -146,7 +146,7 @@ private slots:
         QTest::mouseClick(page.page->findChild<QPushButton*>(QStringLiteral("customer_sales_run")), Qt::LeftButton);
         QCOMPARE(page.notice(), QStringLiteral("Enter a customer number."));
         page.enter(QStringLiteral("C9"));
-        QTRY_VERIFY(page.page->findChild<OperationsEmptyState*>(QStringLiteral("customer_sales_no_results")));
+        QTRY_VERIFY(page.page->findChild<EmptyStateCard*>(QStringLiteral("customer_sales_no_results")));
         QVERIFY(page.notice().isEmpty());
         QVERIFY(page.metrics().isEmpty());
     }

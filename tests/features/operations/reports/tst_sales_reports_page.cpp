@@ -5,10 +5,10 @@
 #include "features/operations/domain/operations_exceptions.h"
 #include "features/operations/reports/report_fakes.h"
 #include "features/operations/view/sales_reports_page.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -64,7 +64,7 @@ struct Page {
     QPushButton* button(const char* key) const { return find<QPushButton>(key); }
     QString notice(const char* key) const
     {
-        auto* notice = find<OperationsNotice>(key);
+        auto* notice = find<StatusNotice>(key);
         return notice ? notice->message() : QString();
     }
     QPushButton* chip(const QString& text) const
@@ -78,7 +78,7 @@ struct Page {
     QStringList metricLabels() const
     {
         QStringList labels;
-        for (auto* metric : page->findChildren<OperationsMetric*>())
+        for (auto* metric : page->findChildren<MetricTile*>())
             labels.append(metric->label());
         return labels;
     }
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(page.button("sales_reports_end")->text(), QStringLiteral("To 2024-03-15"));
         QVERIFY(page.button("sales_reports_type_sales")->isChecked());
         QCOMPARE(page.find<QLabel>("sales_reports_branch")->text(), QStringLiteral("Current branch: Rosebank"));
-        QVERIFY(page.find<OperationsEmptyState>("sales_reports_ready"));
+        QVERIFY(page.find<EmptyStateCard>("sales_reports_ready"));
         // The filters load once, when the page is first shown, in the ERP's order; ERP texts stand as
         // they are.
         QTRY_COMPARE(page.reports.filterCalls, 1);
@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(sent.endDate, today);
         QCOMPARE(sent.categoryIds, (std::set<qint64>{3}));
         QCOMPARE(sent.groupIds, (std::set<qint64>{10}));
-        QTRY_VERIFY(page.find<OperationsTable>("sales_reports_table"));
-        QCOMPARE(page.find<OperationsTable>("sales_reports_table")->rowCount(), 1);
+        QTRY_VERIFY(page.find<DataTable>("sales_reports_table"));
+        QCOMPARE(page.find<DataTable>("sales_reports_table")->rowCount(), 1);
         // A sales result has no transaction tile.
         QCOMPARE(page.metricLabels().first(), QStringLiteral("Total quantity"));
     }
@@ -139,7 +139,7 @@ private slots:
         QTRY_VERIFY(page.find<QWidget>("sales_reports_result"));
         QTest::mouseClick(page.chip(QStringLiteral("Women")), Qt::LeftButton);
         QVERIFY(!page.find<QWidget>("sales_reports_result"));
-        QVERIFY(page.find<OperationsEmptyState>("sales_reports_ready"));
+        QVERIFY(page.find<EmptyStateCard>("sales_reports_ready"));
 
         page.reports.sales = [](const SalesReportRequest&) -> SalesReportResult {
             throw SalesReportsException(SalesReportsFailure::rejected);
@@ -172,19 +172,19 @@ private slots:
         page.run();
         QTRY_COMPARE(page.reports.salespersonRequests.size(), 1);
         QCOMPARE(page.reports.salespersonRequests.first().startDate, QDate(2024, 3, 1));
-        QTRY_VERIFY(page.find<OperationsTable>("sales_reports_table"));
+        QTRY_VERIFY(page.find<DataTable>("sales_reports_table"));
         const QStringList labels = page.metricLabels();
         QCOMPARE(labels.first(), QStringLiteral("Transactions"));
-        QCOMPARE(page.page->findChildren<OperationsMetric*>().first()->value(), QStringLiteral("3"));
+        QCOMPARE(page.page->findChildren<MetricTile*>().first()->value(), QStringLiteral("3"));
     }
 
     void anEmptyAnswerShowsNoResults()
     {
         Page page;
         page.run();
-        QTRY_VERIFY(page.find<OperationsEmptyState>("sales_reports_no_results"));
+        QTRY_VERIFY(page.find<EmptyStateCard>("sales_reports_no_results"));
         QVERIFY(page.metricLabels().isEmpty());
-        QVERIFY(!page.find<OperationsTable>("sales_reports_table"));
+        QVERIFY(!page.find<DataTable>("sales_reports_table"));
     }
 
     void checksTheDateRangeBeforeSending()
@@ -236,7 +236,7 @@ private slots:
         // Back online: the report runs without filters, and Retry loads them.
         page.reports.sales = [](const SalesReportRequest&) { return oneRow(); };
         page.run();
-        QTRY_VERIFY(page.find<OperationsTable>("sales_reports_table"));
+        QTRY_VERIFY(page.find<DataTable>("sales_reports_table"));
         page.reports.filters = twoOfEach;
         QTest::mouseClick(page.button("sales_reports_retry"), Qt::LeftButton);
         QTRY_VERIFY(page.chip(QStringLiteral("Men")));
@@ -275,7 +275,7 @@ private slots:
         page.page->runReport();
         QCOMPARE(page.reports.salesRequests.size(), 1);
         page.reports.gate.release();
-        QTRY_VERIFY(page.find<OperationsTable>("sales_reports_table"));
+        QTRY_VERIFY(page.find<DataTable>("sales_reports_table"));
         QVERIFY(page.button("sales_reports_run")->isEnabled());
     }
 

@@ -4,10 +4,10 @@
 
 #include "features/operations/reports/report_fakes.h"
 #include "features/operations/view/stock_lookup_page.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +46,7 @@ QList<StockLookupRow> threeRows()
 }
 
 // The texts of a table's cells, row by row (headings first).
-QList<QStringList> cellsOf(OperationsTable* table, int columns)
+QList<QStringList> cellsOf(DataTable* table, int columns)
 {
     QStringList texts;
     for (auto* label : table->table()->findChildren<QLabel*>())
@@ -77,13 +77,13 @@ struct Page {
     }
     QString notice() const
     {
-        auto* notice = find<OperationsNotice>("stock_lookup_error");
+        auto* notice = find<StatusNotice>("stock_lookup_error");
         return notice ? notice->message() : QString();
     }
     QMap<QString, QString> metrics() const
     {
         QMap<QString, QString> values;
-        for (auto* metric : page->findChildren<OperationsMetric*>())
+        for (auto* metric : page->findChildren<MetricTile*>())
             values.insert(metric->label(), metric->value());
         return values;
     }
@@ -100,12 +100,12 @@ private slots:
     void summarisesBranchesInAnswerOrder()
     {
         Page page;
-        QVERIFY(page.find<OperationsEmptyState>("stock_lookup_ready"));
+        QVERIFY(page.find<EmptyStateCard>("stock_lookup_ready"));
         page.search(QStringLiteral(" SR-000031 "));
         QCOMPARE(page.lookup.requests.first(),
                  std::pair(StockLookupMode::supplierReference, QStringLiteral("SR-000031")));
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
-        auto* summary = page.find<OperationsTable>("stock_lookup_summary_table");
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
+        auto* summary = page.find<DataTable>("stock_lookup_summary_table");
         QCOMPARE(summary->rowCount(), 2);
         const QList<QStringList> rows = cellsOf(summary, 5);
         QCOMPARE(rows.at(1), (QStringList{QStringLiteral("Sandton City"), "6", "1", "5", "1"}));
@@ -117,17 +117,17 @@ private slots:
     {
         Page page;
         page.search(QStringLiteral("SR-000031"));
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
         // Selecting Menlyn's line (the second): a click on its branch name reaches the line.
         QLabel* menlyn = nullptr;
-        for (auto* label : page.find<OperationsTable>("stock_lookup_summary_table")->table()->findChildren<QLabel*>()) {
+        for (auto* label : page.find<DataTable>("stock_lookup_summary_table")->table()->findChildren<QLabel*>()) {
             if (label->text() == QStringLiteral("Menlyn")) menlyn = label;
         }
         QVERIFY(menlyn);
         QTest::mouseClick(menlyn, Qt::LeftButton);
         QCOMPARE(page.page->state().selectedBranchId, std::optional<qint64>(3));
         QVERIFY(page.find<QPushButton>("stock_lookup_back"));
-        auto* details = page.find<OperationsTable>("stock_lookup_details_table");
+        auto* details = page.find<DataTable>("stock_lookup_details_table");
         QVERIFY(details);
         QCOMPARE(details->rowCount(), 1);
         const auto metrics = page.metrics();
@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(metrics.value(QStringLiteral("On order")), QStringLiteral("10"));
 
         QTest::mouseClick(page.find<QPushButton>("stock_lookup_back"), Qt::LeftButton);
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
-        QVERIFY(!page.find<OperationsTable>("stock_lookup_details_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
+        QVERIFY(!page.find<DataTable>("stock_lookup_details_table"));
     }
 
     void anEanSearchShowsEveryLine()
@@ -147,10 +147,10 @@ private slots:
         QCOMPARE(page.find<QLabel>("stock_lookup_search_label")->text(), QStringLiteral("EAN"));
         page.search(QStringLiteral("6009014800563"));
         QCOMPARE(page.lookup.requests.first().first, StockLookupMode::ean);
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_details_table"));
-        QVERIFY(!page.find<OperationsTable>("stock_lookup_summary_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_details_table"));
+        QVERIFY(!page.find<DataTable>("stock_lookup_summary_table"));
         QVERIFY(!page.find<QPushButton>("stock_lookup_back"));
-        auto* details = page.find<OperationsTable>("stock_lookup_details_table");
+        auto* details = page.find<DataTable>("stock_lookup_details_table");
         QCOMPARE(details->rowCount(), 3);
         const QList<QStringList> rows = cellsOf(details, 12);
         QCOMPARE(rows.at(1).mid(6, 2), (QStringList{QString(), QString()})); // no price: empty cells
@@ -162,9 +162,9 @@ private slots:
     {
         Page page;
         page.search(QStringLiteral("SR-000031"));
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
         QTest::mouseClick(page.find<QPushButton>("stock_lookup_mode_ean"), Qt::LeftButton);
-        QVERIFY(page.find<OperationsEmptyState>("stock_lookup_ready"));
+        QVERIFY(page.find<EmptyStateCard>("stock_lookup_ready"));
         QCOMPARE(page.field()->text(), QStringLiteral("SR-000031"));
     }
 
@@ -172,10 +172,10 @@ private slots:
     {
         Page page;
         page.search(QStringLiteral("SR-000031"));
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
         page.search(QStringLiteral("   "));
         QCOMPARE(page.notice(), QStringLiteral("Enter a value to search."));
-        QVERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
+        QVERIFY(page.find<DataTable>("stock_lookup_summary_table"));
         QCOMPARE(page.lookup.requests.size(), 1);
     }
 
@@ -184,7 +184,7 @@ private slots:
         Page page;
         page.lookup.answer = [](StockLookupMode, const QString&) { return QList<StockLookupRow>{}; };
         page.search(QStringLiteral("SR-404"));
-        QTRY_VERIFY(page.find<OperationsEmptyState>("stock_lookup_no_results"));
+        QTRY_VERIFY(page.find<EmptyStateCard>("stock_lookup_no_results"));
     }
 
     void failuresShowTheirTexts_data()
@@ -205,13 +205,13 @@ private slots:
         QFETCH(QString, text);
         Page page;
         page.search(QStringLiteral("SR-000031"));
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
         page.lookup.answer = [failure](StockLookupMode, const QString&) -> QList<StockLookupRow> {
             throw StockLookupException(failure);
         };
         page.search(QStringLiteral("SR-000032"));
         QTRY_COMPARE(page.notice(), text);
-        QVERIFY(!page.find<OperationsTable>("stock_lookup_summary_table")); // a failed search shows no rows
+        QVERIFY(!page.find<DataTable>("stock_lookup_summary_table")); // a failed search shows no rows
         QCOMPARE(page.field()->text(), QStringLiteral("SR-000032"));
     }
 
@@ -225,7 +225,7 @@ private slots:
         page.page->search();
         QCOMPARE(page.lookup.requests.size(), 1);
         page.lookup.gate.release();
-        QTRY_VERIFY(page.find<OperationsTable>("stock_lookup_summary_table"));
+        QTRY_VERIFY(page.find<DataTable>("stock_lookup_summary_table"));
         QVERIFY(page.field()->isEnabled());
     }
 };

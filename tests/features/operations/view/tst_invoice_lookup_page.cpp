@@ -6,8 +6,8 @@
 #include "features/operations/view/invoice_lookup_page.h"
 #include "l10n/app_translations.h"
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,7 +38,7 @@ QString labelText(const QWidget& page, const char* name)
 
 QString notice(const QWidget& page, const char* name)
 {
-    const auto* shown = page.findChild<OperationsNotice*>(QLatin1String(name));
+    const auto* shown = page.findChild<StatusNotice*>(QLatin1String(name));
     return shown && shown->isVisibleTo(&page) ? shown->message() : QString();
 }
 
@@ -48,7 +48,7 @@ QToolButton* pagerButton(const QWidget& page, const char* name)
 }
 
 // The texts of one table row, by the labels of its cells in reading order.
-QStringList cellsOf(const OperationsTable& table, const QString& invoiceNo)
+QStringList cellsOf(const DataTable& table, const QString& invoiceNo)
 {
     QStringList cells;
     const QList<QLabel*> labels = table.table()->findChildren<QLabel*>();
@@ -103,7 +103,7 @@ private slots:
         type(page, QStringLiteral("   "));
         QCOMPARE(notice(page, "invoice_lookup_error"), QStringLiteral("Enter a value to search."));
         QCOMPARE(store_.lookups, 1);
-        QVERIFY(page.findChild<OperationsTable*>(QStringLiteral("invoice_lookup_table")));
+        QVERIFY(page.findChild<DataTable*>(QStringLiteral("invoice_lookup_table")));
         QCOMPARE(labelText(page, "invoice_lookup_count"), QStringLiteral("3 record(s) found"));
     }
 
@@ -157,7 +157,7 @@ private slots:
         page.resize(1400, 900);
         page.show();
         type(page, QStringLiteral("6009001"));
-        auto* table = page.findChild<OperationsTable*>(QStringLiteral("invoice_lookup_table"));
+        auto* table = page.findChild<DataTable*>(QStringLiteral("invoice_lookup_table"));
         QVERIFY(table);
         QTRY_VERIFY(!cellsOf(*table, QStringLiteral("INV0000")).isEmpty());
         // Ann's invoice; then a line described on its own; then a line with no description at all.
@@ -221,7 +221,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         type(page, QStringLiteral("SR-BELT-01"));
         installAppLocalization(QLocale(QStringLiteral("en")));
-        QTRY_VERIFY(page.findChild<OperationsTable*>(QStringLiteral("invoice_lookup_table")));
+        QTRY_VERIFY(page.findChild<DataTable*>(QStringLiteral("invoice_lookup_table")));
         QCoreApplication::sendPostedEvents();
         for (const char* name : {"invoice_lookup_search", "invoice_lookup_submit", "invoice_lookup_branch",
                                  "invoice_lookup_count", "invoice_lookup_next"}) {

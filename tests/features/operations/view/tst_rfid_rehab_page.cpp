@@ -7,8 +7,8 @@
 #include "features/operations/view/rfid_rehab_page.h"
 #include "l10n/app_translations.h"
 #include "ui/theme/company_theme.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +37,7 @@ SignedInSession access()
 
 QString notice(const QWidget& page, const char* name)
 {
-    const auto* shown = page.findChild<OperationsNotice*>(QLatin1String(name));
+    const auto* shown = page.findChild<StatusNotice*>(QLatin1String(name));
     return shown && shown->isVisibleTo(&page) ? shown->message() : QString();
 }
 
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(store_.lastTerminal.branchId, 10);
         QCOMPARE(notice(page, "rfid_success"), QStringLiteral("Tag E200ABC: Disabled. Authorised by Sam Super."));
         QCOMPARE(page.state().history.size(), 1);
-        QVERIFY(page.findChild<OperationsTable*>(QStringLiteral("rfid_history")));
+        QVERIFY(page.findChild<DataTable*>(QStringLiteral("rfid_history")));
         QVERIFY(c.tag->text().isEmpty());
         QCOMPARE(c.code->text(), QStringLiteral("4455"));
         QCOMPARE(c.reason->text(), QStringLiteral("Damaged"));

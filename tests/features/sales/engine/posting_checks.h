@@ -5,8 +5,8 @@
 #include "sales_database.h"
 
 #include "core/database/sqlite.h"
-#include "core/support/clock.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QMap>
 #include <QString>

@@ -6,6 +6,7 @@
 #include "session_fixture.h"
 #include "support/await.h"
 #include "support/crash_run.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,6 +14,7 @@
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "money/data/sqlite_money_journal.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHash>

@@ -3,6 +3,7 @@
 // ERP refusing, failing, hanging up or answering too late.
 
 #include "support/await.h"
+#include "support/doubles/unavailable_credit_note_service.h"
 #include "support/erp_sim_connection.h"
 
 #include "erp-sim/erp_sim_routes.h"

@@ -19,9 +19,9 @@
 #include "ui/focus/page_focus.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/widgets/company_top_bar.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -155,7 +155,7 @@ class TestDebtorPaymentsPage : public QObject {
 
     QString notice(const QString& name)
     {
-        auto* shown = find<OperationsNotice>(page(), name);
+        auto* shown = find<StatusNotice>(page(), name);
         return shown && shown->isVisible() ? shown->message() : QString();
     }
 
@@ -179,7 +179,7 @@ class TestDebtorPaymentsPage : public QObject {
         type(QStringLiteral("debtor_search_field"), QStringLiteral("Nkosi"));
         QTest::keyClick(find<QLineEdit>(page(), QStringLiteral("debtor_search_field")), Qt::Key_Return);
         waitIdle();
-        auto* table = find<OperationsTable>(page(), QStringLiteral("debtor_results"));
+        auto* table = find<DataTable>(page(), QStringLiteral("debtor_results"));
         QLabel* cell = nullptr;
         for (QLabel* label : table->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
             if (label->text() == QLatin1String("D000301")) cell = label;
@@ -192,7 +192,7 @@ class TestDebtorPaymentsPage : public QObject {
         QVERIFY(!available(QStringLiteral("debtor_capture")));
         QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(8, tick->height() / 2));
         QVERIFY(tick->isChecked());
-        QCOMPARE(find<OperationsMetric>(page(), QStringLiteral("debtor_selected_total"))->value(),
+        QCOMPARE(find<MetricTile>(page(), QStringLiteral("debtor_selected_total"))->value(),
                  QStringLiteral("R 115.00"));
         type(QStringLiteral("debtor_code_field"), QStringLiteral("4826"));
     }
@@ -253,7 +253,7 @@ private slots:
         test::press(page(), Qt::Key_Return);
         waitIdle();
         QVERIFY(!state().results.isEmpty());
-        auto* results = find<OperationsTable>(page(), QStringLiteral("debtor_results"));
+        auto* results = find<DataTable>(page(), QStringLiteral("debtor_results"));
         QTRY_COMPARE(QApplication::focusWidget(), results->table());
         QCOMPARE(results->currentRow(), 0);
         test::press(page(), Qt::Key_Return);
@@ -597,7 +597,7 @@ private slots:
         QVERIFY2(details->text().contains(QStringLiteral("Card operation debtor-card-78 cannot be read: check the card "
                                                          "terminal's own journal")),
                  qPrintable(details->text()));
-        auto* pending = shownInDashboard_->findChild<OperationsNotice*>(QStringLiteral("debtor_pending_notice"));
+        auto* pending = shownInDashboard_->findChild<StatusNotice*>(QStringLiteral("debtor_pending_notice"));
         QVERIFY(pending && pending->isVisible());
         QVERIFY2(pending->message().contains(QStringLiteral("cannot be read")), qPrintable(pending->message()));
         QVERIFY(!shownInDashboard_->controller().state().mayCapture());

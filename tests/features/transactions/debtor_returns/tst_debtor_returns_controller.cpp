@@ -10,6 +10,7 @@
 #include "features/transactions/application/debtor_returns_controller.h"
 #include "support/await.h"
 #include "support/decimal.h"
+#include "support/doubles/fixed_clock.h"
 #include "support/money_wire_faults.h"
 
 #include "erp-sim/erp_sim_routes.h"

@@ -10,11 +10,12 @@
 #include "features/transactions/view/debtor_returns_page.h"
 #include "l10n/app_translations.h"
 #include "support/decimal.h"
+#include "support/doubles/fixed_clock.h"
 #include "support/keyboard.h"
 #include "support/page_fit.h"
 #include "ui/format/pos_formatters.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include "erp-sim/transactions/returns_state.h"
 
@@ -108,10 +109,7 @@ struct PageWire {
         waitIdle();
     }
 
-    QString selectedTotal()
-    {
-        return find<OperationsMetric>(*page, QStringLiteral("debtor_return_selected_total"))->value();
-    }
+    QString selectedTotal() { return find<MetricTile>(*page, QStringLiteral("debtor_return_selected_total"))->value(); }
     QString processText() { return find<QPushButton>(*page, QStringLiteral("debtor_return_process"))->text(); }
 };
 
@@ -165,7 +163,7 @@ private slots:
         QVERIFY(find(*w.page, QStringLiteral("debtor_return_pending_notice"))->isVisible());
         QCOMPARE(w.reported, QList<bool>{true});
         const auto pendingNotice = [&w] {
-            return find<OperationsNotice>(*w.page, QStringLiteral("debtor_return_pending_notice"))->message();
+            return find<StatusNotice>(*w.page, QStringLiteral("debtor_return_pending_notice"))->message();
         };
         QVERIFY2(!pendingNotice().contains(QLatin1String("HTTP")), qPrintable(pendingNotice()));
 
@@ -207,7 +205,7 @@ private slots:
         QCOMPARE(w.dialogs.asked, (QStringList{number, number}));
         QCOMPARE(w.reported, (QList<bool>{true, false}));
         QVERIFY(!find(*w.page, QStringLiteral("debtor_return_release"))->isVisible());
-        QVERIFY(find<OperationsNotice>(*w.page, QStringLiteral("debtor_return_notice"))->isVisible());
+        QVERIFY(find<StatusNotice>(*w.page, QStringLiteral("debtor_return_notice"))->isVisible());
         QCOMPARE(w.processText(), QStringLiteral("Process return"));
         QCOMPARE(w.wire.erp.returns().postedCount(), 1);
     }

@@ -24,9 +24,9 @@
 #include "support/page_fit.h"
 #include "ui/focus/page_focus.h"
 
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -241,7 +241,7 @@ class TestLaybyPaymentsPage : public QObject {
 
     QString notice(const QString& name)
     {
-        auto* shownNotice = find<OperationsNotice>(page(), name);
+        auto* shownNotice = find<StatusNotice>(page(), name);
         return shownNotice && shownNotice->isVisible() ? shownNotice->message() : QString();
     }
 
@@ -256,7 +256,7 @@ class TestLaybyPaymentsPage : public QObject {
     // Taps the result row that shows `invoiceNo`.
     void selectRow(const QString& invoiceNo)
     {
-        auto* table = find<OperationsTable>(page(), QStringLiteral("layby_results"));
+        auto* table = find<DataTable>(page(), QStringLiteral("layby_results"));
         QVERIFY(table);
         QLabel* cell = nullptr;
         for (QLabel* label : table->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
@@ -435,7 +435,7 @@ private slots:
         test::press(page(), Qt::Key_Return);
         waitIdle();
         QCOMPARE(state().results.size(), 2);
-        auto* results = find<OperationsTable>(page(), QStringLiteral("layby_results"));
+        auto* results = find<DataTable>(page(), QStringLiteral("layby_results"));
         QTRY_COMPARE(QApplication::focusWidget(), results->table());
         QCOMPARE(results->currentRow(), 0);
         test::press(page(), Qt::Key_Down);
@@ -480,7 +480,7 @@ private slots:
         QVERIFY(!available(QStringLiteral("layby_print")));
         searchAndSelect();
         QVERIFY(!shown(QStringLiteral("layby_empty_state")));
-        QCOMPARE(find<OperationsTable>(page(), QStringLiteral("layby_results"))->rowCount(), 1);
+        QCOMPARE(find<DataTable>(page(), QStringLiteral("layby_results"))->rowCount(), 1);
         QCOMPARE(find<QLabel>(page(), QStringLiteral("layby_selected_balance"))->text(), QStringLiteral("R 500.00"));
         QCOMPARE(page().findChildren<QWidget*>(QStringLiteral("layby_history_entry")).size(), 2);
         QVERIFY(available(QStringLiteral("layby_receive_payment")));
@@ -811,7 +811,7 @@ private slots:
         QVERIFY(state().selected && !state().selected->isActive());
         QCOMPARE(find<QLabel>(page(), QStringLiteral("layby_selected_balance"))->text(), QStringLiteral("R 0.00"));
         QCOMPARE(page().findChildren<QWidget*>(QStringLiteral("layby_history_entry")).size(), historyRows);
-        QCOMPARE(find<OperationsTable>(page(), QStringLiteral("layby_results"))->rowCount(), 0);
+        QCOMPARE(find<DataTable>(page(), QStringLiteral("layby_results"))->rowCount(), 0);
         for (const char* button : {"layby_receive_payment", "layby_refund", "layby_expire"})
             QVERIFY2(!available(QString::fromLatin1(button)), button);
 

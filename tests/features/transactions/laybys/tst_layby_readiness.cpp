@@ -5,10 +5,10 @@
 
 #include "features/sales/engine/sales_database.h"
 
-#include "core/support/clock.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/domain/layby_failures.h"
+#include "support/doubles/fixed_clock.h"
 
 #include <QtTest>
 

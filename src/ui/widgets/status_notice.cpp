@@ -1,4 +1,4 @@
-#include "ui/widgets/operations_notice.h"
+#include "ui/widgets/status_notice.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
@@ -16,9 +16,9 @@ constexpr int padding = 12;
 } // namespace
 
 // The kit's error or success sign in the notice's colour.
-class OperationsNotice::Glyph final : public QWidget {
+class StatusNotice::Glyph final : public QWidget {
 public:
-    explicit Glyph(OperationsNotice* notice) : QWidget(notice), notice_(notice)
+    explicit Glyph(StatusNotice* notice) : QWidget(notice), notice_(notice)
     {
         setObjectName(QStringLiteral("operations_notice_glyph"));
         setFixedSize(glyphSize, glyphSize);
@@ -34,10 +34,10 @@ protected:
     }
 
 private:
-    OperationsNotice* notice_;
+    StatusNotice* notice_;
 };
 
-OperationsNotice::OperationsNotice(const QString& message, bool isError, QWidget* parent)
+StatusNotice::StatusNotice(const QString& message, bool isError, QWidget* parent)
     : QWidget(parent), glyph_(new Glyph(this)), message_(new QLabel(message, this)), isError_(isError)
 {
     setObjectName(QStringLiteral("operations_notice"));
@@ -54,17 +54,17 @@ OperationsNotice::OperationsNotice(const QString& message, bool isError, QWidget
     row->addWidget(message_, 1);
 }
 
-QString OperationsNotice::message() const
+QString StatusNotice::message() const
 {
     return message_->text();
 }
 
-void OperationsNotice::setMessage(const QString& message)
+void StatusNotice::setMessage(const QString& message)
 {
     message_->setText(message);
 }
 
-void OperationsNotice::setError(bool isError)
+void StatusNotice::setError(bool isError)
 {
     if (isError_ == isError) return;
     isError_ = isError;
@@ -72,12 +72,12 @@ void OperationsNotice::setError(bool isError)
     glyph_->update();
 }
 
-QColor OperationsNotice::tone() const
+QColor StatusNotice::tone() const
 {
     return isError_ ? currentCompanyTheme().scheme.error : CompanyThemeX::companyTheme(this).success;
 }
 
-void OperationsNotice::paintEvent(QPaintEvent* /*event*/)
+void StatusNotice::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,18 +1,21 @@
 #pragma once
 
-// The dependency wiring: what the gate shows once the start-up attempt has succeeded. It chooses the
+// The dependency wiring, made by the gate once the start-up attempt has succeeded. It chooses the
 // implementation of every port over the gate's resources, makes the one synchronisation engine and
-// the access controller, starts the controller's start-up decision and shows the access flow, which
-// leads to the dashboard.
+// the access controller, starts the controller's start-up decision and makes the access flow, the
+// view the gate shows, which leads to the dashboard.
 //
-// The wiring owns nothing that needs closing: the gate owns and closes the resources. The engine, the
-// access controller and the synchronisation controller it makes live as long as the wiring's widget.
+// The wiring owns nothing that needs closing: the gate owns and closes the resources. It owns what it
+// makes (the engine, the controllers and the feature services, each living as long as the wiring)
+// and deletes the access flow before them, since the flow's pages borrow them; the flow itself is a
+// widget of the gate's pages.
 
 #include "app/operational_resources.h"
 #include "core/support/clock.h"
 #include "features/access/view/local_access_flow.h"
 
-#include <QWidget>
+#include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -36,7 +39,7 @@ class SyncController;
 class SyncEngine;
 class TransactionIdSource;
 
-class LocalAccessProviders : public QWidget {
+class AppWiring : public QObject {
     Q_OBJECT
 
 public:
@@ -44,13 +47,14 @@ public:
     static constexpr int syncBatchSize = 100;
 
     // Makes the engine, the till's shared ports (with `transactionIds` as the one source of
-    // transaction keys) and the access controller, shows the access flow and starts the
-    // controller's start-up decision. Without a dashboard factory the dashboard stage shows the
+    // transaction keys), the access controller and the access flow, and starts the controller's
+    // start-up decision. Without a dashboard factory the dashboard stage shows the
     // application's dashboard (dashboardFactory()).
-    LocalAccessProviders(OperationalResources resources, std::shared_ptr<TransactionIdSource> transactionIds,
-                         AccessDashboardFactory dashboard = {}, QWidget* parent = nullptr);
-    // Closes the access controller (its session subscription) before anything it borrows goes.
-    ~LocalAccessProviders() override;
+    AppWiring(OperationalResources resources, std::shared_ptr<TransactionIdSource> transactionIds,
+              AccessDashboardFactory dashboard = {}, QObject* parent = nullptr);
+    // Deletes the access flow, then closes the access controller (its session subscription) before
+    // anything it borrows goes.
+    ~AppWiring() override;
 
     const OperationalResources& resources() const { return resources_; }
     SyncEngine& syncEngine() const { return *engine_; }
@@ -63,6 +67,8 @@ public:
     // The holder of the money workflows, made on first use and the same one on every later ask.
     MoneyWorkflowsHolder& moneyWorkflows();
     bool hasMoneyWorkflows() const { return moneyWorkflows_ != nullptr; }
+    // The view the gate shows: the access screens, then the dashboard. Made without a parent; the
+    // gate takes it into its pages.
     LocalAccessFlow* accessFlow() const { return flow_; }
     // The application's one synchronisation controller, made on first use (the dashboard asks for it
     // when it first opens): the engine, the runtime configuration's interval and the store.
@@ -94,12 +100,7 @@ private:
     std::unique_ptr<ReprintsServicesHolder> reprintsServices_;
     std::unique_ptr<OperationsServicesHolder> operationsServices_;
     std::unique_ptr<SyncServicesHolder> syncServices_;
-    LocalAccessFlow* flow_ = nullptr;
+    QPointer<LocalAccessFlow> flow_;
 };
-
-// The wiring's view over the resources, as the gate shows it. It keeps what it uses alive but closes
-// nothing.
-QWidget* createLocalAccessProviders(const OperationalResources& resources,
-                                    std::shared_ptr<TransactionIdSource> transactionIds, QWidget* parent = nullptr);
 
 } // namespace valtora

@@ -1,4 +1,4 @@
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
@@ -19,7 +19,7 @@ constexpr double tileOpacity = 0.18;
 
 // Asks for the whole maximum width, so that the centring row gives it that much when there is room
 // and less when there is not.
-class OperationsWorkspace::ContentBox final : public QWidget {
+class TitledPage::ContentBox final : public QWidget {
 public:
     explicit ContentBox(QWidget* parent) : QWidget(parent)
     {
@@ -34,8 +34,8 @@ public:
     }
 };
 
-OperationsWorkspace::OperationsWorkspace(const QString& title, const QString& subtitle, const QIcon& icon,
-                                         QWidget* child, QWidget* parent)
+TitledPage::TitledPage(const QString& title, const QString& subtitle, const QIcon& icon, QWidget* child,
+                       QWidget* parent)
     : QScrollArea(parent), content_(new ContentBox(nullptr)), title_(new QLabel(title)), subtitle_(new QLabel(subtitle))
 {
     const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
@@ -110,7 +110,7 @@ OperationsWorkspace::OperationsWorkspace(const QString& title, const QString& su
     if (child != nullptr) setChild(child);
 }
 
-void OperationsWorkspace::setChild(QWidget* child)
+void TitledPage::setChild(QWidget* child)
 {
     if (child == child_) return;
     if (child_) delete child_;
@@ -118,12 +118,12 @@ void OperationsWorkspace::setChild(QWidget* child)
     if (child != nullptr) content_->layout()->addWidget(child);
 }
 
-void OperationsWorkspace::setTitle(const QString& title)
+void TitledPage::setTitle(const QString& title)
 {
     title_->setText(title);
 }
 
-void OperationsWorkspace::setSubtitle(const QString& subtitle)
+void TitledPage::setSubtitle(const QString& subtitle)
 {
     subtitle_->setText(subtitle);
 }

@@ -11,7 +11,7 @@ class QScrollArea;
 
 namespace valtora {
 
-struct OperationsTableColumn {
+struct DataTableColumn {
     QString label;
     bool numeric = false; // numbers align right, heading included
     // Its texts (heading included) break between words when the table is narrower than its texts in
@@ -21,17 +21,17 @@ struct OperationsTableColumn {
 
 // One cell: its text, or a control (a check box, an icon button) shown instead; the table takes the
 // control over.
-struct OperationsTableCell {
-    OperationsTableCell(QString text = {}) : text(std::move(text)) {} // NOLINT: cells are written as plain texts
-    OperationsTableCell(const char* text) : text(QString::fromUtf8(text)) {}
-    OperationsTableCell(QWidget* control) : widget(control) {}
+struct DataTableCell {
+    DataTableCell(QString text = {}) : text(std::move(text)) {} // NOLINT: cells are written as plain texts
+    DataTableCell(const char* text) : text(QString::fromUtf8(text)) {}
+    DataTableCell(QWidget* control) : widget(control) {}
 
     QString text;
     QWidget* widget = nullptr;
 };
 
-struct OperationsTableRow {
-    QList<OperationsTableCell> cells;
+struct DataTableRow {
+    QList<DataTableCell> cells;
     bool selected = false;          // drawn marked
     std::function<void()> onSelect; // run when the row is clicked; none: the row is not selectable
 };
@@ -47,17 +47,16 @@ struct OperationsTableRow {
 // row (outlined, and scrolled into sight) and Enter, Return or Space select it as a click does.
 // When the rows are replaced while the table has the focus, the new rows keep it, and the current
 // row with it.
-class OperationsTable : public CompanyGlassCard {
+class DataTable : public CompanyGlassCard {
     Q_OBJECT
 
 public:
     static constexpr int columnSpacing = 32;
 
-    OperationsTable(QList<OperationsTableColumn> columns, QList<OperationsTableRow> rows, int minWidth,
-                    QWidget* parent = nullptr);
+    DataTable(QList<DataTableColumn> columns, QList<DataTableRow> rows, int minWidth, QWidget* parent = nullptr);
 
     // Replaces every row; the controls of the old rows are deleted.
-    void setRows(QList<OperationsTableRow> rows);
+    void setRows(QList<DataTableRow> rows);
     int rowCount() const { return rowCount_; }
     int minTableWidth() const { return minWidth_; }
 
@@ -75,7 +74,7 @@ private:
     class Grid;
     class Scroller;
 
-    QList<OperationsTableColumn> columns_;
+    QList<DataTableColumn> columns_;
     int minWidth_;
     int rowCount_ = 0;
     Scroller* scroller_;

@@ -1,4 +1,4 @@
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/data_table.h"
 
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
@@ -30,9 +30,9 @@ constexpr double selectedOpacity = 0.08;
 
 // The table itself: a grid of cells (row 0 holds the headings) over a painted background of heading
 // fill, selection marks and dividers. Clicking a selectable row runs its action.
-class OperationsTable::Grid final : public QWidget {
+class DataTable::Grid final : public QWidget {
 public:
-    Grid(const QList<OperationsTableColumn>& columns, QList<OperationsTableRow> rows, int minWidth)
+    Grid(const QList<DataTableColumn>& columns, QList<DataTableRow> rows, int minWidth)
         : layout_(new QGridLayout(this)), rows_(std::move(rows)), minWidth_(minWidth)
     {
         setObjectName(QStringLiteral("operations_table_grid"));
@@ -44,7 +44,7 @@ public:
         layout_->setVerticalSpacing(0);
 
         const bool anyWraps =
-            std::any_of(columns.begin(), columns.end(), [](const OperationsTableColumn& column) { return column.wraps; });
+            std::any_of(columns.begin(), columns.end(), [](const DataTableColumn& column) { return column.wraps; });
         for (int c = 0; c < columns.size(); ++c) {
             auto* heading = new QLabel(columns[c].label, this);
             heading->setObjectName(QStringLiteral("operations_table_heading"));
@@ -216,12 +216,12 @@ protected:
     }
 
 private:
-    static Qt::Alignment sideOf(const OperationsTableColumn& column)
+    static Qt::Alignment sideOf(const DataTableColumn& column)
     {
         return column.numeric ? Qt::AlignRight : Qt::AlignLeft;
     }
 
-    static Qt::Alignment alignmentOf(const OperationsTableColumn& column) { return Qt::AlignVCenter | sideOf(column); }
+    static Qt::Alignment alignmentOf(const DataTableColumn& column) { return Qt::AlignVCenter | sideOf(column); }
 
     // The full-width band of one grid row, from its top to the next row's top: the span of its
     // cells, since the texts fill their cells' height. (The layout's own cell rectangles are those
@@ -248,7 +248,7 @@ private:
     }
 
     QGridLayout* layout_;
-    QList<OperationsTableRow> rows_;
+    QList<DataTableRow> rows_;
     int minWidth_;
     bool selectable_ = false;
     int current_ = -1;
@@ -256,7 +256,7 @@ private:
 
 // Scrolls the table sideways only; it is as tall as the table, plus the scroll bar while the table
 // is wider than the space given.
-class OperationsTable::Scroller final : public QScrollArea {
+class DataTable::Scroller final : public QScrollArea {
 public:
     Scroller()
     {
@@ -329,8 +329,7 @@ private:
     }
 };
 
-OperationsTable::OperationsTable(QList<OperationsTableColumn> columns, QList<OperationsTableRow> rows, int minWidth,
-                                 QWidget* parent)
+DataTable::DataTable(QList<DataTableColumn> columns, QList<DataTableRow> rows, int minWidth, QWidget* parent)
     : CompanyGlassCard(nullptr, QMargins(cardPadding, cardPadding, cardPadding, cardPadding), parent),
       columns_(std::move(columns)), minWidth_(minWidth), scroller_(new Scroller)
 {
@@ -339,29 +338,29 @@ OperationsTable::OperationsTable(QList<OperationsTableColumn> columns, QList<Ope
     setRows(std::move(rows));
 }
 
-void OperationsTable::setRows(QList<OperationsTableRow> rows)
+void DataTable::setRows(QList<DataTableRow> rows)
 {
     rowCount_ = static_cast<int>(rows.size());
     scroller_->setGrid(new Grid(columns_, std::move(rows), minWidth_));
 }
 
-QScrollArea* OperationsTable::scroller() const
+QScrollArea* DataTable::scroller() const
 {
     return scroller_;
 }
 
-QWidget* OperationsTable::table() const
+QWidget* DataTable::table() const
 {
     return scroller_->widget();
 }
 
-int OperationsTable::currentRow() const
+int DataTable::currentRow() const
 {
     auto* grid = static_cast<Grid*>(scroller_->widget());
     return grid == nullptr ? -1 : grid->current();
 }
 
-bool OperationsTable::focusRow(int row)
+bool DataTable::focusRow(int row)
 {
     auto* grid = static_cast<Grid*>(scroller_->widget());
     if (grid == nullptr || !grid->selectable() || !grid->isEnabled() || !grid->isVisibleTo(window())) return false;

@@ -1,4 +1,4 @@
-#include "ui/widgets/operations_empty_state.h"
+#include "ui/widgets/empty_state_card.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
@@ -12,8 +12,7 @@ namespace {
 constexpr int glyphSize = 32;
 } // namespace
 
-OperationsEmptyState::OperationsEmptyState(const QIcon& icon, const QString& title, const QString& message,
-                                           QWidget* parent)
+EmptyStateCard::EmptyStateCard(const QIcon& icon, const QString& title, const QString& message, QWidget* parent)
     : CompanyGlassCard(nullptr, QMargins(32, 32, 32, 32), parent), title_(new QLabel(title)),
       message_(new QLabel(message))
 {
@@ -47,12 +46,12 @@ OperationsEmptyState::OperationsEmptyState(const QIcon& icon, const QString& tit
     setChild(body);
 }
 
-void OperationsEmptyState::setTitle(const QString& title)
+void EmptyStateCard::setTitle(const QString& title)
 {
     title_->setText(title);
 }
 
-void OperationsEmptyState::setMessage(const QString& message)
+void EmptyStateCard::setMessage(const QString& message)
 {
     message_->setText(message);
 }

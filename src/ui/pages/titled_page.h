@@ -14,14 +14,14 @@ namespace valtora {
 // header row (the icon in bronze on a gold tile, then the title in headline medium and the subtitle
 // in body large) and, 24 px below it, the screen's own body stretched to the content width. The
 // control that takes the focus is scrolled into sight.
-class OperationsWorkspace : public QScrollArea {
+class TitledPage : public QScrollArea {
     Q_OBJECT
 
 public:
     static constexpr int maxContentWidth = 1440;
 
-    OperationsWorkspace(const QString& title, const QString& subtitle, const QIcon& icon, QWidget* child,
-                        QWidget* parent = nullptr);
+    TitledPage(const QString& title, const QString& subtitle, const QIcon& icon, QWidget* child,
+               QWidget* parent = nullptr);
 
     QWidget* child() const { return child_; }
     // Takes the new body over; the previous one is deleted.

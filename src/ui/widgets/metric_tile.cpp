@@ -1,4 +1,4 @@
-#include "ui/widgets/operations_metric.h"
+#include "ui/widgets/metric_tile.h"
 
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
@@ -26,10 +26,7 @@ public:
     using QVBoxLayout::QVBoxLayout;
 
     int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(ownWidth(width)); }
-    int minimumHeightForWidth(int width) const override
-    {
-        return QVBoxLayout::minimumHeightForWidth(ownWidth(width));
-    }
+    int minimumHeightForWidth(int width) const override { return QVBoxLayout::minimumHeightForWidth(ownWidth(width)); }
 
 private:
     int ownWidth(int offered) const
@@ -43,8 +40,7 @@ private:
 
 } // namespace
 
-OperationsMetric::OperationsMetric(const QString& label, const QString& value, const std::optional<QIcon>& icon,
-                                   QWidget* parent)
+MetricTile::MetricTile(const QString& label, const QString& value, const std::optional<QIcon>& icon, QWidget* parent)
     : QWidget(parent), label_(new QLabel(label, this)), value_(new QLabel(value, this))
 {
     setObjectName(QStringLiteral("operations_metric"));
@@ -80,7 +76,7 @@ OperationsMetric::OperationsMetric(const QString& label, const QString& value, c
     fitWidth();
 }
 
-void OperationsMetric::fitWidth()
+void MetricTile::fitWidth()
 {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     int widest = 0;
@@ -93,38 +89,38 @@ void OperationsMetric::fitWidth()
     setFixedWidth(std::max(tileWidth, widest + 2 * padding + 2));
 }
 
-QString OperationsMetric::label() const
+QString MetricTile::label() const
 {
     return label_->text();
 }
 
-QString OperationsMetric::value() const
+QString MetricTile::value() const
 {
     return value_->text();
 }
 
-void OperationsMetric::setValue(const QString& value)
+void MetricTile::setValue(const QString& value)
 {
     value_->setText(value);
     fitWidth();
 }
 
-int OperationsMetric::heightForWidth(int /*width*/) const
+int MetricTile::heightForWidth(int /*width*/) const
 {
     return layout()->totalHeightForWidth(minimumWidth());
 }
 
-QSize OperationsMetric::sizeHint() const
+QSize MetricTile::sizeHint() const
 {
     return {minimumWidth(), heightForWidth(minimumWidth())};
 }
 
-QSize OperationsMetric::minimumSizeHint() const
+QSize MetricTile::minimumSizeHint() const
 {
     return sizeHint();
 }
 
-void OperationsMetric::paintEvent(QPaintEvent* /*event*/)
+void MetricTile::paintEvent(QPaintEvent* /*event*/)
 {
     const CompanyThemeTokens& tokens = CompanyThemeX::companyTheme(this);
     QPainter painter(this);

@@ -15,14 +15,14 @@ namespace valtora {
 // value in title large. It is wider only when a word of its label or value would not fit in 190 px:
 // an invoice number is one long word, shown whole, never cut. Screens place several in a wrapping
 // row.
-class OperationsMetric : public QWidget {
+class MetricTile : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int tileWidth = 190;
 
-    OperationsMetric(const QString& label, const QString& value, const std::optional<QIcon>& icon = std::nullopt,
-                     QWidget* parent = nullptr);
+    MetricTile(const QString& label, const QString& value, const std::optional<QIcon>& icon = std::nullopt,
+               QWidget* parent = nullptr);
 
     QString label() const;
     QString value() const;

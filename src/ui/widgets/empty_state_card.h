@@ -12,11 +12,11 @@ namespace valtora {
 // What a back-office screen shows where a list or result is still empty: a glass card (padding 32)
 // holding, centred, the icon at 32 px in bronze, 12 px below it the title in title large, and 8 px
 // below that the message in body medium.
-class OperationsEmptyState : public CompanyGlassCard {
+class EmptyStateCard : public CompanyGlassCard {
     Q_OBJECT
 
 public:
-    OperationsEmptyState(const QIcon& icon, const QString& title, const QString& message, QWidget* parent = nullptr);
+    EmptyStateCard(const QIcon& icon, const QString& title, const QString& message, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
     void setMessage(const QString& message);

@@ -1,12 +1,12 @@
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
-#include "ui/pages/operations_workspace.h"
+#include "ui/pages/titled_page.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
-#include "ui/widgets/operations_empty_state.h"
-#include "ui/widgets/operations_metric.h"
-#include "ui/widgets/operations_notice.h"
-#include "ui/widgets/operations_table.h"
+#include "ui/widgets/metric_tile.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +30,7 @@ QIcon anIcon()
     return glyphIcon(Glyph::storage, Qt::black);
 }
 
-QList<OperationsTableColumn> invoiceColumns()
+QList<DataTableColumn> invoiceColumns()
 {
     return {{QStringLiteral("Invoice no."), false},
             {QStringLiteral("Customer"), false},
@@ -38,9 +38,9 @@ QList<OperationsTableColumn> invoiceColumns()
             {QStringLiteral("Balance"), true}};
 }
 
-OperationsTableRow invoiceRow(const QString& number, std::function<void()> onSelect = {})
+DataTableRow invoiceRow(const QString& number, std::function<void()> onSelect = {})
 {
-    return OperationsTableRow{
+    return DataTableRow{
         .cells = {number, QStringLiteral("Walk-in customer"), QStringLiteral("R 1,234.50"), QStringLiteral("R 0.00")},
         .selected = false,
         .onSelect = std::move(onSelect)};
@@ -71,13 +71,13 @@ QLabel* labelNamed(const QWidget* parent, const char* name)
 
 } // namespace
 
-class TestOperationsComponents : public QObject {
+class TestBackOfficeWidgets : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { applyCompanyTheme(*qApp, buildCompanyTheme()); }
 
-    // ---- OperationsTable ----
+    // ---- DataTable ----
 
     void aNarrowCardScrollsTheTableSideways_data()
     {
@@ -91,9 +91,8 @@ private slots:
     {
         QFETCH(int, minWidth);
         QFETCH(int, cardWidth);
-        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1"), invoiceRow("INV2")}, minWidth),
-                    cardWidth);
-        OperationsTable* table = shown.widget;
+        Shown shown(new DataTable(invoiceColumns(), {invoiceRow("INV1"), invoiceRow("INV2")}, minWidth), cardWidth);
+        DataTable* table = shown.widget;
 
         QVERIFY2(table->table()->width() >= minWidth, qPrintable(QString::number(table->table()->width())));
         QScrollBar* bar = table->scroller()->horizontalScrollBar();
@@ -108,10 +107,10 @@ private slots:
     void cellsWiderThanTheMinimumWidenTheTable()
     {
         const QString longText(QStringLiteral("A customer name long enough to need more than its share of the width"));
-        QList<OperationsTableRow> rows{invoiceRow(QStringLiteral("INVJHB1Z000204"))};
+        QList<DataTableRow> rows{invoiceRow(QStringLiteral("INVJHB1Z000204"))};
         rows.front().cells[1] = longText;
-        Shown shown(new OperationsTable(invoiceColumns(), rows, 300), 500);
-        OperationsTable* table = shown.widget;
+        Shown shown(new DataTable(invoiceColumns(), rows, 300), 500);
+        DataTable* table = shown.widget;
 
         QVERIFY2(table->table()->width() > 500, qPrintable(QString::number(table->table()->width())));
         for (QLabel* cell : table->table()->findChildren<QLabel*>()) {
@@ -127,8 +126,8 @@ private slots:
 
     void aWideCardStretchesTheTableWithoutScrolling()
     {
-        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1400);
-        OperationsTable* table = shown.widget;
+        Shown shown(new DataTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1400);
+        DataTable* table = shown.widget;
 
         QVERIFY(!table->scroller()->horizontalScrollBar()->isVisible());
         QCOMPARE(table->table()->width(), table->scroller()->viewport()->width());
@@ -137,7 +136,7 @@ private slots:
 
     void numericColumnsAlignRight()
     {
-        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1200);
+        Shown shown(new DataTable(invoiceColumns(), {invoiceRow("INV1")}, 1050), 1200);
         auto* grid = qobject_cast<QGridLayout*>(shown.widget->table()->layout());
         QVERIFY(grid != nullptr);
         for (int row : {0, 1}) {
@@ -145,7 +144,7 @@ private slots:
             QVERIFY(grid->itemAtPosition(row, 2)->alignment() & Qt::AlignRight);
             QVERIFY(grid->itemAtPosition(row, 3)->alignment() & Qt::AlignRight);
         }
-        QCOMPARE(grid->horizontalSpacing(), OperationsTable::columnSpacing);
+        QCOMPARE(grid->horizontalSpacing(), DataTable::columnSpacing);
         // A right-aligned cell ends where its column ends.
         const QRect cell = grid->cellRect(1, 3);
         QCOMPARE(grid->itemAtPosition(1, 3)->widget()->geometry().right(), cell.right());
@@ -154,10 +153,10 @@ private slots:
     void clickingARowRunsItsAction()
     {
         int selected = -1;
-        OperationsTable* table = nullptr;
-        QList<OperationsTableRow> rows{invoiceRow("INV1", [&selected] { selected = 0; }), invoiceRow("INV2"),
-                                       invoiceRow("INV3", [&selected] { selected = 2; })};
-        Shown shown(new OperationsTable(invoiceColumns(), rows, 1050), 1200);
+        DataTable* table = nullptr;
+        QList<DataTableRow> rows{invoiceRow("INV1", [&selected] { selected = 0; }), invoiceRow("INV2"),
+                                 invoiceRow("INV3", [&selected] { selected = 2; })};
+        Shown shown(new DataTable(invoiceColumns(), rows, 1050), 1200);
         table = shown.widget;
         auto* grid = qobject_cast<QGridLayout*>(table->table()->layout());
 
@@ -172,15 +171,15 @@ private slots:
 
     void aRowActionMayReplaceTheRows()
     {
-        OperationsTable* table = nullptr;
+        DataTable* table = nullptr;
         QPointer<QCheckBox> oldControl = new QCheckBox;
-        QList<OperationsTableRow> rows{OperationsTableRow{
-            .cells = {oldControl.data(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-            .selected = true,
-            .onSelect = [&table] {
-                table->setRows({invoiceRow("NEW1"), invoiceRow("NEW2")});
-            }}};
-        Shown shown(new OperationsTable(invoiceColumns(), rows, 1050), 1200);
+        QList<DataTableRow> rows{
+            DataTableRow{.cells = {oldControl.data(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                         .selected = true,
+                         .onSelect = [&table] {
+                             table->setRows({invoiceRow("NEW1"), invoiceRow("NEW2")});
+                         }}};
+        Shown shown(new DataTable(invoiceColumns(), rows, 1050), 1200);
         table = shown.widget;
         QCOMPARE(oldControl->parentWidget(), table->table());
 
@@ -203,14 +202,14 @@ private slots:
     void theKeyboardMovesThroughTheRowsAndChoosesOne()
     {
         QList<int> chosen;
-        OperationsTable* table = nullptr;
+        DataTable* table = nullptr;
         const auto rowsChoosing = [&chosen, &table](const QString& prefix) {
-            QList<OperationsTableRow> rows;
+            QList<DataTableRow> rows;
             for (int r = 0; r < 3; ++r) {
                 rows.append(invoiceRow(prefix + QString::number(r), [&chosen, &table, prefix, r] {
                     chosen.append(r);
                     // As a page does: the choice publishes a state and the rows are drawn again.
-                    QList<OperationsTableRow> again;
+                    QList<DataTableRow> again;
                     for (int n = 0; n < 3; ++n)
                         again.append(invoiceRow(prefix + QString::number(n), [&chosen, n] { chosen.append(n); }));
                     table->setRows(again);
@@ -223,7 +222,7 @@ private slots:
         auto* layout = new QVBoxLayout(&window);
         auto* field = new QLineEdit;
         layout->addWidget(field);
-        table = new OperationsTable(invoiceColumns(), {}, 0);
+        table = new DataTable(invoiceColumns(), {}, 0);
         layout->addWidget(table);
         auto* after = new QPushButton(QStringLiteral("After"));
         layout->addWidget(after);
@@ -257,7 +256,7 @@ private slots:
 
     void aTableWithoutSelectableRowsTakesNoFocus()
     {
-        Shown shown(new OperationsTable(invoiceColumns(), {invoiceRow("INV1")}, 0), 700);
+        Shown shown(new DataTable(invoiceColumns(), {invoiceRow("INV1")}, 0), 700);
         QCOMPARE(shown.widget->table()->focusPolicy(), Qt::NoFocus);
         QVERIFY(!shown.widget->focusRow());
     }
@@ -266,17 +265,17 @@ private slots:
     // the amounts stay whole: nothing scrolls sideways and no text is cut.
     void wrappingColumnsKeepANarrowTableWithinItsCard()
     {
-        const QList<OperationsTableColumn> columns{{QStringLiteral("Invoice no."), false},
-                                                   {QStringLiteral("Customer"), false, true},
-                                                   {QStringLiteral("Sale total"), true},
-                                                   {QStringLiteral("Balance"), true}};
-        const OperationsTableRow row{.cells = {QStringLiteral("LBRB000302"),
-                                               QStringLiteral("Sipho Mokoena of Mokoena Family Holdings (C-2210)"),
-                                               QStringLiteral("R 12,450.50"), QStringLiteral("R 11,200.50")},
-                                     .selected = false,
-                                     .onSelect = {}};
-        Shown shown(new OperationsTable(columns, {row, row}, 0), 520);
-        OperationsTable* table = shown.widget;
+        const QList<DataTableColumn> columns{{QStringLiteral("Invoice no."), false},
+                                             {QStringLiteral("Customer"), false, true},
+                                             {QStringLiteral("Sale total"), true},
+                                             {QStringLiteral("Balance"), true}};
+        const DataTableRow row{.cells = {QStringLiteral("LBRB000302"),
+                                         QStringLiteral("Sipho Mokoena of Mokoena Family Holdings (C-2210)"),
+                                         QStringLiteral("R 12,450.50"), QStringLiteral("R 11,200.50")},
+                               .selected = false,
+                               .onSelect = {}};
+        Shown shown(new DataTable(columns, {row, row}, 0), 520);
+        DataTable* table = shown.widget;
         QCOMPARE(table->scroller()->horizontalScrollBar()->maximum(), 0);
         QVERIFY(table->table()->width() <= table->scroller()->viewport()->width());
         for (const QLabel* cell : table->table()->findChildren<QLabel*>()) {
@@ -300,21 +299,21 @@ private slots:
         }
     }
 
-    // ---- OperationsMetric ----
+    // ---- MetricTile ----
 
     // An invoice number is one long word: the tile widens for it rather than cutting it.
     void aMetricWidensForAWordLongerThanTheTile()
     {
-        Shown shown(new OperationsMetric(QStringLiteral("Invoice no."), QStringLiteral("R 10.00")), 600);
-        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        Shown shown(new MetricTile(QStringLiteral("Invoice no."), QStringLiteral("R 10.00")), 600);
+        QCOMPARE(shown.widget->width(), MetricTile::tileWidth);
         shown.widget->setValue(QStringLiteral("INVJHB1Z000000010"));
         QCoreApplication::processEvents();
         const QLabel* value = labelNamed(shown.widget, "operations_metric_value");
-        QVERIFY(shown.widget->width() > OperationsMetric::tileWidth);
+        QVERIFY(shown.widget->width() > MetricTile::tileWidth);
         QVERIFY2(QFontMetrics(value->font()).horizontalAdvance(value->text()) <= value->contentsRect().width(),
                  qPrintable(QString::number(value->contentsRect().width())));
         shown.widget->setValue(QStringLiteral("R 10.00"));
-        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        QCOMPARE(shown.widget->width(), MetricTile::tileWidth);
     }
 
     // A tile's texts are laid out at the tile's own width, whatever width a column offers it: a
@@ -323,11 +322,11 @@ private slots:
     {
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
-        auto* shortLabel = new OperationsMetric(QStringLiteral("Items"), QStringLiteral("3"));
-        auto* twoWords = new OperationsMetric(QStringLiteral("Invoice amount"), QStringLiteral("R 57.75"));
-        auto* wrapping = new OperationsMetric(QStringLiteral("Selected outstanding amount of the debtor"),
-                                              QStringLiteral("R 115.00"));
-        for (OperationsMetric* metric : {shortLabel, twoWords, wrapping})
+        auto* shortLabel = new MetricTile(QStringLiteral("Items"), QStringLiteral("3"));
+        auto* twoWords = new MetricTile(QStringLiteral("Invoice amount"), QStringLiteral("R 57.75"));
+        auto* wrapping =
+            new MetricTile(QStringLiteral("Selected outstanding amount of the debtor"), QStringLiteral("R 115.00"));
+        for (MetricTile* metric : {shortLabel, twoWords, wrapping})
             layout->addWidget(metric);
         Shown shown(column, 700);
         QCOMPARE(twoWords->height(), shortLabel->height());
@@ -370,20 +369,20 @@ private slots:
         QCOMPARE(holder->height(), rows * 80 + (rows - 1) * 12);
     }
 
-    // ---- OperationsMetric ----
+    // ---- MetricTile ----
 
     void aMetricWithoutAGlyphStartsWithItsLabel()
     {
-        Shown shown(new OperationsMetric(QStringLiteral("No. of items"), QStringLiteral("3")), 400);
-        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        Shown shown(new MetricTile(QStringLiteral("No. of items"), QStringLiteral("3")), 400);
+        QCOMPARE(shown.widget->width(), MetricTile::tileWidth);
         QVERIFY(shown.widget->findChild<QLabel*>(QStringLiteral("operations_metric_icon")) == nullptr);
         QCOMPARE(labelNamed(shown.widget, "operations_metric_label")->y(), 16);
     }
 
     void aMetricWithAGlyphLeavesAGapUnderIt()
     {
-        Shown shown(new OperationsMetric(QStringLiteral("Invoice amount"), QStringLiteral("R 10.00"), anIcon()), 400);
-        QCOMPARE(shown.widget->width(), OperationsMetric::tileWidth);
+        Shown shown(new MetricTile(QStringLiteral("Invoice amount"), QStringLiteral("R 10.00"), anIcon()), 400);
+        QCOMPARE(shown.widget->width(), MetricTile::tileWidth);
         const QLabel* icon = labelNamed(shown.widget, "operations_metric_icon");
         QVERIFY(icon != nullptr);
         QCOMPARE(icon->y(), 16);
@@ -392,11 +391,11 @@ private slots:
         QCOMPARE(labelNamed(shown.widget, "operations_metric_value")->y(), label->geometry().bottom() + 1 + 4);
     }
 
-    // ---- OperationsNotice ----
+    // ---- StatusNotice ----
 
     void noticesTakeTheErrorOrSuccessColour()
     {
-        OperationsNotice notice(QStringLiteral("Saved."), false);
+        StatusNotice notice(QStringLiteral("Saved."), false);
         QCOMPARE(notice.tone(), CompanyThemeX::companyTheme(&notice).success);
         notice.setError(true);
         QCOMPARE(notice.tone(), currentCompanyTheme().scheme.error);
@@ -408,14 +407,14 @@ private slots:
     void aLongNoticeWrapsInsteadOfWidening()
     {
         const QString text = QStringLiteral("The ERP could not be reached. ").repeated(12);
-        Shown shown(new OperationsNotice(text, true), 400);
+        Shown shown(new StatusNotice(text, true), 400);
         QCOMPARE(shown.widget->width(), 400);
         QVERIFY(labelNamed(shown.widget, "operations_notice_message")->height() > 40);
     }
 
-    // ---- OperationsWorkspace ----
+    // ---- TitledPage ----
 
-    void theWorkspaceCentresAtMost1440Pixels_data()
+    void theTitledPageCentresAtMost1440Pixels_data()
     {
         QTest::addColumn<int>("windowWidth");
         QTest::addColumn<int>("bodyWidth");
@@ -423,12 +422,12 @@ private slots:
         QTest::newRow("narrow window") << 800 << 800 - 48;
     }
 
-    void theWorkspaceCentresAtMost1440Pixels()
+    void theTitledPageCentresAtMost1440Pixels()
     {
         QFETCH(int, windowWidth);
         QFETCH(int, bodyWidth);
         auto* body = new QLabel(QStringLiteral("body"));
-        OperationsWorkspace workspace(QStringLiteral("Returns"), QStringLiteral("Look up an invoice."), anIcon(), body);
+        TitledPage workspace(QStringLiteral("Returns"), QStringLiteral("Look up an invoice."), anIcon(), body);
         workspace.resize(windowWidth, 900);
         workspace.show();
         QVERIFY(QTest::qWaitForWindowExposed(&workspace));
@@ -450,12 +449,12 @@ private slots:
         QCOMPARE(icon->size(), QSize(56, 56));
     }
 
-    // ---- OperationsEmptyState ----
+    // ---- EmptyStateCard ----
 
     void theEmptyStateCentresItsTexts()
     {
-        Shown shown(new OperationsEmptyState(anIcon(), QStringLiteral("No results found"),
-                                             QStringLiteral("No eligible slips were found.")),
+        Shown shown(new EmptyStateCard(anIcon(), QStringLiteral("No results found"),
+                                       QStringLiteral("No eligible slips were found.")),
                     600);
         const QLabel* title = labelNamed(shown.widget, "operations_empty_state_title");
         const QLabel* message = labelNamed(shown.widget, "operations_empty_state_message");
@@ -476,22 +475,22 @@ private slots:
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
-        column->addWidget(new OperationsNotice(QStringLiteral("The invoice could not be loaded from the ERP."), true));
-        column->addWidget(new OperationsNotice(QStringLiteral("Payment posted."), false));
+        column->addWidget(new StatusNotice(QStringLiteral("The invoice could not be loaded from the ERP."), true));
+        column->addWidget(new StatusNotice(QStringLiteral("Payment posted."), false));
         auto* metrics = new QHBoxLayout;
         metrics->setSpacing(12);
-        metrics->addWidget(new OperationsMetric(QStringLiteral("NO. OF ITEMS"), QStringLiteral("3"), anIcon()));
-        metrics->addWidget(new OperationsMetric(QStringLiteral("INVOICE AMOUNT"), QStringLiteral("R 1,234.50")));
+        metrics->addWidget(new MetricTile(QStringLiteral("NO. OF ITEMS"), QStringLiteral("3"), anIcon()));
+        metrics->addWidget(new MetricTile(QStringLiteral("INVOICE AMOUNT"), QStringLiteral("R 1,234.50")));
         metrics->addStretch(1);
         column->addLayout(metrics);
-        OperationsTableRow selected = invoiceRow("INVJHB2Z000002");
+        DataTableRow selected = invoiceRow("INVJHB2Z000002");
         selected.selected = true;
-        column->addWidget(new OperationsTable(invoiceColumns(), {invoiceRow("INVJHB2Z000001"), selected}, 1050));
-        column->addWidget(new OperationsEmptyState(anIcon(), QStringLiteral("No results found"),
-                                                   QStringLiteral("No eligible slips were found.")));
-        OperationsWorkspace workspace(QStringLiteral("Lay-by payments"),
-                                      QStringLiteral("Search active lay-bys, receive instalments or expire them."),
-                                      anIcon(), body);
+        column->addWidget(new DataTable(invoiceColumns(), {invoiceRow("INVJHB2Z000001"), selected}, 1050));
+        column->addWidget(new EmptyStateCard(anIcon(), QStringLiteral("No results found"),
+                                             QStringLiteral("No eligible slips were found.")));
+        TitledPage workspace(QStringLiteral("Lay-by payments"),
+                             QStringLiteral("Search active lay-bys, receive instalments or expire them."), anIcon(),
+                             body);
         workspace.resize(1280, 1000);
         workspace.show();
         QVERIFY(QTest::qWaitForWindowExposed(&workspace));
@@ -502,5 +501,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOperationsComponents)
-#include "tst_operations_components.moc"
+QTEST_MAIN(TestBackOfficeWidgets)
+#include "tst_back_office_widgets.moc"

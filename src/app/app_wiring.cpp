@@ -1,4 +1,4 @@
-#include "app/local_access_providers.h"
+#include "app/app_wiring.h"
 
 #include "app/app_state_observer.h"
 #include "app/barcode_services.h"
@@ -37,16 +37,12 @@
 
 #include <QPointer>
 
-#include <QVBoxLayout>
-
 namespace valtora {
 
-LocalAccessProviders::LocalAccessProviders(OperationalResources resources,
-                                           std::shared_ptr<TransactionIdSource> transactionIds,
-                                           AccessDashboardFactory dashboard, QWidget* parent)
-    : QWidget(parent), resources_(std::move(resources))
+AppWiring::AppWiring(OperationalResources resources, std::shared_ptr<TransactionIdSource> transactionIds,
+                     AccessDashboardFactory dashboard, QObject* parent)
+    : QObject(parent), resources_(std::move(resources))
 {
-    setObjectName(QStringLiteral("local_access_providers"));
     auto& sync = *resources_.syncStore;
     engine_ =
         std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(), sync.inbound(),
@@ -73,15 +69,12 @@ LocalAccessProviders::LocalAccessProviders(OperationalResources resources,
 
     if (!dashboard) dashboard = dashboardFactory();
     flow_ = new LocalAccessFlow(*controller_, std::move(dashboard));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(flow_);
 
     // The start-up decision runs as soon as the controller exists; the flow already listens.
     runGuardedAction(this, controller_->initialize(), logging::localAccess);
 }
 
-LocalAccessProviders::~LocalAccessProviders()
+AppWiring::~AppWiring()
 {
     // The flow and its pages go first (they borrow the controllers), then the synchronisation timer
     // stops and the access controller stops listening to the session; a step still running drops
@@ -91,7 +84,7 @@ LocalAccessProviders::~LocalAccessProviders()
     controller_->close();
 }
 
-SyncController& LocalAccessProviders::syncController()
+SyncController& AppWiring::syncController()
 {
     if (!syncController_) {
         syncController_ = std::make_unique<SyncController>(
@@ -101,25 +94,25 @@ SyncController& LocalAccessProviders::syncController()
     return *syncController_;
 }
 
-MoneyWorkflowsHolder& LocalAccessProviders::moneyWorkflows()
+MoneyWorkflowsHolder& AppWiring::moneyWorkflows()
 {
     if (!moneyWorkflows_) moneyWorkflows_ = std::make_unique<MoneyWorkflowsHolder>(resources_, *engine_, *tillPorts_);
     return *moneyWorkflows_;
 }
 
-LocalSalesRepository& LocalAccessProviders::salesRepository()
+LocalSalesRepository& AppWiring::salesRepository()
 {
     return salesServices_->salesRepository();
 }
 
-LocalOperationsRepository& LocalAccessProviders::operationsStore()
+LocalOperationsRepository& AppWiring::operationsStore()
 {
     return operationsServices_->operationsStore();
 }
 
-AccessDashboardFactory LocalAccessProviders::dashboardFactory()
+AccessDashboardFactory AppWiring::dashboardFactory()
 {
-    QPointer<LocalAccessProviders> self(this);
+    QPointer<AppWiring> self(this);
     return [self](const LocalAccessState& state, LocalAccessController& access) -> QWidget* {
         DashboardServices services;
         services.logout = [&access] { access.logout(); };
@@ -217,12 +210,6 @@ AccessDashboardFactory LocalAccessProviders::dashboardFactory()
         }
         return new DashboardPage(state, std::move(services));
     };
-}
-
-QWidget* createLocalAccessProviders(const OperationalResources& resources,
-                                    std::shared_ptr<TransactionIdSource> transactionIds, QWidget* parent)
-{
-    return new LocalAccessProviders(resources, std::move(transactionIds), {}, parent);
 }
 
 } // namespace valtora

@@ -12,11 +12,11 @@ namespace valtora {
 // success colour otherwise; a tinted box (fill at 10%, 1 px border at 28%, corner radius 12,
 // padding 12) with an error or success glyph, a 12 px gap and the message, wrapping as needed. The
 // message can be selected and copied.
-class OperationsNotice : public QWidget {
+class StatusNotice : public QWidget {
     Q_OBJECT
 
 public:
-    OperationsNotice(const QString& message, bool isError, QWidget* parent = nullptr);
+    StatusNotice(const QString& message, bool isError, QWidget* parent = nullptr);
 
     QString message() const;
     bool isError() const { return isError_; }
