@@ -38,12 +38,17 @@ struct NextBatch {
 //     claim and send the next one, when that answer is all SYNCED and nothing has failed
 //     acknowledge the answer (or record the batch FAILED) while the next one travels
 //     put back a batch claimed ahead that did not go out
-//     announce the batch now on its way, then select the one after it and claim it ahead
+//     select the batch after the one now on its way
+//     claim that one ahead, then announce the batch on its way
 //
-// The answer's acknowledgements and the announcement with the next selection and claim each start
-// on a turn of the event loop of their own, so the till waits behind one of them at most. The
-// selection stays with the announcement: the batch is chosen and claimed as it is announced, so
-// nothing the till writes meanwhile comes between the two.
+// The answer's acknowledgements, the next selection and the claim made ahead each start on a turn
+// of the event loop of their own, so the till waits behind one of them at most (each takes about
+// what a change page takes; the selection and the claim together took as long as the longest
+// pages). Should the till write between the selection and the claim, the claim made ahead is
+// refused and the batch is claimed, every item checked again, when it goes. The announcement (a
+// journal row, which the claim's check counts out) follows the claim: what the till does on
+// hearing that a batch went out comes after the batch behind it was claimed, and a write of the
+// till's then is caught by that check.
 //
 // So the ERP posts a batch while the terminal records the last, and the next batch goes out as
 // soon as the answer before it is in. The journal shows what it would show if each batch waited
@@ -90,10 +95,14 @@ public:
                 next = select();
                 continue;
             }
-            co_await nextEventLoopTurn();
-            announce(*following);
             // The batch after the one now on its way is chosen and claimed while it travels.
-            next = failure_ ? NextBatch{} : selectAhead();
+            co_await nextEventLoopTurn();
+            next = failure_ ? NextBatch{} : select();
+            if (!next.items.empty()) {
+                co_await nextEventLoopTurn();
+                claimAhead(next);
+            }
+            announce(*following);
             travelling = std::move(following);
         }
         if (failure_) failure_->raise();
@@ -114,13 +123,11 @@ private:
         return NextBatch{std::get<std::vector<SyncQueueItem>>(std::move(selected)), std::nullopt, std::nullopt};
     }
 
-    // The due batch chosen while another travels, with its request body made and its claim taken
+    // The due batch chosen while another travels gets its request body made and its claim taken
     // now, so that it can go out the moment the answer before it is in. A claim that fails keeps
     // the batch from going out; a body that cannot be made now is made again when it goes.
-    NextBatch selectAhead()
+    void claimAhead(NextBatch& next)
     {
-        NextBatch next = select();
-        if (next.items.empty()) return next;
         next.body = prepareBody(next.items);
         auto claimed = SyncClaimAhead::claim(queue_, next.items);
         if (const auto* failure = failureOf(claimed)) {
@@ -128,7 +135,6 @@ private:
         } else {
             next.claimedAhead = std::get<std::optional<SyncClaimAhead>>(std::move(claimed));
         }
-        return next;
     }
 
     std::optional<SyncPreparedBody> prepareBody(const std::vector<SyncQueueItem>& items) const

@@ -2,12 +2,14 @@
 
 // The real upload queue with one step made to fail: every call goes through to the queue, except
 // the chosen call of the chosen step, which throws before it reaches the queue (as a step whose
-// transaction fails leaves nothing behind).
+// transaction fails leaves nothing behind). An observer may watch the steps as they are entered.
 
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/sync_upload_queue.h"
 
 #include <QMetaType>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -61,6 +63,10 @@ public:
     {
     }
 
+    // Told of each call as it is entered (the step and its call, counted from 1), before it reaches
+    // the queue or fails.
+    void watch(std::function<void(Step, int)> observer) { observer_ = std::move(observer); }
+
     // How often the step was called, the failing call included.
     int calls(Step step) const
     {
@@ -111,6 +117,7 @@ private:
     void enter(Step step)
     {
         const int call = ++calls_[step];
+        if (observer_) observer_(step, call);
         if (step == failing_ && call == occurrence_) throw SyncStateError(failureText(step));
     }
 
@@ -118,6 +125,7 @@ private:
     Step failing_;
     int occurrence_;
     std::map<Step, int> calls_;
+    std::function<void(Step, int)> observer_;
 };
 
 } // namespace valtora::test

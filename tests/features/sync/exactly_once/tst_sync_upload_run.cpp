@@ -7,6 +7,7 @@
 #include "../api/mismatched_acknowledgements.h"
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
+#include "faulty_upload_queue.h"
 #include "upload_run_readers.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_credential_redaction.h"
@@ -14,18 +15,22 @@
 #include "support/await.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QtTest>
 
 #include <map>
+#include <optional>
 
 using namespace valtora;
 using namespace valtora::erpsim;
+using valtora::test::FaultyUploadQueue;
 using valtora::test::SyncApiWire;
 using valtora::test::SyncStoreFixture;
 using valtora::test::claimState;
 using valtora::test::queueStatuses;
 using valtora::test::registerFixtureDevice;
 using valtora::test::runJournal;
+using Step = valtora::test::FaultyUploadQueue::Step;
 
 namespace {
 
@@ -47,6 +52,8 @@ private slots:
     void failsTheWholeBatchOnAMismatchedAnswer();
     void failsTheWholeBatchWhenTheAnswerIsLost();
     void theJournalHoldsEachItemAsTheErpReceivedIt();
+    void theEventLoopTurnsBetweenTheSteps_data();
+    void theEventLoopTurnsBetweenTheSteps();
 };
 
 void TstSyncUploadRun::drainsTheDueBatches_data()
@@ -314,6 +321,62 @@ void TstSyncUploadRun::theJournalHoldsEachItemAsTheErpReceivedIt()
         QCOMPARE(QString::fromStdString(entry["request_payload"].text()),
                  QString::fromStdString(redactCredentials(received.at(guid)).dump()));
     }
+}
+
+void TstSyncUploadRun::theEventLoopTurnsBetweenTheSteps_data()
+{
+    // The step (and its call) during which the till sets something going, the step before which it
+    // must have run, and whether it is a timer due at once or a posted event (what a key the
+    // cashier typed sets going). Three sales go one per batch: s2 is chosen and claimed ahead
+    // while s1 travels, s3 while s2 travels.
+    QTest::addColumn<Step>("setDuring");
+    QTest::addColumn<int>("setDuringCall");
+    QTest::addColumn<Step>("runsBefore");
+    QTest::addColumn<int>("runsBeforeCall");
+    QTest::addColumn<bool>("timer");
+    QTest::newRow("a timer, between choosing the second batch and claiming it")
+        << Step::select << 2 << Step::claimAhead << 1 << true;
+    QTest::newRow("a posted event, between choosing the second batch and claiming it")
+        << Step::select << 2 << Step::claimAhead << 1 << false;
+    QTest::newRow("a timer, between the first answer's acknowledgements and choosing the third batch")
+        << Step::acknowledge << 1 << Step::select << 3 << true;
+}
+
+// What the till sets going during a step of the upload runs before the step after it, and the run
+// still sends every sale once.
+void TstSyncUploadRun::theEventLoopTurnsBetweenTheSteps()
+{
+    QFETCH(Step, setDuring);
+    QFETCH(int, setDuringCall);
+    QFETCH(Step, runsBefore);
+    QFETCH(int, runsBeforeCall);
+    QFETCH(bool, timer);
+    SyncApiWire wire;
+    registerFixtureDevice(wire);
+    SyncStoreFixture fixture;
+    const auto identity = fixture.queueSales({{"INV-1", "s1"}, {"INV-2", "s2"}, {"INV-3", "s3"}});
+
+    FaultyUploadQueue queue(fixture.store().uploadQueue(), Step::none, 0);
+    QObject context;
+    bool ran = false;
+    bool ranBefore = false;
+    queue.watch([&](Step step, int call) {
+        if (step == runsBefore && call == runsBeforeCall) ranBefore = ran;
+        if (step != setDuring || call != setDuringCall) return;
+        const auto note = [&ran] { ran = true; };
+        if (timer) {
+            QTimer::singleShot(0, &context, note);
+        } else {
+            QMetaObject::invokeMethod(&context, note, Qt::QueuedConnection);
+        }
+    });
+    const auto result =
+        valtora::test::await(uploadDueBatches(queue, fixture.store().journal(), *wire.api, identity, "run-1", 1));
+
+    QCOMPARE(result.uploaded, 3);
+    QCOMPARE(queueStatuses(fixture), QStringList(3, QStringLiteral("SYNCED")));
+    QVERIFY2(queue.calls(runsBefore) >= runsBeforeCall, "the run never came to the later step");
+    QVERIFY2(ranBefore, "what the till set going ran only after the later step had begun");
 }
 
 QTEST_GUILESS_MAIN(TstSyncUploadRun)
