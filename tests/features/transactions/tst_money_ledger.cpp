@@ -644,6 +644,11 @@ private:
         const QString creditNoteNo = QStringLiteral("CNRB%1").arg(seed, 6, 10, QLatin1Char('0'));
         const QByteArray creditNoteText = creditNoteNo.toLatin1();
         if (way == Way::creditNote) {
+            // The till records the payment under the note's pay type.
+            const LocalPayType note = DebtorPaymentsBench::creditNote();
+            bench.flow.f.db.insert("pay_type", {{"id", note.id},
+                                                {"code", note.code.toStdString()},
+                                                {"description", note.description.toStdString()}});
             bench.flow.f.wire.erp.sales().putCreditNote(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(seed)},
                                                                     {QStringLiteral("credNoteNumber"), creditNoteNo},
                                                                     {QStringLiteral("amount"), 115},

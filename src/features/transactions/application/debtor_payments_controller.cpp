@@ -565,7 +565,9 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     MoneyCommandState journalState = MoneyCommandState::outcomeUnknown;
     try {
         outcome = co_await parts_.workflow.postPayment(command);
-        journalState = MoneyCommandState::done;
+        // The ERP holds the payment. Until the till has recorded it too, its command stays open:
+        // after a restart it is handed in again under its UUID and recorded then.
+        journalState = outcome->localSaved ? MoneyCommandState::done : MoneyCommandState::accepted;
         if (!self) co_return;
     } catch (const InvalidSalesAuthoriserException&) {
         journalState = MoneyCommandState::refused;
@@ -617,8 +619,10 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         publish();
         // The ERP holds the payment now: the card charges it carries are its own. One it does not
         // carry keeps the payment open until it is settled and given back.
-        co_await endRecordedPayment(command.transactionUuid);
-        if (!self) co_return;
+        if (outcome->localSaved) {
+            co_await endRecordedPayment(command.transactionUuid);
+            if (!self) co_return;
+        }
         co_await printReceipt(outcome->receipt, false, labels);
         if (!self) co_return;
         co_await refreshDebtor();
@@ -645,6 +649,10 @@ QCoro::Task<> DebtorPaymentsController::retryLocalUpdates()
         state_.failure.reset();
         state_.notice = debtorOutcomeNotice(outcome);
         publish();
+        if (outcome.localSaved) {
+            co_await endRecordedPayment(state_.lastPostedCommand->transactionUuid);
+            if (!self) co_return;
+        }
         co_await refreshDebtor();
         if (!self) co_return;
     } catch (...) {

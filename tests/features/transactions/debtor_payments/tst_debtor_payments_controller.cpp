@@ -439,6 +439,7 @@ private slots:
     void localSaveFailureIsRetriedWithoutSendingAgain()
     {
         captureSale(cashOf("115"));
+        const QString uuid = state().pendingCommand->transactionUuid;
         bench_->flow.store->failures = 1;
         await(controller().post(ReprintLabels{}));
         QVERIFY(state().outcomeUnfinished());
@@ -452,6 +453,39 @@ private slots:
         QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::allocated, {}, {}}));
         QCOMPARE(payRequests(), 1);
         QCOMPARE(bench_->flow.localPayments().size(), 1);
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
+        QCOMPARE(reported_.last(), false);
+    }
+
+    // The ERP took the payment but the till could not record it, and the till stops before the
+    // record is retried. The command stays open: the next start holds the section on it, and
+    // handed in again under the same UUID the payment is recorded once, never paid twice.
+    void aPaymentTheTillDidNotRecordIsRecordedAfterARestart()
+    {
+        captureSale(cashOf("115"));
+        const QString uuid = state().pendingCommand->transactionUuid;
+        bench_->flow.store->failures = 1;
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::notSavedLocally, {}, {}}));
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::accepted);
+
+        controller_.reset();
+        bench_->evidence.reopen();
+        bench_->flow.makeWorkflow();
+        reported_.clear();
+        makeController();
+        QVERIFY2(state().pendingCommand && state().pendingCommand->transactionUuid == uuid,
+                 "the payment the till never recorded did not come back after the restart");
+        QVERIFY(state().recoveryPending());
+        QCOMPARE(reported_, QList<bool>{true});
+
+        controller().setAuthorisationCode(QStringLiteral("4826"));
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().outcomeComplete());
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(bench_->flow.localPayments().size(), 1);
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(!state().recoveryPending());
         QCOMPARE(reported_.last(), false);
     }
 
