@@ -2,7 +2,6 @@
 
 #include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/application/returns_page_state.h"
-#include "features/transactions/view/debtor_payment_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
@@ -309,8 +308,6 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     connect(refreshButton_, &QPushButton::clicked, this, [this, run] { run(controller_->refreshInvoices()); });
     start();
 }
-
-DebtorPaymentsPage::~DebtorPaymentsPage() = default;
 
 void DebtorPaymentsPage::focusAfterPick()
 {

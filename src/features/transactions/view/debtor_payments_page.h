@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/transactions/application/debtor_payments_controller.h"
+#include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/money_page_shape.h"
 
 #include <QCoro/QCoroTask>
@@ -18,7 +19,6 @@ class QVBoxLayout;
 namespace valtora {
 
 class CompanyGlassCard;
-class DebtorPaymentDialogs;
 class MetricTile;
 
 // The dashboard's Debtor payments section: find a debtor on the ERP, tick unpaid invoices, capture
@@ -32,7 +32,6 @@ public:
     // debtor payment is unfinished.
     DebtorPaymentsPage(DebtorPaymentsControllerParts parts, DebtorPaymentDialogs& dialogs,
                        std::function<void(bool)> reportRecovery = {}, QWidget* parent = nullptr);
-    ~DebtorPaymentsPage() override;
 
     // The message's text in the active language, the ERP's words on a second line.
     static QString messageText(const DebtorPaymentsMessage& message);

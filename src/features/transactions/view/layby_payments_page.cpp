@@ -1,7 +1,6 @@
 #include "features/transactions/view/layby_payments_page.h"
 
 #include "features/reprints/domain/reprint_labels.h"
-#include "features/transactions/view/layby_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/widgets/company_glass_card.h"
@@ -194,8 +193,6 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
             [this] { runAction(controller_->printAgain(reprintLabels(AppLocalizations::of()))); });
     start();
 }
-
-LaybyPaymentsPage::~LaybyPaymentsPage() = default;
 
 void LaybyPaymentsPage::focusAfterPick()
 {

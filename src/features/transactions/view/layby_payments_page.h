@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/transactions/application/layby_payments_controller.h"
+#include "features/transactions/view/layby_dialogs.h"
 #include "features/transactions/view/money_page_shape.h"
 
 #include <QCoro/QCoroTask>
@@ -14,9 +15,6 @@ class QVBoxLayout;
 
 namespace valtora {
 
-class CompanyGlassCard;
-class LaybyDialogs;
-
 // The dashboard's Lay-by payments section: search the ERP's lay-bys, see one's balance and payment
 // history, receive an instalment, refund or expire it. It owns its controller, starts it at once
 // and renders every state the controller publishes.
@@ -28,15 +26,14 @@ public:
     // lay-by operation is unfinished.
     LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDialogs& dialogs,
                       std::function<void(bool)> reportRecovery = {}, QWidget* parent = nullptr);
-    ~LaybyPaymentsPage() override;
 
+    // What the supervisor's code dialog asks, in the active language: for a refund, the amount to
+    // be refunded first.
+    static QString codePrompt(const std::optional<Decimal>& refundable);
     // The message's text in the active language.
     static QString messageText(const LaybyPageMessage& message);
     // The held card approvals, one line each, in the active language.
     static QString heldDetails(const QList<PendingCardEvidence>& held);
-    // What the supervisor's code dialog asks, in the active language: for a refund, the amount to
-    // be refunded first.
-    static QString codePrompt(const std::optional<Decimal>& refundable);
 
 private:
     void render(const LaybyPaymentsPageState& state) override;
@@ -50,7 +47,7 @@ private:
     QPushButton* retryButton_;
     QPushButton* cancelButton_;
     QPushButton* printButton_;
-    CompanyGlassCard* selectedCard_;
+    QWidget* selectedCard_;
     QLabel* invoiceNo_;
     QLabel* balance_;
     QVBoxLayout* historyColumn_;

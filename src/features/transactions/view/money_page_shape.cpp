@@ -1,6 +1,7 @@
 #include "features/transactions/view/money_page_shape.h"
 
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/held_operation_word.h"
 #include "features/transactions/view/money_page_action.h"
 #include "ui/focus/page_focus.h"
@@ -156,7 +157,7 @@ void MoneyPageShape::addHeldMoney(bool noticeIsError, const QString& releaseText
 {
     terminalApprovedButton_ = HeldOperationWord::makeButton(keyPrefix_, true);
     terminalDeclinedButton_ = HeldOperationWord::makeButton(keyPrefix_, false);
-    held_ = new HeldMoneyBanner(
+    auto* held = new HeldMoneyBanner(
         {.noticeIsError = noticeIsError,
          .releaseText = releaseText,
          .buttons = pageButtons + QList<QPushButton*>{terminalApprovedButton_, terminalDeclinedButton_},
@@ -164,10 +165,10 @@ void MoneyPageShape::addHeldMoney(bool noticeIsError, const QString& releaseText
          .keys = {.notice = key(QStringLiteral("pending_notice")),
                   .details = key(QStringLiteral("held_details")),
                   .release = key(QStringLiteral("release"))}});
-    pendingNotice_ = held_->notice();
-    heldDetails_ = held_->details();
-    releaseButton_ = held_->releaseButton();
-    column_->addWidget(held_);
+    pendingNotice_ = held->notice();
+    heldDetails_ = held->details();
+    releaseButton_ = held->releaseButton();
+    column_->addWidget(held);
 }
 
 void MoneyPageShape::addResults(Glyph emptyGlyph, const QString& emptyTitle, const QString& emptyText,

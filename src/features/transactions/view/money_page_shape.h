@@ -9,7 +9,6 @@
 // "<prefix>_held_terminal_declined", "<prefix>_empty_state", "<prefix>_results" and "<prefix>_progress".
 
 #include "features/transactions/domain/pending_card_evidence.h"
-#include "features/transactions/view/held_money_banner.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/data_table.h"
@@ -124,7 +123,6 @@ protected:
     QPushButton* searchButton_ = nullptr;
     StatusNotice* failure_ = nullptr;
     StatusNotice* notice_ = nullptr;
-    HeldMoneyBanner* held_ = nullptr;
     StatusNotice* pendingNotice_ = nullptr;
     QPushButton* terminalApprovedButton_ = nullptr;
     QPushButton* terminalDeclinedButton_ = nullptr;
