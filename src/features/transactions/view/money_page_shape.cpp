@@ -13,6 +13,7 @@
 #include "ui/widgets/search_card.h"
 #include "ui/widgets/status_notice.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -86,11 +87,13 @@ QString MoneyPageShape::heldLines(const QList<PendingCardEvidence>& held,
         if (!evidence.unreadable) {
             lines.append(readable(evidence));
         } else if (evidence.terminalTransactionId.isEmpty()) {
-            lines.append(tr("A card operation kept by this till cannot be read: check the card terminal's own "
-                            "journal for the money it moved."));
+            lines.append(QCoreApplication::translate("valtora::MoneyPageShape",
+                                                     "A card operation kept by this till cannot be read: check the "
+                                                     "card terminal's own journal for the money it moved."));
         } else {
-            lines.append(tr("Card operation %1 cannot be read: check the card terminal's own journal for the "
-                            "money it moved.")
+            lines.append(QCoreApplication::translate("valtora::MoneyPageShape",
+                                                     "Card operation %1 cannot be read: check the card terminal's "
+                                                     "own journal for the money it moved.")
                              .arg(evidence.terminalTransactionId));
         }
     }
@@ -110,8 +113,9 @@ bool MoneyPageShape::anyRecordedWithout(const QList<PendingCardEvidence>& held)
 
 QString MoneyPageShape::unreadableHeldText()
 {
-    return tr("Card money kept by this till cannot be read, so it stays held: check the card terminal's own journal "
-              "for the money it moved. It cannot be released here.");
+    return QCoreApplication::translate("valtora::MoneyPageShape",
+                                       "Card money kept by this till cannot be read, so it stays held: check the card "
+                                       "terminal's own journal for the money it moved. It cannot be released here.");
 }
 
 MoneyPageShape::MoneyPageShape(const QString& keyPrefix, QWidget* parent)
