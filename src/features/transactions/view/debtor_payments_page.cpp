@@ -419,13 +419,12 @@ void DebtorPaymentsPage::renderHeld(const DebtorPaymentsPageState& state)
 {
     const bool releasable = showRelease(state.heldEvidence, state.mayRelease(), state.busy);
     pendingNotice_->setVisible(releasable || state.recovered());
-    if (state.recovered() && !releasable && anyUnreadable(state.heldEvidence)) {
-        pendingNotice_->setMessage(unreadableHeldText());
-    } else if (state.recovered() && anyRecordedWithout(state.heldEvidence)) {
-        pendingNotice_->setMessage(
+    if (const std::optional<QString> check = journalCheckText(
+            state.heldEvidence, state.recovered(), state.mayRelease(), state.busy,
             tr("ERP recorded a debtor payment without a card charge that was taken for it: another tender took its "
                "place. Check the card terminal's own journal with a supervisor; a charge the terminal approved is "
-               "refunded on the card terminal."));
+               "refunded on the card terminal."))) {
+        pendingNotice_->setMessage(*check);
     } else if (state.recovered() && !releasable) {
         pendingNotice_->setMessage(
             tr("Card charges of a debtor payment are held, and ERP's answer to the payment is not known: ERP may have "

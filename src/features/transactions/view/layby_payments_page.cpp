@@ -293,13 +293,12 @@ void LaybyPaymentsPage::renderPending(const LaybyPaymentsPageState& state)
                "before anything else; do not take or refund the money again.")
                 .arg(state.unsettled.first().laybyNo));
         retryButton_->setText(tr("Retry"));
-    } else if (state.recovered() && anyUnreadable(state.heldEvidence) && !state.mayRelease() && !state.busy) {
-        pendingNotice_->setMessage(unreadableHeldText());
-    } else if (state.recovered() && anyRecordedWithout(state.heldEvidence)) {
-        pendingNotice_->setMessage(
-            tr("ERP recorded a lay-by payment without a card charge that was taken for it: another tender took its "
-               "place. Check the card terminal's own journal with a supervisor; a charge the terminal approved is "
-               "refunded on the card terminal."));
+    } else if (const std::optional<QString> check = journalCheckText(
+                   state.heldEvidence, state.recovered(), state.mayRelease(), state.busy,
+                   tr("ERP recorded a lay-by payment without a card charge that was taken for it: another tender "
+                      "took its place. Check the card terminal's own journal with a supervisor; a charge the "
+                      "terminal approved is refunded on the card terminal."))) {
+        pendingNotice_->setMessage(*check);
     } else if (state.recovered()) {
         pendingNotice_->setMessage(
             state.mayRelease() || state.busy

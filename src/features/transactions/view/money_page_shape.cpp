@@ -100,22 +100,20 @@ QString MoneyPageShape::heldLines(const QList<PendingCardEvidence>& held,
     return lines.join(QLatin1Char('\n'));
 }
 
-bool MoneyPageShape::anyUnreadable(const QList<PendingCardEvidence>& held)
+std::optional<QString> MoneyPageShape::journalCheckText(const QList<PendingCardEvidence>& held, bool recovered,
+                                                        bool mayRelease, bool busy, const QString& recordedWithout)
 {
-    return std::any_of(held.begin(), held.end(), [](const PendingCardEvidence& e) { return e.unreadable; });
-}
-
-bool MoneyPageShape::anyRecordedWithout(const QList<PendingCardEvidence>& held)
-{
-    return std::any_of(held.begin(), held.end(),
-                       [](const PendingCardEvidence& e) { return e.commandState == MoneyCommandState::recorded; });
-}
-
-QString MoneyPageShape::unreadableHeldText()
-{
-    return QCoreApplication::translate("valtora::MoneyPageShape",
-                                       "Card money kept by this till cannot be read, so it stays held: check the card "
-                                       "terminal's own journal for the money it moved. It cannot be released here.");
+    if (!recovered) return std::nullopt;
+    const auto any = [&held](auto test) { return std::any_of(held.begin(), held.end(), test); };
+    if (!mayRelease && !busy && any([](const PendingCardEvidence& e) { return e.unreadable; })) {
+        return QCoreApplication::translate("valtora::MoneyPageShape",
+                                           "Card money kept by this till cannot be read, so it stays held: check the "
+                                           "card terminal's own journal for the money it moved. It cannot be released "
+                                           "here.");
+    }
+    if (any([](const PendingCardEvidence& e) { return e.commandState == MoneyCommandState::recorded; }))
+        return recordedWithout;
+    return std::nullopt;
 }
 
 MoneyPageShape::MoneyPageShape(const QString& keyPrefix, QWidget* parent)

@@ -61,12 +61,12 @@ public:
     // each that cannot with where its money is checked, in the active language.
     static QString heldLines(const QList<PendingCardEvidence>& held,
                              const std::function<QString(const PendingCardEvidence&)>& readable);
-    // Whether some held card money cannot be read, and what the page says of it then.
-    static bool anyUnreadable(const QList<PendingCardEvidence>& held);
-    static QString unreadableHeldText();
-    // Whether the ERP recorded an operation without a card charge held for it (another tender took
-    // its place).
-    static bool anyRecordedWithout(const QList<PendingCardEvidence>& held);
+    // What the held money's notice says when a supervisor has to check the card terminal's own journal
+    // after a restart: card money that cannot be read (it stays held while nothing of it may be
+    // released), else a card charge the ERP recorded its operation without, another tender in its
+    // place (`recordedWithout`, in the page's words). None when neither is held.
+    static std::optional<QString> journalCheckText(const QList<PendingCardEvidence>& held, bool recovered,
+                                                   bool mayRelease, bool busy, const QString& recordedWithout);
 
 protected:
     MoneyPageShape(const QString& keyPrefix, QWidget* parent);
