@@ -7,7 +7,6 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/data_table.h"
-#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
 #include "ui/widgets/metric_tile.h"

@@ -5,10 +5,10 @@
 #include "ui/focus/page_focus.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/data_table.h"
-#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
 #include "ui/widgets/plain_label.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
