@@ -1256,18 +1256,6 @@
         <source>Amount to refund: %1</source>
         <translation>Importe a reembolsar: %1</translation>
     </message>
-    <message>
-        <source>A card operation kept by this till cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
-        <translation>No se puede leer una operación de tarjeta que conserva esta caja: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>
-    </message>
-    <message>
-        <source>Card operation %1 cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
-        <translation>No se puede leer la operación de tarjeta %1: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>
-    </message>
-    <message>
-        <source>Card money kept by this till cannot be read, so it stays held: check the card terminal&apos;s own journal for the money it moved. It cannot be released here.</source>
-        <translation>No se puede leer dinero de tarjeta que conserva esta caja, por lo que sigue retenido: revise en el diario propio de la terminal de tarjetas el dinero que movió. No se puede liberar aquí.</translation>
-    </message>
 </context>
 <context>
     <name>valtora::LostJournalNotice</name>
@@ -5112,6 +5100,9 @@ Transacción: %4</translation>
         <source>ERP gave the payment no number: it is kept as %1.</source>
         <translation>ERP no dio número al pago: se conserva como %1.</translation>
     </message>
+</context>
+<context>
+    <name>valtora::MoneyPageShape</name>
     <message>
         <source>A card operation kept by this till cannot be read: check the card terminal&apos;s own journal for the money it moved.</source>
         <translation>No se puede leer una operación de tarjeta que conserva esta caja: revise en el diario propio de la terminal de tarjetas el dinero que movió.</translation>

@@ -1,22 +1,12 @@
 #include "features/transactions/view/debtor_payments_page.h"
 
 #include "features/reprints/domain/reprint_labels.h"
-#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/returns_page_state.h"
-#include "features/transactions/view/debtor_payment_dialogs.h"
-#include "features/transactions/view/held_money_banner.h"
-#include "features/transactions/view/held_operation_word.h"
-#include "features/transactions/view/money_page_action.h"
 #include "l10n/app_localizations.h"
 #include "ui/focus/page_focus.h"
 #include "ui/format/pos_formatters.h"
-#include "ui/glyphs/glyph.h"
-#include "ui/pages/titled_page.h"
-#include "ui/theme/company_theme.h"
-#include "ui/widgets/busy_bar.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/data_table.h"
-#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
 #include "ui/widgets/metric_tile.h"
@@ -30,37 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace valtora {
 
 namespace {
-
-// A chip that only shows a word: it takes neither clicks nor the focus.
-QPushButton* chip(const QString& name)
-{
-    auto* chip = new QPushButton;
-    chip->setObjectName(name);
-    chip->setProperty("companyVariant", QStringLiteral("chip"));
-    chip->setCheckable(true);
-    chip->setChecked(true);
-    chip->setFocusPolicy(Qt::NoFocus);
-    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return chip;
-}
-
-QPushButton* button(const QString& text, const QString& name, CompanyButtonVariant variant)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    setButtonVariant(button, variant);
-    return button;
-}
 
 // Sets a field's text only when the state changed it, so that typing is never disturbed.
 void showText(QLineEdit* field, const QString& text)
@@ -209,117 +174,71 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
 
 QString DebtorPaymentsPage::heldDetails(const QList<PendingCardEvidence>& held)
 {
-    QStringList lines;
-    for (const PendingCardEvidence& evidence : held) {
-        if (evidence.unreadable) {
-            lines.append(evidence.terminalTransactionId.isEmpty()
-                             ? tr("A card operation kept by this till cannot be read: check the card terminal's own "
-                                  "journal for the money it moved.")
-                             : tr("Card operation %1 cannot be read: check the card terminal's own journal for the "
-                                  "money it moved.")
-                                   .arg(evidence.terminalTransactionId));
-            continue;
-        }
-        lines.append(tr("Card charge %1 for %2: %3")
-                         .arg(evidence.terminalTransactionId, evidence.reference, screenMoney(evidence.amount)));
-    }
-    return lines.join(QLatin1Char('\n'));
+    return heldLines(held, [](const PendingCardEvidence& evidence) {
+        return tr("Card charge %1 for %2: %3")
+            .arg(evidence.terminalTransactionId, evidence.reference, screenMoney(evidence.amount));
+    });
 }
 
 DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, DebtorPaymentDialogs& dialogs,
                                        std::function<void(bool)> reportRecovery, QWidget* parent)
-    : QWidget(parent), controller_(new DebtorPaymentsController(std::move(parts), this)), dialogs_(dialogs),
-      reportRecovery_(std::move(reportRecovery))
+    : MoneyPage(std::move(parts), dialogs, std::move(reportRecovery), QStringLiteral("debtor"), parent)
 {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
     // 1. Search.
-    auto* search = new SearchCard(
-        {.placeholder = tr("Debtor number, name, company, or phone"),
-         .buttonText = tr("Search"),
-         .searchGlyph = true,
-         .keys = {.field = QStringLiteral("debtor_search_field"), .button = QStringLiteral("debtor_search")}});
-    searchField_ = search->field();
-    searchButton_ = search->button();
-    onlineChip_ = chip(QStringLiteral("debtor_online_chip"));
+    SearchCard* search = addSearch(tr("Debtor number, name, company, or phone"), tr("Search"));
+    onlineChip_ = moneyPageChip(QStringLiteral("debtor_online_chip"));
     search->addBeside(onlineChip_);
-    column->addWidget(search);
 
     // 2. Failure and notice.
-    failure_ = new StatusNotice(QString(), true);
-    failure_->setObjectName(QStringLiteral("debtor_failure"));
-    column->addWidget(failure_);
-    notice_ = new StatusNotice(QString(), false);
-    notice_->setObjectName(QStringLiteral("debtor_notice"));
-    column->addWidget(notice_);
+    addMessages();
 
     // 3. The posted payment.
     outcomeRow_ = new QWidget;
     auto* outcomeLayout = new FlowLayout(outcomeRow_);
-    paymentNumber_ = chip(QStringLiteral("debtor_payment_number"));
+    paymentNumber_ = moneyPageChip(QStringLiteral("debtor_payment_number"));
     outcomeLayout->addWidget(paymentNumber_);
     retryLocalButton_ =
-        button(tr("Retry local updates"), QStringLiteral("debtor_retry_local"), CompanyButtonVariant::filled);
+        moneyPageButton(tr("Retry local updates"), QStringLiteral("debtor_retry_local"), CompanyButtonVariant::filled);
     outcomeLayout->addWidget(retryLocalButton_);
     printButton_ =
-        button(tr("Print A4 receipt"), QStringLiteral("debtor_print_receipt"), CompanyButtonVariant::outlined);
+        moneyPageButton(tr("Print A4 receipt"), QStringLiteral("debtor_print_receipt"), CompanyButtonVariant::outlined);
     outcomeLayout->addWidget(printButton_);
-    column->addWidget(outcomeRow_);
+    column_->addWidget(outcomeRow_);
 
     // The refused or left-behind payment a supervisor may release.
-    terminalApprovedButton_ = HeldOperationWord::makeButton(QStringLiteral("debtor"), true);
-    terminalDeclinedButton_ = HeldOperationWord::makeButton(QStringLiteral("debtor"), false);
-    auto* held = new HeldMoneyBanner({.noticeIsError = true,
-                                      .releaseText = tr("Release unrecorded payment"),
-                                      .buttons = {terminalApprovedButton_, terminalDeclinedButton_},
-                                      .keys = {.notice = QStringLiteral("debtor_pending_notice"),
-                                               .details = QStringLiteral("debtor_held_details"),
-                                               .release = QStringLiteral("debtor_release")}});
-    pendingNotice_ = held->notice();
-    heldDetails_ = held->details();
-    releaseButton_ = held->releaseButton();
-    column->addWidget(held);
+    addHeldMoney(true, tr("Release unrecorded payment"), {}, false);
 
-    // 4. and 5. Empty state or results.
-    emptyState_ =
-        new EmptyStateCard(glyphIcon(Glyph::personSearchRounded, currentCompanyTheme().tokens.bronze),
-                           tr("Find a debtor"), tr("Debtor payments require online external synchronisation."));
-    emptyState_->setObjectName(QStringLiteral("debtor_empty_state"));
-    column->addWidget(emptyState_);
-    // Names and details wrap in a narrow window, so that the balance stays in sight.
-    results_ = new DataTable({{tr("Debtor"), false, true}, {tr("Details"), false, true}, {tr("Balance"), true}}, {}, 0);
-    results_->setObjectName(QStringLiteral("debtor_results"));
-    column->addWidget(results_);
+    // 4. and 5. Empty state or results. Names and details wrap in a narrow window, so that the
+    // balance stays in sight.
+    addResults(Glyph::personSearchRounded, tr("Find a debtor"),
+               tr("Debtor payments require online external synchronisation."),
+               {{tr("Debtor"), false, true}, {tr("Details"), false, true}, {tr("Balance"), true}});
 
     // 6. The payment card.
     auto* paymentContent = new QWidget;
-    auto* paymentColumn = new QVBoxLayout(paymentContent);
-    paymentColumn->setContentsMargins(0, 0, 0, 0);
-    paymentColumn->setSpacing(10);
+    QVBoxLayout* paymentColumn = moneyPageCardColumn(paymentContent, 10);
     customerHeading_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
     customerHeading_->setObjectName(QStringLiteral("debtor_customer"));
     paymentColumn->addWidget(customerHeading_);
     auto* invoicesTitle = new QHBoxLayout;
     invoicesTitle->addWidget(
         plainLabel(tr("Outstanding debtor invoices"), CompanyTextStyle::titleLarge, LabelWrap::words), 1);
-    selectAllButton_ = button(tr("Select all"), QStringLiteral("debtor_select_all"), CompanyButtonVariant::outlined);
+    selectAllButton_ =
+        moneyPageButton(tr("Select all"), QStringLiteral("debtor_select_all"), CompanyButtonVariant::outlined);
     invoicesTitle->addWidget(selectAllButton_);
     paymentColumn->addLayout(invoicesTitle);
     invoiceColumn_ = new QVBoxLayout;
     invoiceColumn_->setSpacing(4);
     paymentColumn->addLayout(invoiceColumn_);
     auto* rateRow = new QHBoxLayout;
-    currencyChip_ = chip(QStringLiteral("debtor_currency"));
+    currencyChip_ = moneyPageChip(QStringLiteral("debtor_currency"));
     rateRow->addWidget(currencyChip_);
     rateField_ = new QLineEdit;
     rateField_->setObjectName(QStringLiteral("debtor_rate_field"));
     rateField_->setPlaceholderText(tr("Rate"));
     rateField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     rateRow->addWidget(rateField_, 1);
-    dateButton_ = button(QString(), QStringLiteral("debtor_date"), CompanyButtonVariant::outlined);
+    dateButton_ = moneyPageButton(QString(), QStringLiteral("debtor_date"), CompanyButtonVariant::outlined);
     rateRow->addWidget(dateButton_);
     paymentColumn->addLayout(rateRow);
     codeField_ = new QLineEdit;
@@ -339,50 +258,35 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     selectedTotal_->setObjectName(QStringLiteral("debtor_selected_total"));
     paymentColumn->addWidget(selectedTotal_);
     auto* actions = new FlowLayout;
-    captureButton_ = button(tr("Capture payments"), QStringLiteral("debtor_capture"), CompanyButtonVariant::outlined);
+    captureButton_ =
+        moneyPageButton(tr("Capture payments"), QStringLiteral("debtor_capture"), CompanyButtonVariant::outlined);
     actions->addWidget(captureButton_);
-    postButton_ = button(QString(), QStringLiteral("debtor_post"), CompanyButtonVariant::filled);
+    postButton_ = moneyPageButton(QString(), QStringLiteral("debtor_post"), CompanyButtonVariant::filled);
     actions->addWidget(postButton_);
     paymentColumn->addLayout(actions);
-    paymentCard_ = new CompanyGlassCard(paymentContent, QMargins(24, 24, 24, 24));
-    paymentCard_->setObjectName(QStringLiteral("debtor_payment_card"));
-    column->addWidget(paymentCard_);
+    paymentCard_ = addCard(paymentContent, QStringLiteral("payment_card"));
 
     // 7. History.
     auto* historyContent = new QWidget;
-    auto* historyLayout = new QVBoxLayout(historyContent);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* historyLayout = moneyPageCardColumn(historyContent);
     auto* historyTitle = new QHBoxLayout;
     historyTitle->addWidget(plainLabel(tr("Payment history"), CompanyTextStyle::titleLarge, LabelWrap::words), 1);
-    refreshButton_ =
-        button(tr("Refresh invoices"), QStringLiteral("debtor_refresh_invoices"), CompanyButtonVariant::outlined);
+    refreshButton_ = moneyPageButton(tr("Refresh invoices"), QStringLiteral("debtor_refresh_invoices"),
+                                     CompanyButtonVariant::outlined);
     historyTitle->addWidget(refreshButton_);
     historyLayout->addLayout(historyTitle);
     historyColumn_ = new QVBoxLayout;
     historyColumn_->setSpacing(6);
     historyLayout->addLayout(historyColumn_);
-    historyCard_ = new CompanyGlassCard(historyContent, QMargins(24, 24, 24, 24));
-    historyCard_->setObjectName(QStringLiteral("debtor_history_card"));
-    column->addWidget(historyCard_);
+    historyCard_ = addCard(historyContent, QStringLiteral("history_card"));
 
     // 8. Progress.
-    progress_ = busyBar(QStringLiteral("debtor_progress"));
-    column->addWidget(progress_);
-    column->addStretch(1);
-
-    auto* workspace =
-        new TitledPage(tr("Debtor payments"),
-                       tr("Select a debtor and allocate an online payment to one or more outstanding invoices."),
-                       glyphIcon(Glyph::accountBalanceWalletOutlined, currentCompanyTheme().ink), body);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(workspace);
+    finish(tr("Debtor payments"),
+           tr("Select a debtor and allocate an online payment to one or more outstanding invoices."),
+           Glyph::accountBalanceWalletOutlined);
 
     DebtorPaymentsController* controller = controller_;
     const auto run = [this](QCoro::Task<> task) { runAction(std::move(task)); };
-    connect(searchField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setSearchText);
-    connect(searchField_, &QLineEdit::returnPressed, this, &DebtorPaymentsPage::search);
-    connect(searchButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::search);
     connect(rateField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setRateText);
     connect(codeField_, &QLineEdit::textEdited, controller, &DebtorPaymentsController::setAuthorisationCode);
     connect(selectAllButton_, &QPushButton::clicked, controller, &DebtorPaymentsController::selectAll);
@@ -393,47 +297,15 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
         auto collect = [self, dialogs](DebtorTenderRequest request) {
             return dialogs->collectPayments(self.data(), std::move(request));
         };
-        runAction(controller_->capture(std::move(collect)), &DebtorPaymentsPage::focusAfterCapture);
+        runAction(controller_->capture(std::move(collect)), [this] { focusAfterCapture(); });
     });
-    connect(postButton_, &QPushButton::clicked, this, [this] {
-        runAction(controller_->post(reprintLabels(AppLocalizations::of())), &DebtorPaymentsPage::focusSearch);
-    });
+    connect(postButton_, &QPushButton::clicked, this,
+            [this] { runAction(controller_->post(reprintLabels(AppLocalizations::of())), [this] { focusSearch(); }); });
     connect(retryLocalButton_, &QPushButton::clicked, this, [this, run] { run(controller_->retryLocalUpdates()); });
     connect(printButton_, &QPushButton::clicked, this,
             [this, run] { run(controller_->reprint(reprintLabels(AppLocalizations::of()))); });
     connect(refreshButton_, &QPushButton::clicked, this, [this, run] { run(controller_->refreshInvoices()); });
-    connect(releaseButton_, &QPushButton::clicked, this, &DebtorPaymentsPage::releaseHeld);
-    connect(terminalApprovedButton_, &QPushButton::clicked, this, [this] { settleHeldOperation(true); });
-    connect(terminalDeclinedButton_, &QPushButton::clicked, this, [this] { settleHeldOperation(false); });
-    connect(controller, &DebtorPaymentsController::stateChanged, this, &DebtorPaymentsPage::render);
-    connect(controller, &DebtorPaymentsController::recoveryChanged, this, [this](bool pending) {
-        if (reportRecovery_) reportRecovery_(pending);
-    });
-    PageFocus::install(this, [this] { return searchField_; });
-    render(controller_->state());
-    run(controller_->start());
-}
-
-DebtorPaymentsPage::~DebtorPaymentsPage() = default;
-
-void DebtorPaymentsPage::runAction(QCoro::Task<> action)
-{
-    runMoneyPageAction(this, std::move(action), failure_);
-}
-
-void DebtorPaymentsPage::runAction(QCoro::Task<> action, void (DebtorPaymentsPage::*next)())
-{
-    runMoneyPageAction(this, std::move(action), failure_, [this, next] { (this->*next)(); });
-}
-
-void DebtorPaymentsPage::search()
-{
-    runAction(controller_->search(), &DebtorPaymentsPage::focusAfterSearch);
-}
-
-void DebtorPaymentsPage::focusAfterSearch()
-{
-    if (controller_->state().results.isEmpty() || !results_->focusRow(0)) focusSearch();
+    start();
 }
 
 void DebtorPaymentsPage::focusAfterPick()
@@ -445,7 +317,7 @@ void DebtorPaymentsPage::focusAfterPick()
             return;
         }
     }
-    if (!results_->focusRow()) focusSearch();
+    focusPickedRow();
 }
 
 void DebtorPaymentsPage::focusAfterCapture()
@@ -458,15 +330,9 @@ void DebtorPaymentsPage::focusAfterCapture()
     }
 }
 
-void DebtorPaymentsPage::focusSearch()
+QCoro::Task<bool> DebtorPaymentsPage::release(const QString& code)
 {
-    PageFocus::focusToFix(this, searchField_);
-}
-
-void DebtorPaymentsPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) runAction(controller_->reloadConfiguration());
+    return controller_->releaseHeld(code);
 }
 
 void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
@@ -477,10 +343,8 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     searchButton_->setEnabled(!state.busy);
     onlineChip_->setText(state.online() ? tr("Online") : tr("Offline"));
 
-    failure_->setVisible(state.failure.has_value());
-    if (state.failure) failure_->setMessage(messageText(*state.failure));
-    notice_->setVisible(state.notice.has_value());
-    if (state.notice) notice_->setMessage(messageText(*state.notice));
+    showMoneyPageMessage(failure_, state.failure, &messageText);
+    showMoneyPageMessage(notice_, state.notice, &messageText);
 
     outcomeRow_->setVisible(state.outcome.has_value());
     const bool numbered = state.outcome && state.outcome->receipt.paymentNumber;
@@ -491,65 +355,21 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     printButton_->setVisible(numbered);
     printButton_->setEnabled(!state.busy);
 
-    const bool releasable = state.mayRelease() || (state.busy && !state.heldEvidence.isEmpty());
-    pendingNotice_->setVisible(releasable || state.recovered());
-    const bool unreadableHeld = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
-                                            [](const PendingCardEvidence& e) { return e.unreadable; });
-    const bool recordedWithout = std::any_of(state.heldEvidence.begin(), state.heldEvidence.end(),
-                                             [](const PendingCardEvidence& e) {
-                                                 return e.commandState == MoneyCommandState::recorded;
-                                             });
-    if (state.recovered() && !releasable && unreadableHeld) {
-        pendingNotice_->setMessage(
-            tr("Card money kept by this till cannot be read, so it stays held: check the card terminal's own journal "
-               "for the money it moved. It cannot be released here."));
-    } else if (state.recovered() && recordedWithout) {
-        pendingNotice_->setMessage(
-            tr("ERP recorded a debtor payment without a card charge that was taken for it: another tender took its "
-               "place. Check the card terminal's own journal with a supervisor; a charge the terminal approved is "
-               "refunded on the card terminal."));
-    } else if (state.recovered() && !releasable) {
-        pendingNotice_->setMessage(
-            tr("Card charges of a debtor payment are held, and ERP's answer to the payment is not known: ERP may have "
-               "recorded it. Check the debtor's ERP payment history and the card terminal's own journal with a "
-               "supervisor; the charges cannot be released while ERP may hold the payment."));
-    } else {
-        pendingNotice_->setMessage(
-            state.recovered()
-                ? tr("Card charges of a debtor payment that ERP refused or never received were kept before the "
-                     "terminal restarted. A supervisor can release them; the card charges are refunded on the card "
-                     "terminal first.")
-                : tr("The captured payment was refused. Retry the submission, or ask a supervisor to release it; "
-                     "card charges are refunded on the card terminal first."));
-    }
-    releaseButton_->setVisible(releasable);
-    releaseButton_->setEnabled(state.mayRelease());
-    const bool awaitsWord = awaitingSupervisorWord(state.heldEvidence).has_value();
-    terminalApprovedButton_->setVisible(awaitsWord);
-    terminalDeclinedButton_->setVisible(awaitsWord);
-    terminalApprovedButton_->setEnabled(!state.busy);
-    terminalDeclinedButton_->setEnabled(!state.busy);
-    heldDetails_->setVisible((releasable || awaitsWord || state.recovered()) && !state.heldEvidence.isEmpty());
-    heldDetails_->setText(heldDetails(state.heldEvidence));
+    renderHeld(state);
 
-    const bool empty = state.results.isEmpty() && !state.selected;
-    emptyState_->setVisible(empty);
-    results_->setVisible(!empty);
-    QList<DataTableRow> rows;
     QPointer<DebtorPaymentsPage> self(this);
-    for (const LocalCustomer& result : state.results) {
-        DataTableRow row;
-        row.cells = {result.displayName,
-                     joinedNonEmpty({result.customerNo, debtorContactName(result)}, QStringLiteral(" · ")),
-                     screenMoney(result.balance)};
-        row.selected = state.selected && state.selected->id == result.id;
-        row.onSelect = [self, result] {
-            if (self) self->runAction(self->controller_->selectDebtor(result), &DebtorPaymentsPage::focusAfterPick);
-        };
-        rows.append(std::move(row));
-    }
-    results_->setRows(std::move(rows));
-    results_->setEnabled(state.maySelect());
+    showResults(
+        state.results, state.selected.has_value(), state.maySelect(), [&state, self](const LocalCustomer& result) {
+            DataTableRow row;
+            row.cells = {result.displayName,
+                         joinedNonEmpty({result.customerNo, debtorContactName(result)}, QStringLiteral(" · ")),
+                         screenMoney(result.balance)};
+            row.selected = state.selected && state.selected->id == result.id;
+            row.onSelect = [self, result] {
+                if (self) self->runAction(self->controller_->selectDebtor(result), [self] { self->focusAfterPick(); });
+            };
+            return row;
+        });
 
     paymentCard_->setVisible(state.selected.has_value());
     historyCard_->setVisible(state.selected.has_value());
@@ -575,17 +395,11 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     clearLayoutItems(capturedColumn_);
     if (state.pendingCommand) {
         for (const LocalSalePayment& tender : state.pendingCommand->payments) {
-            auto* line = new QWidget;
-            line->setObjectName(QStringLiteral("debtor_captured_tender"));
-            auto* lineRow = new QHBoxLayout(line);
-            lineRow->setContentsMargins(0, 0, 0, 0);
-            auto* texts = new QVBoxLayout;
-            texts->addWidget(plainLabel(tender.payType.description, CompanyTextStyle::bodyLarge, LabelWrap::words));
+            QList<QLabel*> texts{plainLabel(tender.payType.description, CompanyTextStyle::bodyLarge, LabelWrap::words)};
             if (!tender.reference.isEmpty())
-                texts->addWidget(plainLabel(tender.reference, CompanyTextStyle::bodyMedium, LabelWrap::words));
-            lineRow->addLayout(texts, 1);
-            lineRow->addWidget(plainLabel(screenMoney(tender.amount), CompanyTextStyle::bodyLarge));
-            capturedColumn_->addWidget(line);
+                texts.append(plainLabel(tender.reference, CompanyTextStyle::bodyMedium, LabelWrap::words));
+            capturedColumn_->addWidget(
+                moneyPageLine(QStringLiteral("debtor_captured_tender"), texts, screenMoney(tender.amount)));
         }
     }
     selectedTotal_->setValue(screenMoney(state.selectedTotal()));
@@ -596,10 +410,37 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
 
     refreshButton_->setEnabled(!state.busy);
     renderHistory(state);
-    progress_->setVisible(state.busy && !state.dialogOpen);
-    // The rows and invoices made for new results follow the search in the Tab order, not the whole
-    // window.
-    keepTabOrder(this);
+    // The invoices made for new results follow the search in the Tab order too.
+    finishRender(state.busy && !state.dialogOpen);
+}
+
+void DebtorPaymentsPage::renderHeld(const DebtorPaymentsPageState& state)
+{
+    const bool releasable = showRelease(state.heldEvidence, state.mayRelease(), state.busy);
+    pendingNotice_->setVisible(releasable || state.recovered());
+    if (const std::optional<QString> check = journalCheckText(
+            state.heldEvidence, state.recovered(), state.mayRelease(), state.busy,
+            tr("ERP recorded a debtor payment without a card charge that was taken for it: another tender took its "
+               "place. Check the card terminal's own journal with a supervisor; a charge the terminal approved is "
+               "refunded on the card terminal."))) {
+        pendingNotice_->setMessage(*check);
+    } else if (state.recovered() && !releasable) {
+        pendingNotice_->setMessage(
+            tr("Card charges of a debtor payment are held, and ERP's answer to the payment is not known: ERP may have "
+               "recorded it. Check the debtor's ERP payment history and the card terminal's own journal with a "
+               "supervisor; the charges cannot be released while ERP may hold the payment."));
+    } else {
+        pendingNotice_->setMessage(
+            state.recovered()
+                ? tr("Card charges of a debtor payment that ERP refused or never received were kept before the "
+                     "terminal restarted. A supervisor can release them; the card charges are refunded on the card "
+                     "terminal first.")
+                : tr("The captured payment was refused. Retry the submission, or ask a supervisor to release it; "
+                     "card charges are refunded on the card terminal first."));
+    }
+    const bool awaitsWord = showHeldWord(state.heldEvidence, state.busy);
+    heldDetails_->setVisible((releasable || awaitsWord || state.recovered()) && !state.heldEvidence.isEmpty());
+    heldDetails_->setText(heldDetails(state.heldEvidence));
 }
 
 void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
@@ -632,19 +473,13 @@ void DebtorPaymentsPage::renderHistory(const DebtorPaymentsPageState& state)
 {
     clearLayoutItems(historyColumn_);
     for (const DebtorPaymentHistoryItem& item : state.history) {
-        auto* line = new QWidget;
-        line->setObjectName(QStringLiteral("debtor_history_entry"));
-        auto* lineRow = new QHBoxLayout(line);
-        lineRow->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
         QLabel* number = plainLabel(item.paymentNumber, CompanyTextStyle::bodyLarge);
         number->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        texts->addWidget(number);
-        texts->addWidget(plainLabel(formatPosDate(item.postedAt) + QStringLiteral(" · ") + item.payMethods,
-                                    CompanyTextStyle::bodyMedium, LabelWrap::words));
-        lineRow->addLayout(texts, 1);
-        lineRow->addWidget(plainLabel(screenMoney(item.totalPaid), CompanyTextStyle::bodyLarge));
-        historyColumn_->addWidget(line);
+        historyColumn_->addWidget(
+            moneyPageLine(QStringLiteral("debtor_history_entry"),
+                          {number, plainLabel(formatPosDate(item.postedAt) + QStringLiteral(" · ") + item.payMethods,
+                                              CompanyTextStyle::bodyMedium, LabelWrap::words)},
+                          screenMoney(item.totalPaid)));
     }
 }
 
@@ -658,14 +493,6 @@ QCoro::Task<> askDate(QPointer<DebtorPaymentsPage> page, DebtorPaymentDialogs* d
     page->controller().setPaymentDate(*day);
 }
 
-QCoro::Task<> askAndRelease(QPointer<DebtorPaymentsPage> page, DebtorPaymentDialogs* dialogs,
-                            QList<PendingCardEvidence> held)
-{
-    const std::optional<QString> code = co_await dialogs->releaseHeld(page.data(), held);
-    if (!page || !code) co_return;
-    co_await page->controller().releaseHeld(*code);
-}
-
 } // namespace
 
 void DebtorPaymentsPage::pickDate()
@@ -673,30 +500,6 @@ void DebtorPaymentsPage::pickDate()
     const DebtorPaymentsPageState& state = controller_->state();
     if (state.busy || state.pendingCommand) return;
     runAction(askDate(QPointer<DebtorPaymentsPage>(this), &dialogs_, state.paymentDate.date()));
-}
-
-namespace {
-
-QCoro::Task<> askAndSettle(QPointer<DebtorPaymentsPage> page, PendingCardEvidence held, bool approved)
-{
-    const std::optional<QString> code = co_await HeldOperationWord::askCode(page.data(), held, approved);
-    if (!page || !code) co_return;
-    co_await page->controller().settleHeldBySupervisor(*code, approved);
-}
-
-} // namespace
-
-void DebtorPaymentsPage::settleHeldOperation(bool approved)
-{
-    const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(controller_->state().heldEvidence);
-    if (!held || controller_->state().busy) return;
-    runAction(askAndSettle(QPointer<DebtorPaymentsPage>(this), *held, approved));
-}
-
-void DebtorPaymentsPage::releaseHeld()
-{
-    if (!controller_->state().mayRelease()) return;
-    runAction(askAndRelease(QPointer<DebtorPaymentsPage>(this), &dialogs_, controller_->state().heldEvidence));
 }
 
 } // namespace valtora
