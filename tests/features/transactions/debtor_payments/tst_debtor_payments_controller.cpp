@@ -79,6 +79,16 @@ class TestDebtorPaymentsController : public QObject {
         await(controller_->start());
     }
 
+    // The till stops and starts again over the same money journal, with a workflow of its own.
+    void restartTill()
+    {
+        controller_.reset();
+        bench_->evidence.reopen();
+        bench_->flow.makeWorkflow();
+        reported_.clear();
+        makeController();
+    }
+
     void chooseNkosi()
     {
         controller().setSearchText(QStringLiteral("  Nkosi "));
@@ -469,11 +479,7 @@ private slots:
         QCOMPARE(state().notice, (DebtorPaymentsMessage{Kind::notSavedLocally, {}, {}}));
         QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::accepted);
 
-        controller_.reset();
-        bench_->evidence.reopen();
-        bench_->flow.makeWorkflow();
-        reported_.clear();
-        makeController();
+        restartTill();
         QVERIFY2(state().pendingCommand && state().pendingCommand->transactionUuid == uuid,
                  "the payment the till never recorded did not come back after the restart");
         QVERIFY(state().recoveryPending());
@@ -702,11 +708,7 @@ private slots:
         QVERIFY(state().outcomeUnknown);
         QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
 
-        controller_.reset();
-        bench_->evidence.reopen();
-        bench_->flow.makeWorkflow();
-        reported_.clear();
-        makeController();
+        restartTill();
         QVERIFY2(state().pendingCommand && state().pendingCommand->transactionUuid == uuid,
                  "the payment did not come back after the restart");
         QVERIFY(state().recoveryPending());
