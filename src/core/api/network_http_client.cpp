@@ -3,6 +3,7 @@
 #include "core/support/logging.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,8 +11,10 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QThread>
 #include <QTimer>
 
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -19,10 +22,72 @@ namespace valtora {
 
 namespace {
 
-struct DeleteLater {
-    // The manager may be released from inside one of its replies' signals; deleting it there
-    // would pull the reply out from under Qt.
-    void operator()(QObject* object) const { object->deleteLater(); }
+// Every manager still alive, so that the application ends them before it goes. Each manager runs
+// a network thread with timers of its own. A manager released after the event loop has stopped
+// (the application closing, a test's last object) waits for a deferred deletion that never comes:
+// its thread outlives the application, and the next timer it fires finds no application and
+// crashes the program on its way out.
+class LiveManagers {
+public:
+    static QNetworkAccessManager* make()
+    {
+        auto* manager = new QNetworkAccessManager;
+        LiveManagers& live = instance();
+        const std::lock_guard lock(live.mutex_);
+        if (!live.routineAdded_) {
+            qAddPostRoutine(&LiveManagers::endAll);
+            live.routineAdded_ = true;
+        }
+        std::erase_if(live.managers_, [](const QPointer<QNetworkAccessManager>& m) { return m.isNull(); });
+        live.managers_.emplace_back(manager);
+        return manager;
+    }
+
+private:
+    static LiveManagers& instance()
+    {
+        static LiveManagers live;
+        return live;
+    }
+
+    // Called while the application is being destroyed, outside any reply's signal: each manager of
+    // this thread is deleted now, which stops its network thread.
+    static void endAll()
+    {
+        std::vector<QPointer<QNetworkAccessManager>> managers;
+        {
+            LiveManagers& live = instance();
+            const std::lock_guard lock(live.mutex_);
+            managers.swap(live.managers_);
+            live.routineAdded_ = false;
+        }
+        for (const QPointer<QNetworkAccessManager>& manager : managers) {
+            if (manager && manager->thread() == QThread::currentThread()) delete manager.data();
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<QPointer<QNetworkAccessManager>> managers_;
+    bool routineAdded_ = false;
+};
+
+// The manager of one client. It may be released from inside one of its replies' signals; deleting
+// it there would pull the reply out from under Qt, so it goes with the next turn of the event loop,
+// unless the application ended it first.
+class ManagerHandle {
+public:
+    ManagerHandle() : manager_(LiveManagers::make()) {}
+    ManagerHandle(const ManagerHandle&) = delete;
+    ManagerHandle& operator=(const ManagerHandle&) = delete;
+    ~ManagerHandle()
+    {
+        if (manager_) manager_->deleteLater();
+    }
+
+    QNetworkAccessManager* operator->() const { return manager_.data(); }
+
+private:
+    QPointer<QNetworkAccessManager> manager_;
 };
 
 bool isHttpStatusError(QNetworkReply::NetworkError error)
@@ -194,7 +259,7 @@ QList<QSslCertificate> loadTrustedCaFile(const QString& path)
 }
 
 struct NetworkHttpClient::Core {
-    explicit Core(HttpClientOptions opts) : options(std::move(opts)), manager(new QNetworkAccessManager)
+    explicit Core(HttpClientOptions opts) : options(std::move(opts))
     {
         manager->setAutoDeleteReplies(false);
         manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
@@ -239,7 +304,7 @@ struct NetworkHttpClient::Core {
 
     HttpClientOptions options;
     QSslConfiguration ssl;
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager;
+    ManagerHandle manager;
     std::vector<QPointer<QNetworkReply>> inFlight;
     bool closed = false;
 };

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -605,6 +606,18 @@ private slots:
         QCOMPARE(message, failure);
         QVERIFY(!wire.session.currentAccessToken());
         QVERIFY(wire.database.column("last_online_check_at").isNull());
+    }
+
+    // A client released once the event loop has stopped (as the till's are when it closes) leaves no
+    // network thread running past the application: the thread's next timer would crash the program
+    // on its way out.
+    void noNetworkThreadOutlivesTheApplication()
+    {
+        QProcess child;
+        child.start(QStringLiteral(VALTORA_HTTP_CLIENT_EXIT_CHILD), {});
+        QVERIFY2(child.waitForFinished(60000), "the child did not end");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
     }
 
 private:
