@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sales/domain/card_capture_mode.h"
+#include "money/domain/card_capture_mode.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sales/domain/local_pay_type.h"
+#include "money/domain/local_pay_type.h"
 
 #include <QString>
 #include <QtGlobal>

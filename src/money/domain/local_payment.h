@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/card_capture_mode.h"
+#include "money/domain/card_capture_mode.h"
 #include "money/domain/card_payment_evidence.h"
-#include "features/sales/domain/local_pay_type.h"
-#include "features/sales/domain/validated_credit_note.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/validated_credit_note.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/erp_api_client.h"
-#include "features/sales/domain/credit_note_service.h"
+#include "money/domain/credit_note_service.h"
 
 #include <nlohmann/json.hpp>
 

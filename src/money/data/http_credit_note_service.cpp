@@ -1,4 +1,4 @@
-#include "features/sales/data/api/http_credit_note_service.h"
+#include "money/data/http_credit_note_service.h"
 
 #include "core/api/erp_answer.h"
 #include "core/support/decimal.h"

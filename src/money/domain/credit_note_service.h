@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/sales/domain/local_sales_exception.h"
-#include "features/sales/domain/validated_credit_note.h"
+#include "money/domain/credit_note_exceptions.h"
+#include "money/domain/validated_credit_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
