@@ -2,7 +2,6 @@
 // payment dialogs by their control keys, with cards charged on card-terminal-sim over loopback.
 
 #include "card_terminal_sim.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/view/dialogs/dialog_test_support.h"
 #include "features/sales/view/dialogs/payment_capture_button.h"
 #include "features/sales/view/dialogs/payment_capture_dialog.h"
@@ -11,6 +10,7 @@
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
 #include "money/application/card_operation_runner.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "features/sales/data/card_terminal/kavo_frame_reader.h"
+#include "money/data/card_terminal/kavo_frame_reader.h"
 
 #include <QStringDecoder>
 

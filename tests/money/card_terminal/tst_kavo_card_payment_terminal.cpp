@@ -1,7 +1,7 @@
 #include "card_terminal_sim.h"
 
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
-#include "features/sales/data/card_terminal/kavo_xml_codec.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/data/card_terminal/kavo_xml_codec.h"
 #include "money/domain/card_terminal_exception.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "features/sales/data/card_terminal/kavo_connection.h"
+#include "money/data/card_terminal/kavo_connection.h"
 
 #include <QMetaObject>
 #include <QTcpSocket>

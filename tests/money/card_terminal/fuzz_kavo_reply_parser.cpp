@@ -5,7 +5,7 @@
 // Message, or as a recipe for tag soup made of the reply's own element names (a coverage-guided
 // fuzzer cannot learn those names from inside the regular expression engine).
 
-#include "features/sales/data/card_terminal/kavo_xml_codec.h"
+#include "money/data/card_terminal/kavo_xml_codec.h"
 #include "money/domain/card_terminal_exception.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the card terminal frame reader, whole and in pieces, and checks that
 // the network's way of splitting the stream never changes which frames come out.
 
-#include "features/sales/data/card_terminal/kavo_frame_reader.h"
+#include "money/data/card_terminal/kavo_frame_reader.h"
 
 #include <cstddef>
 #include <cstdint>

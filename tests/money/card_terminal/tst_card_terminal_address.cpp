@@ -5,7 +5,7 @@
 #include "card_terminal_sim.h"
 #include "support/await.h"
 
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/domain/card_terminal_exception.h"
 
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sales/data/card_terminal/kavo_frame_reader.h"
+#include "money/data/card_terminal/kavo_frame_reader.h"
 #include "money/domain/card_terminal_exception.h"
 
 #include <QByteArray>

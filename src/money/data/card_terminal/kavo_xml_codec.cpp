@@ -1,4 +1,4 @@
-#include "features/sales/data/card_terminal/kavo_xml_codec.h"
+#include "money/data/card_terminal/kavo_xml_codec.h"
 
 #include "money/domain/card_terminal_exception.h"
 
