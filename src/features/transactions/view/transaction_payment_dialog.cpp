@@ -1,11 +1,11 @@
 #include "features/transactions/view/transaction_payment_dialog.h"
 
 #include "core/support/logging.h"
-#include "features/sales/view/dialogs/payment_card_capture_mode.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "money/application/card_operation_runner.h"
 #include "money/domain/credit_note_service.h"
 #include "money/domain/money_journal.h"
+#include "money/view/dialogs/payment_card_capture_mode.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "ui/dialogs/sale_dialog.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "features/sales/view/dialogs/payment_reference_field.h"
+#include "money/view/dialogs/payment_reference_field.h"
 
 #include "ui/theme/company_theme.h"
 

@@ -1,4 +1,4 @@
-#include "features/sales/view/message_panel.h"
+#include "ui/widgets/message_panel.h"
 
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/view/dialogs/payment_card_capture_mode.h"
-#include "features/sales/view/dialogs/payment_method_option.h"
+#include "money/view/dialogs/payment_card_capture_mode.h"
+#include "money/view/dialogs/payment_method_option.h"
 
 #include <QString>
 

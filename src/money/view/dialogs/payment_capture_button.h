@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/view/dialogs/payment_capture_input.h"
-#include "features/sales/view/dialogs/payment_credit_note_validation.h"
-#include "features/sales/view/dialogs/payment_method_option.h"
+#include "money/view/dialogs/payment_capture_input.h"
+#include "money/view/dialogs/payment_credit_note_validation.h"
+#include "money/view/dialogs/payment_method_option.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

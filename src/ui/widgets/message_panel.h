@@ -12,7 +12,7 @@ namespace valtora {
 
 class GlyphView;
 
-// A notice of the sale screen and its dialogs: an icon and a text in a tinted, rounded box; error
+// A notice of the payment and sale dialogs: an icon and a text in a tinted, rounded box; error
 // colours when flagged as an error, the theme's neutral colours otherwise. Without a glyph of its
 // own it shows the error glyph for an error and the information glyph otherwise.
 class MessagePanel : public QWidget {

@@ -1,4 +1,4 @@
-#include "features/sales/view/dialogs/amount_metric.h"
+#include "money/view/dialogs/amount_metric.h"
 
 #include "ui/theme/company_theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/sales/view/dialogs/payment_card_capture_mode.h"
+#include "money/view/dialogs/payment_card_capture_mode.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 
 #include "features/sales/view/dialogs/dialog_test_support.h"
 
-#include "features/sales/view/dialogs/payment_capture_button.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "money/view/dialogs/payment_capture_button.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/modal_answer.h"
 #include "ui/focus/page_focus.h"
 

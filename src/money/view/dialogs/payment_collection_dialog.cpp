@@ -1,16 +1,16 @@
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 
 #include "ui/focus/page_focus.h"
 
-#include "features/sales/view/dialogs/amount_metric.h"
-#include "features/sales/view/dialogs/payment_capture_button.h"
-#include "features/sales/view/dialogs/sale_dialog_texts.h"
-#include "features/sales/view/message_panel.h"
+#include "money/view/dialogs/amount_metric.h"
+#include "money/view/dialogs/amount_texts.h"
+#include "money/view/dialogs/payment_capture_button.h"
 #include "ui/dialogs/confirmation_question.h"
 #include "ui/focus/page_focus.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/message_panel.h"
 #include "ui/widgets/plain_label.h"
 
 #include <QFrame>

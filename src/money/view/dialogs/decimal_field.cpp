@@ -1,4 +1,4 @@
-#include "features/sales/view/dialogs/decimal_field.h"
+#include "money/view/dialogs/decimal_field.h"
 
 #include "ui/format/typed_number.h"
 

@@ -1,7 +1,7 @@
-#include "features/sales/view/dialogs/payment_capture_button.h"
+#include "money/view/dialogs/payment_capture_button.h"
 
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
 #include "core/support/logging.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 

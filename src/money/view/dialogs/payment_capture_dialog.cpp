@@ -1,8 +1,8 @@
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
 
-#include "features/sales/view/dialogs/decimal_field.h"
-#include "features/sales/view/dialogs/sale_dialog_texts.h"
 #include "money/domain/payment_rules.h"
+#include "money/view/dialogs/amount_texts.h"
+#include "money/view/dialogs/decimal_field.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_progress_indicator.h"

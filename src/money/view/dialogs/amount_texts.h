@@ -1,6 +1,6 @@
 #pragma once
 
-// How the sale dialogs write amounts.
+// How the payment dialogs and the sale's dialogs write amounts.
 
 #include "core/support/decimal.h"
 #include "ui/format/pos_formatters.h"
