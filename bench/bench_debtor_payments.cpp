@@ -20,13 +20,13 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
-#include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 #include "features/transactions/data/sqlite_debtor_payment_store.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
+#include "money/data/http_credit_note_service.h"
 #include "support/doubles/fixed_clock.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 #include "core/database/sqlite.h"
 #include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/receipts/native_pdf_receipt_printer.h"
 #include "features/sales/data/receipts/receipt_pdf_builder.h"
 

@@ -10,14 +10,14 @@
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/data/draft/recovery_local_sales_draft_store.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
-#include "money/domain/card_payment_terminal.h"
-#include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "money/data/sqlite_money_journal.h"
+#include "money/domain/card_payment_terminal.h"
+#include "money/domain/credit_note_service.h"
 
 #include "core/support/clock.h"
 

@@ -20,10 +20,10 @@
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
 #include "features/access/data/sqlite_local_access_repository.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_sim_routes.h"

@@ -4,7 +4,6 @@
 #include "core/connectivity/platform_connectivity_status.h"
 #include "core/printing/qt_print_service.h"
 #include "core/printing/slip_print_job.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/shift/application/shift_close_workflow.h"
@@ -16,6 +15,7 @@
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/view/local_shift_management_page.h"
 #include "features/sync/application/sync_engine.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "till/signed_in_session.h"
 
 #include <QDir>

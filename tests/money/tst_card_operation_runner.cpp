@@ -5,7 +5,7 @@
 // often the release is tried, across a restart of the till.
 
 #include "core/database/recovery/app_database.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/application/card_operation_runner.h"
 #include "money/data/sqlite_money_journal.h"
 #include "card_terminal_sim.h"

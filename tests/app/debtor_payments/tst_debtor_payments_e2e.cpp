@@ -21,10 +21,10 @@
 #include "core/database/sqlite.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/reprints/view/reprints_page.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/transactions/view/debtor_payments_page.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/widgets/data_table.h"
 

@@ -3,7 +3,7 @@
 // What the tender dialog works with in tests: the money journal on a real recovery database, and the
 // ERP's credit notes as a table. The tests and the tender captures share them.
 
-#include "features/sales/domain/credit_note_service.h"
+#include "money/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "core/database/recovery/app_database.h"
 #include "features/transactions/application/held_card_charge.h"

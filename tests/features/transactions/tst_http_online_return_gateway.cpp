@@ -3,9 +3,9 @@
 // it, how each answer is read, and the posted return read back.
 
 #include "core/api/erp_http_client.h"
-#include "features/sales/data/api/http_credit_note_service.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/domain/return_failures.h"
+#include "money/data/http_credit_note_service.h"
 #include "support/await.h"
 #include "support/decimal.h"
 #include "support/erp_sim_connection.h"

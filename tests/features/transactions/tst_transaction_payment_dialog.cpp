@@ -2,16 +2,16 @@
 // payment dialogs by their control keys, with cards charged on card-terminal-sim over loopback.
 
 #include "card_terminal_sim.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/view/dialogs/dialog_test_support.h"
-#include "features/sales/view/dialogs/payment_capture_button.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
-#include "features/sales/view/message_panel.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
 #include "money/application/card_operation_runner.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/view/dialogs/payment_capture_button.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/await.h"
+#include "ui/widgets/message_panel.h"
 
 #include <QLabel>
 #include <QPushButton>

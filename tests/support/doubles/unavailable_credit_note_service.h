@@ -3,7 +3,7 @@
 // A credit-note service whose ERP never answers, in place of the ERP's where a test needs every
 // lookup to fail as unavailable.
 
-#include "features/sales/domain/credit_note_service.h"
+#include "money/domain/credit_note_service.h"
 
 namespace valtora {
 

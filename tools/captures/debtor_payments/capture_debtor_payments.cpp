@@ -9,12 +9,12 @@
 
 #include "debtor_payments/debtor_payments_bench.h"
 #include "erp-sim/erp_simulator.h"
-#include "features/sales/view/dialogs/payment_capture_button.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
+#include "money/view/dialogs/payment_capture_button.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,11 +8,11 @@
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
 #include "features/sales/view/dialogs/measurement_dialog.h"
 #include "features/sales/view/dialogs/number_entry_dialog.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
 #include "features/sales/view/dialogs/sale_authorisation.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/await.h"
 #include "ui/theme/company_theme.h"
 

@@ -5,13 +5,13 @@
 #include "captures/capture_session.h"
 
 #include "card_terminal_sim.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
-#include "features/sales/view/dialogs/payment_capture_button.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/transaction_payment_dialog.h"
 #include "money/application/card_operation_runner.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/view/dialogs/payment_capture_button.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

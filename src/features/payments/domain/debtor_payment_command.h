@@ -6,7 +6,7 @@
 
 #include "core/support/decimal.h"
 #include "features/payments/domain/debtor_payment_receipt.h"
-#include "features/sales/domain/local_sale_payment.h"
+#include "money/domain/local_payment.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"
 

@@ -1,7 +1,7 @@
 #include "features/sales/application/credit_note_posting_plan.h"
 
-#include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "money/domain/credit_note_service.h"
 
 namespace valtora {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/support/clock.h"
-#include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
+#include "money/domain/local_payment.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

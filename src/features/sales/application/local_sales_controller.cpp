@@ -4,9 +4,6 @@
 #include "features/sales/application/credit_note_posting_plan.h"
 
 #include "core/support/logging.h"
-#include "money/domain/card_payment_terminal.h"
-#include "money/domain/card_terminal_exception.h"
-#include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_authoriser.h"
 #include "features/sales/domain/local_sales_draft_store.h"
 #include "features/sales/domain/local_sales_exception.h"
@@ -15,6 +12,9 @@
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/sale_line_rules.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_exception.h"
+#include "money/domain/credit_note_service.h"
 
 #include <QRegularExpression>
 

@@ -3,17 +3,17 @@
 #include "core/support/decimal.h"
 #include "features/sales/application/local_sales_failure.h"
 #include "features/sales/domain/local_customer.h"
-#include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/local_posted_transaction.h"
 #include "features/sales/domain/local_sale_line.h"
-#include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/local_sales_draft.h"
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/receipt_duty_free_details.h"
 #include "features/sales/domain/receipt_tax_details.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/sync/domain/sync_enums.h"
 #include "money/domain/card_operation.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/local_payment.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QList>
 #include <QString>

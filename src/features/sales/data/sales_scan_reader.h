@@ -10,7 +10,7 @@
 #include "features/sales/domain/scan_resolution.h"
 #include "features/sales/domain/stored_rfid_tag.h"
 #include "features/sales/domain/stored_sale_product.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QList>
 #include <QString>

@@ -11,7 +11,6 @@
 #include "features/sales/domain/local_checkout_command.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_customer_draft.h"
-#include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/local_posted_transaction.h"
 #include "features/sales/domain/local_rfid_tag.h"
 #include "features/sales/domain/local_sale_line.h"
@@ -24,7 +23,8 @@
 #include "features/sales/domain/scan_resolution.h"
 #include "features/sales/domain/stored_rfid_tag.h"
 #include "features/sales/domain/stored_sale_product.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/terminal_sales_configuration.h"
 #include "till/supervisor_authoriser.h"
 #include "till/terminal_registration.h"
 

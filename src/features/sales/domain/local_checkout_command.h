@@ -2,11 +2,11 @@
 
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_sale_line.h"
-#include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/local_transaction_kind.h"
 #include "features/sales/domain/receipt_duty_free_details.h"
 #include "features/sales/domain/receipt_tax_details.h"
+#include "money/domain/local_payment.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"

@@ -2,10 +2,10 @@
 
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_sale_line.h"
-#include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/receipt_duty_free_details.h"
 #include "features/sales/domain/receipt_tax_details.h"
+#include "money/domain/local_payment.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
+#include "money/domain/credit_note_exceptions.h"
 
 #include <optional>
 #include <stdexcept>
@@ -142,18 +143,6 @@ public:
     BillOfEntryRequiredException() : LocalSalesException("A bill-of-entry reference and line are required.") {}
 };
 
-// The credit-note service cannot be reached.
-class CreditNoteUnavailableException final : public LocalSalesException {
-public:
-    CreditNoteUnavailableException() : LocalSalesException("The credit note could not be checked with the ERP.") {}
-};
-
-// A credit note is unknown, used, of another number than the tender's reference, or short of balance.
-class InvalidCreditNoteException final : public LocalSalesException {
-public:
-    InvalidCreditNoteException() : LocalSalesException("The credit note cannot be used for this amount.") {}
-};
-
 // A manual card tender's reference is not exactly four digits, or a manual tender carries terminal
 // evidence.
 class InvalidManualCardReferenceException final : public LocalSalesException {
@@ -176,7 +165,8 @@ public:
     ReceiptPrintingException() : LocalSalesException("The receipt could not be printed.") {}
 };
 
-// The card payment terminal's failure, CardTerminalException, lives with the terminal client in
-// card_terminal_exception.h.
+// The credit-note check's failures, CreditNoteUnavailableException and InvalidCreditNoteException,
+// live on the money floor in credit_note_exceptions.h; the card payment terminal's failure,
+// CardTerminalException, lives with the terminal client in card_terminal_exception.h.
 
 } // namespace valtora

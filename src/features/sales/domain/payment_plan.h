@@ -5,16 +5,12 @@
 // drawer never pays out more than PaymentRules::maxCashChange.
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/local_sale_payment.h"
+#include "money/domain/local_payment.h"
+#include "money/domain/payment_rules.h"
 
 #include <QList>
 
 namespace valtora {
-
-struct PaymentRules {
-    // The most by which cash may exceed the amount due when change is given.
-    static inline const Decimal maxCashChange = Decimal::fromInt(200);
-};
 
 // One tender row: the tender and the amount it is written with (negative for the change row).
 struct AppliedPayment {

@@ -7,13 +7,13 @@
 
 #include "core/support/decimal.h"
 #include "features/sales/application/local_sales_state.h"
-#include "features/sales/domain/card_capture_mode.h"
-#include "features/sales/domain/local_pay_type.h"
 #include "features/sales/domain/local_rfid_tag.h"
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/receipt_duty_free_details.h"
 #include "features/sales/domain/receipt_tax_details.h"
-#include "features/sales/domain/validated_credit_note.h"
+#include "money/domain/card_capture_mode.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/validated_credit_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

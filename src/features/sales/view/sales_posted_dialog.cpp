@@ -1,6 +1,6 @@
 #include "features/sales/view/sales_posted_dialog.h"
 
-#include "features/sales/view/dialogs/sale_dialog_texts.h"
+#include "money/view/dialogs/amount_texts.h"
 #include "ui/glyphs/glyph_view.h"
 #include "ui/theme/company_theme.h"
 

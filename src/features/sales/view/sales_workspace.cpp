@@ -2,7 +2,6 @@
 
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
-#include "features/sales/view/dialogs/sale_dialog_texts.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/workspace/sales_actions_panel.h"
@@ -12,6 +11,7 @@
 #include "features/sales/view/workspace/sales_message_bar.h"
 #include "features/sales/view/workspace/sales_workspace_body.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
+#include "money/view/dialogs/amount_texts.h"
 #include "ui/widgets/company_progress_indicator.h"
 #include "ui/widgets/company_scroll_column.h"
 

@@ -5,9 +5,9 @@
 // every step; the screen renders it.
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QList>
 #include <QString>

@@ -6,8 +6,8 @@
 // operation whose answer was lost is asked about again, and a refund already paid out is left to
 // be recorded as such.
 
-#include "features/sales/domain/local_sale_payment.h"
 #include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/local_payment.h"
 #include "money/domain/money_journal.h"
 
 #include <QCoro/QCoroTask>

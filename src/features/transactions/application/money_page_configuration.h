@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/sales/domain/local_pay_type.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/terminal_sales_configuration.h"
 #include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>

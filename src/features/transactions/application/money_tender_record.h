@@ -3,7 +3,7 @@
 // A tender as the money journal keeps it in a command's payload: the pay type, the amount, the
 // reference, how a card was taken with the card terminal's evidence, and a confirmed credit note.
 
-#include "features/sales/domain/local_sale_payment.h"
+#include "money/domain/local_payment.h"
 
 #include <QJsonObject>
 

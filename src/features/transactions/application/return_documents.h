@@ -5,8 +5,8 @@
 
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/transactions/domain/return_types.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QDateTime>
 #include <QString>

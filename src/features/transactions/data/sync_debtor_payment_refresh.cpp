@@ -2,11 +2,11 @@
 
 #include "core/database/sqlite.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
-#include "features/sales/data/api/http_credit_note_service.h"
-#include "features/sales/domain/local_sales_exception.h"
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/domain/sync_device_registry.h"
 #include "features/transactions/data/transaction_row_values.h"
+#include "money/data/http_credit_note_service.h"
+#include "money/domain/credit_note_exceptions.h"
 
 #include <QDateTime>
 #include <QHash>

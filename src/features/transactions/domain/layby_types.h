@@ -7,8 +7,8 @@
 // are the same object, which is how the workflow tells a command handed in again from a new one.
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/local_pay_type.h"
-#include "features/sales/domain/local_sale_payment.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/local_payment.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"

@@ -5,8 +5,8 @@
 // immutable; money and quantities are exact decimals.
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/local_sale_payment.h"
-#include "features/sales/domain/validated_credit_note.h"
+#include "money/domain/local_payment.h"
+#include "money/domain/validated_credit_note.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"

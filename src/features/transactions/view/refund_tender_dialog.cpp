@@ -1,7 +1,7 @@
 #include "features/transactions/view/refund_tender_dialog.h"
 
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_card_capture_mode.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_card_capture_mode.h"
 #include "ui/dialogs/sale_dialog.h"
 
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "core/support/logging.h"
 #include "money/application/card_operation_runner.h"
+#include "money/domain/credit_note_service.h"
 #include "money/domain/money_journal.h"
-#include "features/sales/domain/credit_note_service.h"
-#include "features/sales/view/dialogs/payment_card_capture_mode.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
+#include "money/view/dialogs/payment_card_capture_mode.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "ui/dialogs/sale_dialog.h"
 
 #include <QCoreApplication>

@@ -10,10 +10,10 @@
 // else.
 
 #include "core/support/decimal.h"
-#include "features/sales/domain/local_pay_type.h"
-#include "features/sales/domain/local_sale_payment.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
 #include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/local_pay_type.h"
+#include "money/domain/local_payment.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

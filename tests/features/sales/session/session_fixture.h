@@ -7,13 +7,13 @@
 #include "card_terminal_sim.h"
 #include "core/database/recovery/app_database.h"
 #include "features/sales/application/local_sales_controller.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/sales/data/draft/recovery_local_sales_draft_store.h"
-#include "features/sales/domain/credit_note_service.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/data/sqlite_money_journal.h"
+#include "money/domain/credit_note_service.h"
 #include "support/doubles/fixed_clock.h"
 
 #include <QCoro/QCoroSignal>

@@ -10,9 +10,9 @@
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/sales/sales_state.h"
 #include "erp-sim/sync/sync_state.h"
-#include "features/sales/data/api/http_credit_note_service.h"
 #include "features/sales/data/api/http_online_customer_creation.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "money/data/http_credit_note_service.h"
 
 #include <QJsonObject>
 #include <QtTest>

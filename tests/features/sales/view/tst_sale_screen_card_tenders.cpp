@@ -3,9 +3,9 @@
 // quotation, which carry no tenders, are refused while it is held; a resumed card whose pay type is
 // no longer offered stays, marked, and can only be refunded.
 
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/screen_fixture.h"
 #include "l10n/app_translations.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/await.h"
 #include "support/decimal.h"
 

@@ -8,7 +8,7 @@
 
 #include "support/doubles/recording_print_service.h"
 #include "core/printing/slip_print_job.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/shift/application/shift_close_workflow.h"
 #include "features/shift/data/online/file_pending_shift_closes.h"
 #include "features/shift/data/online/http_online_shift_gateway.h"

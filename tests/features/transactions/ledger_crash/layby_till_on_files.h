@@ -7,13 +7,13 @@
 
 #include "core/database/recovery/app_database.h"
 #include "debtor_payments/debtor_payments_bench.h"
-#include "features/sales/data/card_terminal/kavo_card_payment_terminal.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/application/layby_payments_controller.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "features/transactions/tender_doubles.h"
 #include "laybys/layby_fixture.h"
 #include "money/application/card_operation_runner.h"
+#include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/printing/page_format.h"
 #include "core/printing/slip_document_writer.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QString>
 

@@ -4,12 +4,12 @@
 #include "features/sales/domain/local_customer.h"
 #include "features/sales/domain/local_posted_transaction.h"
 #include "features/sales/domain/local_sale_line.h"
-#include "features/sales/domain/local_sale_payment.h"
 #include "features/sales/domain/receipt_duty_free_details.h"
 #include "features/sales/domain/receipt_tax_details.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
-#include "features/sales/domain/terminal_sales_configuration.h"
-#include "features/sales/domain/validated_credit_note.h"
+#include "money/domain/local_payment.h"
+#include "money/domain/terminal_sales_configuration.h"
+#include "money/domain/validated_credit_note.h"
 
 #include <QDateTime>
 #include <QList>

@@ -5,9 +5,9 @@
 #include "features/sales/view/dialogs/customer_create_view.h"
 #include "features/sales/view/dialogs/customer_search_view.h"
 #include "features/sales/view/dialogs/customer_tax_details_tab.h"
-#include "features/sales/view/message_panel.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
+#include "ui/widgets/message_panel.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "features/sales/view/dialogs/discount_dialog.h"
 
-#include "features/sales/view/dialogs/decimal_field.h"
-#include "features/sales/view/dialogs/sale_dialog_texts.h"
+#include "money/view/dialogs/amount_texts.h"
+#include "money/view/dialogs/decimal_field.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"

@@ -1,6 +1,6 @@
 #include "features/sales/view/dialogs/number_entry_dialog.h"
 
-#include "features/sales/view/dialogs/decimal_field.h"
+#include "money/view/dialogs/decimal_field.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 

@@ -1,9 +1,9 @@
 #include "features/sales/view/dialogs/salesperson_dialog.h"
 
-#include "features/sales/view/message_panel.h"
 #include "ui/focus/page_focus.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/message_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,9 +7,9 @@
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sales/view/dialogs/customer_create_form.h"
 #include "features/sales/view/dialogs/customer_picker_dialog.h"
-#include "features/sales/view/message_panel.h"
 #include "support/await.h"
 #include "ui/focus/page_focus.h"
+#include "ui/widgets/message_panel.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,18 +3,18 @@
 
 #include "features/sales/view/dialogs/dialog_test_support.h"
 
-#include "features/sales/view/dialogs/decimal_field.h"
 #include "features/sales/view/dialogs/discount_dialog.h"
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
 #include "features/sales/view/dialogs/measurement_dialog.h"
 #include "features/sales/view/dialogs/number_entry_dialog.h"
-#include "features/sales/view/dialogs/payment_capture_dialog.h"
-#include "features/sales/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
 #include "features/sales/view/dialogs/sale_authorisation.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
-#include "features/sales/view/message_panel.h"
 #include "l10n/app_translations.h"
+#include "money/view/dialogs/decimal_field.h"
+#include "money/view/dialogs/payment_capture_dialog.h"
+#include "money/view/dialogs/payment_collection_dialog.h"
+#include "ui/widgets/message_panel.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
