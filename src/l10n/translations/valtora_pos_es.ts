@@ -4475,6 +4475,33 @@ Transacción: %4</translation>
     </message>
 </context>
 <context>
+    <name>valtora::SyncFailureText</name>
+    <message>
+        <source>Synchronization API returned HTTP %1: %2</source>
+        <translation>La API de sincronización devolvió HTTP %1: %2</translation>
+    </message>
+    <message>
+        <source>The ERP could not be reached, or its answer could not be read. Synchronization will try again.</source>
+        <translation>No se pudo conectar con el ERP o no se pudo leer su respuesta. La sincronización lo intentará de nuevo.</translation>
+    </message>
+    <message>
+        <source>The synchronization API is not ready for this tenant and terminal.</source>
+        <translation>La API de sincronización no está lista para este cliente y este terminal.</translation>
+    </message>
+    <message>
+        <source>The history API did not advance the %1 cursor.</source>
+        <translation>La API de historial no avanzó el cursor de %1.</translation>
+    </message>
+    <message>
+        <source>The synchronization API did not advance the %1 cursor.</source>
+        <translation>La API de sincronización no avanzó el cursor de %1.</translation>
+    </message>
+    <message>
+        <source>Synchronization could not finish. Try again; if it keeps failing, the details are in the terminal&apos;s log.</source>
+        <translation>La sincronización no pudo terminar. Inténtelo de nuevo; si vuelve a fallar, los detalles están en el registro del terminal.</translation>
+    </message>
+</context>
+<context>
     <name>valtora::SyncStatusStrip</name>
     <message>
         <source>Preparing historical invoice download</source>
