@@ -26,6 +26,15 @@ bool AppLocalizations::isSpanish() const
     return dynamic_cast<const AppLocalizationsEs*>(this) != nullptr;
 }
 
+QString AppLocalizations::text(const char* context, const char* englishSource) const
+{
+    if (!isSpanish()) return QString::fromUtf8(englishSource);
+    // Read from the Spanish catalogue itself, not from whatever translator happens to be
+    // installed, so that a Spanish localisation speaks Spanish on its own.
+    const QString spanish = spanishAppCatalogue().translate(context, englishSource);
+    return spanish.isEmpty() ? QString::fromUtf8(englishSource) : spanish;
+}
+
 QString AppLocalizations::syncPayoutHistoryComplete(int count) const
 {
     // arg(int) writes plain decimal digits: no thousands separator in either language.
@@ -54,10 +63,7 @@ QString AppLocalizationsEs::languageCode() const
 
 QString AppLocalizationsEs::translate(const char* englishSource) const
 {
-    // Read from the Spanish catalogue itself, not from whatever translator happens to be
-    // installed, so that a Spanish localisation speaks Spanish on its own.
-    const QString spanish = spanishAppCatalogue().translate("valtora::AppLocalizations", englishSource);
-    return spanish.isEmpty() ? QString::fromUtf8(englishSource) : spanish;
+    return text("valtora::AppLocalizations", englishSource);
 }
 
 QList<QLocale> AppLocalizationsDelegate::supportedLocales()

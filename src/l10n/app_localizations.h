@@ -27,6 +27,11 @@ public:
     virtual QString languageCode() const = 0;
     bool isSpanish() const;
 
+    // A text marked with QT_TRANSLATE_NOOP(context, englishSource), in this localisation's language:
+    // the Spanish catalogue's translation for Spanish (the source when it has none), the source for
+    // English. The text functions of the screens word their failures and notices through it.
+    QString text(const char* context, const char* englishSource) const;
+
     // Shown when the optional history download of payouts or of transfers has finished.
     QString syncPayoutHistoryComplete(int count) const;
     QString syncIbtHistoryComplete(int count) const;

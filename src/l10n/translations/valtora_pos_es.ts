@@ -1256,6 +1256,94 @@
         <source>Amount to refund: %1</source>
         <translation>Importe a reembolsar: %1</translation>
     </message>
+    <message>
+        <source>An open terminal shift is required.</source>
+        <translation>Se requiere un turno abierto de este terminal.</translation>
+    </message>
+    <message>
+        <source>Invalid layby payment.</source>
+        <translation>El pago de la venta a plazo no es válido.</translation>
+    </message>
+    <message>
+        <source>The card payment was not approved.</source>
+        <translation>El pago con tarjeta no fue aprobado.</translation>
+    </message>
+    <message>
+        <source>Manual card reference must have four characters.</source>
+        <translation>La referencia manual de la tarjeta debe tener cuatro caracteres.</translation>
+    </message>
+    <message>
+        <source>Select a valid cash or card refund.</source>
+        <translation>Seleccione un reembolso válido en efectivo o con tarjeta.</translation>
+    </message>
+    <message>
+        <source>An authoriser code is required.</source>
+        <translation>Se requiere un código de autorización.</translation>
+    </message>
+    <message>
+        <source>Authoriser identity is missing.</source>
+        <translation>Falta la identidad de quien autoriza.</translation>
+    </message>
+    <message>
+        <source>Invalid ERP invoice ID.</source>
+        <translation>El identificador de factura del ERP no es válido.</translation>
+    </message>
+    <message>
+        <source>The ERP returned a different layby.</source>
+        <translation>El ERP devolvió una venta a plazo distinta.</translation>
+    </message>
+    <message>
+        <source>Use one tender per layby payment.</source>
+        <translation>Use un solo medio de pago por cada pago de la venta a plazo.</translation>
+    </message>
+    <message>
+        <source>Payment exceeds the current layby balance.</source>
+        <translation>El pago supera el saldo actual de la venta a plazo.</translation>
+    </message>
+    <message>
+        <source>This layby has no valid refundable payment balance.</source>
+        <translation>Esta venta a plazo no tiene un saldo de pagos reembolsable válido.</translation>
+    </message>
+    <message>
+        <source>Layby is unavailable for refund.</source>
+        <translation>La venta a plazo no está disponible para reembolso.</translation>
+    </message>
+    <message>
+        <source>The card refund was not approved.</source>
+        <translation>El reembolso con tarjeta no fue aprobado.</translation>
+    </message>
+    <message>
+        <source>The refundable layby payment balance has changed.</source>
+        <translation>El saldo reembolsable de los pagos de la venta a plazo ha cambiado.</translation>
+    </message>
+    <message>
+        <source>Receipt identity does not match.</source>
+        <translation>La identidad del recibo no coincide.</translation>
+    </message>
+    <message>
+        <source>Unexpected final invoice print job.</source>
+        <translation>Trabajo de impresión inesperado para la factura final.</translation>
+    </message>
+    <message>
+        <source>Final invoice identity does not match.</source>
+        <translation>La identidad de la factura final no coincide.</translation>
+    </message>
+    <message>
+        <source>No final invoice print job returned.</source>
+        <translation>No se devolvió ningún trabajo de impresión para la factura final.</translation>
+    </message>
+    <message>
+        <source>Layby is unavailable for payment.</source>
+        <translation>La venta a plazo no está disponible para pagos.</translation>
+    </message>
+    <message>
+        <source>A layby operation is already running.</source>
+        <translation>Ya hay una operación en curso para esta venta a plazo.</translation>
+    </message>
+    <message>
+        <source>The layby identity has changed.</source>
+        <translation>La identidad de la venta a plazo ha cambiado.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::LostJournalNotice</name>
@@ -4472,6 +4560,33 @@ Transacción: %4</translation>
     <message>
         <source>Backfill from PostgreSQL</source>
         <translation>Recargar desde PostgreSQL</translation>
+    </message>
+</context>
+<context>
+    <name>valtora::SyncFailureText</name>
+    <message>
+        <source>Synchronization API returned HTTP %1: %2</source>
+        <translation>La API de sincronización devolvió HTTP %1: %2</translation>
+    </message>
+    <message>
+        <source>The ERP could not be reached, or its answer could not be read. Synchronization will try again.</source>
+        <translation>No se pudo conectar con el ERP o no se pudo leer su respuesta. La sincronización lo intentará de nuevo.</translation>
+    </message>
+    <message>
+        <source>The synchronization API is not ready for this tenant and terminal.</source>
+        <translation>La API de sincronización no está lista para este cliente y este terminal.</translation>
+    </message>
+    <message>
+        <source>The history API did not advance the %1 cursor.</source>
+        <translation>La API de historial no avanzó el cursor de %1.</translation>
+    </message>
+    <message>
+        <source>The synchronization API did not advance the %1 cursor.</source>
+        <translation>La API de sincronización no avanzó el cursor de %1.</translation>
+    </message>
+    <message>
+        <source>Synchronization could not finish. Try again; if it keeps failing, the details are in the terminal&apos;s log.</source>
+        <translation>La sincronización no pudo terminar. Inténtelo de nuevo; si vuelve a fallar, los detalles están en el registro del terminal.</translation>
     </message>
 </context>
 <context>

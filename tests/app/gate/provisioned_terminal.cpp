@@ -10,6 +10,8 @@
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/domain/sync_state.h"
+#include "features/sync/view/sync_failure_text.h"
+#include "l10n/app_localizations.h"
 #include "support/keyboard.h"
 
 #include "erp-sim/demo_catalogue.h"
@@ -64,8 +66,9 @@ void awaitAndCheckFirstRun(const SyncController& sync)
         QVERIFY2(loop.exec() == 0, "the first synchronisation run did not end");
     }
     const SyncState& state = sync.state();
-    QVERIFY2(state.lastResult, qPrintable(QStringLiteral("the first synchronisation run failed: %1")
-                                              .arg(QString::fromStdString(state.errorMessage.value_or("")))));
+    QVERIFY2(state.lastResult,
+             qPrintable(QStringLiteral("the first synchronisation run failed: %1")
+                            .arg(state.failure ? syncFailureText(AppLocalizations::of(), *state.failure) : QString())));
 }
 
 } // namespace

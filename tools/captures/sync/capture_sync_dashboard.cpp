@@ -43,7 +43,7 @@ SyncState failedTransferHistory()
 {
     SyncState state = idleWithCounts();
     state.ibtHistoryResult = SyncRunResult{.uploaded = 0, .downloaded = 14, .conflicts = 0};
-    state.ibtHistoryError = "The IBT header must download before its lines.";
+    state.ibtHistoryFailure = SyncFailure::of(SyncFailure::Kind::other);
     return state;
 }
 

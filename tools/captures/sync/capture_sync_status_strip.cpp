@@ -43,11 +43,11 @@ std::vector<NamedState> states()
                                            .processed = 420,
                                            .batchSize = 500};
     SyncState failed = make(SyncConnectionStatus::failed, earlier);
-    failed.errorMessage = "The sync terminal is not prepared.";
+    failed.failure = SyncFailure::of(SyncFailure::Kind::other);
     SyncState offline = make(SyncConnectionStatus::offline, earlier);
     offline.snapshot.queuedOperations = 3;
     offline.snapshot.pendingRows = 5;
-    offline.errorMessage = "Connection refused";
+    offline.failure = SyncFailure::of(SyncFailure::Kind::erpUnavailable);
     SyncState attention = make(SyncConnectionStatus::online, SyncRunResult{.uploaded = 4, .downloaded = 0, .conflicts = 1});
     attention.snapshot.conflictCount = 1;
 

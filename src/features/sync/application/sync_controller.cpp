@@ -2,10 +2,30 @@
 
 #include "core/support/logging.h"
 #include "features/sync/application/sync_upload_run.h"
+#include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_step_failure.h"
 
 #include <utility>
 
 namespace valtora {
+
+SyncFailure caughtSyncFailure()
+{
+    using Kind = SyncFailure::Kind;
+    try {
+        throw;
+    } catch (const SyncApiException& e) {
+        if (e.statusCode()) return SyncFailure::erpRefused(*e.statusCode(), e.message());
+        return SyncFailure::of(Kind::erpUnavailable);
+    } catch (const SyncNotReadyError&) {
+        return SyncFailure::of(Kind::notReady);
+    } catch (const SyncCursorStalledError& e) {
+        return SyncFailure::cursorStalled(e.table(), e.history());
+    } catch (...) {
+        return SyncFailure::of(Kind::other);
+    }
+}
 
 SyncController::SyncController(SyncEngine& engine, std::chrono::milliseconds period, SyncDeviceRegistry& device,
                                SyncDashboardSource& dashboard, QObject* parent)
@@ -59,17 +79,17 @@ QCoro::Task<> SyncController::configure(std::int64_t branchId, std::int64_t term
 
     QPointer<SyncController> self(this);
     bool prepared = false;
-    // The failure's text, journalled and shown; none when configuring went through.
-    std::optional<std::string> failure;
+    // None when configuring went through.
+    std::optional<SyncFailure> failure;
     try {
         identity_.reset();
         identity_ = device_.prepareIdentity(branchId, terminalId);
         prepared = true;
         SyncState next = state_;
         next.payoutHistoryResult.reset();
-        next.payoutHistoryError.reset();
+        next.payoutHistoryFailure.reset();
         next.ibtHistoryResult.reset();
-        next.ibtHistoryError.reset();
+        next.ibtHistoryFailure.reset();
         emitState(std::move(next));
         startTimer();
         co_await refresh();
@@ -78,14 +98,15 @@ QCoro::Task<> SyncController::configure(std::int64_t branchId, std::int64_t term
         auto run = synchronize(SyncRunMode::normal);
         Q_UNUSED(run);
     } catch (...) {
-        failure = currentSyncFailureText();
+        qCWarning(logging::sync) << "Configuring synchronization failed:"
+                                 << QString::fromStdString(currentSyncFailureText());
+        failure = caughtSyncFailure();
     }
     if (!self || !failure) co_return;
     if (!prepared) timer_.reset();
-    qCWarning(logging::sync) << "Configuring synchronization failed:" << QString::fromStdString(*failure);
     SyncState next = state_;
     next.status = SyncConnectionStatus::failed;
-    next.errorMessage = *failure;
+    next.failure = *failure;
     next.progress.reset();
     emitState(std::move(next));
 }
@@ -108,20 +129,20 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
         SyncState next = state_;
         next.status = SyncConnectionStatus::syncing;
         next.progress = SyncRunProgress{SyncRunPhase::preparing, mode, std::nullopt, 0, 0};
-        next.errorMessage.reset();
+        next.failure.reset();
         if (mode == SyncRunMode::payoutHistory) {
             next.payoutHistoryResult.reset();
-            next.payoutHistoryError.reset();
+            next.payoutHistoryFailure.reset();
         } else if (mode == SyncRunMode::ibtHistory) {
             next.ibtHistoryResult.reset();
-            next.ibtHistoryError.reset();
+            next.ibtHistoryFailure.reset();
         }
         emitState(std::move(next));
     }
 
     std::optional<SyncRunResult> result;
     SyncDashboardSnapshot snapshot;
-    std::optional<std::string> failure;
+    std::optional<SyncFailure> failure;
     try {
         result = co_await engine_.synchronize(*identity_, std::nullopt, mode, [self](const SyncRunProgress& progress) {
             if (self) self->onProgress(progress);
@@ -129,7 +150,9 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
         if (!self) co_return;
         snapshot = dashboard_.dashboardSnapshot();
     } catch (...) {
-        failure = currentSyncFailureText();
+        qCWarning(logging::sync) << "The synchronization run failed:"
+                                 << QString::fromStdString(currentSyncFailureText());
+        failure = caughtSyncFailure();
     }
     if (!self) co_return;
 
@@ -140,17 +163,15 @@ QCoro::Task<> SyncController::synchronize(SyncRunMode mode)
         next.snapshot = snapshot;
         next.lastResult = result;
         next.mode = mode;
-        next.errorMessage.reset();
+        next.failure.reset();
         if (mode == SyncRunMode::payoutHistory) next.payoutHistoryResult = result;
         if (mode == SyncRunMode::ibtHistory) next.ibtHistoryResult = result;
     } else {
-        const std::string& text = *failure;
-        qCWarning(logging::sync) << "The synchronization run failed:" << QString::fromStdString(text);
         next.status = SyncConnectionStatus::offline;
         next.snapshot = snapshotOrCurrent();
-        next.errorMessage = text;
-        if (mode == SyncRunMode::payoutHistory) next.payoutHistoryError = text;
-        if (mode == SyncRunMode::ibtHistory) next.ibtHistoryError = text;
+        next.failure = failure;
+        if (mode == SyncRunMode::payoutHistory) next.payoutHistoryFailure = failure;
+        if (mode == SyncRunMode::ibtHistory) next.ibtHistoryFailure = failure;
     }
     emitState(std::move(next));
 }

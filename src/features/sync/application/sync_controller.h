@@ -7,14 +7,15 @@
 //
 // Requests arriving while the engine holds its run slot (a run of the controller or an
 // upload-first action of another subsystem) are dropped, not queued: the next tick tries again.
-// Failures never escape: a failed run becomes the offline state with the failure's text, a failed
-// configuration the failed state.
+// Failures never escape: a failed run becomes the offline state with the failure, a failed
+// configuration the failed state; the failure's technical text goes to the log.
 
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/domain/sync_dashboard_source.h"
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_device_registry.h"
 #include "features/sync/domain/sync_enums.h"
+#include "features/sync/domain/sync_failure.h"
 #include "features/sync/domain/sync_state.h"
 
 #include <QObject>
@@ -30,6 +31,9 @@
 #include <optional>
 
 namespace valtora {
+
+// The failure being handled, as the screens show it; only inside a catch block.
+SyncFailure caughtSyncFailure();
 
 class SyncController : public QObject {
     Q_OBJECT

@@ -38,7 +38,7 @@ QCoro::Task<std::vector<ServerChange>> SyncCustomerDownload::read(SyncDeviceIden
     SyncEngine::ensureAlive(engine);
     const SyncReadiness readiness = co_await gateway.readiness();
     SyncEngine::ensureAlive(engine);
-    if (!readiness.ready) throw SyncStateError("The synchronization API is not ready for this terminal.");
+    if (!readiness.ready) throw SyncNotReadyError("The synchronization API is not ready for this terminal.");
     auto rows = co_await gateway.customers(identity, customerId, query);
     SyncEngine::ensureAlive(engine);
 

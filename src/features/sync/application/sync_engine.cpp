@@ -212,7 +212,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
         const SyncReadiness readiness = co_await gateway_.readiness();
         ensureAlive(self);
         if (!readiness.ready)
-            throw SyncStateError("The synchronization API is not ready for this tenant and terminal.");
+            throw SyncNotReadyError("The synchronization API is not ready for this tenant and terminal.");
     } catch (...) {
         // Journalled on the spot (nothing to await), then passed on as it was thrown.
         if (self) journalFailure(SyncDirection::outbound, currentSyncFailureText(), runId);
@@ -330,7 +330,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
             co_await nextEventLoopTurn();
             ensureAlive(self);
             stores_.inbound.applyChangePage(table, page, identity, runId);
-            if (stuck) throw SyncStateError("The synchronization API did not advance the " + table + " cursor.");
+            if (stuck) throw SyncCursorStalledError(table, false);
             cursor = page.nextCursor;
             downloaded += static_cast<std::int64_t>(page.changes.size());
             if (!page.hasMore) break;

@@ -94,7 +94,7 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
         SyncEngine::ensureAlive(engine);
         const SyncReadiness readiness = co_await gateway.readiness();
         SyncEngine::ensureAlive(engine);
-        if (!readiness.ready) throw SyncStateError("The synchronization API is not ready for this terminal.");
+        if (!readiness.ready) throw SyncNotReadyError("The synchronization API is not ready for this terminal.");
 
         SyncInvoiceHistory kept;
         for (const auto& table : tables) {
@@ -110,7 +110,7 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
                 const auto sent = integerCursor(cursor);
                 const bool advanced =
                     next && sent && *next >= *sent && (!page.hasMore || (*next > *sent && !page.changes.empty()));
-                if (!advanced) throw SyncStateError("The history API did not advance the " + table + " cursor.");
+                if (!advanced) throw SyncCursorStalledError(table, true);
                 const auto count = static_cast<std::int64_t>(page.changes.size());
                 if (mode == SyncRunMode::invoiceHistory) {
                     auto& held = kept[table];

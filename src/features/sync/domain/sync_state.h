@@ -4,12 +4,12 @@
 
 #include "features/sync/domain/sync_dashboard_snapshot.h"
 #include "features/sync/domain/sync_enums.h"
+#include "features/sync/domain/sync_failure.h"
 #include "features/sync/domain/sync_run.h"
 
 #include <QMetaType>
 
 #include <optional>
-#include <string>
 
 namespace valtora {
 
@@ -22,12 +22,12 @@ struct SyncState {
     std::optional<SyncRunProgress> progress;
     // Mode of the last successful run.
     SyncRunMode mode = SyncRunMode::normal;
-    // The last failure's text (run or configuration); cleared when a run starts.
-    std::optional<std::string> errorMessage;
+    // The last failure (run or configuration); cleared when a run starts.
+    std::optional<SyncFailure> failure;
     std::optional<SyncRunResult> payoutHistoryResult;
-    std::optional<std::string> payoutHistoryError;
+    std::optional<SyncFailure> payoutHistoryFailure;
     std::optional<SyncRunResult> ibtHistoryResult;
-    std::optional<std::string> ibtHistoryError;
+    std::optional<SyncFailure> ibtHistoryFailure;
 
     friend bool operator==(const SyncState&, const SyncState&) = default;
 };

@@ -31,6 +31,12 @@ SyncStepFailure SyncStepFailure::current()
         failure.kind = SyncFailureKind::api;
         failure.apiMessage = e.message();
         failure.statusCode = e.statusCode();
+    } catch (const SyncNotReadyError&) {
+        failure.kind = SyncFailureKind::notReady;
+    } catch (const SyncCursorStalledError& e) {
+        failure.kind = SyncFailureKind::cursorStalled;
+        failure.table = e.table();
+        failure.history = e.history();
     } catch (const SyncStateError&) {
         failure.kind = SyncFailureKind::state;
     } catch (const SyncArgumentError&) {
@@ -52,6 +58,10 @@ void SyncStepFailure::raise() const
     switch (kind) {
     case SyncFailureKind::api:
         throw SyncApiException(apiMessage, statusCode);
+    case SyncFailureKind::notReady:
+        throw SyncNotReadyError(text);
+    case SyncFailureKind::cursorStalled:
+        throw SyncCursorStalledError(table, history);
     case SyncFailureKind::state:
         throw SyncStateError(text);
     case SyncFailureKind::argument:

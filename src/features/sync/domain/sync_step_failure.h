@@ -7,7 +7,8 @@
 //
 // Raised again, the failure has the type and the text its caller sees had it passed straight on:
 // the synchronisation failures (SyncApiException with its message and HTTP status,
-// SyncStateError, SyncArgumentError, SyncFormatError) as themselves; any other failure as the
+// SyncNotReadyError, SyncCursorStalledError with its table, SyncStateError, SyncArgumentError,
+// SyncFormatError) as themselves; any other failure as the
 // standard class it belongs to (std::invalid_argument, std::logic_error, else
 // std::runtime_error) with its text.
 
@@ -25,10 +26,12 @@ std::string currentSyncFailureText();
 
 // Which failure it was, by the class it is raised again as.
 enum class SyncFailureKind {
-    api,      // SyncApiException
-    state,    // SyncStateError
-    argument, // SyncArgumentError
-    format,   // SyncFormatError
+    api,           // SyncApiException
+    notReady,      // SyncNotReadyError
+    cursorStalled, // SyncCursorStalledError
+    state,         // SyncStateError
+    argument,      // SyncArgumentError
+    format,        // SyncFormatError
     // Any other std::invalid_argument, std::logic_error, or failure of any other kind.
     invalidArgument,
     logic,
@@ -42,6 +45,9 @@ struct SyncStepFailure {
     // A SyncApiException's message (without the status) and HTTP status.
     std::string apiMessage;
     std::optional<int> statusCode;
+    // A stalled cursor's table and whether it was a history download's.
+    std::string table;
+    bool history = false;
 
     // The exception being handled; only inside a catch block.
     static SyncStepFailure current();

@@ -1,5 +1,6 @@
 #include "features/sync/view/sync_dashboard_page.h"
 
+#include "features/sync/view/sync_failure_text.h"
 #include "features/sync/view/sync_status_strip.h"
 #include "l10n/app_localizations.h"
 #include "ui/theme/company_theme.h"
@@ -125,7 +126,7 @@ HistoryDownloadCard::HistoryDownloadCard(SyncRunMode mode, const QString& keyPre
 }
 
 void HistoryDownloadCard::setState(const SyncState& state, const std::optional<SyncRunResult>& result,
-                                   const std::optional<std::string>& error)
+                                   const std::optional<SyncFailure>& failure)
 {
     running_ = state.status == SyncConnectionStatus::syncing && state.progress && state.progress->mode == mode_;
     button_->setText(running_ ? texts_.running : texts_.button);
@@ -133,10 +134,10 @@ void HistoryDownloadCard::setState(const SyncState& state, const std::optional<S
     progress_->setVisible(running_);
     progressLabel_->setVisible(running_);
     if (running_) progressLabel_->setText(syncStateLabel(state));
-    const bool failed = !running_ && error.has_value();
+    const bool failed = !running_ && failure.has_value();
     failure_->setVisible(failed);
     errorText_->setVisible(failed);
-    if (failed) errorText_->setText(QString::fromStdString(*error));
+    if (failed) errorText_->setText(syncFailureText(AppLocalizations::of(this), *failure));
     const bool done = !running_ && !failed && result.has_value();
     result_->setVisible(done);
     if (done) result_->setText(texts_.completion(result->downloaded));
@@ -281,9 +282,12 @@ void SyncDashboardPage::refresh()
     } else {
         lastSuccess_->setText(tr("Not synchronized yet"));
     }
-    const std::optional<std::string>& error = state_.errorMessage ? state_.errorMessage : snapshot.errorMessage;
-    runError_->setVisible(error.has_value() && !error->empty());
-    if (error) runError_->setText(QString::fromStdString(*error));
+    // The run's own failure in words, else what the journal recorded of the last failed row or
+    // queue entry (the ERP's answer to it, kept with the row).
+    const QString error = state_.failure ? syncFailureText(AppLocalizations::of(this), *state_.failure)
+                                         : QString::fromStdString(snapshot.errorMessage.value_or(std::string()));
+    runError_->setVisible(!error.isEmpty());
+    runError_->setText(error);
     lastRun_->setVisible(state_.lastResult.has_value());
     if (state_.lastResult) {
         lastRun_->setText(tr("Last run: ") + count(state_.lastResult->uploaded) + tr(" up, ") +
@@ -299,8 +303,8 @@ void SyncDashboardPage::refresh()
     syncNow_->setEnabled(!activeOrDisabled(state_));
     backfill_->setEnabled(!activeOrDisabled(state_));
 
-    payoutCard_->setState(state_, state_.payoutHistoryResult, state_.payoutHistoryError);
-    ibtCard_->setState(state_, state_.ibtHistoryResult, state_.ibtHistoryError);
+    payoutCard_->setState(state_, state_.payoutHistoryResult, state_.payoutHistoryFailure);
+    ibtCard_->setState(state_, state_.ibtHistoryResult, state_.ibtHistoryFailure);
 }
 
 } // namespace valtora

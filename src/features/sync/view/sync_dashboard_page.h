@@ -15,7 +15,6 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -63,9 +62,9 @@ struct HistoryDownloadTexts {
 
 // The card of one history download: running while the status is syncing with a run of its mode;
 // then its button shows the running text (disabled) above a progress bar and the state label.
-// Otherwise an error of its download shows the failure text (key + "_error") and the error text,
-// else a result shows the completion text (key + "_result"). The button (key + "_button") is
-// disabled while any run is active or synchronisation is disabled.
+// Otherwise a failure of its download shows the card's failure text (key + "_error") and the
+// failure in words (key + "_error_text"), else a result shows the completion text (key + "_result"). The button (key +
+// "_button") is disabled while any run is active or synchronisation is disabled.
 class HistoryDownloadCard : public CompanyGlassCard {
     Q_OBJECT
 
@@ -73,9 +72,9 @@ public:
     HistoryDownloadCard(SyncRunMode mode, const QString& keyPrefix, HistoryDownloadTexts texts,
                         std::function<void()> start, QWidget* parent = nullptr);
 
-    // The result and error are this download's, taken from the state by the page.
+    // The result and failure are this download's, taken from the state by the page.
     void setState(const SyncState& state, const std::optional<SyncRunResult>& result,
-                  const std::optional<std::string>& error);
+                  const std::optional<SyncFailure>& failure);
     bool isRunning() const { return running_; }
 
 private:

@@ -101,18 +101,18 @@ QCoro::Task<LaybySummary> OnlineLaybyPaymentWorkflow::readyInvoice(qint64 invoic
 {
     unknownOutcomes_.raiseIfKept(invoiceHeaderId);
     if (invoiceHeaderId <= 0 || runningInvoiceIds_.contains(invoiceHeaderId)) {
-        throw LaybyRejectedException(QStringLiteral("Layby is unavailable for payment."));
+        throw LaybyRejectedException(LaybyRefusal::unavailableForPayment);
     }
     co_await requireOnline();
     LaybySummary layby = co_await gateway_->loadInvoice(invoiceHeaderId);
-    if (!layby.isActive()) throw LaybyRejectedException(QStringLiteral("Layby is unavailable for payment."));
+    if (!layby.isActive()) throw LaybyRejectedException(LaybyRefusal::unavailableForPayment);
     co_return layby;
 }
 
 QCoro::Task<void> OnlineLaybyPaymentWorkflow::ensurePaymentReady(qint64 invoiceHeaderId)
 {
     const LaybySummary layby = co_await readyInvoice(invoiceHeaderId);
-    if (layby.balance <= Decimal()) throw LaybyRejectedException(QStringLiteral("Layby is unavailable for payment."));
+    if (layby.balance <= Decimal()) throw LaybyRejectedException(LaybyRefusal::unavailableForPayment);
 }
 
 QCoro::Task<void> OnlineLaybyPaymentWorkflow::ensureActionReady(qint64 invoiceHeaderId)
@@ -173,7 +173,7 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::mutate(Results<Result>& results,
     }
     unknownOutcomes_.raiseIfKept(invoiceHeaderId);
     if (!runningInvoiceIds_.insert(invoiceHeaderId).second) {
-        throw LaybyRejectedException(QStringLiteral("A layby operation is already running."));
+        throw LaybyRejectedException(LaybyRefusal::operationRunning);
     }
     const RunningMark running(runningInvoiceIds_, invoiceHeaderId);
 
@@ -183,7 +183,7 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::mutate(Results<Result>& results,
         co_await requireOnline();
         const LaybySummary layby = co_await gateway_->loadInvoice(invoiceHeaderId);
         if (layby.invoiceHeaderId != invoiceHeaderId || layby.customerId < 0) {
-            throw LaybyRejectedException(QStringLiteral("The layby identity has changed."));
+            throw LaybyRejectedException(LaybyRefusal::identityChanged);
         }
         customerId = layby.customerId;
         if (customerId > 0) co_await customerRefresh_(terminal, customerId);

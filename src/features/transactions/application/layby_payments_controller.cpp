@@ -141,7 +141,10 @@ LaybyFailure caughtLaybyFailure()
         failure.offline = true;
     } catch (const LaybyRejectedException& rejected) {
         const QString text = rejected.message().trimmed();
-        if (!text.isEmpty()) failure.message = message(Kind::rejected, text);
+        if (rejected.refusal())
+            failure.message = LaybyPageMessage{Kind::rejected, {}, rejected.refusal()};
+        else if (!text.isEmpty())
+            failure.message = message(Kind::rejected, text);
         failure.reason = QString::fromLocal8Bit(rejected.what());
     } catch (const CardTerminalException& terminal) {
         failure.message = message(Kind::cardTerminal);
@@ -487,11 +490,11 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     if (!self) co_return std::nullopt;
     state_.pendingRefused = false;
     std::optional<Result> answered;
-    std::optional<LaybyRejectedException> refusal;
+    std::optional<LaybyFailure> refusal;
     try {
         answered = co_await post();
-    } catch (const LaybyRejectedException& refused) {
-        refusal = refused;
+    } catch (const LaybyRejectedException&) {
+        refusal = caughtLaybyFailure();
     }
     if (refusal) {
         // Refused for good: the card money stays held, shown, until a supervisor releases it.
@@ -500,7 +503,8 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
         co_await loadHeldEvidence(this->*heldUuid);
         if (!self) co_return std::nullopt;
         state_.pendingRefused = true;
-        throw *refusal;
+        recordFailure(*refusal, std::nullopt);
+        co_return std::nullopt;
     }
     // The ERP holds the command now: the card money it carries is its own. A charge it does not
     // carry keeps the command open until it is settled and given back.
@@ -1134,7 +1138,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
             refundable = laybyRefundableAmount(history);
             state_.history = std::move(history);
             if (!refundable)
-                throw LaybyRejectedException(QStringLiteral("This layby has no valid refundable payment balance."));
+                throw LaybyRejectedException(LaybyRefusal::nothingRefundable);
         }
         state_.dialogOpen = true;
         publish();
@@ -1204,16 +1208,16 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                 co_await journal.setState(uuid, MoneyCommandState::sent);
                 if (!self) co_return;
                 std::optional<LaybyActionResult> result;
-                std::exception_ptr failed;
+                std::optional<LaybyFailure> failed;
                 bool mayBeBooked = false;
                 try {
                     result = refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
                 } catch (const LaybyRejectedException&) {
-                    failed = std::current_exception();
+                    failed = caughtLaybyFailure();
                 } catch (const LaybyRequiresOnlineException&) {
-                    failed = std::current_exception();
+                    failed = caughtLaybyFailure();
                 } catch (...) {
-                    failed = std::current_exception();
+                    failed = caughtLaybyFailure();
                     mayBeBooked = true;
                 }
                 // A refusal, or nothing sent, moved nothing; any other answer may have been booked,
@@ -1229,9 +1233,12 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                     unsettled.laybyNo = selected.invoiceNo;
                     state_.unsettled.append(unsettled);
                 }
-                if (failed) std::rethrow_exception(failed);
-                co_await completeAction(command, std::move(*result), refund, labels);
-                if (!self) co_return;
+                if (failed) {
+                    recordFailure(*failed, id);
+                } else {
+                    co_await completeAction(command, std::move(*result), refund, labels);
+                    if (!self) co_return;
+                }
             }
         }
     } catch (...) {

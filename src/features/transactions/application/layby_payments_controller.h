@@ -5,6 +5,7 @@
 #include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/money_page_configuration.h"
 #include "features/transactions/application/returns_controller.h"
+#include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_types.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/local_pay_type.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace valtora {
 
@@ -35,12 +37,13 @@ class LocalSalesRepository;
 class SupervisorCheck;
 
 // A text of the lay-by screen, told by its kind; the screen words it in the active language.
-// `detail` carries the ERP's refusal text, a payment number or an amount as the kind needs.
+// `detail` carries the ERP's refusal text, a payment number or an amount as the kind needs; a
+// refusal of the terminal's own checks is told by `refusal` instead.
 struct LaybyPageMessage {
     enum class Kind {
         // Failures.
         outcomeUnknown,
-        rejected, // detail: the ERP's or the gateway's trimmed message
+        rejected, // detail: the ERP's trimmed message, or `refusal`
         requiresOnline,
         cardTerminal,
         invalidLayby,
@@ -72,8 +75,14 @@ struct LaybyPageMessage {
         // sent again or cancelled.
         recoveredRefused,
     };
-    Kind kind = Kind::generic;
+    LaybyPageMessage(Kind kind = Kind::generic, QString detail = {}, std::optional<LaybyRefusal> refusal = {})
+        : kind(kind), detail(std::move(detail)), refusal(refusal)
+    {
+    }
+
+    Kind kind;
     QString detail;
+    std::optional<LaybyRefusal> refusal;
 
     friend bool operator==(const LaybyPageMessage&, const LaybyPageMessage&) = default;
 };
@@ -257,6 +266,8 @@ private:
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);
     QCoro::Task<std::optional<LaybyPageMessage>> checkBeforeCapture(qint64 invoiceHeaderId, Decimal amount);
     QCoro::Task<> submitPending(ReprintLabels labels);
+    // Sends the pending command: its answer, or none once the page is gone or the ERP refused it
+    // (the refusal is then the state's failure, the command kept for a retry or a release).
     template <typename Result>
     QCoro::Task<std::optional<Result>> postPending(std::function<QCoro::Task<Result>()> post,
                                                    QString LaybyPaymentsController::*heldUuid);

@@ -27,9 +27,9 @@ const ErpAnswerReading reading = ErpAnswerReading::laybys();
     throw LaybyFormatException(QString::fromLatin1(text));
 }
 
-[[noreturn]] void refuse(const char* text)
+[[noreturn]] void refuse(LaybyRefusal refusal)
 {
-    throw LaybyRejectedException(QString::fromLatin1(text));
+    throw LaybyRejectedException(refusal);
 }
 
 ErpAnswer at(const Json& object, std::string_view key)
@@ -192,7 +192,7 @@ void validateContext(qint64 invoiceHeaderId, const TerminalRegistration& termina
     if (invoiceHeaderId <= 0 || terminal.branchId <= 0 || terminal.terminalNo <= 0 ||
         shift.shiftNo.trimmed().isEmpty() || shift.endTime || shift.branchId != terminal.branchId ||
         shift.terminalNo != terminal.terminalNo) {
-        refuse("An open terminal shift is required.");
+        refuse(LaybyRefusal::shiftRequired);
     }
 }
 
@@ -200,24 +200,24 @@ void validatePayment(const LocalSalePayment& tender)
 {
     if (tender.payType.id <= 0 || tender.payType.code.trimmed().isEmpty() || tender.amount <= Decimal() ||
         !hasAtMostTwoPlaces(tender.amount)) {
-        refuse("Invalid layby payment.");
+        refuse(LaybyRefusal::invalidPayment);
     }
     if (!tender.payType.isCard()) return;
     if (tender.cardEvidence) {
         if (tender.cardEvidence->isoResponseCode != QLatin1String("00") ||
             tender.cardEvidence->transactionId.trimmed().isEmpty()) {
-            refuse("The card payment was not approved.");
+            refuse(LaybyRefusal::cardPaymentNotApproved);
         }
     } else if (tender.reference.trimmed().size() != 4) {
-        refuse("Manual card reference must have four characters.");
+        refuse(LaybyRefusal::manualCardReference);
     }
 }
 
 const LocalPayType& validateRefundType(const LaybyActionCommand& command)
 {
-    if (!command.payType || command.payType->id <= 0) refuse("Select a valid cash or card refund.");
+    if (!command.payType || command.payType->id <= 0) refuse(LaybyRefusal::refundType);
     const QString code = command.payType->code.trimmed().toUpper();
-    if (code != QLatin1String("CA") && code != QLatin1String("CC")) refuse("Select a valid cash or card refund.");
+    if (code != QLatin1String("CA") && code != QLatin1String("CC")) refuse(LaybyRefusal::refundType);
     return *command.payType;
 }
 
@@ -302,9 +302,9 @@ QCoro::Task<QString> HttpLaybyPaymentGateway::authorise(QString code)
     } catch (const ErpSupervisorRefusedException& refusal) {
         switch (refusal.reason()) {
         case ErpSupervisorRefusal::blankCode:
-            refuse("An authoriser code is required.");
+            refuse(LaybyRefusal::authoriserCodeRequired);
         case ErpSupervisorRefusal::unnamed:
-            refuse("Authoriser identity is missing.");
+            refuse(LaybyRefusal::authoriserUnnamed);
         case ErpSupervisorRefusal::unreadableAnswer:
             formatFailure("Expected an object.");
         case ErpSupervisorRefusal::refused:
@@ -331,16 +331,16 @@ QCoro::Task<QList<LaybySummary>> HttpLaybyPaymentGateway::searchLaybys(QString q
 
 QCoro::Task<LaybySummary> HttpLaybyPaymentGateway::loadInvoice(qint64 invoiceHeaderId)
 {
-    if (invoiceHeaderId < 1) refuse("Invalid ERP invoice ID.");
+    if (invoiceHeaderId < 1) refuse(LaybyRefusal::invalidInvoiceId);
     const Json answer = co_await read(HttpRequest::get(invoicePath.arg(invoiceHeaderId)));
     LaybySummary summary = readSummary(objectOf(answer, "invoice"));
-    if (summary.invoiceHeaderId != invoiceHeaderId) refuse("The ERP returned a different layby.");
+    if (summary.invoiceHeaderId != invoiceHeaderId) refuse(LaybyRefusal::differentLayby);
     co_return summary;
 }
 
 QCoro::Task<QList<PaymentHistoryEntry>> HttpLaybyPaymentGateway::loadHistory(qint64 invoiceHeaderId)
 {
-    if (invoiceHeaderId < 1) refuse("Invalid ERP invoice ID.");
+    if (invoiceHeaderId < 1) refuse(LaybyRefusal::invalidInvoiceId);
     const Json answer = co_await read(HttpRequest::get(historyPath.arg(invoiceHeaderId)));
     QList<PaymentHistoryEntry> entries;
     for (const Json& item : listOf(answer, "payments")) {
@@ -357,11 +357,11 @@ QCoro::Task<QList<PaymentHistoryEntry>> HttpLaybyPaymentGateway::loadHistory(qin
 QCoro::Task<LaybyPaymentResult> HttpLaybyPaymentGateway::postPayment(LaybyPaymentCommand command)
 {
     validateContext(command.invoiceHeaderId, command.terminal, command.shift);
-    if (command.tenders.size() != 1) refuse("Use one tender per layby payment.");
+    if (command.tenders.size() != 1) refuse(LaybyRefusal::oneTender);
     const LocalSalePayment tender = command.tenders.front();
     validatePayment(tender);
     const LaybySummary layby = co_await loadInvoice(command.invoiceHeaderId);
-    if (!layby.isActive() || tender.amount > layby.balance) refuse("Payment exceeds the current layby balance.");
+    if (!layby.isActive() || tender.amount > layby.balance) refuse(LaybyRefusal::exceedsBalance);
 
     Json body = Json::object();
     body["invoiceHeaderId"] = layby.invoiceHeaderId;
@@ -417,14 +417,14 @@ QCoro::Task<LaybyActionResult> HttpLaybyPaymentGateway::expire(LaybyActionComman
 QCoro::Task<Decimal> HttpLaybyPaymentGateway::refundableAmount(qint64 invoiceHeaderId)
 {
     const std::optional<Decimal> refundable = laybyRefundableAmount(co_await loadHistory(invoiceHeaderId));
-    if (!refundable) refuse("This layby has no valid refundable payment balance.");
+    if (!refundable) refuse(LaybyRefusal::nothingRefundable);
     co_return *refundable;
 }
 
 QCoro::Task<LaybySummary> HttpLaybyPaymentGateway::activeForRefund(const LaybyActionCommand& command)
 {
     LaybySummary layby = co_await loadInvoice(command.invoiceHeaderId);
-    if (!layby.isActive()) refuse("Layby is unavailable for refund.");
+    if (!layby.isActive()) refuse(LaybyRefusal::unavailableForRefund);
     co_return layby;
 }
 
@@ -442,22 +442,21 @@ QCoro::Task<LaybyActionResult> HttpLaybyPaymentGateway::refund(LaybyActionComman
     validateContext(command.invoiceHeaderId, command.terminal, command.shift);
     const LocalPayType payType = validateRefundType(command);
     if (!command.cardRefund) {
-        if (payType.isCard() && !isFourDigits(command.reference.trimmed()))
-            refuse("Select a valid cash or card refund.");
+        if (payType.isCard() && !isFourDigits(command.reference.trimmed())) refuse(LaybyRefusal::refundType);
     } else {
         const LocalSalePayment& tender = *command.cardRefund;
         validatePayment(tender);
         if (tender.cardCaptureMode == CardCaptureMode::terminal && !tender.cardEvidence) {
-            refuse("The card refund was not approved.");
+            refuse(LaybyRefusal::cardRefundNotApproved);
         }
         if (payType.isCard() && !tender.cardEvidence && !isFourDigits(tender.reference.trimmed())) {
-            refuse("Select a valid cash or card refund.");
+            refuse(LaybyRefusal::refundType);
         }
     }
     const QString authoriser = co_await authorise(command.authorisationCode);
     const LaybySummary layby = co_await activeForRefund(command);
     if (command.cardRefund && command.cardRefund->amount != co_await refundableAmount(layby.invoiceHeaderId)) {
-        refuse("The refundable layby payment balance has changed.");
+        refuse(LaybyRefusal::refundableChanged);
     }
     QString reference = command.cardRefund ? tenderReference(*command.cardRefund) : command.reference.trimmed();
     if (reference.isEmpty()) reference = QStringLiteral("REFUND AUTH:") + authoriser;
@@ -512,7 +511,7 @@ QCoro::Task<QList<ReprintJob>> HttpLaybyPaymentGateway::prepareReceipt(LaybyPaym
     const Json payload = objectOf(answer, "payload");
     const Json header = objectOf(payload, "header");
     if (textOf(header, "invoiceNo") != result.invoiceNo || textOf(header, "paymentNo") != result.paymentNo) {
-        refuse("Receipt identity does not match.");
+        refuse(LaybyRefusal::receiptMismatch);
     }
     ReprintJob job;
     job.kind = ReprintKind::laybyPayment;
@@ -536,13 +535,13 @@ QCoro::Task<QList<ReprintJob>> HttpLaybyPaymentGateway::prepareFinalInvoice(QStr
     QList<ReprintJob> jobs;
     for (const Json& item : listOf(answer, "jobs")) {
         if (textOf(item, "path").toLower() != QLatin1String("/api/print-invoice")) {
-            refuse("Unexpected final invoice print job.");
+            refuse(LaybyRefusal::unexpectedPrintJob);
         }
         const Json payload = Json::parse(utf8(textOf(item, "payloadJson")), nullptr, false);
         if (payload.is_discarded()) formatFailure("The print job's payload is not JSON.");
         if (!payload.is_object()) formatFailure("Expected an object.");
         const Json header = objectOf(payload, "header");
-        if (textOf(header, "invoiceNo") != number) refuse("Final invoice identity does not match.");
+        if (textOf(header, "invoiceNo") != number) refuse(LaybyRefusal::finalInvoiceMismatch);
         ReprintJob job;
         job.kind = ReprintKind::invoice;
         job.payload = payload;
@@ -551,7 +550,7 @@ QCoro::Task<QList<ReprintJob>> HttpLaybyPaymentGateway::prepareFinalInvoice(QStr
         job.isCopy = false;
         jobs.append(job);
     }
-    if (jobs.isEmpty()) refuse("No final invoice print job returned.");
+    if (jobs.isEmpty()) refuse(LaybyRefusal::noFinalInvoiceJob);
     co_return jobs;
 }
 

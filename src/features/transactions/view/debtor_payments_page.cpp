@@ -48,127 +48,187 @@ QString DebtorPaymentsPage::screenMoney(const Decimal& amount)
     return returnsScreenMoney(amount);
 }
 
-QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message)
+QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message, const AppLocalizations& localizations)
 {
+    const auto words = [&localizations](const char* source) {
+        return localizations.text("valtora::DebtorPaymentsPage", source);
+    };
     using Kind = DebtorPaymentsMessage::Kind;
     QString text;
     switch (message.kind) {
     case Kind::emptyCode:
-        text = tr("Enter a valid supervisor authorisation code.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage", "Enter a valid supervisor authorisation code."));
         break;
     case Kind::invalidRate:
-        text = tr("Enter a valid exchange rate greater than zero.");
+        text =
+            words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage", "Enter a valid exchange rate greater than zero."));
         break;
     case Kind::noPayTypes:
-        text = tr("No payment methods are enabled for this terminal. Enable and sync the payment methods before "
-                  "capturing a payment.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "No payment methods are enabled for this terminal. Enable and sync the payment methods before "
+            "capturing a payment."));
         break;
     case Kind::loadFailed:
-        text = tr("Could not load debtor payment information from ERP. Try refreshing.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                       "Could not load debtor payment information from ERP. Try refreshing."));
         break;
     case Kind::configurationMissing:
-        text = tr("This terminal is missing required sales or currency configuration.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                       "This terminal is missing required sales or currency configuration."));
         break;
     case Kind::authorisationFailed:
-        text = tr("Payment authorisation failed. Use a code permitted to authorise debtor payments (function 39).");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "Payment authorisation failed. Use a code permitted to authorise debtor payments (function 39)."));
         break;
     case Kind::captureFailed:
-        text = tr("Payment capture could not be completed. Check the payment setup and try again.");
+        text =
+            words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                    "Payment capture could not be completed. Check the payment setup and try again."));
         break;
     case Kind::submissionFailed:
-        text = tr("Payment submission failed. Captured tenders are retained. Retry submission without collecting "
-                  "payment again.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "Payment submission failed. Captured tenders are retained. Retry submission without collecting "
+            "payment again."));
         break;
     case Kind::invalidCode:
-        text = tr("The code is invalid or is not linked to the required POS function.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                       "The code is invalid or is not linked to the required POS function."));
         break;
     case Kind::requiresOnline:
-        text = tr("Debtor payments are disabled until external synchronisation is online.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                       "Debtor payments are disabled until external synchronisation is online."));
         break;
     case Kind::outcomeUnknown:
-        text = tr("The server response was lost. Check this customer's online payment history before collecting or "
-                  "posting another payment.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "The server response was lost. Check this customer's online payment history before collecting or "
+            "posting another payment."));
         break;
     case Kind::notSavedLocally:
-        text = tr("Payment posted to ERP, but its local receipt could not be saved. Retry local updates; do not "
-                  "collect or post the payment again.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "Payment posted to ERP, but its local receipt could not be saved. Retry local updates; do not "
+            "collect or post the payment again."));
         break;
     case Kind::notRefreshed:
-        text = tr("Payment posted and saved locally, but balances could not finish refreshing. Retry local updates; "
-                  "do not collect or post the payment again.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "Payment posted and saved locally, but balances could not finish refreshing. Retry local updates; "
+            "do not collect or post the payment again."));
         break;
     case Kind::printFailed:
-        text = tr("Payment posted. The receipt could not be printed. Use the receipt button to try again.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "Payment posted. The receipt could not be printed. Use the receipt button to try again."));
         break;
     case Kind::reprintUnavailable:
-        text = tr("Debtor receipt reprints require a connection to the server. Connect and try again.");
+        text = words(
+            QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                              "Debtor receipt reprints require a connection to the server. Connect and try again."));
         break;
     case Kind::shiftClosed:
-        text = tr("The payment shift is closed or unavailable. Resolve the shift before posting; captured payments "
-                  "are retained.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "The payment shift is closed or unavailable. Resolve the shift before posting; captured payments "
+            "are retained."));
         break;
     case Kind::terminalDisabled:
-        text = tr("Debtor payments are not enabled for this terminal. Enable them in ERP and sync the terminal "
-                  "settings.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "Debtor payments are not enabled for this terminal. Enable them in ERP and sync the terminal "
+            "settings."));
         break;
     case Kind::unsyncedWork:
-        text = tr("This customer or its invoices have unsynced changes or conflicts. Resolve them in "
-                  "Synchronization, then retry posting the captured payments.");
+        text =
+            words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                    "This customer or its invoices have unsynced changes or conflicts. Resolve them in "
+                                    "Synchronization, then retry posting the captured payments."));
         break;
     case Kind::invalidPayment:
-        text = tr("The selected invoices or payment amounts are no longer valid. Refresh the invoices before "
-                  "capturing a new payment.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "The selected invoices or payment amounts are no longer valid. Refresh the invoices before "
+            "capturing a new payment."));
         break;
     case Kind::erpAuthentication:
-        text = tr("ERP authentication failed. Sign in again before continuing.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                       "ERP authentication failed. Sign in again before continuing."));
         break;
     case Kind::erpDenied:
-        text = tr("ERP denied access. Check the authorisation permission and the registered POS terminal.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "ERP denied access. Check the authorisation permission and the registered POS terminal."));
         break;
     case Kind::erpNotFound:
-        text = tr("The ERP payment service was not found. Check that the debtor-payment API update is deployed.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "The ERP payment service was not found. Check that the debtor-payment API update is deployed."));
         break;
     case Kind::erpError:
-        text = tr("The ERP payment service returned an error. Try again after the service is available.");
+        text = words(
+            QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                              "The ERP payment service returned an error. Try again after the service is available."));
         break;
     case Kind::erpRejected:
-        text = tr("ERP rejected the payment. Captured payments are retained; do not collect them again.");
+        text = words(
+            QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                              "ERP rejected the payment. Captured payments are retained; do not collect them again."));
         break;
     case Kind::releaseCodeRefused:
-        text = tr("The supervisor code does not allow releasing this debtor payment.");
+        text = words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                       "The supervisor code does not allow releasing this debtor payment."));
         break;
     case Kind::chargeRefundRefused:
-        text = tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "The card terminal did not approve the refund of the card charge. Nothing was released."));
         break;
     case Kind::allocated:
-        text = tr("The debtor payment was allocated successfully.");
+        text =
+            words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage", "The debtor payment was allocated successfully."));
         break;
     case Kind::released:
-        text = tr("The unrecorded payment was released. Card charges it held were refunded on the card terminal.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "The unrecorded payment was released. Card charges it held were refunded on the card terminal."));
         break;
     case Kind::chargeGivenBack:
-        text = tr("A card charge that the recorded payment does not carry was refunded on the card terminal.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "A card charge that the recorded payment does not carry was refunded on the card terminal."));
         break;
     case Kind::recoveredUnsent:
-        text = tr("A debtor payment was left unfinished when the terminal stopped, before it reached ERP. Enter the "
-                  "authorisation code and select Retry payment submission to send it; do not collect the money "
-                  "again.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "A debtor payment was left unfinished when the terminal stopped, before it reached ERP. Enter the "
+            "authorisation code and select Retry payment submission to send it; do not collect the money "
+            "again."));
         break;
     case Kind::recoveredUnknown:
-        text = tr("ERP's answer to a debtor payment was lost when the terminal stopped: ERP may have recorded it. "
-                  "Enter the authorisation code and select Retry payment submission to send the same payment "
-                  "again; ERP keeps it only once. Do not collect the money again.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "ERP's answer to a debtor payment was lost when the terminal stopped: ERP may have recorded it. "
+            "Enter the authorisation code and select Retry payment submission to send the same payment "
+            "again; ERP keeps it only once. Do not collect the money again."));
         break;
     case Kind::recoveredRefused:
-        text = tr("ERP refused a debtor payment before the terminal stopped. Enter the authorisation code and "
-                  "select Retry payment submission to send it again, or ask a supervisor to release it; card "
-                  "charges are refunded on the card terminal first.");
+        text = words(QT_TRANSLATE_NOOP(
+            "valtora::DebtorPaymentsPage",
+            "ERP refused a debtor payment before the terminal stopped. Enter the authorisation code and "
+            "select Retry payment submission to send it again, or ask a supervisor to release it; card "
+            "charges are refunded on the card terminal first."));
         break;
     }
     if (!message.keptAs.isEmpty())
-        text += QLatin1Char('\n') + tr("ERP gave the payment no number: it is kept as %1.").arg(message.keptAs);
+        text += QLatin1Char('\n') + words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                                            "ERP gave the payment no number: it is kept as %1."))
+                                        .arg(message.keptAs);
     const QString said = message.erpResponse.trimmed();
-    if (!said.isEmpty()) text += QLatin1Char('\n') + tr("ERP response: ") + said;
+    if (!said.isEmpty())
+        text += QLatin1Char('\n') + words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage", "ERP response: ")) + said;
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "features/transactions/application/debtor_payments_controller.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/money_page_shape.h"
+#include "l10n/app_localizations.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -33,8 +34,10 @@ public:
     DebtorPaymentsPage(DebtorPaymentsControllerParts parts, DebtorPaymentDialogs& dialogs,
                        std::function<void(bool)> reportRecovery = {}, QWidget* parent = nullptr);
 
-    // The message's text in the active language, the ERP's words on a second line.
-    static QString messageText(const DebtorPaymentsMessage& message);
+    // Every failure and notice of the screen in words, in the language of `localizations`; the
+    // ERP's own words on a line of their own.
+    static QString messageText(const DebtorPaymentsMessage& message,
+                               const AppLocalizations& localizations = AppLocalizations::of());
     // The held card approvals, one line each, in the active language.
     static QString heldDetails(const QList<PendingCardEvidence>& held);
     // "R " and the amount to 2 places in its shortest form, ".00" added to a whole amount.

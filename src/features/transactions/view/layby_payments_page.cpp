@@ -19,72 +19,169 @@
 
 namespace valtora {
 
-QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message)
+namespace {
+
+// What one of the terminal's own checks refused, in the words of `text`.
+template <typename Text> QString refusalText(const Text& text, LaybyRefusal refusal)
 {
+    switch (refusal) {
+    case LaybyRefusal::shiftRequired:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "An open terminal shift is required."));
+    case LaybyRefusal::invalidPayment:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Invalid layby payment."));
+    case LaybyRefusal::cardPaymentNotApproved:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The card payment was not approved."));
+    case LaybyRefusal::manualCardReference:
+        return text(
+            QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Manual card reference must have four characters."));
+    case LaybyRefusal::refundType:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Select a valid cash or card refund."));
+    case LaybyRefusal::authoriserCodeRequired:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "An authoriser code is required."));
+    case LaybyRefusal::authoriserUnnamed:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Authoriser identity is missing."));
+    case LaybyRefusal::invalidInvoiceId:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Invalid ERP invoice ID."));
+    case LaybyRefusal::differentLayby:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The ERP returned a different layby."));
+    case LaybyRefusal::oneTender:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Use one tender per layby payment."));
+    case LaybyRefusal::exceedsBalance:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Payment exceeds the current layby balance."));
+    case LaybyRefusal::nothingRefundable:
+        return text(
+            QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "This layby has no valid refundable payment balance."));
+    case LaybyRefusal::unavailableForRefund:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Layby is unavailable for refund."));
+    case LaybyRefusal::cardRefundNotApproved:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The card refund was not approved."));
+    case LaybyRefusal::refundableChanged:
+        return text(
+            QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The refundable layby payment balance has changed."));
+    case LaybyRefusal::receiptMismatch:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Receipt identity does not match."));
+    case LaybyRefusal::unexpectedPrintJob:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Unexpected final invoice print job."));
+    case LaybyRefusal::finalInvoiceMismatch:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Final invoice identity does not match."));
+    case LaybyRefusal::noFinalInvoiceJob:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "No final invoice print job returned."));
+    case LaybyRefusal::unavailableForPayment:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Layby is unavailable for payment."));
+    case LaybyRefusal::operationRunning:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "A layby operation is already running."));
+    case LaybyRefusal::identityChanged:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The layby identity has changed."));
+    }
+    return {};
+}
+
+} // namespace
+
+QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message, const AppLocalizations& localizations)
+{
+    const auto text = [&localizations](const char* source) {
+        return localizations.text("valtora::LaybyPaymentsPage", source);
+    };
     using Kind = LaybyPageMessage::Kind;
     switch (message.kind) {
     case Kind::outcomeUnknown:
-        return tr("ERP did not confirm the outcome. Check the ERP payment history with a supervisor before taking "
-                  "another payment. Further changes to this lay-by are blocked to prevent duplicate charges.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "ERP did not confirm the outcome. Check the ERP payment history with a supervisor before taking "
+            "another payment. Further changes to this lay-by are blocked to prevent duplicate charges."));
     case Kind::rejected:
-        return tr("ERP could not complete the lay-by operation: %1").arg(message.detail);
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "ERP could not complete the lay-by operation: %1"))
+            .arg(message.refusal ? refusalText(text, *message.refusal) : message.detail);
     case Kind::requiresOnline:
-        return tr("Lay-by payments, refunds and expiry require an online ERP connection.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                                      "Lay-by payments, refunds and expiry require an online ERP connection."));
     case Kind::cardTerminal:
-        return tr("The card terminal did not approve the refund. The lay-by was not refunded.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                                      "The card terminal did not approve the refund. The lay-by was not refunded."));
     case Kind::invalidLayby:
-        return tr("The requested transaction was not found or is no longer eligible.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                                      "The requested transaction was not found or is no longer eligible."));
     case Kind::generic:
-        return tr("The ERP lay-by operation could not be completed. Check the connection and try again.");
+        return text(
+            QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                              "The ERP lay-by operation could not be completed. Check the connection and try again."));
     case Kind::emptyCode:
-        return tr("Enter a valid supervisor authorisation code.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Enter a valid supervisor authorisation code."));
     case Kind::amountsNoLongerValid:
-        return tr("The selected invoices or payment amounts are no longer valid. Refresh the invoices before "
-                  "capturing a new payment.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "The selected invoices or payment amounts are no longer valid. Refresh the invoices before "
+            "capturing a new payment."));
     case Kind::refundableChanged:
-        return tr("The refundable amount has changed. Refresh the lay-by before starting the refund again.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "The refundable amount has changed. Refresh the lay-by before starting the refund again."));
     case Kind::paymentSavedReloadFailed:
-        return tr("The payment was saved in ERP, but the updated balance or history could not be loaded. Search for "
-                  "the lay-by again before taking another payment.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "The payment was saved in ERP, but the updated balance or history could not be loaded. Search for "
+            "the lay-by again before taking another payment."));
     case Kind::paymentSavedPrintFailed:
-        return tr("The payment was saved in ERP, but printing failed. Print the lay-by documents again without "
-                  "submitting another payment.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "The payment was saved in ERP, but printing failed. Print the lay-by documents again without "
+            "submitting another payment."));
     case Kind::refundSavedPrintFailed:
-        return tr("The lay-by was refunded in ERP, but its refund slip could not be printed. The refund stands; "
-                  "do not refund the customer again.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "The lay-by was refunded in ERP, but its refund slip could not be printed. The refund stands; "
+            "do not refund the customer again."));
     case Kind::paymentSaved:
-        return tr("Payment %1 was saved in ERP.").arg(message.detail);
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Payment %1 was saved in ERP."))
+            .arg(message.detail);
     case Kind::laybyUpdated:
-        return tr("The lay-by was updated successfully.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The lay-by was updated successfully."));
     case Kind::savedNotRefreshed:
-        return tr("The lay-by change was saved in ERP. Local synchronisation still needs to finish.");
+        return text(
+            QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                              "The lay-by change was saved in ERP. Local synchronisation still needs to finish."));
     case Kind::refundedNotRefreshed:
-        return tr("The lay-by change was saved in ERP. Refunded: %1. Local synchronisation still needs to finish.")
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The lay-by change was saved in ERP. Refunded: %1. "
+                                                                    "Local synchronisation still needs to finish."))
             .arg(message.detail);
     case Kind::refunded:
         // The cashier hands over what the ERP refunded, so the amount it answered is shown.
         if (!message.detail.isEmpty())
-            return tr("The lay-by was refunded and voided. Refunded: %1.").arg(message.detail);
-        return tr("The lay-by was refunded and voided.");
+            return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                                          "The lay-by was refunded and voided. Refunded: %1."))
+                .arg(message.detail);
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The lay-by was refunded and voided."));
     case Kind::expired:
-        return tr("The lay-by was expired and voided.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The lay-by was expired and voided."));
     case Kind::releaseCodeRefused:
-        return tr("The supervisor code does not allow releasing lay-by card approvals.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                                      "The supervisor code does not allow releasing lay-by card approvals."));
     case Kind::chargeRefundRefused:
-        return tr("The card terminal did not approve the refund of the card charge. Nothing was released.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "The card terminal did not approve the refund of the card charge. Nothing was released."));
     case Kind::released:
-        return tr("The card approvals were released.");
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "The card approvals were released."));
     case Kind::chargeGivenBack:
-        return tr("A card charge that the recorded lay-by payment does not carry was refunded on the card terminal.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "A card charge that the recorded lay-by payment does not carry was refunded on the card terminal."));
     case Kind::recoveredBooked:
-        return tr("ERP holds the lay-by operation whose answer was lost: it was read back from the lay-by. Nothing "
-                  "has to be sent again.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "ERP holds the lay-by operation whose answer was lost: it was read back from the lay-by. Nothing "
+            "has to be sent again."));
     case Kind::recoveredNotBooked:
-        return tr("ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. "
-                  "Retry the submission with the same payment, or ask a supervisor to release it.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. "
+            "Retry the submission with the same payment, or ask a supervisor to release it."));
     case Kind::recoveredRefused:
-        return tr("ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same "
-                  "payment, or cancel it and hand the money back.");
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same "
+            "payment, or cancel it and hand the money back."));
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "features/transactions/application/layby_payments_controller.h"
 #include "features/transactions/view/layby_dialogs.h"
 #include "features/transactions/view/money_page_shape.h"
+#include "l10n/app_localizations.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -30,8 +31,10 @@ public:
     // What the supervisor's code dialog asks, in the active language: for a refund, the amount to
     // be refunded first.
     static QString codePrompt(const std::optional<Decimal>& refundable);
-    // The message's text in the active language.
-    static QString messageText(const LaybyPageMessage& message);
+    // Every failure and notice of the screen in words, in the language of `localizations`: the
+    // ERP's refusal text, a payment number or an amount where the message carries one.
+    static QString messageText(const LaybyPageMessage& message,
+                               const AppLocalizations& localizations = AppLocalizations::of());
     // The held card approvals, one line each, in the active language.
     static QString heldDetails(const QList<PendingCardEvidence>& held);
 

@@ -9,6 +9,7 @@
 // "<prefix>_held_terminal_declined", "<prefix>_empty_state", "<prefix>_results" and "<prefix>_progress".
 
 #include "features/transactions/domain/pending_card_evidence.h"
+#include "l10n/app_localizations.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/data_table.h"
@@ -50,7 +51,8 @@ QVBoxLayout* moneyPageCardColumn(QWidget* content, std::optional<int> spacing = 
 
 // Shows the page's message in `notice`, in the page's words, or hides the notice when there is none.
 template <class Message>
-void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& message, QString (*text)(const Message&));
+void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& message,
+                          QString (*text)(const Message&, const AppLocalizations&));
 
 // The widgets, their building and what the money pages do alike without their controller.
 class MoneyPageShape : public QWidget {
@@ -189,10 +191,11 @@ private:
 };
 
 template <class Message>
-void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& message, QString (*text)(const Message&))
+void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& message,
+                          QString (*text)(const Message&, const AppLocalizations&))
 {
     notice->setVisible(message.has_value());
-    if (message) notice->setMessage(text(*message));
+    if (message) notice->setMessage(text(*message, AppLocalizations::of(notice)));
 }
 
 template <class Result, class MakeRow>

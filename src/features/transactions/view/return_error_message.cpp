@@ -1,7 +1,5 @@
 #include "features/transactions/view/return_error_message.h"
 
-#include "l10n/app_translations.h"
-
 #include <QStringList>
 
 namespace valtora {
@@ -44,28 +42,23 @@ const char* const manualCardDetail =
     QT_TRANSLATE_NOOP("valtora::ReturnErrorMessage", "Manual card payment requires exactly four numeric digits.");
 const char* const cardTerminalDetail = QT_TRANSLATE_NOOP(
     "valtora::ReturnErrorMessage", "The card terminal did not approve the payment. No sale was posted.");
-const char* const checkoutDetail = QT_TRANSLATE_NOOP(
-    "valtora::ReturnErrorMessage",
-    "No matching open shift was found for this terminal. Check the active shift and terminal setup.");
+const char* const checkoutDetail =
+    QT_TRANSLATE_NOOP("valtora::ReturnErrorMessage",
+                      "No matching open shift was found for this terminal. Check the active shift and terminal setup.");
 const char* const authoriserDetail = QT_TRANSLATE_NOOP(
     "valtora::ReturnErrorMessage", "The code is invalid or is not linked to the required POS function.");
-const char* const configurationDetail =
-    QT_TRANSLATE_NOOP("valtora::ReturnErrorMessage", "This terminal is missing required sales or currency configuration.");
+const char* const configurationDetail = QT_TRANSLATE_NOOP(
+    "valtora::ReturnErrorMessage", "This terminal is missing required sales or currency configuration.");
 
-// The Spanish catalogue answers for a Spanish localisation, the source text for an English one.
+// The texts of this file in the language of a localisation.
 class Texts {
 public:
-    explicit Texts(const AppLocalizations& localizations) : spanish_(localizations.isSpanish()) {}
+    explicit Texts(const AppLocalizations& localizations) : localizations_(localizations) {}
 
-    QString operator()(const char* source) const
-    {
-        if (!spanish_) return QString::fromUtf8(source);
-        const QString translated = spanishAppCatalogue().translate(context, source);
-        return translated.isEmpty() ? QString::fromUtf8(source) : translated;
-    }
+    QString operator()(const char* source) const { return localizations_.text(context, source); }
 
 private:
-    bool spanish_;
+    const AppLocalizations& localizations_;
 };
 
 QString stageLabel(const Texts& texts, ReturnFailureStage stage)

@@ -6,6 +6,8 @@
 
 #include "erp-sim/erp_sim_routes.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/view/sync_failure_text.h"
+#include "l10n/app_localizations.h"
 #include "support/await.h"
 
 #include <QLoggingCategory>
@@ -21,6 +23,12 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString notReady = QStringLiteral("The synchronization API is not ready for this tenant and terminal.");
+
+// A failure as the synchronisation page words it in English.
+QString words(const SyncFailure& failure)
+{
+    return syncFailureText(*lookupAppLocalizations(QLocale(QLocale::English)), failure);
+}
 
 // The controller on the fixture's engine, with every emitted state kept.
 struct ControllerFixture {
@@ -58,6 +66,8 @@ private slots:
     void theModeFollowsSuccessfulRunsOnly();
     void historyDownloadsKeepTheirOwnOutcomes();
     void theSnapshotSurvivesWhenItCannotBeRead();
+    void aTechnicalFailureIsWordedForTheScreen();
+    void anErpRefusalKeepsTheErpsOwnWords();
     void nothingIsEmittedAfterClosing();
     void theTimerStartsRuns();
 };
@@ -94,7 +104,7 @@ void TstSyncController::configurationRefreshesAndStartsARun()
     QCOMPARE(state.status, SyncConnectionStatus::online);
     QCOMPARE(state.lastResult, (std::optional<SyncRunResult>{{1, 0, 0}}));
     QCOMPARE(state.progress, std::nullopt);
-    QCOMPARE(state.errorMessage, std::nullopt);
+    QCOMPARE(state.failure, std::nullopt);
     QCOMPARE(state.snapshot.pendingRows, std::int64_t{0});
     QCOMPARE(state.snapshot.checkpointCount, state.snapshot.downloadTableCount);
 }
@@ -121,7 +131,7 @@ void TstSyncController::aFailedConfigurationHoldsNoIdentity()
     valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, 999));
 
     QCOMPARE(c.controller.state().status, SyncConnectionStatus::failed);
-    QVERIFY(c.controller.state().errorMessage && !c.controller.state().errorMessage->empty());
+    QVERIFY(c.controller.state().failure && !words(*c.controller.state().failure).isEmpty());
     QCOMPARE(c.controller.identity(), std::nullopt);
     QVERIFY(!c.controller.timerActive());
 
@@ -139,7 +149,7 @@ void TstSyncController::aFailedFirstRefreshKeepsTheIdentity()
     valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
 
     QCOMPARE(c.controller.state().status, SyncConnectionStatus::failed);
-    QVERIFY(c.controller.state().errorMessage.has_value());
+    QVERIFY(c.controller.state().failure.has_value());
     QCOMPARE(c.controller.state().progress, std::nullopt);
     QCOMPARE(c.controller.identity(), std::optional<SyncDeviceIdentity>(c.f.identity));
     QVERIFY(c.controller.timerActive());
@@ -178,12 +188,12 @@ void TstSyncController::theModeFollowsSuccessfulRunsOnly()
     QCOMPARE(c.states.first().status, SyncConnectionStatus::syncing);
     QCOMPARE(c.states.first().mode, SyncRunMode::normal);
     QCOMPARE(c.states.first().progress->mode, SyncRunMode::downloadBackfill);
-    QCOMPARE(c.states.first().errorMessage, std::nullopt);
+    QCOMPARE(c.states.first().failure, std::nullopt);
     // A failure keeps the previous mode and result.
     const SyncState& failed = c.controller.state();
     QCOMPARE(failed.status, SyncConnectionStatus::offline);
     QCOMPARE(failed.mode, SyncRunMode::normal);
-    QCOMPARE(failed.errorMessage, std::optional<std::string>(notReady.toStdString()));
+    QCOMPARE(words(*failed.failure), notReady);
     QCOMPARE(failed.lastResult, lastResult);
     QCOMPARE(failed.progress, std::nullopt);
 
@@ -191,7 +201,7 @@ void TstSyncController::theModeFollowsSuccessfulRunsOnly()
     valtora::test::await(c.controller.backfillDownloads());
     QCOMPARE(c.controller.state().status, SyncConnectionStatus::online);
     QCOMPARE(c.controller.state().mode, SyncRunMode::downloadBackfill);
-    QCOMPARE(c.controller.state().errorMessage, std::nullopt);
+    QCOMPARE(c.controller.state().failure, std::nullopt);
 }
 
 void TstSyncController::historyDownloadsKeepTheirOwnOutcomes()
@@ -223,8 +233,46 @@ void TstSyncController::theSnapshotSurvivesWhenItCannotBeRead()
     valtora::test::await(c.controller.synchronize());
 
     QCOMPARE(c.controller.state().status, SyncConnectionStatus::offline);
-    QVERIFY(c.controller.state().errorMessage.has_value());
+    QVERIFY(c.controller.state().failure.has_value());
     QCOMPARE(c.controller.state().snapshot, before);
+}
+
+void TstSyncController::aTechnicalFailureIsWordedForTheScreen()
+{
+    ControllerFixture c;
+    valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
+    VALTORA_WAIT_FOR(c.settled());
+    // The run's reconcile meets an SQLite failure that names the missing table.
+    c.f.db.exec("ALTER TABLE sync_queue RENAME TO sync_queue_lost");
+
+    valtora::test::await(c.controller.synchronize());
+
+    const std::optional<SyncFailure> failure = c.controller.state().failure;
+    QVERIFY(failure);
+    QCOMPARE(failure->kind, SyncFailure::Kind::other);
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::Spanish)}) {
+        const QString shown = syncFailureText(*lookupAppLocalizations(language), *failure);
+        QVERIFY2(!shown.isEmpty(), qPrintable(language.name()));
+        for (const char* technical : {"sync_queue", "SQLite", "no such table", "SQL"})
+            QVERIFY2(!shown.contains(QLatin1String(technical), Qt::CaseInsensitive),
+                     qPrintable(QStringLiteral("the screen would show \"%1\": %2").arg(technical, shown)));
+    }
+}
+
+void TstSyncController::anErpRefusalKeepsTheErpsOwnWords()
+{
+    ControllerFixture c;
+    valtora::test::await(c.controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
+    VALTORA_WAIT_FOR(c.settled());
+    c.f.wire.answerNext(Method::Get, routes::syncReadiness,
+                        {{"success", false}, {"message", "Closed for the stock count until 14:00."}}, 409);
+
+    valtora::test::await(c.controller.synchronize());
+
+    QCOMPARE(c.controller.state().status, SyncConnectionStatus::offline);
+    QCOMPARE(c.controller.state().failure, SyncFailure::erpRefused(409, "Closed for the stock count until 14:00."));
+    QCOMPARE(words(*c.controller.state().failure),
+             QStringLiteral("Synchronization API returned HTTP 409: Closed for the stock count until 14:00."));
 }
 
 void TstSyncController::nothingIsEmittedAfterClosing()

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(child<QLabel>(page, "sync_last_run")->text(), QStringLiteral("Last run: 3 up, 120 down"));
 
         // The run's own failure comes before the snapshot's.
-        state.errorMessage = "The synchronization API is not ready for this tenant and terminal.";
+        state.failure = SyncFailure::of(SyncFailure::Kind::notReady);
         page.setState(state);
         QCOMPARE(child<QLabel>(page, "sync_run_error")->text(),
                  QStringLiteral("The synchronization API is not ready for this tenant and terminal."));
@@ -138,7 +138,7 @@ private slots:
         SyncState state;
         state.status = SyncConnectionStatus::online;
         if (withResult) state.payoutHistoryResult = SyncRunResult{0, 17, 0};
-        if (withError) state.payoutHistoryError = "The history API did not advance the pay_out cursor.";
+        if (withError) state.payoutHistoryFailure = SyncFailure::cursorStalled("pay_out", true);
         page.setState(state);
         page.show();
         QCOMPARE(shown(page, "sync_payout_history_result"), resultShown);
@@ -155,6 +155,25 @@ private slots:
         // The other card has nothing of its own.
         QVERIFY(!shown(page, "sync_ibt_history_result"));
         QVERIFY(!shown(page, "sync_ibt_history_error"));
+    }
+
+    // The run's failure and a history download's are worded in the active language.
+    void failuresAreWordedInTheActiveLanguage()
+    {
+        installAppLocalization(QLocale(QStringLiteral("es")));
+        SyncDashboardPage page({});
+        SyncState state;
+        state.status = SyncConnectionStatus::offline;
+        state.snapshot.errorMessage = "Snapshot trouble";
+        state.failure = SyncFailure::of(SyncFailure::Kind::notReady);
+        state.ibtHistoryFailure = SyncFailure::cursorStalled("ibt_header", true);
+        page.setState(state);
+        page.show();
+        QCOMPARE(child<QLabel>(page, "sync_run_error")->text(),
+                 QStringLiteral("La API de sincronización no está lista para este cliente y este terminal."));
+        QVERIFY(shown(page, "sync_ibt_history_error_text"));
+        QCOMPARE(child<QLabel>(page, "sync_ibt_history_error_text")->text(),
+                 QStringLiteral("La API de historial no avanzó el cursor de ibt_header."));
     }
 
     void buttonsStartTheirRuns()

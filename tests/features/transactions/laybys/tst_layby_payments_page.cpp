@@ -697,23 +697,27 @@ private slots:
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                 << "ERP could not complete the lay-by operation: ";
+                                 << "ERP could not complete the lay-by operation: "
+                                 << "Payment exceeds the current layby balance.";
+        // The refusal is the terminal's own check, so it is in the screen's language too.
         QTest::newRow("Spanish") << QLocale(QLocale::Spanish, QLocale::Spain)
-                                 << "ERP no pudo completar la operación a plazo: ";
+                                 << "ERP no pudo completar la operación a plazo: "
+                                 << "El pago supera el saldo actual de la venta a plazo.";
     }
 
     void anOverpaymentShowsTheGatewaysRefusal()
     {
         QFETCH(QLocale, locale);
         QFETCH(QString, prefix);
+        QFETCH(QString, refusal);
         installAppLocalization(locale);
         showPage();
         searchAndSelect();
         dialogs_.instalments = {QList<LocalSalePayment>{tender("600")}};
         click(QStringLiteral("layby_receive_payment"));
-        QCOMPARE(notice(QStringLiteral("layby_failure")),
-                 prefix + QStringLiteral("Payment exceeds the current layby balance."));
+        QCOMPARE(notice(QStringLiteral("layby_failure")), prefix + refusal);
     }
 
     void anEmptyOrCancelledCodeSendsNothing()
