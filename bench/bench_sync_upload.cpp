@@ -6,7 +6,8 @@
 //
 // Also the cost of one reconcile with nothing pending on a database of 200,000 synchronised sales
 // (600,000 lines, 400,000 tenders, their closed queue items): what every synchronisation run pays
-// before it sends anything, the referential-integrity check included.
+// before it sends anything, the referential-integrity check included; and of the reconcile that
+// queues 1,000 pending sales, the one transaction a run holds the till's thread for before it uploads.
 
 #include "bench_support.h"
 #include "support/fixed_session_client.h"
@@ -45,6 +46,7 @@ using namespace valtora;
 namespace {
 
 constexpr int pendingSales = 10000;
+constexpr int runBacklogSales = 1000;
 constexpr int syncedSales = 200000;
 constexpr std::int64_t branchId = 3;
 constexpr std::int64_t terminalId = 7;
@@ -323,9 +325,43 @@ void BM_ReconcileNothingPendingOn200kSyncedSales(benchmark::State& state)
     if (queued() != before) state.SkipWithError("a reconcile with nothing pending queued something");
 }
 
+void BM_ReconcileThousandPendingSales(benchmark::State& state)
+{
+    static const struct Seeded {
+        QTemporaryDir folder;
+        QString path = seededDatabase(folder, QStringLiteral("run-backlog.sqlite3"), runBacklogSales, false);
+    } seeded;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("valtora_pos.sqlite3"));
+        if (!QFile::copy(seeded.path, path)) throw std::runtime_error("cannot copy the seeded database");
+        auto database = OperationalDatabaseFactory(path).open();
+        auto store = std::make_unique<SqliteSyncStorage>(
+            database->connection(), SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.test/api")));
+        const auto identity = store->device().prepareIdentity(branchId, terminalId);
+        state.ResumeTiming();
+
+        store->uploadQueue().reconcilePendingRows(identity);
+
+        state.PauseTiming();
+        const auto queued =
+            database->connection().query("SELECT count(*) FROM sync_queue WHERE status = 'PENDING'").front().at(0);
+        if (queued.integer() != runBacklogSales) {
+            state.SkipWithError("the reconcile did not queue every pending sale once");
+            break;
+        }
+        store.reset();
+        database.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * runBacklogSales);
+}
+
 BENCHMARK(BM_SyncUploadDrain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareNetworkAccessManagerSameBodies)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReconcileNothingPendingOn200kSyncedSales)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReconcileThousandPendingSales)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 } // namespace
 
