@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace valtora;
 using namespace valtora::test;
 using nlohmann::ordered_json;
@@ -363,6 +365,95 @@ private slots:
         QCOMPARE(q(returned["lines"][0]["original_invoice_no"].get<std::string>()), QStringLiteral("INV100001"));
         QCOMPARE(text(fx.row("invoice_header", "s230-h")["sync_error"]),
                  QStringLiteral("The invoice_header aggregate has no invoice_detail rows."));
+    }
+
+    // What the queue already holds of one sale in the middle of a backlog of fresh ones (queued in
+    // runs of statements): the sale is settled in its place, the fresh ones around it are queued in
+    // order with their own documents, and what the reconcile reports as queued is what is due.
+    void anEarlierItemInTheMiddleOfABacklogKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<QString>("middleStatus");
+        QTest::addColumn<bool>("middleKeepsItsRow");
+        QTest::newRow("sent, pending again at the same versions") << "sent" << "PENDING" << true;
+        QTest::newRow("open, repaired without a version bump") << "repaired" << "FAILED" << true;
+        QTest::newRow("open under a key of an earlier release") << "legacy" << "PENDING" << false;
+    }
+
+    void anEarlierItemInTheMiddleOfABacklogKeepsItsPlace()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(QString, middleStatus);
+        QFETCH(bool, middleKeepsItsRow);
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        constexpr int sales = 260;
+        constexpr int middle = 130;
+        // Every seventh sale has no tender; the middle one is seeded (and queued) first.
+        const auto seed = [&fx](int i) {
+            const std::string number = "INV" + std::to_string(100000 + i);
+            const std::string prefix = "s" + std::to_string(i);
+            fx.invoice(number, prefix + "-h", {{"id", i}});
+            fx.invoiceLine(number, number + "-1", prefix + "-l1");
+            if (i % 3 == 0) fx.invoiceLine(number, number + "-2", prefix + "-l2");
+            if (i % 7 != 0) fx.invoicePayment(number, number + "-P1", prefix + "-p1");
+        };
+        seed(middle);
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+        if (earlier == QLatin1String("legacy")) {
+            // The same command under the key an earlier release gave it.
+            fx.exec("UPDATE sync_queue SET idempotency_key = 'legacy-s130'");
+        }
+        if (earlier == QLatin1String("sent")) {
+            fx.exec("UPDATE sync_queue SET status = 'SYNCED', completed_at = '2024-05-01 08:00:00'");
+        }
+        if (earlier == QLatin1String("repaired")) {
+            fx.exec("UPDATE invoice_header SET remarks = 'repaired' WHERE id = ?", {middle});
+            fx.exec("UPDATE sync_queue SET status = 'FAILED', next_attempt_at = '2024-05-01 09:00:00'");
+        }
+        const auto before = fx.queue();
+        for (int i = 1; i <= sales; ++i) {
+            if (i != middle) seed(i);
+        }
+        fx.store().uploadQueue().reconcilePendingRows(identity);
+
+        // By id: what was there before, then one new row per sale in the sales' order.
+        QStringList expected;
+        if (middleKeepsItsRow) {
+            expected << QStringLiteral("s130-h %1").arg(middleStatus);
+        } else {
+            expected << QStringLiteral("s130-h SYNCED Superseded by a newer procedure payload.");
+        }
+        for (int i = 1; i <= sales; ++i) {
+            if (i != middle || !middleKeepsItsRow) expected << QStringLiteral("s%1-h PENDING").arg(i);
+        }
+        QStringList actual;
+        for (const auto& row : fx.queue()) {
+            const QString error = row["error_message"].isNull() ? QString() : QLatin1Char(' ') + text(row["error_message"]);
+            actual << text(row["record_guid"]) + QLatin1Char(' ') + text(row["status"]) + error;
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(fx.queue().front()["id"], before.front()["id"]);
+
+        const auto& invoices = *findSyncProcedure(SyncProcedureCommand::postInvoice);
+        for (const auto& row : fx.query("SELECT record_guid, payload FROM sync_queue WHERE status <> 'SYNCED'")) {
+            const auto document = ordered_json::parse(row["payload"].text());
+            const auto own = fx.store().uploadQueue().procedurePayload(
+                invoices, fx.row("invoice_header", row["record_guid"].text()));
+            QVERIFY2(document["payload"] == own,
+                     qPrintable(text(row["record_guid"]) + QStringLiteral(" carries another sale's document")));
+        }
+
+        std::vector<std::int64_t> due;
+        for (const auto& item : fx.store().uploadQueue().dueQueueItems(sales + 10))
+            due.push_back(item.id);
+        std::sort(due.begin(), due.end());
+        std::vector<std::int64_t> open;
+        for (const auto& row : fx.query("SELECT id FROM sync_queue WHERE status IN ('PENDING', 'FAILED') AND "
+                                        "(next_attempt_at IS NULL OR next_attempt_at <= ?) ORDER BY id",
+                                        {fx.clockText()}))
+            open.push_back(row.at(0).integer());
+        QCOMPARE(due, open);
     }
 
     void anInvoiceWithoutPaymentsIsQueued()
