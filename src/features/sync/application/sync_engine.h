@@ -12,7 +12,8 @@
 // downloads (with the refresh after debtor payments) are units of their own beside it, to which
 // its operations of those names forward. Each unit is given the stores and the gateway it works
 // with and, where it needs them, the slot and a run inside it (SyncRunSlot), which the engine
-// alone implements.
+// alone implements. The rest of the till reaches the engine through TillSync
+// (SyncEngineTillSync).
 //
 // One run at a time: the active-run slot is the only lock of synchronisation. synchronize and
 // synchronizeSelectedTerminal refuse while it is taken ("A synchronization run is already
