@@ -21,6 +21,7 @@
 #include "core/database/sqlite.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_engine_till_sync.h"
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 #include "features/transactions/data/sqlite_debtor_payment_store.h"
@@ -156,6 +157,7 @@ struct Setup {
     std::unique_ptr<SqliteSyncStorage> sync;
     std::unique_ptr<HttpSyncApi> api;
     std::unique_ptr<SyncEngine> engine;
+    std::unique_ptr<SyncEngineTillSync> port;
     std::unique_ptr<HttpCreditNoteService> creditNotes;
     std::unique_ptr<HttpDebtorPaymentGateway> gateway;
     std::unique_ptr<SyncDebtorPaymentRefresh> refresh;
@@ -269,7 +271,8 @@ VALUES (31, 'SHIFT-JHB-2-0041', 10, 2, '2026-12-16T07:00:00');
                                               *api, *api);
         creditNotes = std::make_unique<HttpCreditNoteService>(ErpApiClient(client));
         gateway = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
-        refresh = repository->createDebtorPaymentRefresh(sync->device(), *engine, *creditNotes, *gateway);
+        port = std::make_unique<SyncEngineTillSync>(*engine, sync->device());
+        refresh = repository->createDebtorPaymentRefresh(*port, *creditNotes, *gateway);
 
         const auto pages = db.query("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
         std::fprintf(stderr, "database: %lld bytes\n", static_cast<long long>(pages.front().at(0).integer()));

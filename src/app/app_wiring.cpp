@@ -16,11 +16,12 @@
 #include "app/sync_status_follow.h"
 #include "core/support/logging.h"
 #include "features/access/application/local_access_controller.h"
-#include "features/access/data/sync_engine_local_access_sync.h"
+#include "features/access/data/till_sync_local_access_sync.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/operations/data/sqlite_local_operations_repository.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_engine_till_sync.h"
 #include "features/sync/view/sync_status_strip.h"
 #include "features/sync/view/sync_status_strip_binding.h"
 #include "features/transactions/application/debtor_payments_controller.h"
@@ -48,15 +49,17 @@ AppWiring::AppWiring(OperationalResources resources, std::shared_ptr<Transaction
         std::make_unique<SyncEngine>(SyncEngineStores{sync.device(), sync.journal(), sync.uploadQueue(), sync.inbound(),
                                                       sync.customers(), sync.terminalSetup(), sync.history()},
                                      *resources_.syncApi, *resources_.syncApi, syncBatchSize);
-    accessSync_ = std::make_unique<SyncEngineLocalAccessSync>(*engine_);
-    shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, *engine_);
+    tillSync_ = std::make_shared<SyncEngineTillSync>(
+        *engine_, std::shared_ptr<SyncDeviceRegistry>(resources_.syncStore, &sync.device()));
+    accessSync_ = std::make_unique<TillSyncLocalAccessSync>(*tillSync_);
+    shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, tillSync_);
     tillPorts_ = std::make_unique<SharedTillPorts>(resources_, std::move(transactionIds));
-    salesServices_ = std::make_unique<SalesServicesHolder>(resources_, *engine_, *tillPorts_);
+    salesServices_ = std::make_unique<SalesServicesHolder>(resources_, tillSync_, *tillPorts_);
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
     reprintsServices_ = std::make_unique<ReprintsServicesHolder>(resources_);
-    operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, *engine_);
+    operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, tillSync_);
     syncServices_ = std::make_unique<SyncServicesHolder>([this]() -> SyncController& { return syncController(); });
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,
                                                           *resources_.configRepository, *resources_.sessionService,
@@ -84,6 +87,11 @@ AppWiring::~AppWiring()
     controller_->close();
 }
 
+TillSync& AppWiring::tillSync() const
+{
+    return *tillSync_;
+}
+
 SyncController& AppWiring::syncController()
 {
     if (!syncController_) {
@@ -96,7 +104,8 @@ SyncController& AppWiring::syncController()
 
 MoneyWorkflowsHolder& AppWiring::moneyWorkflows()
 {
-    if (!moneyWorkflows_) moneyWorkflows_ = std::make_unique<MoneyWorkflowsHolder>(resources_, *engine_, *tillPorts_);
+    if (!moneyWorkflows_)
+        moneyWorkflows_ = std::make_unique<MoneyWorkflowsHolder>(resources_, tillSync_, *tillPorts_);
     return *moneyWorkflows_;
 }
 

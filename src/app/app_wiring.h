@@ -37,6 +37,7 @@ class ShiftManagementServicesHolder;
 class LocalAccessSync;
 class SyncController;
 class SyncEngine;
+class TillSync;
 class TransactionIdSource;
 
 class AppWiring : public QObject {
@@ -58,6 +59,8 @@ public:
 
     const OperationalResources& resources() const { return resources_; }
     SyncEngine& syncEngine() const { return *engine_; }
+    // The engine as the rest of the till reaches it.
+    TillSync& tillSync() const;
     LocalAccessController& accessController() const { return *controller_; }
     ShiftManagementServicesHolder& shiftManagement() const { return *shiftServices_; }
     SalesServicesHolder& salesServices() const { return *salesServices_; }
@@ -87,6 +90,8 @@ private:
     OperationalResources resources_;
     SystemClock clock_;
     std::unique_ptr<SyncEngine> engine_;
+    // Shared with the callables the feature services make, which may be left suspended.
+    std::shared_ptr<TillSync> tillSync_;
     std::unique_ptr<LocalAccessSync> accessSync_;
     std::unique_ptr<LocalAccessController> controller_;
     std::unique_ptr<SyncController> syncController_;

@@ -26,10 +26,9 @@ QCoro::Task<void> checkLaybyReadiness(std::shared_ptr<LocalTransactionRepository
 
 } // namespace
 
-MoneyWorkflowsHolder::MoneyWorkflowsHolder(const OperationalResources& resources, SyncEngine& engine,
+MoneyWorkflowsHolder::MoneyWorkflowsHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync,
                                            SharedTillPorts& ports)
-    : resources_(resources), engine_(engine), ports_(ports),
-      customerRefresh_(makeCustomerRefresh(resources.syncStore, engine))
+    : resources_(resources), sync_(std::move(sync)), ports_(ports)
 {
 }
 
@@ -39,8 +38,8 @@ ReturnWorkflow& MoneyWorkflowsHolder::normalReturnWorkflow()
 {
     if (!normalReturnWorkflow_) {
         returnGateway_ = std::make_unique<HttpOnlineReturnGateway>(resources_.erpApiClient->sharedClient());
-        normalReturnWorkflow_ = std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository,
-                                                                       *returnGateway_, customerRefresh_);
+        normalReturnWorkflow_ =
+            std::make_unique<NormalReturnWorkflow>(*resources_.transactionRepository, *returnGateway_, *sync_);
     }
     return *normalReturnWorkflow_;
 }
@@ -50,19 +49,16 @@ LaybyPaymentWorkflow& MoneyWorkflowsHolder::laybyPaymentWorkflow()
     if (!laybyPaymentWorkflow_) {
         // The status port belongs to the till's ports; the workflow only borrows it.
         std::shared_ptr<ExternalSyncStatusPort> status(std::shared_ptr<void>(), &ports_.syncStatus());
-        const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
         const std::shared_ptr<LocalTransactionRepository> repository = resources_.transactionRepository;
-        const QPointer<SyncEngine> engine(&engine_);
-        // The readiness check runs while the engine is held, right after the terminal's pending work
-        // went up, so nothing the ERP has not seen can slip in between the check and the request.
-        auto readiness = [store, repository, engine](TerminalRegistration terminal, LocalShift shift) {
-            return valtora::runAfterUpload<void>(store, engine, terminal, [repository, terminal, shift]() {
-                return checkLaybyReadiness(repository, terminal, shift);
-            });
+        // The workflow runs the check exclusively with synchronisation, right after the terminal's
+        // pending work went up, so nothing the ERP has not seen can slip in between the check and the
+        // request.
+        auto readiness = [repository](TerminalRegistration terminal, LocalShift shift) {
+            return checkLaybyReadiness(repository, terminal, shift);
         };
         laybyPaymentWorkflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
             std::make_shared<HttpLaybyPaymentGateway>(resources_.erpApiClient->sharedClient()), std::move(status),
-            customerRefresh_, std::move(readiness), makeLaybyRefresh(resources_.syncStore, engine_));
+            *sync_, std::move(readiness));
     }
     return *laybyPaymentWorkflow_;
 }
@@ -74,21 +70,15 @@ DebtorPaymentWorkflow& MoneyWorkflowsHolder::debtorPaymentWorkflow()
         const ErpApiClient client = *resources_.erpApiClient;
         debtorPaymentGateway_ = std::make_unique<HttpDebtorPaymentGateway>(client);
         debtorPaymentRefreshGateway_ = std::make_unique<HttpDebtorPaymentGateway>(client);
-        debtorPaymentRefresh_ = repository.createDebtorPaymentRefresh(
-            resources_.syncStore->device(), engine_, ports_.erpCreditNotes(), *debtorPaymentRefreshGateway_);
+        debtorPaymentRefresh_ =
+            repository.createDebtorPaymentRefresh(*sync_, ports_.erpCreditNotes(), *debtorPaymentRefreshGateway_);
         const std::shared_ptr<SqliteLocalTransactionRepository> held = resources_.transactionRepository;
         auto readiness = [held](const TerminalRegistration& terminal, const LocalShift& shift, qint64 customerId) {
             held->requireDebtorPaymentReady(terminal, shift, customerId);
         };
-        const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
-        const QPointer<SyncEngine> engine(&engine_);
-        auto postRunner = [store, engine](TerminalRegistration terminal,
-                                          std::function<QCoro::Task<DebtorPaymentOutcome>()> action) {
-            return valtora::runAfterUpload<DebtorPaymentOutcome>(store, engine, std::move(terminal), std::move(action));
-        };
         debtorPaymentWorkflow_ = std::make_unique<OnlineDebtorPaymentWorkflow>(
             std::move(readiness), ports_.syncStatus(), repository, *debtorPaymentGateway_, *debtorPaymentRefresh_,
-            customerRefresh_, std::move(postRunner));
+            *sync_);
     }
     return *debtorPaymentWorkflow_;
 }
@@ -103,18 +93,9 @@ OnlineDebtorReturnWorkflow& MoneyWorkflowsHolder::debtorReturnWorkflow()
         LocalTransactionRepository& repository = *resources_.transactionRepository;
         debtorReturnGateway_ = std::make_unique<HttpOnlineDebtorReturnGateway>(resources_.erpApiClient->sharedClient());
         debtorBalanceGateway_ = std::make_unique<HttpDebtorPaymentGateway>(*resources_.erpApiClient);
-        debtorReturnRefresh_ =
-            repository.createDebtorReturnRefresh(engine_, *debtorBalanceGateway_, resources_.syncStore->device());
-        const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
-        const QPointer<SyncEngine> engine(&engine_);
-        // The number, the post, the download and the recording run while the engine is held, right
-        // after the terminal's pending work went up.
-        auto guard = [store, engine](ReturnCommand command, std::function<QCoro::Task<ReturnResult>()> action) {
-            return valtora::runAfterUpload<ReturnResult>(store, engine, command.terminal, std::move(action));
-        };
-        debtorReturnWorkflow_ =
-            std::make_unique<OnlineDebtorReturnWorkflow>(repository, ports_.syncStatus(), *debtorReturnGateway_,
-                                                         *debtorReturnRefresh_, customerRefresh_, std::move(guard));
+        debtorReturnRefresh_ = repository.createDebtorReturnRefresh(*sync_, *debtorBalanceGateway_);
+        debtorReturnWorkflow_ = std::make_unique<OnlineDebtorReturnWorkflow>(
+            repository, ports_.syncStatus(), *debtorReturnGateway_, *debtorReturnRefresh_, *sync_);
     }
     return *debtorReturnWorkflow_;
 }

@@ -4,13 +4,14 @@
 // payment on account and the lay-by payment. Each workflow is made once, when a page first asks
 // for it, and kept as long as the wiring; every one is made from the same parts held here: the
 // gate's transaction repository, the shared ERP client, the till's shared ports (status port, card
-// terminal, credit-note service, printers, transaction keys), the one synchronisation engine, and
-// the callbacks through which the workflows reach the engine.
+// terminal, credit-note service, printers, transaction keys) and the till's synchronisation, through
+// which the workflows refresh customers and run their posts after an upload.
 //
 // The holder borrows all of these; the gate and the wiring outlive it.
 
 #include "app/operational_resources.h"
-#include "app/sync_engine_callbacks.h"
+#include "features/sync/domain/till_sync.h"
+#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 
@@ -36,11 +37,10 @@ class OnlineLaybyPaymentWorkflow;
 class ReturnWorkflow;
 class SharedTillPorts;
 class SyncDebtorPaymentRefresh;
-class SyncEngine;
 
 class MoneyWorkflowsHolder {
 public:
-    MoneyWorkflowsHolder(const OperationalResources& resources, SyncEngine& engine, SharedTillPorts& ports);
+    MoneyWorkflowsHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync, SharedTillPorts& ports);
     ~MoneyWorkflowsHolder();
 
     MoneyWorkflowsHolder(const MoneyWorkflowsHolder&) = delete;
@@ -54,54 +54,39 @@ public:
     ErpApiClient& erpApiClient() const { return *resources_.erpApiClient; }
     // The till's ports, the same ones the sale screen has.
     SharedTillPorts& ports() const { return ports_; }
-    SyncEngine& syncEngine() const { return engine_; }
-
-    // The customer refresh of debtor payments and debtor returns (before the first post of a
-    // payment, after the selection of a debtor).
-    const CustomerRefresh& customerRefresh() const { return customerRefresh_; }
-
-    // The upload-first runner of debtor payments and debtor returns: the terminal's pending local
-    // work goes up (nothing comes down), then the action runs while the engine is held, so no
-    // synchronisation run starts between the readiness check inside the action and the ERP call
-    // after it. Answers the action's result.
-    template <typename Result>
-    QCoro::Task<Result> runAfterUpload(const TerminalRegistration& terminal,
-                                       std::function<QCoro::Task<Result>()> action) const
-    {
-        return valtora::runAfterUpload<Result>(resources_.syncStore, QPointer<SyncEngine>(&engine_), terminal,
-                                               std::move(action));
-    }
+    TillSync& tillSync() const { return *sync_; }
 
 
     // ---- The workflows, each made on the first ask ---------------------------------------------
 
     // The normal return: NormalReturnWorkflow with the transaction repository, an
-    // HttpOnlineReturnGateway on the shared client and the customer refresh.
+    // HttpOnlineReturnGateway on the shared client and the till's synchronisation.
     ReturnWorkflow& normalReturnWorkflow();
 
     // The lay-by payment: OnlineLaybyPaymentWorkflow with an HttpLaybyPaymentGateway on the shared
     // client, the shared status port, the customer refresh, the lay-by readiness runner (the
-    // terminal's pending work goes up, then requireLaybyPaymentReady runs while the engine is held)
-    // and the lay-by refresh (SyncEngine::refreshAfterDebtorPayment of the one lay-by invoice).
+    // terminal's pending work goes up, then requireLaybyPaymentReady runs exclusively with
+    // synchronisation) and the lay-by refresh (TillSync::refreshDebtorInvoices of the one lay-by
+    // invoice).
     LaybyPaymentWorkflow& laybyPaymentWorkflow();
 
     // The debtor return: OnlineDebtorReturnWorkflow with the transaction repository (readiness,
     // numbering, recording), the shared status port, an HttpOnlineDebtorReturnGateway on the shared
-    // client, the debtor return refresh (the repository's, through the engine and an
-    // HttpDebtorPaymentGateway's invoice balance), the customer refresh and runAfterUpload.
+    // client, the debtor return refresh (the repository's, through the till's synchronisation and an
+    // HttpDebtorPaymentGateway's invoice balance), the customer refresh and the upload-first guard
+    // (afterUpload).
     OnlineDebtorReturnWorkflow& debtorReturnWorkflow();
 
     // The payment on account: OnlineDebtorPaymentWorkflow with requireDebtorPaymentReady, the shared
     // status port, the transaction repository, an HttpDebtorPaymentGateway on the shared client, the
     // debtor payment refresh the repository makes (with the shared credit-note service and a second
-    // HttpDebtorPaymentGateway), the customer refresh and runAfterUpload.
+    // HttpDebtorPaymentGateway), the customer refresh and the upload-first guard (afterUpload).
     DebtorPaymentWorkflow& debtorPaymentWorkflow();
 
 private:
     const OperationalResources& resources_;
-    SyncEngine& engine_;
+    std::shared_ptr<TillSync> sync_;
     SharedTillPorts& ports_;
-    CustomerRefresh customerRefresh_;
     std::unique_ptr<HttpOnlineReturnGateway> returnGateway_;
     std::unique_ptr<NormalReturnWorkflow> normalReturnWorkflow_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> laybyPaymentWorkflow_;

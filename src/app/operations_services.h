@@ -13,16 +13,16 @@
 namespace valtora {
 
 class SqliteLocalOperationsRepository;
-class SyncEngine;
+class TillSync;
 
 class OperationsServicesHolder {
 public:
-    // Borrows the resources and the engine, which outlive the holder.
-    OperationsServicesHolder(const OperationalResources& resources, SyncEngine& engine);
+    // Borrows the resources and the till's synchronisation, which outlive the holder.
+    OperationsServicesHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync);
     ~OperationsServicesHolder();
 
-    // The store the screens use: after an online rehabilitation it prepares the synchronisation
-    // identity of the terminal's branch terminal, then runs SyncEngine::refreshRfidTags.
+    // The store the screens use: after an online rehabilitation it runs TillSync::refreshRfidTags
+    // for the terminal.
     SqliteLocalOperationsRepository& operationsStore();
 
     DashboardPageFactory invoiceLookupPageFactory();
@@ -30,7 +30,7 @@ public:
 
 private:
     const OperationalResources& resources_;
-    SyncEngine& engine_;
+    std::shared_ptr<TillSync> sync_;
     std::unique_ptr<SqliteLocalOperationsRepository> store_;
 };
 

@@ -2,17 +2,14 @@
 
 #include "app/sale_session_holder.h"
 #include "app/shared_till_ports.h"
-#include "app/sync_engine_callbacks.h"
 #include "features/sales/application/local_sales_controller.h"
 #include "features/sales/data/api/http_online_customer_creation.h"
 #include "features/sales/data/sales_customer_row.h"
 #include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/view/local_sales_page.h"
 #include "features/sales/view/modal_sale_dialogs.h"
-#include "features/sync/application/sync_engine.h"
 #include "features/sync/domain/sync_errors.h"
-
-#include <QPointer>
+#include "features/sync/domain/till_sync.h"
 
 #include <algorithm>
 
@@ -23,14 +20,12 @@ namespace {
 // The coroutines take their state by value: the hooks' closures only forward to them.
 
 QCoro::Task<std::vector<sqlite::Row>> searchCustomers(std::shared_ptr<LocalAccessRepository> access,
-                                                      std::shared_ptr<SqliteSyncStorage> store,
-                                                      QPointer<SyncEngine> engine, QString query)
+                                                      std::shared_ptr<TillSync> sync, QString query)
 {
     const std::optional<TerminalRegistration> registration = co_await access->loadTerminalRegistration();
     if (!registration) throw SyncStateError("The registered terminal is unavailable.");
-    if (!engine) throw SyncStateError("The synchronisation engine is closed.");
-    const SyncDeviceIdentity identity = store->device().prepareIdentity(registration->branchId, registration->id);
-    const std::vector<ServerChange> changes = co_await engine->searchCustomers(identity, query.toStdString());
+    const std::vector<ServerChange> changes = co_await sync->searchCustomers(
+        SyncTerminal{registration->branchId, registration->id}, query.toStdString());
     std::vector<sqlite::Row> rows;
     rows.reserve(changes.size());
     for (const ServerChange& change : changes)
@@ -46,13 +41,13 @@ QCoro::Task<CreatedCustomerIdentity> createOnline(std::shared_ptr<HttpOnlineCust
 
 } // namespace
 
-OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resources, SyncEngine& engine)
+OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resources, std::shared_ptr<TillSync> sync)
 {
     const auto creation = std::make_shared<HttpOnlineCustomerCreation>(*resources.erpApiClient);
-    const std::shared_ptr<SqliteSyncStorage> store = resources.syncStore;
     const std::shared_ptr<LocalAccessRepository> access = resources.accessRepository;
-    const QPointer<SyncEngine> sync(&engine);
-    const CustomerRefresh refresh = makeCustomerRefresh(store, engine);
+    const auto refresh = [sync](TerminalRegistration terminal, qint64 customerId) {
+        return sync->refreshCustomer(SyncTerminal{terminal.branchId, terminal.id}, customerId);
+    };
 
     OnlineCustomerHooks hooks;
     hooks.onlineCustomerCreation = [creation](LocalCustomerDraft draft, QString requestId) {
@@ -61,16 +56,16 @@ OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resource
     hooks.afterOnlineCustomerCreation = [refresh](TerminalRegistration registration, CreatedCustomerIdentity identity) {
         return refresh(registration, identity.id);
     };
-    hooks.onlineCustomerSearch = [access, store, sync](QString query) {
-        return searchCustomers(access, store, sync, std::move(query));
+    hooks.onlineCustomerSearch = [access, sync](QString query) {
+        return searchCustomers(access, sync, std::move(query));
     };
     hooks.afterCustomerSelection = refresh;
     return hooks;
 }
 
-SalesServicesHolder::SalesServicesHolder(const OperationalResources& resources, SyncEngine& engine,
+SalesServicesHolder::SalesServicesHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync,
                                          SharedTillPorts& ports)
-    : resources_(resources), engine_(engine), ports_(ports)
+    : resources_(resources), sync_(std::move(sync)), ports_(ports)
 {
 }
 
@@ -128,7 +123,7 @@ LocalSalesRepository& SalesServicesHolder::salesRepository()
 {
     if (!repository_) {
         repository_ =
-            resources_.salesRepository->withOnlineCustomerCreation(makeOnlineCustomerHooks(resources_, engine_));
+            resources_.salesRepository->withOnlineCustomerCreation(makeOnlineCustomerHooks(resources_, sync_));
     }
     return *repository_;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The sales' share of the wiring: the copy of the gate's sales repository that reaches the ERP for
-// customers (creation through the shared ERP client, search and the refreshes through the one
-// synchronisation engine), made once on first use and kept as long as the wiring. The sale screen's
+// customers (creation through the shared ERP client, search and the refreshes through the till's
+// synchronisation), made once on first use and kept as long as the wiring. The sale screen's
 // devices, credit-note service and transaction keys are the till's shared ones (SharedTillPorts).
 
 #include "app/operational_resources.h"
@@ -19,21 +19,21 @@ class LocalSalesRepository;
 class SaleDialogs;
 class SharedTillPorts;
 class SqliteLocalSalesRepository;
-class SyncEngine;
+class TillSync;
 
-// The customer hooks over the resources and the engine, which must outlive every call:
+// The customer hooks over the resources and the till's synchronisation, which must outlive every
+// call:
 // - creation: HttpOnlineCustomerCreation on the shared ERP client;
-// - after creation and after selection: the customer refresh (the terminal's synchronisation
-//   identity, then SyncEngine::refreshCustomer);
+// - after creation and after selection: TillSync::refreshCustomer for the terminal;
 // - search: the registered terminal (none: SyncStateError "The registered terminal is
-//   unavailable."), its synchronisation identity, then SyncEngine::searchCustomers, each change's
-//   payload as a `customer` row, in the order found.
-OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resources, SyncEngine& engine);
+//   unavailable."), then TillSync::searchCustomers for it, each change's payload as a `customer`
+//   row, in the order found.
+OnlineCustomerHooks makeOnlineCustomerHooks(const OperationalResources& resources, std::shared_ptr<TillSync> sync);
 
 class SalesServicesHolder {
 public:
-    // Borrows the resources, the engine and the till's ports, which outlive the holder.
-    SalesServicesHolder(const OperationalResources& resources, SyncEngine& engine, SharedTillPorts& ports);
+    // Borrows the resources, the till's synchronisation and its ports, which outlive the holder.
+    SalesServicesHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync, SharedTillPorts& ports);
     ~SalesServicesHolder();
 
     // The sales repository with the customer hooks, made on first use.
@@ -57,7 +57,7 @@ public:
 
 private:
     const OperationalResources& resources_;
-    SyncEngine& engine_;
+    std::shared_ptr<TillSync> sync_;
     SharedTillPorts& ports_;
     SystemClock clock_;
     std::unique_ptr<SqliteLocalSalesRepository> repository_;

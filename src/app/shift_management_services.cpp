@@ -14,7 +14,7 @@
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/view/local_shift_management_page.h"
-#include "features/sync/application/sync_engine.h"
+#include "features/sync/domain/till_sync.h"
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "till/signed_in_session.h"
 
@@ -25,18 +25,12 @@ namespace valtora {
 
 namespace {
 
-// Without a connection nothing is tried; otherwise the terminal's pending work is uploaded first,
-// holding the engine, and the action runs inside the same exclusive run.
-QCoro::Task<std::optional<ShiftCloseResult>> runOnline(std::shared_ptr<OperationalDatabase> database,
-                                                       std::shared_ptr<SqliteSyncStorage> store,
-                                                       QPointer<SyncEngine> engine, TerminalRegistration terminal,
-                                                       ShiftCloseWorkflow::OnlineAction action)
+// The platform's connection, and the database the close writes to.
+QCoro::Task<bool> isOnline(std::shared_ptr<OperationalDatabase> database)
 {
     PlatformConnectivityStatus connectivity;
-    if (!co_await connectivity.isOnline()) co_return std::nullopt;
-    if (!engine || !database) co_return std::nullopt;
-    const SyncDeviceIdentity identity = store->device().prepareIdentity(terminal.branchId, terminal.id);
-    co_return co_await engine->afterSynchronized(identity, std::move(action));
+    if (!co_await connectivity.isOnline()) co_return false;
+    co_return database != nullptr;
 }
 
 QCoro::Task<std::optional<QString>> paymentTerminalHost(std::shared_ptr<OperationalDatabase> database,
@@ -71,8 +65,9 @@ QCoro::Task<std::optional<QString>> slipPrinterOf(std::shared_ptr<LocalShiftRepo
 
 } // namespace
 
-ShiftManagementServicesHolder::ShiftManagementServicesHolder(const OperationalResources& resources, SyncEngine& engine)
-    : resources_(resources), engine_(engine)
+ShiftManagementServicesHolder::ShiftManagementServicesHolder(const OperationalResources& resources,
+                                                             std::shared_ptr<TillSync> sync)
+    : resources_(resources), sync_(std::move(sync))
 {
 }
 
@@ -95,17 +90,13 @@ void ShiftManagementServicesHolder::ensureMade()
         readiness = [sqlite](const LocalShift& shift) { return sqlite->canCloseOnline(shift); };
     }
     const std::shared_ptr<OperationalDatabase> database = resources_.operationalDatabase;
-    const std::shared_ptr<SqliteSyncStorage> store = resources_.syncStore;
-    QPointer<SyncEngine> engine(&engine_);
     workflow_ = std::make_unique<ShiftCloseWorkflow>(ShiftCloseWorkflow::Dependencies{
         .repository = *repository,
         .gateway = *gateway_,
         .slipPrinter = *slipPrinter_,
         .pendingCloses = *pendingCloses_,
-        .runOnline =
-            [database, store, engine](TerminalRegistration terminal, ShiftCloseWorkflow::OnlineAction action) {
-                return runOnline(database, store, engine, terminal, std::move(action));
-            },
+        .sync = *sync_,
+        .isOnline = [database]() { return isOnline(database); },
         .canCloseOnline = std::move(readiness),
         .paymentTerminalHost = [database](TerminalRegistration terminal) { return paymentTerminalHost(database, terminal); },
         .closeBatch = [](QString host) { return closeBatch(std::move(host)); },

@@ -15,12 +15,12 @@ class NativePdfShiftSlipPrinter;
 class OnlineShiftGateway;
 class PendingShiftCloses;
 class ShiftCloseWorkflow;
-class SyncEngine;
+class TillSync;
 
 class ShiftManagementServicesHolder {
 public:
-    // Borrows the resources and the engine, which outlive the holder.
-    ShiftManagementServicesHolder(const OperationalResources& resources, SyncEngine& engine);
+    // Borrows the resources and the till's synchronisation, which outlive the holder.
+    ShiftManagementServicesHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync);
     ~ShiftManagementServicesHolder();
 
     // The page of the dashboard's shift management section.
@@ -36,7 +36,7 @@ private:
     void ensureMade();
 
     const OperationalResources& resources_;
-    SyncEngine& engine_;
+    std::shared_ptr<TillSync> sync_;
     std::unique_ptr<OnlineShiftGateway> gateway_;
     std::unique_ptr<NativePdfShiftSlipPrinter> slipPrinter_;
     std::unique_ptr<PendingShiftCloses> pendingCloses_;

@@ -23,6 +23,7 @@
 #include "features/sales/application/local_sales_controller.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/domain/till_sync.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_sim_routes.h"
@@ -198,7 +199,7 @@ void MoneyWorkflowsWiringTest::holderIsMadeOnceAndKept()
     QVERIFY(gate_->resources()->transactionRepository);
     QCOMPARE(&first->transactionRepository(), gate_->resources()->transactionRepository.get());
     QCOMPARE(&first->erpApiClient(), gate_->resources()->erpApiClient.get());
-    QCOMPARE(&first->syncEngine(), &wiring_->syncEngine());
+    QCOMPARE(&first->tillSync(), &wiring_->tillSync());
     // The payment on account is made on the first ask and kept.
     DebtorPaymentWorkflow* payments = &first->debtorPaymentWorkflow();
     QCOMPARE(&first->debtorPaymentWorkflow(), payments);
@@ -257,8 +258,9 @@ void MoneyWorkflowsWiringTest::runnerUploadsPendingWorkBeforeTheAction()
     ErpSimulator* erp = erp_.get();
     const std::shared_ptr<OperationalDatabase> database = gate_->resources()->operationalDatabase;
     const QString payoutNo = payout.payoutNo;
-    const QString answer = test::await(wiring_->moneyWorkflows().runAfterUpload<QString>(
-        terminal, [erp, database, payoutNo, view = &view] { return noteAndAnswer(erp, database, payoutNo, view); }));
+    const QString answer = test::await(afterUpload<QString>(
+        wiring_->moneyWorkflows().tillSync(), SyncTerminal{terminal.branchId, terminal.id},
+        [erp, database, payoutNo, view = &view] { return noteAndAnswer(erp, database, payoutNo, view); }));
 
     QCOMPARE(answer, QStringLiteral("the action's answer"));
     // By the time the action ran, the payout had gone up and the ERP had taken it.
@@ -274,17 +276,17 @@ void MoneyWorkflowsWiringTest::runnerUploadsPendingWorkBeforeTheAction()
 
 void MoneyWorkflowsWiringTest::runnerPassesTheActionsFailureOn()
 {
-    const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
+    const TerminalRegistration registration = *wiring_->accessController().state().terminal;
+    const SyncTerminal terminal{registration.branchId, registration.id};
+    TillSync& sync = wiring_->moneyWorkflows().tillSync();
     try {
-        test::await(wiring_->moneyWorkflows().runAfterUpload<int>(
-            terminal, [] { return refuse(QStringLiteral("the ERP refused the action")); }));
+        test::await(afterUpload<int>(sync, terminal, [] { return refuse(QStringLiteral("the ERP refused the action")); }));
         QFAIL("the action's failure was swallowed");
     } catch (const std::runtime_error& failure) {
         QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("the ERP refused the action"));
     }
     // The engine is free again afterwards: a second run goes through.
-    QCOMPARE(test::await(wiring_->moneyWorkflows().runAfterUpload<QString>(
-                 terminal, [] { return answer(QStringLiteral("again")); })),
+    QCOMPARE(test::await(afterUpload<QString>(sync, terminal, [] { return answer(QStringLiteral("again")); })),
              QStringLiteral("again"));
 }
 
@@ -293,7 +295,8 @@ void MoneyWorkflowsWiringTest::customerRefreshStoresTheErpsRow()
     const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
     // Customers never come down with a run: the terminal has no row of the debtor yet.
     QVERIFY(value("SELECT id FROM customer WHERE id = ?", {sqlite::Value(karooId)}).isNull());
-    test::await(wiring_->moneyWorkflows().customerRefresh()(terminal, karooId));
+    test::await(wiring_->moneyWorkflows().tillSync().refreshCustomer(SyncTerminal{terminal.branchId, terminal.id},
+                                                                      karooId));
     QCOMPARE(value("SELECT sync_status FROM customer WHERE id = ?", {sqlite::Value(karooId)})
                  .toText()
                  .value_or(std::string()),

@@ -46,18 +46,10 @@ QCoro::Task<void> ScriptedRefresh::refreshAfterPayment(DebtorPaymentCommand comm
 
 namespace {
 
-QCoro::Task<> refreshCustomerOf(EngineFixture* f, int* count, TerminalRegistration terminal, qint64 customerId)
+QCoro::Task<> refreshCustomerOf(EngineFixture* f, int* count, SyncTerminal terminal, qint64 customerId)
 {
     ++*count;
-    const SyncDeviceIdentity identity = f->db.store().device().prepareIdentity(terminal.branchId, terminal.id);
-    co_await f->sync().refreshCustomer(identity, customerId);
-}
-
-QCoro::Task<DebtorPaymentOutcome> postAfterUpload(EngineFixture* f, TerminalRegistration terminal,
-                                                  std::function<QCoro::Task<DebtorPaymentOutcome>()> action)
-{
-    const SyncDeviceIdentity identity = f->db.store().device().prepareIdentity(terminal.branchId, terminal.id);
-    co_return co_await f->sync().afterSynchronized(identity, std::move(action));
+    co_await f->tillSync().refreshCustomer(terminal, customerId);
 }
 
 } // namespace
@@ -88,8 +80,7 @@ DebtorPaymentFlow::DebtorPaymentFlow(HttpTimeouts timeouts)
     refreshGateway = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
     creditNotes = std::make_unique<HttpCreditNoteService>(ErpApiClient(client));
     repository = std::make_unique<SqliteLocalTransactionRepository>(f.db.database(), clock);
-    realRefresh =
-        repository->createDebtorPaymentRefresh(f.db.store().device(), f.sync(), *creditNotes, *refreshGateway);
+    realRefresh = repository->createDebtorPaymentRefresh(f.tillSync(), *creditNotes, *refreshGateway);
     const QList<DebtorInvoiceSummary> unpaid = await(gateway->loadDebtorInvoices(debtorId));
     if (unpaid.size() != 1) throw std::logic_error("erp-sim lists the sale not once");
     saleHeaderId = unpaid.front().invoiceHeaderId;
@@ -103,17 +94,17 @@ void DebtorPaymentFlow::makeWorkflow()
     EngineFixture* engine = &f;
     int* refreshes = &customerRefreshes;
     SqliteLocalTransactionRepository* transactions = repository.get();
+    sync.onRefreshCustomer = [engine, refreshes](SyncTerminal terminal, qint64 customerId) {
+        return refreshCustomerOf(engine, refreshes, terminal, customerId);
+    };
+    sync.onAfterUpload = [engine](SyncTerminal terminal, ScriptedTillSync::Action action) {
+        return engine->tillSync().afterUpload(terminal, std::move(action));
+    };
     workflow = std::make_unique<OnlineDebtorPaymentWorkflow>(
         [transactions](const TerminalRegistration& terminal, const LocalShift& shift, qint64 customerId) {
             transactions->requireDebtorPaymentReady(terminal, shift, customerId);
         },
-        status, *store, *gateway, *refresh,
-        [engine, refreshes](TerminalRegistration terminal, qint64 customerId) {
-            return refreshCustomerOf(engine, refreshes, terminal, customerId);
-        },
-        [engine](TerminalRegistration terminal, std::function<QCoro::Task<DebtorPaymentOutcome>()> action) {
-            return postAfterUpload(engine, terminal, std::move(action));
-        });
+        status, *store, *gateway, *refresh, sync);
 }
 
 DebtorPaymentCommand DebtorPaymentFlow::command() const

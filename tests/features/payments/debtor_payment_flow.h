@@ -16,6 +16,7 @@
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
 #include "money/data/http_credit_note_service.h"
 #include "support/doubles/fixed_clock.h"
+#include "support/doubles/scripted_till_sync.h"
 
 #include <memory>
 #include <string>
@@ -76,6 +77,8 @@ public:
     std::unique_ptr<ScriptedRefresh> refresh;
     qint64 saleHeaderId = 0;
     int customerRefreshes = 0;
+    // The engine's own port, counting the customer refreshes.
+    ScriptedTillSync sync;
     std::unique_ptr<OnlineDebtorPaymentWorkflow> workflow;
 
     // A new workflow over the same gateways and database, as a restart of the till makes; what the

@@ -18,6 +18,7 @@
 #include "features/payments/application/debtor_payment_workflow.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_engine_till_sync.h"
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
@@ -87,23 +88,14 @@ int main(int argc, char** argv)
         HttpCreditNoteService creditNotes{ErpApiClient(client)};
         const SystemClock clock;
         SqliteLocalTransactionRepository repository(terminal.database(), clock);
-        const auto refresh = repository.createDebtorPaymentRefresh(sync.device(), engine, creditNotes, refreshGateway);
+        SyncEngineTillSync port(engine, sync.device());
+        const auto refresh = repository.createDebtorPaymentRefresh(port, creditNotes, refreshGateway);
         AlwaysOnline status;
-        SqliteSyncDevice& device = sync.device();
         OnlineDebtorPaymentWorkflow workflow(
             [&repository](const TerminalRegistration& at, const LocalShift& shift, qint64 customerId) {
                 repository.requireDebtorPaymentReady(at, shift, customerId);
             },
-            status, repository, gateway, *refresh,
-            [&device, &engine](TerminalRegistration at, qint64 customerId) -> QCoro::Task<> {
-                const SyncDeviceIdentity identity = device.prepareIdentity(at.branchId, at.id);
-                co_await engine.refreshCustomer(identity, customerId);
-            },
-            [&device, &engine](TerminalRegistration at, std::function<QCoro::Task<DebtorPaymentOutcome>()> action)
-                -> QCoro::Task<DebtorPaymentOutcome> {
-                const SyncDeviceIdentity identity = device.prepareIdentity(at.branchId, at.id);
-                co_return co_await engine.afterSynchronized(identity, std::move(action));
-            });
+            status, repository, gateway, *refresh, port);
         test::reportCrashChildReady();
 
         for (qint64 index = first;; ++index) {

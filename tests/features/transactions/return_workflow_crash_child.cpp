@@ -21,6 +21,7 @@
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 #include "support/crash_run.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/fixed_session_client.h"
 
 #include <QCoreApplication>
@@ -37,11 +38,6 @@ using namespace valtora::test::returnworkflowcrash;
 using valtora::test::await;
 
 namespace {
-
-QCoro::Task<> noRefresh(TerminalRegistration, qint64)
-{
-    co_return;
-}
 
 // The failure being handled with the cause it carries, for the child's last words; only inside a
 // catch block.
@@ -72,7 +68,8 @@ int main(int argc, char** argv)
         const SystemClock clock;
         SqliteLocalTransactionRepository repository(*database, clock);
         HttpOnlineReturnGateway gateway(client);
-        NormalReturnWorkflow workflow(repository, gateway, noRefresh);
+        ScriptedTillSync sync;
+        NormalReturnWorkflow workflow(repository, gateway, sync);
 
         // What a restart finds: the returns recorded and the card refunds still pending.
         qint64 next = 0;

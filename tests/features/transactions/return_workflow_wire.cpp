@@ -53,19 +53,18 @@ erpsim::ErpSimReturnableInvoice erpOriginal(qint64 customerId, qint64 id, const 
 
 WorkflowWire::WorkflowWire(qint64 customerId, HttpTimeouts timeouts)
     : ErpSimConnection(timeouts), repository(terminal.database(), clock), gateway(client),
-      workflow(repository, gateway, [this](TerminalRegistration registration, qint64 customer) {
-          return refreshCustomer(registration, customer);
-      })
+      workflow(repository, gateway, sync)
 {
+    sync.onRefreshCustomer = [this](SyncTerminal at, qint64 customer) { return refreshCustomer(at, customer); };
     terminal.exec(seedSql());
     erp.returns().addSupervisor(QStringLiteral("4826"),
                                 erpsim::ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {5}});
     erp.returns().addInvoice(erpOriginal(customerId));
 }
 
-QCoro::Task<> WorkflowWire::refreshCustomer(TerminalRegistration registration, qint64 customerId)
+QCoro::Task<> WorkflowWire::refreshCustomer(SyncTerminal at, qint64 customerId)
 {
-    if (registration.id != 20) throw std::logic_error("the customer was refreshed for another terminal");
+    if (at.terminalId != 20) throw std::logic_error("the customer was refreshed for another terminal");
     refreshed.append(customerId);
     if (failingRefreshes.contains(static_cast<int>(refreshed.size())))
         throw std::runtime_error("The customer could not be refreshed.");

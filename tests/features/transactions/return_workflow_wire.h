@@ -11,6 +11,7 @@
 #include "features/transactions/application/normal_return_workflow.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 #include "support/terminal_database.h"
 #include "transaction_database.h"
@@ -40,6 +41,7 @@ struct WorkflowWire : ErpSimConnection {
     SystemClock clock;
     SqliteLocalTransactionRepository repository;
     HttpOnlineReturnGateway gateway;
+    ScriptedTillSync sync;
     NormalReturnWorkflow workflow;
 
     // The customers refreshed, in order; the refreshes of these ordinals (1 for the first) fail.
@@ -60,7 +62,7 @@ struct WorkflowWire : ErpSimConnection {
     int postedLookups();
 
 private:
-    QCoro::Task<> refreshCustomer(TerminalRegistration terminal, qint64 customerId);
+    QCoro::Task<> refreshCustomer(SyncTerminal terminal, qint64 customerId);
 };
 
 } // namespace valtora::test::returns

@@ -40,6 +40,7 @@
 #include "support/await.h"
 #include "support/decimal.h"
 #include "support/doubles/fixed_clock.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/money_wire_faults.h"
 #include "terminal_card_money.h"
 
@@ -261,8 +262,7 @@ private:
         TerminalRegistration registration = template_.terminal;
         registration.useRefund = true;
         ReturnsSession session;
-        session.workflow = std::make_unique<NormalReturnWorkflow>(
-            wire_->repository, wire_->gateway, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
+        session.workflow = std::make_unique<NormalReturnWorkflow>(wire_->repository, wire_->gateway, sync_);
         session.controller = std::make_unique<ReturnsController>(ReturnsControllerParts{
             *session.workflow,
             *sales_,
@@ -804,10 +804,8 @@ private:
     {
         LaybySession session;
         session.workflow = std::make_unique<OnlineLaybyPaymentWorkflow>(
-            std::make_shared<HttpLaybyPaymentGateway>(wire_->client), laybyStatus_,
-            [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
-            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
-            [](TerminalRegistration, QString) -> QCoro::Task<void> { co_return; });
+            std::make_shared<HttpLaybyPaymentGateway>(wire_->client), laybyStatus_, sync_,
+            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; });
         session.controller = std::make_unique<LaybyPaymentsController>(LaybyPaymentsControllerParts{
             .workflow = *session.workflow,
             .salesRepository = *sales_,
@@ -1015,6 +1013,8 @@ private:
     std::unique_ptr<CardOperationRunner> runner_;
     std::unique_ptr<LocalSalesRepository> sales_;
     std::shared_ptr<ScriptedStatus> laybyStatus_ = std::make_shared<ScriptedStatus>();
+    // Synchronisation that answers at once: the ledger looks at the money, not at what comes back.
+    ScriptedTillSync sync_;
     RecordingReceiptPrinter receiptPrinter_;
     RecordingCreditNotePrinter creditNotePrinter_;
     RecordingReprintPrinter slipPrinter_;

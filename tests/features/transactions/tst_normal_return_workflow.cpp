@@ -217,8 +217,8 @@ private slots:
 
         SqliteLocalTransactionRepository repository(wire.terminal.database(), wire.clock);
         HttpOnlineReturnGateway gateway(wire.client);
-        NormalReturnWorkflow restarted(repository, gateway,
-                                       [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
+        ScriptedTillSync sync;
+        NormalReturnWorkflow restarted(repository, gateway, sync);
         ReturnCommand again = WorkflowWire::refund();
         again.returnInvoiceNo = unknown->returnInvoiceNo();
         const ReturnResult result = await(restarted.processReturn(again, invoice));
@@ -243,8 +243,8 @@ private slots:
 
         SqliteLocalTransactionRepository repository(wire.terminal.database(), wire.clock);
         HttpOnlineReturnGateway gateway(wire.client);
-        NormalReturnWorkflow restarted(repository, gateway,
-                                       [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; });
+        ScriptedTillSync sync;
+        NormalReturnWorkflow restarted(repository, gateway, sync);
         const auto unknown = failureOf<OnlineReturnOutcomeUnknownException>(
             restarted.processReturn(WorkflowWire::refund(), invoice));
         QVERIFY(unknown);

@@ -3,6 +3,7 @@
 #include "features/operations/data/operations_row_values.h"
 #include "features/operations/domain/operations_exceptions.h"
 #include "features/sync/data/sync_outbox_stamp.h"
+#include "features/sync/domain/till_sync.h"
 #include "till/data/sqlite_supervisor_authoriser.h"
 #include "till/pos_functions.h"
 
@@ -92,7 +93,8 @@ struct SqliteLocalOperationsRepository::Shared {
     OperationalDatabase& database;
     const Clock& clock;
     std::shared_ptr<OnlineRfidRehab> onlineRehab;
-    RefreshCallback refresh;
+    // None: nothing is refreshed after an online rehabilitation.
+    std::shared_ptr<TillSync> sync;
 
     QDateTime localNow() const { return clock.nowUtc().toLocalTime(); }
 };
@@ -111,10 +113,10 @@ const SystemClock& systemClock()
 QCoro::Task<RfidMutationResult> finishOnline(std::shared_ptr<Shared> shared, RfidMutationResult erpResult,
                                              TerminalRegistration terminal)
 {
-    if (!shared->refresh) co_return erpResult;
+    if (!shared->sync) co_return erpResult;
     std::string cause;
     try {
-        co_await shared->refresh(terminal);
+        co_await shared->sync->refreshRfidTags(SyncTerminal{terminal.branchId, terminal.id});
         const std::optional<sqlite::Row> tag = selectTag(shared->database.connection(), erpResult.snapshot.tagId);
         const bool ready = tag && nullableInt((*tag)["branch_id"]) == terminal.branchId &&
                            (*tag)["sync_status"].toText() == std::optional<std::string>("SYNCED") && !isDisabled(*tag);
@@ -161,8 +163,8 @@ SqliteLocalOperationsRepository::SqliteLocalOperationsRepository(OperationalData
 
 SqliteLocalOperationsRepository::SqliteLocalOperationsRepository(OperationalDatabase& database,
                                                                  std::shared_ptr<OnlineRfidRehab> onlineRehab,
-                                                                 const Clock& clock, RefreshCallback refresh)
-    : shared_(std::make_shared<Shared>(Shared{database, clock, std::move(onlineRehab), std::move(refresh)}))
+                                                                 const Clock& clock)
+    : shared_(std::make_shared<Shared>(Shared{database, clock, std::move(onlineRehab), nullptr}))
 {
 }
 
@@ -172,10 +174,10 @@ SqliteLocalOperationsRepository::SqliteLocalOperationsRepository(std::shared_ptr
 }
 
 std::unique_ptr<SqliteLocalOperationsRepository>
-SqliteLocalOperationsRepository::withOnlineRehabRefresh(RefreshCallback refresh) const
+SqliteLocalOperationsRepository::withOnlineRehabRefresh(std::shared_ptr<TillSync> sync) const
 {
     return std::unique_ptr<SqliteLocalOperationsRepository>(new SqliteLocalOperationsRepository(
-        std::make_shared<Shared>(Shared{shared_->database, systemClock(), shared_->onlineRehab, std::move(refresh)})));
+        std::make_shared<Shared>(Shared{shared_->database, systemClock(), shared_->onlineRehab, std::move(sync)})));
 }
 
 QCoro::Task<InvoiceLookupResult> SqliteLocalOperationsRepository::lookupInvoices(qint64 branchId, int page,

@@ -7,30 +7,30 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace valtora {
 
+class TillSync;
+
 // The operations store on the operational database. It borrows the one operational connection and
 // never opens, closes or configures it. Times it writes are the clock's local wall-clock time.
 class SqliteLocalOperationsRepository final : public LocalOperationsRepository {
 public:
-    // Run after the ERP rehabilitated a tag, to bring the tag into the operational database.
-    using RefreshCallback = std::function<QCoro::Task<>(TerminalRegistration terminal)>;
-
-    // The system clock, without a refresh callback. `database` outlives the store.
+    // The system clock, without synchronisation. `database` outlives the store.
     SqliteLocalOperationsRepository(OperationalDatabase& database, std::shared_ptr<OnlineRfidRehab> onlineRehab);
     // `clock` outlives the store and every retry it hands out.
     SqliteLocalOperationsRepository(OperationalDatabase& database, std::shared_ptr<OnlineRfidRehab> onlineRehab,
-                                    const Clock& clock, RefreshCallback refresh = {});
+                                    const Clock& clock);
 
     SqliteLocalOperationsRepository(const SqliteLocalOperationsRepository&) = delete;
     SqliteLocalOperationsRepository& operator=(const SqliteLocalOperationsRepository&) = delete;
 
-    // A store on the same connection and online client, with the system clock and this callback.
-    std::unique_ptr<SqliteLocalOperationsRepository> withOnlineRehabRefresh(RefreshCallback refresh) const;
+    // A store on the same connection and online client, with the system clock, that brings a tag
+    // the ERP rehabilitated into the operational database through synchronisation's RFID tag
+    // refresh.
+    std::unique_ptr<SqliteLocalOperationsRepository> withOnlineRehabRefresh(std::shared_ptr<TillSync> sync) const;
 
     QCoro::Task<InvoiceLookupResult> lookupInvoices(qint64 branchId, int page, int pageSize, QString code) override;
     QCoro::Task<InvoiceDetails> loadInvoiceDetails(qint64 branchId, QString invoiceNo) override;

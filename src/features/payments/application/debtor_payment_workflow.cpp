@@ -30,10 +30,9 @@ QString failureText()
 
 OnlineDebtorPaymentWorkflow::OnlineDebtorPaymentWorkflow(Readiness readiness, ExternalSyncStatusPort& status,
                                                          DebtorPaymentLocalStore& store, DebtorPaymentGateway& gateway,
-                                                         DebtorPaymentRefreshPort& refresh,
-                                                         CustomerRefresh refreshCustomer, PostRunner postRunner)
+                                                         DebtorPaymentRefreshPort& refresh, TillSync& sync)
     : readiness_(std::move(readiness)), status_(status), store_(store), gateway_(gateway), refresh_(refresh),
-      refreshCustomer_(std::move(refreshCustomer)), postRunner_(std::move(postRunner))
+      sync_(sync)
 {
 }
 
@@ -100,11 +99,12 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::complete(QString 
     if (remembered && remembered->refreshed) co_return *remembered;
 
     if (!remembered || !remembered->localSaved) {
-        if (!remembered && command.customerId > 0) co_await refreshCustomer_(command.terminal, command.customerId);
+        const SyncTerminal terminal{command.terminal.branchId, command.terminal.id};
+        if (!remembered && command.customerId > 0) co_await sync_.refreshCustomer(terminal, command.customerId);
         // The action only hands the key and the command to a coroutine of its own: it captures
         // nothing that a coroutine frame would have to keep.
-        const TerminalRegistration terminal = command.terminal;
-        co_await postRunner_(terminal, [this, key, command]() { return postAndSave(key, command); });
+        co_await afterUpload<DebtorPaymentOutcome>(sync_, terminal,
+                                                   [this, key, command]() { return postAndSave(key, command); });
     }
 
     DebtorPaymentOutcome outcome = outcomes_.value(key);

@@ -6,6 +6,7 @@
 
 #include "core/support/shared_calls.h"
 #include "core/support/unknown_outcomes.h"
+#include "features/sync/domain/till_sync.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -29,18 +30,13 @@ class OnlineDebtorPaymentWorkflow final : public DebtorPaymentWorkflow {
 public:
     // Throws when the terminal may not take the payment now (reads only).
     using Readiness = std::function<void(const TerminalRegistration&, const LocalShift&, qint64 customerId)>;
-    // Refreshes one customer from the ERP for the terminal.
-    using CustomerRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, qint64 customerId)>;
-    // Uploads the terminal's pending work, then runs the action while no synchronisation run can
-    // start; answers the action's answer.
-    using PostRunner = std::function<QCoro::Task<DebtorPaymentOutcome>(
-        TerminalRegistration terminal, std::function<QCoro::Task<DebtorPaymentOutcome>()> action)>;
 
-    // The status port, the store, the gateway and the refresh are borrowed and must outlive the
-    // workflow; the callables are kept for its life.
+    // The status port, the store, the gateway, the refresh and synchronisation are borrowed and
+    // must outlive the workflow; the readiness check is kept for its life. Before the first post
+    // the customer is refreshed through synchronisation, and the post with its readiness check runs
+    // after the terminal's pending work went up, while no synchronisation run can start.
     OnlineDebtorPaymentWorkflow(Readiness readiness, ExternalSyncStatusPort& status, DebtorPaymentLocalStore& store,
-                                DebtorPaymentGateway& gateway, DebtorPaymentRefreshPort& refresh,
-                                CustomerRefresh refreshCustomer, PostRunner postRunner);
+                                DebtorPaymentGateway& gateway, DebtorPaymentRefreshPort& refresh, TillSync& sync);
     ~OnlineDebtorPaymentWorkflow() override;
 
     QCoro::Task<void> authorise(QString supervisorCode) override;
@@ -61,8 +57,7 @@ private:
     DebtorPaymentLocalStore& store_;
     DebtorPaymentGateway& gateway_;
     DebtorPaymentRefreshPort& refresh_;
-    CustomerRefresh refreshCustomer_;
-    PostRunner postRunner_;
+    TillSync& sync_;
 
     // Per trimmed transaction UUID; never cleared.
     QHash<QString, DebtorPaymentOutcome> outcomes_;

@@ -26,9 +26,13 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
     } else {
         auto erpCalled = std::make_shared<bool>(false);
         try {
-            result = co_await d_.runOnline(terminal, [this, erpCalled, actuals, employee, shift, key]() {
-                return closeOnline(erpCalled, actuals, employee, shift, key);
-            });
+            if (co_await d_.isOnline()) {
+                result = co_await afterUpload<std::optional<ShiftCloseResult>>(
+                    d_.sync, SyncTerminal{terminal.branchId, terminal.id},
+                    [this, erpCalled, actuals, employee, shift, key]() {
+                        return closeOnline(erpCalled, actuals, employee, shift, key);
+                    });
+            }
         } catch (const std::exception& error) {
             // Once the ERP was asked, its own failure is the answer; before that, the ERP could not be
             // reached and the shift stays open.

@@ -4,6 +4,7 @@
 #include "features/shift/domain/online_shift_gateway.h"
 #include "features/shift/domain/pending_shift_closes.h"
 #include "features/shift/domain/slips/shift_slip_printer.h"
+#include "features/sync/domain/till_sync.h"
 #include "till/local_employee.h"
 #include "till/terminal_registration.h"
 
@@ -16,8 +17,8 @@
 
 namespace valtora {
 
-// The shift close: the ERP first, then the terminal. An upload-first run sends the shift's pending
-// work, the readiness test checks that everything of the shift reached the ERP, the ERP closes the
+// The shift close: the ERP first, then the terminal. Without a connection nothing is tried;
+// otherwise synchronisation's upload-first guard sends the shift's pending work, the readiness test checks that everything of the shift reached the ERP, the ERP closes the
 // shift with the counted amounts and the terminal records the ERP's figures. Then the card
 // terminal's bank batch is settled and the ERP's slip printed; neither changes the close.
 //
@@ -27,11 +28,8 @@ namespace valtora {
 // the shift's own row, so that it never closes another shift that happens to carry the number.
 class ShiftCloseWorkflow {
 public:
-    // The work run after the upload; none when the shift cannot close now.
-    using OnlineAction = std::function<QCoro::Task<std::optional<ShiftCloseResult>>()>;
-    // Without a connection: none, nothing run. Otherwise the upload-first run, then the action's
-    // answer; a failed upload fails the call and the action does not run.
-    using RunOnline = std::function<QCoro::Task<std::optional<ShiftCloseResult>>(TerminalRegistration, OnlineAction)>;
+    // Whether the terminal has a connection to try the ERP over.
+    using ConnectionTest = std::function<QCoro::Task<bool>()>;
     using ReadinessTest = std::function<bool(const LocalShift&)>;
     using PaymentTerminalHost = std::function<QCoro::Task<std::optional<QString>>(TerminalRegistration)>;
     // Settles the card terminal's bank batch at the host; true when the terminal confirmed it.
@@ -44,7 +42,10 @@ public:
         OnlineShiftGateway& gateway;
         ShiftSlipPrinter& slipPrinter;
         PendingShiftCloses& pendingCloses;
-        RunOnline runOnline;
+        // Runs the ERP's close after the upload, exclusively with synchronisation; a failed upload
+        // fails the close before the ERP is asked.
+        TillSync& sync;
+        ConnectionTest isOnline;
         ReadinessTest canCloseOnline; // optional
         PaymentTerminalHost paymentTerminalHost;
         BankTerminalBatchCloser closeBatch;

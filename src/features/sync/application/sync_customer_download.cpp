@@ -1,13 +1,13 @@
 #include "features/sync/application/sync_customer_download.h"
 
-#include "features/sync/application/sync_engine.h"
 #include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/application/sync_run_support.h"
+#include "features/sync/domain/sync_customer_snapshots.h"
 #include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_gateway.h"
 #include "features/sync/domain/sync_json.h"
 #include "features/sync/domain/sync_readiness.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <set>
@@ -32,15 +32,15 @@ QCoro::Task<std::vector<ServerChange>> SyncCustomerDownload::read(SyncDeviceIden
                                                                   std::optional<std::int64_t> customerId,
                                                                   std::optional<std::string> query)
 {
-    QPointer<SyncEngine> engine(&engine_);
-    const SyncGateway& gateway = engine_.gateway();
+    const SyncEngineLife life = life_;
+    const SyncGateway& gateway = gateway_;
     co_await gateway.registerDevice(identity);
-    SyncEngine::ensureAlive(engine);
+    life.ensure();
     const SyncReadiness readiness = co_await gateway.readiness();
-    SyncEngine::ensureAlive(engine);
+    life.ensure();
     if (!readiness.ready) throw SyncNotReadyError("The synchronization API is not ready for this terminal.");
     auto rows = co_await gateway.customers(identity, customerId, query);
-    SyncEngine::ensureAlive(engine);
+    life.ensure();
 
     if (rows.size() > customerRowLimit ||
         (customerId && (rows.size() != 1 || jsonNullableInt(jsonMember(rows.front().payload, "id")) != *customerId)))
@@ -64,12 +64,12 @@ QCoro::Task<std::vector<ServerChange>> SyncCustomerDownload::read(SyncDeviceIden
 
 QCoro::Task<> SyncCustomerDownload::download(SyncDeviceIdentity identity, std::int64_t customerId)
 {
-    QPointer<SyncEngine> engine(&engine_);
+    const SyncEngineLife life = life_;
     const auto rows = co_await read(identity, customerId, std::nullopt);
     // The snapshot is written on a turn of its own, after what the till has waiting.
     co_await nextEventLoopTurn();
-    SyncEngine::ensureAlive(engine);
-    engine_.stores().customers.applyCustomerSnapshot(rows, identity);
+    life.ensure();
+    store_.applyCustomerSnapshot(rows, identity);
     // The deletion is applied first, so the local customer is gone too when this fails.
     if (isDeletedCustomer(rows.front())) throw SyncStateError("The customer is no longer available in the ERP.");
 }
@@ -77,15 +77,14 @@ QCoro::Task<> SyncCustomerDownload::download(SyncDeviceIdentity identity, std::i
 QCoro::Task<> SyncCustomerDownload::refresh(SyncDeviceIdentity identity, std::int64_t customerId)
 {
     if (customerId < 1) throw SyncArgumentError("A positive customer identity is required.");
-    co_await engine_.runExclusive(SyncEngine::SlotPolicy::wait,
-                                  [this, identity, customerId]() { return refreshInSlot(identity, customerId); });
+    co_await slot_.holdSlot([this, identity, customerId]() { return refreshInSlot(identity, customerId); });
 }
 
 QCoro::Task<> SyncCustomerDownload::refreshInSlot(SyncDeviceIdentity identity, std::int64_t customerId)
 {
-    QPointer<SyncEngine> engine(&engine_);
-    co_await engine_.uploadOnly(identity);
-    SyncEngine::ensureAlive(engine);
+    const SyncEngineLife life = life_;
+    co_await slot_.run(identity, SyncRunOptions::uploadOnly());
+    life.ensure();
     co_await download(identity, customerId);
 }
 
@@ -95,9 +94,17 @@ QCoro::Task<std::vector<ServerChange>> SyncCustomerDownload::search(SyncDeviceId
     const auto characters = text.toUcs4().size();
     if (characters < 1 || characters > customerQueryLimit)
         throw SyncArgumentError("A customer search query is required.");
-    co_return co_await engine_.runExclusive(SyncEngine::SlotPolicy::wait, [this, identity, text]() {
-        return read(identity, std::nullopt, text.toStdString());
-    });
+    // The slot hands back no value: the rows read inside it are kept here.
+    auto found = std::make_shared<std::vector<ServerChange>>();
+    co_await slot_.holdSlot(
+        [this, identity, text, found]() { return searchInSlot(identity, text.toStdString(), found); });
+    co_return std::move(*found);
+}
+
+QCoro::Task<> SyncCustomerDownload::searchInSlot(SyncDeviceIdentity identity, std::string query,
+                                                 std::shared_ptr<std::vector<ServerChange>> found)
+{
+    *found = co_await read(std::move(identity), std::nullopt, std::move(query));
 }
 
 } // namespace valtora

@@ -6,24 +6,32 @@
 // asked. The engine forwards its customer operations here; the refresh and the search take the
 // engine's run slot (waiting for it), the reads run inside the slot of whoever calls them.
 
+#include "features/sync/application/sync_run_slot.h"
 #include "features/sync/domain/sync_change_page.h"
 #include "features/sync/domain/sync_device_identity.h"
 
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace valtora {
 
-class SyncEngine;
+class SyncCustomerSnapshots;
+class SyncGateway;
 
 class SyncCustomerDownload {
 public:
-    // The engine owns the unit; both go together.
-    explicit SyncCustomerDownload(SyncEngine& engine) : engine_(engine) {}
+    // Borrows the gateway and the store, which outlive the engine, and the engine's slot; the unit
+    // goes with the engine.
+    SyncCustomerDownload(const SyncGateway& gateway, SyncCustomerSnapshots& store, SyncRunSlot& slot,
+                         SyncEngineLife life)
+        : gateway_(gateway), store_(store), slot_(slot), life_(life)
+    {
+    }
 
     // Registers, checks readiness and reads the customer by id or the customers matching the text
     // (exactly one of them), checking that the rows are valid customers of that scope: at most 50,
@@ -46,8 +54,13 @@ public:
 
 private:
     QCoro::Task<> refreshInSlot(SyncDeviceIdentity identity, std::int64_t customerId);
+    QCoro::Task<> searchInSlot(SyncDeviceIdentity identity, std::string query,
+                               std::shared_ptr<std::vector<ServerChange>> found);
 
-    SyncEngine& engine_;
+    const SyncGateway& gateway_;
+    SyncCustomerSnapshots& store_;
+    SyncRunSlot& slot_;
+    const SyncEngineLife life_;
 };
 
 } // namespace valtora

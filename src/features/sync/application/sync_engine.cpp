@@ -94,7 +94,7 @@ SyncEngine::SyncEngine(SyncEngineStores stores, const SyncGateway& gateway, cons
 
 void SyncEngine::ensureAlive(const QPointer<SyncEngine>& engine)
 {
-    if (!engine) throw SyncStateError("The synchronization engine has shut down.");
+    SyncEngineLife(engine.data()).ensure();
 }
 
 // ---- Operations ----
@@ -114,7 +114,7 @@ QCoro::Task<SyncRunResult> SyncEngine::synchronizeBody(SyncDeviceIdentity identi
 {
     if (mode == SyncRunMode::invoiceHistory) throw SyncStateError("Invoices can only be fetched by invoice number.");
     if (isHistoryDownload(mode)) co_return co_await downloadHistory(identity, mode, {}, std::move(onProgress));
-    RunOptions options;
+    SyncRunOptions options;
     options.downloadTables = std::move(downloadTables);
     options.mode = mode;
     options.onProgress = std::move(onProgress);
@@ -153,18 +153,6 @@ QCoro::Task<> SyncEngine::bootstrapTerminalSetup(std::string deviceId)
     return terminalSetup_.download(std::move(deviceId));
 }
 
-QCoro::Task<std::vector<ServerChange>> SyncEngine::readCustomers(SyncDeviceIdentity identity,
-                                                                 std::optional<std::int64_t> customerId,
-                                                                 std::optional<std::string> query)
-{
-    return customers_.read(std::move(identity), customerId, std::move(query));
-}
-
-QCoro::Task<> SyncEngine::downloadCustomers(SyncDeviceIdentity identity, std::int64_t customerId)
-{
-    return customers_.download(std::move(identity), customerId);
-}
-
 QCoro::Task<SyncRunResult> SyncEngine::downloadHistory(SyncDeviceIdentity identity, SyncRunMode mode,
                                                        std::vector<std::string> invoiceNumbers,
                                                        SyncProgressCallback onProgress)
@@ -183,15 +171,12 @@ QCoro::Task<> SyncEngine::synchronizeSelectedTerminal(std::int64_t branchId, std
     co_await synchronize(identity, std::set<std::string>{"employee"});
 }
 
-QCoro::Task<> SyncEngine::uploadOnly(SyncDeviceIdentity identity)
+QCoro::Task<> SyncEngine::holdSlot(std::function<QCoro::Task<>()> body)
 {
-    RunOptions options;
-    options.downloadTables = std::set<std::string>{};
-    options.refreshInvoiceCustomers = false;
-    co_await run(std::move(identity), std::move(options));
+    return runExclusive(SlotPolicy::wait, std::move(body));
 }
 
-QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptions options)
+QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, SyncRunOptions options)
 {
     QPointer<SyncEngine> self(this);
     SyncRunResult result;
@@ -215,7 +200,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
             throw SyncNotReadyError("The synchronization API is not ready for this tenant and terminal.");
     } catch (...) {
         // Journalled on the spot (nothing to await), then passed on as it was thrown.
-        if (self) journalFailure(SyncDirection::outbound, currentSyncFailureText(), runId);
+        if (self) journalSyncFailure(stores_.journal, SyncDirection::outbound, currentSyncFailureText(), runId);
         throw;
     }
 
@@ -235,8 +220,8 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
 
     // Lay-bys that the ERP numbered anew, in every run (also upload-only ones).
     const auto renames = pendingLaybyInvoiceRenames(identity);
-    for (std::size_t start = 0; start < renames.size(); start += invoiceChunkSize) {
-        const auto end = std::min(renames.size(), start + invoiceChunkSize);
+    for (std::size_t start = 0; start < renames.size(); start += syncInvoiceChunkSize) {
+        const auto end = std::min(renames.size(), start + syncInvoiceChunkSize);
         const auto chunk =
             co_await downloadHistory(identity, SyncRunMode::invoiceHistory,
                                      std::vector<std::string>(renames.begin() + static_cast<std::ptrdiff_t>(start),
@@ -281,13 +266,15 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
     if (options.refreshInvoiceCustomers) {
         try {
             for (const auto customerId : stores_.customers.pendingCustomerRefreshes(identity)) {
-                co_await downloadCustomers(identity, customerId);
+                co_await customers_.download(identity, customerId);
                 ensureAlive(self);
                 result.downloaded += 1;
             }
         } catch (...) {
             // A failed refresh is no successful synchronisation.
-            if (self) journalFailure(SyncDirection::inbound, currentSyncFailureText(), runId, customerTable, false);
+            if (self)
+                journalSyncFailure(stores_.journal, SyncDirection::inbound, currentSyncFailureText(), runId,
+                                   customerTable, false);
             throw;
         }
     }
@@ -301,7 +288,7 @@ QCoro::Task<SyncRunResult> SyncEngine::run(SyncDeviceIdentity identity, RunOptio
 }
 
 QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity, std::string table, std::string cursor,
-                                                    bool terminalSnapshot, std::string runId, RunOptions options,
+                                                    bool terminalSnapshot, std::string runId, SyncRunOptions options,
                                                     std::int64_t downloadedBefore)
 {
     QPointer<SyncEngine> self(this);
@@ -317,7 +304,7 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
         bool terminalSeen = false;
         for (;;) {
             reportSyncProgress(options.onProgress, SyncRunPhase::downloading, options.mode, table,
-                               downloadedBefore + downloaded, pageSize);
+                               downloadedBefore + downloaded, syncChangePageSize);
             std::optional<QCoro::Task<SyncChangePage>> asked = std::move(ahead);
             ahead.reset();
             const SyncChangePage page =
@@ -360,21 +347,11 @@ QCoro::Task<std::int64_t> SyncEngine::downloadTable(SyncDeviceIdentity identity,
                 qCWarning(logging::sync) << "Marking the download of" << QString::fromStdString(table)
                                          << "failed did not succeed:" << bookkeeping.what();
             }
-            journalFailure(SyncDirection::inbound, text, runId, table);
+            journalSyncFailure(stores_.journal, SyncDirection::inbound, text, runId, table);
         }
         failure->raise();
     }
     co_return downloaded;
-}
-
-void SyncEngine::journalFailure(SyncDirection direction, const std::string& text, const std::string& runId,
-                                const std::optional<std::string>& table, bool updatesSyncFreshness)
-{
-    try {
-        stores_.journal.recordRun(direction, text, runId, SyncLogStatus::failed, table, updatesSyncFreshness);
-    } catch (const std::exception& bookkeeping) {
-        qCWarning(logging::sync) << "Journalling a failed synchronization step did not succeed:" << bookkeeping.what();
-    }
 }
 
 std::vector<std::string> SyncEngine::pendingLaybyInvoiceRenames(const SyncDeviceIdentity& identity)

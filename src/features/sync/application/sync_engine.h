@@ -10,7 +10,10 @@
 // The engine holds the active-run slot and the run itself (upload, then the download of tables);
 // the customer snapshots and search, the RFID tag refresh, the terminal setup and the history
 // downloads (with the refresh after debtor payments) are units of their own beside it, to which
-// its operations of those names forward, and which take the slot through it.
+// its operations of those names forward. Each unit is given the stores and the gateway it works
+// with and, where it needs them, the slot and a run inside it (SyncRunSlot), which the engine
+// alone implements. The rest of the till reaches the engine through TillSync
+// (SyncEngineTillSync).
 //
 // One run at a time: the active-run slot is the only lock of synchronisation. synchronize and
 // synchronizeSelectedTerminal refuse while it is taken ("A synchronization run is already
@@ -27,6 +30,7 @@
 #include "features/sync/application/sync_customer_download.h"
 #include "features/sync/application/sync_history_download.h"
 #include "features/sync/application/sync_rfid_tag_refresh.h"
+#include "features/sync/application/sync_run_slot.h"
 #include "features/sync/application/sync_terminal_setup_download.h"
 #include "features/sync/application/sync_upload_run.h"
 #include "features/sync/domain/sync_api_exception.h"
@@ -104,14 +108,10 @@ struct SyncEngineStores {
     SyncHistoryStore& history;
 };
 
-class SyncEngine : public QObject {
+class SyncEngine : public QObject, private SyncRunSlot {
     Q_OBJECT
 
 public:
-    // Change pages ask for this many rows; lay-by renames and invoice refreshes go 50 numbers at a time.
-    static constexpr int pageSize = 100;
-    static constexpr int invoiceChunkSize = 50;
-
     enum class SlotPolicy {
         // Fail at once with "A synchronization run is already active." while a run holds the slot.
         refuse,
@@ -187,16 +187,6 @@ public:
     auto runExclusive(SlotPolicy policy, Body body)
         -> QCoro::Task<typename detail::SyncTaskResult<std::invoke_result_t<Body&>>::type>;
 
-    // ---- Customer snapshots (run inside the caller's slot) ----
-
-    // Registers, checks readiness and reads the customer by id or the customers matching the text
-    // (exactly one of them), checking that the rows are valid customers of that scope.
-    QCoro::Task<std::vector<ServerChange>> readCustomers(SyncDeviceIdentity identity,
-                                                         std::optional<std::int64_t> customerId,
-                                                         std::optional<std::string> query);
-    // readCustomers by id, then applies the row as the customer's snapshot.
-    QCoro::Task<> downloadCustomers(SyncDeviceIdentity identity, std::int64_t customerId);
-
     // ---- History (runs inside the caller's slot) ----
 
     // The payout, transfer and invoice history downloads: every table of the mode from cursor "0"
@@ -208,38 +198,19 @@ public:
                                                std::vector<std::string> invoiceNumbers = {},
                                                SyncProgressCallback onProgress = {});
 
-    // ---- For the engine's units (inside the slot they took through runExclusive) ----
+private:
+    // ---- The slot and the run, for the engine's units ----
 
-    struct RunOptions {
-        // None: every download table; empty: no download at all (an upload-only run).
-        std::optional<std::set<std::string>> downloadTables;
-        SyncRunMode mode = SyncRunMode::normal;
-        SyncProgressCallback onProgress;
-        bool refreshInvoiceCustomers = true;
-        // Downloaded from "BOOTSTRAP" whatever their checkpoint says.
-        std::set<std::string> snapshotTables;
-    };
-
+    QCoro::Task<> holdSlot(std::function<QCoro::Task<>()> body) override;
     // One run: preparation, upload, lay-by renames, backfill reset, summary, tables, customers.
-    QCoro::Task<SyncRunResult> run(SyncDeviceIdentity identity, RunOptions options);
-    // A run that uploads and downloads nothing.
-    QCoro::Task<> uploadOnly(SyncDeviceIdentity identity);
-
-    const SyncGateway& gateway() const { return gateway_; }
-    SyncEngineStores& stores() { return stores_; }
-
-    // Journals a failed step. A failure of the journal itself is only logged: the step's own
-    // failure is what the caller must see.
-    void journalFailure(SyncDirection direction, const std::string& text, const std::string& runId,
-                        const std::optional<std::string>& table = std::nullopt, bool updatesSyncFreshness = true);
+    QCoro::Task<SyncRunResult> run(SyncDeviceIdentity identity, SyncRunOptions options) override;
 
     // Throws SyncStateError "The synchronization engine has shut down." when the engine is gone.
     static void ensureAlive(const QPointer<SyncEngine>& engine);
 
-private:
     // One table's change pages from its cursor; answers the rows downloaded.
     QCoro::Task<std::int64_t> downloadTable(SyncDeviceIdentity identity, std::string table, std::string cursor,
-                                            bool terminalSnapshot, std::string runId, RunOptions options,
+                                            bool terminalSnapshot, std::string runId, SyncRunOptions options,
                                             std::int64_t downloadedBefore);
 
     QCoro::Task<SyncRunResult> synchronizeBody(SyncDeviceIdentity identity,
@@ -261,10 +232,12 @@ private:
     int batchSize_;
     std::shared_ptr<SyncRunCompletion> active_;
 
-    SyncCustomerDownload customers_{*this};
+    // The units, each with the stores and the gateway it works with and the engine's slot.
+    SyncCustomerDownload customers_{gateway_, stores_.customers, *this, SyncEngineLife(this)};
     SyncRfidTagRefresh rfidTags_{*this};
-    SyncTerminalSetupDownload terminalSetup_{*this};
-    SyncHistoryDownload history_{*this};
+    SyncTerminalSetupDownload terminalSetup_{gateway_, stores_.terminalSetup, SyncEngineLife(this)};
+    SyncHistoryDownload history_{gateway_, SyncHistoryStores{stores_.journal, stores_.history}, customers_, *this,
+                                 SyncEngineLife(this)};
 };
 
 // ---- Templates ----
@@ -303,7 +276,7 @@ auto SyncEngine::afterUploadThen(SyncEngine* engine, SyncDeviceIdentity identity
 {
     using Result = typename detail::SyncTaskResult<std::invoke_result_t<Action&>>::type;
     QPointer<SyncEngine> self(engine);
-    co_await engine->uploadOnly(identity);
+    co_await engine->run(identity, SyncRunOptions::uploadOnly());
     ensureAlive(self);
     if constexpr (std::is_void_v<Result>) {
         co_await (*action)();

@@ -1,13 +1,15 @@
 #include "features/sync/application/sync_history_download.h"
 
-#include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_customer_download.h"
 #include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/sync_gateway.h"
+#include "features/sync/domain/sync_history_store.h"
+#include "features/sync/domain/sync_journal.h"
 #include "features/sync/domain/sync_readiness.h"
 #include "features/sync/domain/sync_step_failure.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -75,9 +77,9 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
         throw SyncArgumentError("At least one invoice number is required.");
     if (!isHistoryDownload(mode)) throw SyncArgumentError("mode: A history mode is required.");
 
-    QPointer<SyncEngine> engine(&engine_);
-    const SyncGateway& gateway = engine_.gateway();
-    SyncEngineStores& stores = engine_.stores();
+    const SyncEngineLife life = life_;
+    const SyncGateway& gateway = gateway_;
+    const SyncHistoryStores stores = stores_;
     const std::string runId = newSyncRunId();
     const std::string name = historyModeName(mode);
     const std::vector<std::string>& tables = historyTables(mode);
@@ -91,9 +93,9 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
     std::optional<std::string> current;
     try {
         co_await gateway.registerDevice(identity);
-        SyncEngine::ensureAlive(engine);
+        life.ensure();
         const SyncReadiness readiness = co_await gateway.readiness();
-        SyncEngine::ensureAlive(engine);
+        life.ensure();
         if (!readiness.ready) throw SyncNotReadyError("The synchronization API is not ready for this terminal.");
 
         SyncInvoiceHistory kept;
@@ -101,11 +103,11 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
             current = table;
             std::string cursor = "0";
             for (;;) {
-                reportSyncProgress(onProgress, SyncRunPhase::downloading, mode, table, rows, SyncEngine::pageSize);
+                reportSyncProgress(onProgress, SyncRunPhase::downloading, mode, table, rows, syncChangePageSize);
                 SyncChangePage page = mode == SyncRunMode::invoiceHistory
                                           ? co_await gateway.invoiceHistory(identity, table, cursor, invoiceNumbers)
                                           : co_await gateway.historyPage(identity, branchHistoryPath, table, cursor);
-                SyncEngine::ensureAlive(engine);
+                life.ensure();
                 const auto next = integerCursor(page.nextCursor);
                 const auto sent = integerCursor(cursor);
                 const bool advanced =
@@ -119,7 +121,7 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
                 } else {
                     // Each page is written on a turn of its own, after what the till has waiting.
                     co_await nextEventLoopTurn();
-                    SyncEngine::ensureAlive(engine);
+                    life.ensure();
                     stores.history.applyBranchHistoryPage(table, page, identity, runId);
                 }
                 rows += count;
@@ -133,7 +135,7 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
         current.reset();
         if (mode == SyncRunMode::invoiceHistory) {
             co_await nextEventLoopTurn();
-            SyncEngine::ensureAlive(engine);
+            life.ensure();
             const std::set<std::string> numbers(invoiceNumbers.begin(), invoiceNumbers.end());
             stores.history.applyInvoiceHistorySnapshot(kept, numbers, identity, runId);
         }
@@ -141,7 +143,8 @@ QCoro::Task<SyncRunResult> SyncHistoryDownload::download(SyncDeviceIdentity iden
                                  name + " download completed: " + std::to_string(rows) + " records downloaded.", runId,
                                  SyncLogStatus::success, std::nullopt, false);
     } catch (...) {
-        if (engine) engine_.journalFailure(SyncDirection::inbound, currentSyncFailureText(), runId, current, false);
+        if (life.alive())
+            journalSyncFailure(stores.journal, SyncDirection::inbound, currentSyncFailureText(), runId, current, false);
         throw;
     }
     co_return SyncRunResult{0, rows, 0};
@@ -169,10 +172,9 @@ QCoro::Task<> SyncHistoryDownload::refreshAfterDebtorPayment(SyncDeviceIdentity 
         throw SyncArgumentError("invoiceNumbers: " + describeNumbers(invoiceNumbers) +
                                 ": Select at least one invoice number, none blank, and positive customer identities.");
     }
-    co_await engine_.runExclusive(
-        SyncEngine::SlotPolicy::wait, [this, identity, numbers, customers, afterRefresh, refreshTerminalSnapshot]() {
-            return refreshInSlot(identity, numbers, customers, afterRefresh, refreshTerminalSnapshot);
-        });
+    co_await slot_.holdSlot([this, identity, numbers, customers, afterRefresh, refreshTerminalSnapshot]() {
+        return refreshInSlot(identity, numbers, customers, afterRefresh, refreshTerminalSnapshot);
+    });
 }
 
 QCoro::Task<> SyncHistoryDownload::refreshInSlot(SyncDeviceIdentity identity, std::vector<std::string> invoiceNumbers,
@@ -180,24 +182,22 @@ QCoro::Task<> SyncHistoryDownload::refreshInSlot(SyncDeviceIdentity identity, st
                                                  std::function<QCoro::Task<>()> afterRefresh,
                                                  bool refreshTerminalSnapshot)
 {
-    QPointer<SyncEngine> engine(&engine_);
-    SyncEngine::RunOptions options;
-    options.downloadTables = std::set<std::string>{branchTerminalTable};
-    options.refreshInvoiceCustomers = false;
+    const SyncEngineLife life = life_;
+    SyncRunOptions options = SyncRunOptions::downloadOnly(branchTerminalTable);
     if (refreshTerminalSnapshot) options.snapshotTables = {branchTerminalTable};
-    co_await engine_.run(identity, std::move(options));
-    SyncEngine::ensureAlive(engine);
+    co_await slot_.run(identity, std::move(options));
+    life.ensure();
 
     for (const auto customerId : customerIds) {
-        co_await engine_.downloadCustomers(identity, customerId);
-        SyncEngine::ensureAlive(engine);
+        co_await customers_.download(identity, customerId);
+        life.ensure();
     }
-    for (std::size_t start = 0; start < invoiceNumbers.size(); start += SyncEngine::invoiceChunkSize) {
-        const auto end = std::min(invoiceNumbers.size(), start + SyncEngine::invoiceChunkSize);
+    for (std::size_t start = 0; start < invoiceNumbers.size(); start += syncInvoiceChunkSize) {
+        const auto end = std::min(invoiceNumbers.size(), start + syncInvoiceChunkSize);
         co_await download(identity, SyncRunMode::invoiceHistory,
                           std::vector<std::string>(invoiceNumbers.begin() + static_cast<std::ptrdiff_t>(start),
                                                    invoiceNumbers.begin() + static_cast<std::ptrdiff_t>(end)));
-        SyncEngine::ensureAlive(engine);
+        life.ensure();
     }
     if (afterRefresh) co_await afterRefresh();
 }

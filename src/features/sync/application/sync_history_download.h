@@ -7,6 +7,7 @@
 // operations here; the download runs inside the slot of whoever calls it, the refresh takes the
 // engine's slot (waiting for it).
 
+#include "features/sync/application/sync_run_slot.h"
 #include "features/sync/domain/sync_device_identity.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/sync/domain/sync_run.h"
@@ -20,12 +21,26 @@
 
 namespace valtora {
 
-class SyncEngine;
+class SyncCustomerDownload;
+class SyncGateway;
+class SyncHistoryStore;
+class SyncJournal;
+
+// The stores a history download writes: the journal of its steps and the history tables.
+struct SyncHistoryStores {
+    SyncJournal& journal;
+    SyncHistoryStore& history;
+};
 
 class SyncHistoryDownload {
 public:
-    // The engine owns the unit; both go together.
-    explicit SyncHistoryDownload(SyncEngine& engine) : engine_(engine) {}
+    // Borrows the gateway and the stores, which outlive the engine, and the engine's slot and its
+    // customer unit; the unit goes with the engine.
+    SyncHistoryDownload(const SyncGateway& gateway, SyncHistoryStores stores, SyncCustomerDownload& customers,
+                        SyncRunSlot& slot, SyncEngineLife life)
+        : gateway_(gateway), stores_(stores), customers_(customers), slot_(slot), life_(life)
+    {
+    }
 
     // Every table of the history mode from cursor "0". Payout and transfer pages are applied page
     // by page; the invoice history (which needs invoice numbers, at most 50) is kept and applied at
@@ -52,7 +67,11 @@ private:
                                 std::vector<std::int64_t> customerIds, std::function<QCoro::Task<>()> afterRefresh,
                                 bool refreshTerminalSnapshot);
 
-    SyncEngine& engine_;
+    const SyncGateway& gateway_;
+    const SyncHistoryStores stores_;
+    SyncCustomerDownload& customers_;
+    SyncRunSlot& slot_;
+    const SyncEngineLife life_;
 };
 
 } // namespace valtora

@@ -4,23 +4,23 @@
 // engine's run slot, then inside it a full upload followed by a download of rfid_tag only (no
 // customer refresh).
 
-#include "features/sync/domain/sync_device_identity.h"
+#include "features/sync/application/sync_run_slot.h"
 
 #include <QCoro/QCoroTask>
 
 namespace valtora {
 
-class SyncEngine;
-
 class SyncRfidTagRefresh {
 public:
-    // The engine owns the unit; both go together.
-    explicit SyncRfidTagRefresh(SyncEngine& engine) : engine_(engine) {}
+    // Borrows the engine's slot; the unit goes with the engine.
+    explicit SyncRfidTagRefresh(SyncRunSlot& slot) : slot_(slot) {}
 
     QCoro::Task<> refresh(SyncDeviceIdentity identity);
 
 private:
-    SyncEngine& engine_;
+    static QCoro::Task<> runTagDownload(SyncRunSlot& slot, SyncDeviceIdentity identity);
+
+    SyncRunSlot& slot_;
 };
 
 } // namespace valtora

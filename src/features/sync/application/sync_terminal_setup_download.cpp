@@ -1,10 +1,9 @@
 #include "features/sync/application/sync_terminal_setup_download.h"
 
-#include "features/sync/application/sync_engine.h"
 #include "features/sync/application/sync_run_support.h"
 #include "features/sync/domain/sync_errors.h"
-
-#include <QPointer>
+#include "features/sync/domain/sync_gateway.h"
+#include "features/sync/domain/sync_terminal_setup.h"
 
 namespace valtora {
 
@@ -12,10 +11,10 @@ QCoro::Task<> SyncTerminalSetupDownload::download(std::string deviceId)
 {
     const std::string device = trimmedSyncText(deviceId);
     if (device.empty()) throw SyncArgumentError("deviceId: A device identity is required.");
-    QPointer<SyncEngine> engine(&engine_);
-    const auto rows = co_await engine_.gateway().terminalBootstrap(device);
-    SyncEngine::ensureAlive(engine);
-    engine_.stores().terminalSetup.applyTerminalBootstrap(device, rows);
+    const SyncEngineLife life = life_;
+    const auto rows = co_await gateway_.terminalBootstrap(device);
+    life.ensure();
+    store_.applyTerminalBootstrap(device, rows);
 }
 
 } // namespace valtora

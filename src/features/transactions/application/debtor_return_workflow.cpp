@@ -1,6 +1,7 @@
 #include "features/transactions/application/debtor_return_workflow.h"
 
 #include "features/sync/domain/external_sync_status.h"
+#include "features/sync/domain/till_sync.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
@@ -45,10 +46,8 @@ QList<ReturnInvoiceLine> selectedLines(const ReturnCommand& command, const Retur
 OnlineDebtorReturnWorkflow::OnlineDebtorReturnWorkflow(LocalTransactionRepository& repository,
                                                        ExternalSyncStatusPort& status,
                                                        HttpOnlineDebtorReturnGateway& gateway,
-                                                       DebtorReturnRefreshPort& refresh,
-                                                       CustomerRefresh refreshCustomer, Guard guard)
-    : repository_(repository), status_(status), gateway_(gateway), refresh_(refresh),
-      refreshCustomer_(std::move(refreshCustomer)), guard_(std::move(guard))
+                                                       DebtorReturnRefreshPort& refresh, TillSync& sync)
+    : repository_(repository), status_(status), gateway_(gateway), refresh_(refresh), sync_(sync)
 {
 }
 
@@ -175,14 +174,15 @@ QCoro::Task<ReturnResult> OnlineDebtorReturnWorkflow::complete(QString key, Retu
         co_return done;
     }
     if (!progress_.saved.contains(key)) {
+        const SyncTerminal terminal{command.terminal.branchId, command.terminal.id};
         if (!progress_.posted.contains(key) && !unknown_.contains(key))
-            co_await refreshCustomer_(command.terminal, invoice.customerId);
+            co_await sync_.refreshCustomer(terminal, invoice.customerId);
         const bool recovering = unknown_.contains(key);
         // The action only starts a member coroutine that takes its values as parameters.
         std::function<QCoro::Task<ReturnResult>()> action = [this, key, command, invoice, recovering]() {
             return recovering ? recoverAndSave(key, invoice) : postAndSave(key, command, invoice);
         };
-        progress_.saved.insert(key, co_await guard_(command, std::move(action)));
+        progress_.saved.insert(key, co_await afterUpload<ReturnResult>(sync_, terminal, std::move(action)));
     }
 
     const ReturnResult saved = progress_.saved.value(key);

@@ -18,6 +18,7 @@ namespace valtora {
 class ExternalSyncStatusPort;
 class HttpOnlineDebtorReturnGateway;
 class LocalTransactionRepository;
+class TillSync;
 
 // Returns against a debtor (account) invoice, online only. The ERP posts the return against the
 // same customer with no money paid out; the terminal numbers it, records the posted return and then
@@ -37,18 +38,12 @@ class LocalTransactionRepository;
 // it.
 class OnlineDebtorReturnWorkflow final : public ReturnWorkflow {
 public:
-    // Refreshes one customer from the ERP for the terminal.
-    using CustomerRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, qint64 customerId)>;
-    // Runs the action right after an upload-only synchronisation of the command's terminal, with
-    // no other synchronisation run able to start meanwhile; answers the action's result. The
-    // action is a plain callable; it must not be a coroutine lambda with captures.
-    using Guard = std::function<QCoro::Task<ReturnResult>(ReturnCommand command,
-                                                          std::function<QCoro::Task<ReturnResult>()> action)>;
-
-    // Everything borrowed must outlive the workflow.
+    // Everything borrowed must outlive the workflow. Through synchronisation the customer is
+    // refreshed before the first post, and the guard runs the rest right after an upload-only
+    // synchronisation of the command's terminal, with no other run able to start meanwhile.
     OnlineDebtorReturnWorkflow(LocalTransactionRepository& repository, ExternalSyncStatusPort& status,
                                HttpOnlineDebtorReturnGateway& gateway, DebtorReturnRefreshPort& refresh,
-                               CustomerRefresh refreshCustomer, Guard guard);
+                               TillSync& sync);
     ~OnlineDebtorReturnWorkflow() override;
 
     QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
@@ -83,8 +78,7 @@ private:
     ExternalSyncStatusPort& status_;
     HttpOnlineDebtorReturnGateway& gateway_;
     DebtorReturnRefreshPort& refresh_;
-    CustomerRefresh refreshCustomer_;
-    Guard guard_;
+    TillSync& sync_;
 
     // Per trimmed transaction UUID: a post whose outcome is not known yet.
     UnknownOutcomes<QString> unknown_;

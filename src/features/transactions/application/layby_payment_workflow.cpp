@@ -61,12 +61,16 @@ private:
 
 } // namespace
 
+QCoro::Task<void> OnlineLaybyPaymentWorkflow::checkReadiness(Readiness readiness, TerminalRegistration terminal,
+                                                             LocalShift shift)
+{
+    co_await readiness(std::move(terminal), std::move(shift));
+}
+
 OnlineLaybyPaymentWorkflow::OnlineLaybyPaymentWorkflow(std::shared_ptr<LaybyPaymentGateway> gateway,
-                                                       std::shared_ptr<ExternalSyncStatusPort> status,
-                                                       CustomerRefresh customerRefresh, Readiness readiness,
-                                                       AcceptedRefresh acceptedRefresh)
-    : gateway_(std::move(gateway)), status_(std::move(status)), customerRefresh_(std::move(customerRefresh)),
-      readiness_(std::move(readiness)), acceptedRefresh_(std::move(acceptedRefresh)),
+                                                       std::shared_ptr<ExternalSyncStatusPort> status, TillSync& sync,
+                                                       Readiness readiness)
+    : gateway_(std::move(gateway)), status_(std::move(status)), sync_(sync), readiness_(std::move(readiness)),
       paymentResults_(std::make_unique<Results<LaybyPaymentResult>>()),
       actionResults_(std::make_unique<Results<LaybyActionResult>>())
 {
@@ -186,8 +190,12 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::mutate(Results<Result>& results,
             throw LaybyRejectedException(LaybyRefusal::identityChanged);
         }
         customerId = layby.customerId;
-        if (customerId > 0) co_await customerRefresh_(terminal, customerId);
-        co_await readiness_(terminal, shift);
+        const SyncTerminal syncTerminal{terminal.branchId, terminal.id};
+        if (customerId > 0) co_await sync_.refreshCustomer(syncTerminal, customerId);
+        // The action only hands its values to a coroutine of its own, which keeps the check alive.
+        co_await sync_.afterUpload(syncTerminal, [readiness = readiness_, terminal, shift]() {
+            return checkReadiness(readiness, terminal, shift);
+        });
         co_await requireOnline();
         accepted = co_await operation();
     } catch (const LaybyOutcomeUnknownException&) {
@@ -213,8 +221,10 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::refreshStep(Results<Result>& res
     Result answer = kept.result;
     bool refreshed = false;
     try {
-        if (customerId > 0) co_await customerRefresh_(terminal, customerId);
-        co_await acceptedRefresh_(terminal, answer.invoiceNo);
+        const SyncTerminal syncTerminal{terminal.branchId, terminal.id};
+        if (customerId > 0) co_await sync_.refreshCustomer(syncTerminal, customerId);
+        co_await sync_.refreshDebtorInvoices(syncTerminal,
+                                             SyncDebtorRefresh{.invoiceNumbers = {answer.invoiceNo.toStdString()}});
         refreshed = true;
     } catch (...) {
         // The ERP has accepted: a failed refresh never fails the operation; it is owed still.

@@ -2,6 +2,7 @@
 
 #include "core/support/unknown_outcomes.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "features/sync/domain/till_sync.h"
 #include "features/transactions/domain/layby_payment_gateway.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
 
@@ -26,7 +27,7 @@ namespace valtora {
 // - an accepted result is kept per command object, so the same command handed in again answers
 //   it instead of posting again;
 // - before a money request the customer's copy is refreshed and the terminal's readiness checked
-//   (the readiness callback runs the check after an upload-only synchronisation, exclusively);
+//   (the check runs after an upload-only synchronisation, exclusively with synchronisation);
 // - after the ERP accepts, the customer and the lay-by are refreshed; a failed refresh marks the
 //   result as not refreshed and is retried alone when the same command comes again.
 //
@@ -35,17 +36,14 @@ namespace valtora {
 // State lives in memory only and is touched between awaits on the UI thread.
 class OnlineLaybyPaymentWorkflow final : public LaybyPaymentWorkflow {
 public:
-    // Refreshes the terminal's copy of the customer (an upload-only synchronisation run first).
-    using CustomerRefresh = std::function<QCoro::Task<void>(TerminalRegistration terminal, qint64 customerId)>;
-    // Fails when the terminal may not take lay-by operations now; runs after an upload-only run,
-    // exclusively with synchronisation.
+    // Fails when the terminal may not take lay-by operations now; the workflow runs it after an
+    // upload-only run, exclusively with synchronisation.
     using Readiness = std::function<QCoro::Task<void>(TerminalRegistration terminal, LocalShift shift)>;
-    // Brings the ERP's copy of the lay-by invoice back to the terminal.
-    using AcceptedRefresh = std::function<QCoro::Task<void>(TerminalRegistration terminal, QString invoiceNo)>;
 
+    // Synchronisation is borrowed and must outlive the workflow: it refreshes the customer, runs
+    // the readiness check after the upload, and brings the ERP's copy of an accepted lay-by back.
     OnlineLaybyPaymentWorkflow(std::shared_ptr<LaybyPaymentGateway> gateway,
-                               std::shared_ptr<ExternalSyncStatusPort> status, CustomerRefresh customerRefresh,
-                               Readiness readiness, AcceptedRefresh acceptedRefresh);
+                               std::shared_ptr<ExternalSyncStatusPort> status, TillSync& sync, Readiness readiness);
     ~OnlineLaybyPaymentWorkflow() override;
 
     QCoro::Task<QList<LaybySummary>> searchLaybys(QString query) override;
@@ -68,6 +66,7 @@ private:
     template <typename Result> struct Kept;
     template <typename Result> using Results = std::map<Key, Kept<Result>>;
 
+    static QCoro::Task<void> checkReadiness(Readiness readiness, TerminalRegistration terminal, LocalShift shift);
     QCoro::Task<void> requireOnline();
     QCoro::Task<LaybySummary> readyInvoice(qint64 invoiceHeaderId);
 
@@ -79,9 +78,8 @@ private:
 
     std::shared_ptr<LaybyPaymentGateway> gateway_;
     std::shared_ptr<ExternalSyncStatusPort> status_;
-    CustomerRefresh customerRefresh_;
+    TillSync& sync_;
     Readiness readiness_;
-    AcceptedRefresh acceptedRefresh_;
 
     std::set<qint64> runningInvoiceIds_;
     // The very exception raised first for the lay-by, raised again each time.

@@ -1,5 +1,6 @@
 #include "features/transactions/application/normal_return_workflow.h"
 
+#include "features/sync/domain/till_sync.h"
 #include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
@@ -95,8 +96,8 @@ void validateRecoveredSnapshot(const ReturnResult& downloaded, const ReturnInvoi
 } // namespace
 
 NormalReturnWorkflow::NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway,
-                                           CustomerRefresh refreshCustomer)
-    : repository_(repository), gateway_(gateway), refreshCustomer_(std::move(refreshCustomer))
+                                           TillSync& sync)
+    : repository_(repository), gateway_(gateway), sync_(sync)
 {
 }
 
@@ -190,7 +191,8 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
         // Before anything is reserved or posted; a failure here passes on as it came, and a retry
         // refreshes again.
         if (!progress_.posted.contains(key) && !unknown_.contains(key) && invoice.customerId > 0)
-            co_await refreshCustomer_(command.terminal, invoice.customerId);
+            co_await sync_.refreshCustomer(SyncTerminal{command.terminal.branchId, command.terminal.id},
+                                           invoice.customerId);
 
         if (!progress_.keepHandedInNumber(key, command) && !progress_.numbered.contains(key)) {
             std::optional<QString> number;
@@ -213,7 +215,8 @@ QCoro::Task<ReturnResult> NormalReturnWorkflow::completeReturn(QString key, Retu
     if (progress_.refreshed.contains(key)) co_return saved;
     if (invoice.customerId > 0) {
         try {
-            co_await refreshCustomer_(command.terminal, invoice.customerId);
+            co_await sync_.refreshCustomer(SyncTerminal{command.terminal.branchId, command.terminal.id},
+                                           invoice.customerId);
         } catch (...) {
             throw OnlineReturnPersistenceException(saved, currentReturnFailureCause(), ReturnFailureStage::refresh);
         }

@@ -15,6 +15,7 @@ namespace valtora {
 
 class HttpOnlineReturnGateway;
 class LocalTransactionRepository;
+class TillSync;
 
 // Refunds and credit notes against a normal invoice. The ERP decides a return: the workflow
 // reserves the return invoice number locally, posts the return once through the gateway,
@@ -29,14 +30,9 @@ class LocalTransactionRepository;
 // it, so a double press posts once.
 class NormalReturnWorkflow final : public ReturnWorkflow {
 public:
-    // Refreshes one customer from the ERP for the terminal. The callable is kept for the life of
-    // the workflow, so a lambda coroutine must take what it needs as parameters, not captures
-    // that die with a caller's frame.
-    using CustomerRefresh = std::function<QCoro::Task<>(TerminalRegistration terminal, qint64 customerId)>;
-
-    // The repository and the gateway are borrowed and must outlive the workflow.
-    NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway,
-                         CustomerRefresh refreshCustomer);
+    // The repository, the gateway and synchronisation (which refreshes the customer) are borrowed
+    // and must outlive the workflow.
+    NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway, TillSync& sync);
     ~NormalReturnWorkflow() override;
 
     QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
@@ -55,7 +51,7 @@ private:
 
     LocalTransactionRepository& repository_;
     HttpOnlineReturnGateway& gateway_;
-    CustomerRefresh refreshCustomer_;
+    TillSync& sync_;
 
     // Per trimmed transaction UUID: a post whose outcome is not known yet.
     UnknownOutcomes<QString> unknown_;

@@ -20,8 +20,7 @@ class Row;
 class HttpCreditNoteService;
 class HttpDebtorPaymentGateway;
 class SyncDebtorPaymentRefresh;
-class SyncDeviceRegistry;
-class SyncEngine;
+class TillSync;
 
 // The local transaction repository on the one operational connection. Readiness checks only read;
 // return numbering and recording each run in one BEGIN IMMEDIATE transaction with nothing awaited
@@ -39,16 +38,15 @@ public:
     QCoro::Task<QString> reserveReturnInvoiceNumber(ReturnCommand command) override;
     QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                  ReturnResult result) override;
-    std::unique_ptr<DebtorReturnRefreshPort> createDebtorReturnRefresh(SyncEngine& engine,
-                                                                       DebtorPaymentGateway& gateway,
-                                                                       SyncDeviceRegistry& registry) override;
+    std::unique_ptr<DebtorReturnRefreshPort> createDebtorReturnRefresh(TillSync& sync,
+                                                                       DebtorPaymentGateway& gateway) override;
 
     // Records a payment on account the ERP posted, through a SqliteDebtorPaymentStore made on the
     // repository's connection for the call.
     QCoro::Task<void> recordPostedPayment(DebtorPaymentCommand command, DebtorPaymentReceipt receipt) override;
     // The refresh after a payment on account over the repository's connection and the given parts,
     // which must outlive it.
-    std::unique_ptr<SyncDebtorPaymentRefresh> createDebtorPaymentRefresh(SyncDeviceRegistry& device, SyncEngine& engine,
+    std::unique_ptr<SyncDebtorPaymentRefresh> createDebtorPaymentRefresh(TillSync& sync,
                                                                          HttpCreditNoteService& creditNotes,
                                                                          HttpDebtorPaymentGateway& gateway);
 

@@ -53,11 +53,10 @@ QCoro::Task<void> SqliteLocalTransactionRepository::recordPostedPayment(DebtorPa
 }
 
 std::unique_ptr<SyncDebtorPaymentRefresh>
-SqliteLocalTransactionRepository::createDebtorPaymentRefresh(SyncDeviceRegistry& device, SyncEngine& engine,
-                                                             HttpCreditNoteService& creditNotes,
+SqliteLocalTransactionRepository::createDebtorPaymentRefresh(TillSync& sync, HttpCreditNoteService& creditNotes,
                                                              HttpDebtorPaymentGateway& gateway)
 {
-    return std::make_unique<SyncDebtorPaymentRefresh>(connection(), device, engine, creditNotes, gateway);
+    return std::make_unique<SyncDebtorPaymentRefresh>(connection(), sync, creditNotes, gateway);
 }
 
 } // namespace valtora

@@ -2,8 +2,7 @@
 
 #include "core/database/sqlite.h"
 #include "features/payments/data/http_debtor_payment_gateway.h"
-#include "features/sync/application/sync_engine.h"
-#include "features/sync/domain/sync_device_registry.h"
+#include "features/sync/domain/till_sync.h"
 #include "features/transactions/data/transaction_row_values.h"
 #include "money/data/http_credit_note_service.h"
 #include "money/domain/credit_note_exceptions.h"
@@ -64,10 +63,10 @@ Decimal amountOf(const sqlite::Value& value)
 
 } // namespace
 
-SyncDebtorPaymentRefresh::SyncDebtorPaymentRefresh(sqlite::Connection& connection, SyncDeviceRegistry& device,
-                                                   SyncEngine& engine, HttpCreditNoteService& creditNotes,
+SyncDebtorPaymentRefresh::SyncDebtorPaymentRefresh(sqlite::Connection& connection, TillSync& sync,
+                                                   HttpCreditNoteService& creditNotes,
                                                    HttpDebtorPaymentGateway& gateway)
-    : connection_(connection), device_(device), engine_(engine), creditNotes_(creditNotes), gateway_(gateway)
+    : connection_(connection), sync_(sync), creditNotes_(creditNotes), gateway_(gateway)
 {
 }
 
@@ -99,10 +98,13 @@ QCoro::Task<void> SyncDebtorPaymentRefresh::refreshAfterPayment(DebtorPaymentCom
     std::vector<std::string> numbers;
     for (const QString& number : invoiceNumbers(command, receipt))
         numbers.push_back(utf8(number));
-    const SyncDeviceIdentity identity = device_.prepareIdentity(command.terminal.branchId, command.terminal.id);
+    const SyncTerminal terminal{command.terminal.branchId, command.terminal.id};
     // The action hands its values to a coroutine of its own: nothing is captured by a coroutine.
-    co_await engine_.refreshAfterDebtorPayment(identity, std::move(numbers), {command.customerId},
-                                               [this, command, receipt]() { return afterRefresh(command, receipt); });
+    co_await sync_.refreshDebtorInvoices(
+        terminal, SyncDebtorRefresh{.invoiceNumbers = std::move(numbers),
+                                    .customerIds = {command.customerId},
+                                    .afterRefresh = [this, command, receipt]() { return afterRefresh(command, receipt); },
+                                    .refreshTerminalSnapshot = false});
 }
 
 QCoro::Task<void> SyncDebtorPaymentRefresh::afterRefresh(DebtorPaymentCommand command, DebtorPaymentReceipt receipt)

@@ -15,21 +15,19 @@ class Connection;
 
 class HttpCreditNoteService;
 class HttpDebtorPaymentGateway;
-class SyncDeviceRegistry;
-class SyncEngine;
+class TillSync;
 struct DebtorInvoiceBalance;
 
 // Brings the operational database in line with the ERP after a payment on account and proves it:
-// the engine downloads the debtor and the paid invoices' history (which takes the mirror rows over
-// as the ERP's rows), then, still inside the engine's exclusive section, the ERP's balances of the
+// synchronisation downloads the debtor and the paid invoices' history (which takes the mirror rows
+// over as the ERP's rows), then, still exclusively with synchronisation, the ERP's balances of the
 // paid invoices are written, the ERP's payment rows are checked against the receipt, and the
 // balances of the credit notes tendered are written. Each write phase is one immediate transaction.
 class SyncDebtorPaymentRefresh final : public DebtorPaymentRefreshPort {
 public:
-    // All borrowed; they must outlive the refresh. The device registry turns the command's terminal
-    // into its synchronisation identity.
-    SyncDebtorPaymentRefresh(sqlite::Connection& connection, SyncDeviceRegistry& device, SyncEngine& engine,
-                             HttpCreditNoteService& creditNotes, HttpDebtorPaymentGateway& gateway);
+    // All borrowed; they must outlive the refresh.
+    SyncDebtorPaymentRefresh(sqlite::Connection& connection, TillSync& sync, HttpCreditNoteService& creditNotes,
+                             HttpDebtorPaymentGateway& gateway);
 
     QCoro::Task<void> refreshAfterPayment(DebtorPaymentCommand command, DebtorPaymentReceipt receipt) override;
 
@@ -47,8 +45,7 @@ private:
     QCoro::Task<void> refreshCreditNotes(DebtorPaymentReceipt receipt);
 
     sqlite::Connection& connection_;
-    SyncDeviceRegistry& device_;
-    SyncEngine& engine_;
+    TillSync& sync_;
     HttpCreditNoteService& creditNotes_;
     HttpDebtorPaymentGateway& gateway_;
 };

@@ -1,9 +1,8 @@
 #include "features/transactions/data/sync_debtor_return_refresh.h"
 
 #include "features/payments/domain/debtor_payment_gateway.h"
-#include "features/sync/application/sync_engine.h"
-#include "features/sync/domain/sync_device_registry.h"
 #include "features/sync/domain/sync_errors.h"
+#include "features/sync/domain/till_sync.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 
 #include <QDateTime>
@@ -26,8 +25,8 @@ QString upperTrimmed(const QString& text)
     return text.trimmed().toUpper();
 }
 
-// Writes the ERP's balance of the original invoice into its cached header, inside the engine's
-// exclusive section (after the terminal row, the customer and the history were downloaded).
+// Writes the ERP's balance of the original invoice into its cached header, still exclusively with
+// synchronisation (after the terminal row, the customer and the history were downloaded).
 QCoro::Task<> reconcileOriginalInvoice(sqlite::Connection* connection, DebtorPaymentGateway* gateway,
                                        ReturnCommand command, ReturnInvoice invoice, QString originalNo)
 {
@@ -43,9 +42,9 @@ QCoro::Task<> reconcileOriginalInvoice(sqlite::Connection* connection, DebtorPay
 
 } // namespace
 
-SyncDebtorReturnRefresh::SyncDebtorReturnRefresh(sqlite::Connection& connection, SyncEngine& engine,
-                                                 DebtorPaymentGateway& gateway, SyncDeviceRegistry& registry)
-    : connection_(connection), engine_(engine), gateway_(gateway), registry_(registry)
+SyncDebtorReturnRefresh::SyncDebtorReturnRefresh(sqlite::Connection& connection, TillSync& sync,
+                                                 DebtorPaymentGateway& gateway)
+    : connection_(connection), sync_(sync), gateway_(gateway)
 {
 }
 
@@ -58,15 +57,17 @@ QCoro::Task<> SyncDebtorReturnRefresh::refreshAfterReturn(ReturnCommand command,
         command.originalInvoiceId != invoice.invoiceId || originalNo.isEmpty() || returnNo.isEmpty()) {
         throw SyncStateError("The debtor return is missing its invoice identity.");
     }
-    const SyncDeviceIdentity identity = registry_.prepareIdentity(command.terminal.branchId, command.terminal.id);
     sqlite::Connection* connection = &connection_;
     DebtorPaymentGateway* gateway = &gateway_;
     // The action is a plain callable that starts a free coroutine taking everything by value.
     auto reconcile = [connection, gateway, command, invoice, originalNo]() {
         return reconcileOriginalInvoice(connection, gateway, command, invoice, originalNo);
     };
-    co_await engine_.refreshAfterDebtorPayment(identity, {originalNo.toStdString(), returnNo.toStdString()},
-                                               {invoice.customerId}, std::move(reconcile), true);
+    co_await sync_.refreshDebtorInvoices(SyncTerminal{command.terminal.branchId, command.terminal.id},
+                                         SyncDebtorRefresh{.invoiceNumbers = {originalNo.toStdString(), returnNo.toStdString()},
+                                                           .customerIds = {invoice.customerId},
+                                                           .afterRefresh = std::move(reconcile),
+                                                           .refreshTerminalSnapshot = true});
 }
 
 void SyncDebtorReturnRefresh::writeBalance(sqlite::Connection& connection, const ReturnCommand& command,
@@ -117,10 +118,9 @@ void SyncDebtorReturnRefresh::writeBalance(sqlite::Connection& connection, const
 }
 
 std::unique_ptr<DebtorReturnRefreshPort>
-SqliteLocalTransactionRepository::createDebtorReturnRefresh(SyncEngine& engine, DebtorPaymentGateway& gateway,
-                                                            SyncDeviceRegistry& registry)
+SqliteLocalTransactionRepository::createDebtorReturnRefresh(TillSync& sync, DebtorPaymentGateway& gateway)
 {
-    return std::make_unique<SyncDebtorReturnRefresh>(connection(), engine, gateway, registry);
+    return std::make_unique<SyncDebtorReturnRefresh>(connection(), sync, gateway);
 }
 
 } // namespace valtora

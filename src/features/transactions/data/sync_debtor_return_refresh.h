@@ -9,11 +9,10 @@ namespace valtora {
 
 class DebtorPaymentGateway;
 struct DebtorInvoiceBalance;
-class SyncDeviceRegistry;
-class SyncEngine;
+class TillSync;
 
-// The refresh after a debtor return, through the synchronisation engine: inside the engine's
-// exclusive section the terminal row, the customer and the invoice history of the original invoice
+// The refresh after a debtor return, through the till's synchronisation: exclusively with
+// synchronisation the terminal row, the customer and the invoice history of the original invoice
 // and the return are downloaded, and then the original invoice's balance as the ERP holds it now is
 // written into its cached header. The balance is the ERP's, not local work: the row stays SYNCED
 // and its sync_version is not touched.
@@ -23,10 +22,8 @@ class SyncEngine;
 // Failures of its own checks are SyncStateError with fixed texts.
 class SyncDebtorReturnRefresh final : public DebtorReturnRefreshPort {
 public:
-    // All borrowed; they must outlive the refresh. The registry turns the command's terminal into
-    // its synchronisation identity.
-    SyncDebtorReturnRefresh(sqlite::Connection& connection, SyncEngine& engine, DebtorPaymentGateway& gateway,
-                            SyncDeviceRegistry& registry);
+    // All borrowed; they must outlive the refresh.
+    SyncDebtorReturnRefresh(sqlite::Connection& connection, TillSync& sync, DebtorPaymentGateway& gateway);
 
     QCoro::Task<> refreshAfterReturn(ReturnCommand command, ReturnInvoice invoice, ReturnResult result) override;
 
@@ -39,9 +36,8 @@ public:
 
 private:
     sqlite::Connection& connection_;
-    SyncEngine& engine_;
+    TillSync& sync_;
     DebtorPaymentGateway& gateway_;
-    SyncDeviceRegistry& registry_;
 };
 
 } // namespace valtora

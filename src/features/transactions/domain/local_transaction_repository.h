@@ -16,8 +16,7 @@ namespace valtora {
 
 class DebtorPaymentGateway;
 class DebtorReturnRefreshPort;
-class SyncDeviceRegistry;
-class SyncEngine;
+class TillSync;
 
 class LocalTransactionRepository {
 public:
@@ -51,11 +50,11 @@ public:
     virtual QCoro::Task<ReturnResult> recordOnlineReturn(ReturnCommand command, ReturnInvoice invoice,
                                                          ReturnResult result) = 0;
 
-    // The refresh after a debtor return on this repository's connection, through the engine and
-    // the gateway's invoice balance; the registry resolves the terminal's synchronisation identity.
-    // All three are borrowed and must outlive the refresh.
-    virtual std::unique_ptr<DebtorReturnRefreshPort>
-    createDebtorReturnRefresh(SyncEngine& engine, DebtorPaymentGateway& gateway, SyncDeviceRegistry& registry) = 0;
+    // The refresh after a debtor return on this repository's connection, through the till's
+    // synchronisation and the gateway's invoice balance. Both are borrowed and must outlive the
+    // refresh.
+    virtual std::unique_ptr<DebtorReturnRefreshPort> createDebtorReturnRefresh(TillSync& sync,
+                                                                               DebtorPaymentGateway& gateway) = 0;
 };
 
 } // namespace valtora

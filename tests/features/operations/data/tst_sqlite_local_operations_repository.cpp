@@ -8,6 +8,7 @@
 #include "features/operations/data/sqlite_local_operations_repository.h"
 #include "features/operations/domain/operations_exceptions.h"
 #include "support/doubles/fixed_clock.h"
+#include "support/doubles/scripted_till_sync.h"
 
 #include <QtTest>
 
@@ -466,16 +467,18 @@ INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41,
         bool transactionDuringRefresh = false;
         int refreshes = 0;
         sqlite::Connection* connection = &db_->connection();
-        const auto refreshing = store_->withOnlineRehabRefresh(
-            [connection, &refreshes, &transactionDuringRefresh](TerminalRegistration terminal) -> QCoro::Task<> {
-                ++refreshes;
-                transactionDuringRefresh = transactionDuringRefresh || connection->inTransaction();
-                // The download brings the tag, but its upload of a local change is still pending.
-                connection->execute("INSERT OR IGNORE INTO rfid_tag (id, tag_id, branch_id, enabled, disabled,"
-                                    " sync_status) VALUES (90, 'ERP-ONLY-1', ?, 1, 0, 'PENDING')",
-                                    {terminal.branchId});
-                co_return;
-            });
+        const auto sync = std::make_shared<ScriptedTillSync>();
+        sync->onRefreshRfidTags = [connection, &refreshes,
+                                   &transactionDuringRefresh](SyncTerminal terminal) -> QCoro::Task<> {
+            ++refreshes;
+            transactionDuringRefresh = transactionDuringRefresh || connection->inTransaction();
+            // The download brings the tag, but its upload of a local change is still pending.
+            connection->execute("INSERT OR IGNORE INTO rfid_tag (id, tag_id, branch_id, enabled, disabled,"
+                                " sync_status) VALUES (90, 'ERP-ONLY-1', ?, 1, 0, 'PENDING')",
+                                {static_cast<long long>(terminal.branchId)});
+            co_return;
+        };
+        const auto refreshing = store_->withOnlineRehabRefresh(sync);
         std::optional<RfidRehabRefreshException> pending;
         try {
             await(refreshing->mutateRfidTag(RfidTagAction::rehab, supervisorCode, {}, employee(),
@@ -502,10 +505,12 @@ INSERT INTO user_function (employee_id, pos_function_id, permission) VALUES (41,
 
     void refreshFailureIsCarried()
     {
-        const auto refreshing = store_->withOnlineRehabRefresh([](TerminalRegistration) -> QCoro::Task<> {
+        const auto sync = std::make_shared<ScriptedTillSync>();
+        sync->onRefreshRfidTags = [](SyncTerminal) -> QCoro::Task<> {
             throw std::runtime_error("A synchronization run is already active.");
             co_return;
-        });
+        };
+        const auto refreshing = store_->withOnlineRehabRefresh(sync);
         try {
             await(refreshing->mutateRfidTag(RfidTagAction::rehab, supervisorCode, {}, employee(),
                                             QStringLiteral("ERP-ONLY-1"), SalesDatabase::registration()));

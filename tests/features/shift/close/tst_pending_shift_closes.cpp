@@ -7,6 +7,7 @@
 
 #include "features/shift/data/online/file_pending_shift_closes.h"
 #include "support/await.h"
+#include "support/doubles/scripted_till_sync.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -60,9 +61,9 @@ void writeFirstFormat(const QString& path, const QString& shiftNo)
 
 using KeyChange = std::function<void(PendingShiftCloseKey&)>;
 
-QCoro::Task<std::optional<ShiftCloseResult>> runAction(ShiftCloseWorkflow::OnlineAction action)
+QCoro::Task<bool> alwaysOnline()
 {
-    co_return co_await action();
+    co_return true;
 }
 QCoro::Task<std::optional<QString>> noCardTerminal()
 {
@@ -182,13 +183,14 @@ private slots:
         FakeOnlineShiftGateway gateway;
         FakeShiftSlipPrinter printer;
         FilePendingShiftCloses pending(path);
+        ScriptedTillSync sync;
         ShiftCloseWorkflow workflow(ShiftCloseWorkflow::Dependencies{
             .repository = repository,
             .gateway = gateway,
             .slipPrinter = printer,
             .pendingCloses = pending,
-            .runOnline = [](TerminalRegistration,
-                            ShiftCloseWorkflow::OnlineAction action) { return runAction(std::move(action)); },
+            .sync = sync,
+            .isOnline = [] { return alwaysOnline(); },
             .canCloseOnline = {},
             .paymentTerminalHost = [](TerminalRegistration) { return noCardTerminal(); },
             .closeBatch = [](QString) { return noBatch(); },

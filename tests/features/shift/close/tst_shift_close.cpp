@@ -17,6 +17,7 @@
 #include "features/shift/domain/local_shift_exceptions.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "support/await.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 
 #include "card_terminal_sim.h"
@@ -58,6 +59,7 @@ struct CloseFixture : valtora::test::ErpSimConnection {
     bool online = true;
     bool uploadFails = false;
     int uploads = 0;
+    ScriptedTillSync sync;
     std::unique_ptr<ShiftCloseWorkflow> workflow;
     qint64 shiftId = db.addShift(shiftNo);
 
@@ -66,6 +68,9 @@ struct CloseFixture : valtora::test::ErpSimConnection {
         if (!cardTerminal.listen(0)) throw std::runtime_error("card-terminal-sim did not listen");
         gateway = std::make_unique<HttpOnlineShiftGateway>(*client, 1s);
         printing->printers = {PrinterEntry{QStringLiteral("Slips"), true, true}};
+        sync.onAfterUpload = [this](SyncTerminal, ScriptedTillSync::Action action) {
+            return uploadFirst(std::move(action));
+        };
         restart();
     }
 
@@ -80,8 +85,8 @@ struct CloseFixture : valtora::test::ErpSimConnection {
             .gateway = *gateway,
             .slipPrinter = slipPrinter,
             .pendingCloses = *pending,
-            .runOnline = [this](TerminalRegistration, ShiftCloseWorkflow::OnlineAction action)
-                -> QCoro::Task<std::optional<ShiftCloseResult>> { return runOnline(std::move(action)); },
+            .sync = sync,
+            .isOnline = [this]() -> QCoro::Task<bool> { co_return online; },
             .canCloseOnline = [this](const LocalShift& shift) { return repository.canCloseOnline(shift); },
             .paymentTerminalHost = [this](TerminalRegistration) -> QCoro::Task<std::optional<QString>> {
                 return hostOf(cardHost);
@@ -97,12 +102,11 @@ struct CloseFixture : valtora::test::ErpSimConnection {
         co_return co_await terminal.closeBatch(host);
     }
 
-    QCoro::Task<std::optional<ShiftCloseResult>> runOnline(ShiftCloseWorkflow::OnlineAction action)
+    QCoro::Task<> uploadFirst(ScriptedTillSync::Action action)
     {
-        if (!online) co_return std::nullopt;
         ++uploads;
         if (uploadFails) throw std::runtime_error("The upload failed.");
-        co_return co_await action();
+        co_await action();
     }
 
     static ShiftActuals counted(const char* cash)

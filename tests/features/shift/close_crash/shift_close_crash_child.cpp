@@ -13,6 +13,7 @@
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "support/await.h"
 #include "support/crash_run.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/fixed_session_client.h"
 
 #include <QCoreApplication>
@@ -32,9 +33,9 @@ public:
     QCoro::Task<void> printShiftClose(ShiftCloseSlipDocument) override { co_return; }
 };
 
-QCoro::Task<std::optional<ShiftCloseResult>> runAction(ShiftCloseWorkflow::OnlineAction action)
+QCoro::Task<bool> alwaysOnline()
 {
-    co_return co_await action();
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> noCardTerminal()
@@ -61,14 +62,14 @@ int main(int argc, char** argv)
         const auto client = test::crashChildApiClient(argv[3], argv[5], argv[4], {});
         HttpOnlineShiftGateway gateway(*client);
         AcceptingSlipPrinter printer;
+        ScriptedTillSync sync;
         ShiftCloseWorkflow workflow(ShiftCloseWorkflow::Dependencies{
             .repository = repository,
             .gateway = gateway,
             .slipPrinter = printer,
             .pendingCloses = pending,
-            .runOnline = [](TerminalRegistration, ShiftCloseWorkflow::OnlineAction action) {
-                return runAction(std::move(action));
-            },
+            .sync = sync,
+            .isOnline = [] { return alwaysOnline(); },
             .canCloseOnline = [&repository](const LocalShift& shift) { return repository.canCloseOnline(shift); },
             .paymentTerminalHost = [](TerminalRegistration) { return noCardTerminal(); },
             .closeBatch = [](QString) { return noBatch(); }});

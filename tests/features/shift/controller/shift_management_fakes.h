@@ -9,6 +9,7 @@
 #include "features/shift/domain/local_shift_exceptions.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/shift/domain/slips/shift_slip_printer.h"
+#include "support/doubles/scripted_till_sync.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
@@ -205,24 +206,22 @@ struct ShiftManagementWorld {
     Gate onlineGate;
     std::optional<bool> batchCloses; // none: no card terminal configured
     int signOuts = 0;
+    ScriptedTillSync sync;
     ShiftCloseWorkflow workflow{ShiftCloseWorkflow::Dependencies{
         .repository = repository,
         .gateway = gateway,
         .slipPrinter = printer,
         .pendingCloses = pending,
-        .runOnline = [this](TerminalRegistration, ShiftCloseWorkflow::OnlineAction action) {
-            return runOnline(online, onlineGate, std::move(action));
-        },
+        .sync = sync,
+        .isOnline = [this]() { return isOnline(online, onlineGate); },
         .canCloseOnline = {},
         .paymentTerminalHost = [this](TerminalRegistration) { return host(batchCloses.has_value()); },
         .closeBatch = [this](QString) { return settle(batchCloses.value_or(false)); }}};
 
-    static QCoro::Task<std::optional<ShiftCloseResult>> runOnline(bool online, Gate& gate,
-                                                                  ShiftCloseWorkflow::OnlineAction action)
+    static QCoro::Task<bool> isOnline(bool online, Gate& gate)
     {
         co_await gate.pass();
-        if (!online) co_return std::nullopt;
-        co_return co_await action();
+        co_return online;
     }
     static QCoro::Task<std::optional<QString>> host(bool configured)
     {

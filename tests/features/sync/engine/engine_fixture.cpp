@@ -46,6 +46,7 @@ EngineFixture::EngineFixture(int batchSize)
                                                            sync.inbound(), sync.customers(), sync.terminalSetup(),
                                                             sync.history()},
                                           *wire.api, *wire.api, batchSize);
+    port = std::make_unique<SyncEngineTillSync>(*engine, sync.device());
 }
 
 QStringList EngineFixture::runJournal()

@@ -8,6 +8,7 @@
 #include "../api/sync_api_wire.h"
 #include "../sync_store_fixture.h"
 #include "features/sync/application/sync_engine.h"
+#include "features/sync/application/sync_engine_till_sync.h"
 #include "support/await.h"
 #include "support/held_answer_gate.h"
 
@@ -38,8 +39,11 @@ public:
     SyncStoreFixture db;
     SyncDeviceIdentity identity;
     std::unique_ptr<SyncEngine> engine;
+    // The engine as the rest of the till reaches it, over the store's device registry.
+    std::unique_ptr<SyncEngineTillSync> port;
 
     SyncEngine& sync() { return *engine; }
+    TillSync& tillSync() { return *port; }
 
     // Run entries of the journal (no per-row entries), oldest first:
     // "<DIRECTION> <STATUS> [<table>] <message>".

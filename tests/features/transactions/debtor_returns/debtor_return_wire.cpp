@@ -51,17 +51,16 @@ QCoro::Task<> CountingRefresh::refreshAfterReturn(ReturnCommand command, ReturnI
 
 DebtorReturnWire::DebtorReturnWire(HttpTimeouts timeouts)
     : ErpSimConnection(timeouts), repository(terminal.database(), clock), gateway(client),
-      workflow(
-          repository, status, gateway, refresh,
-          [this](TerminalRegistration, qint64) -> QCoro::Task<> {
-              ++customerRefreshes;
-              return []() -> QCoro::Task<> { co_return; }();
-          },
-          [this](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) {
-              ++guardRuns;
-              return action();
-          })
+      workflow(repository, status, gateway, refresh, sync)
 {
+    sync.onRefreshCustomer = [this](SyncTerminal, qint64) -> QCoro::Task<> {
+        ++customerRefreshes;
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    sync.onAfterUpload = [this](SyncTerminal, ScriptedTillSync::Action action) {
+        ++guardRuns;
+        return action();
+    };
     terminal.exec(returns::seedSql());
     terminal.exec(R"sql(
 INSERT INTO customer (id, customer_no, first_name, guid_customer, sync_status) VALUES (301, 'D301', 'Thabo', 'guid-c301', 'SYNCED');

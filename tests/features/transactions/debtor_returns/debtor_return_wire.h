@@ -12,6 +12,7 @@
 #include "features/transactions/application/debtor_return_workflow.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 #include "support/terminal_database.h"
 
@@ -48,6 +49,7 @@ struct DebtorReturnWire : ErpSimConnection {
     CountingRefresh refresh;
     int customerRefreshes = 0;
     int guardRuns = 0;
+    ScriptedTillSync sync;
     OnlineDebtorReturnWorkflow workflow;
 
     ReturnInvoice invoice();

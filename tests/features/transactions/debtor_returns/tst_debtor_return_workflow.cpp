@@ -343,10 +343,8 @@ private slots:
 
         // What the till keeps in memory ends with it: the number it reserved too.
         SqliteLocalTransactionRepository repository(wire.terminal.database(), wire.clock);
-        OnlineDebtorReturnWorkflow restarted(
-            repository, wire.status, wire.gateway, wire.refresh,
-            [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
-            [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); });
+        ScriptedTillSync sync;
+        OnlineDebtorReturnWorkflow restarted(repository, wire.status, wire.gateway, wire.refresh, sync);
         const auto unknown = failureOf<DebtorReturnOutcomeUnknownException>(restarted.processReturn(command, invoice));
         QVERIFY(unknown);
         QCOMPARE(unknown->returnInvoiceNo(), lost->returnInvoiceNo());

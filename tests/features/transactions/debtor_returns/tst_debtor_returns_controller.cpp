@@ -133,9 +133,7 @@ struct ControllerWire {
         restartedRepository = std::make_unique<SqliteLocalTransactionRepository>(wire.terminal.database(), wire.clock);
         restartedGateway = std::make_unique<HttpOnlineDebtorReturnGateway>(wire.client);
         restartedWorkflow = std::make_unique<OnlineDebtorReturnWorkflow>(
-            *restartedRepository, wire.status, *restartedGateway, wire.refresh,
-            [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
-            [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); });
+            *restartedRepository, wire.status, *restartedGateway, wire.refresh, restartedSync);
         start(restartedWorkflow.get());
     }
 
@@ -151,6 +149,7 @@ struct ControllerWire {
 
     std::unique_ptr<SqliteLocalTransactionRepository> restartedRepository;
     std::unique_ptr<HttpOnlineDebtorReturnGateway> restartedGateway;
+    ScriptedTillSync restartedSync;
     std::unique_ptr<OnlineDebtorReturnWorkflow> restartedWorkflow;
 };
 
@@ -378,10 +377,8 @@ private slots:
         w.journal.reopen();
         SqliteLocalTransactionRepository repository(w.wire.terminal.database(), w.wire.clock);
         HttpOnlineDebtorReturnGateway gateway(w.wire.client);
-        OnlineDebtorReturnWorkflow restarted(
-            repository, w.wire.status, gateway, w.wire.refresh,
-            [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
-            [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); });
+        ScriptedTillSync sync;
+        OnlineDebtorReturnWorkflow restarted(repository, w.wire.status, gateway, w.wire.refresh, sync);
         w.reported.clear();
         w.start(&restarted);
         QVERIFY2(w.state().pendingCommand && w.state().pendingCommand->transactionUuid == uuid,

@@ -56,7 +56,7 @@ struct RefreshWire {
                                   {}, {f.wire.erp.caCertificate()});
         balances = std::make_unique<HttpDebtorPaymentGateway>(ErpApiClient(client));
         returns = std::make_unique<HttpOnlineDebtorReturnGateway>(client);
-        refresh = std::make_unique<SyncDebtorReturnRefresh>(f.db.db(), f.sync(), *balances, f.db.store().device());
+        refresh = std::make_unique<SyncDebtorReturnRefresh>(f.db.db(), f.tillSync(), *balances);
 
         f.wire.sync().putRow(QStringLiteral("customer"), QStringLiteral("cust-301"),
                              QJsonObject{{QStringLiteral("id"), qint64{debtorId}},
@@ -230,8 +230,7 @@ private slots:
         }
         NegativeBalances negative(*wire.balances);
         if (change == QLatin1String("negativeBalance")) {
-            wire.refresh = std::make_unique<SyncDebtorReturnRefresh>(wire.f.db.db(), wire.f.sync(), negative,
-                                                                     wire.f.db.store().device());
+            wire.refresh = std::make_unique<SyncDebtorReturnRefresh>(wire.f.db.db(), wire.f.tillSync(), negative);
         }
         QCOMPARE(refreshFailure(wire, command, invoice), failure);
         QVERIFY(!wire.f.db.db().inTransaction());

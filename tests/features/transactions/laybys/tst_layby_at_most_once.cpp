@@ -15,6 +15,7 @@
 #include "erp-sim/erp_sim_routes.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 #include "support/money_wire_faults.h"
 
@@ -97,6 +98,8 @@ class TestLaybyAtMostOnce : public QObject {
 
     std::unique_ptr<EngineFixture> f_;
     std::shared_ptr<HttpLaybyPaymentGateway> gateway_;
+    // The real engine, always for the fixture's terminal.
+    ScriptedTillSync sync_;
     int run_ = 0;
     // Runs without a scripted fault, and those of them the terminal reported done. Only a
     // time-out of an unlucky, overloaded request keeps one from being done.
@@ -145,15 +148,18 @@ class TestLaybyAtMostOnce : public QObject {
     std::unique_ptr<OnlineLaybyPaymentWorkflow> startWorkflow()
     {
         EngineFixture* f = f_.get();
+        sync_.onRefreshCustomer = [f](SyncTerminal, qint64 customer) {
+            return f->sync().refreshCustomer(f->identity, customer);
+        };
+        sync_.onAfterUpload = [f](SyncTerminal, ScriptedTillSync::Action action) {
+            return f->sync().afterSynchronized(f->identity, std::move(action));
+        };
+        sync_.onRefreshDebtorInvoices = [f](SyncTerminal, SyncDebtorRefresh refresh) {
+            return f->sync().refreshAfterDebtorPayment(f->identity, std::move(refresh.invoiceNumbers));
+        };
         return std::make_unique<OnlineLaybyPaymentWorkflow>(
-            gateway_, std::make_shared<OnlineStatus>(),
-            [f](TerminalRegistration, qint64 customer) { return f->sync().refreshCustomer(f->identity, customer); },
-            [f](TerminalRegistration, LocalShift) {
-                return f->sync().afterSynchronized(f->identity, []() -> QCoro::Task<void> { co_return; });
-            },
-            [f](TerminalRegistration, QString invoiceNo) {
-                return f->sync().refreshAfterDebtorPayment(f->identity, {invoiceNo.toStdString()});
-            });
+            gateway_, std::make_shared<OnlineStatus>(), sync_,
+            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; });
     }
 
     static QString outcomeText(std::exception_ptr failure)

@@ -7,6 +7,7 @@
 #include "erp-sim/erp_sim_routes.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 #include "support/held_answer_gate.h"
 
@@ -77,6 +78,7 @@ class TestLaybyPaymentWorkflow : public QObject {
     CommandSlots commandSlots_;
     std::unique_ptr<ErpSimConnection> conn_;
     std::shared_ptr<FakeStatus> status_;
+    ScriptedTillSync sync_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow_;
     QStringList calls_;
     bool failAccepted_ = false;
@@ -115,22 +117,22 @@ private slots:
         calls_.clear();
         failAccepted_ = failReadiness_ = offlineAfterReadiness_ = false;
         acceptedGate_ = nullptr;
+        sync_.onRefreshCustomer = [this](SyncTerminal, qint64 customerId) -> QCoro::Task<void> {
+            calls_.append(QStringLiteral("customer %1").arg(customerId));
+            co_return;
+        };
+        sync_.onRefreshDebtorInvoices = [this](SyncTerminal, SyncDebtorRefresh refresh) -> QCoro::Task<void> {
+            calls_.append(QStringLiteral("accepted ") + QString::fromStdString(refresh.invoiceNumbers.front()));
+            if (acceptedGate_) co_await qCoro(acceptedGate_, &Gate::opened);
+            if (failAccepted_) throw std::runtime_error("The refresh failed.");
+        };
         workflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
-            std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_,
-            [this](TerminalRegistration, qint64 customerId) -> QCoro::Task<void> {
-                calls_.append(QStringLiteral("customer %1").arg(customerId));
-                co_return;
-            },
+            std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_, sync_,
             [this](TerminalRegistration, LocalShift) -> QCoro::Task<void> {
                 calls_.append(QStringLiteral("ready"));
                 if (failReadiness_) throw InvalidLaybyException();
                 if (offlineAfterReadiness_) status_->state = ExternalSyncState::offline;
                 co_return;
-            },
-            [this](TerminalRegistration, QString invoiceNo) -> QCoro::Task<void> {
-                calls_.append(QStringLiteral("accepted ") + invoiceNo);
-                if (acceptedGate_) co_await qCoro(acceptedGate_, &Gate::opened);
-                if (failAccepted_) throw std::runtime_error("The refresh failed.");
             });
     }
 

@@ -19,6 +19,7 @@
 #include "money/application/card_operation_runner.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 #include "support/keyboard.h"
 #include "support/page_fit.h"
@@ -170,6 +171,7 @@ class TestLaybyPaymentsPage : public QObject {
 
     std::unique_ptr<ErpSimConnection> conn_;
     std::shared_ptr<FakeSyncStatus> status_;
+    ScriptedTillSync sync_;
     std::unique_ptr<OnlineLaybyPaymentWorkflow> workflow_;
     FakeSalesRepository repository_;
     CardTerminalSim terminalSim_;
@@ -309,14 +311,13 @@ private slots:
     // The lay-by workflow as a start of the till makes it: what an earlier one remembered is gone.
     void makeWorkflow()
     {
+        sync_.onRefreshDebtorInvoices = [this](SyncTerminal, SyncDebtorRefresh) -> QCoro::Task<void> {
+            if (failAcceptedRefresh_) throw std::runtime_error("The synchronisation run failed.");
+            co_return;
+        };
         workflow_ = std::make_unique<OnlineLaybyPaymentWorkflow>(
-            std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_,
-            [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
-            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
-            [this](TerminalRegistration, QString) -> QCoro::Task<void> {
-                if (failAcceptedRefresh_) throw std::runtime_error("The synchronisation run failed.");
-                co_return;
-            });
+            std::make_shared<HttpLaybyPaymentGateway>(conn_->client), status_, sync_,
+            [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; });
     }
 
     void init()

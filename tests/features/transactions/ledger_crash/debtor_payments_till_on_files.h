@@ -32,8 +32,7 @@ struct DebtorPaymentsTillOnFiles : TillFiles {
               [this](const TerminalRegistration& at, const LocalShift& shift, qint64 customerId) {
                   repository.requireDebtorPaymentReady(at, shift, customerId);
               },
-              status, repository, gateway, refresh, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
-              [](TerminalRegistration, std::function<QCoro::Task<DebtorPaymentOutcome>()> action) { return action(); })
+              status, repository, gateway, refresh, sync)
     {
     }
 

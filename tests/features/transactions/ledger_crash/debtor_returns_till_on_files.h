@@ -33,9 +33,7 @@ struct DebtorReturnsTillOnFiles : TillFiles {
     DebtorReturnsTillOnFiles(const QString& operational, const QString& recoveryFile,
                              std::shared_ptr<HttpClient> client)
         : TillFiles(operational, recoveryFile, 0, std::chrono::milliseconds(0)), gateway(std::move(client)),
-          workflow(
-              repository, status, gateway, refresh, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; },
-              [](ReturnCommand, std::function<QCoro::Task<ReturnResult>()> action) { return action(); })
+          workflow(repository, status, gateway, refresh, sync)
     {
     }
 

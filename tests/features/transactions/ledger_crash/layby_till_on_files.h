@@ -16,6 +16,7 @@
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
+#include "support/doubles/scripted_till_sync.h"
 
 #include <QUuid>
 
@@ -49,10 +50,8 @@ struct LaybyTillOnFiles {
           terminal(terminalPort, std::chrono::milliseconds(2000), terminalWait),
           runner(journal, terminal, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
           sales(makeDebtorPaymentsRepository()), status(std::make_shared<ScriptedStatus>()),
-          workflow(std::make_shared<HttpLaybyPaymentGateway>(std::move(client)), status,
-                   [](TerminalRegistration, qint64) -> QCoro::Task<void> { co_return; },
-                   [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; },
-                   [](TerminalRegistration, QString) -> QCoro::Task<void> { co_return; })
+          workflow(std::make_shared<HttpLaybyPaymentGateway>(std::move(client)), status, sync,
+                   [](TerminalRegistration, LocalShift) -> QCoro::Task<void> { co_return; })
     {
     }
 
@@ -121,6 +120,7 @@ struct LaybyTillOnFiles {
     CardOperationRunner runner;
     std::unique_ptr<LocalSalesRepository> sales;
     std::shared_ptr<ScriptedStatus> status;
+    ScriptedTillSync sync;
     OnlineLaybyPaymentWorkflow workflow;
     std::unique_ptr<LaybyPaymentsController> controller;
 };

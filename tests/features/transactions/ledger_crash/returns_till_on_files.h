@@ -32,7 +32,7 @@ struct ReturnsTillOnFiles : TillFiles {
     ReturnsTillOnFiles(const QString& operational, const QString& recoveryFile, std::shared_ptr<HttpClient> client,
                        quint16 terminalPort, std::chrono::milliseconds terminalWait)
         : TillFiles(operational, recoveryFile, terminalPort, terminalWait), gateway(std::move(client)),
-          workflow(repository, gateway, [](TerminalRegistration, qint64) -> QCoro::Task<> { co_return; })
+          workflow(repository, gateway, sync)
     {
     }
 

@@ -19,6 +19,7 @@
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
+#include "support/doubles/scripted_till_sync.h"
 #include "transaction_database.h"
 
 #include <QUuid>
@@ -95,6 +96,8 @@ struct TillFiles {
     CardOperationRunner runner;
     std::unique_ptr<LocalSalesRepository> sales;
     NoReceiptPrinter receiptPrinter;
+    // Synchronisation that answers at once: the ledger looks at the money, not at what comes back.
+    ScriptedTillSync sync;
 };
 
 } // namespace valtora::test::ledgercrash
