@@ -10,6 +10,7 @@
 #include "features/sales/domain/local_salesperson.h"
 #include "features/sales/domain/local_scan_result.h"
 #include "money/domain/local_pay_type.h"
+#include "money/domain/terminal_money_settings.h"
 #include "money/domain/terminal_sales_configuration.h"
 #include "till/supervisor_authoriser.h"
 #include "till/terminal_registration.h"
@@ -20,24 +21,24 @@
 
 namespace valtora {
 
-// The sales engine's port on the operational database, and the supervisor check of the money
-// pages. Failures are LocalSalesException kinds unless an operation says otherwise; SQLite errors
-// pass through unchanged. Only post() writes.
-class LocalSalesRepository : public SupervisorCheck {
+// The sales engine's port on the operational database, and the supervisor check and the terminal's
+// money settings of the money pages. Failures are LocalSalesException kinds unless an operation says
+// otherwise; SQLite errors pass through unchanged. Only post() writes.
+class LocalSalesRepository : public SupervisorCheck, public TerminalMoneySettings {
 public:
     virtual ~LocalSalesRepository() = default;
 
     // The registered terminal's selling settings; SalesConfigurationException when the terminal
     // row, the `config` row naming it, its branch or a currency is missing, or the branch's code or
     // name is blank.
-    virtual QCoro::Task<TerminalSalesConfiguration> loadConfiguration(TerminalRegistration registration) = 0;
+    QCoro::Task<TerminalSalesConfiguration> loadConfiguration(TerminalRegistration registration) override = 0;
 
     // The point-of-sale pay types the terminal's switches allow, ordered by code.
-    virtual QCoro::Task<QList<LocalPayType>> loadPaymentTypes(TerminalRegistration registration) = 0;
+    QCoro::Task<QList<LocalPayType>> loadPaymentTypes(TerminalRegistration registration) override = 0;
 
     // loadPaymentTypes, followed by the account pay types "SD", "WAR" and "PCH", which debtor
     // payments may always take.
-    virtual QCoro::Task<QList<LocalPayType>> loadDebtorPaymentTypes(TerminalRegistration registration) = 0;
+    QCoro::Task<QList<LocalPayType>> loadDebtorPaymentTypes(TerminalRegistration registration) override = 0;
 
     // What a scanned or typed code is: a bill-of-entry barcode (duty-free branches), a weighted
     // barcode, a 24-character RFID tag or a product barcode.

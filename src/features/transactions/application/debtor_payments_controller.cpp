@@ -7,11 +7,11 @@
 #include "features/transactions/application/debtor_payment_command_record.h"
 #include "money/domain/money_journal.h"
 #include "features/sales/domain/local_sales_exception.h"
-#include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
 #include "till/pos_functions.h"
+#include "till/supervisor_authoriser.h"
 
 #include <QPointer>
 

@@ -31,7 +31,7 @@ namespace valtora {
 class CardOperationRunner;
 class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
-class LocalSalesRepository;
+class TerminalMoneySettings;
 class SupervisorCheck;
 class MoneyJournal;
 
@@ -211,7 +211,7 @@ using DebtorTenderCapture =
 // The collaborators of the debtor payments controller; all borrowed, all outliving it.
 struct DebtorPaymentsControllerParts {
     DebtorPaymentWorkflow& workflow;
-    LocalSalesRepository& salesRepository; // the terminal's configuration and pay types
+    TerminalMoneySettings& salesRepository; // the terminal's configuration and pay types
     SupervisorCheck& supervisors;          // who authorises a release or a settlement
     ExternalSyncStatusPort& syncStatus;
     ReprintSlipPrinter& printer;

@@ -3,7 +3,6 @@
 #include "core/support/logging.h"
 #include "money/domain/card_payment_terminal.h"
 #include "money/domain/card_terminal_exception.h"
-#include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_tender_record.h"
@@ -14,6 +13,7 @@
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
 #include "till/pos_functions.h"
+#include "till/supervisor_authoriser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -33,7 +33,7 @@ class CardOperationRunner;
 class MoneyJournal;
 class ExternalSyncStatusPort;
 class LaybyPaymentWorkflow;
-class LocalSalesRepository;
+class TerminalMoneySettings;
 class SupervisorCheck;
 
 // A text of the lay-by screen, told by its kind; the screen words it in the active language.
@@ -198,7 +198,7 @@ struct LaybyPaymentsAsks {
 // The collaborators of the lay-by controller; all borrowed, all outliving it.
 struct LaybyPaymentsControllerParts {
     LaybyPaymentWorkflow& workflow;
-    LocalSalesRepository& salesRepository; // the terminal's configuration and pay types
+    TerminalMoneySettings& salesRepository; // the terminal's configuration and pay types
     SupervisorCheck& supervisors;          // who authorises a release or a settlement
     ExternalSyncStatusPort& syncStatus;
     ReprintSlipPrinter& printer;

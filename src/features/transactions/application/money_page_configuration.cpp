@@ -1,20 +1,18 @@
 #include "features/transactions/application/money_page_configuration.h"
 
-#include "features/sales/domain/local_sales_repository.h"
-
 #include <utility>
 
 namespace valtora {
 
 QCoro::Task<MoneyPageConfiguration>
-loadMoneyPageConfiguration(LocalSalesRepository& repository, TerminalRegistration terminal, MoneyPagePayTypes payTypes)
+loadMoneyPageConfiguration(TerminalMoneySettings& settings, TerminalRegistration terminal, MoneyPagePayTypes payTypes)
 {
     MoneyPageConfiguration loaded;
-    loaded.configuration = co_await repository.loadConfiguration(terminal);
+    loaded.configuration = co_await settings.loadConfiguration(terminal);
     if (payTypes == MoneyPagePayTypes::debtorPayment)
-        loaded.payTypes = co_await repository.loadDebtorPaymentTypes(terminal);
+        loaded.payTypes = co_await settings.loadDebtorPaymentTypes(terminal);
     else
-        loaded.payTypes = co_await repository.loadPaymentTypes(terminal);
+        loaded.payTypes = co_await settings.loadPaymentTypes(terminal);
     co_return loaded;
 }
 

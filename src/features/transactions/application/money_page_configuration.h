@@ -1,6 +1,7 @@
 #pragma once
 
 #include "money/domain/local_pay_type.h"
+#include "money/domain/terminal_money_settings.h"
 #include "money/domain/terminal_sales_configuration.h"
 #include "till/terminal_registration.h"
 
@@ -8,8 +9,6 @@
 #include <QList>
 
 namespace valtora {
-
-class LocalSalesRepository;
 
 // What a money page (lay-by payments, debtor payments) takes its tenders with: the terminal's
 // configuration and the pay types it offers.
@@ -22,8 +21,8 @@ struct MoneyPageConfiguration {
 // payment on account may also settle with.
 enum class MoneyPagePayTypes { sale, debtorPayment };
 
-// Reads the terminal's configuration, then its pay types; throws what the repository threw.
+// Reads the terminal's configuration, then its pay types; throws what the settings threw.
 QCoro::Task<MoneyPageConfiguration>
-loadMoneyPageConfiguration(LocalSalesRepository& repository, TerminalRegistration terminal, MoneyPagePayTypes payTypes);
+loadMoneyPageConfiguration(TerminalMoneySettings& settings, TerminalRegistration terminal, MoneyPagePayTypes payTypes);
 
 } // namespace valtora
