@@ -13,6 +13,29 @@
 
 namespace valtora {
 
+namespace {
+
+// What both return pages are made with over the signed-in terminal, employee and shift; the sales
+// repository is the terminal's money settings and the supervisor check alike.
+template <typename Providers>
+ReturnSectionParts sectionParts(const Providers& providers, const LocalAccessState& access, const Clock& clock)
+{
+    return ReturnSectionParts{
+        .workflow = providers.workflow(),
+        .journal = providers.journal(),
+        .settings = providers.salesRepository(),
+        .supervisors = providers.salesRepository(),
+        .receiptPrinter = providers.receiptPrinter(),
+        .terminal = *access.terminal,
+        .employee = *access.employee,
+        .shift = *access.shift,
+        .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+        .clock = clock,
+    };
+}
+
+} // namespace
+
 DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers)
 {
     const auto dialogs = std::shared_ptr<ReturnDialogs>(makeModalReturnDialogs());
@@ -21,19 +44,10 @@ DashboardPageFactory makeReturnsPageFactory(ReturnsPageProviders providers)
         const LocalAccessState& access = context.accessState;
         if (!access.terminal || !access.employee || !access.shift) return nullptr;
         ReturnsControllerParts parts{
-            .workflow = providers.workflow(),
-            .salesRepository = providers.salesRepository(),
-            .supervisors = providers.salesRepository(),
-            .receiptPrinter = providers.receiptPrinter(),
-            .creditNotePrinter = providers.creditNotePrinter(),
-            .journal = providers.journal(),
-            .cardOperations = providers.cardOperations(),
-            .slipPrinter = providers.slipPrinter(),
-            .terminal = *access.terminal,
-            .employee = *access.employee,
-            .shift = *access.shift,
-            .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
-            .clock = *clock,
+            sectionParts(providers, access, *clock),
+            providers.creditNotePrinter(),
+            providers.cardOperations(),
+            providers.slipPrinter(),
         };
         return new ReturnsPage(std::move(parts), *dialogs, context.reportRecovery);
     };
@@ -46,19 +60,7 @@ DashboardPageFactory makeDebtorReturnsPageFactory(DebtorReturnsPageProviders pro
     return [providers = std::move(providers), dialogs, clock](const DashboardPageContext& context) -> QWidget* {
         const LocalAccessState& access = context.accessState;
         if (!access.terminal || !access.employee || !access.shift) return nullptr;
-        DebtorReturnsControllerParts parts{
-            .workflow = providers.workflow(),
-            .journal = providers.journal(),
-            .status = providers.status(),
-            .salesRepository = providers.salesRepository(),
-            .supervisors = providers.salesRepository(),
-            .receiptPrinter = providers.receiptPrinter(),
-            .terminal = *access.terminal,
-            .employee = *access.employee,
-            .shift = *access.shift,
-            .newUuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
-            .clock = *clock,
-        };
+        DebtorReturnsControllerParts parts{sectionParts(providers, access, *clock), providers.status()};
         return new DebtorReturnsPage(std::move(parts), *dialogs, context.reportRecovery);
     };
 }

@@ -153,20 +153,22 @@ ReturnsControllerParts ReturnsFixture::parts()
     shift.id = 5;
     shift.shiftNo = QStringLiteral("SHF-7-3-000042");
     return ReturnsControllerParts{
-        workflow,
-        repository,
-        repository,
-        receiptPrinter,
+        {
+            workflow,
+            evidence.journal(),
+            repository,
+            repository,
+            receiptPrinter,
+            registration,
+            LocalEmployee{11, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")},
+            shift,
+            // Unlike from their first letters on, as the card terminal keeps only the first 30 of an id.
+            [this] { return QStringLiteral("%1-7425-40de-944b-7c9e66794f2a").arg(++uuids, 8, 16, QLatin1Char('0')); },
+            clock,
+        },
         creditNotePrinter,
-        evidence.journal(),
         *cardOperations,
-        slipPrinter,
-        registration,
-        LocalEmployee{11, QStringLiteral("thandi"), QStringLiteral("Thandi Nkosi")},
-        shift,
-        // Unlike from their first letters on, as the card terminal keeps only the first 30 of an id.
-        [this] { return QStringLiteral("%1-7425-40de-944b-7c9e66794f2a").arg(++uuids, 8, 16, QLatin1Char('0')); },
-        clock};
+        slipPrinter};
 }
 
 std::unique_ptr<ReturnsPage> ReturnsFixture::showPage(QSize size, std::function<void(bool)> report)

@@ -264,19 +264,21 @@ private:
         ReturnsSession session;
         session.workflow = std::make_unique<NormalReturnWorkflow>(wire_->repository, wire_->gateway, sync_);
         session.controller = std::make_unique<ReturnsController>(ReturnsControllerParts{
-            *session.workflow,
-            *sales_,
-            *sales_,
-            receiptPrinter_,
+            {
+                *session.workflow,
+                journal_.journal(),
+                *sales_,
+                *sales_,
+                receiptPrinter_,
+                registration,
+                template_.employee,
+                template_.shift,
+                [this] { return uuidFrom(*ids_); },
+                clock_,
+            },
             creditNotePrinter_,
-            journal_.journal(),
             *runner_,
             slipPrinter_,
-            registration,
-            template_.employee,
-            template_.shift,
-            [this] { return uuidFrom(*ids_); },
-            clock_,
         });
         await(session.controller->initialize());
         return session;

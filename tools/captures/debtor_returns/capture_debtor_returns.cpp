@@ -69,17 +69,19 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
     DebtorReturnsPage page(
         DebtorReturnsControllerParts{
-            .workflow = wire.workflow,
-            .journal = journal,
-            .status = wire.status,
-            .salesRepository = sales,
-            .supervisors = sales,
-            .receiptPrinter = printer,
-            .terminal = model.terminal,
-            .employee = model.employee,
-            .shift = model.shift,
-            .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
-            .clock = clock,
+            {
+                .workflow = wire.workflow,
+                .journal = journal,
+                .settings = sales,
+                .supervisors = sales,
+                .receiptPrinter = printer,
+                .terminal = model.terminal,
+                .employee = model.employee,
+                .shift = model.shift,
+                .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
+                .clock = clock,
+            },
+            wire.status,
         },
         dialogs);
     page.resize(size);

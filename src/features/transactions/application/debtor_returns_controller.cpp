@@ -1,6 +1,5 @@
 #include "features/transactions/application/debtor_returns_controller.h"
 
-#include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
@@ -9,7 +8,9 @@
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/terminal_money_settings.h"
 #include "till/pos_functions.h"
+#include "till/supervisor_authoriser.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -76,7 +77,7 @@ QCoro::Task<> DebtorReturnsController::initialize()
     std::optional<TerminalSalesConfiguration> configuration;
     bool reachable = false;
     try {
-        configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        configuration = co_await parts_.settings.loadConfiguration(parts_.terminal);
         if (!self) co_return;
         reachable = co_await online();
     } catch (...) {

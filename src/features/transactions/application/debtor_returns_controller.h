@@ -1,13 +1,10 @@
 #pragma once
 
-#include "core/support/clock.h"
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/debtor_returns_page_state.h"
-#include "till/local_employee.h"
-#include "till/local_shift.h"
-#include "till/terminal_registration.h"
+#include "features/transactions/application/return_section_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,27 +15,11 @@
 namespace valtora {
 
 class ExternalSyncStatusPort;
-class LocalSalesRepository;
-class SupervisorCheck;
-class MoneyJournal;
-class NativeReceiptPrinter;
-class ReturnWorkflow;
 
-// The collaborators of the debtor returns controller; all borrowed, all outliving it.
-struct DebtorReturnsControllerParts {
-    ReturnWorkflow& workflow; // the online debtor return workflow
-    // The money journal every debtor return is written to, whole but for the supervisor's code,
-    // before it leaves the till; after a restart its open returns are handed in again from there.
-    MoneyJournal& journal;
+// The collaborators of the debtor returns controller: a return section's (its workflow the online
+// debtor return workflow), and the ERP's reachability; all borrowed, all outliving it.
+struct DebtorReturnsControllerParts : ReturnSectionParts {
     ExternalSyncStatusPort& status;
-    LocalSalesRepository& salesRepository; // the terminal's configuration
-    SupervisorCheck& supervisors;          // who authorises a release or a settlement
-    NativeReceiptPrinter& receiptPrinter;
-    TerminalRegistration terminal;
-    LocalEmployee employee;
-    LocalShift shift;
-    std::function<QString()> newUuid; // a new version 4 UUID text
-    const Clock& clock;
 };
 
 // The state holder of the debtor returns screen: it looks the debtor invoice up online, checks the

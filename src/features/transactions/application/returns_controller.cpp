@@ -3,7 +3,6 @@
 #include "features/transactions/application/return_documents.h"
 
 #include "core/support/logging.h"
-#include "features/sales/domain/local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
@@ -15,7 +14,9 @@
 #include "features/transactions/domain/return_workflow.h"
 #include "money/application/card_operation_runner.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/terminal_money_settings.h"
 #include "till/pos_functions.h"
+#include "till/supervisor_authoriser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,9 +162,9 @@ QCoro::Task<> ReturnsController::reloadConfiguration()
     QList<LocalPayType> payTypes;
     bool loaded = false;
     try {
-        configuration = co_await parts_.salesRepository.loadConfiguration(parts_.terminal);
+        configuration = co_await parts_.settings.loadConfiguration(parts_.terminal);
         if (!self) co_return;
-        payTypes = co_await parts_.salesRepository.loadPaymentTypes(parts_.terminal);
+        payTypes = co_await parts_.settings.loadPaymentTypes(parts_.terminal);
         loaded = true;
     } catch (...) {
         qCCritical(logging::returns) << "Loading the returns configuration failed:" << describeCurrentFailure();

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "core/support/clock.h"
 #include "core/support/decimal.h"
 #include "features/reprints/domain/reprints.h"
 #include "features/sales/domain/receipts/receipt_labels.h"
 #include "features/sync/domain/sync_enums.h"
+#include "features/transactions/application/return_section_parts.h"
 #include "features/transactions/application/returns_page_state.h"
 #include "money/domain/card_capture_mode.h"
 #include "money/domain/local_pay_type.h"
-#include "till/local_employee.h"
-#include "till/local_shift.h"
-#include "till/terminal_registration.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,12 +21,7 @@ namespace valtora {
 
 class CardOperationRunner;
 class CreditNotePrinter;
-class LocalSalesRepository;
-class SupervisorCheck;
-class MoneyJournal;
 struct MoneyJournalContents;
-class NativeReceiptPrinter;
-class ReturnWorkflow;
 
 // What the refund's tender dialog is asked with: the pay types it offers (cash and card only), the
 // amount due and whether a card terminal is configured.
@@ -51,24 +43,14 @@ struct RefundCaptureAnswer {
 // Opens the refund's tender dialog; none when the cashier cancels it.
 using RefundCapture = std::function<QCoro::Task<std::optional<RefundCaptureAnswer>>(RefundCaptureRequest)>;
 
-// The collaborators of the returns controller; all borrowed, all outliving it.
-struct ReturnsControllerParts {
-    ReturnWorkflow& workflow;
-    LocalSalesRepository& salesRepository; // the terminal's configuration and pay types
-    SupervisorCheck& supervisors;          // who authorises a release or a settlement
-    NativeReceiptPrinter& receiptPrinter;
+// The collaborators of the returns controller: a return section's, and what a refund or a credit
+// note needs besides; all borrowed, all outliving it.
+struct ReturnsControllerParts : ReturnSectionParts {
     CreditNotePrinter& creditNotePrinter;
-    // The money journal every return command is written to before anything leaves the till, and
-    // the card refunds through it.
-    MoneyJournal& journal;
+    // The card refunds, through the section's money journal.
     CardOperationRunner& cardOperations;
     // The slip of a card refund a release records as paid out.
     ReprintSlipPrinter& slipPrinter;
-    TerminalRegistration terminal;
-    LocalEmployee employee;
-    LocalShift shift;
-    std::function<QString()> newUuid; // a new version 4 UUID text
-    const Clock& clock;
 };
 
 // The state holder of the returns screen. It looks the invoice up, checks the supervisor code,

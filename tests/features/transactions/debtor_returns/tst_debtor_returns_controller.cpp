@@ -67,18 +67,22 @@ struct ControllerWire {
         const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
         controller.reset();
         controller = std::make_unique<DebtorReturnsController>(DebtorReturnsControllerParts{
-            .workflow = restarted ? *restarted : static_cast<ReturnWorkflow&>(wire.workflow),
-            .journal = journal,
-            .status = wire.status,
-            .salesRepository = sales,
-            .supervisors = sales,
-            .receiptPrinter = printer,
-            .terminal = model.terminal,
-            .employee = model.employee,
-            .shift = model.shift,
-            .newUuid =
-                [this] { return QStringLiteral("6a1b2c3d-4e5f-4a6b-8c7d-%1").arg(++uuids, 12, 10, QLatin1Char('0')); },
-            .clock = clock,
+            {
+                .workflow = restarted ? *restarted : static_cast<ReturnWorkflow&>(wire.workflow),
+                .journal = journal,
+                .settings = sales,
+                .supervisors = sales,
+                .receiptPrinter = printer,
+                .terminal = model.terminal,
+                .employee = model.employee,
+                .shift = model.shift,
+                .newUuid =
+                    [this] {
+                        return QStringLiteral("6a1b2c3d-4e5f-4a6b-8c7d-%1").arg(++uuids, 12, 10, QLatin1Char('0'));
+                    },
+                .clock = clock,
+            },
+            wire.status,
         });
         QObject::connect(controller.get(), &DebtorReturnsController::recoveryChanged,
                          [this](bool pending) { reported.append(pending); });

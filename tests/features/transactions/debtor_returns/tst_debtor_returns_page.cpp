@@ -70,17 +70,19 @@ struct PageWire {
         const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
         page = std::make_unique<DebtorReturnsPage>(
             DebtorReturnsControllerParts{
-                .workflow = wire.workflow,
-                .journal = journal,
-                .status = wire.status,
-                .salesRepository = sales,
-                .supervisors = sales,
-                .receiptPrinter = printer,
-                .terminal = model.terminal,
-                .employee = model.employee,
-                .shift = model.shift,
-                .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
-                .clock = clock,
+                {
+                    .workflow = wire.workflow,
+                    .journal = journal,
+                    .settings = sales,
+                    .supervisors = sales,
+                    .receiptPrinter = printer,
+                    .terminal = model.terminal,
+                    .employee = model.employee,
+                    .shift = model.shift,
+                    .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
+                    .clock = clock,
+                },
+                wire.status,
             },
             dialogs, [this](bool pending) { reported.append(pending); });
         page->resize(size);

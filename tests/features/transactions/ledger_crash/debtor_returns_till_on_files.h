@@ -43,17 +43,19 @@ struct DebtorReturnsTillOnFiles : TillFiles {
         ReturnCommand till = sample();
         till.terminal.useDebtor = true;
         controller = std::make_unique<DebtorReturnsController>(DebtorReturnsControllerParts{
-            .workflow = workflow,
-            .journal = journal,
-            .status = status,
-            .salesRepository = *sales,
-            .supervisors = *sales,
-            .receiptPrinter = receiptPrinter,
-            .terminal = till.terminal,
-            .employee = till.employee,
-            .shift = till.shift,
-            .newUuid = newUuid,
-            .clock = clock,
+            {
+                .workflow = workflow,
+                .journal = journal,
+                .settings = *sales,
+                .supervisors = *sales,
+                .receiptPrinter = receiptPrinter,
+                .terminal = till.terminal,
+                .employee = till.employee,
+                .shift = till.shift,
+                .newUuid = newUuid,
+                .clock = clock,
+            },
+            status,
         });
         await(controller->initialize());
         return *controller;

@@ -41,8 +41,11 @@ struct ReturnsTillOnFiles : TillFiles {
     {
         const ReturnCommand till = sample();
         controller = std::make_unique<ReturnsController>(
-            ReturnsControllerParts{workflow, *sales, *sales, receiptPrinter, creditNotePrinter, journal, runner,
-                                   slipPrinter, till.terminal, till.employee, till.shift, newUuid, clock});
+            ReturnsControllerParts{{workflow, journal, *sales, *sales, receiptPrinter, till.terminal, till.employee,
+                                    till.shift, newUuid, clock},
+                                   creditNotePrinter,
+                                   runner,
+                                   slipPrinter});
         await(controller->initialize());
         return *controller;
     }
