@@ -7,6 +7,7 @@
 // (downloading nothing) before its action runs, answering what the action answers.
 
 #include "support/await.h"
+#include "support/wired_sign_in.h"
 
 #include "app/gate/gate_fixture.h"
 #include "app/gate/provisioned_terminal.h"
@@ -164,16 +165,8 @@ void MoneyWorkflowsWiringTest::initTestCase()
     environment.transactionIds = [keys = keys_] { return keys; };
 
     gate_ = std::make_unique<OperationalDatabaseGate>(environment);
-    QVERIFY(test::openGateUpToRegistration(*gate_, wiring_));
-
-    test::await(wiring_->accessController().registerTerminal(branchId, terminalNo));
-    QCOMPARE(wiring_->accessController().state().stage, LocalAccessStage::login);
-    test::await(wiring_->accessController().login(QStringLiteral("pieter"), QStringLiteral("pieter2026")));
-    QTRY_VERIFY_WITH_TIMEOUT(wiring_->accessController().state().stage == LocalAccessStage::dashboard, 30000);
-    QVERIFY(wiring_->accessController().state().shift);
-    const TerminalRegistration terminal = *wiring_->accessController().state().terminal;
-    test::await(wiring_->syncEngine().synchronize(
-        gate_->resources()->syncStore->device().prepareIdentity(terminal.branchId, terminal.id)));
+    QVERIFY(test::openSignedIn(*gate_, wiring_, branchId, terminalNo, QStringLiteral("pieter"),
+                               QStringLiteral("pieter2026")));
 }
 
 void MoneyWorkflowsWiringTest::cleanupTestCase()
