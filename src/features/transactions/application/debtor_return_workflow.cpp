@@ -2,7 +2,6 @@
 
 #include "features/sync/domain/external_sync_status.h"
 #include "features/sync/domain/till_sync.h"
-#include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
 #include <QCoro/QCoroSignal>
@@ -44,8 +43,7 @@ QList<ReturnInvoiceLine> selectedLines(const ReturnCommand& command, const Retur
 } // namespace
 
 OnlineDebtorReturnWorkflow::OnlineDebtorReturnWorkflow(LocalTransactionRepository& repository,
-                                                       ExternalSyncStatusPort& status,
-                                                       HttpOnlineDebtorReturnGateway& gateway,
+                                                       ExternalSyncStatusPort& status, ReturnGateway& gateway,
                                                        DebtorReturnRefreshPort& refresh, TillSync& sync)
     : repository_(repository), status_(status), gateway_(gateway), refresh_(refresh), sync_(sync)
 {

@@ -4,6 +4,7 @@
 #include "features/transactions/application/return_progress.h"
 #include "features/transactions/domain/debtor_return_refresh_port.h"
 #include "features/transactions/domain/return_failures.h"
+#include "features/transactions/domain/return_gateway.h"
 #include "features/transactions/domain/return_workflow.h"
 
 #include <QCoro/QCoroTask>
@@ -16,7 +17,6 @@
 namespace valtora {
 
 class ExternalSyncStatusPort;
-class HttpOnlineDebtorReturnGateway;
 class LocalTransactionRepository;
 class TillSync;
 
@@ -42,7 +42,7 @@ public:
     // refreshed before the first post, and the guard runs the rest right after an upload-only
     // synchronisation of the command's terminal, with no other run able to start meanwhile.
     OnlineDebtorReturnWorkflow(LocalTransactionRepository& repository, ExternalSyncStatusPort& status,
-                               HttpOnlineDebtorReturnGateway& gateway, DebtorReturnRefreshPort& refresh,
+                               ReturnGateway& gateway, DebtorReturnRefreshPort& refresh,
                                TillSync& sync);
     ~OnlineDebtorReturnWorkflow() override;
 
@@ -76,7 +76,7 @@ private:
 
     LocalTransactionRepository& repository_;
     ExternalSyncStatusPort& status_;
-    HttpOnlineDebtorReturnGateway& gateway_;
+    ReturnGateway& gateway_;
     DebtorReturnRefreshPort& refresh_;
     TillSync& sync_;
 

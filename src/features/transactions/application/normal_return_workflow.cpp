@@ -1,7 +1,6 @@
 #include "features/transactions/application/normal_return_workflow.h"
 
 #include "features/sync/domain/till_sync.h"
-#include "features/transactions/data/http_online_return_gateway.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
 #include <QCoro/QCoroSignal>
@@ -95,7 +94,7 @@ void validateRecoveredSnapshot(const ReturnResult& downloaded, const ReturnInvoi
 
 } // namespace
 
-NormalReturnWorkflow::NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway,
+NormalReturnWorkflow::NormalReturnWorkflow(LocalTransactionRepository& repository, ReturnGateway& gateway,
                                            TillSync& sync)
     : repository_(repository), gateway_(gateway), sync_(sync)
 {

@@ -3,6 +3,7 @@
 #include "core/support/unknown_outcomes.h"
 #include "features/transactions/application/return_progress.h"
 #include "features/transactions/domain/return_failures.h"
+#include "features/transactions/domain/return_gateway.h"
 #include "features/transactions/domain/return_workflow.h"
 
 #include <QCoro/QCoroTask>
@@ -13,7 +14,6 @@
 
 namespace valtora {
 
-class HttpOnlineReturnGateway;
 class LocalTransactionRepository;
 class TillSync;
 
@@ -32,7 +32,7 @@ class NormalReturnWorkflow final : public ReturnWorkflow {
 public:
     // The repository, the gateway and synchronisation (which refreshes the customer) are borrowed
     // and must outlive the workflow.
-    NormalReturnWorkflow(LocalTransactionRepository& repository, HttpOnlineReturnGateway& gateway, TillSync& sync);
+    NormalReturnWorkflow(LocalTransactionRepository& repository, ReturnGateway& gateway, TillSync& sync);
     ~NormalReturnWorkflow() override;
 
     QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
@@ -50,7 +50,7 @@ private:
                     const ReturnFailureCause& failure) const;
 
     LocalTransactionRepository& repository_;
-    HttpOnlineReturnGateway& gateway_;
+    ReturnGateway& gateway_;
     TillSync& sync_;
 
     // Per trimmed transaction UUID: a post whose outcome is not known yet.

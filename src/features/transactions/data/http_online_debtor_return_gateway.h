@@ -20,9 +20,9 @@ class HttpOnlineDebtorReturnGateway final : public HttpReturnCore {
 public:
     explicit HttpOnlineDebtorReturnGateway(std::shared_ptr<HttpClient> client);
 
-    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo);
-    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice);
-    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result);
+    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
+    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice) override;
+    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result) override;
 };
 
 } // namespace valtora

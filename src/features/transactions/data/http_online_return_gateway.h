@@ -20,9 +20,9 @@ class HttpOnlineReturnGateway final : public HttpReturnCore {
 public:
     explicit HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client);
 
-    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo);
-    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice);
-    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result);
+    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
+    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice) override;
+    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result) override;
 
     // The reference a refund tender is posted with.
     static QString paymentReference(const LocalSalePayment& payment);

@@ -7,6 +7,7 @@
 // what the posted return must carry), the gateway passes that in.
 
 #include "features/transactions/data/return_answer_reading.h"
+#include "features/transactions/domain/return_gateway.h"
 #include "features/transactions/domain/return_types.h"
 
 #include <QCoro/QCoroTask>
@@ -106,15 +107,15 @@ json postedSnapshot(const json& header, const QList<json>& details, const QList<
 namespace valtora {
 
 // The part of a return gateway that talks to the ERP: both gateways are one of these.
-class HttpReturnCore {
+class HttpReturnCore : public ReturnGateway {
 public:
     // Checks the supervisor code for POS function 5 alone.
-    QCoro::Task<void> authoriseReturn(QString supervisorCode);
+    QCoro::Task<void> authoriseReturn(QString supervisorCode) override;
 
 protected:
     // `nameField` names the employee's name in the failure of an authorisation answer without one.
     HttpReturnCore(std::shared_ptr<HttpClient> client, QString nameField);
-    ~HttpReturnCore();
+    ~HttpReturnCore() override;
 
     // The invoice of `type` with the typed number (see returnanswers::findReturnableInvoice).
     QCoro::Task<std::optional<returnanswers::FoundReturnInvoice>>
