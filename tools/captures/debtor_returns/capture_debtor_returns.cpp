@@ -66,24 +66,10 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
     const FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
     NoDialogs dialogs;
     test::JournalOnDisk journal;
-    const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
-    DebtorReturnsPage page(
-        DebtorReturnsControllerParts{
-            {
-                .workflow = wire.workflow,
-                .journal = journal,
-                .settings = sales,
-                .supervisors = sales,
-                .receiptPrinter = printer,
-                .terminal = model.terminal,
-                .employee = model.employee,
-                .shift = model.shift,
-                .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
-                .clock = clock,
-            },
-            wire.status,
-        },
-        dialogs);
+    DebtorReturnsPage page(wire.controllerParts(wire.workflow, journal, sales, printer,
+                                                [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
+                                                clock),
+                           dialogs);
     page.resize(size);
     page.show();
     waitIdle(page);

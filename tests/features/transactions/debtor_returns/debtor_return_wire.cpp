@@ -1,5 +1,6 @@
 #include "debtor_return_wire.h"
 
+#include "features/sales/domain/local_sales_repository.h"
 #include "support/await.h"
 #include "transaction_database.h"
 
@@ -82,6 +83,28 @@ ReturnInvoice DebtorReturnWire::invoice()
     const std::optional<ReturnInvoice> found = await(workflow.findReturnInvoice(QString::fromLatin1(invoiceNo)));
     if (!found) throw std::runtime_error("erp-sim does not hold the debtor invoice");
     return *found;
+}
+
+DebtorReturnsControllerParts DebtorReturnWire::controllerParts(ReturnWorkflow& returns, MoneyJournal& journal,
+                                                              LocalSalesRepository& sales, NativeReceiptPrinter& printer,
+                                                              std::function<QString()> newUuid, const Clock& clock)
+{
+    const ReturnCommand model = command({}, std::nullopt);
+    return DebtorReturnsControllerParts{
+        {
+            .workflow = returns,
+            .journal = journal,
+            .settings = sales,
+            .supervisors = sales,
+            .receiptPrinter = printer,
+            .terminal = model.terminal,
+            .employee = model.employee,
+            .shift = model.shift,
+            .newUuid = std::move(newUuid),
+            .clock = clock,
+        },
+        status,
+    };
 }
 
 ReturnCommand DebtorReturnWire::command(std::set<qint64> lines, std::optional<Decimal> quantity, const QString& uuid)

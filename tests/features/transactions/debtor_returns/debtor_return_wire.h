@@ -10,6 +10,7 @@
 
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/debtor_return_workflow.h"
+#include "features/transactions/application/debtor_returns_controller.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "support/doubles/scripted_till_sync.h"
@@ -18,6 +19,10 @@
 
 #include <QList>
 #include <QSet>
+
+namespace valtora {
+class LocalSalesRepository;
+}
 
 namespace valtora::test::debtorreturns {
 
@@ -56,6 +61,12 @@ struct DebtorReturnWire : ErpSimConnection {
     // A debtor return of the lines under the UUID, authorised by 4826; no quantity: whole lines.
     static ReturnCommand command(std::set<qint64> lines, std::optional<Decimal> quantity,
                                  const QString& uuid = QStringLiteral("5d1c2b3a-4f5e-4a7b-8c9d-0e1f2a3b4c5d"));
+    // The debtor returns controller's parts over `returns` (this wire's workflow, unless the till
+    // started again) and this wire's status, for the terminal, employee and shift of command();
+    // `sales` answers the terminal's configuration and the supervisor check.
+    DebtorReturnsControllerParts controllerParts(ReturnWorkflow& returns, MoneyJournal& journal,
+                                                 LocalSalesRepository& sales, NativeReceiptPrinter& printer,
+                                                 std::function<QString()> newUuid, const Clock& clock);
 
     int completeSales();
     int postedLookups();

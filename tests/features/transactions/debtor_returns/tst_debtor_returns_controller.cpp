@@ -64,26 +64,11 @@ struct ControllerWire {
     void start(ReturnWorkflow* restarted = nullptr)
     {
         sales.configuration = test::vatConfiguration();
-        const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
         controller.reset();
-        controller = std::make_unique<DebtorReturnsController>(DebtorReturnsControllerParts{
-            {
-                .workflow = restarted ? *restarted : static_cast<ReturnWorkflow&>(wire.workflow),
-                .journal = journal,
-                .settings = sales,
-                .supervisors = sales,
-                .receiptPrinter = printer,
-                .terminal = model.terminal,
-                .employee = model.employee,
-                .shift = model.shift,
-                .newUuid =
-                    [this] {
-                        return QStringLiteral("6a1b2c3d-4e5f-4a6b-8c7d-%1").arg(++uuids, 12, 10, QLatin1Char('0'));
-                    },
-                .clock = clock,
-            },
-            wire.status,
-        });
+        controller = std::make_unique<DebtorReturnsController>(wire.controllerParts(
+            restarted ? *restarted : static_cast<ReturnWorkflow&>(wire.workflow), journal, sales, printer,
+            [this] { return QStringLiteral("6a1b2c3d-4e5f-4a6b-8c7d-%1").arg(++uuids, 12, 10, QLatin1Char('0')); },
+            clock));
         QObject::connect(controller.get(), &DebtorReturnsController::recoveryChanged,
                          [this](bool pending) { reported.append(pending); });
         await(controller->initialize());

@@ -67,23 +67,10 @@ struct PageWire {
     explicit PageWire(QSize size = QSize(1280, 900))
     {
         sales.configuration = test::vatConfiguration();
-        const ReturnCommand model = DebtorReturnWire::command({}, std::nullopt);
         page = std::make_unique<DebtorReturnsPage>(
-            DebtorReturnsControllerParts{
-                {
-                    .workflow = wire.workflow,
-                    .journal = journal,
-                    .settings = sales,
-                    .supervisors = sales,
-                    .receiptPrinter = printer,
-                    .terminal = model.terminal,
-                    .employee = model.employee,
-                    .shift = model.shift,
-                    .newUuid = [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); },
-                    .clock = clock,
-                },
-                wire.status,
-            },
+            wire.controllerParts(
+                wire.workflow, journal, sales, printer,
+                [] { return QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a"); }, clock),
             dialogs, [this](bool pending) { reported.append(pending); });
         page->resize(size);
         page->show();
