@@ -11,6 +11,7 @@
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
+#include "features/transactions/application/money_page_steps.h"
 #include "till/pos_functions.h"
 
 #include <QPointer>
@@ -28,9 +29,6 @@ DebtorPaymentsMessage message(Kind kind, QString erpResponse = {})
 {
     return DebtorPaymentsMessage{kind, std::move(erpResponse), {}};
 }
-
-// A release the supervisor's code does not grant.
-struct ReleaseRefused {};
 
 // Pay types that settle exactly one invoice: offered only when one invoice is ticked.
 bool settlesOneInvoice(const LocalPayType& payType)
@@ -161,15 +159,12 @@ QCoro::Task<> DebtorPaymentsController::start()
     // the held card approvals matter on a terminal whose configuration is missing too.
     std::optional<DebtorPaymentFailure> failure;
     try {
-        MoneyPageConfiguration loaded = co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
-                                                                            MoneyPagePayTypes::debtorPayment);
-        if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
+        co_await loadConfiguration();
     } catch (...) {
         if (!self) co_return;
         failure = caughtDebtorPaymentFailure(Kind::configurationMissing, false);
     }
+    if (!self) co_return;
     co_await loadHeldEvidence(QString());
     if (!self) co_return;
     co_await takeUpOpenCommand();
@@ -208,38 +203,48 @@ QCoro::Task<> DebtorPaymentsController::start()
     if (state_.recoveryPending()) reportRecoveryPending();
 }
 
+QCoro::Task<> DebtorPaymentsController::loadConfiguration()
+{
+    co_await takeMoneyPageConfiguration(this, state_,
+                                        loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
+                                                                   MoneyPagePayTypes::debtorPayment));
+}
+
 QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
 {
     QPointer<DebtorPaymentsController> self(this);
     try {
-        MoneyPageConfiguration loaded = co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
-                                                                            MoneyPagePayTypes::debtorPayment);
-        if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
-        // A synchronisation brought what the start missed: its text no longer holds.
-        if (state_.failure && state_.failure->kind == Kind::configurationMissing) {
-            if (state_.online())
-                state_.failure.reset();
-            else
-                state_.failure = message(Kind::requiresOnline);
-        }
+        co_await loadConfiguration();
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the debtor payment configuration failed.";
         co_return;
+    }
+    if (!self) co_return;
+    // A synchronisation brought what the start missed: its text no longer holds.
+    if (state_.failure && state_.failure->kind == Kind::configurationMissing) {
+        if (state_.online())
+            state_.failure.reset();
+        else
+            state_.failure = message(Kind::requiresOnline);
     }
     publish();
 }
 
 void DebtorPaymentsController::followSyncStatus(ExternalSyncState state)
 {
-    if (state_.busy) return;
-    state_.onlineState = state;
-    const bool offlineShown = state_.failure && state_.failure->kind == Kind::requiresOnline;
-    if (state == ExternalSyncState::online && offlineShown) state_.failure.reset();
-    if (state != ExternalSyncState::online && !state_.failure) state_.failure = message(Kind::requiresOnline);
-    publish();
+    if (followMoneyPageSyncStatus(state_, state)) publish();
+}
+
+HeldMoneyDesk DebtorPaymentsController::heldMoneyDesk() const
+{
+    return HeldMoneyDesk{parts_.supervisors,
+                         parts_.journal,
+                         parts_.cardOperations,
+                         PosFunction::debtorPayment,
+                         state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
+                         "debtor payment",
+                         [] { return QDateTime::currentDateTimeUtc(); }};
 }
 
 void DebtorPaymentsController::setSearchText(const QString& text)
@@ -405,9 +410,7 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
     }
 
     QPointer<DebtorPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {
@@ -501,9 +504,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         co_return;
     }
     const bool recovered = state_.pendingRecovered;
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     if (recovered) {
@@ -730,15 +731,7 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
         // approvals wait for a supervisor as held money.
         std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
         if (!command) {
-            // Stopped before any card was charged, or with every charge declined: nothing left the
-            // till and nothing is held, so it ends here (an approved or unknown charge is held money
-            // for a supervisor instead).
-            const QList<CardOperation> operations = contents.operationsOf(open.key);
-            const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& charge) {
-                return charge.state == CardOperationState::declined;
-            });
-            if (nothingHeld &&
-                (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations)) {
+            if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
                 co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
@@ -857,51 +850,22 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
     QPointer<DebtorPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     bool settled = false;
     try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
-        } catch (...) {
-            throw ReleaseRefused();
-        }
-        if (!self) co_return false;
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-        const CardOperation operation =
-            co_await settleHeldOperationBySupervisor(parts_.cardOperations, parts_.journal, host, *held, approved);
-        if (!self) co_return false;
-        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled debtor payment card operation"
-                                 << held->terminalTransactionId << "as" << toText(operation.state);
         const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
-        // A charge the payment does not carry (the cashier took another tender in its place, and
-        // the ERP may hold the payment without it) is the customer's money: given back at once.
-        const bool recorded = held->commandState == MoneyCommandState::recorded;
-        const bool uncarried =
-            recorded || (carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId));
-        const bool givenBack =
-            co_await giveBackUncarriedCharge(parts_.cardOperations, parts_.journal, host, *held, operation, uncarried);
-        if (!self) co_return false;
-        if (givenBack) state_.notice = message(Kind::chargeGivenBack);
-        if (operation.state == CardOperationState::declined && !carriedOn && !recorded)
-            co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
-                                              QDateTime::currentDateTimeUtc());
-        if (recorded) co_await endRecordedPayment(held->commandUuid, false);
+        const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId);
+        const std::optional<bool> givenBack =
+            co_await settleHeldByWord(this, heldMoneyDesk(), *held, supervisorCode, approved, carriedOn, uncarried);
+        if (!self || !givenBack) co_return false;
+        if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
+        if (held->commandState == MoneyCommandState::recorded) co_await endRecordedPayment(held->commandUuid, false);
         if (!self) co_return false;
         settled = true;
-    } catch (const ReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
     } catch (...) {
         if (!self) co_return false;
-        state_.failure = message(Kind::captureFailed);
+        state_.failure = heldMoneyFailureMessage<DebtorPaymentsMessage>(caughtHeldMoneyFailure(), Kind::captureFailed);
     }
     state_.busy = false;
     publish();
@@ -916,26 +880,19 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
 {
     if (!state_.mayRelease()) co_return false;
     QPointer<DebtorPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     bool released = false;
     try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
-        } catch (...) {
-            throw ReleaseRefused();
-        }
+        const HeldMoneyDesk desk = heldMoneyDesk();
+        const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
         if (!self) co_return false;
         // The customer paid these charges for a payment the ERP never recorded: they are given back
         // on the card terminal before anything is released, one at a time, each under its own id
         // kept in the journal, so that a charge whose refund was approved is never refunded again,
         // not even after a restart. A charge given back leaves the command at once: the command is
         // never submitted with it again.
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        const std::optional<QString> host = desk.host;
         QStringList reversed;
         ReleasedCommands commands;
         while (!state_.heldEvidence.isEmpty()) {
@@ -969,14 +926,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
                                           reversed.isEmpty() ? QStringLiteral("nothing")
                                                              : QStringLiteral("card charges given back: ") +
                                                                    reversed.join(QStringLiteral(", "))};
-        for (const QString& uuid : commands.released) {
-            try {
-                co_await parts_.journal.release(uuid, release);
-            } catch (const MoneyJournalRefusedException&) {
-                // A payment without a card charge never reached the journal.
-            }
-            if (!self) co_return false;
-        }
+        if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
         qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
         state_.pendingCommand.reset();
         state_.pendingRecovered = false;
@@ -986,15 +936,9 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
         state_.authorisationCode.clear();
         state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
         released = true;
-    } catch (const ReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
     } catch (...) {
         if (!self) co_return false;
-        state_.failure = message(Kind::captureFailed);
+        state_.failure = heldMoneyFailureMessage<DebtorPaymentsMessage>(caughtHeldMoneyFailure(), Kind::captureFailed);
     }
     state_.busy = false;
     publish();

@@ -31,6 +31,7 @@ namespace valtora {
 class CardOperationRunner;
 class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
+struct HeldMoneyDesk;
 class LocalSalesRepository;
 class SupervisorCheck;
 class MoneyJournal;
@@ -278,6 +279,9 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
+    QCoro::Task<> loadConfiguration();
+    // What the steps on held card money borrow, and what tells this page's apart.
+    HeldMoneyDesk heldMoneyDesk() const;
     void fail(const DebtorPaymentFailure& failure);
     QCoro::Task<> printReceipt(DebtorPaymentReceipt receipt, bool copy, ReprintLabels labels);
     QCoro::Task<> refreshDebtor();

@@ -6,6 +6,7 @@
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/money_page_steps.h"
 #include "features/transactions/application/money_tender_record.h"
 #include "features/transactions/application/paid_out_card_refund.h"
 #include "money/application/card_operation_runner.h"
@@ -115,9 +116,6 @@ void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
 {
     results.removeIf([invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; });
 }
-
-// A release the supervisor's code does not grant.
-struct LaybyReleaseRefused {};
 
 // The refusal when the screen went away while its tender dialog was open.
 QCoro::Task<std::optional<LaybyPageMessage>> refusedWithoutPage()
@@ -229,12 +227,19 @@ void LaybyPaymentsController::recordFailure(const LaybyFailure& failure, std::op
 
 void LaybyPaymentsController::followSyncStatus(ExternalSyncState state)
 {
-    if (state_.busy) return;
-    state_.onlineState = state;
-    const bool offlineShown = state_.failure && state_.failure->kind == Kind::requiresOnline;
-    if (state == ExternalSyncState::online && offlineShown) state_.failure.reset();
-    if (state != ExternalSyncState::online && !state_.failure) state_.failure = message(Kind::requiresOnline);
-    publish();
+    if (followMoneyPageSyncStatus(state_, state)) publish();
+}
+
+HeldMoneyDesk LaybyPaymentsController::heldMoneyDesk() const
+{
+    // The lay-by page keeps its card approvals in UTC by its own clock.
+    return HeldMoneyDesk{parts_.supervisors,
+                         parts_.journal,
+                         parts_.cardOperations,
+                         PosFunction::laybyAction,
+                         state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
+                         "lay-by",
+                         [now = parts_.now] { return (now ? now() : QDateTime::currentDateTime()).toUTC(); }};
 }
 
 QCoro::Task<> LaybyPaymentsController::requireOnline()
@@ -258,11 +263,8 @@ QCoro::Task<> LaybyPaymentsController::start()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        MoneyPageConfiguration loaded =
-            co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale);
+        co_await loadConfiguration();
         if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
         co_await takeUpUnsettled();
@@ -282,20 +284,23 @@ QCoro::Task<> LaybyPaymentsController::start()
     if (state_.hasPending()) reportRecoveryPending();
 }
 
+QCoro::Task<> LaybyPaymentsController::loadConfiguration()
+{
+    co_await takeMoneyPageConfiguration(
+        this, state_, loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale));
+}
+
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        MoneyPageConfiguration loaded =
-            co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale);
-        if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
+        co_await loadConfiguration();
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the lay-by configuration again failed.";
         co_return;
     }
+    if (!self) co_return;
     publish();
 }
 
@@ -308,9 +313,7 @@ QCoro::Task<> LaybyPaymentsController::search()
 {
     if (!state_.mayBrowse()) co_return;
     QPointer<LaybyPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     try {
         co_await requireOnline();
@@ -405,9 +408,7 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
         co_return;
     QPointer<LaybyPaymentsController> self(this);
     const qint64 id = state_.selected->invoiceHeaderId;
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {
@@ -782,16 +783,8 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
             continue;
         }
         if (!operation) {
-            // An instalment or refund of a till stopped before its payload was kept, with no card
-            // money moved (nothing charged or refunded yet, or every attempt declined): nothing
-            // left the till and nothing is held, so it ends here (an approved or unknown card
-            // operation is held money for a supervisor instead).
-            const QList<CardOperation> operations = contents.operationsOf(open.key);
-            const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& charge) {
-                return charge.state == CardOperationState::declined;
-            });
-            if (nothingHeld &&
-                (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations)) {
+            // An instalment or refund of a till stopped before its payload was kept.
+            if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
                 co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
@@ -881,54 +874,25 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
     QPointer<LaybyPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     bool settled = false;
     try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
-        } catch (...) {
-            throw LaybyReleaseRefused();
-        }
-        if (!self) co_return false;
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-        const CardOperation operation =
-            co_await settleHeldOperationBySupervisor(parts_.cardOperations, parts_.journal, host, *held, approved);
-        if (!self) co_return false;
-        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled lay-by card operation"
-                                 << held->terminalTransactionId << "as" << toText(operation.state);
         const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
-        // A charge the instalment does not carry (the cashier took cash in its place, and the ERP may
-        // hold the instalment without it) is the customer's money: given back at once.
-        const bool recorded = held->commandState == MoneyCommandState::recorded;
-        const bool uncarried = recorded || (held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
-                                            !tendersCarry(state_.pendingPaymentCommand->tenders,
-                                                          held->terminalTransactionId));
-        const bool givenBack =
-            co_await giveBackUncarriedCharge(parts_.cardOperations, parts_.journal, host, *held, operation, uncarried);
-        if (!self) co_return false;
-        if (givenBack) state_.notice = message(Kind::chargeGivenBack);
-        if (operation.state == CardOperationState::declined && !carriedOn && !recorded) {
-            const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
-            co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
-                                              at.toUTC());
-        }
-        if (recorded) co_await endRecordedOperation(held->commandUuid, false);
+        // The pending instalment does not carry a charge whose answer was lost where the cashier
+        // took cash in its place.
+        const bool uncarried = held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
+                               !tendersCarry(state_.pendingPaymentCommand->tenders, held->terminalTransactionId);
+        const std::optional<bool> givenBack =
+            co_await settleHeldByWord(this, heldMoneyDesk(), *held, supervisorCode, approved, carriedOn, uncarried);
+        if (!self || !givenBack) co_return false;
+        if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
+        if (held->commandState == MoneyCommandState::recorded) co_await endRecordedOperation(held->commandUuid, false);
         if (!self) co_return false;
         settled = true;
-    } catch (const LaybyReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
     } catch (...) {
         if (!self) co_return false;
-        state_.failure = message(Kind::generic);
+        state_.failure = heldMoneyFailureMessage<LaybyPageMessage>(caughtHeldMoneyFailure(), Kind::generic);
     }
     state_.busy = false;
     publish();
@@ -943,27 +907,20 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
 {
     if (!state_.mayRelease()) co_return false;
     QPointer<LaybyPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     bool released = false;
     bool slipFailed = false;
     try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
-        } catch (...) {
-            throw LaybyReleaseRefused();
-        }
+        const HeldMoneyDesk desk = heldMoneyDesk();
+        const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
         if (!self) co_return false;
         // The customer paid these charges for a payment the ERP never recorded: they are given back
         // on the card terminal before anything is released, one at a time, each under its own id
         // kept in the journal, so that a charge whose refund was approved is never refunded again,
         // not even after a restart. A refund already paid out cannot be taken back: it is recorded
         // as paid out, with a slip for the shift's cash-up.
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
+        const std::optional<QString> host = desk.host;
         const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
         ReleasedCommands commands;
         QStringList reversed;
@@ -1002,14 +959,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
                                           reversed.isEmpty() ? QStringLiteral("nothing given back")
                                                              : QStringLiteral("card charges given back: ") +
                                                                    reversed.join(QStringLiteral(", "))};
-        for (const QString& uuid : commands.released) {
-            try {
-                co_await parts_.journal.release(uuid, release);
-            } catch (const MoneyJournalRefusedException&) {
-                // Already final.
-            }
-            if (!self) co_return false;
-        }
+        if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
         state_.pendingPaymentCommand.reset();
         state_.pendingRefundCommand.reset();
         pendingPaymentUuid_.clear();
@@ -1020,15 +970,9 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
         state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
         if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
         released = true;
-    } catch (const LaybyReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
     } catch (...) {
         if (!self) co_return false;
-        state_.failure = message(Kind::generic);
+        state_.failure = heldMoneyFailureMessage<LaybyPageMessage>(caughtHeldMoneyFailure(), Kind::generic);
     }
     state_.busy = false;
     publish();
@@ -1119,9 +1063,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
     const LaybySummary selected = *state_.selected;
     const qint64 id = selected.invoiceHeaderId;
     if (refund) refundLayby_ = selected;
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {

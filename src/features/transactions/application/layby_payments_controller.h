@@ -32,6 +32,7 @@ namespace valtora {
 class CardOperationRunner;
 class MoneyJournal;
 class ExternalSyncStatusPort;
+struct HeldMoneyDesk;
 class LaybyPaymentWorkflow;
 class LocalSalesRepository;
 class SupervisorCheck;
@@ -261,6 +262,9 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
+    QCoro::Task<> loadConfiguration();
+    // What the steps on held card money borrow, and what tells this page's apart.
+    HeldMoneyDesk heldMoneyDesk() const;
     void recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId);
     QCoro::Task<> requireOnline();
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);
