@@ -205,9 +205,9 @@ QCoro::Task<> DebtorPaymentsController::start()
 
 QCoro::Task<> DebtorPaymentsController::loadConfiguration()
 {
-    co_await takeMoneyPageConfiguration(this, state_,
-                                        loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
-                                                                   MoneyPagePayTypes::debtorPayment));
+    co_await takeMoneyPageConfiguration(
+        this, state_,
+        loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::debtorPayment));
 }
 
 QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
@@ -236,15 +236,18 @@ void DebtorPaymentsController::followSyncStatus(ExternalSyncState state)
     if (followMoneyPageSyncStatus(state_, state)) publish();
 }
 
+MoneyPageHooks<DebtorPaymentsPageState> DebtorPaymentsController::hooks()
+{
+    return {this, state_, [this] { publish(); }, [this] { reportRecoveryPending(); },
+            [this] {
+                return loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+            }};
+}
+
 HeldMoneyDesk DebtorPaymentsController::heldMoneyDesk() const
 {
-    return HeldMoneyDesk{parts_.supervisors,
-                         parts_.journal,
-                         parts_.cardOperations,
-                         PosFunction::debtorPayment,
-                         state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
-                         "debtor payment",
-                         [] { return QDateTime::currentDateTimeUtc(); }};
+    return heldMoneyDeskOf(parts_, state_.configuration, PosFunction::debtorPayment, "debtor payment",
+                           [] { return QDateTime::currentDateTimeUtc(); });
 }
 
 void DebtorPaymentsController::setSearchText(const QString& text)
@@ -849,107 +852,92 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
+    // Whatever came of it, the held money is read again: an approved charge whose give-back failed
+    // is held as such.
+    co_return co_await runHeldMoneyStep(
+        hooks(),
+        [this, held = *held, supervisorCode, approved] { return settleByWord(held, supervisorCode, approved); },
+        Kind::captureFailed, true);
+}
+
+QCoro::Task<bool> DebtorPaymentsController::settleByWord(PendingCardEvidence held, QString supervisorCode,
+                                                         bool approved)
+{
     QPointer<DebtorPaymentsController> self(this);
-    beginMoneyPageStep(state_);
-    publish();
-    bool settled = false;
-    try {
-        const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
-        const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId);
-        const std::optional<bool> givenBack =
-            co_await settleHeldByWord(this, heldMoneyDesk(), *held, supervisorCode, approved, carriedOn, uncarried);
-        if (!self || !givenBack) co_return false;
-        if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
-        if (held->commandState == MoneyCommandState::recorded) co_await endRecordedPayment(held->commandUuid, false);
-        if (!self) co_return false;
-        settled = true;
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = heldMoneyFailureMessage<DebtorPaymentsMessage>(caughtHeldMoneyFailure(), Kind::captureFailed);
-    }
-    state_.busy = false;
-    publish();
-    // Read again whatever came of it: an approved charge whose give-back failed is held as such.
-    co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
-    if (!self) co_return false;
-    reportRecoveryPending();
-    co_return settled;
+    const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held.commandUuid;
+    const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held.terminalTransactionId);
+    const std::optional<bool> givenBack =
+        co_await settleHeldByWord(this, heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
+                                  [this](QString uuid) { return endRecordedPayment(uuid, false); });
+    if (!self || !givenBack) co_return false;
+    if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
+    co_return true;
 }
 
 QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
 {
     if (!state_.mayRelease()) co_return false;
+    // What a failed attempt left is read again: a reversal the terminal could not answer awaits a
+    // supervisor's word.
+    co_return co_await runHeldMoneyStep(
+        hooks(), [this, supervisorCode] { return releaseSteps(supervisorCode); }, Kind::captureFailed, false);
+}
+
+QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
+{
     QPointer<DebtorPaymentsController> self(this);
-    beginMoneyPageStep(state_);
-    publish();
-    bool released = false;
-    try {
-        const HeldMoneyDesk desk = heldMoneyDesk();
-        const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    const HeldMoneyDesk desk = heldMoneyDesk();
+    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    if (!self) co_return false;
+    // The customer paid these charges for a payment the ERP never recorded: they are given back
+    // on the card terminal before anything is released, one at a time, each under its own id
+    // kept in the journal, so that a charge whose refund was approved is never refunded again,
+    // not even after a restart. A charge given back leaves the command at once: the command is
+    // never submitted with it again.
+    const std::optional<QString> host = desk.host;
+    QStringList reversed;
+    ReleasedCommands commands;
+    while (!state_.heldEvidence.isEmpty()) {
+        const PendingCardEvidence evidence = state_.heldEvidence.first();
+        const HeldChargeSettlement settled =
+            co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
         if (!self) co_return false;
-        // The customer paid these charges for a payment the ERP never recorded: they are given back
-        // on the card terminal before anything is released, one at a time, each under its own id
-        // kept in the journal, so that a charge whose refund was approved is never refunded again,
-        // not even after a restart. A charge given back leaves the command at once: the command is
-        // never submitted with it again.
-        const std::optional<QString> host = desk.host;
-        QStringList reversed;
-        ReleasedCommands commands;
-        while (!state_.heldEvidence.isEmpty()) {
-            const PendingCardEvidence evidence = state_.heldEvidence.first();
-            const HeldChargeSettlement settled =
-                co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
-            if (!self) co_return false;
-            qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
-                                     << "of an unrecorded debtor payment was settled for a release.";
-            if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
-            state_.heldEvidence.removeFirst();
-            if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
-                state_.releaseStarted = true;
-                state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
-                    return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
-                });
-            }
-            publish();
-            commands.add(evidence);
+        qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                 << "of an unrecorded debtor payment was settled for a release.";
+        if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
+        state_.heldEvidence.removeFirst();
+        if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
+            state_.releaseStarted = true;
+            state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
+                return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
+            });
         }
-        // A payment the ERP recorded is not released: with the charges it did not carry given
-        // back, it is done.
-        for (const QString& uuid : commands.recorded) {
-            co_await endRecordedPayment(uuid, false);
-            if (!self) co_return false;
-        }
-        if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
-            commands.released.append(state_.pendingCommand->transactionUuid);
-        const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
-                                          QStringLiteral("The ERP refused the debtor payment or never received it."),
-                                          reversed.isEmpty() ? QStringLiteral("nothing")
-                                                             : QStringLiteral("card charges given back: ") +
-                                                                   reversed.join(QStringLiteral(", "))};
-        if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
-        qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
-        state_.pendingCommand.reset();
-        state_.pendingRecovered = false;
-        state_.pendingRefused = false;
-        state_.releaseStarted = false;
-        state_.submissionAttempted = false;
-        state_.authorisationCode.clear();
-        state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
-        released = true;
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = heldMoneyFailureMessage<DebtorPaymentsMessage>(caughtHeldMoneyFailure(), Kind::captureFailed);
+        publish();
+        commands.add(evidence);
     }
-    state_.busy = false;
-    publish();
-    if (!released) {
-        // Read again what the attempt left: a reversal the terminal could not answer awaits a
-        // supervisor's word.
-        co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+    // A payment the ERP recorded is not released: with the charges it did not carry given
+    // back, it is done.
+    for (const QString& uuid : commands.recorded) {
+        co_await endRecordedPayment(uuid, false);
         if (!self) co_return false;
     }
-    reportRecoveryPending();
-    co_return released;
+    if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
+        commands.released.append(state_.pendingCommand->transactionUuid);
+    const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
+                                      QStringLiteral("The ERP refused the debtor payment or never received it."),
+                                      reversed.isEmpty() ? QStringLiteral("nothing")
+                                                         : QStringLiteral("card charges given back: ") +
+                                                               reversed.join(QStringLiteral(", "))};
+    if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
+    qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
+    state_.pendingCommand.reset();
+    state_.pendingRecovered = false;
+    state_.pendingRefused = false;
+    state_.releaseStarted = false;
+    state_.submissionAttempted = false;
+    state_.authorisationCode.clear();
+    state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
+    co_return true;
 }
 
 } // namespace valtora

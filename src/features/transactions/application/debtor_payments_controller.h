@@ -29,9 +29,10 @@
 namespace valtora {
 
 class CardOperationRunner;
+struct HeldMoneyDesk;
+template <typename State> struct MoneyPageHooks;
 class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
-struct HeldMoneyDesk;
 class LocalSalesRepository;
 class SupervisorCheck;
 class MoneyJournal;
@@ -280,8 +281,12 @@ private:
     void publish();
     void reportRecoveryPending();
     QCoro::Task<> loadConfiguration();
-    // What the steps on held card money borrow, and what tells this page's apart.
+    // What the shared steps borrow of the page, and what tells its steps on held card money apart.
+    MoneyPageHooks<DebtorPaymentsPageState> hooks();
     HeldMoneyDesk heldMoneyDesk() const;
+    // The steps of a supervisor's word on held card money and of a release, in the page's frame.
+    QCoro::Task<bool> settleByWord(PendingCardEvidence held, QString supervisorCode, bool approved);
+    QCoro::Task<bool> releaseSteps(QString supervisorCode);
     void fail(const DebtorPaymentFailure& failure);
     QCoro::Task<> printReceipt(DebtorPaymentReceipt receipt, bool copy, ReprintLabels labels);
     QCoro::Task<> refreshDebtor();

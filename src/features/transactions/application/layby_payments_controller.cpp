@@ -230,16 +230,18 @@ void LaybyPaymentsController::followSyncStatus(ExternalSyncState state)
     if (followMoneyPageSyncStatus(state_, state)) publish();
 }
 
+MoneyPageHooks<LaybyPaymentsPageState> LaybyPaymentsController::hooks()
+{
+    return {
+        this, state_, [this] { publish(); }, [this] { reportRecoveryPending(); },
+        [this] { return loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_); }};
+}
+
 HeldMoneyDesk LaybyPaymentsController::heldMoneyDesk() const
 {
     // The lay-by page keeps its card approvals in UTC by its own clock.
-    return HeldMoneyDesk{parts_.supervisors,
-                         parts_.journal,
-                         parts_.cardOperations,
-                         PosFunction::laybyAction,
-                         state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt,
-                         "lay-by",
-                         [now = parts_.now] { return (now ? now() : QDateTime::currentDateTime()).toUTC(); }};
+    return heldMoneyDeskOf(parts_, state_.configuration, PosFunction::laybyAction, "lay-by",
+                           [now = parts_.now] { return (now ? now() : QDateTime::currentDateTime()).toUTC(); });
 }
 
 QCoro::Task<> LaybyPaymentsController::requireOnline()
@@ -873,117 +875,101 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
+    // Whatever came of it, the held money is read again: an approved charge whose give-back failed
+    // is held as such.
+    co_return co_await runHeldMoneyStep(
+        hooks(),
+        [this, held = *held, supervisorCode, approved] { return settleByWord(held, supervisorCode, approved); },
+        Kind::generic, true);
+}
+
+QCoro::Task<bool> LaybyPaymentsController::settleByWord(PendingCardEvidence held, QString supervisorCode, bool approved)
+{
     QPointer<LaybyPaymentsController> self(this);
-    beginMoneyPageStep(state_);
-    publish();
-    bool settled = false;
-    try {
-        const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
-        // The pending instalment does not carry a charge whose answer was lost where the cashier
-        // took cash in its place.
-        const bool uncarried = held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
-                               !tendersCarry(state_.pendingPaymentCommand->tenders, held->terminalTransactionId);
-        const std::optional<bool> givenBack =
-            co_await settleHeldByWord(this, heldMoneyDesk(), *held, supervisorCode, approved, carriedOn, uncarried);
-        if (!self || !givenBack) co_return false;
-        if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
-        if (held->commandState == MoneyCommandState::recorded) co_await endRecordedOperation(held->commandUuid, false);
-        if (!self) co_return false;
-        settled = true;
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = heldMoneyFailureMessage<LaybyPageMessage>(caughtHeldMoneyFailure(), Kind::generic);
-    }
-    state_.busy = false;
-    publish();
-    // Read again whatever came of it: an approved charge whose give-back failed is held as such.
-    co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
-    if (!self) co_return false;
-    reportRecoveryPending();
-    co_return settled;
+    const bool carriedOn = held.commandUuid == pendingPaymentUuid_ || held.commandUuid == pendingRefundUuid_;
+    // The pending instalment does not carry a charge whose answer was lost where the cashier took
+    // cash in its place.
+    const bool uncarried = held.commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
+                           !tendersCarry(state_.pendingPaymentCommand->tenders, held.terminalTransactionId);
+    const std::optional<bool> givenBack =
+        co_await settleHeldByWord(this, heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
+                                  [this](QString uuid) { return endRecordedOperation(uuid, false); });
+    if (!self || !givenBack) co_return false;
+    if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
+    co_return true;
 }
 
 QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, ReprintLabels labels)
 {
     if (!state_.mayRelease()) co_return false;
+    // What a failed attempt left is read again: a reversal the terminal could not answer awaits a
+    // supervisor's word.
+    co_return co_await runHeldMoneyStep(
+        hooks(), [this, supervisorCode, labels] { return releaseSteps(supervisorCode, labels); }, Kind::generic, false);
+}
+
+QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, ReprintLabels labels)
+{
     QPointer<LaybyPaymentsController> self(this);
-    beginMoneyPageStep(state_);
-    publish();
-    bool released = false;
     bool slipFailed = false;
-    try {
-        const HeldMoneyDesk desk = heldMoneyDesk();
-        const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    const HeldMoneyDesk desk = heldMoneyDesk();
+    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    if (!self) co_return false;
+    // The customer paid these charges for a payment the ERP never recorded: they are given back
+    // on the card terminal before anything is released, one at a time, each under its own id
+    // kept in the journal, so that a charge whose refund was approved is never refunded again,
+    // not even after a restart. A refund already paid out cannot be taken back: it is recorded
+    // as paid out, with a slip for the shift's cash-up.
+    const std::optional<QString> host = desk.host;
+    const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+    ReleasedCommands commands;
+    QStringList reversed;
+    while (!state_.heldEvidence.isEmpty()) {
+        const PendingCardEvidence evidence = state_.heldEvidence.first();
+        const HeldChargeSettlement settled =
+            co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
         if (!self) co_return false;
-        // The customer paid these charges for a payment the ERP never recorded: they are given back
-        // on the card terminal before anything is released, one at a time, each under its own id
-        // kept in the journal, so that a charge whose refund was approved is never refunded again,
-        // not even after a restart. A refund already paid out cannot be taken back: it is recorded
-        // as paid out, with a slip for the shift's cash-up.
-        const std::optional<QString> host = desk.host;
-        const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
-        ReleasedCommands commands;
-        QStringList reversed;
-        while (!state_.heldEvidence.isEmpty()) {
-            const PendingCardEvidence evidence = state_.heldEvidence.first();
-            const HeldChargeSettlement settled =
-                co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
-            if (!self) co_return false;
-            if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
-            if (settled == HeldChargeSettlement::paidOut) {
-                PaidOutCardRefund paidOut{evidence,
-                                          supervisor,
-                                          parts_.shift ? parts_.shift->shiftNo : evidence.shiftNo,
-                                          parts_.terminal.terminalNo,
-                                          parts_.employee ? parts_.employee->displayName : QString(),
-                                          at.toLocalTime()};
-                std::optional<QString> printer;
-                if (state_.configuration) printer = state_.configuration->slipPrinter;
-                if (!co_await recordPaidOutCardRefund(parts_.journal, parts_.printer, paidOut, labels, printer))
-                    slipFailed = true;
-                if (!self) co_return false;
-            }
-            qCInfo(logging::returns) << "A supervisor released the lay-by card operation"
-                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
-            state_.heldEvidence.removeFirst();
-            publish();
-            commands.add(evidence);
-        }
-        // An instalment the ERP recorded is not released: with the charges it did not carry given
-        // back, it is done.
-        for (const QString& uuid : commands.recorded) {
-            co_await endRecordedOperation(uuid, false);
+        if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
+        if (settled == HeldChargeSettlement::paidOut) {
+            PaidOutCardRefund paidOut{evidence,
+                                      supervisor,
+                                      parts_.shift ? parts_.shift->shiftNo : evidence.shiftNo,
+                                      parts_.terminal.terminalNo,
+                                      parts_.employee ? parts_.employee->displayName : QString(),
+                                      at.toLocalTime()};
+            std::optional<QString> printer;
+            if (state_.configuration) printer = state_.configuration->slipPrinter;
+            if (!co_await recordPaidOutCardRefund(parts_.journal, parts_.printer, paidOut, labels, printer))
+                slipFailed = true;
             if (!self) co_return false;
         }
-        const MoneyCommandRelease release{supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
-                                          reversed.isEmpty() ? QStringLiteral("nothing given back")
-                                                             : QStringLiteral("card charges given back: ") +
-                                                                   reversed.join(QStringLiteral(", "))};
-        if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
-        state_.pendingPaymentCommand.reset();
-        state_.pendingRefundCommand.reset();
-        pendingPaymentUuid_.clear();
-        pendingRefundUuid_.clear();
-        state_.pendingRefused = false;
-        state_.selected.reset();
-        state_.history.clear();
-        state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
-        if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
-        released = true;
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = heldMoneyFailureMessage<LaybyPageMessage>(caughtHeldMoneyFailure(), Kind::generic);
+        qCInfo(logging::returns) << "A supervisor released the lay-by card operation" << evidence.terminalTransactionId
+                                 << "of command" << evidence.commandUuid;
+        state_.heldEvidence.removeFirst();
+        publish();
+        commands.add(evidence);
     }
-    state_.busy = false;
-    publish();
-    if (!released) {
-        // Read again what the attempt left: a reversal the terminal could not answer awaits a
-        // supervisor's word.
-        co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
+    // An instalment the ERP recorded is not released: with the charges it did not carry given
+    // back, it is done.
+    for (const QString& uuid : commands.recorded) {
+        co_await endRecordedOperation(uuid, false);
         if (!self) co_return false;
     }
-    reportRecoveryPending();
-    co_return released;
+    const MoneyCommandRelease release{
+        supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
+        reversed.isEmpty() ? QStringLiteral("nothing given back")
+                           : QStringLiteral("card charges given back: ") + reversed.join(QStringLiteral(", "))};
+    if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
+    state_.pendingPaymentCommand.reset();
+    state_.pendingRefundCommand.reset();
+    pendingPaymentUuid_.clear();
+    pendingRefundUuid_.clear();
+    state_.pendingRefused = false;
+    state_.selected.reset();
+    state_.history.clear();
+    state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
+    if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
+    co_return true;
 }
 
 // ---- Refund and expiry ----------------------------------------------------------------------------

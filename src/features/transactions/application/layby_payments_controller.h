@@ -30,9 +30,10 @@
 namespace valtora {
 
 class CardOperationRunner;
+struct HeldMoneyDesk;
+template <typename State> struct MoneyPageHooks;
 class MoneyJournal;
 class ExternalSyncStatusPort;
-struct HeldMoneyDesk;
 class LaybyPaymentWorkflow;
 class LocalSalesRepository;
 class SupervisorCheck;
@@ -263,8 +264,12 @@ private:
     void publish();
     void reportRecoveryPending();
     QCoro::Task<> loadConfiguration();
-    // What the steps on held card money borrow, and what tells this page's apart.
+    // What the shared steps borrow of the page, and what tells its steps on held card money apart.
+    MoneyPageHooks<LaybyPaymentsPageState> hooks();
     HeldMoneyDesk heldMoneyDesk() const;
+    // The steps of a supervisor's word on held card money and of a release, in the page's frame.
+    QCoro::Task<bool> settleByWord(PendingCardEvidence held, QString supervisorCode, bool approved);
+    QCoro::Task<bool> releaseSteps(QString supervisorCode, ReprintLabels labels);
     void recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId);
     QCoro::Task<> requireOnline();
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);

@@ -13,7 +13,8 @@ bool stoppedWithoutCardMoney(const MoneyCommand& open, const QList<CardOperation
     const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& operation) {
         return operation.state == CardOperationState::declined;
     });
-    return nothingHeld && (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations);
+    return nothingHeld &&
+           (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations);
 }
 
 HeldMoneyFailure caughtHeldMoneyFailure()
@@ -41,8 +42,8 @@ QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervis
 }
 
 QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMoneyDesk desk, PendingCardEvidence held,
-                                                  QString supervisorCode, bool approved, bool carriedOn,
-                                                  bool uncarried)
+                                                  QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
+                                                  std::function<QCoro::Task<>(QString)> endRecorded)
 {
     const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
     if (!page) co_return std::nullopt;
@@ -59,6 +60,8 @@ QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMo
     if (!page) co_return std::nullopt;
     if (operation.state == CardOperationState::declined && !carriedOn && !recorded)
         co_await releaseWhenNothingIsHeld(desk.journal, held.terminalId, held.commandUuid, supervisor, desk.utcNow());
+    if (recorded) co_await endRecorded(held.commandUuid);
+    if (!page) co_return std::nullopt;
     co_return givenBack;
 }
 

@@ -9,6 +9,7 @@
 #include "features/transactions/application/money_page_configuration.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/terminal_sales_configuration.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -28,8 +29,7 @@ class CardOperationRunner;
 class SupervisorCheck;
 
 // A page's text of `kind`, with nothing else to say.
-template <typename Message>
-Message moneyPageMessage(typename Message::Kind kind)
+template <typename Message> Message moneyPageMessage(typename Message::Kind kind)
 {
     Message message;
     message.kind = kind;
@@ -37,8 +37,7 @@ Message moneyPageMessage(typename Message::Kind kind)
 }
 
 // A money page's state taken busy by a step of the cashier's: what the step before said goes.
-template <typename State>
-void beginMoneyPageStep(State& state)
+template <typename State> void beginMoneyPageStep(State& state)
 {
     state.busy = true;
     state.failure.reset();
@@ -48,23 +47,22 @@ void beginMoneyPageStep(State& state)
 // The ERP's reachability as asked again when a synchronisation run ended: offline shows the
 // online text (unless another failure is shown), online takes that text away. Nothing while busy
 // (false): the step under way settles what the screen shows.
-template <typename State>
-bool followMoneyPageSyncStatus(State& state, ExternalSyncState online)
+template <typename State> bool followMoneyPageSyncStatus(State& state, ExternalSyncState online)
 {
     using Message = typename decltype(state.failure)::value_type;
     if (state.busy) return false;
     state.onlineState = online;
     const bool offlineShown = state.failure && state.failure->kind == Message::Kind::requiresOnline;
     if (online == ExternalSyncState::online && offlineShown) state.failure.reset();
-    if (online != ExternalSyncState::online && !state.failure) state.failure = moneyPageMessage<Message>(Message::Kind::requiresOnline);
+    if (online != ExternalSyncState::online && !state.failure)
+        state.failure = moneyPageMessage<Message>(Message::Kind::requiresOnline);
     return true;
 }
 
 // The configuration and pay types `load` brings, taken into the page's state unless the page went
 // meanwhile. A load that fails passes its failure on and leaves what an earlier one brought.
 template <typename State>
-QCoro::Task<> takeMoneyPageConfiguration(QPointer<QObject> page, State& state,
-                                         QCoro::Task<MoneyPageConfiguration> load)
+QCoro::Task<> takeMoneyPageConfiguration(QPointer<QObject> page, State& state, QCoro::Task<MoneyPageConfiguration> load)
 {
     MoneyPageConfiguration loaded = co_await std::move(load);
     if (!page) co_return;
@@ -85,8 +83,7 @@ enum class HeldMoneyFailure { codeRefused, chargeRefundRefused, other };
 HeldMoneyFailure caughtHeldMoneyFailure();
 
 // The page's text of such a failure; `other` is its word for anything else.
-template <typename Message>
-Message heldMoneyFailureMessage(HeldMoneyFailure failure, typename Message::Kind other)
+template <typename Message> Message heldMoneyFailureMessage(HeldMoneyFailure failure, typename Message::Kind other)
 {
     switch (failure) {
     case HeldMoneyFailure::codeRefused:
@@ -111,6 +108,61 @@ struct HeldMoneyDesk {
     std::function<QDateTime()> utcNow;
 };
 
+// The desk of a page whose parts are `parts` (the controllers' parts of both pages): the card
+// terminal's host as `configuration` names it.
+template <typename Parts>
+HeldMoneyDesk heldMoneyDeskOf(const Parts& parts, const std::optional<TerminalSalesConfiguration>& configuration,
+                              int posFunction, const char* section, std::function<QDateTime()> utcNow)
+{
+    return HeldMoneyDesk{parts.supervisors,
+                         parts.journal,
+                         parts.cardOperations,
+                         posFunction,
+                         configuration ? configuration->paymentTerminalHost : std::nullopt,
+                         section,
+                         std::move(utcNow)};
+}
+
+// What a shared step borrows of its page: the page, to stop where it went meanwhile, its state,
+// and how it tells the screen and the dashboard.
+template <typename State> struct MoneyPageHooks {
+    QObject* page = nullptr;
+    State& state;
+    std::function<void()> publish;
+    std::function<void()> reportRecoveryPending;
+    // Reads the held card money again, of the page's pending command.
+    std::function<QCoro::Task<>()> readHeldAgain;
+};
+
+// Runs a supervisor's step on held money (a word on an operation, a release): the page busy
+// meanwhile, a failure told in the page's words (`other` for anything but the supervisor's code
+// or the card terminal), and the held money read again afterwards, after a step that is done too
+// when `readAgainWhenDone`. Answers whether the step was done; false once the page went.
+template <typename State, typename Message = typename decltype(State::failure)::value_type>
+QCoro::Task<bool> runHeldMoneyStep(MoneyPageHooks<State> hooks, std::function<QCoro::Task<bool>()> step,
+                                   typename Message::Kind other, bool readAgainWhenDone)
+{
+    QPointer<QObject> page(hooks.page);
+    beginMoneyPageStep(hooks.state);
+    hooks.publish();
+    bool done = false;
+    try {
+        done = co_await step();
+        if (!page) co_return false;
+    } catch (...) {
+        if (!page) co_return false;
+        hooks.state.failure = heldMoneyFailureMessage<Message>(caughtHeldMoneyFailure(), other);
+    }
+    hooks.state.busy = false;
+    hooks.publish();
+    if (!done || readAgainWhenDone) {
+        co_await hooks.readHeldAgain();
+        if (!page) co_return false;
+    }
+    hooks.reportRecoveryPending();
+    co_return done;
+}
+
 // The login name of the supervisor whose code grants the desk's function; HeldMoneyCodeRefused
 // for a code that grants nothing.
 QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervisorCode);
@@ -121,10 +173,11 @@ QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervis
 // A declined one of a command the page does not carry on (`carriedOn`) and the ERP never recorded
 // lets the command go when nothing else of it is held. Answers whether a charge was given back,
 // none once the page went; throws HeldMoneyCodeRefused, HeldChargeRefundRefused or what the
-// journal threw.
+// journal threw. A command the ERP recorded then ends through `endRecorded` unless card money it
+// does not carry is still held.
 QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMoneyDesk desk, PendingCardEvidence held,
-                                                  QString supervisorCode, bool approved, bool carriedOn,
-                                                  bool uncarried);
+                                                  QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
+                                                  std::function<QCoro::Task<>(QString)> endRecorded);
 
 // Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
 // left as it is. False once the page went.
