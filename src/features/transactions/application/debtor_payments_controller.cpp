@@ -127,7 +127,7 @@ Decimal DebtorPaymentsPageState::selectedTotal() const
 DebtorPaymentsController::DebtorPaymentsController(DebtorPaymentsControllerParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts))
 {
-    state_.paymentDate = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+    state_.paymentDate = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
 }
 
 DebtorPaymentsController::~DebtorPaymentsController() = default;
@@ -172,7 +172,7 @@ QCoro::Task<> DebtorPaymentsController::start()
     // Read into a local: the page may have gone while the state was asked for.
     ExternalSyncState online = ExternalSyncState::offline;
     try {
-        online = co_await parts_.syncStatus.currentState();
+        online = co_await parts_.till.syncStatus.currentState();
     } catch (...) {
     }
     if (!self) co_return;
@@ -207,7 +207,7 @@ QCoro::Task<> DebtorPaymentsController::loadConfiguration()
 {
     co_await takeMoneyPageConfiguration(
         this, state_,
-        loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::debtorPayment));
+        loadMoneyPageConfiguration(parts_.salesRepository, parts_.till.terminal, MoneyPagePayTypes::debtorPayment));
 }
 
 QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
@@ -423,7 +423,7 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
         if (offered.isEmpty()) {
             state_.failure = message(Kind::noPayTypes);
         } else {
-            if (!parts_.employee || !parts_.shift) throw InvalidDebtorPaymentException();
+            if (!parts_.till.employee || !parts_.till.shift) throw InvalidDebtorPaymentException();
             state_.authorising = true;
             publish();
             co_await parts_.workflow.authorise(state_.authorisationCode);
@@ -434,15 +434,15 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
             const Decimal due = state_.selectedTotal();
             // The command's key is made before any card is charged: the tender dialog keeps each
             // approval under it until the ERP records the payment.
-            const QString uuid = parts_.transactionIdGenerator();
+            const QString uuid = parts_.till.transactionIdGenerator();
             DebtorTenderRequest request;
             request.configuration = *state_.configuration;
             request.payTypes = offered;
             request.due = due;
             request.commandUuid = uuid;
             request.reference = debtor.displayName;
-            request.shiftNo = parts_.shift->shiftNo;
-            request.terminalId = parts_.terminal.id;
+            request.shiftNo = parts_.till.shift->shiftNo;
+            request.terminalId = parts_.till.terminal.id;
             state_.dialogOpen = true;
             publish();
             const std::optional<QList<LocalSalePayment>> tenders = co_await collect(std::move(request));
@@ -457,8 +457,8 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
                                                                 invoice.invoiceNo, invoice.branchId});
                 }
                 command.payments = *tenders;
-                command.terminal = parts_.terminal;
-                command.shift = *parts_.shift;
+                command.terminal = parts_.till.terminal;
+                command.shift = *parts_.till.shift;
                 command.transactionUuid = uuid;
                 command.authorisationCode = state_.authorisationCode.trimmed();
                 command.paymentDate = state_.paymentDate;
@@ -531,13 +531,13 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     }
     // The journal outlives the page: the whole command is kept there before it leaves the till,
     // and where it stands whatever the page does.
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     std::optional<QString> unwritten;
     try {
         MoneyCommand journalled;
         journalled.kind = MoneyCommandKind::debtorPayment;
         journalled.key = command.transactionUuid;
-        journalled.terminalId = parts_.terminal.id;
+        journalled.terminalId = parts_.till.terminal.id;
         journalled.shiftNo = command.shift.shiftNo;
         journalled.reference = state_.selected ? state_.selected->displayName : QString();
         journalled.payloadJson = debtorPaymentPayload(command);
@@ -680,7 +680,7 @@ QCoro::Task<> DebtorPaymentsController::printReceipt(DebtorPaymentReceipt receip
     job.isCopy = copy;
     try {
         // An A4 receipt goes to the system's page printer, never the slip printer.
-        co_await parts_.printer.printJobs({job}, std::move(labels), std::nullopt);
+        co_await parts_.till.printer.printJobs({job}, std::move(labels), std::nullopt);
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Printing a debtor payment receipt failed.";
@@ -718,24 +718,24 @@ QCoro::Task<> DebtorPaymentsController::reprint(ReprintLabels labels)
 
 QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
 {
-    if (state_.pendingCommand || !parts_.shift) co_return;
+    if (state_.pendingCommand || !parts_.till.shift) co_return;
     QPointer<DebtorPaymentsController> self(this);
     MoneyJournalContents contents;
     try {
-        contents = co_await parts_.journal.open(parts_.terminal.id);
+        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's debtor payments failed.";
         co_return;
     }
     if (!self || state_.pendingCommand) co_return;
     for (const MoneyCommand& open : contents.commands) {
-        if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.terminal.id) continue;
+        if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.till.terminal.id) continue;
         // A command the tender dialog left with its card charges only was never posted: its
         // approvals wait for a supervisor as held money.
         std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
         if (!command) {
             if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
-                co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
+                co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
             continue;
@@ -754,8 +754,8 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
                         [&open](const PendingCardEvidence& held) { return held.commandUuid == open.key; }))
             continue;
         command->transactionUuid = open.key;
-        command->terminal = parts_.terminal;
-        command->shift = *parts_.shift;
+        command->terminal = parts_.till.terminal;
+        command->shift = *parts_.till.shift;
         state_.pendingCommand = command;
         state_.pendingRecovered = true;
         state_.authorisationCode.clear();
@@ -794,7 +794,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
     QPointer<DebtorPaymentsController> self(this);
     QList<PendingCardEvidence> held;
     try {
-        const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
+        const MoneyJournalContents contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
         held = heldUncarriedCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid,
                                       recordedPaymentCarries);
     } catch (...) {
@@ -818,7 +818,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
             evidence.amount = tender.amount;
             evidence.reference = state_.selected ? state_.selected->displayName : QString();
             evidence.shiftNo = state_.pendingCommand->shift.shiftNo;
-            evidence.terminalId = parts_.terminal.id;
+            evidence.terminalId = parts_.till.terminal.id;
             held.append(evidence);
         }
     }
@@ -829,7 +829,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
 QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
 {
     try {
-        co_await parts_.journal.setState(commandUuid, MoneyCommandState::done);
+        co_await parts_.till.journal.setState(commandUuid, MoneyCommandState::done);
     } catch (const MoneyJournalRefusedException&) {
         // A payment without a card charge never reached the journal.
     } catch (...) {
@@ -841,7 +841,7 @@ QCoro::Task<> DebtorPaymentsController::endRecordedPayment(QString commandUuid, 
 {
     QPointer<DebtorPaymentsController> self(this);
     const std::optional<QList<PendingCardEvidence>> held =
-        co_await endRecordedCommand(parts_.journal, parts_.terminal.id, commandUuid, justRecorded,
+        co_await endRecordedCommand(parts_.till.journal, parts_.till.terminal.id, commandUuid, justRecorded,
                                     {PendingCardCommandKind::debtorPayment}, recordedPaymentCarries);
     if (!self || !held || !justRecorded) co_return;
     if (!held->isEmpty()) state_.heldEvidence = *held;
@@ -852,26 +852,17 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
+    const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
+    const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId);
     // Whatever came of it, the held money is read again: an approved charge whose give-back failed
     // is held as such.
     co_return co_await runHeldMoneyStep(
         hooks(),
-        [this, held = *held, supervisorCode, approved] { return settleByWord(held, supervisorCode, approved); },
+        [this, held = *held, supervisorCode, approved, carriedOn, uncarried] {
+            return settleHeldByWordOn(hooks(), heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
+                                      [this](QString uuid) { return endRecordedPayment(uuid, false); });
+        },
         Kind::captureFailed, true);
-}
-
-QCoro::Task<bool> DebtorPaymentsController::settleByWord(PendingCardEvidence held, QString supervisorCode,
-                                                         bool approved)
-{
-    QPointer<DebtorPaymentsController> self(this);
-    const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held.commandUuid;
-    const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held.terminalTransactionId);
-    const std::optional<bool> givenBack =
-        co_await settleHeldByWord(this, heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
-                                  [this](QString uuid) { return endRecordedPayment(uuid, false); });
-    if (!self || !givenBack) co_return false;
-    if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
-    co_return true;
 }
 
 QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
@@ -900,7 +891,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
     while (!state_.heldEvidence.isEmpty()) {
         const PendingCardEvidence evidence = state_.heldEvidence.first();
         const HeldChargeSettlement settled =
-            co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
+            co_await settleHeldCharge(parts_.till.cardOperations, parts_.till.journal, host, evidence);
         if (!self) co_return false;
         qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
                                  << "of an unrecorded debtor payment was settled for a release.";
@@ -928,7 +919,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
                                       reversed.isEmpty() ? QStringLiteral("nothing")
                                                          : QStringLiteral("card charges given back: ") +
                                                                reversed.join(QStringLiteral(", "))};
-    if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
+    if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;
     qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
     state_.pendingCommand.reset();
     state_.pendingRecovered = false;

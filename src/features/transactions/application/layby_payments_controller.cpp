@@ -241,7 +241,7 @@ HeldMoneyDesk LaybyPaymentsController::heldMoneyDesk() const
 {
     // The lay-by page keeps its card approvals in UTC by its own clock.
     return heldMoneyDeskOf(parts_, state_.configuration, PosFunction::laybyAction, "lay-by",
-                           [now = parts_.now] { return (now ? now() : QDateTime::currentDateTime()).toUTC(); });
+                           [now = parts_.till.now] { return (now ? now() : QDateTime::currentDateTime()).toUTC(); });
 }
 
 QCoro::Task<> LaybyPaymentsController::requireOnline()
@@ -249,7 +249,7 @@ QCoro::Task<> LaybyPaymentsController::requireOnline()
     QPointer<LaybyPaymentsController> self(this);
     ExternalSyncState current = ExternalSyncState::offline;
     try {
-        current = co_await parts_.syncStatus.currentState();
+        current = co_await parts_.till.syncStatus.currentState();
     } catch (...) {
         current = ExternalSyncState::offline;
     }
@@ -289,7 +289,8 @@ QCoro::Task<> LaybyPaymentsController::start()
 QCoro::Task<> LaybyPaymentsController::loadConfiguration()
 {
     co_await takeMoneyPageConfiguration(
-        this, state_, loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale));
+        this, state_,
+        loadMoneyPageConfiguration(parts_.salesRepository, parts_.till.terminal, MoneyPagePayTypes::sale));
 }
 
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
@@ -424,17 +425,17 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
         state_.selected = loaded;
         state_.dialogOpen = true;
         publish();
-        if (!parts_.employee || !parts_.shift) throw InvalidLaybyException();
+        if (!parts_.till.employee || !parts_.till.shift) throw InvalidLaybyException();
 
-        const QString uuid = parts_.transactionIdGenerator();
+        const QString uuid = parts_.till.transactionIdGenerator();
         LaybyInstalmentRequest request;
         request.configuration = *state_.configuration;
         request.payTypes = state_.payTypes;
         request.due = loaded.balance;
         request.commandUuid = uuid;
         request.reference = loaded.invoiceNo;
-        request.shiftNo = parts_.shift->shiftNo;
-        request.terminalId = parts_.terminal.id;
+        request.shiftNo = parts_.till.shift->shiftNo;
+        request.terminalId = parts_.till.terminal.id;
         request.check = [self, id](Decimal amount) -> QCoro::Task<std::optional<LaybyPageMessage>> {
             if (!self) return refusedWithoutPage();
             return self->checkBeforeCapture(id, amount);
@@ -446,9 +447,9 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
             auto command = std::make_shared<LaybyPaymentCommand>();
             command->invoiceHeaderId = loaded.invoiceHeaderId;
             command->tenders = *tenders;
-            command->terminal = parts_.terminal;
-            command->employee = *parts_.employee;
-            command->shift = *parts_.shift;
+            command->terminal = parts_.till.terminal;
+            command->employee = *parts_.till.employee;
+            command->shift = *parts_.till.shift;
             state_.pendingPaymentCommand = std::move(command);
             pendingPaymentUuid_ = uuid;
             publish();
@@ -464,7 +465,7 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
             co_await loadHeldEvidence(uuid);
             if (!self) co_return;
             if (state_.heldEvidence.isEmpty())
-                co_await noteMoneyCommand(parts_.journal, uuid, MoneyCommandState::done);
+                co_await noteMoneyCommand(parts_.till.journal, uuid, MoneyCommandState::done);
             if (!self) co_return;
         }
     } catch (...) {
@@ -487,7 +488,7 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     // The journal outlives the page. Until the ERP's answer is known the command may be booked: a
     // lay-by request carries no key to ask again by, so only a refusal or a record ends that. What
     // the journal cannot mark so is not sent: the failure passes on with the command still held.
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     const QString journalled = this->*heldUuid;
     if (!journalled.isEmpty()) co_await noteSending(journal, journalled, MoneyCommandState::outcomeUnknown);
     if (!self) co_return std::nullopt;
@@ -565,7 +566,7 @@ QCoro::Task<> LaybyPaymentsController::printJobs(QList<ReprintJob> jobs, Reprint
 {
     std::optional<QString> printer;
     if (state_.configuration) printer = state_.configuration->slipPrinter;
-    co_await parts_.printer.printJobs(std::move(jobs), std::move(labels), std::move(printer));
+    co_await parts_.till.printer.printJobs(std::move(jobs), std::move(labels), std::move(printer));
 }
 
 QCoro::Task<> LaybyPaymentsController::printDocuments(ReprintLabels labels)
@@ -675,7 +676,8 @@ void LaybyPaymentsController::cancelPending()
     state_.pendingPaymentCommand.reset();
     // Nothing of it is with the ERP and no card was charged: the cashier hands the money back.
     if (!pendingPaymentUuid_.isEmpty())
-        QCoro::connect(noteMoneyCommand(parts_.journal, pendingPaymentUuid_, MoneyCommandState::done), this, [] {});
+        QCoro::connect(noteMoneyCommand(parts_.till.journal, pendingPaymentUuid_, MoneyCommandState::done), this,
+                       [] {});
     pendingPaymentUuid_.clear();
     state_.pendingRefused = false;
     state_.heldEvidence.clear();
@@ -694,7 +696,7 @@ QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
     MoneyJournalContents contents;
     bool readable = true;
     try {
-        contents = co_await parts_.journal.open(parts_.terminal.id);
+        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's lay-by card money failed.";
         readable = false;
@@ -710,8 +712,8 @@ QCoro::Task<> LaybyPaymentsController::endRecordedOperation(QString commandUuid,
 {
     QPointer<LaybyPaymentsController> self(this);
     const std::optional<QList<PendingCardEvidence>> held =
-        co_await endRecordedCommand(parts_.journal, parts_.terminal.id, commandUuid, justRecorded, laybyCardMoney,
-                                    recordedOperationCarries);
+        co_await endRecordedCommand(parts_.till.journal, parts_.till.terminal.id, commandUuid, justRecorded,
+                                    laybyCardMoney, recordedOperationCarries);
     if (!self || !held || !justRecorded) co_return;
     if (!held->isEmpty()) state_.heldEvidence = *held;
     publish();
@@ -721,7 +723,7 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
 {
     if (instalmentsJournalled_.contains(uuid)) co_return;
     QPointer<LaybyPaymentsController> self(this);
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     // A command sent before keeps the history it was written with: the payment may be in the
     // lay-by's history now.
     const std::optional<MoneyCommand> kept = co_await journal.command(uuid);
@@ -742,7 +744,7 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
     MoneyCommand journalled;
     journalled.kind = MoneyCommandKind::laybyInstalment;
     journalled.key = uuid;
-    journalled.terminalId = parts_.terminal.id;
+    journalled.terminalId = parts_.till.terminal.id;
     journalled.shiftNo = payment->shift.shiftNo;
     journalled.reference = laybyNo;
     journalled.payloadJson = instalmentPayload(*payment, laybyNo, before);
@@ -757,7 +759,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     QPointer<LaybyPaymentsController> self(this);
     MoneyJournalContents contents;
     try {
-        contents = co_await parts_.journal.open(parts_.terminal.id);
+        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's lay-by operations failed.";
         co_return;
@@ -765,7 +767,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     if (!self) co_return;
     for (const MoneyCommand& open : contents.commands) {
         if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
-        if (open.terminalId != parts_.terminal.id) continue;
+        if (open.terminalId != parts_.till.terminal.id) continue;
         // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
         // supervisor to settle (and it ends once none is left).
         if (open.state == MoneyCommandState::recorded) {
@@ -787,7 +789,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
         if (!operation) {
             // An instalment or refund of a till stopped before its payload was kept.
             if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
-                co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
+                co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
             continue;
@@ -804,9 +806,9 @@ void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperat
     auto command = std::make_shared<LaybyPaymentCommand>();
     command->invoiceHeaderId = operation.invoiceHeaderId;
     command->tenders = operation.tenders;
-    command->terminal = parts_.terminal;
-    if (parts_.employee) command->employee = *parts_.employee;
-    if (parts_.shift) command->shift = *parts_.shift;
+    command->terminal = parts_.till.terminal;
+    if (parts_.till.employee) command->employee = *parts_.till.employee;
+    if (parts_.till.shift) command->shift = *parts_.till.shift;
     state_.pendingPaymentCommand = std::move(command);
     pendingPaymentUuid_ = operation.commandKey;
     state_.pendingRefused = true;
@@ -815,7 +817,7 @@ void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperat
 QCoro::Task<> LaybyPaymentsController::settleUnsettled()
 {
     QPointer<LaybyPaymentsController> self(this);
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     bool anyBooked = false;
     bool anyNotBooked = false;
     while (!state_.unsettled.isEmpty()) {
@@ -855,8 +857,9 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
             anyNotBooked = true;
             co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
             if (!self) co_return;
-            const QList<PendingCardEvidence> held = heldCardMoney(
-                co_await journal.open(parts_.terminal.id), {PendingCardCommandKind::laybyRefund}, operation.commandKey);
+            const QList<PendingCardEvidence> held =
+                heldCardMoney(co_await journal.open(parts_.till.terminal.id), {PendingCardCommandKind::laybyRefund},
+                              operation.commandKey);
             if (!self) co_return;
             if (held.isEmpty()) co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
         }
@@ -875,28 +878,20 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
+    const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
+    // The pending instalment does not carry a charge whose answer was lost where the cashier took
+    // cash in its place.
+    const bool uncarried = held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
+                           !tendersCarry(state_.pendingPaymentCommand->tenders, held->terminalTransactionId);
     // Whatever came of it, the held money is read again: an approved charge whose give-back failed
     // is held as such.
     co_return co_await runHeldMoneyStep(
         hooks(),
-        [this, held = *held, supervisorCode, approved] { return settleByWord(held, supervisorCode, approved); },
+        [this, held = *held, supervisorCode, approved, carriedOn, uncarried] {
+            return settleHeldByWordOn(hooks(), heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
+                                      [this](QString uuid) { return endRecordedOperation(uuid, false); });
+        },
         Kind::generic, true);
-}
-
-QCoro::Task<bool> LaybyPaymentsController::settleByWord(PendingCardEvidence held, QString supervisorCode, bool approved)
-{
-    QPointer<LaybyPaymentsController> self(this);
-    const bool carriedOn = held.commandUuid == pendingPaymentUuid_ || held.commandUuid == pendingRefundUuid_;
-    // The pending instalment does not carry a charge whose answer was lost where the cashier took
-    // cash in its place.
-    const bool uncarried = held.commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
-                           !tendersCarry(state_.pendingPaymentCommand->tenders, held.terminalTransactionId);
-    const std::optional<bool> givenBack =
-        co_await settleHeldByWord(this, heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
-                                  [this](QString uuid) { return endRecordedOperation(uuid, false); });
-    if (!self || !givenBack) co_return false;
-    if (*givenBack) state_.notice = message(Kind::chargeGivenBack);
-    co_return true;
 }
 
 QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, ReprintLabels labels)
@@ -921,25 +916,25 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     // not even after a restart. A refund already paid out cannot be taken back: it is recorded
     // as paid out, with a slip for the shift's cash-up.
     const std::optional<QString> host = desk.host;
-    const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+    const QDateTime at = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
     ReleasedCommands commands;
     QStringList reversed;
     while (!state_.heldEvidence.isEmpty()) {
         const PendingCardEvidence evidence = state_.heldEvidence.first();
         const HeldChargeSettlement settled =
-            co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
+            co_await settleHeldCharge(parts_.till.cardOperations, parts_.till.journal, host, evidence);
         if (!self) co_return false;
         if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
         if (settled == HeldChargeSettlement::paidOut) {
             PaidOutCardRefund paidOut{evidence,
                                       supervisor,
-                                      parts_.shift ? parts_.shift->shiftNo : evidence.shiftNo,
-                                      parts_.terminal.terminalNo,
-                                      parts_.employee ? parts_.employee->displayName : QString(),
+                                      parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
+                                      parts_.till.terminal.terminalNo,
+                                      parts_.till.employee ? parts_.till.employee->displayName : QString(),
                                       at.toLocalTime()};
             std::optional<QString> printer;
             if (state_.configuration) printer = state_.configuration->slipPrinter;
-            if (!co_await recordPaidOutCardRefund(parts_.journal, parts_.printer, paidOut, labels, printer))
+            if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels, printer))
                 slipFailed = true;
             if (!self) co_return false;
         }
@@ -959,7 +954,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
         supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
         reversed.isEmpty() ? QStringLiteral("nothing given back")
                            : QStringLiteral("card charges given back: ") + reversed.join(QStringLiteral(", "))};
-    if (!co_await releaseInJournal(this, parts_.journal, commands.released, release)) co_return false;
+    if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;
     state_.pendingPaymentCommand.reset();
     state_.pendingRefundCommand.reset();
     pendingPaymentUuid_.clear();
@@ -1013,16 +1008,17 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         MoneyCommand journalled;
         journalled.kind = MoneyCommandKind::laybyRefund;
         journalled.key = uuid;
-        journalled.terminalId = parts_.terminal.id;
+        journalled.terminalId = parts_.till.terminal.id;
         journalled.shiftNo = command->shift.shiftNo;
         journalled.reference = reference;
         journalled.state = MoneyCommandState::cardOperations;
-        MoneyJournal& journal = parts_.journal;
+        MoneyJournal& journal = parts_.till.journal;
         co_await journal.prepare(journalled);
         co_await journal.setPayload(uuid, actionPayload(command->invoiceHeaderId, reference, true));
         std::optional<CardOperationResult> result;
         try {
-            result = co_await parts_.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt, host);
+            result = co_await parts_.till.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt,
+                                                             host);
         } catch (...) {
             throw CardTerminalException();
         }
@@ -1090,11 +1086,11 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
             if (proceed && payType->isCard()) {
                 auto probe = std::make_shared<LaybyActionCommand>();
                 probe->invoiceHeaderId = id;
-                probe->terminal = parts_.terminal;
-                if (parts_.shift) probe->shift = *parts_.shift;
+                probe->terminal = parts_.till.terminal;
+                if (parts_.till.shift) probe->shift = *parts_.till.shift;
                 probe->authorisationCode = *code;
                 probe->payType = payType;
-                refundUuid = parts_.transactionIdGenerator();
+                refundUuid = parts_.till.transactionIdGenerator();
                 cardTender = co_await captureCardRefund(probe, asks, refundUuid, selected.invoiceNo);
                 if (!self) co_return;
                 proceed = cardTender.has_value();
@@ -1105,8 +1101,8 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
         if (proceed) {
             auto command = std::make_shared<LaybyActionCommand>();
             command->invoiceHeaderId = id;
-            command->terminal = parts_.terminal;
-            if (parts_.shift) command->shift = *parts_.shift;
+            command->terminal = parts_.till.terminal;
+            if (parts_.till.shift) command->shift = *parts_.till.shift;
             command->authorisationCode = *code;
             if (refund) command->payType = cardTender ? cardTender->payType : payType;
             command->reference = cardTender ? cardTender->reference : QString();
@@ -1123,12 +1119,12 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                 co_await requireOnline();
                 if (!self) co_return;
                 // Written before it is sent: its answer, if lost, is settled by reading the lay-by back.
-                MoneyJournal& journal = parts_.journal;
-                const QString uuid = parts_.transactionIdGenerator();
+                MoneyJournal& journal = parts_.till.journal;
+                const QString uuid = parts_.till.transactionIdGenerator();
                 MoneyCommand journalled;
                 journalled.kind = MoneyCommandKind::laybyRefund;
                 journalled.key = uuid;
-                journalled.terminalId = parts_.terminal.id;
+                journalled.terminalId = parts_.till.terminal.id;
                 journalled.shiftNo = command->shift.shiftNo;
                 journalled.reference = selected.invoiceNo;
                 journalled.payloadJson = actionPayload(id, selected.invoiceNo, refund);
@@ -1221,8 +1217,8 @@ QCoro::Task<> LaybyPaymentsController::printRefundSlip(LaybyActionCommandRef com
     if (refundLayby_ && refundLayby_->invoiceHeaderId == command->invoiceHeaderId) parts.layby = refundLayby_;
     parts.command = *command;
     parts.result = std::move(result);
-    if (parts_.employee) parts.cashier = parts_.employee->displayName;
-    parts.date = (parts_.now ? parts_.now() : QDateTime::currentDateTime()).toLocalTime();
+    if (parts_.till.employee) parts.cashier = parts_.till.employee->displayName;
+    parts.date = (parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime()).toLocalTime();
     bool failed = false;
     try {
         const std::optional<ReprintJob> slip = laybyRefundSlip(parts);

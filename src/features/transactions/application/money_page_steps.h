@@ -115,8 +115,8 @@ HeldMoneyDesk heldMoneyDeskOf(const Parts& parts, const std::optional<TerminalSa
                               int posFunction, const char* section, std::function<QDateTime()> utcNow)
 {
     return HeldMoneyDesk{parts.supervisors,
-                         parts.journal,
-                         parts.cardOperations,
+                         parts.till.journal,
+                         parts.till.cardOperations,
                          posFunction,
                          configuration ? configuration->paymentTerminalHost : std::nullopt,
                          section,
@@ -178,6 +178,22 @@ QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervis
 QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMoneyDesk desk, PendingCardEvidence held,
                                                   QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
                                                   std::function<QCoro::Task<>(QString)> endRecorded);
+
+// settleHeldByWord as a step of the page `hooks` tells: a charge given back is the page's notice.
+// True when the word was recorded.
+template <typename State, typename Message = typename decltype(State::failure)::value_type>
+QCoro::Task<bool> settleHeldByWordOn(MoneyPageHooks<State> hooks, HeldMoneyDesk desk, PendingCardEvidence held,
+                                     QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
+                                     std::function<QCoro::Task<>(QString)> endRecorded)
+{
+    QPointer<QObject> page(hooks.page);
+    const std::optional<bool> givenBack =
+        co_await settleHeldByWord(page, std::move(desk), std::move(held), std::move(supervisorCode), approved,
+                                  carriedOn, uncarried, std::move(endRecorded));
+    if (!page || !givenBack) co_return false;
+    if (*givenBack) hooks.state.notice = moneyPageMessage<Message>(Message::Kind::chargeGivenBack);
+    co_return true;
+}
 
 // Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
 // left as it is. False once the page went.
