@@ -42,15 +42,17 @@ DashboardPageFactory moneyPageFactory(std::function<Workflow&()> workflow, Money
             .workflow = workflow(),
             .salesRepository = providers.salesRepository(),
             .supervisors = providers.salesRepository(),
-            .syncStatus = providers.syncStatus(),
-            .printer = providers.printer(),
-            .journal = providers.journal(),
-            .cardOperations = providers.cardOperations(),
-            .terminal = *access.terminal,
-            .employee = *access.employee,
-            .shift = *access.shift,
-            .transactionIdGenerator = ids,
-            .now = now,
+            .till = {
+                .syncStatus = providers.syncStatus(),
+                .printer = providers.printer(),
+                .journal = providers.journal(),
+                .cardOperations = providers.cardOperations(),
+                .terminal = *access.terminal,
+                .employee = *access.employee,
+                .shift = *access.shift,
+                .transactionIdGenerator = ids,
+                .now = now,
+            },
         };
         return new Page(std::move(parts), *dialogs, context.reportRecovery);
     };

@@ -812,15 +812,17 @@ private:
             .workflow = *session.workflow,
             .salesRepository = *sales_,
             .supervisors = *sales_,
-            .syncStatus = *laybyStatus_,
-            .printer = slipPrinter_,
-            .journal = journal_.journal(),
-            .cardOperations = *runner_,
-            .terminal = laybys::terminal(),
-            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
-            .shift = laybys::shift(),
-            .transactionIdGenerator = [this] { return uuidFrom(*ids_); },
-            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+            .till = {
+                .syncStatus = *laybyStatus_,
+                .printer = slipPrinter_,
+                .journal = journal_.journal(),
+                .cardOperations = *runner_,
+                .terminal = laybys::terminal(),
+                .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+                .shift = laybys::shift(),
+                .transactionIdGenerator = [this] { return uuidFrom(*ids_); },
+                .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+            },
         });
         await(session.controller->start());
         return session;

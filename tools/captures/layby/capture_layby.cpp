@@ -192,15 +192,17 @@ void captureScene(capture::CaptureSession& session, Scene scene, const QSize& si
         .workflow = workflow,
         .salesRepository = repository,
         .supervisors = repository,
-        .syncStatus = status,
-        .printer = printer,
-        .journal = evidence.journal(),
-        .cardOperations = cardOperations,
-        .terminal = TerminalRegistration{.id = 20, .branchId = 10, .terminalNo = 2, .useLayBuy = true},
-        .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
-        .shift = shift,
-        .transactionIdGenerator = [&ids] { return QStringLiteral("uuid-%1").arg(++ids); },
-        .now = {},
+        .till = {
+            .syncStatus = status,
+            .printer = printer,
+            .journal = evidence.journal(),
+            .cardOperations = cardOperations,
+            .terminal = TerminalRegistration{.id = 20, .branchId = 10, .terminalNo = 2, .useLayBuy = true},
+            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+            .shift = shift,
+            .transactionIdGenerator = [&ids] { return QStringLiteral("uuid-%1").arg(++ids); },
+            .now = {},
+        },
     };
     LaybyPaymentsPage page(std::move(parts), dialogs);
     page.resize(size);

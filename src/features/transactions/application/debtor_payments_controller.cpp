@@ -10,6 +10,7 @@
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
+#include "features/transactions/application/money_page_steps.h"
 #include "till/pos_functions.h"
 #include "till/supervisor_authoriser.h"
 
@@ -28,9 +29,6 @@ DebtorPaymentsMessage message(Kind kind, QString erpResponse = {})
 {
     return DebtorPaymentsMessage{kind, std::move(erpResponse), {}};
 }
-
-// A release the supervisor's code does not grant.
-struct ReleaseRefused {};
 
 // Pay types that settle exactly one invoice: offered only when one invoice is ticked.
 bool settlesOneInvoice(const LocalPayType& payType)
@@ -129,7 +127,7 @@ Decimal DebtorPaymentsPageState::selectedTotal() const
 DebtorPaymentsController::DebtorPaymentsController(DebtorPaymentsControllerParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts))
 {
-    state_.paymentDate = parts_.now ? parts_.now() : QDateTime::currentDateTime();
+    state_.paymentDate = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
 }
 
 DebtorPaymentsController::~DebtorPaymentsController() = default;
@@ -161,15 +159,12 @@ QCoro::Task<> DebtorPaymentsController::start()
     // the held card approvals matter on a terminal whose configuration is missing too.
     std::optional<DebtorPaymentFailure> failure;
     try {
-        MoneyPageConfiguration loaded = co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
-                                                                            MoneyPagePayTypes::debtorPayment);
-        if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
+        co_await loadConfiguration();
     } catch (...) {
         if (!self) co_return;
         failure = caughtDebtorPaymentFailure(Kind::configurationMissing, false);
     }
+    if (!self) co_return;
     co_await loadHeldEvidence(QString());
     if (!self) co_return;
     co_await takeUpOpenCommand();
@@ -177,7 +172,7 @@ QCoro::Task<> DebtorPaymentsController::start()
     // Read into a local: the page may have gone while the state was asked for.
     ExternalSyncState online = ExternalSyncState::offline;
     try {
-        online = co_await parts_.syncStatus.currentState();
+        online = co_await parts_.till.syncStatus.currentState();
     } catch (...) {
     }
     if (!self) co_return;
@@ -208,38 +203,51 @@ QCoro::Task<> DebtorPaymentsController::start()
     if (state_.recoveryPending()) reportRecoveryPending();
 }
 
+QCoro::Task<> DebtorPaymentsController::loadConfiguration()
+{
+    co_await takeMoneyPageConfiguration(
+        this, state_,
+        loadMoneyPageConfiguration(parts_.salesRepository, parts_.till.terminal, MoneyPagePayTypes::debtorPayment));
+}
+
 QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
 {
     QPointer<DebtorPaymentsController> self(this);
     try {
-        MoneyPageConfiguration loaded = co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal,
-                                                                            MoneyPagePayTypes::debtorPayment);
-        if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
-        // A synchronisation brought what the start missed: its text no longer holds.
-        if (state_.failure && state_.failure->kind == Kind::configurationMissing) {
-            if (state_.online())
-                state_.failure.reset();
-            else
-                state_.failure = message(Kind::requiresOnline);
-        }
+        co_await loadConfiguration();
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the debtor payment configuration failed.";
         co_return;
+    }
+    if (!self) co_return;
+    // A synchronisation brought what the start missed: its text no longer holds.
+    if (state_.failure && state_.failure->kind == Kind::configurationMissing) {
+        if (state_.online())
+            state_.failure.reset();
+        else
+            state_.failure = message(Kind::requiresOnline);
     }
     publish();
 }
 
 void DebtorPaymentsController::followSyncStatus(ExternalSyncState state)
 {
-    if (state_.busy) return;
-    state_.onlineState = state;
-    const bool offlineShown = state_.failure && state_.failure->kind == Kind::requiresOnline;
-    if (state == ExternalSyncState::online && offlineShown) state_.failure.reset();
-    if (state != ExternalSyncState::online && !state_.failure) state_.failure = message(Kind::requiresOnline);
-    publish();
+    if (followMoneyPageSyncStatus(state_, state)) publish();
+}
+
+MoneyPageHooks<DebtorPaymentsPageState> DebtorPaymentsController::hooks()
+{
+    return {this, state_, [this] { publish(); }, [this] { reportRecoveryPending(); },
+            [this] {
+                return loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+            }};
+}
+
+HeldMoneyDesk DebtorPaymentsController::heldMoneyDesk() const
+{
+    return heldMoneyDeskOf(parts_, state_.configuration, PosFunction::debtorPayment, "debtor payment",
+                           [] { return QDateTime::currentDateTimeUtc(); });
 }
 
 void DebtorPaymentsController::setSearchText(const QString& text)
@@ -405,9 +413,7 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
     }
 
     QPointer<DebtorPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {
@@ -417,7 +423,7 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
         if (offered.isEmpty()) {
             state_.failure = message(Kind::noPayTypes);
         } else {
-            if (!parts_.employee || !parts_.shift) throw InvalidDebtorPaymentException();
+            if (!parts_.till.employee || !parts_.till.shift) throw InvalidDebtorPaymentException();
             state_.authorising = true;
             publish();
             co_await parts_.workflow.authorise(state_.authorisationCode);
@@ -428,15 +434,15 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
             const Decimal due = state_.selectedTotal();
             // The command's key is made before any card is charged: the tender dialog keeps each
             // approval under it until the ERP records the payment.
-            const QString uuid = parts_.transactionIdGenerator();
+            const QString uuid = parts_.till.transactionIdGenerator();
             DebtorTenderRequest request;
             request.configuration = *state_.configuration;
             request.payTypes = offered;
             request.due = due;
             request.commandUuid = uuid;
             request.reference = debtor.displayName;
-            request.shiftNo = parts_.shift->shiftNo;
-            request.terminalId = parts_.terminal.id;
+            request.shiftNo = parts_.till.shift->shiftNo;
+            request.terminalId = parts_.till.terminal.id;
             state_.dialogOpen = true;
             publish();
             const std::optional<QList<LocalSalePayment>> tenders = co_await collect(std::move(request));
@@ -451,8 +457,8 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
                                                                 invoice.invoiceNo, invoice.branchId});
                 }
                 command.payments = *tenders;
-                command.terminal = parts_.terminal;
-                command.shift = *parts_.shift;
+                command.terminal = parts_.till.terminal;
+                command.shift = *parts_.till.shift;
                 command.transactionUuid = uuid;
                 command.authorisationCode = state_.authorisationCode.trimmed();
                 command.paymentDate = state_.paymentDate;
@@ -501,9 +507,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         co_return;
     }
     const bool recovered = state_.pendingRecovered;
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     if (recovered) {
@@ -527,13 +531,13 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     }
     // The journal outlives the page: the whole command is kept there before it leaves the till,
     // and where it stands whatever the page does.
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     std::optional<QString> unwritten;
     try {
         MoneyCommand journalled;
         journalled.kind = MoneyCommandKind::debtorPayment;
         journalled.key = command.transactionUuid;
-        journalled.terminalId = parts_.terminal.id;
+        journalled.terminalId = parts_.till.terminal.id;
         journalled.shiftNo = command.shift.shiftNo;
         journalled.reference = state_.selected ? state_.selected->displayName : QString();
         journalled.payloadJson = debtorPaymentPayload(command);
@@ -676,7 +680,7 @@ QCoro::Task<> DebtorPaymentsController::printReceipt(DebtorPaymentReceipt receip
     job.isCopy = copy;
     try {
         // An A4 receipt goes to the system's page printer, never the slip printer.
-        co_await parts_.printer.printJobs({job}, std::move(labels), std::nullopt);
+        co_await parts_.till.printer.printJobs({job}, std::move(labels), std::nullopt);
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Printing a debtor payment receipt failed.";
@@ -714,32 +718,24 @@ QCoro::Task<> DebtorPaymentsController::reprint(ReprintLabels labels)
 
 QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
 {
-    if (state_.pendingCommand || !parts_.shift) co_return;
+    if (state_.pendingCommand || !parts_.till.shift) co_return;
     QPointer<DebtorPaymentsController> self(this);
     MoneyJournalContents contents;
     try {
-        contents = co_await parts_.journal.open(parts_.terminal.id);
+        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's debtor payments failed.";
         co_return;
     }
     if (!self || state_.pendingCommand) co_return;
     for (const MoneyCommand& open : contents.commands) {
-        if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.terminal.id) continue;
+        if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.till.terminal.id) continue;
         // A command the tender dialog left with its card charges only was never posted: its
         // approvals wait for a supervisor as held money.
         std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
         if (!command) {
-            // Stopped before any card was charged, or with every charge declined: nothing left the
-            // till and nothing is held, so it ends here (an approved or unknown charge is held money
-            // for a supervisor instead).
-            const QList<CardOperation> operations = contents.operationsOf(open.key);
-            const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& charge) {
-                return charge.state == CardOperationState::declined;
-            });
-            if (nothingHeld &&
-                (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations)) {
-                co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
+            if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
+                co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
             continue;
@@ -758,8 +754,8 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
                         [&open](const PendingCardEvidence& held) { return held.commandUuid == open.key; }))
             continue;
         command->transactionUuid = open.key;
-        command->terminal = parts_.terminal;
-        command->shift = *parts_.shift;
+        command->terminal = parts_.till.terminal;
+        command->shift = *parts_.till.shift;
         state_.pendingCommand = command;
         state_.pendingRecovered = true;
         state_.authorisationCode.clear();
@@ -798,7 +794,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
     QPointer<DebtorPaymentsController> self(this);
     QList<PendingCardEvidence> held;
     try {
-        const MoneyJournalContents contents = co_await parts_.journal.open(parts_.terminal.id);
+        const MoneyJournalContents contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
         held = heldUncarriedCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid,
                                       recordedPaymentCarries);
     } catch (...) {
@@ -822,7 +818,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
             evidence.amount = tender.amount;
             evidence.reference = state_.selected ? state_.selected->displayName : QString();
             evidence.shiftNo = state_.pendingCommand->shift.shiftNo;
-            evidence.terminalId = parts_.terminal.id;
+            evidence.terminalId = parts_.till.terminal.id;
             held.append(evidence);
         }
     }
@@ -833,7 +829,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
 QCoro::Task<> DebtorPaymentsController::forgetEvidence(QString commandUuid)
 {
     try {
-        co_await parts_.journal.setState(commandUuid, MoneyCommandState::done);
+        co_await parts_.till.journal.setState(commandUuid, MoneyCommandState::done);
     } catch (const MoneyJournalRefusedException&) {
         // A payment without a card charge never reached the journal.
     } catch (...) {
@@ -845,7 +841,7 @@ QCoro::Task<> DebtorPaymentsController::endRecordedPayment(QString commandUuid, 
 {
     QPointer<DebtorPaymentsController> self(this);
     const std::optional<QList<PendingCardEvidence>> held =
-        co_await endRecordedCommand(parts_.journal, parts_.terminal.id, commandUuid, justRecorded,
+        co_await endRecordedCommand(parts_.till.journal, parts_.till.terminal.id, commandUuid, justRecorded,
                                     {PendingCardCommandKind::debtorPayment}, recordedPaymentCarries);
     if (!self || !held || !justRecorded) co_return;
     if (!held->isEmpty()) state_.heldEvidence = *held;
@@ -856,156 +852,83 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
-    QPointer<DebtorPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
-    publish();
-    bool settled = false;
-    try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
-        } catch (...) {
-            throw ReleaseRefused();
-        }
-        if (!self) co_return false;
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-        const CardOperation operation =
-            co_await settleHeldOperationBySupervisor(parts_.cardOperations, parts_.journal, host, *held, approved);
-        if (!self) co_return false;
-        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled debtor payment card operation"
-                                 << held->terminalTransactionId << "as" << toText(operation.state);
-        const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
-        // A charge the payment does not carry (the cashier took another tender in its place, and
-        // the ERP may hold the payment without it) is the customer's money: given back at once.
-        const bool recorded = held->commandState == MoneyCommandState::recorded;
-        const bool uncarried =
-            recorded || (carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId));
-        const bool givenBack =
-            co_await giveBackUncarriedCharge(parts_.cardOperations, parts_.journal, host, *held, operation, uncarried);
-        if (!self) co_return false;
-        if (givenBack) state_.notice = message(Kind::chargeGivenBack);
-        if (operation.state == CardOperationState::declined && !carriedOn && !recorded)
-            co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
-                                              QDateTime::currentDateTimeUtc());
-        if (recorded) co_await endRecordedPayment(held->commandUuid, false);
-        if (!self) co_return false;
-        settled = true;
-    } catch (const ReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::captureFailed);
-    }
-    state_.busy = false;
-    publish();
-    // Read again whatever came of it: an approved charge whose give-back failed is held as such.
-    co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
-    if (!self) co_return false;
-    reportRecoveryPending();
-    co_return settled;
+    const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
+    const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId);
+    // Whatever came of it, the held money is read again: an approved charge whose give-back failed
+    // is held as such.
+    co_return co_await runHeldMoneyStep(
+        hooks(),
+        [this, held = *held, supervisorCode, approved, carriedOn, uncarried] {
+            return settleHeldByWordOn(hooks(), heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
+                                      [this](QString uuid) { return endRecordedPayment(uuid, false); });
+        },
+        Kind::captureFailed, true);
 }
 
 QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
 {
     if (!state_.mayRelease()) co_return false;
+    // What a failed attempt left is read again: a reversal the terminal could not answer awaits a
+    // supervisor's word.
+    co_return co_await runHeldMoneyStep(
+        hooks(), [this, supervisorCode] { return releaseSteps(supervisorCode); }, Kind::captureFailed, false);
+}
+
+QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
+{
     QPointer<DebtorPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
-    publish();
-    bool released = false;
-    try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::debtorPayment, supervisorCode.trimmed());
-        } catch (...) {
-            throw ReleaseRefused();
-        }
+    const HeldMoneyDesk desk = heldMoneyDesk();
+    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    if (!self) co_return false;
+    // The customer paid these charges for a payment the ERP never recorded: they are given back
+    // on the card terminal before anything is released, one at a time, each under its own id
+    // kept in the journal, so that a charge whose refund was approved is never refunded again,
+    // not even after a restart. A charge given back leaves the command at once: the command is
+    // never submitted with it again.
+    const std::optional<QString> host = desk.host;
+    QStringList reversed;
+    ReleasedCommands commands;
+    while (!state_.heldEvidence.isEmpty()) {
+        const PendingCardEvidence evidence = state_.heldEvidence.first();
+        const HeldChargeSettlement settled =
+            co_await settleHeldCharge(parts_.till.cardOperations, parts_.till.journal, host, evidence);
         if (!self) co_return false;
-        // The customer paid these charges for a payment the ERP never recorded: they are given back
-        // on the card terminal before anything is released, one at a time, each under its own id
-        // kept in the journal, so that a charge whose refund was approved is never refunded again,
-        // not even after a restart. A charge given back leaves the command at once: the command is
-        // never submitted with it again.
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-        QStringList reversed;
-        ReleasedCommands commands;
-        while (!state_.heldEvidence.isEmpty()) {
-            const PendingCardEvidence evidence = state_.heldEvidence.first();
-            const HeldChargeSettlement settled =
-                co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
-            if (!self) co_return false;
-            qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
-                                     << "of an unrecorded debtor payment was settled for a release.";
-            if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
-            state_.heldEvidence.removeFirst();
-            if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
-                state_.releaseStarted = true;
-                state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
-                    return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
-                });
-            }
-            publish();
-            commands.add(evidence);
+        qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                 << "of an unrecorded debtor payment was settled for a release.";
+        if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
+        state_.heldEvidence.removeFirst();
+        if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
+            state_.releaseStarted = true;
+            state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
+                return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
+            });
         }
-        // A payment the ERP recorded is not released: with the charges it did not carry given
-        // back, it is done.
-        for (const QString& uuid : commands.recorded) {
-            co_await endRecordedPayment(uuid, false);
-            if (!self) co_return false;
-        }
-        if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
-            commands.released.append(state_.pendingCommand->transactionUuid);
-        const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
-                                          QStringLiteral("The ERP refused the debtor payment or never received it."),
-                                          reversed.isEmpty() ? QStringLiteral("nothing")
-                                                             : QStringLiteral("card charges given back: ") +
-                                                                   reversed.join(QStringLiteral(", "))};
-        for (const QString& uuid : commands.released) {
-            try {
-                co_await parts_.journal.release(uuid, release);
-            } catch (const MoneyJournalRefusedException&) {
-                // A payment without a card charge never reached the journal.
-            }
-            if (!self) co_return false;
-        }
-        qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
-        state_.pendingCommand.reset();
-        state_.pendingRecovered = false;
-        state_.pendingRefused = false;
-        state_.releaseStarted = false;
-        state_.submissionAttempted = false;
-        state_.authorisationCode.clear();
-        state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
-        released = true;
-    } catch (const ReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::captureFailed);
+        publish();
+        commands.add(evidence);
     }
-    state_.busy = false;
-    publish();
-    if (!released) {
-        // Read again what the attempt left: a reversal the terminal could not answer awaits a
-        // supervisor's word.
-        co_await loadHeldEvidence(state_.pendingCommand ? state_.pendingCommand->transactionUuid : QString());
+    // A payment the ERP recorded is not released: with the charges it did not carry given
+    // back, it is done.
+    for (const QString& uuid : commands.recorded) {
+        co_await endRecordedPayment(uuid, false);
         if (!self) co_return false;
     }
-    reportRecoveryPending();
-    co_return released;
+    if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
+        commands.released.append(state_.pendingCommand->transactionUuid);
+    const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
+                                      QStringLiteral("The ERP refused the debtor payment or never received it."),
+                                      reversed.isEmpty() ? QStringLiteral("nothing")
+                                                         : QStringLiteral("card charges given back: ") +
+                                                               reversed.join(QStringLiteral(", "))};
+    if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;
+    qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
+    state_.pendingCommand.reset();
+    state_.pendingRecovered = false;
+    state_.pendingRefused = false;
+    state_.releaseStarted = false;
+    state_.submissionAttempted = false;
+    state_.authorisationCode.clear();
+    state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
+    co_return true;
 }
 
 } // namespace valtora

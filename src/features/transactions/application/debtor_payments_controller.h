@@ -6,6 +6,7 @@
 #include "features/reprints/domain/reprints.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sync/domain/sync_enums.h"
+#include "features/transactions/application/money_page_till.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/local_pay_type.h"
 #include "money/domain/local_payment.h"
@@ -29,6 +30,8 @@
 namespace valtora {
 
 class CardOperationRunner;
+struct HeldMoneyDesk;
+template <typename State> struct MoneyPageHooks;
 class DebtorPaymentWorkflow;
 class ExternalSyncStatusPort;
 class TerminalMoneySettings;
@@ -213,17 +216,7 @@ struct DebtorPaymentsControllerParts {
     DebtorPaymentWorkflow& workflow;
     TerminalMoneySettings& salesRepository; // the terminal's configuration and pay types
     SupervisorCheck& supervisors;          // who authorises a release or a settlement
-    ExternalSyncStatusPort& syncStatus;
-    ReprintSlipPrinter& printer;
-    // The money journal the tender dialog writes the command's card charges to, and the card
-    // operations (a charge given back) through it.
-    MoneyJournal& journal;
-    CardOperationRunner& cardOperations;
-    TerminalRegistration terminal;
-    std::optional<LocalEmployee> employee;
-    std::optional<LocalShift> shift;
-    std::function<QString()> transactionIdGenerator; // a new version 4 UUID text
-    std::function<QDateTime()> now;                  // local time
+    MoneyPageTill till;                    // its clock in local time
 };
 
 // The state holder of the debtor payments screen: find a debtor, tick invoices, capture tenders
@@ -242,9 +235,8 @@ public:
     const DebtorPaymentsPageState& state() const { return state_; }
 
     QCoro::Task<> start();
-    // The ERP's reachability as asked again when a synchronisation run ended: offline shows the
-    // online text (unless another failure is shown), online takes that text away. Nothing while
-    // busy: the step under way settles what the screen shows.
+    // The ERP's reachability as asked again when a synchronisation run ended (the rule is
+    // followMoneyPageSyncStatus's).
     void followSyncStatus(ExternalSyncState state);
     // Loads the configuration and pay types again (the section is made before the first
     // synchronisation brings them); a load that fails keeps what an earlier one brought.
@@ -266,9 +258,7 @@ public:
     // each approved card charge is refunded on the card terminal first; true once released.
     QCoro::Task<bool> releaseHeld(QString supervisorCode);
     // A supervisor's word on the first held card operation the card terminal could not account for,
-    // after checking the terminal's own journal: whether the terminal approved it. An approved one
-    // is then held as any other (released by the release rules); a declined one moved no money, and
-    // a command left with nothing held that the ERP never had ends with it. True when recorded.
+    // as settleHeldByWord takes it; true when recorded.
     QCoro::Task<bool> settleHeldBySupervisor(QString supervisorCode, bool approved);
 
 signals:
@@ -278,6 +268,12 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
+    QCoro::Task<> loadConfiguration();
+    // What the shared steps borrow of the page, and what tells its steps on held card money apart.
+    MoneyPageHooks<DebtorPaymentsPageState> hooks();
+    HeldMoneyDesk heldMoneyDesk() const;
+    // The steps of a release, in the frame of a supervisor's step on held money.
+    QCoro::Task<bool> releaseSteps(QString supervisorCode);
     void fail(const DebtorPaymentFailure& failure);
     QCoro::Task<> printReceipt(DebtorPaymentReceipt receipt, bool copy, ReprintLabels labels);
     QCoro::Task<> refreshDebtor();

@@ -5,6 +5,7 @@
 #include "money/domain/card_terminal_exception.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/money_page_steps.h"
 #include "features/transactions/application/money_tender_record.h"
 #include "features/transactions/application/paid_out_card_refund.h"
 #include "money/application/card_operation_runner.h"
@@ -116,9 +117,6 @@ void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
     results.removeIf([invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; });
 }
 
-// A release the supervisor's code does not grant.
-struct LaybyReleaseRefused {};
-
 // The refusal when the screen went away while its tender dialog was open.
 QCoro::Task<std::optional<LaybyPageMessage>> refusedWithoutPage()
 {
@@ -229,12 +227,21 @@ void LaybyPaymentsController::recordFailure(const LaybyFailure& failure, std::op
 
 void LaybyPaymentsController::followSyncStatus(ExternalSyncState state)
 {
-    if (state_.busy) return;
-    state_.onlineState = state;
-    const bool offlineShown = state_.failure && state_.failure->kind == Kind::requiresOnline;
-    if (state == ExternalSyncState::online && offlineShown) state_.failure.reset();
-    if (state != ExternalSyncState::online && !state_.failure) state_.failure = message(Kind::requiresOnline);
-    publish();
+    if (followMoneyPageSyncStatus(state_, state)) publish();
+}
+
+MoneyPageHooks<LaybyPaymentsPageState> LaybyPaymentsController::hooks()
+{
+    return {
+        this, state_, [this] { publish(); }, [this] { reportRecoveryPending(); },
+        [this] { return loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_); }};
+}
+
+HeldMoneyDesk LaybyPaymentsController::heldMoneyDesk() const
+{
+    // The lay-by page keeps its card approvals in UTC by its own clock.
+    return heldMoneyDeskOf(parts_, state_.configuration, PosFunction::laybyAction, "lay-by",
+                           [now = parts_.till.now] { return (now ? now() : QDateTime::currentDateTime()).toUTC(); });
 }
 
 QCoro::Task<> LaybyPaymentsController::requireOnline()
@@ -242,7 +249,7 @@ QCoro::Task<> LaybyPaymentsController::requireOnline()
     QPointer<LaybyPaymentsController> self(this);
     ExternalSyncState current = ExternalSyncState::offline;
     try {
-        current = co_await parts_.syncStatus.currentState();
+        current = co_await parts_.till.syncStatus.currentState();
     } catch (...) {
         current = ExternalSyncState::offline;
     }
@@ -258,11 +265,8 @@ QCoro::Task<> LaybyPaymentsController::start()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        MoneyPageConfiguration loaded =
-            co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale);
+        co_await loadConfiguration();
         if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
         co_await takeUpUnsettled();
@@ -282,20 +286,24 @@ QCoro::Task<> LaybyPaymentsController::start()
     if (state_.hasPending()) reportRecoveryPending();
 }
 
+QCoro::Task<> LaybyPaymentsController::loadConfiguration()
+{
+    co_await takeMoneyPageConfiguration(
+        this, state_,
+        loadMoneyPageConfiguration(parts_.salesRepository, parts_.till.terminal, MoneyPagePayTypes::sale));
+}
+
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        MoneyPageConfiguration loaded =
-            co_await loadMoneyPageConfiguration(parts_.salesRepository, parts_.terminal, MoneyPagePayTypes::sale);
-        if (!self) co_return;
-        state_.configuration = std::move(loaded.configuration);
-        state_.payTypes = std::move(loaded.payTypes);
+        co_await loadConfiguration();
     } catch (...) {
         if (!self) co_return;
         qCWarning(logging::returns) << "Loading the lay-by configuration again failed.";
         co_return;
     }
+    if (!self) co_return;
     publish();
 }
 
@@ -308,9 +316,7 @@ QCoro::Task<> LaybyPaymentsController::search()
 {
     if (!state_.mayBrowse()) co_return;
     QPointer<LaybyPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     try {
         co_await requireOnline();
@@ -405,9 +411,7 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
         co_return;
     QPointer<LaybyPaymentsController> self(this);
     const qint64 id = state_.selected->invoiceHeaderId;
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {
@@ -421,17 +425,17 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
         state_.selected = loaded;
         state_.dialogOpen = true;
         publish();
-        if (!parts_.employee || !parts_.shift) throw InvalidLaybyException();
+        if (!parts_.till.employee || !parts_.till.shift) throw InvalidLaybyException();
 
-        const QString uuid = parts_.transactionIdGenerator();
+        const QString uuid = parts_.till.transactionIdGenerator();
         LaybyInstalmentRequest request;
         request.configuration = *state_.configuration;
         request.payTypes = state_.payTypes;
         request.due = loaded.balance;
         request.commandUuid = uuid;
         request.reference = loaded.invoiceNo;
-        request.shiftNo = parts_.shift->shiftNo;
-        request.terminalId = parts_.terminal.id;
+        request.shiftNo = parts_.till.shift->shiftNo;
+        request.terminalId = parts_.till.terminal.id;
         request.check = [self, id](Decimal amount) -> QCoro::Task<std::optional<LaybyPageMessage>> {
             if (!self) return refusedWithoutPage();
             return self->checkBeforeCapture(id, amount);
@@ -443,9 +447,9 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
             auto command = std::make_shared<LaybyPaymentCommand>();
             command->invoiceHeaderId = loaded.invoiceHeaderId;
             command->tenders = *tenders;
-            command->terminal = parts_.terminal;
-            command->employee = *parts_.employee;
-            command->shift = *parts_.shift;
+            command->terminal = parts_.till.terminal;
+            command->employee = *parts_.till.employee;
+            command->shift = *parts_.till.shift;
             state_.pendingPaymentCommand = std::move(command);
             pendingPaymentUuid_ = uuid;
             publish();
@@ -461,7 +465,7 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
             co_await loadHeldEvidence(uuid);
             if (!self) co_return;
             if (state_.heldEvidence.isEmpty())
-                co_await noteMoneyCommand(parts_.journal, uuid, MoneyCommandState::done);
+                co_await noteMoneyCommand(parts_.till.journal, uuid, MoneyCommandState::done);
             if (!self) co_return;
         }
     } catch (...) {
@@ -484,7 +488,7 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     // The journal outlives the page. Until the ERP's answer is known the command may be booked: a
     // lay-by request carries no key to ask again by, so only a refusal or a record ends that. What
     // the journal cannot mark so is not sent: the failure passes on with the command still held.
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     const QString journalled = this->*heldUuid;
     if (!journalled.isEmpty()) co_await noteSending(journal, journalled, MoneyCommandState::outcomeUnknown);
     if (!self) co_return std::nullopt;
@@ -562,7 +566,7 @@ QCoro::Task<> LaybyPaymentsController::printJobs(QList<ReprintJob> jobs, Reprint
 {
     std::optional<QString> printer;
     if (state_.configuration) printer = state_.configuration->slipPrinter;
-    co_await parts_.printer.printJobs(std::move(jobs), std::move(labels), std::move(printer));
+    co_await parts_.till.printer.printJobs(std::move(jobs), std::move(labels), std::move(printer));
 }
 
 QCoro::Task<> LaybyPaymentsController::printDocuments(ReprintLabels labels)
@@ -672,7 +676,8 @@ void LaybyPaymentsController::cancelPending()
     state_.pendingPaymentCommand.reset();
     // Nothing of it is with the ERP and no card was charged: the cashier hands the money back.
     if (!pendingPaymentUuid_.isEmpty())
-        QCoro::connect(noteMoneyCommand(parts_.journal, pendingPaymentUuid_, MoneyCommandState::done), this, [] {});
+        QCoro::connect(noteMoneyCommand(parts_.till.journal, pendingPaymentUuid_, MoneyCommandState::done), this,
+                       [] {});
     pendingPaymentUuid_.clear();
     state_.pendingRefused = false;
     state_.heldEvidence.clear();
@@ -691,7 +696,7 @@ QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
     MoneyJournalContents contents;
     bool readable = true;
     try {
-        contents = co_await parts_.journal.open(parts_.terminal.id);
+        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's lay-by card money failed.";
         readable = false;
@@ -707,8 +712,8 @@ QCoro::Task<> LaybyPaymentsController::endRecordedOperation(QString commandUuid,
 {
     QPointer<LaybyPaymentsController> self(this);
     const std::optional<QList<PendingCardEvidence>> held =
-        co_await endRecordedCommand(parts_.journal, parts_.terminal.id, commandUuid, justRecorded, laybyCardMoney,
-                                    recordedOperationCarries);
+        co_await endRecordedCommand(parts_.till.journal, parts_.till.terminal.id, commandUuid, justRecorded,
+                                    laybyCardMoney, recordedOperationCarries);
     if (!self || !held || !justRecorded) co_return;
     if (!held->isEmpty()) state_.heldEvidence = *held;
     publish();
@@ -718,7 +723,7 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
 {
     if (instalmentsJournalled_.contains(uuid)) co_return;
     QPointer<LaybyPaymentsController> self(this);
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     // A command sent before keeps the history it was written with: the payment may be in the
     // lay-by's history now.
     const std::optional<MoneyCommand> kept = co_await journal.command(uuid);
@@ -739,7 +744,7 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
     MoneyCommand journalled;
     journalled.kind = MoneyCommandKind::laybyInstalment;
     journalled.key = uuid;
-    journalled.terminalId = parts_.terminal.id;
+    journalled.terminalId = parts_.till.terminal.id;
     journalled.shiftNo = payment->shift.shiftNo;
     journalled.reference = laybyNo;
     journalled.payloadJson = instalmentPayload(*payment, laybyNo, before);
@@ -754,7 +759,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     QPointer<LaybyPaymentsController> self(this);
     MoneyJournalContents contents;
     try {
-        contents = co_await parts_.journal.open(parts_.terminal.id);
+        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the money journal's lay-by operations failed.";
         co_return;
@@ -762,7 +767,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     if (!self) co_return;
     for (const MoneyCommand& open : contents.commands) {
         if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
-        if (open.terminalId != parts_.terminal.id) continue;
+        if (open.terminalId != parts_.till.terminal.id) continue;
         // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
         // supervisor to settle (and it ends once none is left).
         if (open.state == MoneyCommandState::recorded) {
@@ -782,17 +787,9 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
             continue;
         }
         if (!operation) {
-            // An instalment or refund of a till stopped before its payload was kept, with no card
-            // money moved (nothing charged or refunded yet, or every attempt declined): nothing
-            // left the till and nothing is held, so it ends here (an approved or unknown card
-            // operation is held money for a supervisor instead).
-            const QList<CardOperation> operations = contents.operationsOf(open.key);
-            const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& charge) {
-                return charge.state == CardOperationState::declined;
-            });
-            if (nothingHeld &&
-                (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations)) {
-                co_await noteMoneyCommand(parts_.journal, open.key, MoneyCommandState::done);
+            // An instalment or refund of a till stopped before its payload was kept.
+            if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
+                co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
             continue;
@@ -809,9 +806,9 @@ void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperat
     auto command = std::make_shared<LaybyPaymentCommand>();
     command->invoiceHeaderId = operation.invoiceHeaderId;
     command->tenders = operation.tenders;
-    command->terminal = parts_.terminal;
-    if (parts_.employee) command->employee = *parts_.employee;
-    if (parts_.shift) command->shift = *parts_.shift;
+    command->terminal = parts_.till.terminal;
+    if (parts_.till.employee) command->employee = *parts_.till.employee;
+    if (parts_.till.shift) command->shift = *parts_.till.shift;
     state_.pendingPaymentCommand = std::move(command);
     pendingPaymentUuid_ = operation.commandKey;
     state_.pendingRefused = true;
@@ -820,7 +817,7 @@ void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperat
 QCoro::Task<> LaybyPaymentsController::settleUnsettled()
 {
     QPointer<LaybyPaymentsController> self(this);
-    MoneyJournal& journal = parts_.journal;
+    MoneyJournal& journal = parts_.till.journal;
     bool anyBooked = false;
     bool anyNotBooked = false;
     while (!state_.unsettled.isEmpty()) {
@@ -860,8 +857,9 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
             anyNotBooked = true;
             co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
             if (!self) co_return;
-            const QList<PendingCardEvidence> held = heldCardMoney(
-                co_await journal.open(parts_.terminal.id), {PendingCardCommandKind::laybyRefund}, operation.commandKey);
+            const QList<PendingCardEvidence> held =
+                heldCardMoney(co_await journal.open(parts_.till.terminal.id), {PendingCardCommandKind::laybyRefund},
+                              operation.commandKey);
             if (!self) co_return;
             if (held.isEmpty()) co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
         }
@@ -880,166 +878,93 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
 {
     const std::optional<PendingCardEvidence> held = awaitingSupervisorWord(state_.heldEvidence);
     if (state_.busy || !held) co_return false;
-    QPointer<LaybyPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
-    publish();
-    bool settled = false;
-    try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
-        } catch (...) {
-            throw LaybyReleaseRefused();
-        }
-        if (!self) co_return false;
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-        const CardOperation operation =
-            co_await settleHeldOperationBySupervisor(parts_.cardOperations, parts_.journal, host, *held, approved);
-        if (!self) co_return false;
-        qCInfo(logging::returns) << "Supervisor" << supervisor << "settled lay-by card operation"
-                                 << held->terminalTransactionId << "as" << toText(operation.state);
-        const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
-        // A charge the instalment does not carry (the cashier took cash in its place, and the ERP may
-        // hold the instalment without it) is the customer's money: given back at once.
-        const bool recorded = held->commandState == MoneyCommandState::recorded;
-        const bool uncarried = recorded || (held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
-                                            !tendersCarry(state_.pendingPaymentCommand->tenders,
-                                                          held->terminalTransactionId));
-        const bool givenBack =
-            co_await giveBackUncarriedCharge(parts_.cardOperations, parts_.journal, host, *held, operation, uncarried);
-        if (!self) co_return false;
-        if (givenBack) state_.notice = message(Kind::chargeGivenBack);
-        if (operation.state == CardOperationState::declined && !carriedOn && !recorded) {
-            const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
-            co_await releaseWhenNothingIsHeld(parts_.journal, held->terminalId, held->commandUuid, supervisor,
-                                              at.toUTC());
-        }
-        if (recorded) co_await endRecordedOperation(held->commandUuid, false);
-        if (!self) co_return false;
-        settled = true;
-    } catch (const LaybyReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::generic);
-    }
-    state_.busy = false;
-    publish();
-    // Read again whatever came of it: an approved charge whose give-back failed is held as such.
-    co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
-    if (!self) co_return false;
-    reportRecoveryPending();
-    co_return settled;
+    const bool carriedOn = held->commandUuid == pendingPaymentUuid_ || held->commandUuid == pendingRefundUuid_;
+    // The pending instalment does not carry a charge whose answer was lost where the cashier took
+    // cash in its place.
+    const bool uncarried = held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
+                           !tendersCarry(state_.pendingPaymentCommand->tenders, held->terminalTransactionId);
+    // Whatever came of it, the held money is read again: an approved charge whose give-back failed
+    // is held as such.
+    co_return co_await runHeldMoneyStep(
+        hooks(),
+        [this, held = *held, supervisorCode, approved, carriedOn, uncarried] {
+            return settleHeldByWordOn(hooks(), heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
+                                      [this](QString uuid) { return endRecordedOperation(uuid, false); });
+        },
+        Kind::generic, true);
 }
 
 QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, ReprintLabels labels)
 {
     if (!state_.mayRelease()) co_return false;
+    // What a failed attempt left is read again: a reversal the terminal could not answer awaits a
+    // supervisor's word.
+    co_return co_await runHeldMoneyStep(
+        hooks(), [this, supervisorCode, labels] { return releaseSteps(supervisorCode, labels); }, Kind::generic, false);
+}
+
+QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, ReprintLabels labels)
+{
     QPointer<LaybyPaymentsController> self(this);
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
-    publish();
-    bool released = false;
     bool slipFailed = false;
-    try {
-        QString supervisor;
-        try {
-            supervisor = co_await parts_.supervisors.authorise(PosFunction::laybyAction, supervisorCode.trimmed());
-        } catch (...) {
-            throw LaybyReleaseRefused();
-        }
+    const HeldMoneyDesk desk = heldMoneyDesk();
+    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    if (!self) co_return false;
+    // The customer paid these charges for a payment the ERP never recorded: they are given back
+    // on the card terminal before anything is released, one at a time, each under its own id
+    // kept in the journal, so that a charge whose refund was approved is never refunded again,
+    // not even after a restart. A refund already paid out cannot be taken back: it is recorded
+    // as paid out, with a slip for the shift's cash-up.
+    const std::optional<QString> host = desk.host;
+    const QDateTime at = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
+    ReleasedCommands commands;
+    QStringList reversed;
+    while (!state_.heldEvidence.isEmpty()) {
+        const PendingCardEvidence evidence = state_.heldEvidence.first();
+        const HeldChargeSettlement settled =
+            co_await settleHeldCharge(parts_.till.cardOperations, parts_.till.journal, host, evidence);
         if (!self) co_return false;
-        // The customer paid these charges for a payment the ERP never recorded: they are given back
-        // on the card terminal before anything is released, one at a time, each under its own id
-        // kept in the journal, so that a charge whose refund was approved is never refunded again,
-        // not even after a restart. A refund already paid out cannot be taken back: it is recorded
-        // as paid out, with a slip for the shift's cash-up.
-        const std::optional<QString> host =
-            state_.configuration ? state_.configuration->paymentTerminalHost : std::nullopt;
-        const QDateTime at = parts_.now ? parts_.now() : QDateTime::currentDateTime();
-        ReleasedCommands commands;
-        QStringList reversed;
-        while (!state_.heldEvidence.isEmpty()) {
-            const PendingCardEvidence evidence = state_.heldEvidence.first();
-            const HeldChargeSettlement settled =
-                co_await settleHeldCharge(parts_.cardOperations, parts_.journal, host, evidence);
-            if (!self) co_return false;
-            if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
-            if (settled == HeldChargeSettlement::paidOut) {
-                PaidOutCardRefund paidOut{evidence,
-                                          supervisor,
-                                          parts_.shift ? parts_.shift->shiftNo : evidence.shiftNo,
-                                          parts_.terminal.terminalNo,
-                                          parts_.employee ? parts_.employee->displayName : QString(),
-                                          at.toLocalTime()};
-                std::optional<QString> printer;
-                if (state_.configuration) printer = state_.configuration->slipPrinter;
-                if (!co_await recordPaidOutCardRefund(parts_.journal, parts_.printer, paidOut, labels, printer))
-                    slipFailed = true;
-                if (!self) co_return false;
-            }
-            qCInfo(logging::returns) << "A supervisor released the lay-by card operation"
-                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
-            state_.heldEvidence.removeFirst();
-            publish();
-            commands.add(evidence);
-        }
-        // An instalment the ERP recorded is not released: with the charges it did not carry given
-        // back, it is done.
-        for (const QString& uuid : commands.recorded) {
-            co_await endRecordedOperation(uuid, false);
+        if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
+        if (settled == HeldChargeSettlement::paidOut) {
+            PaidOutCardRefund paidOut{evidence,
+                                      supervisor,
+                                      parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
+                                      parts_.till.terminal.terminalNo,
+                                      parts_.till.employee ? parts_.till.employee->displayName : QString(),
+                                      at.toLocalTime()};
+            std::optional<QString> printer;
+            if (state_.configuration) printer = state_.configuration->slipPrinter;
+            if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels, printer))
+                slipFailed = true;
             if (!self) co_return false;
         }
-        const MoneyCommandRelease release{supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
-                                          reversed.isEmpty() ? QStringLiteral("nothing given back")
-                                                             : QStringLiteral("card charges given back: ") +
-                                                                   reversed.join(QStringLiteral(", "))};
-        for (const QString& uuid : commands.released) {
-            try {
-                co_await parts_.journal.release(uuid, release);
-            } catch (const MoneyJournalRefusedException&) {
-                // Already final.
-            }
-            if (!self) co_return false;
-        }
-        state_.pendingPaymentCommand.reset();
-        state_.pendingRefundCommand.reset();
-        pendingPaymentUuid_.clear();
-        pendingRefundUuid_.clear();
-        state_.pendingRefused = false;
-        state_.selected.reset();
-        state_.history.clear();
-        state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
-        if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
-        released = true;
-    } catch (const LaybyReleaseRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::releaseCodeRefused);
-    } catch (const HeldChargeRefundRefused&) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::chargeRefundRefused);
-    } catch (...) {
-        if (!self) co_return false;
-        state_.failure = message(Kind::generic);
+        qCInfo(logging::returns) << "A supervisor released the lay-by card operation" << evidence.terminalTransactionId
+                                 << "of command" << evidence.commandUuid;
+        state_.heldEvidence.removeFirst();
+        publish();
+        commands.add(evidence);
     }
-    state_.busy = false;
-    publish();
-    if (!released) {
-        // Read again what the attempt left: a reversal the terminal could not answer awaits a
-        // supervisor's word.
-        co_await loadHeldEvidence(!pendingPaymentUuid_.isEmpty() ? pendingPaymentUuid_ : pendingRefundUuid_);
+    // An instalment the ERP recorded is not released: with the charges it did not carry given
+    // back, it is done.
+    for (const QString& uuid : commands.recorded) {
+        co_await endRecordedOperation(uuid, false);
         if (!self) co_return false;
     }
-    reportRecoveryPending();
-    co_return released;
+    const MoneyCommandRelease release{
+        supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
+        reversed.isEmpty() ? QStringLiteral("nothing given back")
+                           : QStringLiteral("card charges given back: ") + reversed.join(QStringLiteral(", "))};
+    if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;
+    state_.pendingPaymentCommand.reset();
+    state_.pendingRefundCommand.reset();
+    pendingPaymentUuid_.clear();
+    pendingRefundUuid_.clear();
+    state_.pendingRefused = false;
+    state_.selected.reset();
+    state_.history.clear();
+    state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
+    if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
+    co_return true;
 }
 
 // ---- Refund and expiry ----------------------------------------------------------------------------
@@ -1083,16 +1008,17 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         MoneyCommand journalled;
         journalled.kind = MoneyCommandKind::laybyRefund;
         journalled.key = uuid;
-        journalled.terminalId = parts_.terminal.id;
+        journalled.terminalId = parts_.till.terminal.id;
         journalled.shiftNo = command->shift.shiftNo;
         journalled.reference = reference;
         journalled.state = MoneyCommandState::cardOperations;
-        MoneyJournal& journal = parts_.journal;
+        MoneyJournal& journal = parts_.till.journal;
         co_await journal.prepare(journalled);
         co_await journal.setPayload(uuid, actionPayload(command->invoiceHeaderId, reference, true));
         std::optional<CardOperationResult> result;
         try {
-            result = co_await parts_.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt, host);
+            result = co_await parts_.till.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt,
+                                                             host);
         } catch (...) {
             throw CardTerminalException();
         }
@@ -1119,9 +1045,7 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
     const LaybySummary selected = *state_.selected;
     const qint64 id = selected.invoiceHeaderId;
     if (refund) refundLayby_ = selected;
-    state_.busy = true;
-    state_.failure.reset();
-    state_.notice.reset();
+    beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {
@@ -1162,11 +1086,11 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
             if (proceed && payType->isCard()) {
                 auto probe = std::make_shared<LaybyActionCommand>();
                 probe->invoiceHeaderId = id;
-                probe->terminal = parts_.terminal;
-                if (parts_.shift) probe->shift = *parts_.shift;
+                probe->terminal = parts_.till.terminal;
+                if (parts_.till.shift) probe->shift = *parts_.till.shift;
                 probe->authorisationCode = *code;
                 probe->payType = payType;
-                refundUuid = parts_.transactionIdGenerator();
+                refundUuid = parts_.till.transactionIdGenerator();
                 cardTender = co_await captureCardRefund(probe, asks, refundUuid, selected.invoiceNo);
                 if (!self) co_return;
                 proceed = cardTender.has_value();
@@ -1177,8 +1101,8 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
         if (proceed) {
             auto command = std::make_shared<LaybyActionCommand>();
             command->invoiceHeaderId = id;
-            command->terminal = parts_.terminal;
-            if (parts_.shift) command->shift = *parts_.shift;
+            command->terminal = parts_.till.terminal;
+            if (parts_.till.shift) command->shift = *parts_.till.shift;
             command->authorisationCode = *code;
             if (refund) command->payType = cardTender ? cardTender->payType : payType;
             command->reference = cardTender ? cardTender->reference : QString();
@@ -1195,12 +1119,12 @@ QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks 
                 co_await requireOnline();
                 if (!self) co_return;
                 // Written before it is sent: its answer, if lost, is settled by reading the lay-by back.
-                MoneyJournal& journal = parts_.journal;
-                const QString uuid = parts_.transactionIdGenerator();
+                MoneyJournal& journal = parts_.till.journal;
+                const QString uuid = parts_.till.transactionIdGenerator();
                 MoneyCommand journalled;
                 journalled.kind = MoneyCommandKind::laybyRefund;
                 journalled.key = uuid;
-                journalled.terminalId = parts_.terminal.id;
+                journalled.terminalId = parts_.till.terminal.id;
                 journalled.shiftNo = command->shift.shiftNo;
                 journalled.reference = selected.invoiceNo;
                 journalled.payloadJson = actionPayload(id, selected.invoiceNo, refund);
@@ -1293,8 +1217,8 @@ QCoro::Task<> LaybyPaymentsController::printRefundSlip(LaybyActionCommandRef com
     if (refundLayby_ && refundLayby_->invoiceHeaderId == command->invoiceHeaderId) parts.layby = refundLayby_;
     parts.command = *command;
     parts.result = std::move(result);
-    if (parts_.employee) parts.cashier = parts_.employee->displayName;
-    parts.date = (parts_.now ? parts_.now() : QDateTime::currentDateTime()).toLocalTime();
+    if (parts_.till.employee) parts.cashier = parts_.till.employee->displayName;
+    parts.date = (parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime()).toLocalTime();
     bool failed = false;
     try {
         const std::optional<ReprintJob> slip = laybyRefundSlip(parts);

@@ -4,6 +4,7 @@
 #include "features/reprints/domain/reprints.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/money_page_configuration.h"
+#include "features/transactions/application/money_page_till.h"
 #include "features/transactions/application/returns_controller.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_types.h"
@@ -30,6 +31,8 @@
 namespace valtora {
 
 class CardOperationRunner;
+struct HeldMoneyDesk;
+template <typename State> struct MoneyPageHooks;
 class MoneyJournal;
 class ExternalSyncStatusPort;
 class LaybyPaymentWorkflow;
@@ -200,17 +203,7 @@ struct LaybyPaymentsControllerParts {
     LaybyPaymentWorkflow& workflow;
     TerminalMoneySettings& salesRepository; // the terminal's configuration and pay types
     SupervisorCheck& supervisors;          // who authorises a release or a settlement
-    ExternalSyncStatusPort& syncStatus;
-    ReprintSlipPrinter& printer;
-    // The money journal the tender dialog writes an instalment's card charges to, the card refunds
-    // and the charges given back through it.
-    MoneyJournal& journal;
-    CardOperationRunner& cardOperations;
-    TerminalRegistration terminal;
-    std::optional<LocalEmployee> employee;
-    std::optional<LocalShift> shift;
-    std::function<QString()> transactionIdGenerator; // a new version 4 UUID text
-    std::function<QDateTime()> now;
+    MoneyPageTill till;
 };
 
 // The state holder of the lay-by payments screen: search, selection, instalments through the tender
@@ -229,9 +222,8 @@ public:
     const LaybyPaymentsPageState& state() const { return state_; }
 
     QCoro::Task<> start();
-    // The ERP's reachability as asked again when a synchronisation run ended: offline shows the
-    // online text (unless another failure is shown), online takes that text away. Nothing while
-    // busy: the step under way settles what the screen shows.
+    // The ERP's reachability as asked again when a synchronisation run ended (the rule is
+    // followMoneyPageSyncStatus's).
     void followSyncStatus(ExternalSyncState state);
     // Loads the terminal's configuration and pay types again: the section is made when the dashboard
     // starts, before the first synchronisation brings them. A load that fails keeps what an earlier
@@ -249,9 +241,7 @@ public:
     // card terminal first; true once every approval was released and the pending command dropped.
     QCoro::Task<bool> releaseHeld(QString supervisorCode, ReprintLabels labels);
     // A supervisor's word on the first held card operation the card terminal could not account for,
-    // after checking the terminal's own journal: whether the terminal approved it. An approved one
-    // is then held as any other (released by the release rules); a declined one moved no money, and
-    // a command left with nothing held that the ERP never had ends with it. True when recorded.
+    // as settleHeldByWord takes it; true when recorded.
     QCoro::Task<bool> settleHeldBySupervisor(QString supervisorCode, bool approved);
 
 signals:
@@ -261,6 +251,12 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
+    QCoro::Task<> loadConfiguration();
+    // What the shared steps borrow of the page, and what tells its steps on held card money apart.
+    MoneyPageHooks<LaybyPaymentsPageState> hooks();
+    HeldMoneyDesk heldMoneyDesk() const;
+    // The steps of a release, in the frame of a supervisor's step on held money.
+    QCoro::Task<bool> releaseSteps(QString supervisorCode, ReprintLabels labels);
     void recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId);
     QCoro::Task<> requireOnline();
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);

@@ -56,15 +56,17 @@ DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
         .workflow = *flow.workflow,
         .salesRepository = *repository,
         .supervisors = *repository,
-        .syncStatus = screenStatus ? *screenStatus : flow.status,
-        .printer = printer,
-        .journal = evidence.journal(),
-        .cardOperations = *cardOperations,
-        .terminal = sample.terminal,
-        .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
-        .shift = sample.shift,
-        .transactionIdGenerator = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
-        .now = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); },
+        .till = {
+            .syncStatus = screenStatus ? *screenStatus : flow.status,
+            .printer = printer,
+            .journal = evidence.journal(),
+            .cardOperations = *cardOperations,
+            .terminal = sample.terminal,
+            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+            .shift = sample.shift,
+            .transactionIdGenerator = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+            .now = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); },
+        },
     };
 }
 

@@ -45,15 +45,17 @@ struct DebtorPaymentsTillOnFiles : TillFiles {
             .workflow = workflow,
             .salesRepository = *sales,
             .supervisors = *sales,
-            .syncStatus = status,
-            .printer = printer,
-            .journal = journal,
-            .cardOperations = runner,
-            .terminal = till.terminal,
-            .employee = till.employee,
-            .shift = till.shift,
-            .transactionIdGenerator = newUuid,
-            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); },
+            .till = {
+                .syncStatus = status,
+                .printer = printer,
+                .journal = journal,
+                .cardOperations = runner,
+                .terminal = till.terminal,
+                .employee = till.employee,
+                .shift = till.shift,
+                .transactionIdGenerator = newUuid,
+                .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); },
+            },
         });
         await(controller->start());
         return *controller;

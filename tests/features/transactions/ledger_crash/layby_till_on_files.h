@@ -67,15 +67,17 @@ struct LaybyTillOnFiles {
             .workflow = workflow,
             .salesRepository = *sales,
             .supervisors = *sales,
-            .syncStatus = *status,
-            .printer = printer,
-            .journal = journal,
-            .cardOperations = runner,
-            .terminal = laybys::terminal(),
-            .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
-            .shift = laybys::shift(),
-            .transactionIdGenerator = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
-            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+            .till = {
+                .syncStatus = *status,
+                .printer = printer,
+                .journal = journal,
+                .cardOperations = runner,
+                .terminal = laybys::terminal(),
+                .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
+                .shift = laybys::shift(),
+                .transactionIdGenerator = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC); },
+            },
         });
         await(controller->start());
         return *controller;

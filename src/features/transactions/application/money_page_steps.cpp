@@ -1,0 +1,82 @@
+#include "features/transactions/application/money_page_steps.h"
+
+#include "core/support/logging.h"
+#include "features/transactions/application/held_card_charge.h"
+#include "till/supervisor_authoriser.h"
+
+#include <algorithm>
+
+namespace valtora {
+
+bool stoppedWithoutCardMoney(const MoneyCommand& open, const QList<CardOperation>& operations)
+{
+    const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& operation) {
+        return operation.state == CardOperationState::declined;
+    });
+    return nothingHeld &&
+           (open.state == MoneyCommandState::prepared || open.state == MoneyCommandState::cardOperations);
+}
+
+HeldMoneyFailure caughtHeldMoneyFailure()
+{
+    try {
+        throw;
+    } catch (const HeldMoneyCodeRefused&) {
+        return HeldMoneyFailure::codeRefused;
+    } catch (const HeldChargeRefundRefused&) {
+        return HeldMoneyFailure::chargeRefundRefused;
+    } catch (...) {
+        return HeldMoneyFailure::other;
+    }
+}
+
+QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervisorCode)
+{
+    QString supervisor;
+    try {
+        supervisor = co_await desk.supervisors.authorise(desk.posFunction, supervisorCode.trimmed());
+    } catch (...) {
+        throw HeldMoneyCodeRefused();
+    }
+    co_return supervisor;
+}
+
+QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMoneyDesk desk, PendingCardEvidence held,
+                                                  QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
+                                                  std::function<QCoro::Task<>(QString)> endRecorded)
+{
+    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
+    if (!page) co_return std::nullopt;
+    const CardOperation operation =
+        co_await settleHeldOperationBySupervisor(desk.cardOperations, desk.journal, desk.host, held, approved);
+    if (!page) co_return std::nullopt;
+    qCInfo(logging::returns) << "Supervisor" << supervisor << "settled" << desk.section << "card operation"
+                             << held.terminalTransactionId << "as" << toText(operation.state);
+    // A charge the command does not carry (the cashier took another tender in its place, and the
+    // ERP may hold the command without it) is the customer's money: given back at once.
+    const bool recorded = held.commandState == MoneyCommandState::recorded;
+    const bool givenBack = co_await giveBackUncarriedCharge(desk.cardOperations, desk.journal, desk.host, held,
+                                                            operation, recorded || uncarried);
+    if (!page) co_return std::nullopt;
+    if (operation.state == CardOperationState::declined && !carriedOn && !recorded)
+        co_await releaseWhenNothingIsHeld(desk.journal, held.terminalId, held.commandUuid, supervisor, desk.utcNow());
+    if (recorded) co_await endRecorded(held.commandUuid);
+    if (!page) co_return std::nullopt;
+    co_return givenBack;
+}
+
+QCoro::Task<bool> releaseInJournal(QPointer<QObject> page, MoneyJournal& journal, QStringList commandUuids,
+                                   MoneyCommandRelease release)
+{
+    for (const QString& uuid : commandUuids) {
+        try {
+            co_await journal.release(uuid, release);
+        } catch (const MoneyJournalRefusedException&) {
+            // Already final, or never in the journal (a command without a card charge).
+        }
+        if (!page) co_return false;
+    }
+    co_return true;
+}
+
+} // namespace valtora

@@ -1,0 +1,203 @@
+#pragma once
+// The steps the lay-by payments and the payments on account controllers take alike, over their
+// own states and texts: the start of a cashier's step, the ERP's reachability, the load of the
+// configuration, and a supervisor's word on held card money and its release in the journal. Each
+// page passes what is its own (its texts' kinds, its POS function, its clock); a step that awaits
+// stops where the page went meanwhile, as the page's own code would.
+
+#include "features/sync/domain/sync_enums.h"
+#include "features/transactions/application/money_page_configuration.h"
+#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/money_journal.h"
+#include "money/domain/terminal_sales_configuration.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace valtora {
+
+class CardOperationRunner;
+class SupervisorCheck;
+
+// A page's text of `kind`, with nothing else to say.
+template <typename Message> Message moneyPageMessage(typename Message::Kind kind)
+{
+    Message message;
+    message.kind = kind;
+    return message;
+}
+
+// A money page's state taken busy by a step of the cashier's: what the step before said goes.
+template <typename State> void beginMoneyPageStep(State& state)
+{
+    state.busy = true;
+    state.failure.reset();
+    state.notice.reset();
+}
+
+// The ERP's reachability as asked again when a synchronisation run ended: offline shows the
+// online text (unless another failure is shown), online takes that text away. Nothing while busy
+// (false): the step under way settles what the screen shows.
+template <typename State> bool followMoneyPageSyncStatus(State& state, ExternalSyncState online)
+{
+    using Message = typename decltype(state.failure)::value_type;
+    if (state.busy) return false;
+    state.onlineState = online;
+    const bool offlineShown = state.failure && state.failure->kind == Message::Kind::requiresOnline;
+    if (online == ExternalSyncState::online && offlineShown) state.failure.reset();
+    if (online != ExternalSyncState::online && !state.failure)
+        state.failure = moneyPageMessage<Message>(Message::Kind::requiresOnline);
+    return true;
+}
+
+// The configuration and pay types `load` brings, taken into the page's state unless the page went
+// meanwhile. A load that fails passes its failure on and leaves what an earlier one brought.
+template <typename State>
+QCoro::Task<> takeMoneyPageConfiguration(QPointer<QObject> page, State& state, QCoro::Task<MoneyPageConfiguration> load)
+{
+    MoneyPageConfiguration loaded = co_await std::move(load);
+    if (!page) co_return;
+    state.configuration = std::move(loaded.configuration);
+    state.payTypes = std::move(loaded.payTypes);
+}
+
+// A command a till stopped before its payload was kept, with no card money moved (nothing charged
+// or refunded yet, or every attempt declined): nothing left the till and nothing is held, so it
+// ends (an approved or unknown card operation is held money for a supervisor instead).
+bool stoppedWithoutCardMoney(const MoneyCommand& open, const QList<CardOperation>& operations);
+
+// A supervisor's code that does not grant a step on held money.
+struct HeldMoneyCodeRefused {};
+
+// How a supervisor's step on held money failed: called inside the catch handler that caught it.
+enum class HeldMoneyFailure { codeRefused, chargeRefundRefused, other };
+HeldMoneyFailure caughtHeldMoneyFailure();
+
+// The page's text of such a failure; `other` is its word for anything else.
+template <typename Message> Message heldMoneyFailureMessage(HeldMoneyFailure failure, typename Message::Kind other)
+{
+    switch (failure) {
+    case HeldMoneyFailure::codeRefused:
+        return moneyPageMessage<Message>(Message::Kind::releaseCodeRefused);
+    case HeldMoneyFailure::chargeRefundRefused:
+        return moneyPageMessage<Message>(Message::Kind::chargeRefundRefused);
+    case HeldMoneyFailure::other:
+        break;
+    }
+    return moneyPageMessage<Message>(other);
+}
+
+// What a page's steps on held card money borrow, and what tells its own apart; the collaborators
+// outlive the page.
+struct HeldMoneyDesk {
+    SupervisorCheck& supervisors;
+    MoneyJournal& journal;
+    CardOperationRunner& cardOperations;
+    int posFunction = 0;         // the function a supervisor's code must grant (see PosFunction)
+    std::optional<QString> host; // the card terminal's
+    const char* section = "";    // the page's operations as the log names them
+    std::function<QDateTime()> utcNow;
+};
+
+// The desk of a page whose parts are `parts` (the controllers' parts of both pages): the card
+// terminal's host as `configuration` names it.
+template <typename Parts>
+HeldMoneyDesk heldMoneyDeskOf(const Parts& parts, const std::optional<TerminalSalesConfiguration>& configuration,
+                              int posFunction, const char* section, std::function<QDateTime()> utcNow)
+{
+    return HeldMoneyDesk{parts.supervisors,
+                         parts.till.journal,
+                         parts.till.cardOperations,
+                         posFunction,
+                         configuration ? configuration->paymentTerminalHost : std::nullopt,
+                         section,
+                         std::move(utcNow)};
+}
+
+// What a shared step borrows of its page: the page, to stop where it went meanwhile, its state,
+// and how it tells the screen and the dashboard.
+template <typename State> struct MoneyPageHooks {
+    QObject* page = nullptr;
+    State& state;
+    std::function<void()> publish;
+    std::function<void()> reportRecoveryPending;
+    // Reads the held card money again, of the page's pending command.
+    std::function<QCoro::Task<>()> readHeldAgain;
+};
+
+// Runs a supervisor's step on held money (a word on an operation, a release): the page busy
+// meanwhile, a failure told in the page's words (`other` for anything but the supervisor's code
+// or the card terminal), and the held money read again afterwards, after a step that is done too
+// when `readAgainWhenDone`. Answers whether the step was done; false once the page went.
+template <typename State, typename Message = typename decltype(State::failure)::value_type>
+QCoro::Task<bool> runHeldMoneyStep(MoneyPageHooks<State> hooks, std::function<QCoro::Task<bool>()> step,
+                                   typename Message::Kind other, bool readAgainWhenDone)
+{
+    QPointer<QObject> page(hooks.page);
+    beginMoneyPageStep(hooks.state);
+    hooks.publish();
+    bool done = false;
+    try {
+        done = co_await step();
+        if (!page) co_return false;
+    } catch (...) {
+        if (!page) co_return false;
+        hooks.state.failure = heldMoneyFailureMessage<Message>(caughtHeldMoneyFailure(), other);
+    }
+    hooks.state.busy = false;
+    hooks.publish();
+    if (!done || readAgainWhenDone) {
+        co_await hooks.readHeldAgain();
+        if (!page) co_return false;
+    }
+    hooks.reportRecoveryPending();
+    co_return done;
+}
+
+// The login name of the supervisor whose code grants the desk's function; HeldMoneyCodeRefused
+// for a code that grants nothing.
+QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervisorCode);
+
+// A supervisor's word on `held` (see settleHeldOperationBySupervisor), whether the terminal approved
+// it. An approved charge that its command does not carry (the ERP recorded the command, or
+// `uncarried`: the page's pending command has another tender in its place) is given back at once.
+// A declined one of a command the page does not carry on (`carriedOn`) and the ERP never recorded
+// lets the command go when nothing else of it is held. Answers whether a charge was given back,
+// none once the page went; throws HeldMoneyCodeRefused, HeldChargeRefundRefused or what the
+// journal threw. A command the ERP recorded then ends through `endRecorded` unless card money it
+// does not carry is still held.
+QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMoneyDesk desk, PendingCardEvidence held,
+                                                  QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
+                                                  std::function<QCoro::Task<>(QString)> endRecorded);
+
+// settleHeldByWord as a step of the page `hooks` tells: a charge given back is the page's notice.
+// True when the word was recorded.
+template <typename State, typename Message = typename decltype(State::failure)::value_type>
+QCoro::Task<bool> settleHeldByWordOn(MoneyPageHooks<State> hooks, HeldMoneyDesk desk, PendingCardEvidence held,
+                                     QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
+                                     std::function<QCoro::Task<>(QString)> endRecorded)
+{
+    QPointer<QObject> page(hooks.page);
+    const std::optional<bool> givenBack =
+        co_await settleHeldByWord(page, std::move(desk), std::move(held), std::move(supervisorCode), approved,
+                                  carriedOn, uncarried, std::move(endRecorded));
+    if (!page || !givenBack) co_return false;
+    if (*givenBack) hooks.state.notice = moneyPageMessage<Message>(Message::Kind::chargeGivenBack);
+    co_return true;
+}
+
+// Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
+// left as it is. False once the page went.
+QCoro::Task<bool> releaseInJournal(QPointer<QObject> page, MoneyJournal& journal, QStringList commandUuids,
+                                   MoneyCommandRelease release);
+
+} // namespace valtora
