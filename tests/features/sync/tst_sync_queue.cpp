@@ -726,6 +726,42 @@ private slots:
                  QStringLiteral("Superseded by a newer procedure payload."));
     }
 
+    // The reconcile commits without waiting for the disk (the next reconcile works it out again, and
+    // the claim of a batch syncs it), but the connection must wait again for everything after it:
+    // the next sale, the claim itself.
+    void theConnectionWaitsForTheDiskAgainAfterAReconcile_data()
+    {
+        QTest::addColumn<bool>("reconcileFails");
+        QTest::newRow("sale queued") << false;
+        QTest::newRow("stopped by a broken link") << true;
+    }
+
+    void theConnectionWaitsForTheDiskAgainAfterAReconcile()
+    {
+        QFETCH(bool, reconcileFails);
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        const auto synchronous = [&fx] { return fx.one("PRAGMA synchronous").at(0); };
+        QCOMPARE(synchronous(), sqlite::Value(2));
+        fx.shift("S1", "sh1");
+        fx.sale("INV1", "s1");
+        if (reconcileFails) {
+            fx.exec("PRAGMA foreign_keys = OFF");
+            fx.invoicePayment("INV1", "INV1-P2", "s1-p2", {{"curr_code_id", 77}});
+            fx.exec("PRAGMA foreign_keys = ON");
+        }
+        bool failed = false;
+        try {
+            fx.store().uploadQueue().reconcilePendingRows(identity);
+        } catch (const SyncStateError&) {
+            failed = true;
+        }
+        QCOMPARE(failed, reconcileFails);
+        QCOMPARE(fx.query("SELECT 1 FROM sync_queue WHERE record_guid = 's1-h'").size(),
+                 std::size_t(reconcileFails ? 0 : 1));
+        QCOMPARE(synchronous(), sqlite::Value(2));
+    }
+
     void integrityViolationsStopTheReconcile_data()
     {
         QTest::addColumn<QString>("table");

@@ -2,7 +2,7 @@
 
 #include "features/sync/data/sync_schema.h"
 
-#include "core/support/logging.h"
+#include "features/sync/data/sync_deferred_durability.h"
 #include "features/sync/data/sync_values.h"
 #include "features/sync/domain/sync_credential_redaction.h"
 #include "features/sync/domain/sync_errors.h"
@@ -93,39 +93,6 @@ std::optional<std::int64_t> payloadId(const ServerChange& change)
 {
     return jsonNullableInt(jsonMember(change.payload, "id"));
 }
-
-// A change page that a power cut takes back is simply asked for again: its cursor goes back with
-// it, and the write-ahead log keeps the file whole either way. So the page's commit does not wait
-// for the disk; the next commit that does (a sale's) makes the page durable too. Thousands of pages
-// come down at a bootstrap, and each wait would otherwise stall the screen.
-class PageDurability {
-public:
-    explicit PageDurability(sqlite::Connection& connection) : connection_(connection)
-    {
-        // SQLite takes the setting only between transactions.
-        if (connection_.inTransaction()) return;
-        const auto level = connection_.query("PRAGMA synchronous").front().at(0).toInt64();
-        if (level && *level > 1) {
-            connection_.exec("PRAGMA synchronous = NORMAL");
-            previous_ = level;
-        }
-    }
-    ~PageDurability()
-    {
-        if (!previous_) return;
-        try {
-            connection_.exec("PRAGMA synchronous = " + std::to_string(*previous_));
-        } catch (const std::exception& e) {
-            qCWarning(logging::sync) << "The database's durability setting could not be restored:" << e.what();
-        }
-    }
-    PageDurability(const PageDurability&) = delete;
-    PageDurability& operator=(const PageDurability&) = delete;
-
-private:
-    sqlite::Connection& connection_;
-    std::optional<std::int64_t> previous_;
-};
 
 } // namespace
 
@@ -506,8 +473,10 @@ void SqliteSyncInboundStore::applyInboundPage(const std::string& table, const Sy
                       clockText_.isoNow()};
 
     const ServerChange* current = nullptr;
-    // A customer snapshot has no cursor to go back with it: its commit keeps the full wait.
-    std::optional<PageDurability> durability;
+    // A change page that a power cut takes back is simply asked for again: its cursor goes back
+    // with it. Thousands of pages come down at a bootstrap. A customer snapshot has no cursor to go
+    // back with it: its commit keeps the full wait.
+    std::optional<SyncDeferredDurability> durability;
     if (!customerSnapshot) durability.emplace(connection_);
     try {
         connection_.immediateTransaction([&] {

@@ -1,5 +1,6 @@
 #include "features/sync/data/sqlite_sync_upload_queue.h"
 
+#include "features/sync/data/sync_deferred_durability.h"
 #include "features/sync/data/sync_queue_rows.h"
 #include "features/sync/data/sync_values.h"
 #include "features/sync/domain/sync_credential_redaction.h"
@@ -47,6 +48,10 @@ void SqliteSyncUploadQueue::reconcilePendingRows(const SyncDeviceIdentity& ident
     catalog_.startOperation();
     const std::string now = clockText_.databaseNow();
     DatabaseState start;
+    // What the reconcile writes is worked out again from the same rows by the next one, and nothing
+    // of it reaches the ERP before the claim of a batch, whose commit waits for the disk and so
+    // makes this one durable as well: this commit need not wait.
+    const SyncDeferredDurability durability(connection_);
     connection_.immediateTransaction([&] {
         // Checked under the write lock: what was learned before may be used inside.
         start = memory_.startStep();
