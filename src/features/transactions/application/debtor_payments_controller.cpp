@@ -854,24 +854,15 @@ QCoro::Task<bool> DebtorPaymentsController::settleHeldBySupervisor(QString super
     if (state_.busy || !held) co_return false;
     const bool carriedOn = state_.pendingCommand && state_.pendingCommand->transactionUuid == held->commandUuid;
     const bool uncarried = carriedOn && !tendersCarry(state_.pendingCommand->payments, held->terminalTransactionId);
-    // Whatever came of it, the held money is read again: an approved charge whose give-back failed
-    // is held as such.
-    co_return co_await runHeldMoneyStep(
-        hooks(),
-        [this, held = *held, supervisorCode, approved, carriedOn, uncarried] {
-            return settleHeldByWordOn(hooks(), heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
-                                      [this](QString uuid) { return endRecordedPayment(uuid, false); });
-        },
-        Kind::captureFailed, true);
+    co_return co_await settleHeldByWordStep(
+        hooks(), [this] { return heldMoneyDesk(); }, *held, supervisorCode, approved, carriedOn, uncarried,
+        [this](QString uuid) { return endRecordedPayment(uuid, false); }, Kind::captureFailed);
 }
 
 QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
 {
-    if (!state_.mayRelease()) co_return false;
-    // What a failed attempt left is read again: a reversal the terminal could not answer awaits a
-    // supervisor's word.
-    co_return co_await runHeldMoneyStep(
-        hooks(), [this, supervisorCode] { return releaseSteps(supervisorCode); }, Kind::captureFailed, false);
+    co_return co_await releaseHeldStep(
+        hooks(), [this, supervisorCode] { return releaseSteps(supervisorCode); }, Kind::captureFailed);
 }
 
 QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)

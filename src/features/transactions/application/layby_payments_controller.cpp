@@ -883,24 +883,15 @@ QCoro::Task<bool> LaybyPaymentsController::settleHeldBySupervisor(QString superv
     // cash in its place.
     const bool uncarried = held->commandUuid == pendingPaymentUuid_ && state_.pendingPaymentCommand &&
                            !tendersCarry(state_.pendingPaymentCommand->tenders, held->terminalTransactionId);
-    // Whatever came of it, the held money is read again: an approved charge whose give-back failed
-    // is held as such.
-    co_return co_await runHeldMoneyStep(
-        hooks(),
-        [this, held = *held, supervisorCode, approved, carriedOn, uncarried] {
-            return settleHeldByWordOn(hooks(), heldMoneyDesk(), held, supervisorCode, approved, carriedOn, uncarried,
-                                      [this](QString uuid) { return endRecordedOperation(uuid, false); });
-        },
-        Kind::generic, true);
+    co_return co_await settleHeldByWordStep(
+        hooks(), [this] { return heldMoneyDesk(); }, *held, supervisorCode, approved, carriedOn, uncarried,
+        [this](QString uuid) { return endRecordedOperation(uuid, false); }, Kind::generic);
 }
 
 QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, ReprintLabels labels)
 {
-    if (!state_.mayRelease()) co_return false;
-    // What a failed attempt left is read again: a reversal the terminal could not answer awaits a
-    // supervisor's word.
-    co_return co_await runHeldMoneyStep(
-        hooks(), [this, supervisorCode, labels] { return releaseSteps(supervisorCode, labels); }, Kind::generic, false);
+    co_return co_await releaseHeldStep(
+        hooks(), [this, supervisorCode, labels] { return releaseSteps(supervisorCode, labels); }, Kind::generic);
 }
 
 QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, ReprintLabels labels)

@@ -195,6 +195,34 @@ QCoro::Task<bool> settleHeldByWordOn(MoneyPageHooks<State> hooks, HeldMoneyDesk 
     co_return true;
 }
 
+// settleHeldByWordOn as a whole held-money step of the page (see runHeldMoneyStep), with the desk
+// as it stands when the step begins. Whatever came of it, the held money is read again: an approved
+// charge whose give-back failed is held as such.
+template <typename State, typename Message = typename decltype(State::failure)::value_type>
+QCoro::Task<bool> settleHeldByWordStep(MoneyPageHooks<State> hooks, std::function<HeldMoneyDesk()> desk,
+                                       PendingCardEvidence held, QString supervisorCode, bool approved,
+                                       bool carriedOn, bool uncarried,
+                                       std::function<QCoro::Task<>(QString)> endRecorded, typename Message::Kind other)
+{
+    std::function<QCoro::Task<bool>()> step = [hooks, desk = std::move(desk), held = std::move(held),
+                                               supervisorCode = std::move(supervisorCode), approved, carriedOn,
+                                               uncarried, endRecorded = std::move(endRecorded)] {
+        return settleHeldByWordOn(hooks, desk(), held, supervisorCode, approved, carriedOn, uncarried, endRecorded);
+    };
+    co_return co_await runHeldMoneyStep(std::move(hooks), std::move(step), other, true);
+}
+
+// A supervisor's release of the page's held commands (`release`) as a held-money step; nothing while
+// the page may not release. What a failed attempt left is read again: a reversal the terminal could
+// not answer awaits a supervisor's word.
+template <typename State, typename Message = typename decltype(State::failure)::value_type>
+QCoro::Task<bool> releaseHeldStep(MoneyPageHooks<State> hooks, std::function<QCoro::Task<bool>()> release,
+                                  typename Message::Kind other)
+{
+    if (!hooks.state.mayRelease()) co_return false;
+    co_return co_await runHeldMoneyStep(std::move(hooks), std::move(release), other, false);
+}
+
 // Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
 // left as it is. False once the page went.
 QCoro::Task<bool> releaseInJournal(QPointer<QObject> page, MoneyJournal& journal, QStringList commandUuids,
