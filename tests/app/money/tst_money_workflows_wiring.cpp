@@ -20,11 +20,11 @@
 #include "core/support/transaction_id_source.h"
 #include "features/access/application/local_access_controller.h"
 #include "features/dashboard/view/dashboard_services.h"
-#include "features/payments/domain/debtor_payment_workflow.h"
 #include "features/sales/application/local_sales_controller.h"
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/domain/till_sync.h"
+#include "features/transactions/domain/debtor_payment_workflow.h"
 
 #include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_sim_routes.h"

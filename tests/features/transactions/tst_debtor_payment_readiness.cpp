@@ -5,9 +5,9 @@
 #include "support/terminal_database.h"
 
 #include "core/database/sqlite.h"
-#include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
+#include "features/transactions/domain/debtor_payment_readiness.h"
 #include "support/doubles/fixed_clock.h"
 
 #include <QtTest>

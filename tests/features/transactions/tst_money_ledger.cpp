@@ -24,7 +24,6 @@
 // tst_money_ledger_crash's.
 
 #include "debtor_payments/debtor_payments_bench.h"
-#include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
@@ -32,6 +31,7 @@
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/application/layby_payments_controller.h"
 #include "features/transactions/application/returns_controller.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "features/transactions/tender_doubles.h"
 #include "laybys/layby_fixture.h"

@@ -3,8 +3,8 @@
 // a duplicate answer), the same payment sent again under the same transaction UUID is posted at
 // most once: one receipt, one set of invoice_payment rows, the balances moved once.
 
-#include "features/payments/debtor_payment_wire.h"
-#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/transactions/debtor_payment_wire.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 #include "support/await.h"
 #include "support/decimal.h"
 

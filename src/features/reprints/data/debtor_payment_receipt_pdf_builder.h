@@ -3,9 +3,9 @@
 // The debtor payment receipt, rendered from a reprint job whose payload is the receipt record: on an
 // A4 page (banner, cards, tables) or on the 76 mm roll, with "page X / N" in every footer.
 
-#include "features/payments/domain/debtor_payment_receipt.h"
 #include "features/reprints/data/reprint_pdf.h"
 #include "features/reprints/domain/reprints.h"
+#include "features/transactions/domain/debtor_payment_receipt.h"
 
 #include <QString>
 

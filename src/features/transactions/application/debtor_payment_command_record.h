@@ -5,7 +5,7 @@
 // terminal's evidence and the confirmed credit notes, the date, currency and rate), never the
 // supervisor's code, which is asked again.
 
-#include "features/payments/domain/debtor_payment_command.h"
+#include "features/transactions/domain/debtor_payment_command.h"
 
 #include <QString>
 

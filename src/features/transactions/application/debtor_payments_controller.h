@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/support/decimal.h"
-#include "features/payments/domain/debtor_payment_command.h"
-#include "features/payments/domain/debtor_payment_gateway.h"
 #include "features/reprints/domain/reprints.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/sync/domain/sync_enums.h"
 #include "features/transactions/application/money_page_till.h"
+#include "features/transactions/domain/debtor_payment_command.h"
+#include "features/transactions/domain/debtor_payment_gateway.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/local_pay_type.h"
 #include "money/domain/local_payment.h"

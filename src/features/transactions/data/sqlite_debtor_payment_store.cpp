@@ -1,8 +1,8 @@
 #include "features/transactions/data/sqlite_debtor_payment_store.h"
 
 #include "core/database/sqlite.h"
-#include "features/payments/domain/debtor_payment_failures.h"
 #include "features/transactions/data/transaction_row_values.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 
 #include <QHash>
 #include <QList>

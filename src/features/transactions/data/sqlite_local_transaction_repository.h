@@ -2,7 +2,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/support/clock.h"
-#include "features/payments/domain/debtor_payment_local_store.h"
+#include "features/transactions/domain/debtor_payment_local_store.h"
 #include "features/transactions/domain/local_transaction_repository.h"
 
 #include <QHash>

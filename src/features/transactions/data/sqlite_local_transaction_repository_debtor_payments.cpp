@@ -1,11 +1,11 @@
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 
 #include "core/database/sqlite.h"
-#include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/data/sqlite_debtor_payment_store.h"
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
 #include "features/transactions/data/transaction_row_values.h"
+#include "features/transactions/domain/debtor_payment_readiness.h"
 
 namespace valtora {
 

@@ -1,8 +1,8 @@
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
 
 #include "core/database/sqlite.h"
-#include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sync/domain/till_sync.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "features/transactions/data/transaction_row_values.h"
 #include "money/data/http_credit_note_service.h"
 #include "money/domain/credit_note_exceptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/payments/domain/debtor_payment_local_store.h"
+#include "features/transactions/domain/debtor_payment_local_store.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "features/transactions/data/sync_debtor_return_refresh.h"
 
-#include "features/payments/domain/debtor_payment_gateway.h"
 #include "features/sync/domain/sync_errors.h"
 #include "features/sync/domain/till_sync.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
+#include "features/transactions/domain/debtor_payment_gateway.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -8,9 +8,9 @@
 // request's command, as the tender dialog does.
 
 #include "card_terminal_sim.h"
-#include "features/payments/debtor_payment_flow.h"
 #include "features/sales/domain/local_sales_repository.h"
 #include "features/transactions/application/debtor_payments_controller.h"
+#include "features/transactions/debtor_payment_flow.h"
 #include "features/transactions/tender_doubles.h"
 #include "money/application/card_operation_runner.h"
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"

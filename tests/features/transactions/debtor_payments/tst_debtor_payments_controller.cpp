@@ -9,9 +9,9 @@
 
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
-#include "features/payments/domain/debtor_payment_failures.h"
-#include "features/payments/domain/debtor_payment_readiness.h"
 #include "features/sales/domain/local_sales_exception.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
+#include "features/transactions/domain/debtor_payment_readiness.h"
 #include "support/await.h"
 #include "support/decimal.h"
 

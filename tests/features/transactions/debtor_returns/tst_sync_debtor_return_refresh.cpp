@@ -7,7 +7,7 @@
 
 #include "core/api/erp_http_client.h"
 #include "erp-sim/transactions/returns_state.h"
-#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "features/transactions/data/http_online_debtor_return_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/data/sync_debtor_return_refresh.h"

@@ -11,8 +11,8 @@
 #include "till_files.h"
 
 #include "core/api/erp_http_client.h"
-#include "features/payments/application/debtor_payment_workflow.h"
-#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/application/debtor_payment_workflow.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 
 #include <QDateTime>
 

@@ -6,7 +6,7 @@
 // with the balance, so a half-written refresh would show).
 
 #include "../../../../features/sync/sync_store_fixture.h"
-#include "features/payments/domain/debtor_payment_gateway.h"
+#include "features/transactions/domain/debtor_payment_gateway.h"
 #include "features/transactions/domain/return_types.h"
 
 #include <QString>

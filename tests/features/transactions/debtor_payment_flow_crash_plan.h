@@ -4,7 +4,7 @@
 // pays 0.10 against the debtor sale of DebtorPaymentFlow, 0.05 in cash and 0.05 by card, under a
 // transaction UUID of its own, so that each receipt leaves two rows on the sale.
 
-#include "features/payments/domain/debtor_payment_command.h"
+#include "features/transactions/domain/debtor_payment_command.h"
 
 #include <QDateTime>
 #include <QString>

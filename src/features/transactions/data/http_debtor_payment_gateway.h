@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/erp_api_client.h"
-#include "features/payments/domain/debtor_payment_gateway.h"
+#include "features/transactions/domain/debtor_payment_gateway.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "features/payments/application/debtor_payment_workflow.h"
+#include "features/transactions/application/debtor_payment_workflow.h"
 
 #include "features/sync/domain/external_sync_status.h"
 

@@ -1,4 +1,4 @@
-#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 
 namespace valtora {
 

@@ -9,9 +9,9 @@
 
 #include "../sync/engine/engine_fixture.h"
 
-#include "features/payments/application/debtor_payment_workflow.h"
-#include "features/payments/data/http_debtor_payment_gateway.h"
 #include "features/sync/domain/external_sync_status.h"
+#include "features/transactions/application/debtor_payment_workflow.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
 #include "features/transactions/data/sync_debtor_payment_refresh.h"
 #include "money/data/http_credit_note_service.h"

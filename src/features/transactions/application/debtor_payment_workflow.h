@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/payments/domain/debtor_payment_failures.h"
-#include "features/payments/domain/debtor_payment_local_store.h"
-#include "features/payments/domain/debtor_payment_workflow.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
+#include "features/transactions/domain/debtor_payment_local_store.h"
+#include "features/transactions/domain/debtor_payment_workflow.h"
 
 #include "core/support/shared_calls.h"
 #include "core/support/unknown_outcomes.h"

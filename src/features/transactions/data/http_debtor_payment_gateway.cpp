@@ -1,7 +1,7 @@
-#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 
 #include "core/api/erp_answer.h"
-#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 #include "till/data/erp_supervisor_authoriser.h"
 #include "till/pos_functions.h"
 

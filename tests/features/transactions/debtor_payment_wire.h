@@ -6,7 +6,7 @@
 // (INVRB0000503), all of branch 3; and supervisor 4826 (Pieter Botha), who may authorise payments
 // on account.
 
-#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "support/erp_sim_connection.h"
 
 #include "erp-sim/erp_simulator.h"

@@ -1,4 +1,4 @@
-#include "features/payments/domain/debtor_payment_receipt.h"
+#include "features/transactions/domain/debtor_payment_receipt.h"
 #include "support/decimal.h"
 
 #include <QtTest>

@@ -6,8 +6,8 @@
 #include "debtor_payment_flow.h"
 
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
-#include "features/payments/domain/debtor_payment_failures.h"
-#include "features/payments/domain/debtor_payment_readiness.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
+#include "features/transactions/domain/debtor_payment_readiness.h"
 #include "support/await.h"
 
 #include <QLoggingCategory>

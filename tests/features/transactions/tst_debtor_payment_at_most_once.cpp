@@ -17,7 +17,7 @@
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
-#include "features/payments/domain/debtor_payment_failures.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 #include "support/await.h"
 #include "support/decimal.h"
 #include "support/money_wire_faults.h"

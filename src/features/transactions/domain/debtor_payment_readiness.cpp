@@ -1,4 +1,4 @@
-#include "features/payments/domain/debtor_payment_readiness.h"
+#include "features/transactions/domain/debtor_payment_readiness.h"
 
 namespace valtora {
 

@@ -7,7 +7,7 @@
 #include "core/api/erp_http_client.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/transactions/returns_state.h"
-#include "features/payments/data/http_debtor_payment_gateway.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "support/await.h"
 #include "support/decimal.h"
 #include "support/erp_sim_connection.h"

@@ -5,8 +5,8 @@
 #include "core/support/clock.h"
 #include "debtor_payment_wire.h"
 #include "erp-sim/transactions/returns_state.h"
-#include "features/payments/domain/debtor_payment_failures.h"
 #include "features/reprints/data/http_reprints_gateway.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 #include "support/await.h"
 #include "support/decimal.h"
 

@@ -6,9 +6,9 @@
 #include "debtor_payment_flow.h"
 
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
-#include "features/payments/domain/debtor_payment_failures.h"
 #include "features/shift/data/sqlite_local_shift_repository.h"
 #include "features/transactions/data/sqlite_debtor_payment_store.h"
+#include "features/transactions/domain/debtor_payment_failures.h"
 #include "support/await.h"
 #include "support/decimal.h"
 

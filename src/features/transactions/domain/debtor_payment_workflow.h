@@ -4,9 +4,9 @@
 // shows, the supervisor check and the post, which also records the payment on the terminal and
 // refreshes the balances.
 
-#include "features/payments/domain/debtor_payment_command.h"
-#include "features/payments/domain/debtor_payment_gateway.h"
 #include "features/sales/domain/local_customer.h"
+#include "features/transactions/domain/debtor_payment_command.h"
+#include "features/transactions/domain/debtor_payment_gateway.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
