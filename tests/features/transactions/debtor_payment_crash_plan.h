@@ -4,8 +4,8 @@
 // 2.00 in cash, 1.00 on each of two invoices of debtor 301, posted a day after the test started
 // plus i seconds, and leaves each invoice 1000 - (i + 1) and the debtor 2000 - 2 (i + 1) to pay.
 
+#include "features/reprints/domain/debtor_payment_receipt.h"
 #include "features/transactions/domain/debtor_payment_command.h"
-#include "features/transactions/domain/debtor_payment_receipt.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,8 +4,8 @@
 // A4 page (banner, cards, tables) or on the 76 mm roll, with "page X / N" in every footer.
 
 #include "features/reprints/data/reprint_pdf.h"
+#include "features/reprints/domain/debtor_payment_receipt.h"
 #include "features/reprints/domain/reprints.h"
-#include "features/transactions/domain/debtor_payment_receipt.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // post hands back.
 
 #include "core/support/decimal.h"
-#include "features/transactions/domain/debtor_payment_receipt.h"
+#include "features/reprints/domain/debtor_payment_receipt.h"
 #include "money/domain/local_payment.h"
 #include "till/local_shift.h"
 #include "till/terminal_registration.h"

@@ -4,9 +4,9 @@
 // check and the post. Every answer is checked before it is handed back.
 
 #include "core/support/decimal.h"
+#include "features/reprints/domain/debtor_payment_receipt.h"
 #include "features/sales/domain/local_customer.h"
 #include "features/transactions/domain/debtor_payment_command.h"
-#include "features/transactions/domain/debtor_payment_receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

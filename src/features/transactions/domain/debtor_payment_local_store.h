@@ -4,8 +4,8 @@
 // receipt in the operational database (the mirror rows and the new balances), and later brings the
 // database in line with the ERP and proves it is.
 
+#include "features/reprints/domain/debtor_payment_receipt.h"
 #include "features/transactions/domain/debtor_payment_command.h"
-#include "features/transactions/domain/debtor_payment_receipt.h"
 
 #include <QCoro/QCoroTask>
 

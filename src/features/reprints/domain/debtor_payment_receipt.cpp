@@ -1,4 +1,4 @@
-#include "features/transactions/domain/debtor_payment_receipt.h"
+#include "features/reprints/domain/debtor_payment_receipt.h"
 
 #include "core/api/erp_answer.h"
 
