@@ -17,19 +17,9 @@ Decimal share(const Decimal& amount, const Decimal& part, const Decimal& whole)
     return (amount * part).divideExactOrCut(whole, 12).roundedHalfAwayFromZero(2);
 }
 
-} // namespace
-
-HttpOnlineDebtorReturnGateway::HttpOnlineDebtorReturnGateway(std::shared_ptr<HttpClient> client)
-    : HttpReturnCore(std::move(client), QStringLiteral("authorisation.employee.name"))
+QCoro::Task<std::optional<ReturnInvoice>> invoiceToReturn(HttpReturnCalls& erp, QString typed)
 {
-}
-
-QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineDebtorReturnGateway::findReturnInvoice(QString invoiceNo)
-{
-    const QString typed = invoiceNo.trimmed();
-    if (typed.isEmpty()) co_return std::nullopt;
-
-    const auto found = co_await findInvoice(
+    const auto found = co_await erp.findInvoice(
         typed, QStringLiteral("DRS"), {{QStringLiteral("q"), typed}, {QStringLiteral("type"), QStringLiteral("DRS")}});
     if (!found) co_return std::nullopt;
     const json* header = exact(found->answer, "header");
@@ -52,7 +42,7 @@ QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineDebtorReturnGateway::findRet
     co_return invoice;
 }
 
-QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCommand command, ReturnInvoice invoice)
+QCoro::Task<ReturnResult> postReturn(HttpReturnCalls& erp, ReturnCommand command, ReturnInvoice invoice)
 {
     if (invoice.invoiceType != QLatin1String("DRS"))
         refuse(QStringLiteral("invoice.type"), QStringLiteral("DRS"), invoice.invoiceType);
@@ -115,7 +105,7 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
     const ReturnedTotals totals = totalsOf(lines);
     const Decimal total = totals.totalAt;
     if (total <= Decimal()) refuse(QStringLiteral("totalAt"), QStringLiteral("> 0"), decimalText(total));
-    const ConfirmedAuthoriser authoriser = co_await authorise(command.authorisationCode);
+    const ConfirmedAuthoriser authoriser = co_await erp.authorise(command.authorisationCode);
 
     ReturnBodyParts parts;
     // The supervisor code alone, as the ERP's debtor return expects it; it is never logged.
@@ -132,12 +122,12 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
 
     // For a debtor return only a server fault or no answer at all leaves the outcome open.
     const ReturnPostAnswer posted =
-        co_await post(returnBody(command, invoice, parts, authoriser, lines, totals), returnNo,
-                      ReturnPostReading{.timeoutLeavesOutcomeOpen = false,
-                                        .strictSuccess = true,
-                                        .outcomeUnknown = [](ReturnFailureCause, QString number) {
-                                            throw DebtorReturnOutcomeUnknownException(std::move(number));
-                                        }});
+        co_await erp.post(returnBody(command, invoice, parts, authoriser, lines, totals), returnNo,
+                          ReturnPostReading{.timeoutLeavesOutcomeOpen = false,
+                                            .strictSuccess = true,
+                                            .outcomeUnknown = [](ReturnFailureCause, QString number) {
+                                                throw DebtorReturnOutcomeUnknownException(std::move(number));
+                                            }});
     const json& answer = posted.answer;
     const QString& answeredNo = posted.answeredNo;
     if (answer.is_object() && posted.success && !answeredNo.isEmpty() &&
@@ -153,9 +143,8 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::processReturn(ReturnCom
     co_return acceptedResult(answer, answeredNo, total, authoriser);
 }
 
-QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(ReturnCommand command, ReturnResult result)
+ReturnResult postedReturn(const ReturnCommand& command, ReturnResult result, const json& answer)
 {
-    const json answer = co_await fetchPosted(command, result);
     const json* header = exact(answer, "header");
     const json* detailsValue = exact(answer, "details");
     const json* paymentsValue = exact(answer, "payments");
@@ -215,7 +204,15 @@ QCoro::Task<ReturnResult> HttpOnlineDebtorReturnGateway::loadPostedReturn(Return
                decimalText(sum.roundedHalfAwayFromZero(2)));
     }
     json snapshot = postedSnapshot(*header, details, {}, json(nullptr));
-    co_return result.copyWith(std::move(snapshot));
+    return result.copyWith(std::move(snapshot));
+}
+
+} // namespace
+
+HttpOnlineDebtorReturnGateway::HttpOnlineDebtorReturnGateway(std::shared_ptr<HttpClient> client)
+    : HttpReturnCore(std::move(client),
+                     {QStringLiteral("authorisation.employee.name"), &invoiceToReturn, &postReturn, &postedReturn})
+{
 }
 
 } // namespace valtora

@@ -10,27 +10,6 @@ namespace valtora {
 
 using namespace returnanswers;
 
-HttpOnlineReturnGateway::HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client)
-    : HttpReturnCore(std::move(client), QStringLiteral("authorisation.employee.name.length"))
-{
-}
-
-QCoro::Task<std::optional<ReturnInvoice>> HttpOnlineReturnGateway::findReturnInvoice(QString invoiceNo)
-{
-    const QString typed = invoiceNo.trimmed();
-    if (typed.isEmpty()) co_return std::nullopt;
-
-    const auto found = co_await findInvoice(typed, QStringLiteral("INV"), {{QStringLiteral("q"), typed}});
-    if (!found) co_return std::nullopt;
-    ReturnInvoice invoice = returnInvoiceOf(*found, QStringLiteral("INV"), true);
-    for (const json& line : objects(exact(found->answer, "lines"))) {
-        if (!flag(read(line, {"inventory"})) || flag(read(line, {"creditNoteRefUsed", "credit_note_ref_used"})))
-            continue;
-        invoice.lines.append(returnInvoiceLineOf(line, true));
-    }
-    co_return invoice;
-}
-
 QString HttpOnlineReturnGateway::paymentReference(const LocalSalePayment& payment)
 {
     const QString reference = payment.reference.trimmed();
@@ -48,7 +27,22 @@ QString HttpOnlineReturnGateway::paymentReference(const LocalSalePayment& paymen
     return parts.join(QLatin1Char(' '));
 }
 
-QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand command, ReturnInvoice invoice)
+namespace {
+
+QCoro::Task<std::optional<ReturnInvoice>> invoiceToReturn(HttpReturnCalls& erp, QString typed)
+{
+    const auto found = co_await erp.findInvoice(typed, QStringLiteral("INV"), {{QStringLiteral("q"), typed}});
+    if (!found) co_return std::nullopt;
+    ReturnInvoice invoice = returnInvoiceOf(*found, QStringLiteral("INV"), true);
+    for (const json& line : objects(exact(found->answer, "lines"))) {
+        if (!flag(read(line, {"inventory"})) || flag(read(line, {"creditNoteRefUsed", "credit_note_ref_used"})))
+            continue;
+        invoice.lines.append(returnInvoiceLineOf(line, true));
+    }
+    co_return invoice;
+}
+
+QCoro::Task<ReturnResult> postReturn(HttpReturnCalls& erp, ReturnCommand command, ReturnInvoice invoice)
 {
     QList<ReturnInvoiceLine> lines;
     for (const ReturnInvoiceLine& line : invoice.lines) {
@@ -96,7 +90,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
         }
         if (payment.amount != total)
             refuse(QStringLiteral("refund.amount"), decimalText(total), decimalText(payment.amount));
-        reference = paymentReference(payment);
+        reference = HttpOnlineReturnGateway::paymentReference(payment);
         if (payment.payType.isCard()) {
             if (!payment.cardCaptureMode) {
                 refuse(QStringLiteral("refund.card_capture_mode"), QStringLiteral("manual / terminal"),
@@ -120,7 +114,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
             }
         }
     }
-    const ConfirmedAuthoriser authoriser = co_await authorise(command.authorisationCode);
+    const ConfirmedAuthoriser authoriser = co_await erp.authorise(command.authorisationCode);
 
     const auto& details = command.customerDetails;
     ReturnBodyParts parts;
@@ -159,7 +153,7 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
         parts.payments.push_back(std::move(entry));
     }
 
-    const ReturnPostAnswer posted = co_await post(
+    const ReturnPostAnswer posted = co_await erp.post(
         returnBody(command, invoice, parts, authoriser, returned, totals), returnNo,
         ReturnPostReading{.timeoutLeavesOutcomeOpen = true,
                           .strictSuccess = false,
@@ -187,9 +181,8 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::processReturn(ReturnCommand c
     co_return result;
 }
 
-QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnCommand command, ReturnResult result)
+ReturnResult postedReturn(const ReturnCommand& command, ReturnResult result, const json& answer)
 {
-    const json answer = co_await fetchPosted(command, result);
     const json* header = exact(answer, "header");
     const QList<json> details = objects(exact(answer, "details"));
     const QList<json> payments = objects(exact(answer, "payments"));
@@ -235,7 +228,15 @@ QCoro::Task<ReturnResult> HttpOnlineReturnGateway::loadPostedReturn(ReturnComman
         creditNoteNo = optionalText(exact(*creditNote, "cred_note_number"));
     }
     json snapshot = postedSnapshot(*header, details, payments, creditNote ? *creditNote : json(nullptr));
-    co_return result.copyWith(std::move(snapshot), creditNoteNo, issued);
+    return result.copyWith(std::move(snapshot), creditNoteNo, issued);
+}
+
+} // namespace
+
+HttpOnlineReturnGateway::HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client)
+    : HttpReturnCore(std::move(client), {QStringLiteral("authorisation.employee.name.length"), &invoiceToReturn,
+                                         &postReturn, &postedReturn})
+{
 }
 
 } // namespace valtora

@@ -2,11 +2,9 @@
 
 #include "features/transactions/data/http_return_core.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 namespace valtora {
 
@@ -19,10 +17,6 @@ namespace valtora {
 class HttpOnlineReturnGateway final : public HttpReturnCore {
 public:
     explicit HttpOnlineReturnGateway(std::shared_ptr<HttpClient> client);
-
-    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) override;
-    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice) override;
-    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result) override;
 
     // The reference a refund tender is posted with.
     static QString paymentReference(const LocalSalePayment& payment);

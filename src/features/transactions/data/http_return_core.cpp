@@ -197,30 +197,23 @@ namespace valtora {
 
 using namespace returnanswers;
 
-HttpReturnCore::HttpReturnCore(std::shared_ptr<HttpClient> client, QString nameField)
+HttpReturnCalls::HttpReturnCalls(std::shared_ptr<HttpClient> client, QString nameField)
     : client_(std::move(client)), nameField_(std::move(nameField))
 {
 }
 
-HttpReturnCore::~HttpReturnCore() = default;
-
-QCoro::Task<std::optional<FoundReturnInvoice>> HttpReturnCore::findInvoice(QString typed, QString type,
-                                                                           QList<QPair<QString, QString>> searchQuery)
+QCoro::Task<std::optional<FoundReturnInvoice>> HttpReturnCalls::findInvoice(QString typed, QString type,
+                                                                            QList<QPair<QString, QString>> searchQuery)
 {
     co_return co_await findReturnableInvoice(*client_, std::move(typed), std::move(type), std::move(searchQuery));
 }
 
-QCoro::Task<ConfirmedAuthoriser> HttpReturnCore::authorise(QString supervisorCode)
+QCoro::Task<ConfirmedAuthoriser> HttpReturnCalls::authorise(QString supervisorCode)
 {
     co_return co_await confirmReturnAuthoriser(*client_, std::move(supervisorCode), nameField_);
 }
 
-QCoro::Task<void> HttpReturnCore::authoriseReturn(QString supervisorCode)
-{
-    co_await authorise(std::move(supervisorCode));
-}
-
-QCoro::Task<ReturnPostAnswer> HttpReturnCore::post(json body, QString returnNo, ReturnPostReading reading)
+QCoro::Task<ReturnPostAnswer> HttpReturnCalls::post(json body, QString returnNo, ReturnPostReading reading)
 {
     // From here on the request counts as sent: what cannot be read as a refusal or an acceptance
     // leaves the outcome unknown, and nothing may be posted again for this transaction.
@@ -259,7 +252,7 @@ QCoro::Task<ReturnPostAnswer> HttpReturnCore::post(json body, QString returnNo, 
     co_return posted;
 }
 
-QCoro::Task<json> HttpReturnCore::fetchPosted(ReturnCommand command, ReturnResult result)
+QCoro::Task<json> HttpReturnCalls::fetchPosted(ReturnCommand command, ReturnResult result)
 {
     std::optional<HttpResponse> response;
     try {
@@ -270,6 +263,36 @@ QCoro::Task<json> HttpReturnCore::fetchPosted(ReturnCommand command, ReturnResul
         throwTranslated(failure);
     }
     co_return bodyOf(*response);
+}
+
+HttpReturnCore::HttpReturnCore(std::shared_ptr<HttpClient> client, const HttpReturnKind& kind)
+    : erp_(std::move(client), kind.nameField), kind_(kind)
+{
+}
+
+HttpReturnCore::~HttpReturnCore() = default;
+
+QCoro::Task<std::optional<ReturnInvoice>> HttpReturnCore::findReturnInvoice(QString invoiceNo)
+{
+    const QString typed = invoiceNo.trimmed();
+    if (typed.isEmpty()) co_return std::nullopt;
+    co_return co_await kind_.findReturnInvoice(erp_, typed);
+}
+
+QCoro::Task<void> HttpReturnCore::authoriseReturn(QString supervisorCode)
+{
+    co_await erp_.authorise(std::move(supervisorCode));
+}
+
+QCoro::Task<ReturnResult> HttpReturnCore::processReturn(ReturnCommand command, ReturnInvoice invoice)
+{
+    co_return co_await kind_.processReturn(erp_, std::move(command), std::move(invoice));
+}
+
+QCoro::Task<ReturnResult> HttpReturnCore::loadPostedReturn(ReturnCommand command, ReturnResult result)
+{
+    const json answer = co_await erp_.fetchPosted(command, result);
+    co_return kind_.postedReturn(command, std::move(result), answer);
 }
 
 } // namespace valtora

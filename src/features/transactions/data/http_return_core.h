@@ -106,16 +106,11 @@ json postedSnapshot(const json& header, const QList<json>& details, const QList<
 
 namespace valtora {
 
-// The part of a return gateway that talks to the ERP: both gateways are one of these.
-class HttpReturnCore : public ReturnGateway {
+// The ERP's invoice operations as a return makes them, over the shared ERP client.
+class HttpReturnCalls {
 public:
-    // Checks the supervisor code for POS function 5 alone.
-    QCoro::Task<void> authoriseReturn(QString supervisorCode) override;
-
-protected:
     // `nameField` names the employee's name in the failure of an authorisation answer without one.
-    HttpReturnCore(std::shared_ptr<HttpClient> client, QString nameField);
-    ~HttpReturnCore() override;
+    HttpReturnCalls(std::shared_ptr<HttpClient> client, QString nameField);
 
     // The invoice of `type` with the typed number (see returnanswers::findReturnableInvoice).
     QCoro::Task<std::optional<returnanswers::FoundReturnInvoice>>
@@ -133,6 +128,37 @@ protected:
 private:
     std::shared_ptr<HttpClient> client_;
     QString nameField_;
+};
+
+// What one kind of return does its own way: its gateway's source file defines the steps.
+struct HttpReturnKind {
+    // Names the employee's name in the failure of an authorisation answer without one.
+    QString nameField;
+    // The invoice to return for the typed number (trimmed, not empty), or none.
+    QCoro::Task<std::optional<ReturnInvoice>> (*findReturnInvoice)(HttpReturnCalls& erp, QString typed);
+    // Checks the command against the invoice, authorises it and posts it under the reserved number.
+    QCoro::Task<ReturnResult> (*processReturn)(HttpReturnCalls& erp, ReturnCommand command, ReturnInvoice invoice);
+    // The posted return the ERP answered with, checked against the command and kept with the result.
+    ReturnResult (*postedReturn)(const ReturnCommand& command, ReturnResult result, const returnanswers::json& answer);
+};
+
+// A return gateway of one kind over the ERP's invoice operations: both gateways are one of these,
+// each made with its kind's steps.
+class HttpReturnCore : public ReturnGateway {
+public:
+    QCoro::Task<std::optional<ReturnInvoice>> findReturnInvoice(QString invoiceNo) final;
+    // Checks the supervisor code for POS function 5 alone.
+    QCoro::Task<void> authoriseReturn(QString supervisorCode) final;
+    QCoro::Task<ReturnResult> processReturn(ReturnCommand command, ReturnInvoice invoice) final;
+    QCoro::Task<ReturnResult> loadPostedReturn(ReturnCommand command, ReturnResult result) final;
+
+protected:
+    HttpReturnCore(std::shared_ptr<HttpClient> client, const HttpReturnKind& kind);
+    ~HttpReturnCore() override;
+
+private:
+    HttpReturnCalls erp_;
+    HttpReturnKind kind_;
 };
 
 } // namespace valtora
