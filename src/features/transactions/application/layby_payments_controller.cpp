@@ -112,6 +112,20 @@ bool recordedOperationCarries(const MoneyCommand& recorded, const QString& termi
     return operation && tendersCarry(operation->tenders, terminalTransactionId);
 }
 
+// The journal's record of a lay-by command of this till's, under its key, written before any of it
+// is sent.
+MoneyCommand laybyJournalCommand(MoneyCommandKind kind, QString key, const MoneyPageTill& till, QString shiftNo,
+                                 QString laybyNo)
+{
+    MoneyCommand command;
+    command.kind = kind;
+    command.key = std::move(key);
+    command.terminalId = till.terminal.id;
+    command.shiftNo = std::move(shiftNo);
+    command.reference = std::move(laybyNo);
+    return command;
+}
+
 void dropResult(QList<LaybySummary>& results, qint64 invoiceHeaderId)
 {
     results.removeIf([invoiceHeaderId](const LaybySummary& row) { return row.invoiceHeaderId == invoiceHeaderId; });
@@ -409,73 +423,85 @@ QCoro::Task<> LaybyPaymentsController::pay(LaybyPaymentsAsks asks, ReprintLabels
     if (!state_.mayBrowse() || !state_.selected || state_.selectedUnknown() || !state_.selected->isActive() ||
         !state_.configuration)
         co_return;
-    QPointer<LaybyPaymentsController> self(this);
     const qint64 id = state_.selected->invoiceHeaderId;
+    co_await runCashierStep(id, [this, id, asks = std::move(asks), labels = std::move(labels)] {
+        return takeInstalment(id, asks, labels);
+    });
+}
+
+QCoro::Task<> LaybyPaymentsController::runCashierStep(qint64 invoiceHeaderId, std::function<QCoro::Task<>()> step)
+{
+    QPointer<LaybyPaymentsController> self(this);
     beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
     try {
         co_await requireOnline();
         if (!self) co_return;
-        co_await parts_.workflow.ensurePaymentReady(id);
+        co_await step();
         if (!self) co_return;
-        LaybySummary loaded = co_await parts_.workflow.loadInvoice(id);
-        if (!self) co_return;
-        if (!loaded.isActive() || !(loaded.balance > Decimal())) throw InvalidLaybyException();
-        state_.selected = loaded;
-        state_.dialogOpen = true;
-        publish();
-        if (!parts_.till.employee || !parts_.till.shift) throw InvalidLaybyException();
-
-        const QString uuid = parts_.till.transactionIdGenerator();
-        LaybyInstalmentRequest request;
-        request.configuration = *state_.configuration;
-        request.payTypes = state_.payTypes;
-        request.due = loaded.balance;
-        request.commandUuid = uuid;
-        request.reference = loaded.invoiceNo;
-        request.shiftNo = parts_.till.shift->shiftNo;
-        request.terminalId = parts_.till.terminal.id;
-        request.check = [self, id](Decimal amount) -> QCoro::Task<std::optional<LaybyPageMessage>> {
-            if (!self) return refusedWithoutPage();
-            return self->checkBeforeCapture(id, amount);
-        };
-        const std::optional<QList<LocalSalePayment>> tenders = co_await asks.collectInstalment(std::move(request));
-        if (!self) co_return;
-        state_.dialogOpen = false;
-        if (tenders && !tenders->isEmpty()) {
-            auto command = std::make_shared<LaybyPaymentCommand>();
-            command->invoiceHeaderId = loaded.invoiceHeaderId;
-            command->tenders = *tenders;
-            command->terminal = parts_.till.terminal;
-            command->employee = *parts_.till.employee;
-            command->shift = *parts_.till.shift;
-            state_.pendingPaymentCommand = std::move(command);
-            pendingPaymentUuid_ = uuid;
-            publish();
-            // A charge whose answer the terminal could not give shows at once, for a supervisor's
-            // word before or after the payment goes out.
-            co_await loadHeldEvidence(uuid);
-            if (!self) co_return;
-            co_await submitPending(labels);
-            if (!self) co_return;
-        } else {
-            // A charge whose answer the terminal could not give stays held in the journal; a
-            // command that took no money ends there.
-            co_await loadHeldEvidence(uuid);
-            if (!self) co_return;
-            if (state_.heldEvidence.isEmpty())
-                co_await noteMoneyCommand(parts_.till.journal, uuid, MoneyCommandState::done);
-            if (!self) co_return;
-        }
     } catch (...) {
         if (!self) co_return;
-        recordFailure(caughtLaybyFailure(), id);
+        recordFailure(caughtLaybyFailure(), invoiceHeaderId);
     }
     state_.busy = false;
     state_.dialogOpen = false;
     publish();
     reportRecoveryPending();
+}
+
+QCoro::Task<> LaybyPaymentsController::takeInstalment(qint64 id, LaybyPaymentsAsks asks, ReprintLabels labels)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    co_await parts_.workflow.ensurePaymentReady(id);
+    if (!self) co_return;
+    LaybySummary loaded = co_await parts_.workflow.loadInvoice(id);
+    if (!self) co_return;
+    if (!loaded.isActive() || !(loaded.balance > Decimal())) throw InvalidLaybyException();
+    state_.selected = loaded;
+    state_.dialogOpen = true;
+    publish();
+    if (!parts_.till.employee || !parts_.till.shift) throw InvalidLaybyException();
+
+    const QString uuid = parts_.till.transactionIdGenerator();
+    LaybyInstalmentRequest request;
+    request.configuration = *state_.configuration;
+    request.payTypes = state_.payTypes;
+    request.due = loaded.balance;
+    request.commandUuid = uuid;
+    request.reference = loaded.invoiceNo;
+    request.shiftNo = parts_.till.shift->shiftNo;
+    request.terminalId = parts_.till.terminal.id;
+    request.check = [self, id](Decimal amount) -> QCoro::Task<std::optional<LaybyPageMessage>> {
+        if (!self) return refusedWithoutPage();
+        return self->checkBeforeCapture(id, amount);
+    };
+    const std::optional<QList<LocalSalePayment>> tenders = co_await asks.collectInstalment(std::move(request));
+    if (!self) co_return;
+    state_.dialogOpen = false;
+    if (tenders && !tenders->isEmpty()) {
+        auto command = std::make_shared<LaybyPaymentCommand>();
+        command->invoiceHeaderId = loaded.invoiceHeaderId;
+        command->tenders = *tenders;
+        command->terminal = parts_.till.terminal;
+        command->employee = *parts_.till.employee;
+        command->shift = *parts_.till.shift;
+        state_.pendingPaymentCommand = std::move(command);
+        pendingPaymentUuid_ = uuid;
+        publish();
+        // A charge whose answer the terminal could not give shows at once, for a supervisor's
+        // word before or after the payment goes out.
+        co_await loadHeldEvidence(uuid);
+        if (!self) co_return;
+        co_await submitPending(labels);
+    } else {
+        // A charge whose answer the terminal could not give stays held in the journal; a
+        // command that took no money ends there.
+        co_await loadHeldEvidence(uuid);
+        if (!self) co_return;
+        if (state_.heldEvidence.isEmpty())
+            co_await noteMoneyCommand(parts_.till.journal, uuid, MoneyCommandState::done);
+    }
 }
 
 template <typename Result>
@@ -626,44 +652,34 @@ QCoro::Task<> LaybyPaymentsController::printAgain(ReprintLabels labels)
 
 QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
 {
-    if (!state_.busy && !state_.unsettled.isEmpty()) {
-        // What an earlier session left unknown is read back before anything is sent again.
-        QPointer<LaybyPaymentsController> self(this);
-        state_.busy = true;
-        state_.failure.reset();
-        publish();
-        reportRecoveryPending();
-        try {
-            co_await requireOnline();
-            if (!self) co_return;
-            co_await settleUnsettled();
-            if (!self) co_return;
-        } catch (...) {
-            if (!self) co_return;
-            state_.failure = caughtLaybyFailure().message;
-        }
-        state_.busy = false;
-        publish();
-        reportRecoveryPending();
-        co_return;
-    }
+    // What an earlier session left unknown is read back before anything is sent again.
+    const bool readBack = !state_.busy && !state_.unsettled.isEmpty();
     std::optional<qint64> id;
     if (const auto payment = state_.pendingPayment())
         id = payment->invoiceHeaderId;
     else if (const auto refund = state_.pendingRefund())
         id = refund->invoiceHeaderId;
-    if (state_.busy || !id) co_return;
+    if (!readBack && (state_.busy || !id)) co_return;
     QPointer<LaybyPaymentsController> self(this);
     state_.busy = true;
     state_.failure.reset();
     publish();
     reportRecoveryPending();
     try {
-        co_await submitPending(labels);
+        if (readBack) {
+            co_await requireOnline();
+            if (!self) co_return;
+            co_await settleUnsettled();
+        } else {
+            co_await submitPending(labels);
+        }
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        recordFailure(caughtLaybyFailure(), id);
+        if (readBack)
+            state_.failure = caughtLaybyFailure().message;
+        else
+            recordFailure(caughtLaybyFailure(), id);
     }
     state_.busy = false;
     publish();
@@ -741,12 +757,8 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
     const QString laybyNo = state_.selected && state_.selected->invoiceHeaderId == payment->invoiceHeaderId
         ? state_.selected->invoiceNo
         : QString();
-    MoneyCommand journalled;
-    journalled.kind = MoneyCommandKind::laybyInstalment;
-    journalled.key = uuid;
-    journalled.terminalId = parts_.till.terminal.id;
-    journalled.shiftNo = payment->shift.shiftNo;
-    journalled.reference = laybyNo;
+    MoneyCommand journalled =
+        laybyJournalCommand(MoneyCommandKind::laybyInstalment, uuid, parts_.till, payment->shift.shiftNo, laybyNo);
     journalled.payloadJson = instalmentPayload(*payment, laybyNo, before);
     // A command whose card charges the tender dialog wrote is there already, without its payload.
     co_await journal.prepare(journalled);
@@ -996,12 +1008,8 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         if (!host || host->trimmed().isEmpty()) throw CardTerminalException();
         // The refund command is in the journal before the card refund is sent under its own id;
         // what the terminal answered is kept there even when the page goes meanwhile.
-        MoneyCommand journalled;
-        journalled.kind = MoneyCommandKind::laybyRefund;
-        journalled.key = uuid;
-        journalled.terminalId = parts_.till.terminal.id;
-        journalled.shiftNo = command->shift.shiftNo;
-        journalled.reference = reference;
+        MoneyCommand journalled =
+            laybyJournalCommand(MoneyCommandKind::laybyRefund, uuid, parts_.till, command->shift.shiftNo, reference);
         journalled.state = MoneyCommandState::cardOperations;
         MoneyJournal& journal = parts_.till.journal;
         co_await journal.prepare(journalled);
@@ -1032,138 +1040,129 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
 QCoro::Task<> LaybyPaymentsController::runAction(bool refund, LaybyPaymentsAsks asks, ReprintLabels labels)
 {
     if (!state_.mayBrowse() || !state_.selected || state_.selectedUnknown() || !state_.selected->isActive()) co_return;
-    QPointer<LaybyPaymentsController> self(this);
     const LaybySummary selected = *state_.selected;
-    const qint64 id = selected.invoiceHeaderId;
     if (refund) refundLayby_ = selected;
-    beginMoneyPageStep(state_);
-    publish();
-    reportRecoveryPending();
-    try {
-        co_await requireOnline();
+    co_await runCashierStep(selected.invoiceHeaderId,
+                            [this, refund, selected, asks = std::move(asks), labels = std::move(labels)] {
+                                return takeAction(refund, selected, asks, labels);
+                            });
+}
+
+QCoro::Task<> LaybyPaymentsController::takeAction(bool refund, LaybySummary selected, LaybyPaymentsAsks asks,
+                                                  ReprintLabels labels)
+{
+    QPointer<LaybyPaymentsController> self(this);
+    const qint64 id = selected.invoiceHeaderId;
+    co_await parts_.workflow.ensureActionReady(id);
+    if (!self) co_return;
+    // The amount to be refunded is shown before the supervisor and the pay type are asked: the
+    // ERP's history as it is now, which is what the refund gives back.
+    std::optional<Decimal> refundable;
+    if (refund) {
+        QList<PaymentHistoryEntry> history = co_await parts_.workflow.loadHistory(id);
         if (!self) co_return;
-        co_await parts_.workflow.ensureActionReady(id);
-        if (!self) co_return;
-        // The amount to be refunded is shown before the supervisor and the pay type are asked: the
-        // ERP's history as it is now, which is what the refund gives back.
-        std::optional<Decimal> refundable;
-        if (refund) {
-            QList<PaymentHistoryEntry> history = co_await parts_.workflow.loadHistory(id);
-            if (!self) co_return;
-            refundable = laybyRefundableAmount(history);
-            state_.history = std::move(history);
-            if (!refundable)
-                throw LaybyRejectedException(LaybyRefusal::nothingRefundable);
-        }
-        state_.dialogOpen = true;
-        publish();
-        const std::optional<QString> code = co_await asks.authorise(refund, refundable);
-        if (!self) co_return;
-        bool proceed = code.has_value();
-        if (code && code->trimmed().isEmpty()) {
-            state_.failure = message(Kind::emptyCode);
-            proceed = false;
-        }
-        std::optional<LocalPayType> payType;
-        std::optional<LocalSalePayment> cardTender;
-        QString refundUuid;
-        if (proceed && refund) {
-            QList<LocalPayType> options;
-            for (const LocalPayType& type : state_.payTypes)
-                if (isOfferedForRefund(type)) options.append(type);
-            payType = co_await asks.refundType(options);
-            if (!self) co_return;
-            proceed = payType.has_value();
-            if (proceed && payType->isCard()) {
-                auto probe = std::make_shared<LaybyActionCommand>();
-                probe->invoiceHeaderId = id;
-                probe->terminal = parts_.till.terminal;
-                if (parts_.till.shift) probe->shift = *parts_.till.shift;
-                probe->authorisationCode = *code;
-                probe->payType = payType;
-                refundUuid = parts_.till.transactionIdGenerator();
-                cardTender = co_await captureCardRefund(probe, asks, refundUuid, selected.invoiceNo);
-                if (!self) co_return;
-                proceed = cardTender.has_value();
-            }
-        }
-        state_.dialogOpen = false;
-        publish();
-        if (proceed) {
-            auto command = std::make_shared<LaybyActionCommand>();
-            command->invoiceHeaderId = id;
-            command->terminal = parts_.till.terminal;
-            if (parts_.till.shift) command->shift = *parts_.till.shift;
-            command->authorisationCode = *code;
-            if (refund) command->payType = cardTender ? cardTender->payType : payType;
-            command->reference = cardTender ? cardTender->reference : QString();
-            command->cardRefund = cardTender;
-            if (cardTender && cardTender->cardCaptureMode == CardCaptureMode::terminal) {
-                // The customer holds the money now: the journal keeps the approved refund under its
-                // command through a refusal and a restart.
-                state_.pendingRefundCommand = command;
-                pendingRefundUuid_ = refundUuid;
-                publish();
-                co_await submitPending(labels);
-                if (!self) co_return;
-            } else {
-                co_await requireOnline();
-                if (!self) co_return;
-                // Written before it is sent: its answer, if lost, is settled by reading the lay-by back.
-                MoneyJournal& journal = parts_.till.journal;
-                const QString uuid = parts_.till.transactionIdGenerator();
-                MoneyCommand journalled;
-                journalled.kind = MoneyCommandKind::laybyRefund;
-                journalled.key = uuid;
-                journalled.terminalId = parts_.till.terminal.id;
-                journalled.shiftNo = command->shift.shiftNo;
-                journalled.reference = selected.invoiceNo;
-                journalled.payloadJson = actionPayload(id, selected.invoiceNo, refund);
-                co_await journal.prepare(journalled);
-                co_await journal.setState(uuid, MoneyCommandState::sent);
-                if (!self) co_return;
-                std::optional<LaybyActionResult> result;
-                std::optional<LaybyFailure> failed;
-                bool mayBeBooked = false;
-                try {
-                    result = refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
-                } catch (const LaybyRejectedException&) {
-                    failed = caughtLaybyFailure();
-                } catch (const LaybyRequiresOnlineException&) {
-                    failed = caughtLaybyFailure();
-                } catch (...) {
-                    failed = caughtLaybyFailure();
-                    mayBeBooked = true;
-                }
-                // A refusal, or nothing sent, moved nothing; any other answer may have been booked,
-                // and the lay-by is read back before anything else.
-                co_await noteMoneyCommand(journal, uuid,
-                                          mayBeBooked ? MoneyCommandState::outcomeUnknown : MoneyCommandState::done);
-                if (!self) co_return;
-                if (mayBeBooked) {
-                    LaybyUnsettledOperation unsettled;
-                    unsettled.commandKey = uuid;
-                    unsettled.instalment = false;
-                    unsettled.invoiceHeaderId = id;
-                    unsettled.laybyNo = selected.invoiceNo;
-                    state_.unsettled.append(unsettled);
-                }
-                if (failed) {
-                    recordFailure(*failed, id);
-                } else {
-                    co_await completeAction(command, std::move(*result), refund, labels);
-                    if (!self) co_return;
-                }
-            }
-        }
-    } catch (...) {
-        if (!self) co_return;
-        recordFailure(caughtLaybyFailure(), id);
+        refundable = laybyRefundableAmount(history);
+        state_.history = std::move(history);
+        if (!refundable) throw LaybyRejectedException(LaybyRefusal::nothingRefundable);
     }
-    state_.busy = false;
+    state_.dialogOpen = true;
+    publish();
+    const std::optional<QString> code = co_await asks.authorise(refund, refundable);
+    if (!self) co_return;
+    bool proceed = code.has_value();
+    if (code && code->trimmed().isEmpty()) {
+        state_.failure = message(Kind::emptyCode);
+        proceed = false;
+    }
+    std::optional<LocalPayType> payType;
+    std::optional<LocalSalePayment> cardTender;
+    QString refundUuid;
+    if (proceed && refund) {
+        QList<LocalPayType> options;
+        for (const LocalPayType& type : state_.payTypes)
+            if (isOfferedForRefund(type)) options.append(type);
+        payType = co_await asks.refundType(options);
+        if (!self) co_return;
+        proceed = payType.has_value();
+        if (proceed && payType->isCard()) {
+            const std::shared_ptr<LaybyActionCommand> probe = actionCommand(id, *code);
+            probe->payType = payType;
+            refundUuid = parts_.till.transactionIdGenerator();
+            cardTender = co_await captureCardRefund(probe, asks, refundUuid, selected.invoiceNo);
+            if (!self) co_return;
+            proceed = cardTender.has_value();
+        }
+    }
     state_.dialogOpen = false;
     publish();
-    reportRecoveryPending();
+    if (proceed) {
+        const std::shared_ptr<LaybyActionCommand> command = actionCommand(id, *code);
+        if (refund) command->payType = cardTender ? cardTender->payType : payType;
+        command->reference = cardTender ? cardTender->reference : QString();
+        command->cardRefund = cardTender;
+        if (cardTender && cardTender->cardCaptureMode == CardCaptureMode::terminal) {
+            // The customer holds the money now: the journal keeps the approved refund under its
+            // command through a refusal and a restart.
+            state_.pendingRefundCommand = command;
+            pendingRefundUuid_ = refundUuid;
+            publish();
+            co_await submitPending(labels);
+        } else {
+            co_await requireOnline();
+            if (!self) co_return;
+            // Written before it is sent: its answer, if lost, is settled by reading the lay-by back.
+            MoneyJournal& journal = parts_.till.journal;
+            const QString uuid = parts_.till.transactionIdGenerator();
+            MoneyCommand journalled = laybyJournalCommand(MoneyCommandKind::laybyRefund, uuid, parts_.till,
+                                                          command->shift.shiftNo, selected.invoiceNo);
+            journalled.payloadJson = actionPayload(id, selected.invoiceNo, refund);
+            co_await journal.prepare(journalled);
+            co_await journal.setState(uuid, MoneyCommandState::sent);
+            if (!self) co_return;
+            std::optional<LaybyActionResult> result;
+            std::optional<LaybyFailure> failed;
+            bool mayBeBooked = false;
+            try {
+                result = refund ? co_await parts_.workflow.refund(command) : co_await parts_.workflow.expire(command);
+            } catch (const LaybyRejectedException&) {
+                failed = caughtLaybyFailure();
+            } catch (const LaybyRequiresOnlineException&) {
+                failed = caughtLaybyFailure();
+            } catch (...) {
+                failed = caughtLaybyFailure();
+                mayBeBooked = true;
+            }
+            // A refusal, or nothing sent, moved nothing; any other answer may have been booked,
+            // and the lay-by is read back before anything else.
+            co_await noteMoneyCommand(journal, uuid,
+                                      mayBeBooked ? MoneyCommandState::outcomeUnknown : MoneyCommandState::done);
+            if (!self) co_return;
+            if (mayBeBooked) {
+                LaybyUnsettledOperation unsettled;
+                unsettled.commandKey = uuid;
+                unsettled.instalment = false;
+                unsettled.invoiceHeaderId = id;
+                unsettled.laybyNo = selected.invoiceNo;
+                state_.unsettled.append(unsettled);
+            }
+            if (failed) {
+                recordFailure(*failed, id);
+            } else {
+                co_await completeAction(command, std::move(*result), refund, labels);
+            }
+        }
+    }
+}
+
+std::shared_ptr<LaybyActionCommand> LaybyPaymentsController::actionCommand(qint64 invoiceHeaderId,
+                                                                           const QString& authorisationCode) const
+{
+    auto command = std::make_shared<LaybyActionCommand>();
+    command->invoiceHeaderId = invoiceHeaderId;
+    command->terminal = parts_.till.terminal;
+    if (parts_.till.shift) command->shift = *parts_.till.shift;
+    command->authorisationCode = authorisationCode;
+    return command;
 }
 
 QCoro::Task<> LaybyPaymentsController::completeAction(LaybyActionCommandRef command, LaybyActionResult result,

@@ -259,6 +259,15 @@ private:
     QCoro::Task<bool> releaseSteps(QString supervisorCode, ReprintLabels labels);
     void recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId);
     QCoro::Task<> requireOnline();
+    // A cashier's step on the lay-by `invoiceHeaderId`: the page busy meanwhile, the ERP's
+    // reachability asked first, a failure recorded against the lay-by, the recovery reported before
+    // and after. `step` stops where the page went.
+    QCoro::Task<> runCashierStep(qint64 invoiceHeaderId, std::function<QCoro::Task<>()> step);
+    // The steps of an instalment, and of a refund or an expiry, inside runCashierStep.
+    QCoro::Task<> takeInstalment(qint64 id, LaybyPaymentsAsks asks, ReprintLabels labels);
+    QCoro::Task<> takeAction(bool refund, LaybySummary selected, LaybyPaymentsAsks asks, ReprintLabels labels);
+    // A refund's or an expiry's command on the lay-by, by this till, under the supervisor's code.
+    std::shared_ptr<LaybyActionCommand> actionCommand(qint64 invoiceHeaderId, const QString& authorisationCode) const;
     QCoro::Task<> refreshSelected(qint64 invoiceHeaderId);
     QCoro::Task<std::optional<LaybyPageMessage>> checkBeforeCapture(qint64 invoiceHeaderId, Decimal amount);
     QCoro::Task<> submitPending(ReprintLabels labels);
