@@ -495,6 +495,53 @@ private slots:
                  ordered_json::parse(R"(["erp_only_field","sync_status","sync_version","Description"])"));
     }
 
+    void aColumnChangedBetweenPagesIsSeenByTheNextPage_data()
+    {
+        QTest::addColumn<QString>("alter");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("labelStored");
+        QTest::newRow("a column added is written")
+            << "ALTER TABLE product ADD COLUMN shelf_label TEXT"
+            << "Applied inbound INSERT; 6 columns written, 0 ignored."
+            << R"(["id","guid_product","description","price","last_cost","shelf_label"])" << true;
+        QTest::newRow("a column dropped is ignored")
+            << "ALTER TABLE product DROP COLUMN last_cost"
+            << "Applied inbound INSERT; 4 columns written, 2 ignored."
+            << R"(["id","guid_product","description","price"])" << false;
+    }
+
+    // The same store applies both pages, as a run does: what it learned of the table on the first
+    // must not outlive the schema change.
+    void aColumnChangedBetweenPagesIsSeenByTheNextPage()
+    {
+        QFETCH(QString, alter);
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        QFETCH(bool, labelStored);
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        const auto change = [](std::int64_t id, const std::string& guid) {
+            auto payload = productPayload(id, guid, "Shelf " + guid);
+            payload["last_cost"] = 12.5;
+            payload["shelf_label"] = "A-" + guid;
+            return inboundChange("product", guid, std::move(payload));
+        };
+        auto& inbound = fx.store().inbound();
+        inbound.applyInboundPage("product", inboundPage("1", {change(501, "p-1")}), identity);
+        fx.exec(alter.toStdString());
+        inbound.applyInboundPage("product", inboundPage("2", {change(502, "p-2")}), identity);
+
+        const auto entry = fx.one("SELECT * FROM sync_log WHERE record_guid = 'p-2'");
+        QCOMPARE(text(entry["message"]), message);
+        const auto response = ordered_json::parse(text(entry["response_payload"]).toStdString());
+        QCOMPARE(QString::fromStdString(response["writtenColumns"].dump()), written);
+        const auto row = fx.row("product", "p-2");
+        QCOMPARE(text(row["description"]), QStringLiteral("Shelf p-2"));
+        QCOMPARE(row.has("shelf_label"), labelStored);
+        if (labelStored) QCOMPARE(text(row["shelf_label"]), QStringLiteral("A-p-2"));
+    }
+
     void theChangeGuidWinsOverThePayloadGuid()
     {
         SyncStoreFixture fx;

@@ -267,9 +267,9 @@ void SqliteSyncInboundStore::writeSyncedRow(SyncStatementCache& statements, cons
 
 namespace {
 
-// What the changes of one payload shape (the same keys in the same order) have in common within a
-// page: which keys are written and how, the journal's column lists and the statements that write
-// such a row. A table's rows come in a handful of shapes, so each is worked out once per page
+// What the changes of one payload shape (the same keys in the same order) have in common: which keys
+// are written and how, the journal's column lists and the statements that write such a row. A
+// table's rows come in a handful of shapes, so each is worked out once for the table's pages
 // rather than once per row.
 struct InboundShape {
     struct Key {
@@ -306,11 +306,38 @@ struct InboundShape {
     }
 };
 
+constexpr std::size_t keptShapes = 32;
+
 // The synchronisation columns a downloaded row is written with, after its own columns.
 constexpr std::array<std::string_view, 5> syncedColumns{"sync_status", "server_version", "last_modified_source",
                                                         "last_synced_at", "sync_error"};
 
 } // namespace
+
+struct SqliteSyncInboundStore::KeptTable {
+    std::int64_t schemaVersion = 0;
+    SyncTableColumns columns;
+    std::vector<InboundShape> shapes;
+};
+
+SqliteSyncInboundStore::~SqliteSyncInboundStore() = default;
+
+SqliteSyncInboundStore::KeptTable& SqliteSyncInboundStore::keptTable(const std::string& table)
+{
+    if (!schemaVersion_) schemaVersion_ = connection_.prepare("PRAGMA schema_version");
+    schemaVersion_->reset();
+    const std::int64_t version = schemaVersion_->step() ? schemaVersion_->column(0).integer() : 0;
+    schemaVersion_->reset();
+    auto found = kept_.find(table);
+    if (found == kept_.end()) found = kept_.emplace(table, std::make_unique<KeptTable>()).first;
+    KeptTable& kept = *found->second;
+    if (kept.columns.empty() || kept.schemaVersion != version) {
+        kept.schemaVersion = version;
+        kept.columns = SyncSchema::tableColumns(connection_, table);
+        kept.shapes.clear();
+    }
+    return kept;
+}
 
 struct SqliteSyncInboundStore::InboundPage {
     SyncStatementCache& statements;
@@ -318,7 +345,7 @@ struct SqliteSyncInboundStore::InboundPage {
     std::string guidColumn;
     std::string quotedTable;
     std::string quotedGuid;
-    SyncTableColumns columns;
+    const SyncTableColumns& columns;
     const SyncDeviceIdentity& identity;
     std::string runId;
     bool customerSnapshot = false;
@@ -331,13 +358,14 @@ struct SqliteSyncInboundStore::InboundPage {
     // Looked up on first use in the page.
     sqlite::Statement* byGuid = nullptr;
     sqlite::Statement* byLegacyId = nullptr;
-    std::vector<InboundShape> shapes{};
+    // The shapes met so far, in this page or the table's pages before it.
+    std::vector<InboundShape>& shapes;
     // The values of the row being written (see applyInboundChange), reused from row to row.
     std::vector<sqlite::Value> values{};
     // The page's journal rows, one per change in page order, written together once its rows are.
     SqliteSyncJournal::InboundEntries journal{runId, identity, isoNow};
 
-    // The shape of this payload, worked out on its first row in the page.
+    // The shape of this payload, worked out on its first row.
     InboundShape& shapeFor(const ordered_json& payload);
     // Writes the values as a new row, or over the row of that id (whose id stays).
     void insert(InboundShape& shape);
@@ -387,6 +415,9 @@ InboundShape& SqliteSyncInboundStore::InboundPage::shapeFor(const ordered_json& 
     response["writtenColumns"] = shape.written;
     response["ignoredColumns"] = std::move(ignored);
     shape.responseText = SqliteSyncJournal::journalText(response);
+    // Rows whose optional keys vary at random could make ever more shapes: past a few dozen, the
+    // search would cost more than working a shape out again.
+    if (shapes.size() >= keptShapes) shapes.clear();
     shapes.push_back(std::move(shape));
     return shapes.back();
 }
@@ -459,18 +490,24 @@ void SqliteSyncInboundStore::applyInboundPage(const std::string& table, const Sy
     if (!allowed) throw SyncStateError("Inbound synchronization is disabled for " + table + ".");
     const std::string guidColumn(entity->guidColumn);
     // Read once for the page: every change of the page is written against the same columns.
+    KeptTable& kept = keptTable(table);
     InboundPage state{statements_,
                       table,
                       guidColumn,
                       identifier(table),
                       identifier(guidColumn),
-                      SyncSchema::tableColumns(connection_, table),
+                      kept.columns,
                       identity,
                       runId.value_or(inboundRunId(identity)),
                       customerSnapshot,
                       settledCustomerIds,
                       clockText_.databaseNow(),
-                      clockText_.isoNow()};
+                      clockText_.isoNow(),
+                      0,
+                      0,
+                      nullptr,
+                      nullptr,
+                      kept.shapes};
 
     const ServerChange* current = nullptr;
     // A change page that a power cut takes back is simply asked for again: its cursor goes back

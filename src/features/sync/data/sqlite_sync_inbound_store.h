@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +30,7 @@ class SqliteSyncInboundStore final : public SyncInboundStore {
 public:
     SqliteSyncInboundStore(sqlite::Connection& connection, const SqliteSyncDevice& device, SqliteSyncJournal& journal,
                            const Clock& clock);
+    ~SqliteSyncInboundStore() override;
 
     std::string checkpointFor(const std::string& table) override;
     void markCheckpointStarted(const std::string& table) override;
@@ -70,6 +73,11 @@ public:
 private:
     // One page being applied: its statements, column facts, times and counters.
     struct InboundPage;
+    // What the pages of one table are written with: its columns and the payload shapes worked out
+    // so far, with their statements. Kept from page to page while the schema version stays the
+    // one they were read under (a download is thousands of pages of the same few tables).
+    struct KeptTable;
+    KeptTable& keptTable(const std::string& table);
     void applyInboundChange(InboundPage& page, const ServerChange& change);
     void advanceCheckpoint(const std::string& table, const SyncChangePage& page, const SyncDeviceIdentity& identity,
                            std::int64_t applied, std::int64_t skipped);
@@ -85,6 +93,8 @@ private:
     // statements of its own.
     SyncStatementCache statements_;
     std::function<void()> afterPageRows_;
+    std::optional<sqlite::Statement> schemaVersion_;
+    std::map<std::string, std::unique_ptr<KeptTable>, std::less<>> kept_;
 };
 
 } // namespace valtora

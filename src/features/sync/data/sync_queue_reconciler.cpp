@@ -268,11 +268,12 @@ struct SyncQueueReconciler::PendingSale {
 };
 
 // Sales, the bulk of any backlog, in chunks: while two worker threads make the commands (payload,
-// envelope, text) of one chunk, half each, this thread reads the aggregates of the next, then
-// writes the finished chunk's queue rows. The workers touch no database: they build from rows and
-// sources read beforehand, which nothing changes until the chunk is written. Reading an aggregate
-// never reads the queue, so writing a chunk after reading the next one changes nothing either read
-// or written; a failure is reported for the first aggregate, in order, that failed.
+// envelope, text) of one chunk, half each, this thread writes the queue rows of the chunk finished
+// before it and reads the aggregates of the next. The workers touch no database: they build from
+// rows and sources read beforehand, which nothing changes until the chunk is written. Reading an
+// aggregate never reads the queue, so writing a chunk while the next is built, or after the one
+// after it was read, changes nothing either read or written; a failure is reported for the first
+// aggregate, in order, that failed.
 // A backlog of a few sales, the usual one on a till that is online, is built on this thread: two
 // new threads cost more than the handful of documents they would make.
 void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const SyncDeviceIdentity& identity,
@@ -316,16 +317,21 @@ void SyncQueueReconciler::queueSales(const SyncProcedureConfig& procedure, const
         building.reset();
     };
     const auto handOver = [&] {
-        finish();
-        building = std::move(next);
-        next = std::make_unique<Chunk>();
         if (roots.size() <= builtHereUpTo) {
-            buildRange(building.get(), 0, building->size());
-            write(*building);
-            building.reset();
+            buildRange(next.get(), 0, next->size());
+            write(*next);
+            next->clear();
             return;
         }
+        std::unique_ptr<Chunk> built;
+        if (worker.valid()) {
+            worker.get();
+            built = std::move(building);
+        }
+        building = std::move(next);
+        next = std::make_unique<Chunk>();
         worker = std::async(std::launch::async, build, building.get());
+        if (built) write(*built);
     };
 
     for (const auto& row : roots) {
