@@ -159,7 +159,7 @@ QCoro::Task<> DebtorPaymentsController::start()
     // the held card approvals matter on a terminal whose configuration is missing too.
     std::optional<DebtorPaymentFailure> failure;
     try {
-        co_await loadConfiguration();
+        co_await takeMoneyPageConfiguration(this, state_, parts_, MoneyPagePayTypes::debtorPayment);
     } catch (...) {
         if (!self) co_return;
         failure = caughtDebtorPaymentFailure(Kind::configurationMissing, false);
@@ -203,24 +203,12 @@ QCoro::Task<> DebtorPaymentsController::start()
     if (state_.recoveryPending()) reportRecoveryPending();
 }
 
-QCoro::Task<> DebtorPaymentsController::loadConfiguration()
-{
-    co_await takeMoneyPageConfiguration(
-        this, state_,
-        loadMoneyPageConfiguration(parts_.salesRepository, parts_.till.terminal, MoneyPagePayTypes::debtorPayment));
-}
-
 QCoro::Task<> DebtorPaymentsController::reloadConfiguration()
 {
-    QPointer<DebtorPaymentsController> self(this);
-    try {
-        co_await loadConfiguration();
-    } catch (...) {
-        if (!self) co_return;
-        qCWarning(logging::returns) << "Loading the debtor payment configuration failed.";
-        co_return;
-    }
-    if (!self) co_return;
+    const bool taken = co_await moneyPageConfigurationTakenAgain(
+        this, takeMoneyPageConfiguration(this, state_, parts_, MoneyPagePayTypes::debtorPayment),
+        "Loading the debtor payment configuration failed.");
+    if (!taken) co_return;
     // A synchronisation brought what the start missed: its text no longer holds.
     if (state_.failure && state_.failure->kind == Kind::configurationMissing) {
         if (state_.online())
@@ -720,21 +708,16 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
 {
     if (state_.pendingCommand || !parts_.till.shift) co_return;
     QPointer<DebtorPaymentsController> self(this);
-    MoneyJournalContents contents;
-    try {
-        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
-    } catch (...) {
-        qCCritical(logging::returns) << "Reading the money journal's debtor payments failed.";
-        co_return;
-    }
-    if (!self || state_.pendingCommand) co_return;
-    for (const MoneyCommand& open : contents.commands) {
+    const std::optional<MoneyJournalContents> contents = co_await readMoneyPageJournal(
+        this, parts_.till.journal, parts_.till.terminal.id, "Reading the money journal's debtor payments failed.");
+    if (!contents || state_.pendingCommand) co_return;
+    for (const MoneyCommand& open : contents->commands) {
         if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.till.terminal.id) continue;
         // A command the tender dialog left with its card charges only was never posted: its
         // approvals wait for a supervisor as held money.
         std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
         if (!command) {
-            if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
+            if (stoppedWithoutCardMoney(open, contents->operationsOf(open.key))) {
                 co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
@@ -872,37 +855,24 @@ QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
     const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
     if (!self) co_return false;
     // The customer paid these charges for a payment the ERP never recorded: they are given back
-    // on the card terminal before anything is released, one at a time, each under its own id
-    // kept in the journal, so that a charge whose refund was approved is never refunded again,
-    // not even after a restart. A charge given back leaves the command at once: the command is
+    // before anything is released. A charge given back leaves the command at once: the command is
     // never submitted with it again.
-    const std::optional<QString> host = desk.host;
-    QStringList reversed;
-    ReleasedCommands commands;
-    while (!state_.heldEvidence.isEmpty()) {
-        const PendingCardEvidence evidence = state_.heldEvidence.first();
-        const HeldChargeSettlement settled =
-            co_await settleHeldCharge(parts_.till.cardOperations, parts_.till.journal, host, evidence);
-        if (!self) co_return false;
-        qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
-                                 << "of an unrecorded debtor payment was settled for a release.";
-        if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
-        state_.heldEvidence.removeFirst();
-        if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
-            state_.releaseStarted = true;
-            state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
-                return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
-            });
-        }
-        publish();
-        commands.add(evidence);
-    }
-    // A payment the ERP recorded is not released: with the charges it did not carry given
-    // back, it is done.
-    for (const QString& uuid : commands.recorded) {
-        co_await endRecordedPayment(uuid, false);
-        if (!self) co_return false;
-    }
+    std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
+        hooks(), desk, [this](const PendingCardEvidence& evidence, HeldChargeSettlement) -> QCoro::Task<bool> {
+            qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                     << "of an unrecorded debtor payment was settled for a release.";
+            if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
+                state_.releaseStarted = true;
+                state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
+                    return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
+                });
+            }
+            co_return true;
+        },
+        [this](QString uuid) { return endRecordedPayment(std::move(uuid), false); });
+    if (!settlement) co_return false;
+    ReleasedCommands& commands = settlement->commands;
+    const QStringList& reversed = settlement->reversed;
     if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
         commands.released.append(state_.pendingCommand->transactionUuid);
     const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),

@@ -268,7 +268,6 @@ signals:
 private:
     void publish();
     void reportRecoveryPending();
-    QCoro::Task<> loadConfiguration();
     // What the shared steps borrow of the page, and what tells its steps on held card money apart.
     MoneyPageHooks<DebtorPaymentsPageState> hooks();
     HeldMoneyDesk heldMoneyDesk() const;

@@ -279,7 +279,7 @@ QCoro::Task<> LaybyPaymentsController::start()
 {
     QPointer<LaybyPaymentsController> self(this);
     try {
-        co_await loadConfiguration();
+        co_await takeMoneyPageConfiguration(this, state_, parts_, MoneyPagePayTypes::sale);
         if (!self) co_return;
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
@@ -300,25 +300,12 @@ QCoro::Task<> LaybyPaymentsController::start()
     if (state_.hasPending()) reportRecoveryPending();
 }
 
-QCoro::Task<> LaybyPaymentsController::loadConfiguration()
-{
-    co_await takeMoneyPageConfiguration(
-        this, state_,
-        loadMoneyPageConfiguration(parts_.salesRepository, parts_.till.terminal, MoneyPagePayTypes::sale));
-}
-
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
 {
-    QPointer<LaybyPaymentsController> self(this);
-    try {
-        co_await loadConfiguration();
-    } catch (...) {
-        if (!self) co_return;
-        qCWarning(logging::returns) << "Loading the lay-by configuration again failed.";
-        co_return;
-    }
-    if (!self) co_return;
-    publish();
+    const bool taken = co_await moneyPageConfigurationTakenAgain(
+        this, takeMoneyPageConfiguration(this, state_, parts_, MoneyPagePayTypes::sale),
+        "Loading the lay-by configuration again failed.");
+    if (taken) publish();
 }
 
 void LaybyPaymentsController::setSearchText(const QString& text)
@@ -769,15 +756,10 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
 QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
 {
     QPointer<LaybyPaymentsController> self(this);
-    MoneyJournalContents contents;
-    try {
-        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
-    } catch (...) {
-        qCCritical(logging::returns) << "Reading the money journal's lay-by operations failed.";
-        co_return;
-    }
-    if (!self) co_return;
-    for (const MoneyCommand& open : contents.commands) {
+    const std::optional<MoneyJournalContents> contents = co_await readMoneyPageJournal(
+        this, parts_.till.journal, parts_.till.terminal.id, "Reading the money journal's lay-by operations failed.");
+    if (!contents) co_return;
+    for (const MoneyCommand& open : contents->commands) {
         if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
         if (open.terminalId != parts_.till.terminal.id) continue;
         // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
@@ -800,7 +782,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
         }
         if (!operation) {
             // An instalment or refund of a till stopped before its payload was kept.
-            if (stoppedWithoutCardMoney(open, contents.operationsOf(open.key))) {
+            if (stoppedWithoutCardMoney(open, contents->operationsOf(open.key))) {
                 co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
                 if (!self) co_return;
             }
@@ -913,46 +895,36 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     const HeldMoneyDesk desk = heldMoneyDesk();
     const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
     if (!self) co_return false;
-    // The customer paid these charges for a payment the ERP never recorded: they are given back
-    // on the card terminal before anything is released, one at a time, each under its own id
-    // kept in the journal, so that a charge whose refund was approved is never refunded again,
-    // not even after a restart. A refund already paid out cannot be taken back: it is recorded
-    // as paid out, with a slip for the shift's cash-up.
-    const std::optional<QString> host = desk.host;
+    // Card money of operations the ERP never recorded is settled before anything is released. A
+    // refund already paid out cannot be taken back: it is recorded as paid out, with a slip for the
+    // shift's cash-up.
     const QDateTime at = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
-    ReleasedCommands commands;
-    QStringList reversed;
-    while (!state_.heldEvidence.isEmpty()) {
-        const PendingCardEvidence evidence = state_.heldEvidence.first();
-        const HeldChargeSettlement settled =
-            co_await settleHeldCharge(parts_.till.cardOperations, parts_.till.journal, host, evidence);
-        if (!self) co_return false;
-        if (settled == HeldChargeSettlement::givenBack) reversed.append(evidence.terminalTransactionId);
-        if (settled == HeldChargeSettlement::paidOut) {
-            PaidOutCardRefund paidOut{evidence,
-                                      supervisor,
-                                      parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
-                                      parts_.till.terminal.terminalNo,
-                                      parts_.till.employee ? parts_.till.employee->displayName : QString(),
-                                      at.toLocalTime()};
-            std::optional<QString> printer;
-            if (state_.configuration) printer = state_.configuration->slipPrinter;
-            if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels, printer))
-                slipFailed = true;
-            if (!self) co_return false;
-        }
-        qCInfo(logging::returns) << "A supervisor released the lay-by card operation" << evidence.terminalTransactionId
-                                 << "of command" << evidence.commandUuid;
-        state_.heldEvidence.removeFirst();
-        publish();
-        commands.add(evidence);
-    }
-    // An instalment the ERP recorded is not released: with the charges it did not carry given
-    // back, it is done.
-    for (const QString& uuid : commands.recorded) {
-        co_await endRecordedOperation(uuid, false);
-        if (!self) co_return false;
-    }
+    std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
+        hooks(), desk,
+        [this, self, supervisor, at, labels, &slipFailed](const PendingCardEvidence& evidence,
+                                                          HeldChargeSettlement settled) -> QCoro::Task<bool> {
+            if (settled == HeldChargeSettlement::paidOut) {
+                PaidOutCardRefund paidOut{evidence,
+                                          supervisor,
+                                          parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
+                                          parts_.till.terminal.terminalNo,
+                                          parts_.till.employee ? parts_.till.employee->displayName : QString(),
+                                          at.toLocalTime()};
+                std::optional<QString> printer;
+                if (state_.configuration) printer = state_.configuration->slipPrinter;
+                if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels,
+                                                      printer))
+                    slipFailed = true;
+                if (!self) co_return false;
+            }
+            qCInfo(logging::returns) << "A supervisor released the lay-by card operation"
+                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
+            co_return true;
+        },
+        [this](QString uuid) { return endRecordedOperation(std::move(uuid), false); });
+    if (!settlement) co_return false;
+    ReleasedCommands& commands = settlement->commands;
+    const QStringList& reversed = settlement->reversed;
     const MoneyCommandRelease release{
         supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
         reversed.isEmpty() ? QStringLiteral("nothing given back")

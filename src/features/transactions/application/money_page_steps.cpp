@@ -8,6 +8,32 @@
 
 namespace valtora {
 
+QCoro::Task<bool> moneyPageConfigurationTakenAgain(QPointer<QObject> page, QCoro::Task<> take,
+                                                   const char* failureLog)
+{
+    try {
+        co_await std::move(take);
+    } catch (...) {
+        if (page) qCWarning(logging::returns) << failureLog;
+        co_return false;
+    }
+    co_return !page.isNull();
+}
+
+QCoro::Task<std::optional<MoneyJournalContents>> readMoneyPageJournal(QPointer<QObject> page, MoneyJournal& journal,
+                                                                      qint64 terminalId, const char* failureLog)
+{
+    std::optional<MoneyJournalContents> contents;
+    try {
+        contents = co_await journal.open(terminalId);
+    } catch (...) {
+        qCCritical(logging::returns) << failureLog;
+        co_return std::nullopt;
+    }
+    if (!page) co_return std::nullopt;
+    co_return contents;
+}
+
 bool stoppedWithoutCardMoney(const MoneyCommand& open, const QList<CardOperation>& operations)
 {
     const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& operation) {

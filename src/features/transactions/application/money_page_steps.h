@@ -6,6 +6,7 @@
 // stops where the page went meanwhile, as the page's own code would.
 
 #include "features/sync/domain/sync_enums.h"
+#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/money_journal.h"
@@ -59,16 +60,30 @@ template <typename State> bool followMoneyPageSyncStatus(State& state, ExternalS
     return true;
 }
 
-// The configuration and pay types `load` brings, taken into the page's state unless the page went
-// meanwhile. A load that fails passes its failure on and leaves what an earlier one brought.
-template <typename State>
-QCoro::Task<> takeMoneyPageConfiguration(QPointer<QObject> page, State& state, QCoro::Task<MoneyPageConfiguration> load)
+// The terminal's configuration and the page's pay types (`payTypes`), read through the page's parts
+// and taken into its state unless the page went meanwhile. A load that fails passes its failure on
+// and leaves what an earlier one brought.
+template <typename State, typename Parts>
+QCoro::Task<> takeMoneyPageConfiguration(QPointer<QObject> page, State& state, const Parts& parts,
+                                         MoneyPagePayTypes payTypes)
 {
-    MoneyPageConfiguration loaded = co_await std::move(load);
+    MoneyPageConfiguration loaded =
+        co_await loadMoneyPageConfiguration(parts.salesRepository, parts.till.terminal, payTypes);
     if (!page) co_return;
     state.configuration = std::move(loaded.configuration);
     state.payTypes = std::move(loaded.payTypes);
 }
+
+// Whether `take` took the configuration, once a synchronisation run may have brought what the start
+// missed: a load that fails is logged as `failureLog` and leaves what the page shows (false), as
+// does a page that went meanwhile.
+QCoro::Task<bool> moneyPageConfigurationTakenAgain(QPointer<QObject> page, QCoro::Task<> take,
+                                                   const char* failureLog);
+
+// The money journal's open commands and card operations of the page's till; none when it cannot
+// be read (logged as `failureLog`) or the page went meanwhile.
+QCoro::Task<std::optional<MoneyJournalContents>> readMoneyPageJournal(QPointer<QObject> page, MoneyJournal& journal,
+                                                                      qint64 terminalId, const char* failureLog);
 
 // A command a till stopped before its payload was kept, with no card money moved (nothing charged
 // or refunded yet, or every attempt declined): nothing left the till and nothing is held, so it
@@ -221,6 +236,47 @@ QCoro::Task<bool> releaseHeldStep(MoneyPageHooks<State> hooks, std::function<QCo
 {
     if (!hooks.state.mayRelease()) co_return false;
     co_return co_await runHeldMoneyStep(std::move(hooks), std::move(release), other, false);
+}
+
+// What settling a page's held card money for a release came to: the charges given back (the card
+// terminal's ids) and the commands the settled money belonged to.
+struct HeldMoneySettlement {
+    QStringList reversed;
+    ReleasedCommands commands;
+};
+
+// Settles the page's held card money for a release before anything is released, one at a time in
+// the order held, each through settleHeldCharge under its own id kept in the journal, so that a
+// charge given back is never given back again, not even after a restart. `settled` then takes each
+// on the page's own terms (false once the page went); the page shows what is left after each. A
+// command the ERP recorded is not released: with the charges it did not carry given back, it is
+// done (`endRecorded`). None once the page went.
+template <typename State>
+QCoro::Task<std::optional<HeldMoneySettlement>>
+settleHeldMoneyForRelease(MoneyPageHooks<State> hooks, const HeldMoneyDesk& desk,
+                          std::function<QCoro::Task<bool>(const PendingCardEvidence&, HeldChargeSettlement)> settled,
+                          std::function<QCoro::Task<>(QString)> endRecorded)
+{
+    QPointer<QObject> page(hooks.page);
+    CardOperationRunner& runner = desk.cardOperations;
+    MoneyJournal& journal = desk.journal;
+    const std::optional<QString> host = desk.host;
+    HeldMoneySettlement settlement;
+    while (!hooks.state.heldEvidence.isEmpty()) {
+        const PendingCardEvidence evidence = hooks.state.heldEvidence.first();
+        const HeldChargeSettlement came = co_await settleHeldCharge(runner, journal, host, evidence);
+        if (!page) co_return std::nullopt;
+        if (came == HeldChargeSettlement::givenBack) settlement.reversed.append(evidence.terminalTransactionId);
+        if (!co_await settled(evidence, came)) co_return std::nullopt;
+        hooks.state.heldEvidence.removeFirst();
+        hooks.publish();
+        settlement.commands.add(evidence);
+    }
+    for (const QString& uuid : settlement.commands.recorded) {
+        co_await endRecorded(uuid);
+        if (!page) co_return std::nullopt;
+    }
+    co_return settlement;
 }
 
 // Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
