@@ -122,6 +122,26 @@ SyncChangePage tagPage(int id, const std::string& cursor, bool hasMore)
     return SyncChangePage{cursor, hasMore, {ServerChange::fromJson(tagChange(id, cursor))}};
 }
 
+// A run of three rfid_tag pages that the ERP hands over at once; `afterPage` is called as each
+// page's rows are written, with the number of pages written so far.
+SyncRunResult runThreeTagPagesAtOnce(const std::function<void(int)>& afterPage)
+{
+    EngineFixture f;
+    setCursor(f, "rfid_tag", "0");
+    f.answerNextSummary(json{{"rfid_tag", "3"}});
+    const PagesAtOnce erp(*f.wire.api,
+                          {{"0", tagPage(31, "1", true)}, {"1", tagPage(32, "2", true)}, {"2", tagPage(33, "3", false)}});
+    auto& store = f.db.store();
+    SyncEngine engine(SyncEngineStores{store.device(), store.journal(), store.uploadQueue(), store.inbound(),
+                                       store.customers(), store.terminalSetup(), store.history()},
+                      erp, *f.wire.api);
+    int applied = 0;
+    store.inbound().setAfterPageRows([&] { afterPage(++applied); });
+    const auto result = valtora::test::await(engine.synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+    store.inbound().setAfterPageRows({});
+    return result;
+}
+
 // Types keys as a keyboard-wedge scanner does: one key (pressed and let go) on each turn of the
 // event loop, and notes what `seen` says at each.
 class Scanner final : public QObject {
@@ -445,20 +465,12 @@ void TstSyncEngineRun::theEventLoopTurnsBetweenTwoPages()
 {
     QFETCH(bool, timer);
     QFETCH(int, pagesBefore);
-    EngineFixture f;
-    setCursor(f, "rfid_tag", "0");
-    f.answerNextSummary(json{{"rfid_tag", "3"}});
-    const PagesAtOnce erp(*f.wire.api,
-                          {{"0", tagPage(31, "1", true)}, {"1", tagPage(32, "2", true)}, {"2", tagPage(33, "3", false)}});
-    auto& store = f.db.store();
-    SyncEngine engine(SyncEngineStores{store.device(), store.journal(), store.uploadQueue(), store.inbound(),
-                                       store.customers(), store.terminalSetup(), store.history()},
-                      erp, *f.wire.api);
     int applied = 0;
     std::optional<int> appliedWhenRun;
     QObject context;
-    store.inbound().setAfterPageRows([&] {
-        if (++applied != 1) return;
+    const auto result = runThreeTagPagesAtOnce([&](int pages) {
+        applied = pages;
+        if (applied != 1) return;
         const auto note = [&] { appliedWhenRun = applied; };
         if (timer) {
             QTimer::singleShot(0, &context, note);
@@ -466,9 +478,6 @@ void TstSyncEngineRun::theEventLoopTurnsBetweenTwoPages()
             QMetaObject::invokeMethod(&context, note, Qt::QueuedConnection);
         }
     });
-
-    const auto result = valtora::test::await(engine.synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
-    store.inbound().setAfterPageRows({});
 
     QCOMPARE(result, (SyncRunResult{0, 3, 0}));
     QVERIFY2(appliedWhenRun, "what the first page set going never ran during the run");
@@ -495,23 +504,12 @@ void TstSyncEngineRun::aCodeBeingScannedHoldsTheNextPageBack()
 {
     QFETCH(QList<int>, keys);
     QFETCH(bool, held);
-    EngineFixture f;
-    setCursor(f, "rfid_tag", "0");
-    f.answerNextSummary(json{{"rfid_tag", "3"}});
-    const PagesAtOnce erp(*f.wire.api,
-                          {{"0", tagPage(31, "1", true)}, {"1", tagPage(32, "2", true)}, {"2", tagPage(33, "3", false)}});
-    auto& store = f.db.store();
-    SyncEngine engine(SyncEngineStores{store.device(), store.journal(), store.uploadQueue(), store.inbound(),
-                                       store.customers(), store.terminalSetup(), store.history()},
-                      erp, *f.wire.api);
     int applied = 0;
     Scanner scanner(keys, [&applied] { return applied; });
-    store.inbound().setAfterPageRows([&] {
-        if (++applied == 1) scanner.start();
+    const auto result = runThreeTagPagesAtOnce([&](int pages) {
+        applied = pages;
+        if (applied == 1) scanner.start();
     });
-
-    const auto result = valtora::test::await(engine.synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
-    store.inbound().setAfterPageRows({});
 
     QCOMPARE(result, (SyncRunResult{0, 3, 0}));
     const QList<int>& seen = scanner.seenAtKeys();
