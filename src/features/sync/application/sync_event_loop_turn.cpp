@@ -1,10 +1,17 @@
 #include "features/sync/application/sync_event_loop_turn.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace valtora {
 
@@ -16,7 +23,63 @@ QEvent::Type turnEventType()
     return type;
 }
 
-// Receives the event posted for a waiting step and goes on with it.
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+class TurnReceiver;
+
+// Whether a code is being typed: a key with text came less than syncScanKeyGap ago and no Enter
+// has ended it since. Sees every event of the application on its way (the same key once for each
+// object it passes); made on the first turn and kept for the application's life.
+class ScanKeyWatch final : public QObject {
+public:
+    explicit ScanKeyWatch(QCoreApplication* application) : QObject(application)
+    {
+        application->installEventFilter(this);
+    }
+
+    static ScanKeyWatch* instance()
+    {
+        static QPointer<ScanKeyWatch> watch;
+        if (!watch) {
+            auto* application = QCoreApplication::instance();
+            if (!application) return nullptr;
+            watch = new ScanKeyWatch(application);
+        }
+        return watch;
+    }
+
+    // How much longer the code under way holds a step back: until syncScanKeyGap after its last
+    // key; none when no code is being typed.
+    std::optional<std::chrono::milliseconds> holdLeft() const
+    {
+        if (!typing_) return std::nullopt;
+        const auto since = std::chrono::milliseconds(lastKey_.elapsed());
+        if (since >= syncScanKeyGap) return std::nullopt;
+        return syncScanKeyGap - since;
+    }
+
+    // The turn is told when the code's Enter has been let go.
+    void tellAtEnd(TurnReceiver* turn)
+    {
+        // Turns let go by their timer are gone by now.
+        std::erase_if(held_, [](const QPointer<TurnReceiver>& held) { return held.isNull(); });
+        held_.emplace_back(turn);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool typing_ = false;
+    QElapsedTimer lastKey_;
+    std::vector<QPointer<TurnReceiver>> held_;
+};
+
+// Receives the event posted for a waiting step and goes on with it, or, while a code is being
+// typed, asks again once it has ended.
 class TurnReceiver final : public QObject {
 public:
     explicit TurnReceiver(std::coroutine_handle<> waiting) : waiting_(waiting) {}
@@ -39,20 +102,69 @@ public:
             post();
             return true;
         }
+        if (holdWhileTyping()) return true;
         deleteLater();
         if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
         return true;
     }
 
+    // Ends a hold: the turn starts over. Does nothing when the turn holds nothing back (any more).
+    void release()
+    {
+        if (!std::exchange(holding_, false)) return;
+        post();
+    }
+
 private:
+    // Waits for the end of the code being typed, or for its keys to stop: then the turn starts
+    // over, so that what the code set going runs first.
+    bool holdWhileTyping()
+    {
+        ScanKeyWatch* watch = ScanKeyWatch::instance();
+        const auto left = watch ? watch->holdLeft() : std::nullopt;
+        if (!left) return false;
+        if (!held_.isValid()) held_.start();
+        const auto heldFor = std::chrono::milliseconds(held_.elapsed());
+        if (heldFor >= syncLongestScanHold) return false;
+        holding_ = true;
+        passedOnce_ = false;
+        watch->tellAtEnd(this);
+        QTimer::singleShot(std::min(*left, syncLongestScanHold - heldFor), this, &TurnReceiver::release);
+        return true;
+    }
+
     std::coroutine_handle<> waiting_;
     bool passedOnce_ = false;
+    bool holding_ = false;
+    QElapsedTimer held_;
 };
+
+bool ScanKeyWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isEnter(key->key())) {
+            // The lookup and the line start at the press; the code ends when the key is let go,
+            // and what it set going waits in the event loop ahead of the turns let go here.
+            if (type == QEvent::KeyRelease && std::exchange(typing_, false)) {
+                for (const QPointer<TurnReceiver>& turn : std::exchange(held_, {}))
+                    if (turn) turn->release();
+            }
+        } else if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            typing_ = true;
+            lastKey_.start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 } // namespace
 
 void SyncEventLoopTurn::await_suspend(std::coroutine_handle<> waiting) const
 {
+    // Made before the first step waits, so that the keys of a code under way count from the first.
+    ScanKeyWatch::instance();
     (new TurnReceiver(waiting))->post();
 }
 

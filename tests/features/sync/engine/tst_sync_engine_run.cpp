@@ -1,6 +1,7 @@
 // Whole runs of the engine against erp-sim: which tables are downloaded from which cursor, the
 // journal of a run, a cursor that does not advance or a page that cannot be read ending the run
-// with its error (never a loop), the terminal snapshot's invoice counter check and the backfill.
+// with its error (never a loop), the terminal snapshot's invoice counter check, the backfill, and
+// the event loop's turns between pages (held while a scanner types a code).
 
 #include "engine_fixture.h"
 
@@ -9,10 +10,12 @@
 #include "support/await.h"
 
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -119,6 +122,62 @@ SyncChangePage tagPage(int id, const std::string& cursor, bool hasMore)
     return SyncChangePage{cursor, hasMore, {ServerChange::fromJson(tagChange(id, cursor))}};
 }
 
+// A run of three rfid_tag pages that the ERP hands over at once; `afterPage` is called as each
+// page's rows are written, with the number of pages written so far.
+SyncRunResult runThreeTagPagesAtOnce(const std::function<void(int)>& afterPage)
+{
+    EngineFixture f;
+    setCursor(f, "rfid_tag", "0");
+    f.answerNextSummary(json{{"rfid_tag", "3"}});
+    const PagesAtOnce erp(*f.wire.api,
+                          {{"0", tagPage(31, "1", true)}, {"1", tagPage(32, "2", true)}, {"2", tagPage(33, "3", false)}});
+    auto& store = f.db.store();
+    SyncEngine engine(SyncEngineStores{store.device(), store.journal(), store.uploadQueue(), store.inbound(),
+                                       store.customers(), store.terminalSetup(), store.history()},
+                      erp, *f.wire.api);
+    int applied = 0;
+    store.inbound().setAfterPageRows([&] { afterPage(++applied); });
+    const auto result = valtora::test::await(engine.synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
+    store.inbound().setAfterPageRows({});
+    return result;
+}
+
+// Types keys as a keyboard-wedge scanner does: one key (pressed and let go) on each turn of the
+// event loop, and notes what `seen` says at each.
+class Scanner final : public QObject {
+public:
+    Scanner(QList<int> keys, std::function<int()> seen) : keys_(std::move(keys)), seen_(std::move(seen)) {}
+
+    void start() { QMetaObject::invokeMethod(this, &Scanner::typeNext, Qt::QueuedConnection); }
+    // What `seen` said at each key.
+    const QList<int>& seenAtKeys() const { return seenAtKeys_; }
+
+private:
+    void typeNext()
+    {
+        const int key = keys_.at(seenAtKeys_.size());
+        const QString text = key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde ? QString(QChar(key)) : QString();
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(this, &event);
+        }
+        seenAtKeys_.append(seen_());
+        if (seenAtKeys_.size() < keys_.size()) start();
+    }
+
+    QList<int> keys_;
+    std::function<int()> seen_;
+    QList<int> seenAtKeys_;
+};
+
+QList<int> keysOf(const QString& code)
+{
+    QList<int> keys;
+    for (const QChar character : code)
+        keys.append(character.unicode());
+    return keys;
+}
+
 } // namespace
 
 class TstSyncEngineRun : public QObject {
@@ -138,6 +197,8 @@ private slots:
     void aBackfillDownloadsEverythingAgain();
     void theEventLoopTurnsBetweenTwoPages_data();
     void theEventLoopTurnsBetweenTwoPages();
+    void aCodeBeingScannedHoldsTheNextPageBack_data();
+    void aCodeBeingScannedHoldsTheNextPageBack();
 };
 
 void TstSyncEngineRun::aNormalRunDownloadsTablesThatAreBehind()
@@ -404,20 +465,12 @@ void TstSyncEngineRun::theEventLoopTurnsBetweenTwoPages()
 {
     QFETCH(bool, timer);
     QFETCH(int, pagesBefore);
-    EngineFixture f;
-    setCursor(f, "rfid_tag", "0");
-    f.answerNextSummary(json{{"rfid_tag", "3"}});
-    const PagesAtOnce erp(*f.wire.api,
-                          {{"0", tagPage(31, "1", true)}, {"1", tagPage(32, "2", true)}, {"2", tagPage(33, "3", false)}});
-    auto& store = f.db.store();
-    SyncEngine engine(SyncEngineStores{store.device(), store.journal(), store.uploadQueue(), store.inbound(),
-                                       store.customers(), store.terminalSetup(), store.history()},
-                      erp, *f.wire.api);
     int applied = 0;
     std::optional<int> appliedWhenRun;
     QObject context;
-    store.inbound().setAfterPageRows([&] {
-        if (++applied != 1) return;
+    const auto result = runThreeTagPagesAtOnce([&](int pages) {
+        applied = pages;
+        if (applied != 1) return;
         const auto note = [&] { appliedWhenRun = applied; };
         if (timer) {
             QTimer::singleShot(0, &context, note);
@@ -426,13 +479,53 @@ void TstSyncEngineRun::theEventLoopTurnsBetweenTwoPages()
         }
     });
 
-    const auto result = valtora::test::await(engine.synchronize(f.identity, std::set<std::string>{"rfid_tag"}));
-    store.inbound().setAfterPageRows({});
-
     QCOMPARE(result, (SyncRunResult{0, 3, 0}));
     QVERIFY2(appliedWhenRun, "what the first page set going never ran during the run");
     QVERIFY2(*appliedWhenRun <= pagesBefore,
              qPrintable(QStringLiteral("it ran only after %1 of the 3 pages").arg(*appliedWhenRun)));
+}
+
+void TstSyncEngineRun::aCodeBeingScannedHoldsTheNextPageBack_data()
+{
+    // The keys typed once the first page is in, and whether the second page waits until they end.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("a code and its Enter") << keysOf(QStringLiteral("6001234567890")) + QList<int>{Qt::Key_Return}
+                                          << true;
+    QTest::newRow("a code ended by the keypad's Enter") << keysOf(QStringLiteral("T-0042")) + QList<int>{Qt::Key_Enter}
+                                                        << true;
+    // Keys that stop without an Enter hold the page back only until they have stopped.
+    QTest::newRow("a code without its Enter") << keysOf(QStringLiteral("6001234567890")) << true;
+    // Keys that type nothing (moving about the screen) are no code.
+    QTest::newRow("arrow keys") << QList<int>(8, Qt::Key_Down) << false;
+}
+
+void TstSyncEngineRun::aCodeBeingScannedHoldsTheNextPageBack()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, held);
+    int applied = 0;
+    Scanner scanner(keys, [&applied] { return applied; });
+    const auto result = runThreeTagPagesAtOnce([&](int pages) {
+        applied = pages;
+        if (applied == 1) scanner.start();
+    });
+
+    QCOMPARE(result, (SyncRunResult{0, 3, 0}));
+    const QList<int>& seen = scanner.seenAtKeys();
+    QVERIFY2(!seen.isEmpty(), "no key was typed during the run");
+    if (!held) {
+        // The run goes on between them, and may end before the last.
+        QVERIFY2(seen.last() > 1, "keys that type nothing held the next page back");
+        return;
+    }
+    QStringList pages;
+    for (const int count : seen)
+        pages.append(QString::number(count));
+    QVERIFY2(seen.last() == 1, qPrintable(QStringLiteral("pages were applied between two keys of the code (pages in at "
+                                                         "each key: %1)")
+                                              .arg(pages.join(QLatin1Char(' ')))));
+    QCOMPARE(seen.size(), keys.size());
 }
 
 QTEST_GUILESS_MAIN(TstSyncEngineRun)
