@@ -4,10 +4,15 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace valtora {
 
@@ -29,6 +34,13 @@ std::string mainFileOf(sqlite3* db)
 {
     const char* name = sqlite3_db_filename(db, "main");
     return name ? std::string(name) : std::string();
+}
+
+// The checkpointers whose connections commit on this thread and that can ask its writers to pause.
+std::vector<WalCheckpointer*>& checkpointersOfThisThread()
+{
+    thread_local std::vector<WalCheckpointer*> checkpointers;
+    return checkpointers;
 }
 
 } // namespace
@@ -58,12 +70,20 @@ WalCheckpointer::WalCheckpointer(sqlite::Connection& connection, std::string pat
         workerConnection_.close();
         return;
     }
+    // Before the worker starts, which reads it.
+    if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher())
+        committingThread_ = std::make_unique<QObject>();
     try {
         worker_ = std::thread(&WalCheckpointer::run, this);
     } catch (const std::system_error& e) {
         qCWarning(logging::database) << "WAL checkpoints stay on the committing thread: no worker thread:" << e.what();
         workerConnection_.close();
+        committingThread_.reset();
         return;
+    }
+    if (committingThread_) {
+        pausingCheckpointers_ = &checkpointersOfThisThread();
+        pausingCheckpointers_->push_back(this);
     }
     // Replaces SQLite's own autocheckpoint, which is a WAL hook too.
     sqlite3_wal_hook(db, &WalCheckpointer::onWalCommit, this);
@@ -94,6 +114,35 @@ void WalCheckpointer::stop() noexcept
         worker_.join();
     }
     workerConnection_.close();
+    // Writers waiting for the worker go on; what the worker said last goes with the receiver.
+    if (pausingCheckpointers_) std::erase(*std::exchange(pausingCheckpointers_, nullptr), this);
+    endPause();
+    committingThread_.reset();
+}
+
+bool WalCheckpointer::pauseAskedOnThisThread()
+{
+    const auto& checkpointers = checkpointersOfThisThread();
+    return std::any_of(checkpointers.begin(), checkpointers.end(),
+                       [](const WalCheckpointer* checkpointer) { return checkpointer->pauseAsked_.load(); });
+}
+
+void WalCheckpointer::whenPauseEnds(QObject* context, std::function<void()> resume)
+{
+    // Called once, by whichever comes first: the end of the pause or the longest wait.
+    auto once = std::make_shared<std::function<void()>>(std::move(resume));
+    auto goOn = [once] {
+        if (auto call = std::exchange(*once, nullptr)) call();
+    };
+    const auto& checkpointers = checkpointersOfThisThread();
+    const auto asks = [](const WalCheckpointer* checkpointer) { return checkpointer->pauseAsked_.load(); };
+    const auto asking = std::find_if(checkpointers.begin(), checkpointers.end(), asks);
+    if (asking == checkpointers.end()) {
+        QMetaObject::invokeMethod(context, std::move(goOn), Qt::QueuedConnection);
+        return;
+    }
+    (*asking)->paused_.push_back({context, goOn});
+    QTimer::singleShot(longestPause, context, std::move(goOn));
 }
 
 int WalCheckpointer::onWalCommit(void* self, sqlite3* db, const char* schema, int pages)
@@ -109,6 +158,7 @@ int WalCheckpointer::onWalCommit(void* self, sqlite3* db, const char* schema, in
         // SQLite started the log over: what the worker reported is about the old one.
         checkpointer->generation_.fetch_add(1);
         checkpointer->nextSignalPages_ = checkpointPages;
+        checkpointer->endPause();
     }
     checkpointer->lastPages_ = pages;
     if (pages < checkpointPages) return SQLITE_OK;
@@ -120,12 +170,18 @@ int WalCheckpointer::onWalCommit(void* self, sqlite3* db, const char* schema, in
     // left at most tailPages of this log, or, should the worker fall far behind, at catchUpPages
     // (up to there the worker is woken as usual). PASSIVE, so this never waits for a lock: should
     // the worker start a round meanwhile, the attempt answers BUSY at once and a later commit
-    // tries again.
+    // tries again. From catchUpPages, writers that can are asked to pause instead (see
+    // backstopPages).
     const bool workerIdle = !checkpointer->checkpointing_.load();
     const std::uint64_t progress = checkpointer->progress_.load();
     const bool littleLeft = (progress >> 32) == checkpointer->generation_.load() &&
                             pages - static_cast<std::int64_t>(progress & 0xffffffffu) <= tailPages;
-    if (pages >= catchUpPages || (workerIdle && littleLeft)) {
+    if (workerIdle && littleLeft) {
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    if (pages >= catchUpPages) {
+        if (pages < backstopPages && checkpointer->askForAPause()) return SQLITE_OK;
         if (workerIdle) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
     }
@@ -134,15 +190,50 @@ int WalCheckpointer::onWalCommit(void* self, sqlite3* db, const char* schema, in
     // write the same busy pages over and over.
     if (pages < checkpointer->nextSignalPages_) return SQLITE_OK;
     checkpointer->nextSignalPages_ = pages + resignalPages;
-    if (!checkpointer->pending_.exchange(true)) {
-        // The worker holds this mutex only to test its wake condition, never during a checkpoint;
-        // passing through it here closes the window in which the notification could be missed.
-        {
-            std::lock_guard lock(checkpointer->mutex_);
-        }
-        checkpointer->wake_.notify_one();
-    }
+    checkpointer->wakeWorker();
     return SQLITE_OK;
+}
+
+void WalCheckpointer::wakeWorker()
+{
+    if (pending_.exchange(true)) return;
+    // The worker holds this mutex only to test its wake condition, never during a checkpoint;
+    // passing through it here closes the window in which the notification could be missed.
+    {
+        std::lock_guard lock(mutex_);
+    }
+    wake_.notify_one();
+}
+
+bool WalCheckpointer::askForAPause()
+{
+    if (!committingThread_ || QThread::currentThread() != committingThread_->thread()) return false;
+    pauseAsked_.store(true);
+    // Rounds back to back until one finds no commit in its way.
+    wakeWorker();
+    return true;
+}
+
+void WalCheckpointer::roundEndedDuringPause(std::uint32_t generation, int checkpointed)
+{
+    if (!pauseAsked_.load()) return;
+    // Copied back up to the last commit: SQLite synced the database file, and the next commit
+    // starts the log over. Otherwise a commit came during the round (a writer that does not
+    // pause), and another round follows.
+    if (generation == generation_.load() && checkpointed >= lastPages_) {
+        endPause();
+        return;
+    }
+    // A failed round is tried again at the next commit, as outside a pause.
+    if (checkpointed >= 0) wakeWorker();
+}
+
+void WalCheckpointer::endPause()
+{
+    pauseAsked_.store(false);
+    for (auto& writer : std::exchange(paused_, {})) {
+        if (writer.context) QMetaObject::invokeMethod(writer.context, std::move(writer.resume), Qt::QueuedConnection);
+    }
 }
 
 void WalCheckpointer::run() noexcept
@@ -168,6 +259,14 @@ void WalCheckpointer::run() noexcept
             progress_.store(generation << 32 | static_cast<std::uint32_t>(checkpointed));
         }
         checkpointing_.store(false);
+        if (pauseAsked_.load() && committingThread_) {
+            // Told after checkpointing_ is cleared: the committing thread may copy at once.
+            const auto of = static_cast<std::uint32_t>(generation);
+            const int copied = rc == SQLITE_OK ? checkpointed : -1;
+            QMetaObject::invokeMethod(
+                committingThread_.get(), [this, of, copied] { roundEndedDuringPause(of, copied); },
+                Qt::QueuedConnection);
+        }
         if (rc == SQLITE_OK) {
             failures = 0;
             continue;

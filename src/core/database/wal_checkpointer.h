@@ -9,15 +9,25 @@
 // holds up the UI connection's readers or writers. SQLite can start the log over only once it has
 // been copied back whole, which a worker cannot achieve while commits keep coming; so the
 // committing thread copies back the last few pages the worker left, between two transactions.
+// Once the log is long, a writer that can wait between its transactions (a synchronisation run,
+// between two steps) pauses instead, without holding its thread, while the worker finishes the
+// log alone.
 
 #include "core/database/sqlite.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace valtora {
 
@@ -29,11 +39,26 @@ public:
     static constexpr int resignalPages = 250;
     // What the committing thread copies back itself once the worker is done (see onWalCommit).
     static constexpr int tailPages = 150;
-    // The log length at which the committing thread finishes a checkpoint whatever is left. Well
-    // above the worker's rounds: copying back a worker's whole lag at once stalls the screen
-    // (65-90 ms at twice the round length, during a large download), so this is only a backstop
-    // for a worker that cannot keep up at all; the log stays under about 32 MB.
+    // The log length at which the worker is taken to have fallen behind for good: it copies back
+    // about as fast as a download writes, and never finishes a log that grows under it. Well above
+    // the worker's rounds: copying back a worker's whole lag at once stalls the screen (20-60 ms
+    // during a large download), which is what the pause below avoids.
     static constexpr int catchUpPages = 8 * checkpointPages;
+    // From catchUpPages on, writers that can wait between two transactions are asked to pause
+    // until the worker has copied the log back whole: a round with no commit in its way gets to
+    // the end, and the next commit starts the log over. Only where no writer pauses does the log
+    // reach backstopPages, where the committing thread copies back whatever is left (as it does
+    // at catchUpPages on a thread with no event loop). The log stays under about 64 MB. A pause
+    // lasts longestPause at most.
+    static constexpr int backstopPages = 2 * catchUpPages;
+    static constexpr std::chrono::milliseconds longestPause{500};
+
+    // Whether a checkpointer of a connection that commits on this thread asks writers to pause.
+    static bool pauseAskedOnThisThread();
+    // Calls `resume` on this thread once the pause asked for has ended, or after longestPause (in a
+    // later turn of the event loop, at once when no pause is asked). Nothing is called once
+    // `context` is gone.
+    static void whenPauseEnds(QObject* context, std::function<void()> resume);
 
     // Takes over the checkpoints of `connection`, a WAL connection to the file at `path`. When no
     // second connection in WAL mode can be opened on the path, the connection keeps SQLite's own
@@ -54,6 +79,12 @@ public:
 
 private:
     static int onWalCommit(void* self, struct sqlite3* db, const char* schema, int pages);
+    // On the committing thread: asks writers to pause and the worker for rounds until the log is
+    // copied back whole. False when this thread has no event loop to wait in.
+    bool askForAPause();
+    void roundEndedDuringPause(std::uint32_t generation, int checkpointed);
+    void endPause();
+    void wakeWorker();
     void run() noexcept;
 
     sqlite::Connection& connection_;
@@ -71,6 +102,19 @@ private:
     // Only the committing thread, in the hook.
     int lastPages_ = 0;
     int nextSignalPages_ = checkpointPages;
+    // On the committing thread, for as long as the worker runs: receives the worker's word that a
+    // round ended while a pause was asked for. Null when that thread has no event loop.
+    std::unique_ptr<QObject> committingThread_;
+    // Set on the committing thread, read by the worker too.
+    std::atomic<bool> pauseAsked_ = false;
+    // The committing thread's list of checkpointers that can ask for a pause, while this is on it.
+    std::vector<WalCheckpointer*>* pausingCheckpointers_ = nullptr;
+    // Only the committing thread: the writers waiting for the pause to end.
+    struct PausedWriter {
+        QPointer<QObject> context;
+        std::function<void()> resume;
+    };
+    std::vector<PausedWriter> paused_;
     bool stopping_ = false; // guarded by mutex_
     std::thread worker_;
 };

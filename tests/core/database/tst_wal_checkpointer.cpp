@@ -7,13 +7,17 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 using namespace valtora;
@@ -66,6 +70,21 @@ void commitRows(sqlite::Connection& db, int first, int count)
     for (int id = first; id < first + count; ++id) {
         db.immediateTransaction([&] { insert.execute({id, rowBytes}); });
     }
+}
+
+// Transactions of `perCommit` rows each, back to back, as long as a download's pages or longer: the
+// worker never finishes a log that grows under it.
+int commitInBatches(sqlite::Connection& db, int first, int perCommit, const std::function<bool()>& more)
+{
+    auto insert = db.prepare("INSERT INTO entry (id, body) VALUES (?, zeroblob(?))");
+    int id = first;
+    while (more()) {
+        db.immediateTransaction([&] {
+            for (const int end = id + perCommit; id < end; ++id)
+                insert.execute({id, rowBytes});
+        });
+    }
+    return id;
 }
 
 // Every row that was committed is in the file, and the file is sound, as a later start finds it.
@@ -173,6 +192,89 @@ private slots:
         commitRows(db, rows++, 1);
         QVERIFY2(walIndexOf(file).frames < 10,
                  qPrintable(QStringLiteral("the log went on at frame %1").arg(walIndexOf(file).frames)));
+
+        checkpointer.stop();
+        db.close();
+        const QString problem = checkFile(file, rows);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Once the log is long, the commit asks writers to pause rather than copy it back itself; with
+    // no commit in its way, the worker finishes the log, and the next commit starts it over.
+    void aPauseLetsTheWorkerFinishALongLog()
+    {
+        QTemporaryDir dir;
+        const QString file = newWalFile(dir, QStringLiteral("pause-asked.sqlite3"));
+        auto db = uiConnection(file);
+        WalCheckpointer checkpointer(db, file.toStdString());
+        QVERIFY(checkpointer.isRunning());
+        QVERIFY(!WalCheckpointer::pauseAskedOnThisThread());
+
+        int rows = commitInBatches(db, 0, 400, [&] {
+            return !WalCheckpointer::pauseAskedOnThisThread() &&
+                   walIndexOf(file).frames < 3 * WalCheckpointer::catchUpPages;
+        });
+        const WalIndex asked = walIndexOf(file);
+        QVERIFY2(WalCheckpointer::pauseAskedOnThisThread(),
+                 qPrintable(QStringLiteral("no pause asked at %1 frames").arg(asked.frames)));
+        QVERIFY2(asked.frames >= WalCheckpointer::catchUpPages && asked.backfilled < asked.frames,
+                 qPrintable(QStringLiteral("pause asked at %1 frames, %2 copied back")
+                                .arg(asked.frames)
+                                .arg(asked.backfilled)));
+
+        // A writer that pauses goes on once the pause has ended, or after the longest pause.
+        QObject writer;
+        QElapsedTimer waiting;
+        waiting.start();
+        std::optional<bool> askedWhenResumed;
+        qint64 waited = 0;
+        WalCheckpointer::whenPauseEnds(&writer, [&] {
+            askedWhenResumed = WalCheckpointer::pauseAskedOnThisThread();
+            waited = waiting.elapsed();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(askedWhenResumed.has_value(), 20'000);
+        QVERIFY2(!*askedWhenResumed || waited >= WalCheckpointer::longestPause.count(),
+                 qPrintable(QStringLiteral("resumed after %1 ms while the pause was still asked").arg(waited)));
+
+        // The worker ends the pause, however long it takes, with the log copied back whole.
+        QTRY_VERIFY_WITH_TIMEOUT(!WalCheckpointer::pauseAskedOnThisThread(), 20'000);
+        const WalIndex done = walIndexOf(file);
+        QCOMPARE(done.frames, asked.frames);
+        QCOMPARE(done.backfilled, done.frames);
+        commitRows(db, rows++, 1);
+        QVERIFY2(walIndexOf(file).frames < 10,
+                 qPrintable(QStringLiteral("the log went on at frame %1").arg(walIndexOf(file).frames)));
+
+        checkpointer.stop();
+        db.close();
+        const QString problem = checkFile(file, rows);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Where no writer pauses (this test never lets the event loop turn), the committing thread still
+    // copies the log back once it is longer still, and the log starts over.
+    void logStartsOverWhereNoWriterPauses()
+    {
+        QTemporaryDir dir;
+        const QString file = newWalFile(dir, QStringLiteral("no-pause.sqlite3"));
+        auto db = uiConnection(file);
+        WalCheckpointer checkpointer(db, file.toStdString());
+        QVERIFY(checkpointer.isRunning());
+
+        quint32 longest = 0;
+        quint32 last = 0;
+        int restarts = 0;
+        const int rows = commitInBatches(db, 0, 400, [&] {
+            const quint32 frames = walIndexOf(file).frames;
+            if (frames < last) ++restarts;
+            longest = std::max(longest, frames);
+            last = frames;
+            return restarts == 0 && longest < 3 * WalCheckpointer::backstopPages;
+        });
+        QVERIFY2(restarts == 1 && longest < WalCheckpointer::backstopPages + WalCheckpointer::catchUpPages,
+                 qPrintable(QStringLiteral("the log started over %1 times and reached %2 frames")
+                                .arg(restarts)
+                                .arg(longest)));
 
         checkpointer.stop();
         db.close();

@@ -1,5 +1,7 @@
 #include "features/sync/application/sync_event_loop_turn.h"
 
+#include "core/database/wal_checkpointer.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -103,6 +105,7 @@ public:
             return true;
         }
         if (holdWhileTyping()) return true;
+        if (pauseForTheLog()) return true;
         deleteLater();
         if (auto waiting = std::exchange(waiting_, {})) waiting.resume();
         return true;
@@ -133,9 +136,23 @@ private:
         return true;
     }
 
+    // Once a step's writes have made the database's log long, the next step waits, once, while the
+    // log is copied back off this thread: copying it back here would hold the thread longer than
+    // any step (see WalCheckpointer).
+    bool pauseForTheLog()
+    {
+        if (pausedForTheLog_ || !WalCheckpointer::pauseAskedOnThisThread()) return false;
+        pausedForTheLog_ = true;
+        holding_ = true;
+        passedOnce_ = false;
+        WalCheckpointer::whenPauseEnds(this, [this] { release(); });
+        return true;
+    }
+
     std::coroutine_handle<> waiting_;
     bool passedOnce_ = false;
     bool holding_ = false;
+    bool pausedForTheLog_ = false;
     QElapsedTimer held_;
 };
 

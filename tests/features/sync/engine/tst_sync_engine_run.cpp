@@ -5,10 +5,12 @@
 
 #include "engine_fixture.h"
 
+#include "core/database/wal_checkpointer.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "features/sync/domain/sync_errors.h"
 #include "support/await.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -123,10 +125,12 @@ SyncChangePage tagPage(int id, const std::string& cursor, bool hasMore)
 }
 
 // A run of three rfid_tag pages that the ERP hands over at once; `afterPage` is called as each
-// page's rows are written, with the number of pages written so far.
-SyncRunResult runThreeTagPagesAtOnce(const std::function<void(int)>& afterPage)
+// page's rows are written, with the number of pages written so far; `prepare` before the run.
+SyncRunResult runThreeTagPagesAtOnce(const std::function<void(int)>& afterPage,
+                                     const std::function<void(EngineFixture&)>& prepare = {})
 {
     EngineFixture f;
+    if (prepare) prepare(f);
     setCursor(f, "rfid_tag", "0");
     f.answerNextSummary(json{{"rfid_tag", "3"}});
     const PagesAtOnce erp(*f.wire.api,
@@ -199,6 +203,7 @@ private slots:
     void theEventLoopTurnsBetweenTwoPages();
     void aCodeBeingScannedHoldsTheNextPageBack_data();
     void aCodeBeingScannedHoldsTheNextPageBack();
+    void theNextPageWaitsWhileALongLogIsCopiedBack();
 };
 
 void TstSyncEngineRun::aNormalRunDownloadsTablesThatAreBehind()
@@ -526,6 +531,52 @@ void TstSyncEngineRun::aCodeBeingScannedHoldsTheNextPageBack()
                                                          "each key: %1)")
                                               .arg(pages.join(QLatin1Char(' ')))));
     QCOMPARE(seen.size(), keys.size());
+}
+
+// Writes that make the database's log long (a large download's pages) are copied back off this
+// thread before the next page: the run waits for it, and copying it back never becomes part of a
+// page's commit.
+void TstSyncEngineRun::theNextPageWaitsWhileALongLogIsCopiedBack()
+{
+    sqlite::Connection* db = nullptr;
+    QObject context;
+    QElapsedTimer sinceLongLog;
+    std::optional<bool> askedAtSecondPage;
+    qint64 waited = 0;
+    const auto result = runThreeTagPagesAtOnce(
+        [&](int pages) {
+            if (pages == 2) {
+                askedAtSecondPage = WalCheckpointer::pauseAskedOnThisThread();
+                waited = sinceLongLog.elapsed();
+            }
+            if (pages != 1) return;
+            // Between the first and the second page, as another step of the till would.
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    auto insert = db->prepare("INSERT INTO bulk (body) VALUES (zeroblob(3000))");
+                    for (int commits = 0; commits < 100 && !WalCheckpointer::pauseAskedOnThisThread(); ++commits) {
+                        db->immediateTransaction([&] {
+                            for (int row = 0; row < 400; ++row)
+                                insert.execute();
+                        });
+                    }
+                    sinceLongLog.start();
+                },
+                Qt::QueuedConnection);
+        },
+        [&](EngineFixture& f) {
+            db = &f.db.db();
+            f.db.exec("CREATE TABLE bulk (id INTEGER PRIMARY KEY, body BLOB NOT NULL)");
+        });
+
+    QCOMPARE(result, (SyncRunResult{0, 3, 0}));
+    QVERIFY2(sinceLongLog.isValid(), "the long log was not written before the second page");
+    QVERIFY(askedAtSecondPage.has_value());
+    QVERIFY2(!*askedAtSecondPage || waited >= WalCheckpointer::longestPause.count(),
+             qPrintable(QStringLiteral("the second page was applied %1 ms after the long log, before it was copied "
+                                       "back")
+                            .arg(waited)));
 }
 
 QTEST_GUILESS_MAIN(TstSyncEngineRun)
