@@ -4,7 +4,9 @@
 // the same rows into the same table in one transaction.
 //
 // Besides the mean times, the drain reports the longest single page application: the store works on
-// the application's one thread, so that is the longest the screen can stall on a page.
+// the application's one thread, so that is the longest the screen can stall on a page. As in the
+// engine, each page is applied on a turn of the event loop of its own, where the run also waits
+// (without holding the thread) while a long log is copied back.
 
 #include "bench_support.h"
 #include "support/fixed_session_client.h"
@@ -12,6 +14,7 @@
 #include "core/api/erp_http_client.h"
 #include "core/database/operational/operational_database.h"
 #include "core/database/sqlite.h"
+#include "features/sync/application/sync_event_loop_turn.h"
 #include "features/sync/data/http_sync_api.h"
 #include "features/sync/data/sqlite_sync_storage.h"
 
@@ -144,6 +147,8 @@ QCoro::Task<std::optional<DrainOutcome>> drainProducts(Terminal* terminal)
             outcome.fetchMs += clock.nsecsElapsed() / 1e6;
             if (page.hasMore && page.nextCursor != cursor)
                 ahead.emplace(terminal->api->changes(terminal->identity, "product", page.nextCursor));
+            // The page is applied on a turn of its own, as the engine does.
+            co_await nextEventLoopTurn();
             clock.start();
             terminal->store->inbound().applyInboundPage("product", page, terminal->identity, false,
                                                         std::string("bench-run"));
