@@ -120,6 +120,35 @@ WalIndex walIndexOf(const QString& file)
     return index;
 }
 
+// A WAL file with the UI connection and its checkpointer, as the operational database has them.
+struct CheckpointedFile {
+    explicit CheckpointedFile(const QString& name)
+        : file(newWalFile(dir, name)), db(uiConnection(file)), checkpointer(db, file.toStdString())
+    {
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    sqlite::Connection db;
+    WalCheckpointer checkpointer;
+};
+
+// Commits one more row: a log copied back whole starts over at it.
+QString nextCommitStartsOver(sqlite::Connection& db, const QString& file, int& rows)
+{
+    commitRows(db, rows++, 1);
+    const quint32 frames = walIndexOf(file).frames;
+    return frames < 10 ? QString() : QStringLiteral("the log went on at frame %1").arg(frames);
+}
+
+// Gives the checkpoints back, closes the connection and checks what the file holds.
+QString stopAndCheck(WalCheckpointer& checkpointer, sqlite::Connection& db, const QString& file, int rows)
+{
+    checkpointer.stop();
+    db.close();
+    return checkFile(file, rows);
+}
+
 int threadsOfThisProcess()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -169,10 +198,8 @@ private slots:
 
     void workerCopiesTheLogBackWhileTheWriterPauses()
     {
-        QTemporaryDir dir;
-        const QString file = newWalFile(dir, QStringLiteral("pause.sqlite3"));
-        auto db = uiConnection(file);
-        WalCheckpointer checkpointer(db, file.toStdString());
+        CheckpointedFile f(QStringLiteral("pause.sqlite3"));
+        auto& [dir, file, db, checkpointer] = f;
         QVERIFY(checkpointer.isRunning());
 
         int rows = 0;
@@ -189,13 +216,10 @@ private slots:
                 QStringLiteral("%1 of %2 frames copied back").arg(walIndexOf(file).backfilled).arg(reached.frames)),
             20'000);
         // Wholly copied back, the log starts over at the next commit.
-        commitRows(db, rows++, 1);
-        QVERIFY2(walIndexOf(file).frames < 10,
-                 qPrintable(QStringLiteral("the log went on at frame %1").arg(walIndexOf(file).frames)));
+        const QString restart = nextCommitStartsOver(db, file, rows);
+        QVERIFY2(restart.isEmpty(), qPrintable(restart));
 
-        checkpointer.stop();
-        db.close();
-        const QString problem = checkFile(file, rows);
+        const QString problem = stopAndCheck(checkpointer, db, file, rows);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -203,10 +227,8 @@ private slots:
     // no commit in its way, the worker finishes the log, and the next commit starts it over.
     void aPauseLetsTheWorkerFinishALongLog()
     {
-        QTemporaryDir dir;
-        const QString file = newWalFile(dir, QStringLiteral("pause-asked.sqlite3"));
-        auto db = uiConnection(file);
-        WalCheckpointer checkpointer(db, file.toStdString());
+        CheckpointedFile f(QStringLiteral("pause-asked.sqlite3"));
+        auto& [dir, file, db, checkpointer] = f;
         QVERIFY(checkpointer.isRunning());
         QVERIFY(!WalCheckpointer::pauseAskedOnThisThread());
 
@@ -241,13 +263,10 @@ private slots:
         const WalIndex done = walIndexOf(file);
         QCOMPARE(done.frames, asked.frames);
         QCOMPARE(done.backfilled, done.frames);
-        commitRows(db, rows++, 1);
-        QVERIFY2(walIndexOf(file).frames < 10,
-                 qPrintable(QStringLiteral("the log went on at frame %1").arg(walIndexOf(file).frames)));
+        const QString restart = nextCommitStartsOver(db, file, rows);
+        QVERIFY2(restart.isEmpty(), qPrintable(restart));
 
-        checkpointer.stop();
-        db.close();
-        const QString problem = checkFile(file, rows);
+        const QString problem = stopAndCheck(checkpointer, db, file, rows);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -255,10 +274,8 @@ private slots:
     // copies the log back once it is longer still, and the log starts over.
     void logStartsOverWhereNoWriterPauses()
     {
-        QTemporaryDir dir;
-        const QString file = newWalFile(dir, QStringLiteral("no-pause.sqlite3"));
-        auto db = uiConnection(file);
-        WalCheckpointer checkpointer(db, file.toStdString());
+        CheckpointedFile f(QStringLiteral("no-pause.sqlite3"));
+        auto& [dir, file, db, checkpointer] = f;
         QVERIFY(checkpointer.isRunning());
 
         quint32 longest = 0;
@@ -276,9 +293,7 @@ private slots:
                                 .arg(restarts)
                                 .arg(longest)));
 
-        checkpointer.stop();
-        db.close();
-        const QString problem = checkFile(file, rows);
+        const QString problem = stopAndCheck(checkpointer, db, file, rows);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
