@@ -2,7 +2,6 @@
 
 #include "core/support/logging.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoreApplication>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QSslError>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
 #include <stdexcept>
@@ -313,10 +311,6 @@ struct NetworkHttpClient::Core {
 
 namespace {
 
-// Bodies up to this size are decoded on the caller's thread: a hop to a pool thread costs more than
-// they take to decode.
-constexpr qsizetype decodedHereUpTo = 32 * 1024;
-
 QCoro::Task<HttpResponse> perform(std::shared_ptr<NetworkHttpClient::Core> core, HttpRequest request)
 {
     if (core->closed) throw HttpFailure(HttpFailureKind::cancelled, std::move(request));
@@ -354,15 +348,7 @@ QCoro::Task<HttpResponse> perform(std::shared_ptr<NetworkHttpClient::Core> core,
         response.statusCode = status.toInt();
         response.headers = headersOf(*reply);
         response.rawBody = reply->readAll();
-        const QByteArray contentType = reply->rawHeader("Content-Type");
-        if (response.rawBody.size() < decodedHereUpTo) {
-            response.data = HttpResponse::decodeBody(response.rawBody, contentType);
-        } else {
-            // A large answer (a page of a download) is decoded on a pool thread: the caller's
-            // thread, the application's, goes on with what it has meanwhile, such as the page
-            // before this one. The answer is in hand: closing the client no longer touches it.
-            response.data = co_await QtConcurrent::run(&HttpResponse::decodeBody, response.rawBody, contentType);
-        }
+        response.data = HttpResponse::decodeBody(response.rawBody, reply->rawHeader("Content-Type"));
         if (response.statusCode >= 200 && response.statusCode <= 299) co_return response;
         throw HttpFailure(HttpFailureKind::badResponse, std::move(request), std::move(response));
     }

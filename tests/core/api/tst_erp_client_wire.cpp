@@ -367,47 +367,6 @@ private slots:
         QCOMPARE(outcome.failure->normalizedError()->error().recoverability(), Recoverability::permanent);
     }
 
-    // Small answers are read on the calling thread, large ones (a download's pages) on a pool
-    // thread: either way the caller gets the same reading, of a success and of a refusal.
-    void answersReadTheSameWhateverTheirSize_data()
-    {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("small answer") << 3 << false;
-        QTest::newRow("large answer") << 4000 << false;
-        QTest::newRow("small refusal") << 3 << true;
-        QTest::newRow("large refusal") << 4000 << true;
-    }
-
-    void answersReadTheSameWhateverTheirSize()
-    {
-        QFETCH(int, lines);
-        QFETCH(bool, refused);
-        Wire wire;
-        await(wire.service->ensureAccessToken());
-        Json body = Json{{"lines", Json::array()}};
-        QString message;
-        for (int line = 0; line < lines; ++line) {
-            body["lines"].push_back(Json{{"description", "Line " + std::to_string(line)}, {"line", line}});
-            message += QStringLiteral("Line %1 changed. ").arg(line);
-        }
-        if (refused) {
-            wire.erp.faults().push(
-                Method::Post, erpsim::routes::echo,
-                ErpSimFault::respond(erpsim::ErpSimResponse::error(422, QStringLiteral("pricing_mismatch"), message)));
-        }
-        const Outcome outcome = wire.send(echo(body));
-        if (refused) {
-            QCOMPARE(outcome.code(), QStringLiteral("PRICING_MISMATCH"));
-            QCOMPARE(outcome.message(), message.trimmed());
-            return;
-        }
-        QVERIFY2(outcome.response, outcome.description().constData());
-        QCOMPARE(outcome.response->statusCode, 200);
-        // Compared without order: the simulator writes its keys sorted.
-        QVERIFY(nlohmann::json(outcome.response->data["echo"]) == nlohmann::json(body));
-    }
-
     void aDroppedPostIsNeitherResentNorTakenForSuccess_data()
     {
         QTest::addColumn<bool>("committed");
