@@ -120,11 +120,18 @@ void WalCheckpointer::stop() noexcept
     committingThread_.reset();
 }
 
-bool WalCheckpointer::pauseAskedOnThisThread()
+WalCheckpointer* WalCheckpointer::askingOnThisThread()
 {
     const auto& checkpointers = checkpointersOfThisThread();
-    return std::any_of(checkpointers.begin(), checkpointers.end(),
-                       [](const WalCheckpointer* checkpointer) { return checkpointer->pauseAsked_.load(); });
+    const auto asking =
+        std::find_if(checkpointers.begin(), checkpointers.end(),
+                     [](const WalCheckpointer* checkpointer) { return checkpointer->pauseAsked_.load(); });
+    return asking == checkpointers.end() ? nullptr : *asking;
+}
+
+bool WalCheckpointer::pauseAskedOnThisThread()
+{
+    return askingOnThisThread() != nullptr;
 }
 
 void WalCheckpointer::whenPauseEnds(QObject* context, std::function<void()> resume)
@@ -134,14 +141,12 @@ void WalCheckpointer::whenPauseEnds(QObject* context, std::function<void()> resu
     auto goOn = [once] {
         if (auto call = std::exchange(*once, nullptr)) call();
     };
-    const auto& checkpointers = checkpointersOfThisThread();
-    const auto asks = [](const WalCheckpointer* checkpointer) { return checkpointer->pauseAsked_.load(); };
-    const auto asking = std::find_if(checkpointers.begin(), checkpointers.end(), asks);
-    if (asking == checkpointers.end()) {
+    WalCheckpointer* asking = askingOnThisThread();
+    if (!asking) {
         QMetaObject::invokeMethod(context, std::move(goOn), Qt::QueuedConnection);
         return;
     }
-    (*asking)->paused_.push_back({context, goOn});
+    asking->paused_.push_back({context, goOn});
     QTimer::singleShot(longestPause, context, std::move(goOn));
 }
 

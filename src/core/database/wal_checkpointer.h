@@ -79,6 +79,8 @@ public:
 
 private:
     static int onWalCommit(void* self, struct sqlite3* db, const char* schema, int pages);
+    // The first checkpointer of this thread that asks writers to pause, if any.
+    static WalCheckpointer* askingOnThisThread();
     // On the committing thread: asks writers to pause and the worker for rounds until the log is
     // copied back whole. False when this thread has no event loop to wait in.
     bool askForAPause();
