@@ -33,6 +33,8 @@
 #include "features/transactions/view/debtor_returns_page.h"
 #include "features/transactions/view/layby_payments_page.h"
 #include "features/transactions/view/returns_page.h"
+#include "money/application/money_hold_watch.h"
+#include "money/application/watched_money_journal.h"
 #include "money/view/lost_journal_notice.h"
 #include "ui/tasks/guarded_action.h"
 
@@ -152,6 +154,11 @@ AccessDashboardFactory AppWiring::dashboardFactory()
                 reportHeld(hold->state().holds());
                 runGuardedAction(notice, hold->load(), logging::app);
                 return notice;
+            };
+            // Sign-out and the shift close ask the money journal what it holds open for this till.
+            const qint64 terminalId = state.terminal ? state.terminal->id : 0;
+            services.followMoneyHold = [self, terminalId](QObject* context, std::function<void(MoneyHold)> report) {
+                if (self) followMoneyHold(self->tillPorts().watchedMoneyJournal(), terminalId, context, report);
             };
             services.pages[DashboardSection::shiftManagement] = self->shiftServices_->pageFactory();
             services.pages[DashboardSection::ibt] = self->ibtServices_->pageFactory();

@@ -8,6 +8,7 @@
 #include "features/sync/data/api_external_sync_status.h"
 #include "features/sync/data/http_sync_api.h"
 #include "money/application/card_operation_runner.h"
+#include "money/application/watched_money_journal.h"
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/data/http_credit_note_service.h"
 #include "money/data/sqlite_lost_journal_record.h"
@@ -32,10 +33,16 @@ SharedTillPorts::SharedTillPorts(const OperationalResources& resources,
     creditNotePrinter_ = std::make_unique<NativePdfCreditNotePrinter>(makeSlipPrintJob(printService));
     if (!resources.recoveryDatabase) throw std::invalid_argument("The till needs its recovery database.");
     moneyJournal_ = std::make_unique<SqliteMoneyJournal>(*resources.recoveryDatabase);
-    cardOperations_ = std::make_unique<CardOperationRunner>(*moneyJournal_, *cardTerminal_, newTransactionId());
+    watchedJournal_ = std::make_unique<WatchedMoneyJournal>(*moneyJournal_);
+    cardOperations_ = std::make_unique<CardOperationRunner>(*watchedJournal_, *cardTerminal_, newTransactionId());
     lostJournals_ = std::make_unique<SqliteLostJournalRecord>(*resources.recoveryDatabase);
     if (!resources.operationalDatabase) throw std::invalid_argument("The till needs its operational database.");
     supervisors_ = std::make_unique<SqliteSupervisorAuthoriser>(resources.operationalDatabase->connection());
+}
+
+MoneyJournal& SharedTillPorts::moneyJournal() const
+{
+    return *watchedJournal_;
 }
 
 CreditNoteService& SharedTillPorts::creditNotes() const

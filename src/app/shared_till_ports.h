@@ -25,6 +25,7 @@ class CreditNoteService;
 class HttpCreditNoteService;
 class LostJournalRecord;
 class MoneyJournal;
+class WatchedMoneyJournal;
 class SupervisorAuthoriser;
 class ExternalSyncStatusPort;
 class NativeReceiptPrinter;
@@ -53,7 +54,9 @@ public:
     TransactionIdSource& transactionIds() const { return *transactionIds_; }
     // The money journal on the encrypted recovery database, and every card operation of the money
     // sections through it (purchases, refunds and reversals, each under its own new id).
-    MoneyJournal& moneyJournal() const { return *moneyJournal_; }
+    MoneyJournal& moneyJournal() const;
+    // The same journal, announcing each write: what holds the till is read again from it.
+    WatchedMoneyJournal& watchedMoneyJournal() const { return *watchedJournal_; }
     CardOperationRunner& cardOperations() const { return *cardOperations_; }
     // The money journals the recovery database was made anew in place of, and the terminal's own
     // supervisor check (on the operational database) by which one is acknowledged.
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<HttpCreditNoteService> creditNotes_;
     std::unique_ptr<CreditNotePrinter> creditNotePrinter_;
     std::unique_ptr<MoneyJournal> moneyJournal_;
+    std::unique_ptr<WatchedMoneyJournal> watchedJournal_;
     std::unique_ptr<CardOperationRunner> cardOperations_;
     std::unique_ptr<LostJournalRecord> lostJournals_;
     std::unique_ptr<SupervisorAuthoriser> supervisors_;

@@ -7,6 +7,7 @@
 #include "core/database/recovery/app_database.h"
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"
 #include "money/application/card_operation_runner.h"
+#include "money/application/money_command_release.h"
 #include "money/data/sqlite_money_journal.h"
 #include "card_terminal_sim.h"
 #include "support/await.h"
@@ -210,6 +211,62 @@ private slots:
         QVERIFY(approved.approved());
         QVERIFY(approved.operation.terminalTransactionId != declined.operation.terminalTransactionId);
         QVERIFY(approved.operation.terminalTransactionId != charge.terminalTransactionId);
+    }
+
+    // A supervisor's release is stopped after its first reversal (the till killed). At the next
+    // start it is carried on from the journal: each charge is given back once, a refund is recorded
+    // as paid out, and the command ends released; a terminal that cannot answer leaves it releasing.
+    void releaseStoppedHalfWayIsCarriedOnFromTheJournal()
+    {
+        Till till(*sim_);
+        till.prepare(paymentUuid);
+        const CardOperation first = till.run(CardOperationKind::purchase, "60").operation;
+        const CardOperation second = till.run(CardOperationKind::purchase, "40").operation;
+        const CardOperation refund = till.run(CardOperationKind::refund, "15").operation;
+        await(till.journal->setState(paymentUuid, MoneyCommandState::refused));
+        const MoneyCommandRelease began{QStringLiteral("Sipho"), QDateTime::currentDateTimeUtc(),
+                                        QStringLiteral("The ERP refused the payment."), QString()};
+        await(till.journal->beginRelease(paymentUuid, began));
+        QVERIFY(await(till.runner->reverse(first, till.host())).approved());
+
+        till.restart();
+        sim_->setDefaultAnswer(CardTerminalSimAnswer::hangUp());
+        const ReleaseCarriedOn stuck =
+            await(carryOnRelease(*till.journal, *till.runner, till.host(), 20, paymentUuid));
+        QVERIFY(!stuck.released);
+        QVERIFY(stuck.waiting);
+        // The refund needs no terminal: it is recorded as paid out at once, and only once.
+        QCOMPARE(stuck.paidOut.size(), 1);
+        QCOMPARE(stuck.paidOut.first().terminalTransactionId, refund.terminalTransactionId);
+        QCOMPARE(await(till.journal->command(paymentUuid))->state, MoneyCommandState::releasing);
+
+        till.restart();
+        sim_->setDefaultAnswer(CardTerminalSimAnswer::approved());
+        const ReleaseCarriedOn ended =
+            await(carryOnRelease(*till.journal, *till.runner, till.host(), 20, paymentUuid));
+        QVERIFY(ended.released);
+        QCOMPARE(ended.givenBack, (QStringList{first.terminalTransactionId, second.terminalTransactionId}));
+        QVERIFY(ended.paidOut.isEmpty());
+        const std::optional<MoneyCommand> released = await(till.journal->command(paymentUuid));
+        QCOMPARE(released->state, MoneyCommandState::released);
+        QCOMPARE(released->release->supervisor, QStringLiteral("Sipho"));
+        QVERIFY(released->release->reversed.contains(second.terminalTransactionId));
+        QCOMPARE(await(till.journal->cardOperation(refund.terminalTransactionId))->paidOut->supervisor,
+                 QStringLiteral("Sipho"));
+
+        // Each charge was given back exactly once on the terminal, and carrying on again sends nothing.
+        const auto givenBackTimes = [this](const CardOperation& charge) {
+            int n = 0;
+            for (const auto& entry : sim_->ledger())
+                n += entry.transactionType == u"REFUND" && entry.approved &&
+                     Decimal::parse(entry.amount.toStdString()) == std::optional<Decimal>(charge.amount);
+            return n;
+        };
+        QCOMPARE(givenBackTimes(first), 1);
+        QCOMPARE(givenBackTimes(second), 1);
+        const qsizetype sent = sim_->requests().size();
+        QVERIFY(await(carryOnRelease(*till.journal, *till.runner, till.host(), 20, paymentUuid)).released);
+        QCOMPARE(sim_->requests().size(), sent);
     }
 
     void noTerminalWritesNothing()

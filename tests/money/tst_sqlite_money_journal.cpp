@@ -256,6 +256,46 @@ private slots:
             await(recovery.journal->recordPaidOut(QStringLiteral("TXN-2"), CardMoneyPaidOut{QStringLiteral("Sipho"), at})));
     }
 
+    void aReleaseBegunIsNeverTakenBackAndKeepsWhoBeganIt()
+    {
+        Recovery recovery;
+        await(recovery.journal->prepare(command(paymentUuid, MoneyCommandKind::debtorPayment)));
+        await(recovery.journal->setState(paymentUuid, MoneyCommandState::refused));
+        const QDateTime at = start.addSecs(60);
+        await(recovery.journal->beginRelease(paymentUuid, MoneyCommandRelease{QStringLiteral("Sipho"), at,
+                                                                              QStringLiteral("The ERP refused it."),
+                                                                              QString()}));
+        // A second supervisor carrying it on does not rewrite who began it.
+        await(recovery.journal->beginRelease(paymentUuid, MoneyCommandRelease{QStringLiteral("Thandi"), at.addSecs(5),
+                                                                              QStringLiteral("again"), QString()}));
+        // The reversal of a charge is written under the releasing command.
+        await(recovery.journal->writeCardOperation(
+            operation(paymentUuid, QStringLiteral("TXN-9"), "5", CardOperationKind::purchase)));
+        recovery.reopen();
+        const MoneyJournalContents contents = await(recovery.journal->open(20));
+        QCOMPARE(contents.commands.size(), 1);
+        const MoneyCommand& releasing = contents.commands.first();
+        QCOMPARE(releasing.state, MoneyCommandState::releasing);
+        QVERIFY(releasing.release);
+        QCOMPARE(releasing.release->supervisor, QStringLiteral("Sipho"));
+        QCOMPARE(releasing.release->at, at);
+        QCOMPARE(releasing.release->reason, QStringLiteral("The ERP refused it."));
+        // It never goes back to a state it could be handed in from.
+        for (const MoneyCommandState back : {MoneyCommandState::refused, MoneyCommandState::sent,
+                                             MoneyCommandState::cardOperations, MoneyCommandState::done})
+            QVERIFY_THROWS_EXCEPTION(MoneyJournalRefusedException, await(recovery.journal->setState(paymentUuid, back)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 await(recovery.journal->setState(paymentUuid, MoneyCommandState::releasing)));
+        await(recovery.journal->release(paymentUuid, MoneyCommandRelease{QStringLiteral("Sipho"), at,
+                                                                         QStringLiteral("The ERP refused it."),
+                                                                         QStringLiteral("card charges given back: TXN-9")}));
+        QCOMPARE(await(recovery.journal->command(paymentUuid))->state, MoneyCommandState::released);
+        QVERIFY_THROWS_EXCEPTION(MoneyJournalRefusedException,
+                                 await(recovery.journal->beginRelease(paymentUuid,
+                                                                      MoneyCommandRelease{QStringLiteral("Sipho"), at,
+                                                                                          QString(), QString()})));
+    }
+
     void operationOfAFinalOrUnknownCommandIsRefused()
     {
         Recovery recovery;

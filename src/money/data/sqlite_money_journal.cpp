@@ -71,7 +71,7 @@ Read<MoneyCommand> readCommand(const sqlite::Row& row)
     const auto updated = timeOf(row["updated_at_utc_ms"]);
     if (!updated) return unreadable("updated_at_utc_ms");
     command.updatedAt = *updated;
-    if (command.state == MoneyCommandState::released) {
+    if (command.state == MoneyCommandState::releasing || command.state == MoneyCommandState::released) {
         const auto at = timeOf(row["released_at_utc_ms"]);
         if (!at) return unreadable("released_at_utc_ms");
         command.release = MoneyCommandRelease{textOf(row["released_by"]), *at, textOf(row["release_reason"]),
@@ -171,10 +171,11 @@ RETURNING command_key)sql",
 
 QCoro::Task<> SqliteMoneyJournal::setState(QString commandKey, MoneyCommandState state)
 {
-    if (state == MoneyCommandState::released) throw std::invalid_argument("A command is released through release().");
+    if (state == MoneyCommandState::releasing || state == MoneyCommandState::released)
+        throw std::invalid_argument("A command is released through beginRelease() and release().");
     const auto changed = co_await database_.query(
         "UPDATE money_command_entries SET state = ?, updated_at_utc_ms = ? "
-        "WHERE command_key = ? AND state NOT IN ('done', 'released') RETURNING command_key",
+        "WHERE command_key = ? AND state NOT IN ('done', 'releasing', 'released') RETURNING command_key",
         {utf8(toText(state)), static_cast<long long>(nowMs()), utf8(commandKey.trimmed())});
     if (changed.empty()) refuse(QStringLiteral("The money command %1 is not open in the journal.").arg(commandKey));
 }
@@ -190,10 +191,35 @@ QCoro::Task<> SqliteMoneyJournal::setPayload(QString commandKey, QString payload
     if (changed.empty()) refuse(QStringLiteral("The money command %1 is not open in the journal.").arg(commandKey));
 }
 
-QCoro::Task<> SqliteMoneyJournal::release(QString commandKey, MoneyCommandRelease release)
+namespace {
+
+void checkRelease(const MoneyCommandRelease& release)
 {
     if (release.supervisor.trimmed().isEmpty()) throw std::invalid_argument("A release needs its supervisor.");
     if (!release.at.isValid()) throw std::invalid_argument("A release needs its time.");
+}
+
+} // namespace
+
+QCoro::Task<> SqliteMoneyJournal::beginRelease(QString commandKey, MoneyCommandRelease release)
+{
+    checkRelease(release);
+    // A release already under way keeps who began it and why; only its time of change moves.
+    const auto changed = co_await database_.query(
+        "UPDATE money_command_entries SET state = 'releasing', updated_at_utc_ms = ?, "
+        "released_by = CASE WHEN state = 'releasing' THEN released_by ELSE ? END, "
+        "released_at_utc_ms = CASE WHEN state = 'releasing' THEN released_at_utc_ms ELSE ? END, "
+        "release_reason = CASE WHEN state = 'releasing' THEN release_reason ELSE ? END, "
+        "release_reversed = CASE WHEN state = 'releasing' THEN release_reversed ELSE ? END "
+        "WHERE command_key = ? AND state NOT IN ('done', 'released') RETURNING command_key",
+        {static_cast<long long>(nowMs()), utf8(release.supervisor), static_cast<long long>(release.at.toMSecsSinceEpoch()),
+         utf8(release.reason), utf8(release.reversed), utf8(commandKey.trimmed())});
+    if (changed.empty()) refuse(QStringLiteral("The money command %1 is not open in the journal.").arg(commandKey));
+}
+
+QCoro::Task<> SqliteMoneyJournal::release(QString commandKey, MoneyCommandRelease release)
+{
+    checkRelease(release);
     const auto changed = co_await database_.query(
         "UPDATE money_command_entries SET state = 'released', updated_at_utc_ms = ?, released_by = ?, "
         "released_at_utc_ms = ?, release_reason = ?, release_reversed = ? "

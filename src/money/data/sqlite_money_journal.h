@@ -28,6 +28,7 @@ public:
     QCoro::Task<> setState(QString commandKey, MoneyCommandState state) override;
     // Throws std::invalid_argument, writing nothing, for a payload that is not a JSON object.
     QCoro::Task<> setPayload(QString commandKey, QString payloadJson) override;
+    QCoro::Task<> beginRelease(QString commandKey, MoneyCommandRelease release) override;
     QCoro::Task<> release(QString commandKey, MoneyCommandRelease release) override;
     // Throws std::invalid_argument for an operation without an id, with an amount not above zero,
     // or a reversal without the id it reverses.

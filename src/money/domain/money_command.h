@@ -23,7 +23,10 @@ enum class MoneyCommandKind {
 };
 
 // prepared -> cardOperations -> sent -> outcomeUnknown | refused | accepted -> recorded ->
-// refreshed -> done; or released by a supervisor. done and released are final.
+// refreshed -> done; or releasing -> released by a supervisor. done and released are final. A
+// releasing command is on its way out: the supervisor's release is written before the first card
+// charge is given back, so that a till stopped half-way goes on releasing after its restart and
+// never hands the command in again with charges already given back.
 enum class MoneyCommandState {
     prepared,
     cardOperations,
@@ -34,6 +37,7 @@ enum class MoneyCommandState {
     recorded,
     refreshed,
     done,
+    releasing,
     released,
 };
 
@@ -46,7 +50,7 @@ std::optional<MoneyCommandState> moneyCommandStateFromText(const QString& text);
 // Whether the command still holds its section: anything but done and released.
 bool isOpen(MoneyCommandState state);
 
-// A supervisor's release of a command whose ERP answer is a refusal (or that never left the till).
+// A supervisor's release of a command whose ERP answer is a refusal (or that moved no card money).
 struct MoneyCommandRelease {
     QString supervisor; // the supervisor's name or login, never their code
     QDateTime at;

@@ -22,7 +22,8 @@ constexpr std::array allCommandKinds = {MoneyCommandKind::sale,          MoneyCo
 constexpr std::array allCommandStates = {
     MoneyCommandState::prepared, MoneyCommandState::cardOperations, MoneyCommandState::sent,
     MoneyCommandState::outcomeUnknown, MoneyCommandState::refused, MoneyCommandState::accepted,
-    MoneyCommandState::recorded, MoneyCommandState::refreshed, MoneyCommandState::done, MoneyCommandState::released};
+    MoneyCommandState::recorded, MoneyCommandState::refreshed, MoneyCommandState::done, MoneyCommandState::releasing,
+    MoneyCommandState::released};
 constexpr std::array allOperationKinds = {CardOperationKind::purchase, CardOperationKind::refund,
                                           CardOperationKind::reversal};
 constexpr std::array allOperationStates = {CardOperationState::pending, CardOperationState::approved,
@@ -56,6 +57,7 @@ QString toText(MoneyCommandState state)
     case MoneyCommandState::recorded: return QStringLiteral("recorded");
     case MoneyCommandState::refreshed: return QStringLiteral("refreshed");
     case MoneyCommandState::done: return QStringLiteral("done");
+    case MoneyCommandState::releasing: return QStringLiteral("releasing");
     case MoneyCommandState::released: return QStringLiteral("released");
     }
     return {};

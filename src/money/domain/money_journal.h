@@ -59,12 +59,19 @@ public:
     // open is answered as stored, unchanged: a retry goes on under the same key. A final one
     // refuses.
     virtual QCoro::Task<MoneyCommand> prepare(MoneyCommand command) = 0;
-    // Moves an open command to a state other than released; refuses a final or unknown command.
+    // Moves an open command to a state other than releasing and released; refuses a final, releasing
+    // or unknown command: once a release began, only release() ends it.
     virtual QCoro::Task<> setState(QString commandKey, MoneyCommandState state) = 0;
     // Replaces an open command's payload (a JSON object) with what it learnt since it was
     // prepared, such as the number the ERP will know it by; refuses a final or unknown command.
     virtual QCoro::Task<> setPayload(QString commandKey, QString payloadJson) = 0;
-    // Releases an open command for a supervisor; refuses a final or unknown command.
+    // Writes a supervisor's release of an open command before anything of it is given back: the
+    // command becomes releasing, with the release's supervisor, time and reason, and is never handed
+    // in again. A command already releasing keeps the release it began with. Refuses a final or
+    // unknown command.
+    virtual QCoro::Task<> beginRelease(QString commandKey, MoneyCommandRelease release) = 0;
+    // Releases an open command for a supervisor (a releasing one ends its release; `release.reversed`
+    // says what was given back); refuses a final or unknown command.
     virtual QCoro::Task<> release(QString commandKey, MoneyCommandRelease release) = 0;
 
     // Writes a card operation in state pending before it is sent; refuses an id already in the

@@ -36,6 +36,7 @@
 using namespace valtora;
 
 Q_DECLARE_METATYPE(valtora::DashboardSection)
+Q_DECLARE_METATYPE(QList<valtora::MoneyCommandKind>)
 
 namespace {
 
@@ -56,6 +57,8 @@ struct Calls {
     int resumed = 0;
     // The recovery callbacks the kept pages were given, by section.
     QMap<DashboardSection, std::function<void(bool)>> recovery;
+    // What tells the dashboard what the money journal holds open.
+    std::function<void(MoneyHold)> moneyHold;
     QMap<DashboardSection, int> made;
 };
 
@@ -76,6 +79,10 @@ DashboardServices standInServices(const std::shared_ptr<Calls>& calls, QList<Das
     services.logout = [calls] { ++calls->logout; };
     services.configureSync = [calls](qint64 branch, qint64 terminal) { calls->configure.append({branch, terminal}); };
     services.appResumed = [calls] { ++calls->resumed; };
+    services.followMoneyHold = [calls](QObject*, std::function<void(MoneyHold)> report) {
+        calls->moneyHold = report;
+        report({});
+    };
     for (const DashboardSection section : withPages)
         services.pages[section] = [calls, section](const DashboardPageContext& context) {
             return standInPage(*calls, section, context);
@@ -325,7 +332,10 @@ private slots:
         QVERIFY(returns && !returns->isVisible());
         QCOMPARE(page.state().selectedSection, DashboardSection::dashboard);
 
+        // What the page reports is what it shows; what the journal holds open holds the till.
         calls->recovery[DashboardSection::returns](true);
+        QVERIFY(page.state().canSignOut());
+        calls->moneyHold(MoneyHold{{MoneyCommandKind::normalReturn}, false});
         QVERIFY(!page.state().canSignOut());
         page.select(DashboardSection::shiftManagement);
         QCOMPARE(page.state().selectedSection, DashboardSection::returns);
@@ -369,13 +379,13 @@ private slots:
         auto calls = std::make_shared<Calls>();
         DashboardPage page(everythingOn(), standInServices(calls, keptSections));
         page.resize(1280, 800);
-        // Open the four kept pages, so that each has its callback, and let them report.
-        for (const DashboardSection section : keptSections)
-            page.select(section);
-        calls->recovery[DashboardSection::laybyPayments](layby);
-        calls->recovery[DashboardSection::debtorPayments](debtor);
-        calls->recovery[DashboardSection::debtorReturns](debtorReturn);
-        calls->recovery[DashboardSection::returns](cardReturn);
+        // The journal holds commands of these kinds open, oldest first in no particular order.
+        MoneyHold held;
+        if (cardReturn) held.kinds.append(MoneyCommandKind::normalReturn);
+        if (debtorReturn) held.kinds.append(MoneyCommandKind::debtorReturn);
+        if (debtor) held.kinds.append(MoneyCommandKind::debtorPayment);
+        if (layby) held.kinds.append(MoneyCommandKind::laybyRefund);
+        calls->moneyHold(held);
 
         // From the navigation.
         page.select(DashboardSection::dashboard);
@@ -397,7 +407,40 @@ private slots:
         QCOMPARE(page.state().selectedSection, DashboardSection::reports);
     }
 
-    void signOutIsRefusedWhileAKeptPageHoldsUnfinishedWork()
+    // The sale's open command and a journal row that cannot be read hold the till too, each named
+    // by its own section.
+    void theJournalsHoldNamesTheSectionToFinishIn_data()
+    {
+        QTest::addColumn<QList<MoneyCommandKind>>("open");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<DashboardSection>("named");
+        QTest::newRow("sale") << QList<MoneyCommandKind>{MoneyCommandKind::sale} << false
+                              << DashboardSection::pointOfSale;
+        QTest::newRow("unreadable row") << QList<MoneyCommandKind>{} << true << DashboardSection::laybyPayments;
+        QTest::newRow("sale, then a debtor return")
+            << QList<MoneyCommandKind>{MoneyCommandKind::sale, MoneyCommandKind::debtorReturn} << false
+            << DashboardSection::debtorReturns;
+    }
+
+    void theJournalsHoldNamesTheSectionToFinishIn()
+    {
+        QFETCH(QList<MoneyCommandKind>, open);
+        QFETCH(bool, unreadable);
+        QFETCH(DashboardSection, named);
+        auto calls = std::make_shared<Calls>();
+        DashboardPage page(everythingOn(), standInServices(calls, keptSections));
+        page.resize(1280, 800);
+        auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        calls->moneyHold(MoneyHold{open, unreadable});
+        QVERIFY(!signOut->isEnabled());
+        QVERIFY2(signOut->toolTip().contains(dashboardSectionLabel(named)), qPrintable(signOut->toolTip()));
+        page.select(DashboardSection::shiftManagement);
+        QCOMPARE(page.state().selectedSection, named);
+    }
+
+    // Sign-out and the shift close ask the money journal, whatever the pages report: an open command
+    // of a page never opened holds, and a page's flag without one does not.
+    void signOutIsRefusedWhileTheJournalHoldsAnOpenCommand()
     {
         auto calls = std::make_shared<Calls>();
         DashboardPage page(everythingOn(), standInServices(calls, keptSections));
@@ -409,20 +452,23 @@ private slots:
         QVERIFY(signOut->isEnabled());
 
         page.select(DashboardSection::debtorPayments);
-        QSignalSpy changes(&page, &DashboardPage::stateChanged);
         calls->recovery[DashboardSection::debtorPayments](true);
+        QVERIFY(signOut->isEnabled());
+        QSignalSpy changes(&page, &DashboardPage::stateChanged);
+        calls->moneyHold(MoneyHold{{MoneyCommandKind::laybyInstalment}, false});
         QVERIFY(!signOut->isEnabled());
         QVERIFY(!page.state().canSignOut());
-        calls->recovery[DashboardSection::debtorPayments](true); // a repeated report changes nothing
+        QVERIFY(signOut->toolTip().contains(dashboardSectionLabel(DashboardSection::laybyPayments)));
+        calls->moneyHold(MoneyHold{{MoneyCommandKind::laybyInstalment}, false}); // a repeated report changes nothing
         QCOMPARE(changes.size(), 1);
 
-        // Navigating away leaves the page alive and the lock in place.
+        // Navigating away leaves the lock in place.
         page.select(DashboardSection::reports);
         QVERIFY(!signOut->isEnabled());
         signOut->click();
         QCOMPARE(calls->logout, 0);
 
-        calls->recovery[DashboardSection::debtorPayments](false);
+        calls->moneyHold({});
         QVERIFY(signOut->isEnabled());
         QTest::mouseClick(signOut, Qt::LeftButton);
         QCOMPARE(calls->logout, 1);
@@ -678,9 +724,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
         page.select(DashboardSection::laybyPayments);
-        calls->recovery[DashboardSection::laybyPayments](true);
+        calls->moneyHold(MoneyHold{{MoneyCommandKind::laybyInstalment}, false});
         QVERIFY(!signOut->isEnabled());
-        calls->recovery[DashboardSection::laybyPayments](false);
+        calls->moneyHold({});
         QVERIFY(signOut->isEnabled());
     }
 

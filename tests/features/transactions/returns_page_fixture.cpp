@@ -140,7 +140,7 @@ ReturnsFixture::ReturnsFixture()
     registration.branchId = 7;
     registration.terminalNo = 3;
     registration.useRefund = true;
-    cardOperations = std::make_unique<CardOperationRunner>(evidence.journal(), *terminal, [this] {
+    cardOperations = std::make_unique<CardOperationRunner>(watched, *terminal, [this] {
         return QStringLiteral("%1-7425-40de-944b-7c9e66794f2a").arg(++uuids, 8, 16, QLatin1Char('0'));
     });
 }
@@ -155,7 +155,7 @@ ReturnsControllerParts ReturnsFixture::parts()
     return ReturnsControllerParts{
         {
             workflow,
-            evidence.journal(),
+            watched,
             repository,
             repository,
             receiptPrinter,

@@ -12,6 +12,7 @@
 #include "features/transactions/view/return_dialogs.h"
 #include "features/transactions/view/returns_page.h"
 #include "money/application/card_operation_runner.h"
+#include "money/application/watched_money_journal.h"
 #include "support/doubles/fixed_clock.h"
 
 #include <deque>
@@ -82,6 +83,8 @@ struct ReturnsFixture {
     FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
     ScriptedReturnWorkflow workflow;
     JournalOnDisk evidence;
+    // The journal as the till's screens share it, announcing each write.
+    WatchedMoneyJournal watched{evidence.journal()};
     std::unique_ptr<CardOperationRunner> cardOperations;
     RecordingSlipPrinter slipPrinter;
     ScriptedReturnDialogs dialogs;

@@ -95,9 +95,18 @@ public:
         co_await journal_->setState(key, state);
     }
     QCoro::Task<> setPayload(QString key, QString payload) override { return journal_->setPayload(key, payload); }
+    // While set, the last write of a release (the command released) fails as a recovery database
+    // that went does; what the release gave back before it stays given back.
+    bool failReleaseEnds = false;
+
+    QCoro::Task<> beginRelease(QString key, MoneyCommandRelease release) override
+    {
+        return journal_->beginRelease(key, std::move(release));
+    }
     QCoro::Task<> release(QString key, MoneyCommandRelease release) override
     {
-        return journal_->release(key, std::move(release));
+        if (failReleaseEnds) throw std::runtime_error("the recovery database cannot be written");
+        co_await journal_->release(key, std::move(release));
     }
     QCoro::Task<> writeCardOperation(CardOperation operation) override
     {

@@ -12,6 +12,7 @@
 #include "features/dashboard/view/dashboard_page_area.h"
 #include "features/transactions/domain/return_failures.h"
 #include "l10n/app_translations.h"
+#include "money/application/money_hold_watch.h"
 #include "support/decimal.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
 #include "ui/widgets/company_top_bar.h"
@@ -62,6 +63,10 @@ struct Section {
             auto* page = new ReturnsPage(f.parts(), f.dialogs, context.reportRecovery);
             returns = page;
             return page;
+        };
+        // Sign-out and Shift management follow what the money journal holds open.
+        services.followMoneyHold = [this](QObject* context, std::function<void(MoneyHold)> report) {
+            followMoneyHold(f.watched, f.registration.id, context, std::move(report));
         };
         services.keptFromStart = std::move(keptFromStart);
         dashboard = std::make_unique<DashboardPage>(signedInDashboardState(QStringLiteral("thandi"), true, true, true),
@@ -132,6 +137,38 @@ class TestReturnsSection : public QObject {
 
 private slots:
     void init() { installAppLocalization(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // The card refund is approved and the ERP cannot be reached: the return never left the till.
+    // Released, its invoice would stay returnable and a second refund could follow; the page offers
+    // no release, only to hand the same return in, which records it with the one refund.
+    void aCardRefundTheErpNeverSawIsCompletedNotReleased()
+    {
+        ReturnsFixture f;
+        f.workflow.answers.push_back([](const ReturnCommand&) -> ReturnResult {
+            throw OnlineReturnUnavailableException(QStringLiteral("/api/returns/complete-sale"),
+                                                   QStringLiteral("connectionRefused"));
+        });
+        f.workflow.answers.push_back([](const ReturnCommand&) { return recordedReturn("INVJHB012Z-000031", "12"); });
+        f.dialogs.captureAnswers.push_back(terminalCardRefund("12"));
+        Section s(f);
+        s.returnFirstLine();
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 1);
+        const QString uuid = f.workflow.posted[0].transactionUuid;
+        QVERIFY(isOpen(f.evidence.stored(uuid)->state));
+        QVERIFY(s.find(QStringLiteral("return_held_refund"))->isVisible());
+        QVERIFY2(!s.find(QStringLiteral("return_release_refund"))->isEnabled(),
+                 "a card refund the ERP never saw can be released");
+        QVERIFY(!s.signOut()->isEnabled());
+
+        s.click(QStringLiteral("return_process"));
+        s.waitIdle();
+        QCOMPARE(f.workflow.posted.size(), 2);
+        QCOMPARE(f.workflow.posted[1].transactionUuid, uuid);
+        QCOMPARE(f.terminalSim.requests().size(), 1);
+        QCOMPARE(f.evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(s.signOut()->isEnabled());
+    }
 
     void anApprovedCardRefundOutlivesARefusalUntilTheRetryRecordsIt()
     {
@@ -394,8 +431,11 @@ private slots:
         QTRY_VERIFY(s.dashboard->state().returnRecoveryPending);
         QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::dashboard);
         QVERIFY(!s.signOut()->isEnabled());
+        // Shift management leads to the first section whose command the journal holds open: the
+        // debtor payment's, named before returns.
         s.dashboard->select(DashboardSection::shiftManagement);
-        QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::returns);
+        QCOMPARE(s.dashboard->state().selectedSection, DashboardSection::debtorPayments);
+        s.dashboard->select(DashboardSection::returns);
         QCOMPARE(s.made, 1);
         QVERIFY(s.returns->isVisible());
         const auto held = s.returns->controller().state().heldRefund;
@@ -422,7 +462,9 @@ private slots:
         QCOMPARE(f.held().size(), 1);
         QCOMPARE(f.held()[0].commandUuid, payment.commandUuid);
         QVERIFY(!s.dashboard->state().returnRecoveryPending);
-        QVERIFY(s.signOut()->isEnabled());
+        // The debtor payment's charge still holds the till, from its own section.
+        QVERIFY(!s.signOut()->isEnabled());
+        QCOMPARE(s.dashboard->state().heldSection(), DashboardSection::debtorPayments);
     }
 
     void anOpenReturnIsHandedInAgainAfterARestart_data()
@@ -700,8 +742,8 @@ private slots:
         QTRY_VERIFY(s.returns->controller().state().busy && f.workflow.posted.isEmpty() &&
                     (!card || !f.held().isEmpty()));
         settle();
-        // An approved card refund in flight already holds the dashboard.
-        QCOMPARE(s.signOut()->isEnabled(), !card);
+        // A return in flight holds the dashboard, whatever its tender: the journal has it open.
+        QVERIFY(!s.signOut()->isEnabled());
         QPointer<ReturnsPage> page = s.returns;
         s.dashboard.reset(); // what signing out does to the dashboard
         QVERIFY(!page);

@@ -121,6 +121,13 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
         if (lostJournalNotice_) rows->addWidget(lostJournalNotice_);
     }
 
+    if (services_.followMoneyHold) {
+        QPointer<DashboardPage> self(this);
+        services_.followMoneyHold(this, [self](MoneyHold hold) {
+            if (self) self->setMoneyHold(hold);
+        });
+    }
+
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(railGap);
@@ -209,6 +216,13 @@ void DashboardPage::setLostJournalHeld(bool held)
     next.lostJournalHeld = held;
     if (held && DashboardPageState::heldByLostJournal(next.selectedSection))
         next.selectedSection = DashboardSection::dashboard;
+    apply(next);
+}
+
+void DashboardPage::setMoneyHold(const MoneyHold& hold)
+{
+    DashboardPageState next = state_;
+    next.moneyHold = hold;
     apply(next);
 }
 

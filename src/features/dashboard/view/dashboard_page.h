@@ -50,6 +50,8 @@ public:
     // The lost money journal's notice: while it holds, sign-out is refused and the sections it
     // keeps closed open the overview (the page shown leaves for it too).
     void setLostJournalHeld(bool held);
+    // What the money journal holds open (see DashboardPageState::moneyHold).
+    void setMoneyHold(const MoneyHold& hold);
 
     CompanyTopBar* topBar() const { return topBar_; }
     DashboardNavigation* navigation() const { return navigation_; }

@@ -15,10 +15,14 @@ std::optional<DashboardSection> DashboardPageState::resolve(DashboardSection sec
 
 std::optional<DashboardSection> DashboardPageState::heldSection() const
 {
-    if (laybyRecoveryPending) return DashboardSection::laybyPayments;
-    if (debtorRecoveryPending) return DashboardSection::debtorPayments;
-    if (debtorReturnRecoveryPending) return DashboardSection::debtorReturns;
-    if (returnRecoveryPending) return DashboardSection::returns;
+    const QList<MoneyCommandKind>& open = moneyHold.kinds;
+    if (moneyHold.unreadable || open.contains(MoneyCommandKind::laybyInstalment) ||
+        open.contains(MoneyCommandKind::laybyRefund))
+        return DashboardSection::laybyPayments;
+    if (open.contains(MoneyCommandKind::debtorPayment)) return DashboardSection::debtorPayments;
+    if (open.contains(MoneyCommandKind::debtorReturn)) return DashboardSection::debtorReturns;
+    if (open.contains(MoneyCommandKind::normalReturn)) return DashboardSection::returns;
+    if (open.contains(MoneyCommandKind::sale)) return DashboardSection::pointOfSale;
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include "features/dashboard/view/dashboard_section.h"
 #include "till/terminal_registration.h"
 
+#include "money/domain/money_hold.h"
+
 #include <optional>
 
 namespace valtora {
@@ -23,20 +25,20 @@ struct DashboardPageState {
     bool returnRecoveryPending = false;
     // The till's money journal was lost and no supervisor has acknowledged it yet.
     bool lostJournalHeld = false;
+    // What the money journal holds open for the till: what holds sign-out and the shift close. The
+    // pages' own flags above say only what a page shows.
+    MoneyHold moneyHold;
 
-    // Signing out would abandon the unfinished work of a kept page.
-    bool anyRecoveryPending() const
-    {
-        return laybyRecoveryPending || debtorRecoveryPending || debtorReturnRecoveryPending || returnRecoveryPending;
-    }
-    bool canSignOut() const { return !anyRecoveryPending() && !lostJournalHeld; }
-    // The kept page whose unfinished work holds the dashboard, in the order Shift management is
-    // sent on (lay-by payments, debtor payments, debtor returns, returns); none while nothing does.
+    bool canSignOut() const { return !moneyHold.holds() && !lostJournalHeld; }
+    // The section of the open money command that holds the dashboard, where Shift management is sent
+    // on and sign-out's refusal points: lay-by payments first (also for a journal row that cannot be
+    // read, which the payment pages show with their held money), then debtor payments, debtor
+    // returns, returns and the sale; none while nothing does.
     std::optional<DashboardSection> heldSection() const;
 
     // The section a choice of `section` really opens: none when the terminal does not offer it;
-    // Shift management while a kept page holds unfinished work opens that page instead (lay-by
-    // payments first, then debtor payments, then debtor returns, then returns). While a lost money
+    // Shift management while the journal holds an open money command opens that command's section
+    // instead (see heldSection). While a lost money
     // journal holds the till, Shift management and every section that takes or gives money (the
     // sale, returns, debtor returns, lay-by and debtor payments) open the overview, where its notice
     // stands. No other section is redirected.

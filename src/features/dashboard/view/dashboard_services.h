@@ -6,6 +6,7 @@
 
 #include "features/access/domain/local_access_state.h"
 #include "features/dashboard/view/dashboard_section.h"
+#include "money/domain/money_hold.h"
 
 #include <QList>
 #include <QObject>
@@ -83,6 +84,10 @@ struct DashboardServices {
     // whether it still holds the till, at once and with every change. It stands above the pages.
     // None: no notice, nothing held.
     std::function<QWidget*(std::function<void(bool held)> reportHeld)> createLostJournalNotice;
+    // Follows what the till's money journal holds open, for as long as `context` lives: `report` is
+    // called at once and after every change. Sign-out and the shift close are refused while it
+    // holds anything. None: the journal holds nothing.
+    std::function<void(QObject* context, std::function<void(MoneyHold hold)> report)> followMoneyHold;
     // Kept sections whose page is made (hidden) as soon as the dashboard starts rather than on the
     // first visit: their work may have outlived a restart, and the dashboard must know at once.
     QList<DashboardSection> keptFromStart;

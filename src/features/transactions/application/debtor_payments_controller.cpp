@@ -10,6 +10,7 @@
 #include "features/transactions/domain/debtor_payment_failures.h"
 #include "features/transactions/domain/debtor_payment_readiness.h"
 #include "features/transactions/domain/debtor_payment_workflow.h"
+#include "money/application/money_command_release.h"
 #include "money/domain/money_journal.h"
 #include "till/pos_functions.h"
 #include "till/supervisor_authoriser.h"
@@ -165,6 +166,11 @@ QCoro::Task<> DebtorPaymentsController::start()
         failure = caughtDebtorPaymentFailure(Kind::configurationMissing, false);
     }
     if (!self) co_return;
+    // Payments on account are card charges only: a release carried on gives them back, and pays
+    // nothing out.
+    if (!co_await carryOnReleases(this, heldMoneyDesk(), {MoneyCommandKind::debtorPayment},
+                                  [](MoneyCommand, CardOperation) -> QCoro::Task<> { co_return; }))
+        co_return;
     co_await loadHeldEvidence(QString());
     if (!self) co_return;
     co_await takeUpOpenCommand();
@@ -713,6 +719,8 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
     if (!contents || state_.pendingCommand) co_return;
     for (const MoneyCommand& open : contents->commands) {
         if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.till.terminal.id) continue;
+        // A release under way is never handed in again: its money is shown for the release to end.
+        if (open.state == MoneyCommandState::releasing) continue;
         // A command the tender dialog left with its card charges only was never posted: its
         // approvals wait for a supervisor as held money.
         std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
@@ -736,6 +744,11 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
             std::any_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
                         [&open](const PendingCardEvidence& held) { return held.commandUuid == open.key; }))
             continue;
+        // Only card tenders whose charge still stands are handed in: one given back (a release
+        // that did not finish, say) is never posted as paid.
+        command->payments.removeIf([&contents](const LocalSalePayment& tender) {
+            return tender.isApprovedTerminalCard() && !cardChargeStands(*contents, tender.cardEvidence->transactionId);
+        });
         command->transactionUuid = open.key;
         command->terminal = parts_.till.terminal;
         command->shift = *parts_.till.shift;
@@ -764,6 +777,7 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
         case MoneyCommandState::recorded:
         case MoneyCommandState::refreshed:
         case MoneyCommandState::done:
+        case MoneyCommandState::releasing:
         case MoneyCommandState::released:
             state_.notice = message(Kind::recoveredUnknown);
             break;
@@ -857,8 +871,10 @@ QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
     // The customer paid these charges for a payment the ERP never recorded: they are given back
     // before anything is released. A charge given back leaves the command at once: the command is
     // never submitted with it again.
+    const QString reason = QStringLiteral("The ERP refused the debtor payment or never received it.");
+    const QDateTime at = QDateTime::currentDateTimeUtc();
     std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
-        hooks(), desk, [this](const PendingCardEvidence& evidence, HeldChargeSettlement) -> QCoro::Task<bool> {
+        hooks(), desk, MoneyCommandRelease{supervisor, at, reason, QString()}, [this](const PendingCardEvidence& evidence, HeldChargeSettlement) -> QCoro::Task<bool> {
             qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
                                      << "of an unrecorded debtor payment was settled for a release.";
             if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
@@ -875,8 +891,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
     const QStringList& reversed = settlement->reversed;
     if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
         commands.released.append(state_.pendingCommand->transactionUuid);
-    const MoneyCommandRelease release{supervisor, QDateTime::currentDateTimeUtc(),
-                                      QStringLiteral("The ERP refused the debtor payment or never received it."),
+    const MoneyCommandRelease release{supervisor, at, reason,
                                       reversed.isEmpty() ? QStringLiteral("nothing")
                                                          : QStringLiteral("card charges given back: ") +
                                                                reversed.join(QStringLiteral(", "))};

@@ -275,12 +275,28 @@ QCoro::Task<> LaybyPaymentsController::requireOnline()
 
 // ---- Start, search, selection ---------------------------------------------------------------------
 
-QCoro::Task<> LaybyPaymentsController::start()
+QCoro::Task<> LaybyPaymentsController::start(ReprintLabels labels)
 {
     QPointer<LaybyPaymentsController> self(this);
+    // Held money is read whatever else fails: a missing configuration must not hide card money the
+    // till holds, nor let it stop holding the till.
+    std::optional<LaybyPageMessage> configurationFailure;
     try {
         co_await takeMoneyPageConfiguration(this, state_, parts_, MoneyPagePayTypes::sale);
+    } catch (...) {
         if (!self) co_return;
+        configurationFailure = caughtLaybyFailure().message;
+    }
+    if (!self) co_return;
+    try {
+        bool slipFailed = false;
+        if (!co_await carryOnReleases(
+                this, heldMoneyDesk(), {MoneyCommandKind::laybyInstalment, MoneyCommandKind::laybyRefund},
+                [this, labels, &slipFailed](MoneyCommand command, CardOperation refund) -> QCoro::Task<> {
+                    if (!co_await printPaidOutSlip(command, refund, labels)) slipFailed = true;
+                }))
+            co_return;
+        if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
         co_await takeUpUnsettled();
@@ -293,11 +309,44 @@ QCoro::Task<> LaybyPaymentsController::start()
         if (!self) co_return;
         state_.failure = caughtLaybyFailure().message;
     }
+    if (configurationFailure && !state_.failure) state_.failure = configurationFailure;
     state_.busy = false;
     publish();
     // Card approvals an earlier session left unrecorded, and its operations whose answer is not
     // known, hold the dashboard until they are settled or released.
     if (state_.hasPending()) reportRecoveryPending();
+}
+
+QCoro::Task<bool> LaybyPaymentsController::printPaidOutSlip(MoneyCommand command, CardOperation refund,
+                                                            ReprintLabels labels)
+{
+    PendingCardEvidence evidence;
+    evidence.kind = PendingCardCommandKind::laybyRefund;
+    evidence.commandUuid = command.key;
+    evidence.terminalTransactionId = refund.terminalTransactionId;
+    evidence.amount = refund.amount;
+    evidence.reference = command.reference;
+    evidence.shiftNo = refund.shiftNo;
+    evidence.terminalId = refund.terminalId;
+    evidence.approvedAt = refund.updatedAt;
+    evidence.terminalAnswer = refund.terminalAnswer;
+    const CardMoneyPaidOut paidOut = refund.paidOut.value_or(CardMoneyPaidOut{});
+    const PaidOutCardRefund slip{evidence,
+                                 paidOut.supervisor,
+                                 command.shiftNo,
+                                 parts_.till.terminal.terminalNo,
+                                 parts_.till.employee ? parts_.till.employee->displayName : QString(),
+                                 paidOut.at.toLocalTime()};
+    std::optional<QString> printer;
+    if (state_.configuration) printer = state_.configuration->slipPrinter;
+    try {
+        co_await parts_.till.printer.printJobs({paidOutCardRefundSlip(slip)}, std::move(labels), printer);
+    } catch (...) {
+        qCWarning(logging::returns) << "Printing the slip of card refund" << refund.terminalTransactionId
+                                    << "paid out by a release failed.";
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
@@ -762,6 +811,8 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     for (const MoneyCommand& open : contents->commands) {
         if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
         if (open.terminalId != parts_.till.terminal.id) continue;
+        // A release under way is never handed in again: its money is shown for the release to end.
+        if (open.state == MoneyCommandState::releasing) continue;
         // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
         // supervisor to settle (and it ends once none is left).
         if (open.state == MoneyCommandState::recorded) {
@@ -899,8 +950,9 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     // refund already paid out cannot be taken back: it is recorded as paid out, with a slip for the
     // shift's cash-up.
     const QDateTime at = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
+    const QString reason = QStringLiteral("The ERP refused the lay-by operation or never received it.");
     std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
-        hooks(), desk,
+        hooks(), desk, MoneyCommandRelease{supervisor, at.toUTC(), reason, QString()},
         [this, self, supervisor, at, labels, &slipFailed](const PendingCardEvidence& evidence,
                                                           HeldChargeSettlement settled) -> QCoro::Task<bool> {
             if (settled == HeldChargeSettlement::paidOut) {
@@ -926,7 +978,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     ReleasedCommands& commands = settlement->commands;
     const QStringList& reversed = settlement->reversed;
     const MoneyCommandRelease release{
-        supervisor, at.toUTC(), QStringLiteral("The ERP refused the lay-by operation or never received it."),
+        supervisor, at.toUTC(), reason,
         reversed.isEmpty() ? QStringLiteral("nothing given back")
                            : QStringLiteral("card charges given back: ") + reversed.join(QStringLiteral(", "))};
     if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;

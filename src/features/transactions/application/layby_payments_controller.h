@@ -9,7 +9,9 @@
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_types.h"
 #include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/card_operation.h"
 #include "money/domain/local_pay_type.h"
+#include "money/domain/money_command.h"
 #include "money/domain/local_payment.h"
 #include "money/domain/terminal_sales_configuration.h"
 #include "till/local_employee.h"
@@ -221,7 +223,9 @@ public:
 
     const LaybyPaymentsPageState& state() const { return state_; }
 
-    QCoro::Task<> start();
+    // `labels` caption the slip of a card refund that a release carried on at the start records as
+    // paid out.
+    QCoro::Task<> start(ReprintLabels labels = ReprintLabels());
     // The ERP's reachability as asked again when a synchronisation run ended (the rule is
     // followMoneyPageSyncStatus's).
     void followSyncStatus(ExternalSyncState state);
@@ -285,6 +289,8 @@ private:
                                                                    QString reference);
     QCoro::Task<> printJobs(QList<ReprintJob> jobs, ReprintLabels labels);
     QCoro::Task<> loadHeldEvidence(QString commandUuid);
+    // Prints the slip of a card refund a release recorded as paid out; false when it did not print.
+    QCoro::Task<bool> printPaidOutSlip(MoneyCommand command, CardOperation refund, ReprintLabels labels);
     // The ERP holds the operation (just recorded, or marked so by an earlier run): it is done unless
     // card money it does not carry is still held, which is then shown for a supervisor to settle.
     QCoro::Task<> endRecordedOperation(QString commandUuid, bool justRecorded);

@@ -2,6 +2,7 @@
 
 #include "core/support/logging.h"
 #include "features/transactions/application/held_card_charge.h"
+#include "money/application/money_command_release.h"
 #include "till/supervisor_authoriser.h"
 
 #include <algorithm>
@@ -89,6 +90,36 @@ QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMo
     if (recorded) co_await endRecorded(held.commandUuid);
     if (!page) co_return std::nullopt;
     co_return givenBack;
+}
+
+QCoro::Task<bool> carryOnReleases(QPointer<QObject> page, HeldMoneyDesk desk, QList<MoneyCommandKind> kinds,
+                                  std::function<QCoro::Task<>(MoneyCommand, CardOperation)> paidOut)
+{
+    const qint64 terminalId = desk.terminalId;
+    QList<MoneyCommand> releasing;
+    try {
+        for (const MoneyCommand& command : releasingCommands(co_await desk.journal.open(terminalId)))
+            if (kinds.contains(command.kind) && command.terminalId == terminalId) releasing.append(command);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the money journal's releases under way failed.";
+    }
+    if (!page) co_return false;
+    for (const MoneyCommand& command : releasing) {
+        try {
+            const ReleaseCarriedOn came =
+                co_await carryOnRelease(desk.journal, desk.cardOperations, desk.host, terminalId, command.key);
+            if (!page) co_return false;
+            for (const CardOperation& refund : came.paidOut) {
+                co_await paidOut(command, refund);
+                if (!page) co_return false;
+            }
+        } catch (...) {
+            if (!page) co_return false;
+            qCCritical(logging::returns) << "Carrying on the" << desk.section << "release of money command"
+                                         << command.key << "failed; it stays releasing.";
+        }
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> releaseInJournal(QPointer<QObject> page, MoneyJournal& journal, QStringList commandUuids,

@@ -121,6 +121,7 @@ struct HeldMoneyDesk {
     std::optional<QString> host; // the card terminal's
     const char* section = "";    // the page's operations as the log names them
     std::function<QDateTime()> utcNow;
+    qint64 terminalId = 0; // the till's row: only its own commands are carried on
 };
 
 // The desk of a page whose parts are `parts` (the controllers' parts of both pages): the card
@@ -135,7 +136,8 @@ HeldMoneyDesk heldMoneyDeskOf(const Parts& parts, const std::optional<TerminalSa
                          posFunction,
                          configuration ? configuration->paymentTerminalHost : std::nullopt,
                          section,
-                         std::move(utcNow)};
+                         std::move(utcNow),
+                         parts.till.terminal.id};
 }
 
 // What a shared step borrows of its page: the page, to stop where it went meanwhile, its state,
@@ -247,13 +249,16 @@ struct HeldMoneySettlement {
 
 // Settles the page's held card money for a release before anything is released, one at a time in
 // the order held, each through settleHeldCharge under its own id kept in the journal, so that a
-// charge given back is never given back again, not even after a restart. `settled` then takes each
-// on the page's own terms (false once the page went); the page shows what is left after each. A
-// command the ERP recorded is not released: with the charges it did not carry given back, it is
-// done (`endRecorded`). None once the page went.
+// charge given back is never given back again, not even after a restart. The release (`began`) is
+// written to each command to be released before its first operation is settled: from then on the
+// command is releasing, and a till stopped half-way carries the release on at its next start
+// instead of handing the command in again. `settled` then takes each on the page's own terms (false
+// once the page went); the page shows what is left after each. A command the ERP recorded is not
+// released: with the charges it did not carry given back, it is done (`endRecorded`). None once the
+// page went.
 template <typename State>
 QCoro::Task<std::optional<HeldMoneySettlement>>
-settleHeldMoneyForRelease(MoneyPageHooks<State> hooks, const HeldMoneyDesk& desk,
+settleHeldMoneyForRelease(MoneyPageHooks<State> hooks, const HeldMoneyDesk& desk, MoneyCommandRelease began,
                           std::function<QCoro::Task<bool>(const PendingCardEvidence&, HeldChargeSettlement)> settled,
                           std::function<QCoro::Task<>(QString)> endRecorded)
 {
@@ -264,6 +269,10 @@ settleHeldMoneyForRelease(MoneyPageHooks<State> hooks, const HeldMoneyDesk& desk
     HeldMoneySettlement settlement;
     while (!hooks.state.heldEvidence.isEmpty()) {
         const PendingCardEvidence evidence = hooks.state.heldEvidence.first();
+        if (!evidence.unreadable && !evidence.notCarriedByRecordedCommand()) {
+            co_await journal.beginRelease(evidence.commandUuid, began);
+            if (!page) co_return std::nullopt;
+        }
         const HeldChargeSettlement came = co_await settleHeldCharge(runner, journal, host, evidence);
         if (!page) co_return std::nullopt;
         if (came == HeldChargeSettlement::givenBack) settlement.reversed.append(evidence.terminalTransactionId);
@@ -278,6 +287,15 @@ settleHeldMoneyForRelease(MoneyPageHooks<State> hooks, const HeldMoneyDesk& desk
     }
     co_return settlement;
 }
+
+// Carries on each release of the page's `kinds` that a till stopped half-way, or whose last write
+// failed (see carryOnRelease): the supervisor who began it already gave their word, so no code is
+// asked again. `paidOut` takes each refund recorded as paid out on the way, for its slip. A release
+// that cannot go on (the card terminal cannot say, the journal fails) is logged and stays
+// releasing: it holds the till, and its money is shown for a supervisor's release or word. False
+// once the page went.
+QCoro::Task<bool> carryOnReleases(QPointer<QObject> page, HeldMoneyDesk desk, QList<MoneyCommandKind> kinds,
+                                  std::function<QCoro::Task<>(MoneyCommand, CardOperation)> paidOut);
 
 // Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
 // left as it is. False once the page went.

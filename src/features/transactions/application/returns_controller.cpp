@@ -91,6 +91,9 @@ MoneyCommandState journalStateAfter(const ReturnFailure& failure)
     case ReturnFailure::Kind::plain:
         break;
     }
+    // The ERP could not be reached before the return was sent (a post without an answer is an
+    // unknown outcome, above): it never left the till, and nothing refused it.
+    if (failure.cause.as<ReturnFailureCause::Unavailable>()) return MoneyCommandState::prepared;
     return MoneyCommandState::refused;
 }
 

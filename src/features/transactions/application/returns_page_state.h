@@ -91,8 +91,10 @@ struct ReturnsPageState {
     bool mayTypeCode() const { return !locked() || (pendingRecovered && !busy); }
     // The section is held: a command waits to be sent again or a card refund waits for its return.
     bool holdsSection() const { return pendingCommand.has_value() || heldRefund.has_value(); }
-    // A supervisor may release the held refund: the ERP refused its return, or the return never
-    // left the till. After an unknown answer, or one the ERP accepted, the ERP may hold the return.
+    // A supervisor may release the held refund: the ERP refused its return (or its release is
+    // under way). A return that never left the till is handed in while the page holds its command,
+    // never released: its refund moved money. After an unknown answer, or one the ERP accepted, the
+    // ERP may hold the return.
     bool mayReleaseHeld() const;
     bool refundsAllowed() const { return !configuration || configuration->useRefund; }
     // The selected lines' totals after tax, to 2 places; 0 without an invoice.

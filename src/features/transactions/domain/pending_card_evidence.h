@@ -60,7 +60,8 @@ struct PendingCardEvidence {
     // (sent, answer unknown, accepted) its card money is never released.
     std::optional<MoneyCommandState> commandState;
 
-    // A supervisor may release it: readable, and its command refused by the ERP or never sent.
+    // A supervisor may release it: readable, and its command refused by the ERP, never sent, or
+    // already being released.
     bool releasable() const;
     // An approved card charge held for a command the ERP recorded: the command does not carry it
     // (another tender took its place), so it is given back and the command stays the ERP's.

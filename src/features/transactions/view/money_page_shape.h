@@ -8,6 +8,7 @@
 // "<prefix>_held_details", "<prefix>_release", "<prefix>_held_terminal_approved",
 // "<prefix>_held_terminal_declined", "<prefix>_empty_state", "<prefix>_results" and "<prefix>_progress".
 
+#include "features/reprints/domain/reprint_labels.h"
 #include "features/transactions/domain/pending_card_evidence.h"
 #include "l10n/app_localizations.h"
 #include "ui/glyphs/glyph.h"
@@ -223,7 +224,12 @@ template <class Controller, class Dialogs> void MoneyPage<Controller, Dialogs>::
     });
     installSearchFocus();
     render(controller_->state());
-    runAction(controller_->start());
+    // A page whose start may print (the slip of money a release carried on paid out) is given the
+    // captions.
+    if constexpr (requires(Controller& c) { c.start(ReprintLabels()); })
+        runAction(controller_->start(reprintLabels(AppLocalizations::of())));
+    else
+        runAction(controller_->start());
 }
 
 template <class Controller, class Dialogs> void MoneyPage<Controller, Dialogs>::releaseHeld()

@@ -102,6 +102,7 @@ QString ReturnsPage::failureText(const ReturnsPageFailure& failure)
         case MoneyCommandState::outcomeUnknown:
         case MoneyCommandState::refused:
         case MoneyCommandState::done:
+        case MoneyCommandState::releasing:
         case MoneyCommandState::released:
             break;
         }

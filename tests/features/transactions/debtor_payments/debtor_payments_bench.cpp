@@ -39,7 +39,7 @@ DebtorPaymentsBench::DebtorPaymentsBench(HttpTimeouts timeouts) : flow(timeouts)
     terminal = std::make_unique<KavoCardPaymentTerminal>(terminalSim.port(), std::chrono::milliseconds(5000),
                                                          std::chrono::milliseconds(5000));
     repository = makeDebtorPaymentsRepository();
-    cardOperations = std::make_unique<CardOperationRunner>(evidence.journal(), *terminal, [this] {
+    cardOperations = std::make_unique<CardOperationRunner>(watched, *terminal, [this] {
         return QStringLiteral("debtor-card-%1").arg(++cardIds_);
     });
 }
@@ -59,7 +59,7 @@ DebtorPaymentsControllerParts DebtorPaymentsBench::parts()
         .till = {
             .syncStatus = screenStatus ? *screenStatus : flow.status,
             .printer = printer,
-            .journal = evidence.journal(),
+            .journal = watched,
             .cardOperations = *cardOperations,
             .terminal = sample.terminal,
             .employee = LocalEmployee{5, QStringLiteral("thandi.n"), QStringLiteral("Thandi N")},
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<QList<LocalSalePayment>>> DebtorPaymentsBench::answer(
     const std::optional<QList<ScriptedTender>> next = tenders.front();
     tenders.pop_front();
     if (!next) co_return std::nullopt;
-    co_return co_await captureScriptedTenders(evidence.journal(), *cardOperations, std::move(request), *next);
+    co_return co_await captureScriptedTenders(watched, *cardOperations, std::move(request), *next);
 }
 
 QCoro::Task<std::optional<QList<LocalSalePayment>>> captureScriptedTenders(MoneyJournal& journal,

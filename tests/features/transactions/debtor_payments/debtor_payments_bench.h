@@ -13,6 +13,7 @@
 #include "features/transactions/debtor_payment_flow.h"
 #include "features/transactions/tender_doubles.h"
 #include "money/application/card_operation_runner.h"
+#include "money/application/watched_money_journal.h"
 #include "money/data/card_terminal/kavo_card_payment_terminal.h"
 
 #include <QCoro/QCoroTask>
@@ -66,6 +67,8 @@ public:
     CardTerminalSim terminalSim;
     std::unique_ptr<KavoCardPaymentTerminal> terminal;
     JournalOnDisk evidence;
+    // The journal as the till's screens share it, announcing each write.
+    WatchedMoneyJournal watched{evidence.journal()};
     std::unique_ptr<CardOperationRunner> cardOperations;
     RecordingReprintPrinter printer;
     // The screen's own synchronisation status, when set; else the workflow's.

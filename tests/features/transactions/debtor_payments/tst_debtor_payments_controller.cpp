@@ -620,8 +620,9 @@ private slots:
     }
 
     // The refund of a held charge is approved but its answer is lost, and the terminal cannot be
-    // asked: nothing is released. After a restart the release asks the terminal about that same
-    // refund instead of refunding the charge again.
+    // asked: nothing is released, and the release stays under way in the journal. After a restart
+    // the release is carried on by itself: it asks the terminal about that same refund instead of
+    // refunding the charge again, and the payment is never handed in again.
     void aLostRefundAnswerIsNeverRefundedAgain()
     {
         captureSale(cardOf("115"));
@@ -632,18 +633,45 @@ private slots:
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
         QCOMPARE(state().failure->kind, Kind::chargeRefundRefused);
         QCOMPARE(bench_->kept().size(), 1);
+        const QString uuid = state().lastPostedCommand->transactionUuid;
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::releasing);
 
         controller_.reset();
         bench_->evidence.reopen();
         makeController();
-        QVERIFY(state().recovered());
-        QVERIFY(state().mayRelease());
-        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+        QVERIFY(!state().pendingCommand);
+        QVERIFY(!state().recovered());
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::released);
         QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
         int refunded = 0;
         for (const auto& entry : bench_->terminalSim.ledger()) refunded += entry.transactionType == u"REFUND" && entry.approved;
         QCOMPARE(refunded, 1);
         QVERIFY(bench_->kept().isEmpty());
+    }
+
+    // The release gives the refused payment's charge back, then its own last write fails (as it
+    // would were the till killed there). After a restart the payment is never handed in again with
+    // the charge already given back: the release is carried on to its end, and the ERP never sees it.
+    void aReleaseStoppedAfterItsReversalIsNeverPostedAgain()
+    {
+        captureSale(cardOf("115"));
+        bench_->settleSaleElsewhere();
+        await(controller().post(ReprintLabels{}));
+        const QString uuid = state().lastPostedCommand->transactionUuid;
+        bench_->evidence.failReleaseEnds = true;
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
+
+        controller_.reset();
+        bench_->evidence.failReleaseEnds = false;
+        bench_->evidence.reopen();
+        makeController();
+        QVERIFY2(!state().pendingCommand, "a payment whose charge was given back is taken up to be posted again");
+        QVERIFY(!state().mayPost());
+        QVERIFY(bench_->kept().isEmpty());
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::released);
+        QCOMPARE(bench_->cardRefunds(), QStringList{QStringLiteral("115.00")});
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 0);
     }
 
     void aReversalTheTerminalCannotAnswerIsSettledBySupervisorsWord_data()

@@ -11,6 +11,7 @@
 #include "features/transactions/view/debtor_payment_dialogs.h"
 #include "features/transactions/view/debtor_payments_page.h"
 #include "l10n/app_translations.h"
+#include "money/application/money_hold_watch.h"
 #include "support/await.h"
 #include "support/held_answer_gate.h"
 #include "support/keyboard.h"
@@ -512,6 +513,9 @@ private slots:
             return page;
         };
         services.keptFromStart = {DashboardSection::debtorPayments};
+        services.followMoneyHold = [this](QObject* context, std::function<void(MoneyHold)> report) {
+            followMoneyHold(bench_->watched, bench_->flow.command().terminal.id, context, std::move(report));
+        };
         DashboardPage dashboard(signedInDashboardState(QStringLiteral("thandi"), true, true, true),
                                 std::move(services));
         dashboard.resize(1280, 800);
@@ -582,6 +586,9 @@ private slots:
             return page;
         };
         services.keptFromStart = {DashboardSection::debtorPayments};
+        services.followMoneyHold = [this](QObject* context, std::function<void(MoneyHold)> report) {
+            followMoneyHold(bench_->watched, bench_->flow.command().terminal.id, context, std::move(report));
+        };
         DashboardPage dashboard(signedInDashboardState(QStringLiteral("thandi"), true, true, true),
                                 std::move(services));
         dashboard.resize(1280, 800);
