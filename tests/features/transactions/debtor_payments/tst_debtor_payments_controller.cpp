@@ -12,6 +12,7 @@
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/transactions/domain/debtor_payment_failures.h"
 #include "features/transactions/domain/debtor_payment_readiness.h"
+#include "money/domain/money_hold.h"
 #include "support/await.h"
 #include "support/decimal.h"
 
@@ -417,8 +418,8 @@ private slots:
         QVERIFY(bench_->cardRefunds().isEmpty());
     }
 
-    // The answer was lost: nothing can be captured or posted again, the dashboard is not held, and
-    // the card charge is not offered for release (the ERP may hold the payment).
+    // The answer was lost: nothing can be captured or posted again, the card charge is not offered
+    // for release (the ERP may hold the payment), and the journal holds the till with it.
     void lostAnswerLocksCaptureAndPosting()
     {
         captureSale(cardOf("115"));
@@ -429,8 +430,8 @@ private slots:
         QCOMPARE(state().failure->kind, Kind::outcomeUnknown);
         QVERIFY(!state().mayPost());
         QVERIFY(!state().mayRelease());
-        QVERIFY(!state().recoveryPending());
-        QCOMPARE(reported_.last(), false);
+        const MoneyHold hold = moneyHoldOf(await(bench_->evidence.open(bench_->flow.command().terminal.id)));
+        QCOMPARE(hold.kinds, QList<MoneyCommandKind>{MoneyCommandKind::debtorPayment});
 
         await(controller().post(ReprintLabels{}));
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);

@@ -19,6 +19,7 @@
 #include "money/application/card_operation_runner.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_translations.h"
+#include "money/domain/money_hold.h"
 #include "support/doubles/scripted_till_sync.h"
 #include "support/erp_sim_connection.h"
 #include "support/keyboard.h"
@@ -648,7 +649,9 @@ private slots:
         QCOMPARE(notice(QStringLiteral("layby_failure")), unknown);
         QVERIFY(!shown(QStringLiteral("layby_retry")));
         QVERIFY(!shown(QStringLiteral("layby_cancel_pending")));
-        QCOMPARE(reported_.last(), false);
+        // The payment may be booked: the journal holds the till with it, whatever the page shows.
+        const MoneyHold hold = moneyHoldOf(await(evidence_->open(terminal().id)));
+        QCOMPARE(hold.kinds, QList<MoneyCommandKind>{MoneyCommandKind::laybyInstalment});
         QVERIFY(!available(QStringLiteral("layby_receive_payment")));
 
         search(QStringLiteral("Khumalo"));
