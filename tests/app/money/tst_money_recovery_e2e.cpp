@@ -57,7 +57,8 @@ enum class Left {
     cashPayment,
     cardPayment,
     laybyInstalment,
-    laybyRefund
+    laybyRefund,
+    saleCard, // the sale screen's card payment, approved, its sale not yet posted
 };
 
 const QString commandKey = QStringLiteral("8c1f6a2e-5b7d-4e21-9c3a-0d4e5f6a7b80");
@@ -105,6 +106,17 @@ void leave(MoneyJournal& journal, Left left, const LocalAccessState& access)
     command.terminalId = access.terminal->id;
     command.shiftNo = access.shift->shiftNo;
     command.state = MoneyCommandState::prepared;
+    if (left == Left::saleCard) {
+        command.kind = MoneyCommandKind::sale;
+        await(journal.prepare(command));
+        CardOperation purchase;
+        purchase.terminalTransactionId = operationId;
+        purchase.commandKey = commandKey;
+        purchase.amount = dec("57.5");
+        await(journal.writeCardOperation(purchase));
+        await(journal.setCardOperationState(operationId, CardOperationState::approved, QString()));
+        return;
+    }
     const bool card = left == Left::cardReturn || left == Left::cardPayment;
     if (left == Left::laybyInstalment || left == Left::laybyRefund) {
         // A lay-by the ERP cannot find: its read-back fails and the operation stays unsettled.
@@ -211,6 +223,7 @@ private slots:
         QTest::newRow("card payment on account") << Left::cardPayment << DashboardSection::debtorPayments;
         QTest::newRow("lay-by instalment") << Left::laybyInstalment << DashboardSection::laybyPayments;
         QTest::newRow("lay-by refund") << Left::laybyRefund << DashboardSection::laybyPayments;
+        QTest::newRow("sale's card payment") << Left::saleCard << DashboardSection::pointOfSale;
     }
 
     void anOpenCommandHoldsItsSectionAfterARestart()
@@ -224,16 +237,10 @@ private slots:
         if (!till.restart()) return;
         DashboardPage& dashboard = *till.dashboard;
 
-        // Held from the start, before the section is opened: sign-out refused, Shift management
-        // leads to the section.
-        const auto held = [&dashboard, section] {
-            const DashboardPageState& state = dashboard.state();
-            if (section == DashboardSection::returns) return state.returnRecoveryPending;
-            if (section == DashboardSection::debtorReturns) return state.debtorReturnRecoveryPending;
-            if (section == DashboardSection::laybyPayments) return state.laybyRecoveryPending;
-            return state.debtorRecoveryPending;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(held(), erpTimeoutMs);
+        // Held from the start by the journal, before the section is opened: sign-out refused, Shift
+        // management leads to the section.
+        QTRY_COMPARE_WITH_TIMEOUT(dashboard.state().heldSection(), std::optional<DashboardSection>(section),
+                                  erpTimeoutMs);
         auto* signOut = dashboard.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
         QVERIFY(signOut);
         QVERIFY(!signOut->isEnabled());
@@ -249,7 +256,7 @@ private slots:
             auto* page = shownPage<ReturnsPage>(*till.app);
             QVERIFY(page);
             const ReturnsPageState& state = page->controller().state();
-            QVERIFY(state.pendingCommand && state.pendingRecovered);
+            QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered, erpTimeoutMs);
             QCOMPARE(state.pendingCommand->transactionUuid, commandKey);
             QCOMPARE(state.pendingCommand->returnInvoiceNo, std::optional<QString>(QStringLiteral("INVRSB1Z-000009")));
         } else if (section == DashboardSection::laybyPayments) {
@@ -263,13 +270,13 @@ private slots:
             auto* page = shownPage<DebtorReturnsPage>(*till.app);
             QVERIFY(page);
             const DebtorReturnsPageState& state = page->controller().state();
-            QVERIFY(state.pendingCommand && state.pendingRecovered);
+            QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered, erpTimeoutMs);
             QCOMPARE(state.pendingCommand->transactionUuid, commandKey);
-        } else {
+        } else if (section == DashboardSection::debtorPayments) {
             auto* page = shownPage<DebtorPaymentsPage>(*till.app);
             QVERIFY(page);
             const DebtorPaymentsPageState& state = page->controller().state();
-            QVERIFY(state.pendingCommand && state.pendingRecovered);
+            QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered, erpTimeoutMs);
             QCOMPARE(state.pendingCommand->transactionUuid, commandKey);
         }
         QVERIFY(test::await(till.wiring->tillPorts().moneyJournal().open(till.dashboard->accessState().terminal->id))
