@@ -49,6 +49,11 @@ std::optional<MoneyCommandState> moneyCommandStateFromText(const QString& text);
 
 // Whether the command still holds its section: anything but done and released.
 bool isOpen(MoneyCommandState state);
+// Whether the command never left the till in that state: prepared, or with card operations only.
+bool neverSent(MoneyCommandState state);
+// Whether a supervisor's release may let a command in that state go: the ERP refused it, it never
+// left the till, or its release is under way. In any other state the ERP may hold it.
+bool releasableIn(MoneyCommandState state);
 
 // A supervisor's release of a command whose ERP answer is a refusal (or that moved no card money).
 struct MoneyCommandRelease {

@@ -110,6 +110,16 @@ bool isOpen(MoneyCommandState state)
     return state != MoneyCommandState::done && state != MoneyCommandState::released;
 }
 
+bool neverSent(MoneyCommandState state)
+{
+    return state == MoneyCommandState::prepared || state == MoneyCommandState::cardOperations;
+}
+
+bool releasableIn(MoneyCommandState state)
+{
+    return neverSent(state) || state == MoneyCommandState::refused || state == MoneyCommandState::releasing;
+}
+
 bool MoneyJournalContents::holdsMoney() const
 {
     return !commands.isEmpty() || !unreadable.isEmpty() ||

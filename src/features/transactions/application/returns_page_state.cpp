@@ -39,29 +39,12 @@ bool ReturnsPageState::mayProcess() const
 
 bool ReturnsPageState::mayReleaseHeld() const
 {
-    if (busy || !heldRefund || heldRefund->unreadable) return false;
-    if (!heldState) return false;
-    switch (*heldState) {
-    case MoneyCommandState::refused:
-    case MoneyCommandState::releasing:
-        return true;
-    case MoneyCommandState::prepared:
-    case MoneyCommandState::cardOperations:
-        // The card refund moved money for a return the ERP never saw: released, the invoice would
-        // stay returnable and the customer could be refunded twice. A return the page can hand in
-        // is handed in; only one whose command was lost with the till (nothing to hand in) is left
-        // for a supervisor to record as paid out.
-        return !pendingCommand;
-    case MoneyCommandState::sent:
-    case MoneyCommandState::outcomeUnknown:
-    case MoneyCommandState::accepted:
-    case MoneyCommandState::recorded:
-    case MoneyCommandState::refreshed:
-    case MoneyCommandState::done:
-    case MoneyCommandState::released:
-        break;
-    }
-    return false;
+    if (busy || !heldRefund || heldRefund->unreadable || !heldState || !releasableIn(*heldState)) return false;
+    // The card refund moved money for a return the ERP never saw: released, the invoice would stay
+    // returnable and the customer could be refunded twice. A return the page can hand in is handed
+    // in; only one whose command was lost with the till (nothing to hand in) is left for a
+    // supervisor to record as paid out.
+    return !neverSent(*heldState) || !pendingCommand;
 }
 
 QString returnsScreenMoney(const Decimal& amount)

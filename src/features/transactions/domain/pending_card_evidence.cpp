@@ -29,23 +29,7 @@ std::optional<PendingCardCommandKind> pendingCardCommandKindFromText(const QStri
 
 bool PendingCardEvidence::releasable() const
 {
-    if (unreadable || !commandState) return false;
-    switch (*commandState) {
-    case MoneyCommandState::refused:
-    case MoneyCommandState::releasing:
-    case MoneyCommandState::prepared:
-    case MoneyCommandState::cardOperations:
-        return true;
-    case MoneyCommandState::sent:
-    case MoneyCommandState::outcomeUnknown:
-    case MoneyCommandState::accepted:
-    case MoneyCommandState::recorded:
-    case MoneyCommandState::refreshed:
-    case MoneyCommandState::done:
-    case MoneyCommandState::released:
-        break;
-    }
-    return false;
+    return !unreadable && commandState && releasableIn(*commandState);
 }
 
 bool PendingCardEvidence::notCarriedByRecordedCommand() const
