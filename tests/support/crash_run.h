@@ -55,6 +55,16 @@ inline void reportCrashProgress(long long mark)
     std::fflush(stdout);
 }
 
+// A till whose page is left holding money waits there, as a cashier would, until it is killed: it
+// goes on saying it got as far as `mark`, so that the kill's pace goes on too.
+[[noreturn]] inline void waitHeldAtCrashMark(long long mark)
+{
+    for (;;) {
+        reportCrashProgress(mark);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // The child's whole run, from its main: with another number of arguments than `arguments` it
 // prints its `usage` and ends with 1; else it works (`work` reads the arguments from argv and
 // reports as above) until it is killed. A failure it did not expect ends it with 2, said on stderr,

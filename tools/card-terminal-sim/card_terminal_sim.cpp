@@ -167,6 +167,11 @@ void CardTerminalSim::enqueue(CardTerminalSimAnswer answer)
     queue_.append(std::move(answer));
 }
 
+void CardTerminalSim::clearQueue()
+{
+    queue_.clear();
+}
+
 void CardTerminalSim::setDefaultAnswer(CardTerminalSimAnswer answer)
 {
     defaultAnswer_ = std::move(answer);

@@ -91,6 +91,8 @@ public:
     // Answers for the next requests, in order of arrival whatever the connection; once they are
     // used up every request gets the default answer.
     void enqueue(CardTerminalSimAnswer answer);
+    // Drops the answers queued and not used yet.
+    void clearQueue();
     void setDefaultAnswer(CardTerminalSimAnswer answer);
 
     const QList<CardTerminalSimRequest>& requests() const { return requests_; }

@@ -60,6 +60,8 @@ int main(int argc, char** argv)
             controller.setAuthorisationCode(supervisorCode);
             await(controller.capture(till.collect(index)));
             if (controller.state().mayPost()) await(controller.post(ReprintLabels{}));
+            // A command its faults left open holds the page until the till is killed.
+            if (await(till.journal.open(TillFiles::sample().terminal.id)).holdsMoney()) test::waitHeldAtCrashMark(index);
             test::reportCrashProgress(index);
         }
     });

@@ -52,6 +52,8 @@ int main(int argc, char** argv)
             // A return whose refresh never succeeds is released by the supervisor at once, or it
             // would be handed in again in place of the next.
             if (controller.state().releasable()) await(controller.releaseUnrefreshed(supervisorCode));
+            // A command its faults left open holds the page until the till is killed.
+            if (await(till.journal.open(TillFiles::sample().terminal.id)).holdsMoney()) test::waitHeldAtCrashMark(index);
             test::reportCrashProgress(index);
         }
     });

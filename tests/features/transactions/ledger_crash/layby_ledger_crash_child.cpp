@@ -50,6 +50,8 @@ int main(int argc, char** argv)
             } else {
                 await(controller.pay(asks, ReprintLabels{}));
             }
+            // A command its faults left open holds the page until the till is killed.
+            if (await(till.journal.open(test::laybys::terminal().id)).holdsMoney()) test::waitHeldAtCrashMark(index);
             test::reportCrashProgress(index);
         }
     });

@@ -55,6 +55,8 @@ int main(int argc, char** argv)
                                    : RefundCaptureAnswer{1, request.due, QString(), std::nullopt};
                 },
                 ReceiptLabels{}));
+            // A command its faults left open holds the page until the till is killed.
+            if (await(till.journal.open(TillFiles::sample().terminal.id)).holdsMoney()) test::waitHeldAtCrashMark(index);
             test::reportCrashProgress(index);
         }
     });

@@ -17,6 +17,14 @@
 // card money: the ERP holds it at most once, credits the invoice exactly once for it, and the till
 // records it exactly when the ERP holds it; a supervisor releases one whose refresh never succeeds.
 //
+// Faults come with the kills: before each start of a child its next money request meets a fault
+// on the wire drawn from the run's seed (an answer lost after the ERP committed, a server error
+// before or after the commit, a refusal, a connection closed) and its next card operation one at
+// the card terminal (declined, answer lost, silent, hung up with its status query too); and the
+// settling after a kill now and then finds its first card request, a status query or a release's
+// reversal, hung up on. A child whose command its faults left open waits on its held page until
+// it is killed.
+//
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
 // of kills (30 by default for returns and lay-bys, 15 for payments on account and debtor returns).
 // erp-sim reads every lay-by it holds for each lay-by request, so runs of much more than a hundred
@@ -29,14 +37,17 @@
 #include "terminal_card_money.h"
 
 #include "features/transactions/application/debtor_payment_command_record.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "return_workflow_wire.h"
 #include "support/decimal.h"
 #include "support/erp_sim_connection.h"
 #include "support/kill_run.h"
+#include "support/money_wire_faults.h"
 #include "support/schema_fixture.h"
 #include "support/terminal_database.h"
 
 #include "card_terminal_sim.h"
+#include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/laybys/laybys_state.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
@@ -107,7 +118,7 @@ private slots:
         const QString caFile = makeTillFiles(run, wire);
         QVERIFY(!caFile.isEmpty());
         const QString problem = killAndSettle(
-            run, QStringLiteral(VALTORA_CRASH_CHILD),
+            run, wire, {QString(routes::invoiceCompleteSale)}, QStringLiteral(VALTORA_CRASH_CHILD),
             {operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken(),
              QString::number(terminalSim_.port())},
             [&](qint64 from, qint64 to) { return settleAndVerifyReturns(wire, from, to); },
@@ -146,7 +157,8 @@ private slots:
         const QString caFile = run.writeCa(wire.erp.caCertificate().toPem());
         QVERIFY(!caFile.isEmpty());
         const QString problem = killAndSettle(
-            run, QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
+            run, wire, {QString(routes::laybyPayment), QString(routes::laybyRefund)},
+            QStringLiteral(VALTORA_LAYBY_CRASH_CHILD),
             {recovery, wire.erp.baseUrl().toString(), caFile, wire.accessToken(), QString::number(terminalSim_.port())},
             [&](qint64 from, qint64 to) { return settleAndVerifyLaybys(wire, recovery, from, to); },
             [&](qint64 next) {
@@ -163,6 +175,7 @@ private slots:
     {
         const QString problem = killDebtorChild(
             QStringLiteral(VALTORA_DEBTOR_PAYMENT_CRASH_CHILD), {QString::number(terminalSim_.port())},
+            {HttpDebtorPaymentGateway::payPath},
             [this](test::ErpSimConnection& wire, qint64 from, qint64 to) {
                 return settleAndVerifyPayments(wire, from, to);
             },
@@ -175,7 +188,7 @@ private slots:
     void everyKilledDebtorReturnIsCreditedOnce()
     {
         const QString problem = killDebtorChild(
-            QStringLiteral(VALTORA_DEBTOR_RETURN_CRASH_CHILD), {},
+            QStringLiteral(VALTORA_DEBTOR_RETURN_CRASH_CHILD), {}, {QString(routes::invoiceCompleteSale)},
             [this](test::ErpSimConnection& wire, qint64 from, qint64 to) {
                 return settleAndVerifyDebtorReturns(wire, from, to);
             },
@@ -217,30 +230,102 @@ private:
     // as the run says. After each kill the till settles what the child left open and the commands
     // from that index to the last the child may have begun are checked; then `keepAhead` hears of
     // the next index. Empty, or the first fault in words that name the seed.
-    QString killAndSettle(test::KillRun& run, const QString& child, const QStringList& arguments,
+    //
+    // Faults and kills come together: before each start the child's next money request to the ERP
+    // (to each of `moneyPaths`) and its next card operation meet a fault drawn from the run's seed,
+    // and the settling after the kill may find the card terminal hanging up on its first request (a
+    // status query or a release's reversal).
+    QString killAndSettle(test::KillRun& run, test::ErpSimConnection& wire, const QStringList& moneyPaths,
+                          const QString& child, const QStringList& arguments,
                           const std::function<QString(qint64 from, qint64 to)>& settleAndVerify,
                           const std::function<void(qint64 next)>& keepAhead, const char* commands)
     {
         qint64 next = 0;
         for (int kill = 1; kill <= run.kills; ++kill) {
+            const QString faults = scriptChildFaults(run, wire, moneyPaths);
             const test::CrashKill killed = run.killChild(child, arguments + QStringList{QString::number(next)});
             if (!killed.problem.isEmpty()) return run.at(kill, killed.problem);
+            const QString settlingFault = scriptSettlingFault(run);
             // The child may have begun the command after its last report.
             const qint64 begun = killed.lastMark ? *killed.lastMark + 1 : next;
-            const QString problem = test::checkAfterKill([&] { return settleAndVerify(next, begun); });
-            if (!problem.isEmpty()) return run.after(kill, problem);
+            QString problem = test::checkAfterKill([&] { return settleAndVerify(next, begun); });
+            wire.erp.faults().clear();
+            if (!problem.isEmpty()) return run.after(kill, QStringLiteral("%1 (%2%3)").arg(problem, faults, settlingFault));
             next = begun + 1;
             keepAhead(next);
         }
-        qInfo("%d %s finished, %d released, %d left for the supervisor's word across %d kills", finished_, commands,
-              released_, heldForWord_, run.kills);
+        qsizetype approved = 0;
+        for (qsizetype i = cardFrom_; i < terminalSim_.ledger().size(); ++i)
+            if (terminalSim_.ledger().at(i).approved) ++approved;
+        qInfo("%d %s finished, %d released, %d left for the supervisor's word across %d kills; %lld card operations "
+              "approved",
+              finished_, commands, released_, heldForWord_, run.kills, static_cast<long long>(approved));
         return {};
+    }
+
+    // Scripts the faults the child meets next, drawn from the run's seed; answers them in words.
+    QString scriptChildFaults(test::KillRun& run, test::ErpSimConnection& wire, const QStringList& moneyPaths)
+    {
+        const auto draw = [&run](int below) { return std::uniform_int_distribution<int>(0, below - 1)(run.random); };
+        static constexpr test::MoneyFault erpFaults[] = {
+            test::MoneyFault::none,          test::MoneyFault::lostAfterCommit, test::MoneyFault::serverErrorBefore,
+            test::MoneyFault::serverErrorAfter, test::MoneyFault::refusal,      test::MoneyFault::connectionClosed,
+        };
+        QStringList words;
+        wire.erp.faults().clear();
+        for (const QString& path : moneyPaths) {
+            const test::MoneyFault fault = erpFaults[draw(static_cast<int>(std::size(erpFaults)))];
+            test::scriptWireFault(wire.erp.faults(), path, fault, 422, draw);
+            words.append(QStringLiteral("ERP %1 on %2").arg(QLatin1String(test::nameOf(fault)), path));
+        }
+        terminalSim_.clearQueue();
+        switch (draw(6)) {
+        case 0:
+            terminalSim_.enqueue(CardTerminalSimAnswer::declined());
+            words.append(QStringLiteral("terminal declines"));
+            break;
+        case 1:
+            terminalSim_.enqueue(CardTerminalSimAnswer::approvedButLost());
+            words.append(QStringLiteral("terminal answer lost"));
+            break;
+        case 2: {
+            CardTerminalSimAnswer silent = CardTerminalSimAnswer::silence();
+            silent.processedWhenLost = false;
+            terminalSim_.enqueue(silent);
+            words.append(QStringLiteral("terminal silent, nothing done"));
+            break;
+        }
+        case 3: {
+            CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+            lost.processedWhenLost = draw(2) == 1;
+            terminalSim_.enqueue(lost);
+            terminalSim_.enqueue(CardTerminalSimAnswer::hangUp());
+            words.append(QStringLiteral("terminal hangs up, its status query too"));
+            break;
+        }
+        default:
+            words.append(QStringLiteral("terminal answers"));
+            break;
+        }
+        return words.join(QStringLiteral(", "));
+    }
+
+    // What the child left queued is dropped; now and then the settling's first card request (a
+    // status query, or a release's reversal) is hung up on, carried out or not.
+    QString scriptSettlingFault(test::KillRun& run)
+    {
+        terminalSim_.clearQueue();
+        if (std::uniform_int_distribution<int>(0, 3)(run.random) != 0) return {};
+        CardTerminalSimAnswer lost = CardTerminalSimAnswer::hangUp();
+        lost.processedWhenLost = std::uniform_int_distribution<int>(0, 1)(run.random) == 1;
+        terminalSim_.enqueue(lost);
+        return QStringLiteral("; the settling's first card request hung up on");
     }
 
     // A debtor's child over the till's files, against an erp-sim that holds the debtor and his
     // invoices: its arguments are the files, erp-sim's address, CA and token, then `more`.
     QString
-    killDebtorChild(const QString& child, const QStringList& more,
+    killDebtorChild(const QString& child, const QStringList& more, const QStringList& moneyPaths,
                     const std::function<QString(test::ErpSimConnection& wire, qint64 from, qint64 to)>& settleAndVerify,
                     const char* commands)
     {
@@ -253,7 +338,7 @@ private:
         const QString caFile = makeTillFiles(run, wire);
         if (caFile.isEmpty()) return run.says(QStringLiteral("erp-sim's CA could not be written"));
         return killAndSettle(
-            run, child,
+            run, wire, moneyPaths, child,
             QStringList{operational_, recovery_, wire.erp.baseUrl().toString(), caFile, wire.accessToken()} + more,
             [&](qint64 from, qint64 to) { return settleAndVerify(wire, from, to); },
             [&](qint64 next) { keepDebtorInvoicesAhead(wire, invoices, next); }, commands);
@@ -334,6 +419,14 @@ private:
         else if (!approved)
             supervisorEnded.insert(awaiting->commandUuid);
         return true;
+    }
+
+    // Whether a release was begun and not finished: a reversal's answer still to be settled.
+    static bool releaseBegun(MoneyJournal& journal, qint64 terminalId)
+    {
+        for (const MoneyCommand& command : await(journal.open(terminalId)).commands)
+            if (command.state == MoneyCommandState::releasing) return true;
+        return false;
     }
 
     // What the money journal still holds open once the cashier and the supervisor settled it; empty
@@ -545,8 +638,10 @@ private:
                     if (!refused.isEmpty()) return refused;
                 } else if (state.mayRelease() && (state.pendingRefused || state.recovered() || step % 2 == 1)) {
                     for (const PendingCardEvidence& held : state.heldEvidence) supervisorEnded.insert(held.commandUuid);
-                    if (!await(controller.releaseHeld(supervisorCode, ReprintLabels{})))
+                    if (!await(controller.releaseHeld(supervisorCode, ReprintLabels{}))) {
+                        if (releaseBegun(till.journal, test::laybys::terminal().id)) break;
                         return QStringLiteral("the release of a lay-by's held card money was refused");
+                    }
                 } else if (!state.unsettled.isEmpty() || state.pendingPayment() || state.pendingRefund()) {
                     await(controller.retry(ReprintLabels{}));
                 } else {
@@ -665,8 +760,12 @@ private:
                     for (const PendingCardEvidence& held : state.heldEvidence)
                         supervisorEnded.insert(held.commandUuid);
                     if (state.pendingCommand) supervisorEnded.insert(state.pendingCommand->transactionUuid);
-                    if (!await(controller.releaseHeld(supervisorCode)))
+                    if (!await(controller.releaseHeld(supervisorCode))) {
+                        // A reversal whose answer was lost leaves the release begun: the next start
+                        // carries it on.
+                        if (releaseBegun(till.journal, terminalId)) break;
                         return QStringLiteral("the release of a payment on account was refused: ") + describe(state);
+                    }
                 } else if (state.mayPost()) {
                     controller.setAuthorisationCode(supervisorCode);
                     await(controller.post(ReprintLabels{}));
@@ -772,6 +871,16 @@ private:
         return {};
     }
 
+    // Whether the ERP answered a request to `path` carrying `key` with a refusal.
+    static bool refusedByErp(test::ErpSimConnection& wire, QLatin1StringView path, const QString& key)
+    {
+        for (const ErpSimJournalEntry& entry : wire.erp.journal().entries())
+            if (entry.path == path && entry.status >= 400 && entry.status < 500 &&
+                entry.outcome == ErpSimJournalEntry::Outcome::answered && entry.body.contains(key.toUtf8()))
+                return true;
+        return false;
+    }
+
     // ---- Debtor returns ------------------------------------------------------------------------
 
     static QString describe(const DebtorReturnsPageState& state)
@@ -837,7 +946,10 @@ private:
                         return QStringLiteral("%1 was released, though %2")
                             .arg(what, posted ? QStringLiteral("its refresh succeeds")
                                               : QStringLiteral("the ERP never had it"));
-                } else if (!posted && command->state != MoneyCommandState::prepared) {
+                } else if (!posted && command->state != MoneyCommandState::prepared &&
+                           !(command->state == MoneyCommandState::done &&
+                             refusedByErp(wire, routes::invoiceCompleteSale, command->key))) {
+                    // A return the ERP refused moved nothing and ends there; any other ends taken.
                     return QStringLiteral("%1 ended %2, yet the ERP never took it").arg(what, toText(command->state));
                 }
             }
