@@ -75,7 +75,8 @@ struct Till {
         record.reset();
         if (database) await(database->close());
         database = await(openRecoveryDatabase(dir.path(), DatabaseKeyStore(QString::fromLatin1(recoveryKeyNamespace)),
-                                              secrets, [] { return lostAt; }));
+                                              secrets, std::nullopt, [] { return lostAt; }))
+                       .database;
         record = std::make_unique<SqliteLostJournalRecord>(*database);
     }
 

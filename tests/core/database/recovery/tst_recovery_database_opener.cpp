@@ -75,7 +75,8 @@ DatabaseKeyStore keyStore() { return DatabaseKeyStore(QString::fromLatin1(recove
 
 std::unique_ptr<AppDatabase> open(const QTemporaryDir& dir, MemorySecretStore& secrets)
 {
-    return await(openRecoveryDatabase(dir.path(), keyStore(), secrets, [] { return fixedNow; }));
+    return await(openRecoveryDatabase(dir.path(), keyStore(), secrets, std::nullopt, [] { return fixedNow; }))
+        .database;
 }
 
 // A database at the current version with one draft, made with the given key.
@@ -150,8 +151,8 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 9);
-        QCOMPARE(test::tableNames(raw).size(), 15);
+        QCOMPARE(test::userVersion(raw), 10);
+        QCOMPARE(test::tableNames(raw).size(), 16);
         QCOMPARE(lossesIn(dir.filePath(fileName), *secrets.peek(entry)), QStringList());
     }
 
@@ -297,8 +298,8 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 9);
-            QCOMPARE(test::tableNames(raw).size(), 15);
+            QCOMPARE(test::userVersion(raw), 10);
+            QCOMPARE(test::tableNames(raw).size(), 16);
         }
         // The new database holds the lost journal until a supervisor acknowledges it.
         const QStringList losses = lossesIn(file, *newKey);
@@ -459,7 +460,7 @@ private slots:
         secrets.put(entry, test::keyA);
         LogCapture log;
         try {
-            await(openRecoveryDatabase(folder, keyStore(), secrets, [] { return fixedNow; }));
+            await(openRecoveryDatabase(folder, keyStore(), secrets, std::nullopt, [] { return fixedNow; }));
             QFAIL("opened a database inside a file");
         } catch (const sqlite::Error& e) {
             QCOMPARE(e.code(), sqliteCantOpen);
