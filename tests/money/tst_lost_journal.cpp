@@ -1,8 +1,8 @@
 // A money journal the till lost (its recovery database made anew beside a kept key) holds the till
 // from sign-in: the notice names the card terminal's own journal as the place to check, says when
 // in the till's own date form and that the old file was kept (the log says where), and only a
-// supervisor's code lets it go; the acknowledgement (who, when)
-// is kept in the new database. Real recovery database, real widgets offscreen, both languages.
+// supervisor's code lets it go; the acknowledgement (who, when) is kept in the new database. Real
+// recovery database, real widgets offscreen, both languages.
 
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/fonts/company_fonts.h"

@@ -61,11 +61,7 @@ private slots:
                              QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"));
 
         SqlitePosApp app(environment);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        DashboardPage* dashboard = nullptr;
-        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
+        DashboardPage* dashboard = signIn(app);
         QVERIFY(dashboard);
         auto* wiring = app.gate()->wiring();
         QVERIFY(wiring);
@@ -134,11 +130,7 @@ private slots:
         if (loseKey) fixture.secrets->remove(keyEntry);
 
         SqlitePosApp app(environment);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        DashboardPage* dashboard = nullptr;
-        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
+        DashboardPage* dashboard = signIn(app);
         QVERIFY(dashboard);
         auto* notice = dashboard->findChild<QWidget*>(QStringLiteral("lost_journal_notice"));
         QVERIFY(notice && notice->isVisible());
@@ -161,11 +153,7 @@ private slots:
         const auto environment =
             test::provisionedTerminal(fixture, fixture.path(QStringLiteral("shared/pos.sqlite3")), *erp_);
         SqlitePosApp app(environment);
-        app.resize(1280, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        DashboardPage* dashboard = nullptr;
-        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
+        DashboardPage* dashboard = signIn(app);
         QVERIFY(dashboard);
         auto* notice = dashboard->findChild<QWidget*>(QStringLiteral("lost_journal_notice"));
         QVERIFY(!notice || !notice->isVisible());
@@ -177,6 +165,18 @@ private slots:
     }
 
 private:
+    // Shows the application and signs the cashier in at Rosebank terminal 1: the dashboard, or null
+    // when a check failed.
+    static DashboardPage* signIn(SqlitePosApp& app)
+    {
+        app.resize(1280, 800);
+        app.show();
+        if (!QTest::qWaitForWindowActive(&app)) return nullptr;
+        DashboardPage* dashboard = nullptr;
+        test::registerAndSignIn(app, 1, 1, QStringLiteral("thandi"), QStringLiteral("thandi2026"), dashboard);
+        return dashboard;
+    }
+
     // The journal the operational database records, and the one the recovery database holds.
     static QString journalRecorded(AppWiring& wiring)
     {
