@@ -5,6 +5,7 @@
 #include "core/api/native_app_auth_api.h"
 #include "core/config/erp_api_base_url.h"
 #include "core/config/sqlite_config_repository.h"
+#include "core/database/operational/money_journal_record.h"
 #include "core/database/recovery/database_key_store.h"
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/support/caught_error.h"
@@ -260,9 +261,15 @@ QCoro::Task<OperationalAttempt> attemptOperationalResources(OperationalDatabaseG
         if (!secrets) throw std::logic_error("The secret store factory answered no store.");
 
         // 11, 12. The recovery database's key, then the database itself, forced open with
-        //     "SELECT 1" so that the key, the cipher check and the upgrade run now.
-        opened.recoveryDatabase =
-            co_await openRecoveryDatabase(folder, DatabaseKeyStore(recoveryKeyNamespace), *secrets);
+        //     "SELECT 1" so that the key, the cipher check and the upgrade run now. The money
+        //     journal it holds is checked against the one the operational database recorded (a
+        //     database and key lost together are a lost journal, not a first start), and recorded
+        //     once any loss is written.
+        const std::optional<MoneyJournalIdentity> recordedJournal = recordedMoneyJournal(*opened.operationalDatabase);
+        OpenedRecoveryDatabase recovery = co_await openRecoveryDatabase(folder, DatabaseKeyStore(recoveryKeyNamespace),
+                                                                        *secrets, recordedJournal);
+        opened.recoveryDatabase = std::move(recovery.database);
+        if (recovery.journal != recordedJournal) recordMoneyJournal(*opened.operationalDatabase, recovery.journal);
     } catch (...) {
         failure = CaughtError::current();
     }

@@ -1,7 +1,8 @@
 // A money journal the till lost (its recovery database made anew beside a kept key) holds the till
-// from sign-in: the notice names the card terminal's own journal as the place to check, the old
-// file where it was kept, and only a supervisor's code lets it go; the acknowledgement (who, when)
-// is kept in the new database. Real recovery database, real widgets offscreen, both languages.
+// from sign-in: the notice names the card terminal's own journal as the place to check, says when
+// in the till's own date form and that the old file was kept (the log says where), and only a
+// supervisor's code lets it go; the acknowledgement (who, when) is kept in the new database. Real
+// recovery database, real widgets offscreen, both languages.
 
 #include "core/database/recovery/recovery_database_opener.h"
 #include "core/fonts/company_fonts.h"
@@ -75,7 +76,8 @@ struct Till {
         record.reset();
         if (database) await(database->close());
         database = await(openRecoveryDatabase(dir.path(), DatabaseKeyStore(QString::fromLatin1(recoveryKeyNamespace)),
-                                              secrets, [] { return lostAt; }));
+                                              secrets, std::nullopt, [] { return lostAt; }))
+                       .database;
         record = std::make_unique<SqliteLostJournalRecord>(*database);
     }
 
@@ -181,17 +183,38 @@ private slots:
         QVERIFY(!notice.acknowledgeButton()->text().isEmpty());
     }
 
-    // A journal that could not be read is moved aside: the notice says where it was kept.
-    void theNoticeSaysWhereTheOldFileWasKept()
+    // The cashier reads when the journal was lost as the till writes every date, in its own time
+    // zone, in either language; that the old file was kept, but not where: the path is for the log.
+    void theNoticeWritesTheTillsDateAndNoPath_data()
     {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("keptSays");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("The old journal was kept");
+        QTest::newRow("Spanish") << QStringLiteral("es") << QStringLiteral("El diario anterior se conservó");
+    }
+
+    void theNoticeWritesTheTillsDateAndNoPath()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, keptSays);
+        useLanguage(language);
         Till till(true);
         const QString aside =
-            QDir(till.dir.path()).filePath(QStringLiteral("valtora_sales_recovery.sqlite.unreadable-x"));
+            QDir(till.dir.path()).filePath(QStringLiteral("valtora_sales_recovery.sqlite.unreadable-20261216T081500Z"));
         await(till.database->query("UPDATE journal_loss_entries SET set_aside_file = ?", {aside.toStdString()}));
         Notice notice(till);
-        QVERIFY(notice.label("lost_journal_kept_file")->isVisible());
-        QVERIFY2(notice.label("lost_journal_kept_file")->text().contains(QDir::toNativeSeparators(aside)),
-                 qPrintable(notice.label("lost_journal_kept_file")->text()));
+
+        const QString tillsDate = lostAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        QVERIFY2(notice.message().contains(tillsDate), qPrintable(notice.message()));
+        QVERIFY2(!notice.message().contains(QStringLiteral("12/16/26")), qPrintable(notice.message()));
+        QLabel* kept = notice.label("lost_journal_kept_file");
+        QVERIFY(kept->isVisible());
+        QVERIFY2(kept->text().startsWith(keptSays), qPrintable(kept->text()));
+        for (const QLabel* label : notice.widget->findChildren<QLabel*>()) {
+            QVERIFY2(!label->text().contains(QStringLiteral("unreadable")) &&
+                         !label->text().contains(QDir::toNativeSeparators(till.dir.path())),
+                     qPrintable(label->text()));
+        }
     }
 
     void aTillThatLostNothingShowsNoNoticeAndHoldsNothing()

@@ -192,11 +192,11 @@ private slots:
 
     }
 
-    // `--keep` keeps what a till keeps: without a desktop session the private keyring and the
-    // terminal's data folder stay beside its database, so after the terminal was killed the next
-    // run opens the same sales-recovery database with the key the keyring kept (held card money and
-    // the sale in progress live there), instead of setting it aside unreadable and starting an
-    // empty one. A run without --keep starts them afresh.
+    // Every run keeps what a till keeps: without a desktop session the private keyring and the
+    // terminal's data folder stay beside the database it writes, so after a run's terminal was
+    // killed, `--keep` opens the same sales-recovery database with the key the keyring kept (held
+    // card money and the sale in progress live there), instead of a terminal whose journal is lost.
+    // A run without --keep starts all of them afresh.
     void keepKeepsTheKeyringAndTheRecoveryDatabase()
     {
         QTemporaryDir home;
@@ -220,7 +220,7 @@ private slots:
         };
 
         QProcess first;
-        start(first, {QStringLiteral("--keep")});
+        start(first, {});
         if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(terminalOf(marker), recoveryName), 60000);
         QString recovery;
@@ -248,12 +248,14 @@ private slots:
         QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
         QVERIFY2(second.waitForFinished(30000), "the script did not end");
 
-        // Without --keep everything starts afresh.
+        // Without --keep everything starts afresh: a new recovery database, kept beside the new
+        // terminal database.
         QProcess third;
         start(third, {});
         if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(terminalOf(marker), recoveryName), 60000);
-        QVERIFY2(!QFileInfo::exists(recovery), "a run without --keep took up the kept recovery database");
+        QTRY_VERIFY_WITH_TIMEOUT(headOf(recovery).size() == 16, 30000);
+        QVERIFY2(headOf(recovery) != salt, "a run without --keep took up the kept recovery database");
         QCOMPARE(::kill(pid_t(third.processId()), SIGTERM), 0);
         QVERIFY2(third.waitForFinished(30000), "the script did not end");
         QTRY_VERIFY2_WITH_TIMEOUT(marked(marker).isEmpty(),

@@ -137,7 +137,11 @@ void olderAccessTables(std::vector<SchemaObject>& objects)
 std::vector<SchemaObject> variant(const std::vector<SchemaObject>& current, const std::string& name)
 {
     auto objects = current;
-    if (name == "kind_a1") {
+    // No older schema recorded the money journals.
+    std::erase_if(objects, [](const SchemaObject& o) { return o.table == "money_journal"; });
+    if (name == "kind_d1") {
+        // The schema shipped before the money journals were recorded: nothing else differs.
+    } else if (name == "kind_a1") {
         for (const char* t : {"invoice_header", "invoice_detail", "invoice_payment"}) makeNotNull(objects, t);
     } else if (name == "kind_a2") {
         makeNotNull(objects, "invoice_header");
@@ -207,9 +211,9 @@ int main(int argc, char** argv)
                 db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
             const auto indexes = valtora::readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                                       "AND sql IS NOT NULL AND name NOT LIKE 'sqlite_%'");
-            if (tables != 55 || indexes != 248) {
+            if (tables != 56 || indexes != 248) {
                 throw std::runtime_error("schema holds " + std::to_string(tables) + " tables and " +
-                                         std::to_string(indexes) + " indexes; 55 and 248 are required");
+                                         std::to_string(indexes) + " indexes; 56 and 248 are required");
             }
         }
 
@@ -219,7 +223,8 @@ int main(int argc, char** argv)
             std::string fingerprint;
         };
         std::vector<Legacy> legacy = {{"kind_a1", 'a', {}}, {"kind_a2", 'a', {}}, {"kind_a3", 'a', {}},
-                                      {"kind_b1", 'b', {}}, {"kind_b2", 'b', {}}, {"kind_c1", 'c', {}}};
+                                      {"kind_b1", 'b', {}}, {"kind_b2", 'b', {}}, {"kind_c1", 'c', {}},
+                                      {"kind_d1", 'd', {}}};
         for (auto& l : legacy) {
             l.fingerprint = build(variant(objects, l.name), outDir / "legacy" / (l.name + ".sqlite3"));
             if (l.fingerprint == current) throw std::runtime_error(l.name + " has the current fingerprint");
@@ -229,7 +234,7 @@ int main(int argc, char** argv)
         h << "#pragma once\n// Generated from the schema SQL at build time. Do not edit.\n\n"
              "#include <array>\n#include <string_view>\n\nnamespace valtora::schema {\n\n";
         h << "inline constexpr std::string_view currentFingerprint = \"" << current << "\";\n\n";
-        h << "enum class LegacySchemaKind { a, b, c };\n\n"
+        h << "enum class LegacySchemaKind { a, b, c, d };\n\n"
              "struct LegacySchema {\n    std::string_view name;\n    LegacySchemaKind kind;\n"
              "    std::string_view fingerprint;\n};\n\n";
         h << "inline constexpr std::array<LegacySchema, " << legacy.size() << "> legacySchemas{{\n";
@@ -238,7 +243,8 @@ int main(int argc, char** argv)
         }
         h << "}};\n\n";
 
-        // The statements the upgrade carries: the four rebuilt tables with their indexes, and config.
+        // The statements the upgrade carries: the four rebuilt tables with their indexes, config and the
+        // record of the money journals.
         h << "struct CarriedTable {\n    std::string_view name;\n    std::string_view createTable;\n"
              "    std::array<std::string_view, 9> indexes;\n    int indexCount;\n};\n\n";
         h << "inline constexpr std::array<CarriedTable, 4> carriedTables{{\n";
@@ -265,7 +271,9 @@ int main(int argc, char** argv)
         }
         h << "}};\n\n";
         h << "inline constexpr std::string_view configCreateTable = " << rawString(find(objects, "config").sql)
-          << ";\n\n} // namespace valtora::schema\n";
+          << ";\n\n";
+        h << "inline constexpr std::string_view moneyJournalCreateTable = "
+          << rawString(find(objects, "money_journal").sql) << ";\n\n} // namespace valtora::schema\n";
 
         const std::string text = h.str();
         // Rewrite only on change so dependants do not rebuild for nothing.

@@ -1,11 +1,11 @@
 -- Valtora POS operational database schema.
 --
 -- The SQLite database that a terminal keeps locally: the fifty tables synchronised with the ERP,
--- the four synchronisation bookkeeping tables (sync_queue, sync_log, sync_checkpoint, device_info)
--- and the single-row config table. The build turns this file into the shipped database asset and
--- takes the schema fingerprint from it, so every byte of a CREATE statement matters: the file must
--- hold exactly 55 tables and 248 indexes, no views or triggers, and leave user_version and
--- application_id at 0.
+-- the four synchronisation bookkeeping tables (sync_queue, sync_log, sync_checkpoint, device_info),
+-- the single-row config table and the record of the terminal's money journals. The build turns this
+-- file into the shipped database asset and takes the schema fingerprint from it, so every byte of a
+-- CREATE statement matters: the file must hold exactly 56 tables and 248 indexes, no views or
+-- triggers, and leave user_version and application_id at 0.
 --
 -- Conventions: names in double quotes, one column per line (tab, name, tab, definition); every
 -- synchronised table ends its columns with the audit columns, jparams and the eight
@@ -1777,6 +1777,15 @@ CREATE TABLE config (
 	last_online_check_at TEXT,
 	created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
 	updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
+
+-- The money journal the terminal keeps in its encrypted recovery database (one row at most, id 1).
+-- The journal and its key can be lost together; this plain file then still says that one was made.
+
+CREATE TABLE money_journal (
+	id INTEGER PRIMARY KEY CHECK (id = 1),
+	journal_id TEXT NOT NULL,
+	made_at_utc_ms INTEGER NOT NULL
 );
 
 -- Indexes, grouped by table.

@@ -1380,8 +1380,8 @@
         <translation>No se pudo registrar la confirmación. La caja sigue retenida; inténtelo de nuevo.</translation>
     </message>
     <message>
-        <source>The old journal was kept, unchanged, as %1.</source>
-        <translation>El diario anterior se conservó, sin cambios, como %1.</translation>
+        <source>The old journal was kept, unchanged, beside the new one; the terminal&apos;s log names its file.</source>
+        <translation>El diario anterior se conservó, sin cambios, junto al nuevo; el registro de la terminal indica su archivo.</translation>
     </message>
     <message>
         <source>Lost money journal</source>

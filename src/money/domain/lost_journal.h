@@ -1,8 +1,8 @@
 #pragma once
 
-// A money journal the till could not open (its file or its key lost), so that the recovery database
-// was made anew in its place. What it held is real money the till no longer knows of: a card
-// operation in flight among it. It is never taken for an empty journal: it holds the till until a
+// A money journal the till could not open (its file, its key or both lost), so that the recovery
+// database was made anew in its place. What it held is real money the till no longer knows of: a
+// card operation in flight among it. It is never taken for an empty journal: it holds the till until a
 // supervisor has checked the card terminal's own journal and acknowledged it.
 
 #include <QCoro/QCoroTask>

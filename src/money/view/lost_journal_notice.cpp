@@ -2,15 +2,14 @@
 
 #include "core/support/logging.h"
 #include "ui/dialogs/supervisor_code_dialog.h"
+#include "ui/format/pos_formatters.h"
 #include "ui/tasks/guarded_action.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/plain_label.h"
 #include "ui/widgets/status_notice.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,7 +24,6 @@ LostJournalNotice::LostJournalNotice(LostJournalHold& hold, QWidget* parent)
     setObjectName(QStringLiteral("lost_journal_notice"));
     notice_->setObjectName(QStringLiteral("lost_journal_message"));
     kept_->setObjectName(QStringLiteral("lost_journal_kept_file"));
-    kept_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failure_->setObjectName(QStringLiteral("lost_journal_error"));
     acknowledge_->setObjectName(QStringLiteral("lost_journal_acknowledge"));
     setButtonVariant(acknowledge_, CompanyButtonVariant::filled);
@@ -57,7 +55,8 @@ QString LostJournalNotice::noticeText(const LostJournalHoldState& state)
     QDateTime at;
     for (const LostJournal& journal : state.lost)
         if (journal.detectedAt.isValid()) at = journal.detectedAt;
-    const QString when = at.isValid() ? QLocale().toString(at.toLocalTime(), QLocale::ShortFormat) : QString();
+    // Written as the till writes every date, in its own time zone.
+    const QString when = formatPosDate(at);
     const QString opening =
         when.isEmpty()
             ? tr("This till's money journal could not be opened, and a new, empty one was started in its place.")
@@ -88,13 +87,14 @@ void LostJournalNotice::render(const LostJournalHoldState& state)
     const bool shown = state.holds() && (state.loaded || state.failure.has_value());
     setVisible(shown);
     notice_->setMessage(noticeText(state));
-    QStringList kept;
+    // Where the old file went is for whoever looks into it, not for the cashier: the log names it.
+    bool kept = false;
     for (const LostJournal& journal : state.lost)
-        if (!journal.setAsideFile.isEmpty()) kept << QDir::toNativeSeparators(journal.setAsideFile);
-    kept_->setText(kept.isEmpty()
-                       ? QString()
-                       : tr("The old journal was kept, unchanged, as %1.").arg(kept.join(QStringLiteral(", "))));
-    kept_->setVisible(!kept.isEmpty());
+        kept = kept || !journal.setAsideFile.isEmpty();
+    kept_->setText(kept ? tr("The old journal was kept, unchanged, beside the new one; the terminal's log names its "
+                             "file.")
+                        : QString());
+    kept_->setVisible(kept);
     failure_->setText(state.failure ? failureText(*state.failure) : QString());
     failure_->setVisible(state.failure.has_value());
     acknowledge_->setEnabled(!state.busy);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The notice of a lost money journal, at the top of the signed-in dashboard: what was lost, that the
-// card terminal's own journal is the place to check for money in flight, where the old file was
-// kept, and the supervisor's acknowledgement that lets the till go on. It owns nothing but its
+// card terminal's own journal is the place to check for money in flight, that the old file was kept
+// (the log says where), and the supervisor's acknowledgement that lets the till go on. It owns nothing but its
 // widgets; it renders the hold's state and sends the acknowledgement back.
 
 #include "money/application/lost_journal_hold.h"

@@ -25,6 +25,7 @@ public:
 
     // Direct access for test set-up, bypassing the failure switches and the counters.
     void put(const QString& key, const QString& value) { entries_.insert(key, value); }
+    void remove(const QString& key) { entries_.remove(key); }
     std::optional<QString> peek(const QString& key) const;
 
 private:

@@ -17,7 +17,7 @@ namespace valtora {
 
 namespace {
 
-constexpr int requiredTables = 55;
+constexpr int requiredTables = 56;
 constexpr int requiredIndexes = 248;
 
 void applyConnectionProfile(sqlite::Connection& db)

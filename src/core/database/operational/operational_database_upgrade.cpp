@@ -65,6 +65,9 @@ void validateUpgrade(sqlite::Connection& db)
 
 void applyKindSteps(sqlite::Connection& db, schema::LegacySchemaKind kind)
 {
+    // Every older schema lacks the record of the money journals: a terminal upgraded from one has
+    // recorded none, which reads as a terminal that never made one.
+    db.exec(schema::moneyJournalCreateTable);
     if (kind == schema::LegacySchemaKind::c) db.exec(schema::configCreateTable);
     if (kind == schema::LegacySchemaKind::b || kind == schema::LegacySchemaKind::c) {
         for (const auto& carried : schema::carriedTables) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/money_journal_identity.h"
 #include "core/database/recovery/app_database.h"
 #include "core/database/recovery/database_key_store.h"
 #include "core/storage/secret_store.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace valtora {
 
@@ -32,9 +34,15 @@ inline constexpr const char* recoveryKeyNamespace = "valtora_pos.sales_recovery"
 // taken for an empty one: whenever a database is made in place of one that existed, a row of
 // "journal_loss_entries" says so (when, why, where the old file was moved), and the till holds on it
 // until a supervisor acknowledges it. That is the mend above, and a file missing or empty while its
-// key was kept in the secret store (the key is only ever made together with a database). A missing
-// file beside a key made now is a first start. Should the row not be written, the new file is
-// removed again and RecoveryDatabaseLossNotRecordedException passes on.
+// key was kept in the secret store (the key is only ever made together with a database). A file
+// and its key lost together look like a first start; what tells them apart is the journal the
+// operational database recorded (`recorded`): every database holds the identity of its journal
+// ("journal_identity_entries", made at its first opening), and a database whose journal is not the
+// recorded one stands in place of a lost journal, whichever of the file and the key went. A missing
+// file beside a key made now and no journal recorded is a first start. One lost journal is recorded
+// once (the row names it), however often the till starts before it is acknowledged. Should the row
+// not be written, a file made by this opening is removed again, and
+// RecoveryDatabaseLossNotRecordedException passes on.
 //
 // Everything else passes on unchanged and moves no file: failures of the secret store, a library
 // without SQLCipher, and failures of the environment (I/O, a full disk, a file locked by another
@@ -42,10 +50,17 @@ inline constexpr const char* recoveryKeyNamespace = "valtora_pos.sales_recovery"
 // failure of the new database passes on too; the mend is tried once per call.
 //
 // The secret store must outlive the task. `utcNow` is a seam for tests (default: the system
-// clock).
-QCoro::Task<std::unique_ptr<AppDatabase>> openRecoveryDatabase(QString folder, DatabaseKeyStore keyStore,
-                                                               SecretStore& secrets,
-                                                               std::function<QDateTime()> utcNow = {});
+// clock). The caller records the journal of the database answered (`journal`) where `recorded`
+// came from, after this call: the loss, when there was one, is then already written.
+struct OpenedRecoveryDatabase {
+    std::unique_ptr<AppDatabase> database;
+    MoneyJournalIdentity journal;
+};
+
+QCoro::Task<OpenedRecoveryDatabase> openRecoveryDatabase(QString folder, DatabaseKeyStore keyStore,
+                                                         SecretStore& secrets,
+                                                         std::optional<MoneyJournalIdentity> recorded,
+                                                         std::function<QDateTime()> utcNow = {});
 
 // The name an unreadable file is moved to at the given time, before any clash is resolved.
 QString unreadableRecoveryFileName(const QString& file, const QDateTime& at);

@@ -176,6 +176,17 @@ constexpr std::string_view createJournalLoss = R"sql(CREATE TABLE journal_loss_e
   acknowledged_at_utc_ms INTEGER
 ))sql";
 
+// Which journal a lost one was, when the operational database named it: one loss is recorded once,
+// however often the till starts before a supervisor acknowledges it.
+constexpr std::string_view addLostJournalId = "ALTER TABLE journal_loss_entries ADD COLUMN lost_journal_id TEXT";
+
+// The journal this file holds (one row, made with the file): the operational database remembers it,
+// so that a file lost together with its key is not taken for a first start.
+constexpr std::string_view createJournalIdentity = R"sql(CREATE TABLE journal_identity_entries (
+  journal_id TEXT NOT NULL PRIMARY KEY,
+  made_at_utc_ms INTEGER NOT NULL
+))sql";
+
 // The outbox of a new file, with every column in its place among the first ones.
 std::string createSaleOutbox()
 {
@@ -226,6 +237,8 @@ void createNewFile(sqlite::Connection& db)
     db.exec(createMoneyCommand);
     db.exec(createCardOperation);
     db.exec(createJournalLoss);
+    db.exec(addLostJournalId);
+    db.exec(createJournalIdentity);
 }
 
 void stepTo2(sqlite::Connection& db)
@@ -305,6 +318,13 @@ FROM pending_card_evidence_entries ORDER BY approved_at_utc_ms, rowid)sql");
 
 void stepTo9(sqlite::Connection& db) { db.exec(createJournalLoss); }
 
+// The identity row itself is written by the opener, for an upgraded file as for a new one.
+void stepTo10(sqlite::Connection& db)
+{
+    db.exec(addLostJournalId);
+    db.exec(createJournalIdentity);
+}
+
 void setVersion(sqlite::Connection& db, std::int64_t version)
 {
     db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -328,6 +348,7 @@ std::int64_t bringToCurrentSchema(sqlite::Connection& connection)
             if (stored < 7) stepTo7(connection);
             if (stored < 8) stepTo8(connection);
             if (stored < 9) stepTo9(connection);
+            if (stored < 10) stepTo10(connection);
         }
         setVersion(connection, currentSchemaVersion);
     });

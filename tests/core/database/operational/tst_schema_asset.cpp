@@ -69,7 +69,7 @@ private slots:
     {
         auto db = openAsset();
         QCOMPARE(readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-                 std::int64_t{55});
+                 std::int64_t{56});
         QCOMPARE(readInt(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                              "AND name NOT LIKE 'sqlite_%'"),
                  std::int64_t{248});
@@ -225,7 +225,8 @@ private slots:
         auto asset = openAsset();
         const std::string query = "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT IN "
                                   "('branch', 'branch_terminal', 'employee', 'invoice_payment', 'invoice_header', "
-                                  "'invoice_detail', 'config') AND name NOT LIKE 'sqlite_%' ORDER BY name";
+                                  "'invoice_detail', 'config', 'money_journal') AND name NOT LIKE 'sqlite_%' "
+                                  "ORDER BY name";
         const auto older = db.query(query);
         const auto current = asset.query(query);
         QCOMPARE(older.size(), current.size());

@@ -117,7 +117,9 @@ const std::vector<TableShape>& currentSchema()
         {QStringLiteral("journal_loss_entries"),
          {col("loss_id", "INTEGER", opt, none, 1), col("detected_at_utc_ms", "INTEGER", req),
           col("cause", "TEXT", req), col("set_aside_file", "TEXT", req), col("acknowledged_by", "TEXT", opt),
-          col("acknowledged_at_utc_ms", "INTEGER", opt)}},
+          col("acknowledged_at_utc_ms", "INTEGER", opt), col("lost_journal_id", "TEXT", opt)}},
+        {QStringLiteral("journal_identity_entries"),
+         {col("journal_id", "TEXT", req, none, 1), col("made_at_utc_ms", "INTEGER", req)}},
     };
     return shapes;
 }

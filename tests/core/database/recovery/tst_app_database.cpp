@@ -45,7 +45,7 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 // versions added at the end of a table are compared by name only.
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
-    QCOMPARE(test::userVersion(db), 9);
+    QCOMPARE(test::userVersion(db), 10);
     QStringList expectedNames;
     for (const auto& shape : test::currentSchema()) expectedNames << shape.name;
     QStringList actualNames = test::tableNames(db);
@@ -225,7 +225,7 @@ private slots:
 
     // ---- versions ----
 
-    void storedVersion9RunsNoStep()
+    void storedVersion10RunsNoStep()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -234,14 +234,38 @@ private slots:
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
             raw.exec("DROP TABLE payment_evidence_entries");
             raw.exec("DROP TABLE card_operation_entries");
-            raw.exec("DROP TABLE journal_loss_entries");
+            raw.exec("DROP TABLE journal_identity_entries");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("card_operation_entries")));
-        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("journal_loss_entries")));
-        QCOMPARE(test::userVersion(raw), 9);
+        QVERIFY(!test::tableNames(raw).contains(QStringLiteral("journal_identity_entries")));
+        QCOMPARE(test::userVersion(raw), 10);
+    }
+
+    // A version 9 file gets the journal's identity table and the lost journal's id, and keeps its
+    // lost journals as they were.
+    void version9GetsTheJournalsIdentity()
+    {
+        QTemporaryDir dir;
+        openNow(fileIn(dir), test::keyA);
+        {
+            auto raw = test::openKeyed(fileIn(dir), test::keyA);
+            raw.exec("DROP TABLE journal_identity_entries");
+            raw.exec("DROP TABLE journal_loss_entries");
+            raw.exec("CREATE TABLE journal_loss_entries (loss_id INTEGER PRIMARY KEY, detected_at_utc_ms INTEGER "
+                     "NOT NULL, cause TEXT NOT NULL, set_aside_file TEXT NOT NULL, acknowledged_by TEXT, "
+                     "acknowledged_at_utc_ms INTEGER)");
+            raw.execute("INSERT INTO journal_loss_entries (detected_at_utc_ms, cause, set_aside_file) "
+                        "VALUES (5, 'key lost', '')");
+            raw.exec("PRAGMA user_version = 9");
+        }
+        openNow(fileIn(dir), test::keyA);
+        auto raw = test::openKeyed(fileIn(dir), test::keyA);
+        verifyCurrentSchema(raw, false);
+        QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 1);
+        QCOMPARE(test::countRows(raw, QStringLiteral("journal_identity_entries")), 0);
     }
 
     // A version 8 file gets the table of lost journals and keeps its money journal as it was.
@@ -252,6 +276,7 @@ private slots:
         {
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
             raw.exec("DROP TABLE journal_loss_entries");
+            raw.exec("DROP TABLE journal_identity_entries");
             raw.exec("PRAGMA user_version = 8");
             raw.execute("INSERT INTO money_command_entries (command_key, command_kind, terminal_id, shift_no, reference, "
                         "payload_json, state, created_at_utc_ms, updated_at_utc_ms) "
@@ -264,18 +289,18 @@ private slots:
         QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 0);
     }
 
-    void versionAbove9RunsNoStepAndIsSetTo9()
+    void versionAbove10RunsNoStepAndIsSetTo10()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
         {
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("PRAGMA user_version = 10");
+            raw.exec("PRAGMA user_version = 11");
             raw.execute("INSERT INTO cart_draft_entries VALUES ('c1', '{}', 5)");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        QCOMPARE(test::userVersion(raw), 9);
+        QCOMPARE(test::userVersion(raw), 10);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
     }

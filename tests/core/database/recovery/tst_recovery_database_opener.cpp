@@ -75,7 +75,15 @@ DatabaseKeyStore keyStore() { return DatabaseKeyStore(QString::fromLatin1(recove
 
 std::unique_ptr<AppDatabase> open(const QTemporaryDir& dir, MemorySecretStore& secrets)
 {
-    return await(openRecoveryDatabase(dir.path(), keyStore(), secrets, [] { return fixedNow; }));
+    return await(openRecoveryDatabase(dir.path(), keyStore(), secrets, std::nullopt, [] { return fixedNow; }))
+        .database;
+}
+
+// The opening as the start-up gate calls it, with the journal the operational database recorded.
+OpenedRecoveryDatabase openRecorded(const QTemporaryDir& dir, MemorySecretStore& secrets,
+                                    std::optional<MoneyJournalIdentity> recorded)
+{
+    return await(openRecoveryDatabase(dir.path(), keyStore(), secrets, std::move(recorded), [] { return fixedNow; }));
 }
 
 // A database at the current version with one draft, made with the given key.
@@ -116,6 +124,17 @@ QStringList lossesIn(const QString& file, const QString& key)
     return out;
 }
 
+// The journals the database records as lost, by the id the operational database knew them by
+// ("-" for a loss found without it), oldest first.
+QStringList lostJournalIdsIn(const QString& file, const QString& key)
+{
+    auto raw = test::openKeyed(file, key);
+    QStringList out;
+    for (const auto& row : raw.query("SELECT lost_journal_id FROM journal_loss_entries ORDER BY loss_id"))
+        out << (row.at(0).isNull() ? QStringLiteral("-") : QString::fromStdString(row.at(0).text()));
+    return out;
+}
+
 enum class Damage {
     wrongKey,       // the entry holds another valid key
     lostKey,        // the entry is gone; a new key is made for the old file
@@ -150,8 +169,8 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 9);
-        QCOMPARE(test::tableNames(raw).size(), 15);
+        QCOMPARE(test::userVersion(raw), 10);
+        QCOMPARE(test::tableNames(raw).size(), 16);
         QCOMPARE(lossesIn(dir.filePath(fileName), *secrets.peek(entry)), QStringList());
     }
 
@@ -212,6 +231,97 @@ private slots:
         auto again = open(dir, secrets);
         await(again->close());
         QCOMPARE(lossesIn(file, test::keyA).size(), 1);
+    }
+
+    // ---- the journal the operational database recorded ----
+
+    // A database and its key lost together look like a first start; the journal the operational
+    // database recorded says otherwise. Whichever of the two went, the loss is recorded once, naming
+    // the journal, however often the till starts before the new journal is recorded.
+    void aRecordedJournalIsLostWhicheverOfTheTwoWent_data()
+    {
+        QTest::addColumn<bool>("loseFile");
+        QTest::addColumn<bool>("loseKey");
+        QTest::newRow("database and key") << true << true;
+        QTest::newRow("database alone") << true << false;
+        QTest::newRow("key alone") << false << true;
+    }
+
+    void aRecordedJournalIsLostWhicheverOfTheTwoWent()
+    {
+        QFETCH(bool, loseFile);
+        QFETCH(bool, loseKey);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        MemorySecretStore secrets;
+        MoneyJournalIdentity made;
+        {
+            OpenedRecoveryDatabase first = openRecorded(dir, secrets, std::nullopt);
+            made = first.journal;
+            await(first.database->close());
+        }
+        QVERIFY(!made.id.isEmpty());
+        QCOMPARE(made.madeAt, fixedNow);
+        if (loseFile) QVERIFY(QFile::remove(file));
+        if (loseKey) secrets.remove(entry);
+
+        LogCapture log;
+        OpenedRecoveryDatabase after = openRecorded(dir, secrets, made);
+        QVERIFY2(after.journal.id != made.id, "the lost journal was taken for the one found");
+        QVERIFY(after.database->takeStartedAfresh());
+        await(after.database->close());
+        const QString key = *secrets.peek(entry);
+        QCOMPARE(lostJournalIdsIn(file, key), QStringList{made.id});
+        QVERIFY(!log.critical().empty());
+        QVERIFY(!log.mentions(key));
+
+        OpenedRecoveryDatabase again = openRecorded(dir, secrets, made);
+        QCOMPARE(again.journal, after.journal);
+        await(again.database->close());
+        QCOMPARE(lostJournalIdsIn(file, key), QStringList{made.id});
+    }
+
+    // A first start records no loss, nor does a start that finds the journal recorded.
+    void aFirstStartAndTheRecordedJournalLoseNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        MemorySecretStore secrets;
+        LogCapture log;
+        OpenedRecoveryDatabase first = openRecorded(dir, secrets, std::nullopt);
+        QVERIFY(!first.database->takeStartedAfresh());
+        await(first.database->close());
+        OpenedRecoveryDatabase second = openRecorded(dir, secrets, first.journal);
+        QCOMPARE(second.journal, first.journal);
+        QVERIFY(!second.database->takeStartedAfresh());
+        await(second.database->close());
+        QCOMPARE(lostJournalIdsIn(file, *secrets.peek(entry)), QStringList());
+        QVERIFY(log.critical().empty());
+    }
+
+    // A database that opens but holds another journal (one made by a start cut off before it was
+    // recorded, the recorded one gone) stands in place of the lost one; its contents stay.
+    void aDatabaseHoldingAnotherJournalStandsInPlaceOfTheLostOne()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        MemorySecretStore secrets;
+        {
+            OpenedRecoveryDatabase first = openRecorded(dir, secrets, std::nullopt);
+            await(first.database->saveSaleSessionDraft(QStringLiteral("{\"n\":1}"), QStringLiteral("local-sales:1:S1"),
+                                                       fixedNow));
+            await(first.database->close());
+        }
+        const MoneyJournalIdentity recorded{QStringLiteral("5d0c7f59-3c1e-4b8e-9a57-0f4f7d1c2b10"),
+                                            fixedNow.addDays(-3)};
+        OpenedRecoveryDatabase after = openRecorded(dir, secrets, recorded);
+        QVERIFY(after.journal.id != recorded.id);
+        QVERIFY(!after.database->takeStartedAfresh());
+        QCOMPARE(await(after.database->readSaleSessionDraftJson(QStringLiteral("local-sales:1:S1"))),
+                 std::optional<QString>(QStringLiteral("{\"n\":1}")));
+        await(after.database->close());
+        QCOMPARE(lostJournalIdsIn(file, *secrets.peek(entry)), QStringList{recorded.id});
+        QCOMPARE(filesIn(dir), QStringList{fileName});
     }
 
     // ---- the mend ----
@@ -297,8 +407,8 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 9);
-            QCOMPARE(test::tableNames(raw).size(), 15);
+            QCOMPARE(test::userVersion(raw), 10);
+            QCOMPARE(test::tableNames(raw).size(), 16);
         }
         // The new database holds the lost journal until a supervisor acknowledges it.
         const QStringList losses = lossesIn(file, *newKey);
@@ -459,7 +569,7 @@ private slots:
         secrets.put(entry, test::keyA);
         LogCapture log;
         try {
-            await(openRecoveryDatabase(folder, keyStore(), secrets, [] { return fixedNow; }));
+            await(openRecoveryDatabase(folder, keyStore(), secrets, std::nullopt, [] { return fixedNow; }));
             QFAIL("opened a database inside a file");
         } catch (const sqlite::Error& e) {
             QCOMPARE(e.code(), sqliteCantOpen);
