@@ -280,6 +280,34 @@ private slots:
         QTRY_VERIFY(inSight(QApplication::focusWidget()));
     }
 
+    // Tab walks the payment card top to bottom: the invoice ticks, the rate, the code, then Capture,
+    // and only then the history below it.
+    void tabFollowsThePaymentCardTopToBottom()
+    {
+        bench_->addErpInvoice(9002, QStringLiteral("INVJHB1Z000000010"), 64.9);
+        showPage(pageRoomIn(QSize(800, 600)));
+        page().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page()));
+        chooseTheSale();
+        const QString tick = QStringLiteral("debtor_invoice_%1").arg(bench_->flow.saleHeaderId);
+        find<QCheckBox>(page(), tick)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focused(), tick);
+        QStringList walked{tick};
+        for (int tabs = 0; tabs < 20 && focused() != QLatin1String("debtor_refresh_invoices"); ++tabs) {
+            test::press(page(), Qt::Key_Tab);
+            if (!focused().isEmpty()) walked.append(focused());
+        }
+        const QStringList order{QStringLiteral("debtor_invoice_9002"), QStringLiteral("debtor_rate_field"),
+                                QStringLiteral("debtor_code_field"), QStringLiteral("debtor_capture"),
+                                QStringLiteral("debtor_refresh_invoices")};
+        qsizetype last = 0;
+        for (const QString& name : order) {
+            const qsizetype at = walked.indexOf(name);
+            QVERIFY2(at > last, qPrintable(name + QStringLiteral(" out of order in: ") + walked.join(QLatin1String(", "))));
+            last = at;
+        }
+    }
+
     void aSearchThatFindsNothingKeepsTheSearchField()
     {
         showPage(pageRoomIn(QSize(700, 900)));
