@@ -352,6 +352,28 @@ private slots:
         QVERIFY(bench_->printer.printed.last().isCopy);
     }
 
+    // After the payment the search result shows the balance the ERP now holds for the debtor.
+    void theResultShowsTheBalanceAfterThePayment()
+    {
+        showPage();
+        chooseTheSale();
+        const auto shownBalances = [this] {
+            QStringList texts;
+            auto* table = find<DataTable>(page(), QStringLiteral("debtor_results"));
+            for (QLabel* label : table->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
+                if (label->text().startsWith(QLatin1String("R "))) texts.append(label->text());
+            return texts;
+        };
+        const Decimal before = state().results.front().balance;
+        QCOMPARE(shownBalances(), QStringList{DebtorPaymentsPage::screenMoney(before)});
+        bench_->tenders.push_back(QList<ScriptedTender>{{DebtorPaymentsBench::cash(), "115", false}});
+        click(QStringLiteral("debtor_capture"));
+        click(QStringLiteral("debtor_post"));
+        QVERIFY(state().outcome);
+        const Decimal after = before - *Decimal::parse("115");
+        QTRY_COMPARE(shownBalances(), QStringList{DebtorPaymentsPage::screenMoney(after)});
+    }
+
     void aRefusedCardPaymentIsReleased_data()
     {
         QTest::addColumn<QLocale>("locale");
