@@ -12,6 +12,7 @@
 #include "erp-sim/transactions/returns_state.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
+#include "erp-sim/server/erp_sim_faults.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,7 +171,7 @@ private slots:
         std::optional<ErpSupervisor> answer;
         std::optional<int> refusedStatus;
         try {
-            answer = await(ErpSupervisorAuthoriser(*client).identify(code, function));
+            answer = await(ErpSupervisorAuthoriser(*client).identify(code, function, ErpSupervisorRules::returns()));
         } catch (const HttpFailure& failure) {
             QVERIFY(failure.response().has_value());
             refusedStatus = failure.response()->statusCode;
@@ -187,78 +188,116 @@ private slots:
         QCOMPARE(answer->employeeId, 2);
     }
 
-    // The one reading of the check's answer: what confirms a code in either shape, whom it names,
-    // and what a refusal carries.
+    // The one reading of the check's answer, by each caller's rules: what confirms a code, whom it
+    // names, and what a refusal carries. Each answer is scripted on erp-sim and read off the wire.
     void erpAnswer_data()
     {
-        const int sale = PosFunction::returnSale;
-        const int transfer = PosFunction::sendTransfer;
-        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("caller");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("named") << sale
-                               << QByteArray(
-                                      R"({"success":true,"employee":{"employeeId":2,"fullName":" Pieter Botha "}})")
-                               << "named 2 [Pieter Botha]";
-        QTest::newRow("keys in other case, id as text")
-            << sale << QByteArray(R"({"Success":true,"EMPLOYEE":{"ID":"7","FullName":"Ana"}})") << "named 7 [Ana]";
-        QTest::newRow("display name before first name and surname")
-            << sale
-            << QByteArray(R"({"success":true,"employee":{"id":3,"displayName":"T. Nkosi","firstName":"Thandi"}})")
-            << "named 3 [T. Nkosi]";
-        QTest::newRow("first name and surname before login name")
-            << sale
-            << QByteArray(R"({"success":true,"employee":{"id":3,"fullName":" ","surname":"Nkosi","loginName":"tn"}})")
-            << "named 3 [Nkosi]";
-        QTest::newRow("fractional id, no name")
-            << sale << QByteArray(R"({"success":true,"employee":{"employeeId":2.5}})") << "named 0 []";
-        QTest::newRow("confirmed without an employee") << sale << QByteArray(R"({"success":true})") << "confirmed";
-        QTest::newRow("employee that is no object")
-            << sale << QByteArray(R"({"success":true,"employee":"Ana","message":"Who?"})") << "confirmed";
-        QTest::newRow("success 1") << sale << QByteArray(R"({"success":1,"message":"Not quite."})")
-                                   << "refused 200 [Not quite.]";
-        QTest::newRow("success as text, detail after a null message")
-            << sale << QByteArray(R"({"success":"true","message":null,"detail":"Locked."})") << "refused 200 [Locked.]";
-        QTest::newRow("status OK alone") << sale << QByteArray(R"({"status":"OK"})") << "refused 200 []";
-        QTest::newRow("a list") << sale << QByteArray("[true]") << "unreadableAnswer 200 [[true]]";
-        QTest::newRow("a text") << sale << QByteArray(R"(" Busy ")") << "unreadableAnswer 200 [Busy]";
-        QTest::newRow("transfer: status ok alone") << transfer << QByteArray(R"({"Status":"ok"})") << "confirmed";
-        QTest::newRow("transfer: success as text") << transfer << QByteArray(R"({"success":"true"})") << "confirmed";
-        QTest::newRow("transfer: status error wins")
-            << transfer << QByteArray(R"({"success":true,"STATUS":"Error","message":"Closed"})")
-            << "refused 200 [Closed]";
-        QTest::newRow("transfer: success false wins")
-            << transfer << QByteArray(R"({"success":false,"status":"ok"})") << "refused 200 []";
-        QTest::newRow("transfer: neither") << transfer << QByteArray(R"({"ibtNo":"X"})") << "refused 200 []";
+        const auto row = [](const char* caller, const char* name, const char* body, const char* outcome) {
+            QTest::addRow("%s: %s", caller, name) << QString::fromLatin1(caller) << QByteArray(body)
+                                                  << QString::fromLatin1(outcome);
+        };
+        // Returns: "success" and "employee" by their exact keys; true, 1 or "1" confirm, "true" does not;
+        // the name from fullName, displayName, loginName; a refusal says every word of the answer.
+        row("returns", "named", R"({"success":true,"employee":{"employeeId":2,"fullName":" Pieter Botha "}})",
+            "named 2 [Pieter Botha]");
+        row("returns", "success as 1", R"({"success":1,"employee":{"id":3,"fullName":"Ana"}})", "named 3 [Ana]");
+        row("returns", "success as text 1", R"({"success":"1","employee":{"id":3,"fullName":"Ana"}})",
+            "named 3 [Ana]");
+        row("returns", "success as text true",
+            R"({"success":"true","employee":{"id":3,"fullName":"Ana"},"message":"No."})", "refused 200 [No.]");
+        row("returns", "keys in other case", R"({"Success":true,"EMPLOYEE":{"id":3,"fullName":"Ana"}})",
+            "refused 200 []");
+        row("returns", "employee key in other case", R"({"success":true,"Employee":{"id":3,"fullName":"Ana"}})",
+            "unnamed 200 []");
+        row("returns", "display name", R"({"success":true,"employee":{"id":3,"displayName":"T. Nkosi"}})",
+            "named 3 [T. Nkosi]");
+        row("returns", "login name, never first name and surname",
+            R"({"success":true,"employee":{"id":3,"firstName":"Thandi","surname":"Nkosi","loginName":"tn"}})",
+            "named 3 [tn]");
+        row("returns", "fractional id cut to its whole part", R"({"success":true,"employee":{"employeeId":2.5}})",
+            "named 2 []");
+        row("returns", "every word of a refusal",
+            R"({"success":false,"message":"Locked.","detail":"Locked.","title":"Refused","errors":{"authCode":["bad","old"],"when":"now"}})",
+            "denied 200 [Locked.\nRefused\nauthCode: bad; old\nwhen: now]");
+        row("returns", "an empty answer", "", "refused 200 []");
+        // Lay-bys: keys without case; only the JSON true; the name from fullName, else first name and
+        // surname; "message", else "detail".
+        row("laybys", "first name and surname",
+            R"({"SUCCESS":true,"employee":{"displayName":"T. N.","firstName":" Thandi ","surname":"Nkosi","loginName":"tn"}})",
+            "named 0 [Thandi Nkosi]");
+        row("laybys", "full name first", R"({"success":true,"employee":{"fullName":"Ana M","loginName":"am"}})",
+            "named 0 [Ana M]");
+        row("laybys", "login name is no name", R"({"success":true,"employee":{"loginName":"am"}})", "named 0 []");
+        row("laybys", "success as 1", R"({"success":1,"message":null,"detail":"Locked.","title":"T"})",
+            "refused 200 [Locked.]");
+        row("laybys", "success false", R"({"success":false,"message":"No.","detail":"D"})", "denied 200 [No.]");
+        row("laybys", "a list", "[true]", "unreadableAnswer 200 [[true]]");
+        // Payments on account: exact keys; only the JSON true; the first of message, detail, title.
+        row("debtorPayments", "confirmed", R"({"success":true})", "unnamed 200 []");
+        row("debtorPayments", "key in other case", R"({"Success":true,"title":"Who?"})", "refused 200 [Who?]");
+        row("debtorPayments", "success as text", R"({"success":"true","message":null,"detail":"Locked."})",
+            "refused 200 [Locked.]");
+        row("debtorPayments", "a text", R"(" Busy ")", "unreadableAnswer 200 [Busy]");
+        // Online reprints: only the JSON true.
+        row("reprints", "confirmed, key in other case", R"({"Success":true})", "unnamed 200 []");
+        row("reprints", "success as text", R"({"success":"true"})", "refused 200 []");
+        row("reprints", "success as 1", R"({"success":1})", "refused 200 []");
+        // Transfers: a status of ok confirms, as does true, 1 or "true"; error or false refuses.
+        row("transfers", "status ok alone", R"({"Status":"ok"})", "unnamed 200 []");
+        row("transfers", "success as text", R"({"success":"true"})", "unnamed 200 []");
+        row("transfers", "status error wins", R"({"success":true,"STATUS":"Error","message":"Closed","detail":"D"})",
+            "refused 200 [Closed]");
+        row("transfers", "success false wins", R"({"success":false,"status":"ok"})", "denied 200 []");
+        row("transfers", "neither", R"({"ibtNo":"X"})", "refused 200 []");
     }
 
     void erpAnswer()
     {
-        QFETCH(int, function);
+        QFETCH(QString, caller);
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
-        const HttpResponse response{200, {}, body, json::parse(body.toStdString())};
+        static const QHash<QString, ErpSupervisorRules> rulesOf{
+            {QStringLiteral("returns"), ErpSupervisorRules::returns()},
+            {QStringLiteral("laybys"), ErpSupervisorRules::laybys()},
+            {QStringLiteral("debtorPayments"), ErpSupervisorRules::debtorPayments()},
+            {QStringLiteral("reprints"), ErpSupervisorRules::reprints()},
+            {QStringLiteral("transfers"), ErpSupervisorRules::transfers()},
+        };
+        erpsim::ErpSimulator erp;
+        QVERIFY(erp.listen(0));
+        const auto client =
+            fixedSessionApiClient(erp.baseUrl(), QStringLiteral("unused"), {}, {}, {erp.caCertificate()});
+        const QString path = QString(erpsim::routes::validateAuthorizer);
         const auto read = [&](ErpSupervisorAuthoriser::Wanted wanted) {
+            erp.faults().push(erpsim::Method::Post, path,
+                              erpsim::ErpSimFault::respond(erpsim::ErpSimResponse{200, "application/json", body}));
+            const ErpSupervisorAuthoriser authoriser(*client);
             try {
-                const ErpSupervisor supervisor = ErpSupervisorAuthoriser::readAnswer(response, function, wanted);
-                if (!supervisor.named) return QStringLiteral("confirmed");
+                if (wanted == ErpSupervisorAuthoriser::Wanted::confirmation) {
+                    await(authoriser.confirm(QStringLiteral("4826"), PosFunction::returnSale, rulesOf[caller]));
+                    return QStringLiteral("confirmed");
+                }
+                const ErpSupervisor supervisor =
+                    await(authoriser.identify(QStringLiteral("4826"), PosFunction::returnSale, rulesOf[caller]));
                 return QStringLiteral("named %1 [%2]").arg(supervisor.employeeId).arg(supervisor.name);
             } catch (const ErpSupervisorRefusedException& refusal) {
-                static const char* const reasons[] = {"blankCode", "refused", "unnamed", "unreadableAnswer"};
+                static const char* const reasons[] = {"blankCode", "denied", "refused", "unnamed", "unreadableAnswer"};
                 return QStringLiteral("%1 %2 [%3]")
                     .arg(QLatin1String(reasons[static_cast<int>(refusal.reason())]))
                     .arg(refusal.statusCode().value_or(0))
                     .arg(refusal.message());
             }
         };
-        QCOMPARE(read(ErpSupervisorAuthoriser::Wanted::confirmation), outcome);
-        // Who authorised is asked of an answer that confirms the code and names no one in vain.
         const QString identity = read(ErpSupervisorAuthoriser::Wanted::identity);
-        if (outcome == QLatin1String("confirmed")) {
-            QVERIFY2(identity.startsWith(QLatin1String("unnamed 200 [")), qPrintable(identity));
-        } else {
-            QCOMPARE(identity, outcome);
-        }
+        QCOMPARE(identity, outcome);
+        // A confirmation needs no name: what names someone, or no one, confirms all the same.
+        const bool confirms = outcome.startsWith(QLatin1String("named")) || outcome.startsWith(QLatin1String("unnamed"));
+        const QString confirmation = read(ErpSupervisorAuthoriser::Wanted::confirmation);
+        QCOMPARE(confirmation, confirms ? QStringLiteral("confirmed") : outcome);
+        QCOMPARE(erp.journal().entries(erpsim::Method::Post, path).size(), 2);
     }
 
     // Only the text before the first comma is a code; a blank one never reaches the ERP.
@@ -273,7 +312,8 @@ private slots:
         for (const QString& blank : {QStringLiteral(" , 5"), QStringLiteral("  ")}) {
             std::optional<ErpSupervisorRefusal> reason;
             try {
-                await(ErpSupervisorAuthoriser(*client).confirm(blank, PosFunction::debtorPayment));
+                await(ErpSupervisorAuthoriser(*client).confirm(blank, PosFunction::debtorPayment,
+                                                               ErpSupervisorRules::debtorPayments()));
             } catch (const ErpSupervisorRefusedException& refusal) {
                 reason = refusal.reason();
             }

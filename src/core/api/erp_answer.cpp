@@ -1,5 +1,7 @@
 #include "core/api/erp_answer.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <string>
 
@@ -172,12 +174,6 @@ ErpAnswerReading ErpAnswerReading::laybys()
             ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
 }
 
-ErpAnswerReading ErpAnswerReading::supervisorCheck()
-{
-    return {ErpKeyMatch::withoutCase, ErpDuplicateKeys::exactThenFirst, ErpBooleans::jsonTrueOnly,
-            ErpNumbers::jsonOrNumericText, ErpTexts::trimmed};
-}
-
 const Json* ErpAnswer::find(const Json& object, std::string_view key, const ErpAnswerReading& reading)
 {
     if (!object.is_object()) return nullptr;
@@ -277,6 +273,58 @@ std::optional<double> ErpAnswer::real() const
     }
     if (!std::isfinite(number)) return std::nullopt;
     return number;
+}
+
+QString erpSaid(const Json& body, const ErpAnswerReading& reading, ErpSaid said)
+{
+    if (!body.is_object()) {
+        if (body.is_null()) return QString();
+        const QString raw =
+            body.is_string() ? QString::fromStdString(body.get<std::string>()) : QString::fromStdString(body.dump());
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith(QLatin1Char('<'))) return QString();
+        if (body.is_string() && trimmed.startsWith(QLatin1Char('{'))) {
+            const Json decoded = Json::parse(trimmed.toStdString(), nullptr, false);
+            if (decoded.is_object()) return erpSaid(decoded, reading, said);
+        }
+        return said == ErpSaid::everything ? raw : trimmed;
+    }
+    const ErpAnswer answer(body, reading);
+    switch (said) {
+    case ErpSaid::messageOnly:
+        return answer["message"].text();
+    case ErpSaid::messageOrDetail:
+        return answer["message"].isNull() ? answer["detail"].text() : answer["message"].text();
+    case ErpSaid::firstOfMessageDetailTitle:
+        for (const char* key : {"message", "detail", "title"}) {
+            if (!answer[key].isNull()) return answer[key].text();
+        }
+        return QString();
+    case ErpSaid::everything:
+        break;
+    }
+    QStringList kept;
+    for (const char* key : {"message", "detail", "title"}) {
+        const QString value = answer[key].text();
+        if (!value.isEmpty() && !kept.contains(value)) kept.append(value);
+    }
+    ErpAnswerReading spelt = reading;
+    spelt.keys = ErpKeyMatch::exact;
+    if (const Json* errors = ErpAnswer::find(body, "errors", spelt); errors != nullptr && errors->is_object()) {
+        for (const auto& [key, value] : errors->items()) {
+            QString entry;
+            if (value.is_array()) {
+                QStringList parts;
+                for (const Json& part : value)
+                    parts.append(ErpAnswer(part, reading).text());
+                entry = parts.join(QStringLiteral("; "));
+            } else {
+                entry = ErpAnswer(value, reading).text();
+            }
+            kept.append(QString::fromStdString(key) + QStringLiteral(": ") + entry);
+        }
+    }
+    return kept.join(QLatin1Char('\n'));
 }
 
 } // namespace valtora

@@ -92,9 +92,6 @@ struct ErpAnswerReading {
     static ErpAnswerReading deviceSession();
     // Lay-bys: keys without case (the first wins), flags only as the JSON true, numeric text read.
     static ErpAnswerReading laybys();
-    // The ERP's supervisor check (in the sales shape): each key exactly, else without case; only the
-    // JSON true.
-    static ErpAnswerReading supervisorCheck();
 
     friend bool operator==(const ErpAnswerReading&, const ErpAnswerReading&) = default;
 };
@@ -142,5 +139,21 @@ private:
     const Json* value_ = nullptr;
     ErpAnswerReading reading_;
 };
+
+// Which words of an answer tell why the ERP said no.
+enum class ErpSaid {
+    firstOfMessageDetailTitle, // the first of "message", "detail", "title" that is there and not null
+    messageOrDetail,           // "message", else "detail" when "message" is missing or null
+    messageOnly,               // "message"
+    // "message", "detail" and "title", each kept when not blank and not kept already, then one line
+    // "key: value" per entry of an "errors" object (a list joined by "; "), joined by line breaks
+    everything,
+};
+
+// The words of an answer body, by the reading's keys: of an object as `said` names them; a text
+// body is its own words (an HTML page says nothing, and a text that holds a JSON object is read
+// as that object); any other body its JSON text. Blanks around a text body are dropped except in
+// the `everything` form, which keeps the text as sent.
+QString erpSaid(const nlohmann::ordered_json& body, const ErpAnswerReading& reading, ErpSaid said);
 
 } // namespace valtora

@@ -1,9 +1,8 @@
 #include "till/data/erp_supervisor_authoriser.h"
 
 #include "core/api/erp_answer.h"
-#include "till/pos_functions.h"
 
-#include <QStringList>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -15,16 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool answersInTransferShape(int posFunction)
-{
-    return posFunction == PosFunction::sendTransfer || posFunction == PosFunction::confirmTransfer;
-}
-
-bool confirmedInSalesShape(const ErpAnswer& answer)
-{
-    return answer["success"].boolean();
-}
-
 bool confirmedInTransferShape(const ErpAnswer& answer)
 {
     const QString status = answer["status"].text().toLower();
@@ -34,44 +23,77 @@ bool confirmedInTransferShape(const ErpAnswer& answer)
     return status == QLatin1String("ok") || answer["success"].boolean();
 }
 
-QString saidIn(const Json& body, const ErpAnswerReading& reading)
-{
-    if (body.is_string()) {
-        // An HTML page (a proxy's, say) says nothing a cashier could read.
-        const QString text = QString::fromStdString(body.get<std::string>()).trimmed();
-        return text.startsWith(QLatin1Char('<')) ? QString() : text;
-    }
-    if (!body.is_object()) return body.is_null() ? QString() : QString::fromStdString(body.dump());
-    const ErpAnswer answer(body, reading);
-    for (const char* key : {"message", "detail", "title"}) {
-        const ErpAnswer value = answer[key];
-        if (!value.isNull()) return value.text();
-    }
-    return QString();
-}
-
-// A whole number, as a JSON number or as text; anything else is no id.
+// A whole number as sent, another number cut to its whole part, or a text that reads as a whole
+// number; anything else is no id.
 qint64 wholeNumber(const ErpAnswer& value)
 {
-    const std::optional<Decimal> read = value.decimal();
-    return read ? read->toInt64().value_or(0) : 0;
+    const Json* read = value.get();
+    if (read == nullptr) return 0;
+    if (read->is_number_integer()) return read->get<qint64>();
+    if (read->is_number_float()) {
+        const double number = read->get<double>();
+        return std::isfinite(number) && std::abs(number) < 9.2e18 ? static_cast<qint64>(std::trunc(number)) : 0;
+    }
+    bool ok = false;
+    const qint64 parsed = read->is_string() ? value.text().toLongLong(&ok) : 0;
+    return ok ? parsed : 0;
 }
 
-QString nameOf(const ErpAnswer& employee)
+QString nameOf(const ErpAnswer& employee, const QList<ErpSupervisorName>& names)
 {
-    QStringList names;
-    for (const char* key : {"firstName", "surname"}) {
-        const QString name = employee[key].text();
-        if (!name.isEmpty()) names.append(name);
-    }
-    for (const QString& name : {employee["fullName"].text(), employee["displayName"].text(),
-                                names.join(QLatin1Char(' ')), employee["loginName"].text()}) {
+    for (const ErpSupervisorName source : names) {
+        QString name;
+        switch (source) {
+        case ErpSupervisorName::fullName:
+            name = employee["fullName"].text();
+            break;
+        case ErpSupervisorName::displayName:
+            name = employee["displayName"].text();
+            break;
+        case ErpSupervisorName::firstAndSurname:
+            name = (employee["firstName"].text() + QLatin1Char(' ') + employee["surname"].text()).trimmed();
+            break;
+        case ErpSupervisorName::loginName:
+            name = employee["loginName"].text();
+            break;
+        }
         if (!name.isEmpty()) return name;
     }
     return QString();
 }
 
 } // namespace
+
+ErpSupervisorRules ErpSupervisorRules::returns()
+{
+    return {ErpAnswerReading::returns(), true, ErpSupervisorConfirmation::success,
+            {ErpSupervisorName::fullName, ErpSupervisorName::displayName, ErpSupervisorName::loginName},
+            ErpSaid::everything};
+}
+
+ErpSupervisorRules ErpSupervisorRules::laybys()
+{
+    return {ErpAnswerReading::laybys(), false, ErpSupervisorConfirmation::success,
+            {ErpSupervisorName::fullName, ErpSupervisorName::firstAndSurname}, ErpSaid::messageOrDetail};
+}
+
+ErpSupervisorRules ErpSupervisorRules::debtorPayments()
+{
+    return {ErpAnswerReading::debtorPaymentReceipt(), true, ErpSupervisorConfirmation::success, {},
+            ErpSaid::firstOfMessageDetailTitle};
+}
+
+ErpSupervisorRules ErpSupervisorRules::reprints()
+{
+    return {ErpAnswerReading::reprints(), false, ErpSupervisorConfirmation::success, {},
+            ErpSaid::firstOfMessageDetailTitle};
+}
+
+ErpSupervisorRules ErpSupervisorRules::transfers()
+{
+    return {ErpAnswerReading::transfers(), false, ErpSupervisorConfirmation::successOrStatus, {},
+            ErpSaid::messageOnly};
+}
 
 ErpSupervisorRefusedException::ErpSupervisorRefusedException(ErpSupervisorRefusal reason, QString message,
                                                              QString answer, std::optional<int> statusCode)
@@ -85,32 +107,39 @@ QString ErpSupervisorAuthoriser::codeOf(const QString& typed)
     return typed.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
-ErpSupervisor ErpSupervisorAuthoriser::readAnswer(const HttpResponse& response, int posFunction, Wanted wanted)
+ErpSupervisor ErpSupervisorAuthoriser::readAnswer(const HttpResponse& response, const ErpSupervisorRules& rules,
+                                                 Wanted wanted)
 {
-    const Json& body = response.data;
-    const bool transferShape = answersInTransferShape(posFunction);
-    const ErpAnswerReading reading =
-        transferShape ? ErpAnswerReading::transfers() : ErpAnswerReading::supervisorCheck();
+    const Json body = response.data.is_null() ? Json::object() : response.data;
     const auto refusal = [&](ErpSupervisorRefusal reason) {
-        return ErpSupervisorRefusedException(reason, saidIn(body, reading), QString::fromStdString(body.dump()),
-                                             response.statusCode);
+        return ErpSupervisorRefusedException(reason, erpSaid(body, rules.reading, rules.said),
+                                             QString::fromStdString(body.dump()), response.statusCode);
     };
     if (!body.is_object()) throw refusal(ErpSupervisorRefusal::unreadableAnswer);
-    const ErpAnswer answer(body, reading);
-    if (!(transferShape ? confirmedInTransferShape(answer) : confirmedInSalesShape(answer)))
-        throw refusal(ErpSupervisorRefusal::refused);
+    ErpAnswerReading topKeys = rules.reading;
+    if (rules.exactKeys) topKeys.keys = ErpKeyMatch::exact;
+    const ErpAnswer answer(body, topKeys);
+    const ErpAnswer success = answer["success"];
+    if (success.get() != nullptr && success.get()->is_boolean() && !success.get()->get<bool>())
+        throw refusal(ErpSupervisorRefusal::denied);
+    const bool confirmed = rules.confirmation == ErpSupervisorConfirmation::successOrStatus
+                               ? confirmedInTransferShape(answer)
+                               : success.boolean();
+    if (!confirmed) throw refusal(ErpSupervisorRefusal::refused);
     ErpSupervisor supervisor;
-    const ErpAnswer employee = answer["employee"];
-    supervisor.named = employee.isObject();
+    const Json* employee = answer["employee"].get();
+    supervisor.named = employee != nullptr && employee->is_object();
     if (!supervisor.named && wanted == Wanted::identity) throw refusal(ErpSupervisorRefusal::unnamed);
     if (supervisor.named) {
-        supervisor.employeeId = wholeNumber(employee.firstOf({"employeeId", "id"}));
-        supervisor.name = nameOf(employee);
+        const ErpAnswer named(*employee, rules.reading);
+        supervisor.employeeId = wholeNumber(named.firstOf({"employeeId", "id"}));
+        supervisor.name = nameOf(named, rules.names);
     }
     return supervisor;
 }
 
-QCoro::Task<ErpSupervisor> ErpSupervisorAuthoriser::check(QString code, int posFunction, Wanted wanted,
+QCoro::Task<ErpSupervisor> ErpSupervisorAuthoriser::check(QString code, int posFunction, ErpSupervisorRules rules,
+                                                          Wanted wanted,
                                                           std::optional<std::chrono::milliseconds> receiveTimeout) const
 {
     const QString sent = codeOf(code);
@@ -119,21 +148,22 @@ QCoro::Task<ErpSupervisor> ErpSupervisorAuthoriser::check(QString code, int posF
         path, Json{{"authCode", (sent + QLatin1Char(',') + QString::number(posFunction)).toStdString()}});
     request.receiveTimeout = receiveTimeout;
     const HttpResponse response = co_await client_.send(std::move(request));
-    ErpSupervisor supervisor = readAnswer(response, posFunction, wanted);
+    ErpSupervisor supervisor = readAnswer(response, rules, wanted);
     supervisor.code = sent;
     co_return supervisor;
 }
 
-QCoro::Task<QString> ErpSupervisorAuthoriser::confirm(QString code, int posFunction,
+QCoro::Task<QString> ErpSupervisorAuthoriser::confirm(QString code, int posFunction, ErpSupervisorRules rules,
                                                       std::optional<std::chrono::milliseconds> receiveTimeout) const
 {
-    const ErpSupervisor supervisor = co_await check(std::move(code), posFunction, Wanted::confirmation, receiveTimeout);
+    const ErpSupervisor supervisor = co_await check(std::move(code), posFunction, std::move(rules), Wanted::confirmation, receiveTimeout);
     co_return supervisor.code;
 }
 
-QCoro::Task<ErpSupervisor> ErpSupervisorAuthoriser::identify(QString code, int posFunction) const
+QCoro::Task<ErpSupervisor> ErpSupervisorAuthoriser::identify(QString code, int posFunction,
+                                                             ErpSupervisorRules rules) const
 {
-    co_return co_await check(std::move(code), posFunction, Wanted::identity, std::nullopt);
+    co_return co_await check(std::move(code), posFunction, std::move(rules), Wanted::identity, std::nullopt);
 }
 
 } // namespace valtora

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/api/erp_answer.h"
 #include "core/api/http_client.h"
 #include "core/api/http_types.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,9 +19,11 @@ namespace valtora {
 struct ErpSupervisor {
     QString code;          // the code as it was sent: the text before its first ",", trimmed
     bool named = false;    // the answer names the employee who authorised ("employee", an object)
-    qint64 employeeId = 0; // that employee's "employeeId", else "id", as a whole number; else 0
-    // "fullName", else "displayName", else the first name and surname, else "loginName": the
-    // first of them that is not blank, trimmed; blank when the answer names no one.
+    // That employee's "employeeId", else "id": a whole number as sent, another number cut to its
+    // whole part, a text that reads as a whole number; else 0.
+    qint64 employeeId = 0;
+    // The first of the caller's names (ErpSupervisorRules::names) that is not blank, trimmed;
+    // blank when the answer names no one.
     QString name;
 
     friend bool operator==(const ErpSupervisor&, const ErpSupervisor&) = default;
@@ -28,7 +32,8 @@ struct ErpSupervisor {
 // Why the ERP's check confirmed no supervisor. Each feature turns it into its own refusal.
 enum class ErpSupervisorRefusal {
     blankCode,        // nothing before the first ",": the ERP was not asked
-    refused,          // the answer does not confirm the code
+    denied,           // the answer says no: its "success" is the JSON false
+    refused,          // the answer does not confirm the code otherwise
     unnamed,          // the answer confirms the code but names no employee, and the caller needs one
     unreadableAnswer, // the answer is no JSON object
 };
@@ -39,8 +44,8 @@ public:
                                   std::optional<int> statusCode);
 
     ErpSupervisorRefusal reason() const noexcept { return reason_; }
-    // What the ERP said: its "message", else "detail", else "title" (the first that is not null),
-    // or a text answer itself; empty when it said nothing.
+    // What the ERP said, in the words the caller's rules take (ErpSupervisorRules::said); empty
+    // when it said nothing.
     const QString& message() const noexcept { return message_; }
     // The whole answer as JSON text, for a caller that shows it when the ERP said nothing.
     const QString& answer() const noexcept { return answer_; }
@@ -54,10 +59,49 @@ private:
     std::optional<int> statusCode_;
 };
 
+// A name the answer's "employee" may give.
+enum class ErpSupervisorName {
+    fullName,        // "fullName"
+    displayName,     // "displayName"
+    firstAndSurname, // "firstName", a blank and "surname", trimmed
+    loginName,       // "loginName"
+};
+
+// What confirms a code.
+enum class ErpSupervisorConfirmation {
+    success,         // "success" read as true by the reading's boolean rule
+    successOrStatus, // the transfers' shape: a "status" of "error" or a "success" of the JSON false
+                     // refuses; otherwise a "status" of "ok" (any case) or a true "success" confirms
+};
+
+// How one caller reads the check's answer. Each caller takes its set by name; the request and the
+// reader are the same for all.
+struct ErpSupervisorRules {
+    ErpAnswerReading reading;          // keys, flags, numbers and texts of the answer
+    bool exactKeys = false;            // "success" and "employee" only by their exact keys
+    ErpSupervisorConfirmation confirmation = ErpSupervisorConfirmation::success;
+    QList<ErpSupervisorName> names;    // where the authoriser's name is looked for, in order
+    ErpSaid said = ErpSaid::firstOfMessageDetailTitle; // the words a refusal carries
+
+    // Returns: exact "success" and "employee"; true or a whole 1 ("true" is no); the name from
+    // "fullName", "displayName", "loginName"; every word of the answer.
+    static ErpSupervisorRules returns();
+    // Lay-bys: keys without case; only the JSON true; the name from "fullName", else the first name
+    // and surname; "message", else "detail".
+    static ErpSupervisorRules laybys();
+    // Payments on account: exact keys; only the JSON true; the first of "message", "detail", "title".
+    static ErpSupervisorRules debtorPayments();
+    // Online reprints: keys without case; only the JSON true.
+    static ErpSupervisorRules reprints();
+    // Transfers: keys without "_" and case; the transfers' shape; "message".
+    static ErpSupervisorRules transfers();
+
+    friend bool operator==(const ErpSupervisorRules&, const ErpSupervisorRules&) = default;
+};
+
 // The ERP's supervisor check, which the online actions ask instead of the operational database:
 // one POST of "authCode", the code and the POS function number joined by ",". Its answer is read
-// here and nowhere else. The ERP answers the transfer functions in the transfers' shape and every
-// other function in the sales shape (see readAnswer). A transport failure or an answer outside 2xx
+// here and nowhere else, by the rules of the caller that asks. A transport failure or an answer outside 2xx
 // passes on as HttpFailure, which each caller translates as it does for its other requests.
 // Supervisor codes are credentials: they are never logged.
 class ErpSupervisorAuthoriser {
@@ -68,11 +112,11 @@ public:
 
     // Whether `code` authorises `posFunction`: answers the code as sent, or fails with
     // ErpSupervisorRefusedException.
-    QCoro::Task<QString> confirm(QString code, int posFunction,
+    QCoro::Task<QString> confirm(QString code, int posFunction, ErpSupervisorRules rules,
                                  std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt) const;
     // The same check for a caller that records who authorised: an answer that names no employee
     // is refused as `unnamed`.
-    QCoro::Task<ErpSupervisor> identify(QString code, int posFunction) const;
+    QCoro::Task<ErpSupervisor> identify(QString code, int posFunction, ErpSupervisorRules rules) const;
 
     // The code as the ERP takes it: the text before the first ",", blanks around it dropped.
     static QString codeOf(const QString& typed);
@@ -80,18 +124,13 @@ public:
     // What a caller wants of the check: the code confirmed, or also who authorised.
     enum class Wanted { confirmation, identity };
 
-    // The one reading of the check's answer for `posFunction`: the supervisor it confirms, or
-    // ErpSupervisorRefusedException; an identity also needs the "employee" object. Texts are
-    // trimmed; the code is the caller's to fill in.
-    // - The sales shape: each key exactly, else without letter case; only "success" as the JSON
-    //   true confirms.
-    // - The transfers' shape (PosFunction::sendTransfer and confirmTransfer): keys without "_" and
-    //   letter case; a "status" of "ok" (any case) confirms without a "success", a "status" of
-    //   "error" or a "success" of false refuses, and "success" confirms as true, 1 or "true".
-    static ErpSupervisor readAnswer(const HttpResponse& response, int posFunction, Wanted wanted);
+    // The one reading of the check's answer, by the caller's rules: the supervisor it confirms, or
+    // ErpSupervisorRefusedException; an identity also needs the "employee" object. An empty body
+    // reads as an empty object. Texts are trimmed; the code is the caller's to fill in.
+    static ErpSupervisor readAnswer(const HttpResponse& response, const ErpSupervisorRules& rules, Wanted wanted);
 
 private:
-    QCoro::Task<ErpSupervisor> check(QString code, int posFunction, Wanted wanted,
+    QCoro::Task<ErpSupervisor> check(QString code, int posFunction, ErpSupervisorRules rules, Wanted wanted,
                                      std::optional<std::chrono::milliseconds> receiveTimeout) const;
 
     HttpClient& client_;

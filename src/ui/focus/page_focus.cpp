@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -135,16 +137,42 @@ bool PageFocus::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-void chainInTreeOrder(QWidget* widget, QWidget*& previous)
+void chainChildren(QWidget* widget, QWidget*& previous);
+
+void chainControl(QWidget* control, QWidget*& previous)
 {
+    if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->focusProxy() == nullptr) {
+        if (previous != nullptr) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    chainChildren(control, previous);
+}
+
+// The controls `owner`'s layout holds, in the order they stand in it, nested layouts included.
+void chainLayout(QLayout* layout, QWidget* owner, QWidget*& previous, QSet<QWidget*>& placed)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* control = item->widget()) {
+            if (control->parentWidget() != owner || control->isWindow() || placed.contains(control)) continue;
+            placed.insert(control);
+            chainControl(control, previous);
+        } else if (QLayout* inner = item->layout()) {
+            chainLayout(inner, owner, previous, placed);
+        }
+    }
+}
+
+// A widget's controls as they stand in its layout (a row made later, such as a line's check box,
+// stands where the layout put it), then those outside any layout in the order they were made.
+void chainChildren(QWidget* widget, QWidget*& previous)
+{
+    QSet<QWidget*> placed;
+    if (QLayout* layout = widget->layout()) chainLayout(layout, widget, previous, placed);
     for (QObject* child : widget->children()) {
         auto* control = qobject_cast<QWidget*>(child);
-        if (control == nullptr || control->isWindow()) continue;
-        if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->focusProxy() == nullptr) {
-            if (previous != nullptr) QWidget::setTabOrder(previous, control);
-            previous = control;
-        }
-        chainInTreeOrder(control, previous);
+        if (control == nullptr || control->isWindow() || placed.contains(control)) continue;
+        chainControl(control, previous);
     }
 }
 
@@ -153,7 +181,7 @@ void chainInTreeOrder(QWidget* widget, QWidget*& previous)
 void keepTabOrder(QWidget* container)
 {
     QWidget* previous = nullptr;
-    chainInTreeOrder(container, previous);
+    chainChildren(container, previous);
 }
 
 void bringIntoSight(QWidget* control, const QRect& part)

@@ -63,8 +63,9 @@ private:
 // and radio buttons keep Qt's behaviour. Installing twice changes nothing.
 void installKeyboardActivation(QApplication& application);
 
-// Puts the Tab order of `container`'s controls back in the order of its widget tree (the order they
-// were added to their layouts), right after its first control. Qt adds a control made while the
+// Puts the Tab order of `container`'s controls back in the order they stand in their layouts, top
+// to bottom as the screen shows them (controls outside any layout follow in the order they were
+// made), right after its first control. Qt adds a control made while the
 // window is shown (a result row, a line's check box) at the end of the window's Tab order, behind
 // every other control of the window, so a page that makes controls as it renders calls this after.
 void keepTabOrder(QWidget* container);

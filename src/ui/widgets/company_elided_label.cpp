@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace valtora {
 
@@ -19,9 +20,27 @@ void CompanyElidedLabel::setText(const QString& text)
     update();
 }
 
+void CompanyElidedLabel::setCutAtSentences(bool whole)
+{
+    if (whole == sentences_) return;
+    sentences_ = whole;
+    update();
+}
+
 QString CompanyElidedLabel::displayedText() const
 {
-    return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width());
+    const QFontMetrics metrics = fontMetrics();
+    const int width = contentsRect().width();
+    if (!sentences_) return metrics.elidedText(text_, Qt::ElideRight, width);
+    if (metrics.horizontalAdvance(text_) <= width) return text_;
+    static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
+    QString shown;
+    for (const QString& sentence : text_.split(sentenceEnd, Qt::SkipEmptyParts)) {
+        const QString longer = shown.isEmpty() ? sentence : shown + QLatin1Char(' ') + sentence;
+        if (metrics.horizontalAdvance(longer) > width) break;
+        shown = longer;
+    }
+    return shown;
 }
 
 QSize CompanyElidedLabel::sizeHint() const

@@ -15,7 +15,10 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
-    // The text as drawn at the current width ("…" at the end when cut).
+    // Cut at whole sentences instead: the sentences that fit, from the first; nothing when even
+    // the first does not fit. For a hint whose sentences each say something whole.
+    void setCutAtSentences(bool whole);
+    // The text as drawn at the current width ("…" at the end when cut mid-text).
     QString displayedText() const;
 
     QSize sizeHint() const override;
@@ -27,6 +30,7 @@ protected:
 
 private:
     QString text_;
+    bool sentences_ = false;
 };
 
 } // namespace valtora

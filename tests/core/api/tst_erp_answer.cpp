@@ -341,7 +341,6 @@ void TestErpAnswer::eachClientReadsByItsNamedRules_data()
     QTest::newRow("synchronisation")        << ErpAnswerReading::synchronisation()      << "B" << false << false << false << "12.5" << "  Ana ";
     QTest::newRow("error bodies")           << ErpAnswerReading::errorBodies()          << "B" << false << false << false << "12.5" << "  Ana ";
     QTest::newRow("device session")         << ErpAnswerReading::deviceSession()        << "B" << false << false << false << none   << "  Ana ";
-    QTest::newRow("supervisor check")       << ErpAnswerReading::supervisorCheck()      << "B" << false << false << false << "12.5" << "Ana";
     // clang-format on
 }
 

@@ -287,6 +287,46 @@ private slots:
                  QStringLiteral("Inbound product record p-502 contains no non-null business values."));
     }
 
+    // A journal that refuses a change's entry fails the page at that change, as any other failure
+    // of the change does: the page is taken back and the refusal is journalled as FAILED.
+    void aJournalEntryThatCannotBeWrittenFailsThePageAtItsChange_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("cursor");
+        QTest::newRow("first change") << "p-501" << "c1";
+        QTest::newRow("a later change") << "p-502" << "c2";
+    }
+
+    void aJournalEntryThatCannotBeWrittenFailsThePageAtItsChange()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QString, cursor);
+        SyncStoreFixture fx;
+        const auto identity = fx.prepare();
+        fx.exec("CREATE TEMP TRIGGER refuse_entry BEFORE INSERT ON sync_log WHEN NEW.status = 'SUCCESS' AND "
+                "NEW.record_guid = '" + refused.toStdString() + "' BEGIN SELECT RAISE(ABORT, 'journal full'); END");
+        const QString failure = failureOf([&] {
+            fx.store().inbound().applyInboundPage(
+                "product",
+                inboundPage("9", {productChange(501, "p-501", "One", 5, SyncOperation::insert, "c1"),
+                                  productChange(502, "p-502", "Two", 6, SyncOperation::insert, "c2"),
+                                  productChange(503, "p-503", "Three", 7, SyncOperation::insert, "c3")}),
+                identity, false, std::string("run-5"));
+        });
+        QVERIFY2(failure.startsWith(QStringLiteral("Failed to apply inbound product record %1 at cursor %2: ")
+                                        .arg(refused, cursor)),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains(QLatin1String("journal full")), qPrintable(failure));
+        QVERIFY(fx.query("SELECT * FROM product").empty());
+        const auto checkpoint = fx.one("SELECT * FROM sync_checkpoint WHERE table_name = 'product'");
+        QCOMPARE(text(checkpoint["server_cursor"]), QStringLiteral("BOOTSTRAP"));
+        const auto entry = fx.one("SELECT * FROM sync_log");
+        QCOMPARE(text(entry["status"]), QStringLiteral("FAILED"));
+        QCOMPARE(text(entry["record_guid"]), refused);
+        QCOMPARE(text(entry["sync_run_id"]), QStringLiteral("run-5"));
+        QVERIFY2(text(entry["message"]).contains(QLatin1String("journal full")), qPrintable(text(entry["message"])));
+    }
+
     // A page and its checkpoint are one: a failure after the page's rows are written and before
     // its checkpoint moves leaves neither, so the next run asks for the same page again.
     void aPageThatFailsBeforeItsCheckpointLeavesNothingApplied()

@@ -167,6 +167,36 @@ private slots:
         QTRY_VERIFY(inSight(QApplication::focusWidget()));
     }
 
+    // Chosen from the keyboard, the credit note's recipient fields follow the choice in the Tab order
+    // and each comes into sight; what is typed stays.
+    void theCreditNoteRecipientFromTheKeyboard()
+    {
+        installKeyboardActivation(*qApp);
+        ReturnsFixture f;
+        auto page = f.showPage(pageRoomIn(QSize(800, 600)));
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        findAndTick(*page, {1});
+        auto* choice = find<QRadioButton>(*page, QStringLiteral("return_method_credit_note"));
+        choice->setFocus(Qt::TabFocusReason);
+        test::press(*page, Qt::Key_Space);
+        settle();
+        QCOMPARE(page->controller().state().disposition, ReturnDisposition::creditNote);
+        const QStringList fields{QStringLiteral("return_credit_first_name"), QStringLiteral("return_credit_surname"),
+                                 QStringLiteral("return_credit_phone")};
+        const QStringList typed{QStringLiteral("Nomsa"), QStringLiteral("Dube"), QStringLiteral("0821234567")};
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            test::press(*page, Qt::Key_Tab);
+            settle();
+            QCOMPARE(QApplication::focusWidget()->objectName(), fields[i]);
+            QTRY_VERIFY2(inSight(QApplication::focusWidget()), qPrintable(fields[i] + QStringLiteral(" is out of sight")));
+            test::type(*page, typed[i]);
+        }
+        QCOMPARE(page->controller().state().firstName, typed[0]);
+        QCOMPARE(page->controller().state().surname, typed[1]);
+        QCOMPARE(page->controller().state().phone, typed[2]);
+    }
+
     void aSearchThatFindsNothingKeepsTheSearchField()
     {
         ReturnsFixture f;

@@ -196,6 +196,11 @@ private slots:
     void aReturnedLineOfAnUploadedCashSaleIsUsed()
     {
         EngineFixture f;
+        f.wire.sync().putRow(QStringLiteral("product"), QStringLiteral("p-501"),
+                             QJsonObject{{QStringLiteral("id"), 501},
+                                         {QStringLiteral("guid_product"), QStringLiteral("p-501")},
+                                         {QStringLiteral("ean"), QStringLiteral("6001234500017")},
+                                         {QStringLiteral("description"), QStringLiteral("Canvas Sneaker 42")}});
         f.db.sale(saleNo, "c1");
         await(f.sync().synchronize(f.identity, std::set<std::string>{}));
         QCOMPARE(text(f.db.one("SELECT sync_status FROM invoice_header WHERE invoice_no = ?", {saleNo})["sync_status"]),
@@ -204,6 +209,9 @@ private slots:
 
         const auto invoice = await(gateway->findReturnInvoice(QString::fromStdString(saleNo)));
         QVERIFY2(invoice, "the return lookup does not find the uploaded sale");
+        // The terminal uploaded the line by product id: the ERP names the product and its code.
+        QCOMPARE(invoice->lines.front().description, QStringLiteral("Canvas Sneaker 42"));
+        QCOMPARE(invoice->lines.front().ean, QStringLiteral("6001234500017"));
         ReturnCommand command = returnOf(*invoice, nullptr);
         LocalSalePayment cash;
         cash.payType =

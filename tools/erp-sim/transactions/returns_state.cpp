@@ -6,6 +6,7 @@
 #include "../store/erp_sim_invoices.h"
 #include "../store/erp_sim_store.h"
 
+#include <QHash>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -158,6 +159,31 @@ double ErpSimReturns::debtorReturned(const QString& invoiceNo, const QString& in
     return taken;
 }
 
+void ErpSimReturns::nameProducts(QJsonArray& lines) const
+{
+    // A till uploads a sale's lines by product id alone; the ERP's invoice names each product, as
+    // its catalogue holds it. One pass over the catalogue for the lines that lack a name or a code.
+    QHash<qint64, QJsonObject> wanted;
+    for (const QJsonValue& value : std::as_const(lines)) {
+        const QJsonObject line = value.toObject();
+        if (!present(line.value(QStringLiteral("description"))) || !present(line.value(QStringLiteral("ean"))))
+            wanted.insert(static_cast<qint64>(rowAmount(line.value(QStringLiteral("productId")))), {});
+    }
+    if (wanted.isEmpty()) return;
+    for (const ErpSimSyncRow& product : store_.tables.rows(QStringLiteral("product"))) {
+        const auto found = wanted.find(static_cast<qint64>(rowAmount(product.payload.value(QStringLiteral("id")))));
+        if (found != wanted.end()) *found = product.payload;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines[i].toObject();
+        const QJsonObject product = wanted.value(static_cast<qint64>(rowAmount(line.value(QStringLiteral("productId")))));
+        for (const QString& key : {QStringLiteral("description"), QStringLiteral("ean")}) {
+            if (!present(line.value(key)) && present(product.value(key))) line.insert(key, product.value(key));
+        }
+        lines[i] = line;
+    }
+}
+
 std::optional<ErpSimReturnableInvoice> ErpSimReturns::returnable(const QString& invoiceNo) const
 {
     const auto seeded = invoices_.find(invoiceNo.trimmed().toUpper());
@@ -187,6 +213,7 @@ std::optional<ErpSimReturnableInvoice> ErpSimReturns::returnable(const QString& 
         if (!line.contains(QStringLiteral("rfidTagId"))) line.insert(QStringLiteral("rfidTagId"), 0);
         invoice.lines.append(line);
     }
+    nameProducts(invoice.lines);
     return invoice;
 }
 

@@ -89,6 +89,8 @@ private:
     // The invoice as the return endpoints show it: as it was seeded here, or as the store holds a
     // sale (an INV or DRS that is not itself a return); none for an unknown number.
     std::optional<ErpSimReturnableInvoice> returnable(const QString& invoiceNo) const;
+    // Gives each line without a description or code those of its product in the catalogue.
+    void nameProducts(QJsonArray& lines) const;
     void book(const ErpSimReturnableInvoice& invoice);
     void book(const ErpSimPostedReturn& posted);
     // How much of the line of a debtor invoice its posted debtor returns took back.

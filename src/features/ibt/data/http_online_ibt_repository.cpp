@@ -111,7 +111,8 @@ QCoro::Task<QString> HttpOnlineIbtRepository::authorise(QString code, int posFun
     QString sent;
     try {
         try {
-            sent = co_await ErpSupervisorAuthoriser(client_.client()).confirm(std::move(code), posFunction);
+            sent = co_await ErpSupervisorAuthoriser(client_.client())
+                       .confirm(std::move(code), posFunction, ErpSupervisorRules::transfers());
         } catch (const HttpFailure& failure) {
             throwTransport(failure, Purpose::supervisorCheck);
         }

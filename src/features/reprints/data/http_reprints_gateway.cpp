@@ -70,7 +70,7 @@ QCoro::Task<> confirmSupervisor(HttpClient& client, QString code, int posFunctio
 {
     std::optional<ReprintFailure> failed;
     try {
-        co_await ErpSupervisorAuthoriser(client).confirm(std::move(code), posFunction, 20s);
+        co_await ErpSupervisorAuthoriser(client).confirm(std::move(code), posFunction, ErpSupervisorRules::reprints(), 20s);
     } catch (const HttpFailure& failure) {
         failed = failureOf(failure, true);
     } catch (const ErpSupervisorRefusedException& refusal) {

@@ -522,7 +522,15 @@ void SqliteSyncInboundStore::applyInboundPage(const std::string& table, const Sy
                 applyInboundChange(state, change);
             }
             current = nullptr;
-            state.journal.write(statements_);
+            try {
+                state.journal.write(statements_);
+            } catch (...) {
+                // One entry per change, in page order: the change whose entry the journal refused is
+                // the one the page failed at, as when each entry was written with its change.
+                if (const auto entry = state.journal.failedEntry(); entry && *entry < page.changes.size())
+                    current = &page.changes[*entry];
+                throw;
+            }
             if (afterPageRows_) afterPageRows_();
             if (!customerSnapshot) advanceCheckpoint(table, page, identity, state.applied, state.skipped);
         });

@@ -159,34 +159,59 @@ void SqliteSyncJournal::InboundEntries::write(SyncStatementCache& statements)
     // A full page is one statement; a page of another size takes one of its own size.
     constexpr std::size_t mostPerStatement = 100;
     const std::size_t count = entries_.size() / perEntry;
+    failedEntry_.reset();
     for (std::size_t first = 0; first < count; first += mostPerStatement) {
         const std::size_t rows = std::min(mostPerStatement, count - first);
-        // The page's values are ?1 to ?4; each entry's follow.
-        std::string sql = "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", "
-                          "\"record_guid\", \"operation\", \"status\", \"message\", \"request_payload\", "
-                          "\"response_payload\", \"completed_at\", \"device_id\", \"branch_id\") VALUES ";
-        for (std::size_t row = 0; row < rows; ++row) {
-            const std::size_t base = page_.size() + 1 + row * perEntry;
-            sql += row ? ", (?1, 'INBOUND'" : "(?1, 'INBOUND'";
-            for (std::size_t i = 0; i < perEntry; ++i)
-                sql += ", ?" + std::to_string(base + i);
-            sql += ", ?2, ?3, ?4)";
+        try {
+            insert(statements, first, rows);
+        } catch (...) {
+            failedEntry_ = first;
+            // The failed statement took back only itself while the page's transaction stands: the
+            // entries, written alone, tell which one the journal refused.
+            if (rows > 1 && statements.connection().inTransaction()) {
+                for (std::size_t row = 0; row < rows; ++row) {
+                    failedEntry_ = first + row;
+                    insert(statements, first + row, 1);
+                }
+                failedEntry_ = first;
+            }
+            throw;
         }
-        auto& insert = statements.get(sql);
-        insert.reset();
-        insert.clearBindings();
-        int index = 1;
-        for (const auto& value : page_)
-            insert.bind(index++, value);
-        const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first * perEntry);
-        const auto end = begin + static_cast<std::ptrdiff_t>(rows * perEntry);
-        for (auto value = begin; value != end; ++value)
-            insert.bind(index++, *value);
-        while (insert.step()) {
-        }
-        insert.reset();
     }
     entries_.clear();
+}
+
+void SqliteSyncJournal::InboundEntries::insert(SyncStatementCache& statements, std::size_t first, std::size_t rows)
+{
+    // The page's values are ?1 to ?4; each entry's follow.
+    std::string sql = "INSERT INTO \"sync_log\" (\"sync_run_id\", \"direction\", \"table_name\", \"record_id\", "
+                      "\"record_guid\", \"operation\", \"status\", \"message\", \"request_payload\", "
+                      "\"response_payload\", \"completed_at\", \"device_id\", \"branch_id\") VALUES ";
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::size_t base = page_.size() + 1 + row * perEntry;
+        sql += row ? ", (?1, 'INBOUND'" : "(?1, 'INBOUND'";
+        for (std::size_t i = 0; i < perEntry; ++i)
+            sql += ", ?" + std::to_string(base + i);
+        sql += ", ?2, ?3, ?4)";
+    }
+    auto& statement = statements.get(sql);
+    statement.reset();
+    statement.clearBindings();
+    int index = 1;
+    for (const auto& value : page_)
+        statement.bind(index++, value);
+    const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first * perEntry);
+    const auto end = begin + static_cast<std::ptrdiff_t>(rows * perEntry);
+    for (auto value = begin; value != end; ++value)
+        statement.bind(index++, *value);
+    try {
+        while (statement.step()) {
+        }
+    } catch (...) {
+        statement.reset();
+        throw;
+    }
+    statement.reset();
 }
 
 void SqliteSyncJournal::recordInboundChange(const ServerChange& change, const SyncDeviceIdentity& identity,

@@ -62,14 +62,19 @@ public:
 
         void add(const ServerChange& change, const std::string& message, SyncLogStatus status,
                  std::optional<std::int64_t> recordId, sqlite::Value responseText);
-        // Writes the entries gathered so far and forgets them.
+        // Writes the entries gathered so far and forgets them. When the write fails, failedEntry()
+        // names the entry it failed at (counted from the first added), as if each were written alone.
         void write(SyncStatementCache& statements);
+        std::optional<std::size_t> failedEntry() const { return failedEntry_; }
 
     private:
         static constexpr std::size_t perEntry = 8;
         sqlite::Params page_;
         // The entries' own values, perEntry of them for each entry.
         std::vector<sqlite::Value> entries_;
+        std::optional<std::size_t> failedEntry_;
+
+        void insert(SyncStatementCache& statements, std::size_t first, std::size_t rows);
     };
 
     // How many rows the journal has written on the connection (entries and the device row): the

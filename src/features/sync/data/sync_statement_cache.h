@@ -29,6 +29,8 @@ public:
         return found->second;
     }
 
+    sqlite::Connection& connection() { return connection_; }
+
 private:
     sqlite::Connection& connection_;
     std::unordered_map<std::string, sqlite::Statement> statements_;

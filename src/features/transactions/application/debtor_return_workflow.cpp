@@ -86,15 +86,9 @@ void OnlineDebtorReturnWorkflow::validateCommand(const ReturnCommand& command, c
 
 void OnlineDebtorReturnWorkflow::validateSnapshotCustomer(const ReturnInvoice& invoice, const ReturnResult& result)
 {
-    const bool same = [&] {
-        if (!result.postedSnapshot || !result.postedSnapshot->is_object()) return false;
-        const auto header = result.postedSnapshot->find("header");
-        if (header == result.postedSnapshot->end() || !header->is_object()) return false;
-        const auto customer = header->find("customer_id");
-        if (customer == header->end() || !customer->is_number_integer()) return false;
-        return customer->get<qint64>() == invoice.customerId;
-    }();
-    if (!same) {
+    // Read as the gateway's check of the snapshot reads it, so that what the ERP posted for this
+    // customer is recorded, whether the id comes as a number or as its text.
+    if (result.postedCustomerId() != std::optional<qint64>(invoice.customerId) || invoice.customerId <= 0) {
         throw InvalidReturnException(QStringLiteral("snapshot.customer_id"), QStringLiteral("original debtor customer"),
                                      QStringLiteral("different customer"));
     }

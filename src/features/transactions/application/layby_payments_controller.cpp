@@ -606,18 +606,22 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     state_.lastPaymentResult = result;
     state_.selected.reset();
     state_.history.clear();
-    dropResult(state_.results, payment->invoiceHeaderId);
     state_.failure.reset();
     state_.notice =
         result.paymentNo.isEmpty() ? message(Kind::laybyUpdated) : message(Kind::paymentSaved, result.paymentNo);
     publish();
     co_await printDocuments(labels);
     if (!self) co_return;
+    // The results show the lay-by as the ERP now holds it; one paid in full is no longer among the
+    // unpaid lay-bys the search finds, and one that could not be read again is not shown stale.
     try {
         co_await refreshSelected(payment->invoiceHeaderId);
         if (!self) co_return;
+        if (state_.selected && state_.selected->balance.signum() <= 0)
+            dropResult(state_.results, payment->invoiceHeaderId);
     } catch (...) {
         if (!self) co_return;
+        dropResult(state_.results, payment->invoiceHeaderId);
         state_.failure = message(Kind::paymentSavedReloadFailed);
     }
     if (!result.refreshed) state_.notice = message(Kind::savedNotRefreshed);

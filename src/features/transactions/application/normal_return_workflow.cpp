@@ -84,10 +84,7 @@ void validateRecoveredSnapshot(const ReturnResult& downloaded, const ReturnInvoi
     if (!downloaded.postedSnapshot) refuse();
     const json* header = member(*downloaded.postedSnapshot, "header");
     if (!header || !header->is_object()) refuse();
-    const QString customerText = textOf(member(*header, "customer_id")).trimmed();
-    bool wholeNumber = true;
-    const qint64 customerId = customerText.isEmpty() ? 0 : customerText.toLongLong(&wholeNumber);
-    if (!wholeNumber || customerId != invoice.customerId) refuse();
+    if (downloaded.postedCustomerId() != std::optional<qint64>(invoice.customerId)) refuse();
     const auto total = Decimal::parseLenient(textOf(member(*header, "total_at")).trimmed().toStdString());
     if (!total || total->signum() >= 0 || total->abs().roundedHalfAwayFromZero(2) != provisional.totalAt) refuse();
 }

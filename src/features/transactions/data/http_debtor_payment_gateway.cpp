@@ -302,7 +302,7 @@ QCoro::Task<void> HttpDebtorPaymentGateway::authorise(QString supervisorCode)
 {
     try {
         co_await ErpSupervisorAuthoriser(client_.client())
-            .confirm(std::move(supervisorCode), PosFunction::debtorPayment);
+            .confirm(std::move(supervisorCode), PosFunction::debtorPayment, ErpSupervisorRules::debtorPayments());
     } catch (const HttpFailure& failure) {
         throwReadFailure(failure);
     } catch (const ErpSupervisorRefusedException& refusal) {

@@ -296,7 +296,8 @@ QCoro::Task<QString> HttpLaybyPaymentGateway::authorise(QString code)
 {
     ErpSupervisor supervisor;
     try {
-        supervisor = co_await ErpSupervisorAuthoriser(*client_).identify(std::move(code), PosFunction::laybyAction);
+        supervisor = co_await ErpSupervisorAuthoriser(*client_).identify(std::move(code), PosFunction::laybyAction,
+                                                                        ErpSupervisorRules::laybys());
     } catch (const HttpFailure& failure) {
         throwReadFailure(failure);
     } catch (const ErpSupervisorRefusedException& refusal) {
@@ -307,6 +308,9 @@ QCoro::Task<QString> HttpLaybyPaymentGateway::authorise(QString code)
             refuse(LaybyRefusal::authoriserUnnamed);
         case ErpSupervisorRefusal::unreadableAnswer:
             formatFailure("Expected an object.");
+        case ErpSupervisorRefusal::denied:
+            // A "success" of false is refused as every read refuses it, with the answer's status.
+            throw LaybyRejectedException(refusal.message(), refusal.statusCode());
         case ErpSupervisorRefusal::refused:
             break;
         }

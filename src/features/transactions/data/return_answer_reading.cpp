@@ -103,38 +103,7 @@ json bodyOf(const HttpResponse& response)
 
 QString errorMessage(const json& body)
 {
-    if (!body.is_object()) {
-        if (body.is_null()) return QString();
-        const QString raw =
-            body.is_string() ? QString::fromStdString(body.get<std::string>()) : QString::fromStdString(body.dump());
-        const QString trimmed = raw.trimmed();
-        if (trimmed.startsWith(QLatin1Char('<'))) return QString();
-        if (trimmed.startsWith(QLatin1Char('{'))) {
-            const json decoded = json::parse(trimmed.toStdString(), nullptr, false);
-            if (!decoded.is_discarded()) return errorMessage(decoded);
-        }
-        return raw;
-    }
-    QStringList kept;
-    for (const char* key : {"message", "detail", "title"}) {
-        const QString value = text(read(body, {key}));
-        if (!value.isEmpty() && !kept.contains(value)) kept.append(value);
-    }
-    if (const json* errors = exact(body, "errors"); errors && errors->is_object()) {
-        for (const auto& [key, value] : errors->items()) {
-            QString entry;
-            if (value.is_array()) {
-                QStringList parts;
-                for (const json& part : value)
-                    parts.append(text(&part));
-                entry = parts.join(QStringLiteral("; "));
-            } else {
-                entry = text(&value);
-            }
-            kept.append(QString::fromStdString(key) + QStringLiteral(": ") + entry);
-        }
-    }
-    return kept.join(QLatin1Char('\n'));
+    return erpSaid(body, ErpAnswerReading::returns(), ErpSaid::everything);
 }
 
 json number(const Decimal& value)
@@ -270,7 +239,8 @@ QCoro::Task<ConfirmedAuthoriser> confirmReturnAuthoriser(HttpClient& client, QSt
     ErpSupervisor supervisor;
     try {
         supervisor =
-            co_await ErpSupervisorAuthoriser(client).identify(std::move(supervisorCode), PosFunction::returnSale);
+            co_await ErpSupervisorAuthoriser(client).identify(std::move(supervisorCode), PosFunction::returnSale,
+                                                              ErpSupervisorRules::returns());
     } catch (const HttpFailure& failure) {
         throwTranslated(failure);
     } catch (const ErpSupervisorRefusedException& refusal) {

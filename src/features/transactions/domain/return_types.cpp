@@ -89,4 +89,19 @@ ReturnResult ReturnResult::copyWith(std::optional<nlohmann::ordered_json> snapsh
     return copy;
 }
 
+std::optional<qint64> ReturnResult::postedCustomerId() const
+{
+    if (!postedSnapshot || !postedSnapshot->is_object()) return 0;
+    const auto header = postedSnapshot->find("header");
+    if (header == postedSnapshot->end() || !header->is_object()) return 0;
+    const auto customer = header->find("customer_id");
+    if (customer == header->end() || customer->is_null()) return 0;
+    const QString text = customer->is_string() ? QString::fromStdString(customer->get<std::string>()).trimmed()
+                                               : QString::fromStdString(customer->dump());
+    if (text.isEmpty()) return 0;
+    bool whole = false;
+    const qint64 id = text.toLongLong(&whole);
+    return whole ? std::optional<qint64>(id) : std::nullopt;
+}
+
 } // namespace valtora

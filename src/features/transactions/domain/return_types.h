@@ -144,6 +144,11 @@ struct ReturnResult {
                           std::optional<QString> newCreditNoteNo = std::nullopt,
                           std::optional<ValidatedCreditNote> newIssuedCreditNote = std::nullopt) const;
 
+    // The customer the posted snapshot's header names: its "customer_id" read as a whole number
+    // from its text (301 and "301" alike, blanks around the text dropped); 0 when the header or the
+    // value is missing or blank; none when the value is no whole number.
+    std::optional<qint64> postedCustomerId() const;
+
     friend bool operator==(const ReturnResult&, const ReturnResult&) = default;
 };
 

@@ -240,6 +240,8 @@ QCoro::Task<> PaymentCaptureDialog::validateCreditNote()
     validating_ = true;
     validation_.reset();
     setError(QString());
+    // The button hides while the note is checked: the focus waits on the dialog, not on Cancel.
+    PageFocus::holdWhileBusy(this);
     render();
 
     QPointer<PaymentCaptureDialog> self(this);
@@ -262,6 +264,11 @@ QCoro::Task<> PaymentCaptureDialog::validateCreditNote()
         }
     }
     render();
+    // Enter then keeps the tender; a number to fix is typed over.
+    if (!isFinished() && (focusWidget() == nullptr || focusWidget() == this)) {
+        if (validation_) confirm_->setFocus(Qt::OtherFocusReason);
+        else if (validate_->isVisible()) validate_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PaymentCaptureDialog::confirm()

@@ -11,6 +11,7 @@
 #include "features/sync/view/sync_status_strip.h"
 #include "l10n/app_translations.h"
 #include "support/keyboard.h"
+#include "ui/widgets/company_elided_label.h"
 
 #include <QtTest>
 
@@ -137,6 +138,13 @@ private slots:
             QVERIFY2(widget, qPrintable(name));
             QTRY_VERIFY2(cutOffBy(widget).isEmpty(), qPrintable(cutOffBy(widget)));
         }
+        // The scan hint is shown whole or by whole sentences, never cut inside a word.
+        const auto* hint = page.findChild<CompanyElidedLabel*>(QStringLiteral("sales_scan_hint"));
+        QVERIFY(hint);
+        const QString shownHint = hint->displayedText();
+        QVERIFY2(hint->text().startsWith(shownHint) && (shownHint.isEmpty() || shownHint.endsWith(QLatin1Char('.'))),
+                 qPrintable(shownHint));
+        QVERIFY2(hint->fontMetrics().horizontalAdvance(shownHint) <= hint->contentsRect().width(), qPrintable(shownHint));
         // The line just scanned is the selected one.
         auto* cart = page.findChild<SalesCartPanel*>(QStringLiteral("sales_cart_panel"));
         QVERIFY(cart);

@@ -280,6 +280,34 @@ private slots:
         QTRY_VERIFY(inSight(QApplication::focusWidget()));
     }
 
+    // Tab walks the payment card top to bottom: the invoice ticks, the rate, the code, then Capture,
+    // and only then the history below it.
+    void tabFollowsThePaymentCardTopToBottom()
+    {
+        bench_->addErpInvoice(9002, QStringLiteral("INVJHB1Z000000010"), 64.9);
+        showPage(pageRoomIn(QSize(800, 600)));
+        page().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page()));
+        chooseTheSale();
+        const QString tick = QStringLiteral("debtor_invoice_%1").arg(bench_->flow.saleHeaderId);
+        find<QCheckBox>(page(), tick)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focused(), tick);
+        QStringList walked{tick};
+        for (int tabs = 0; tabs < 20 && focused() != QLatin1String("debtor_refresh_invoices"); ++tabs) {
+            test::press(page(), Qt::Key_Tab);
+            if (!focused().isEmpty()) walked.append(focused());
+        }
+        const QStringList order{QStringLiteral("debtor_invoice_9002"), QStringLiteral("debtor_rate_field"),
+                                QStringLiteral("debtor_code_field"), QStringLiteral("debtor_capture"),
+                                QStringLiteral("debtor_refresh_invoices")};
+        qsizetype last = 0;
+        for (const QString& name : order) {
+            const qsizetype at = walked.indexOf(name);
+            QVERIFY2(at > last, qPrintable(name + QStringLiteral(" out of order in: ") + walked.join(QLatin1String(", "))));
+            last = at;
+        }
+    }
+
     void aSearchThatFindsNothingKeepsTheSearchField()
     {
         showPage(pageRoomIn(QSize(700, 900)));
@@ -322,6 +350,28 @@ private slots:
         click(QStringLiteral("debtor_print_receipt"));
         QCOMPARE(bench_->printer.printed.size(), 2);
         QVERIFY(bench_->printer.printed.last().isCopy);
+    }
+
+    // After the payment the search result shows the balance the ERP now holds for the debtor.
+    void theResultShowsTheBalanceAfterThePayment()
+    {
+        showPage();
+        chooseTheSale();
+        const auto shownBalances = [this] {
+            QStringList texts;
+            auto* table = find<DataTable>(page(), QStringLiteral("debtor_results"));
+            for (QLabel* label : table->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
+                if (label->text().startsWith(QLatin1String("R "))) texts.append(label->text());
+            return texts;
+        };
+        const Decimal before = state().results.front().balance;
+        QCOMPARE(shownBalances(), QStringList{DebtorPaymentsPage::screenMoney(before)});
+        bench_->tenders.push_back(QList<ScriptedTender>{{DebtorPaymentsBench::cash(), "115", false}});
+        click(QStringLiteral("debtor_capture"));
+        click(QStringLiteral("debtor_post"));
+        QVERIFY(state().outcome);
+        const Decimal after = before - *Decimal::parse("115");
+        QTRY_COMPARE(shownBalances(), QStringList{DebtorPaymentsPage::screenMoney(after)});
     }
 
     void aRefusedCardPaymentIsReleased_data()

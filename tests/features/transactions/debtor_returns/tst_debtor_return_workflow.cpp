@@ -160,15 +160,18 @@ private slots:
         QCOMPARE(provisional.invoiceId, 0);
     }
 
-    // The posted return must name the invoice's customer as the same integer; a number written as
-    // text is not taken for it (the ERP's own rows carry integers).
+    // The posted return must name the invoice's customer, read as a whole number from its text as
+    // the gateway's check reads it: the ERP that posted "301" holds the return of customer 301.
     void snapshotCustomer_data()
     {
         QTest::addColumn<QString>("header"); // the snapshot's header as JSON; empty: no snapshot
         QTest::addColumn<bool>("accepted");
         QTest::newRow("the same integer") << R"({"customer_id": 301})" << true;
         QTest::newRow("another customer") << R"({"customer_id": 302})" << false;
-        QTest::newRow("the number as text") << R"({"customer_id": "301"})" << false;
+        QTest::newRow("the number as text") << R"({"customer_id": "301"})" << true;
+        QTest::newRow("the number as text with blanks") << R"({"customer_id": " 301 "})" << true;
+        QTest::newRow("another customer as text") << R"({"customer_id": "302"})" << false;
+        QTest::newRow("a text that is no number") << R"({"customer_id": "301a"})" << false;
         QTest::newRow("a fraction") << R"({"customer_id": 301.0})" << false;
         QTest::newRow("no customer") << R"({"invoice_no": "INVJHB2Z-000001"})" << false;
         QTest::newRow("no header") << "" << false;

@@ -462,6 +462,39 @@ private slots:
         QTRY_VERIFY(inSight(QApplication::focusWidget()));
     }
 
+    // After an instalment the results list the lay-by as the ERP now holds it: still owing, with
+    // the new balance; paid in full, it is no longer among the unpaid lay-bys.
+    void afterAnInstalmentTheResultsShowWhatTheErpHolds_data()
+    {
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("balance"); // empty: no longer listed
+        QTest::newRow("part paid") << "100" << "R 400.00";
+        QTest::newRow("paid in full") << "500" << "";
+    }
+
+    void afterAnInstalmentTheResultsShowWhatTheErpHolds()
+    {
+        QFETCH(QString, paid);
+        QFETCH(QString, balance);
+        showPage();
+        searchAndSelect();
+        dialogs_.instalments = {QList<LocalSalePayment>{tender(paid.toLatin1().constData())}};
+        click(QStringLiteral("layby_receive_payment"));
+        QTRY_COMPARE(conn_->erp.laybys().ledger().size(), 1);
+        waitIdle();
+        auto* table = find<DataTable>(page(), QStringLiteral("layby_results"));
+        QStringList cells;
+        for (QLabel* label : table->findChildren<QLabel*>(QStringLiteral("operations_table_cell")))
+            cells.append(label->text());
+        if (balance.isEmpty()) {
+            QVERIFY2(!cells.contains(QStringLiteral("LBRB000301")), qPrintable(cells.join(QLatin1String(", "))));
+        } else {
+            QCOMPARE(table->rowCount(), 1);
+            QVERIFY2(cells.contains(QStringLiteral("LBRB000301")) && cells.contains(balance),
+                     qPrintable(cells.join(QLatin1String(", "))));
+        }
+    }
+
     void aSearchThatFindsNothingKeepsTheSearchField()
     {
         showPage(pageRoomIn(QSize(700, 900)));

@@ -778,6 +778,25 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
+
+    // From the keyboard: once the note is validated, Enter keeps the tender rather than throwing it away.
+    void aValidatedCreditNoteLeavesTheFocusOnConfirm()
+    {
+        installKeyboardActivation(*qApp);
+        CaptureFixture f(money("120"), true, false, true,
+                         notes({{QStringLiteral("CN-7"), PaymentCreditNoteValidation{QStringLiteral("CN-7"), money("80")}}}));
+        f.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        f.method(2);
+        f.reference(QStringLiteral("CN-7"));
+        f.find("validate_credit_note")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.dialog->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(f.dialog->validation().has_value());
+        QTRY_COMPARE(QApplication::focusWidget(), f.find("payment_confirm"));
+        QTest::keyClick(f.dialog->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(f.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(f.dialog->input()->amount, money("80"));
+    }
 };
 
 QTEST_MAIN(TestPaymentDialogs)

@@ -34,8 +34,8 @@ SalesScanPanel::SalesScanPanel(LocalSalesController& controller, QWidget* parent
 
     auto* layout = salesFlushLayout<QVBoxLayout>(this, 8);
 
-    // The field's label with its hint on the same line: the hint gives way (its whole text in the
-    // tooltip) so that the scan row stays one line high at every width.
+    // The field's label with its hint on the same line: the hint gives way sentence by sentence (its
+    // whole text in the tooltip) so that the scan row stays one line high at every width.
     scanLabels_ = new QWidget;
     auto* labels = new QHBoxLayout(scanLabels_);
     labels->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +47,7 @@ SalesScanPanel::SalesScanPanel(LocalSalesController& controller, QWidget* parent
         SalesWorkspaceTexts::tr("24 characters is RFID. For measured items use a code such as W0000151899-12.");
     auto* hintLabel = new CompanyElidedLabel(hint);
     hintLabel->setObjectName(QStringLiteral("sales_scan_hint"));
+    hintLabel->setCutAtSentences(true);
     applyTextStyle(hintLabel, CompanyTextStyle::bodyMedium);
     hintLabel->setToolTip(hint);
     labels->addWidget(hintLabel, 1);
