@@ -10,7 +10,7 @@
 
 namespace valtora::recovery {
 
-inline constexpr std::int64_t currentSchemaVersion = 9;
+inline constexpr std::int64_t currentSchemaVersion = 10;
 
 // Every table, in the order a new file creates them.
 inline constexpr std::array<std::string_view, 15> tableNames = {
@@ -32,7 +32,7 @@ inline constexpr std::array<std::string_view, 15> tableNames = {
 };
 
 // Reads user_version and brings the file to the current version in one transaction: a new file
-// (version 0) gets every table, versions 1 to 8 run each later step in order, a version above the
+// (version 0) gets every table, versions 1 to 9 run each later step in order, a version above the
 // current one runs no step. Any failure rolls the whole change back, so the stored version is
 // never raised past a step that did not complete. Answers the version that was found.
 std::int64_t bringToCurrentSchema(sqlite::Connection& connection);

@@ -45,7 +45,7 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 // versions added at the end of a table are compared by name only.
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
-    QCOMPARE(test::userVersion(db), 9);
+    QCOMPARE(test::userVersion(db), 10);
     QStringList expectedNames;
     for (const auto& shape : test::currentSchema()) expectedNames << shape.name;
     QStringList actualNames = test::tableNames(db);
@@ -154,7 +154,7 @@ private slots:
 
     // ---- a new file ----
 
-    void firstOpenCreatesEveryTableAtVersion9()
+    void firstOpenCreatesEveryTableAtVersion10()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("card_operation_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("journal_loss_entries")));
-        QCOMPARE(test::userVersion(raw), 9);
+        QCOMPARE(test::userVersion(raw), 10);
     }
 
     // A version 8 file gets the table of lost journals and keeps its money journal as it was.
@@ -264,18 +264,38 @@ private slots:
         QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 0);
     }
 
-    void versionAbove9RunsNoStepAndIsSetTo9()
+    // A version 9 file gets the column of the cashier a refund paid out names, and keeps its rows.
+    void version9GetsTheCashierOfMoneyPaidOut()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
         {
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("PRAGMA user_version = 10");
+            raw.exec("ALTER TABLE card_operation_entries DROP COLUMN paid_out_cashier");
+            raw.exec("PRAGMA user_version = 9");
+            raw.execute("INSERT INTO card_operation_entries (terminal_transaction_id, command_key, operation_kind, "
+                        "amount, state, terminal_answer, terminal_id, shift_no, created_at_utc_ms, updated_at_utc_ms, "
+                        "paid_out_by, paid_out_at_utc_ms) "
+                        "VALUES ('T1', 'c1', 'refund', '12.5', 'approved', '', 1, 'S1', 5, 5, 'Sipho', 6)");
+        }
+        openNow(fileIn(dir), test::keyA);
+        auto raw = test::openKeyed(fileIn(dir), test::keyA);
+        verifyCurrentSchema(raw, true);
+        QCOMPARE(test::countRows(raw, QStringLiteral("card_operation_entries")), 1);
+    }
+
+    void versionAbove10RunsNoStepAndIsSetTo10()
+    {
+        QTemporaryDir dir;
+        openNow(fileIn(dir), test::keyA);
+        {
+            auto raw = test::openKeyed(fileIn(dir), test::keyA);
+            raw.exec("PRAGMA user_version = 11");
             raw.execute("INSERT INTO cart_draft_entries VALUES ('c1', '{}', 5)");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        QCOMPARE(test::userVersion(raw), 9);
+        QCOMPARE(test::userVersion(raw), 10);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
     }
@@ -317,13 +337,13 @@ private slots:
         QCOMPARE(operations.at(2)["command_key"], sqlite::Value("p1"));
     }
 
-    void everyOlderVersionIsBroughtTo9WithItsData_data()
+    void everyOlderVersionIsBroughtTo10WithItsData_data()
     {
         QTest::addColumn<int>("version");
         for (int v = 1; v <= 7; ++v) QTest::addRow("version %d", v) << v;
     }
 
-    void everyOlderVersionIsBroughtTo9WithItsData()
+    void everyOlderVersionIsBroughtTo10WithItsData()
     {
         QFETCH(int, version);
         QTemporaryDir dir;

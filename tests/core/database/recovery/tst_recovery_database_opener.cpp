@@ -150,7 +150,7 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 9);
+        QCOMPARE(test::userVersion(raw), 10);
         QCOMPARE(test::tableNames(raw).size(), 15);
         QCOMPARE(lossesIn(dir.filePath(fileName), *secrets.peek(entry)), QStringList());
     }
@@ -297,7 +297,7 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 9);
+            QCOMPARE(test::userVersion(raw), 10);
             QCOMPARE(test::tableNames(raw).size(), 15);
         }
         // The new database holds the lost journal until a supervisor acknowledges it.
