@@ -193,8 +193,8 @@ private slots:
     {
         const AppLocalizationsEn english;
         const ReprintLabels labels = reprintLabels(english);
-        QCOMPARE(labels.size(), 159);
-        QCOMPARE(QSet<QString>(labels.keys().begin(), labels.keys().end()).size(), 159);
+        QCOMPARE(labels.size(), 168);
+        QCOMPARE(QSet<QString>(labels.keys().begin(), labels.keys().end()).size(), 168);
         QCOMPARE(labels.keys().first(), QStringLiteral("payoutTitle"));
         QCOMPARE(labels.keys().at(47), QStringLiteral("bankingTotal"));
         QCOMPARE(labels.keys().at(48), QStringLiteral("copy"));
@@ -242,7 +242,7 @@ private slots:
         first.set(QStringLiteral("copy"), QStringLiteral("changed"));
         first.set(QStringLiteral("extra"), QStringLiteral("x"));
         QCOMPARE(second.text(QStringLiteral("copy")), QStringLiteral("COPIA"));
-        QCOMPARE(second.size(), 159);
+        QCOMPARE(second.size(), 168);
         QCOMPARE(reprintLabels(castellano).text(QStringLiteral("copy")), QStringLiteral("COPIA"));
     }
 };

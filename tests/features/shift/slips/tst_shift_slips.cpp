@@ -225,6 +225,36 @@ private slots:
         }
     }
 
+    // The terminal's own count of card refunds paid out by releases, which the ERP's slip data cannot
+    // hold, prints in a section of its own; a slip without it has none.
+    void shiftCloseSlipCountsCardRefundsPaidOut_data()
+    {
+        QTest::addColumn<bool>("spanishSlip");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("countCaption");
+        QTest::newRow("English") << false << "Card refunds paid out" << "Card refunds paid out (count)";
+        QTest::newRow("Spanish") << true << "Reembolsos con tarjeta pagados"
+                                 << "Reembolsos con tarjeta pagados (cantidad)";
+    }
+
+    void shiftCloseSlipCountsCardRefundsPaidOut()
+    {
+        QFETCH(bool, spanishSlip);
+        QFETCH(QString, caption);
+        QFETCH(QString, countCaption);
+        const ShiftSlipLabels labels = spanishSlip ? spanish() : english();
+        ShiftCloseSlipDocument document{shiftClosePayload(), labels, 1};
+        QVERIFY(!PdfInspection::text(ShiftSlipPdfBuilder::buildShiftClose(document).bytes).contains(caption));
+        document.cardRefundsPaidOut = PaidOutCardRefundTotals{2, Decimal::parse("909.97").value()};
+        const QByteArray pdf = ShiftSlipPdfBuilder::buildShiftClose(document).bytes;
+        const QString text = PdfInspection::text(pdf);
+        QVERIFY2(showsPair(text, caption, QStringLiteral("909.97")), qPrintable(text));
+        QVERIFY2(showsPair(text, countCaption, QStringLiteral("2")), qPrintable(text));
+        PdfInspection::keep(pdf, PdfInspection::artefactFolder(QStringLiteral("documents")) +
+                                     QStringLiteral("/shift-close-slip-paid-out-") +
+                                     QLatin1String(spanishSlip ? "es" : "en"));
+    }
+
     void shiftCloseSlipInSpanish()
     {
         const QString text =
@@ -278,7 +308,7 @@ private slots:
         QCOMPARE(labels.text(QStringLiteral("reference")), QStringLiteral("reference"));
         const QString text = PdfInspection::text(ShiftSlipPdfBuilder::buildPayout(::payoutSlip(labels)).bytes);
         QVERIFY_PAIR(text, "reference", "INV-5521");
-        QCOMPARE(english().texts.size(), 48);
+        QCOMPARE(english().texts.size(), 50);
     }
 
     void valueForms_data()

@@ -1,0 +1,50 @@
+#include "app/journal_paid_out_card_refunds.h"
+
+#include "money/domain/money_journal.h"
+
+namespace valtora {
+
+JournalPaidOutCardRefunds::JournalPaidOutCardRefunds(MoneyJournal& journal, RegistrationLoader loadTerminalRegistration)
+    : journal_(journal), loadTerminalRegistration_(std::move(loadTerminalRegistration))
+{
+}
+
+QCoro::Task<QList<PaidOutCardRefundSlip>> JournalPaidOutCardRefunds::paidOutCardRefunds()
+{
+    std::optional<TerminalRegistration> terminal;
+    if (loadTerminalRegistration_) terminal = co_await loadTerminalRegistration_();
+    if (!terminal) failReprint(ReprintFailure::unavailable);
+    QList<PaidOutCardRefundSlip> slips;
+    for (const PaidOutCardMoney& money : co_await journal_.paidOut(terminal->id)) {
+        const CardMoneyPaidOut& paidOut = *money.refund.paidOut;
+        const bool layby = money.commandKind == MoneyCommandKind::laybyRefund;
+        slips.append(PaidOutCardRefundSlip{
+            .transactionId = money.refund.terminalTransactionId,
+            .commandId = money.refund.commandKey,
+            .document = layby ? PaidOutCardRefundSlip::Document::layby : PaidOutCardRefundSlip::Document::invoice,
+            .documentNo = money.commandReference,
+            .amount = money.refund.amount,
+            .supervisor = paidOut.supervisor,
+            .reason = money.releaseReason,
+            .shiftNo = money.refund.shiftNo,
+            .terminalNo = terminal->terminalNo,
+            .cashier = paidOut.cashier,
+            .branchName = terminal->branchName,
+            .paidOutAt = paidOut.at.toLocalTime(),
+        });
+    }
+    co_return slips;
+}
+
+QCoro::Task<PaidOutCardRefundTotals> JournalPaidOutCardRefunds::paidOutCardRefunds(qint64 terminalId, QString shiftNo)
+{
+    PaidOutCardRefundTotals totals;
+    for (const PaidOutCardMoney& money : co_await journal_.paidOut(terminalId)) {
+        if (money.refund.shiftNo != shiftNo) continue;
+        ++totals.count;
+        totals.amount = totals.amount + money.refund.amount;
+    }
+    co_return totals;
+}
+
+} // namespace valtora
