@@ -15,7 +15,8 @@ QCoro::Task<QList<PaidOutCardRefundSlip>> JournalPaidOutCardRefunds::paidOutCard
     if (loadTerminalRegistration_) terminal = co_await loadTerminalRegistration_();
     if (!terminal) failReprint(ReprintFailure::unavailable);
     QList<PaidOutCardRefundSlip> slips;
-    for (const PaidOutCardMoney& money : co_await journal_.paidOut(terminal->id)) {
+    const QList<PaidOutCardMoney> recorded = co_await journal_.paidOut(terminal->id);
+    for (const PaidOutCardMoney& money : recorded) {
         const CardMoneyPaidOut& paidOut = *money.refund.paidOut;
         const bool layby = money.commandKind == MoneyCommandKind::laybyRefund;
         slips.append(PaidOutCardRefundSlip{
@@ -39,7 +40,8 @@ QCoro::Task<QList<PaidOutCardRefundSlip>> JournalPaidOutCardRefunds::paidOutCard
 QCoro::Task<PaidOutCardRefundTotals> JournalPaidOutCardRefunds::paidOutCardRefunds(qint64 terminalId, QString shiftNo)
 {
     PaidOutCardRefundTotals totals;
-    for (const PaidOutCardMoney& money : co_await journal_.paidOut(terminalId)) {
+    const QList<PaidOutCardMoney> recorded = co_await journal_.paidOut(terminalId);
+    for (const PaidOutCardMoney& money : recorded) {
         if (money.refund.shiftNo != shiftNo) continue;
         ++totals.count;
         totals.amount = totals.amount + money.refund.amount;

@@ -4389,8 +4389,8 @@ Transacción: %4</translation>
         <translation>Reembolsos con tarjeta pagados</translation>
     </message>
     <message>
-        <source>Card refunds paid out (count)</source>
-        <translation>Reembolsos con tarjeta pagados (cantidad)</translation>
+        <source>Refunds</source>
+        <translation>Reembolsos</translation>
     </message>
 </context>
 <context>

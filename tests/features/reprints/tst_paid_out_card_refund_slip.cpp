@@ -52,7 +52,12 @@ PaidOutCardRefundSlip slip(const QString& id, const QDateTime& at,
 class ListedRefunds final : public PaidOutCardRefunds {
 public:
     QList<PaidOutCardRefundSlip> slips;
-    QCoro::Task<QList<PaidOutCardRefundSlip>> paidOutCardRefunds() override { co_return slips; }
+    QCoro::Task<QList<PaidOutCardRefundSlip>> paidOutCardRefunds() override
+    {
+        // A copy: the task moves from what it is given.
+        QList<PaidOutCardRefundSlip> listed = slips;
+        co_return listed;
+    }
 };
 
 // Code 5150 holds the shift slips' reprint right; 8888 only the other documents'.

@@ -53,10 +53,11 @@ PaidOutCardRefundReprints::PaidOutCardRefundReprints(PaidOutCardRefunds& refunds
 QCoro::Task<QList<ReprintEntry>> PaidOutCardRefundReprints::list(ReprintKind kind, QString shiftNo)
 {
     if (kind != ReprintKind::paidOutCardRefund) co_return {};
-    shiftNo = shiftNo.trimmed();
+    const QString shift = shiftNo.trimmed();
+    const QList<PaidOutCardRefundSlip> slips = co_await refunds_.paidOutCardRefunds();
     QList<ReprintEntry> entries;
-    for (const PaidOutCardRefundSlip& slip : co_await refunds_.paidOutCardRefunds()) {
-        if (!inWindow(slip, clock_) || (!shiftNo.isEmpty() && slip.shiftNo != shiftNo)) continue;
+    for (const PaidOutCardRefundSlip& slip : slips) {
+        if (!inWindow(slip, clock_) || (!shift.isEmpty() && slip.shiftNo != shift)) continue;
         entries.append(ReprintEntry{slip.transactionId, slip.paidOutAt.toLocalTime(), slip.documentNo,
                                     slip.amount.roundedHalfAwayFromZero(2).toDouble()});
     }
@@ -74,7 +75,8 @@ QCoro::Task<QList<ReprintJob>> PaidOutCardRefundReprints::prepare(ReprintRequest
     }
     const QString number = request.number.trimmed();
     if (number.isEmpty()) failReprint(ReprintFailure::notFound);
-    for (const PaidOutCardRefundSlip& slip : co_await refunds_.paidOutCardRefunds()) {
+    const QList<PaidOutCardRefundSlip> slips = co_await refunds_.paidOutCardRefunds();
+    for (const PaidOutCardRefundSlip& slip : slips) {
         if (slip.transactionId != number) continue;
         if (!inWindow(slip, clock_)) failReprint(ReprintFailure::outsideWindow);
         ReprintJob job = paidOutCardRefundJob(slip, true);

@@ -232,9 +232,9 @@ private slots:
         QTest::addColumn<bool>("spanishSlip");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("countCaption");
-        QTest::newRow("English") << false << "Card refunds paid out" << "Card refunds paid out (count)";
-        QTest::newRow("Spanish") << true << "Reembolsos con tarjeta pagados"
-                                 << "Reembolsos con tarjeta pagados (cantidad)";
+        QTest::addColumn<QString>("amountCaption");
+        QTest::newRow("English") << false << "Card refunds paid out" << "Refunds" << "Amount";
+        QTest::newRow("Spanish") << true << "Reembolsos con tarjeta pagados" << "Reembolsos" << "Importe";
     }
 
     void shiftCloseSlipCountsCardRefundsPaidOut()
@@ -242,14 +242,17 @@ private slots:
         QFETCH(bool, spanishSlip);
         QFETCH(QString, caption);
         QFETCH(QString, countCaption);
+        QFETCH(QString, amountCaption);
         const ShiftSlipLabels labels = spanishSlip ? spanish() : english();
         ShiftCloseSlipDocument document{shiftClosePayload(), labels, 1};
         QVERIFY(!PdfInspection::text(ShiftSlipPdfBuilder::buildShiftClose(document).bytes).contains(caption));
         document.cardRefundsPaidOut = PaidOutCardRefundTotals{2, Decimal::parse("909.97").value()};
         const QByteArray pdf = ShiftSlipPdfBuilder::buildShiftClose(document).bytes;
         const QString text = PdfInspection::text(pdf);
-        QVERIFY2(showsPair(text, caption, QStringLiteral("909.97")), qPrintable(text));
-        QVERIFY2(showsPair(text, countCaption, QStringLiteral("2")), qPrintable(text));
+        const QString section = text.mid(text.indexOf(caption));
+        QVERIFY2(text.contains(caption), qPrintable(text));
+        QVERIFY2(showsPair(section, countCaption, QStringLiteral("2")), qPrintable(section));
+        QVERIFY2(showsPair(section, amountCaption, QStringLiteral("909.97")), qPrintable(section));
         PdfInspection::keep(pdf, PdfInspection::artefactFolder(QStringLiteral("documents")) +
                                      QStringLiteral("/shift-close-slip-paid-out-") +
                                      QLatin1String(spanishSlip ? "es" : "en"));

@@ -315,7 +315,7 @@ ShiftSlipPdf ShiftSlipPdfBuilder::buildShiftClose(const ShiftCloseSlipDocument& 
         if (const auto& paidOut = document.cardRefundsPaidOut) {
             slip.section(QStringLiteral("cardRefundsPaidOut"));
             slip.pair(QStringLiteral("cardRefundsPaidOutCount"), QString::number(paidOut->count));
-            slip.pair(QStringLiteral("cardRefundsPaidOut"),
+            slip.pair(QStringLiteral("amount"),
                       QString::fromStdString(paidOut->amount.roundedHalfAwayFromZero(2).toFixed(2)));
         }
 

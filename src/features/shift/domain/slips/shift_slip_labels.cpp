@@ -67,7 +67,7 @@ const std::array<LabelEntry, 50> entries{{
     {"payout", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Payout")},
     {"bankingTotal", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Banking total (cash + cheque - payouts)")},
     {"cardRefundsPaidOut", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Card refunds paid out")},
-    {"cardRefundsPaidOutCount", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Card refunds paid out (count)")},
+    {"cardRefundsPaidOutCount", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Refunds")},
 }};
 // clang-format on
 
