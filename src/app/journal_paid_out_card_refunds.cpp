@@ -18,7 +18,8 @@ QCoro::Task<QList<PaidOutCardRefundSlip>> JournalPaidOutCardRefunds::paidOutCard
     const QList<PaidOutCardMoney> recorded = co_await journal_.paidOut(terminal->id);
     for (const PaidOutCardMoney& money : recorded) {
         const CardMoneyPaidOut& paidOut = *money.refund.paidOut;
-        const bool layby = money.commandKind == MoneyCommandKind::laybyRefund;
+        const bool layby = money.commandKind == MoneyCommandKind::laybyRefund ||
+                           money.commandKind == MoneyCommandKind::laybyInstalment;
         slips.append(PaidOutCardRefundSlip{
             .transactionId = money.refund.terminalTransactionId,
             .commandId = money.refund.commandKey,

@@ -7,7 +7,8 @@ namespace valtora {
 
 PaidOutCardRefundSlip paidOutCardRefundSlipOf(const PaidOutCardRefund& paidOut)
 {
-    const bool layby = paidOut.refund.kind == PendingCardCommandKind::laybyRefund;
+    const bool layby = paidOut.refund.kind == PendingCardCommandKind::laybyRefund ||
+                       paidOut.refund.kind == PendingCardCommandKind::laybyInstalment;
     return PaidOutCardRefundSlip{
         .transactionId = paidOut.refund.terminalTransactionId,
         .commandId = paidOut.refund.commandUuid,
