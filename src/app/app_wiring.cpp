@@ -3,6 +3,7 @@
 #include "app/app_state_observer.h"
 #include "app/barcode_services.h"
 #include "app/ibt_services.h"
+#include "app/journal_paid_out_card_refunds.h"
 #include "app/money_page_services.h"
 #include "app/money_workflows.h"
 #include "app/operations_report_services.h"
@@ -42,6 +43,15 @@
 
 namespace valtora {
 
+namespace {
+
+QCoro::Task<std::optional<TerminalRegistration>> registrationOf(std::shared_ptr<LocalAccessRepository> access)
+{
+    co_return co_await access->loadTerminalRegistration();
+}
+
+} // namespace
+
 AppWiring::AppWiring(OperationalResources resources, std::shared_ptr<TransactionIdSource> transactionIds,
                      AccessDashboardFactory dashboard, QObject* parent)
     : QObject(parent), resources_(std::move(resources))
@@ -54,13 +64,16 @@ AppWiring::AppWiring(OperationalResources resources, std::shared_ptr<Transaction
     tillSync_ = std::make_shared<SyncEngineTillSync>(
         *engine_, std::shared_ptr<SyncDeviceRegistry>(resources_.syncStore, &sync.device()));
     accessSync_ = std::make_unique<TillSyncLocalAccessSync>(*tillSync_);
-    shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, tillSync_);
     tillPorts_ = std::make_unique<SharedTillPorts>(resources_, std::move(transactionIds));
+    paidOutCardRefunds_ = std::make_unique<JournalPaidOutCardRefunds>(
+        tillPorts_->moneyJournal(), [access = resources_.accessRepository] { return registrationOf(access); });
+    shiftServices_ = std::make_unique<ShiftManagementServicesHolder>(resources_, tillSync_, *paidOutCardRefunds_);
     salesServices_ = std::make_unique<SalesServicesHolder>(resources_, tillSync_, *tillPorts_);
     ibtServices_ = std::make_unique<IbtServicesHolder>(resources_);
     operationsReportServices_ = std::make_unique<OperationsReportServicesHolder>(resources_);
     barcodeServices_ = std::make_unique<BarcodeServicesHolder>(resources_);
-    reprintsServices_ = std::make_unique<ReprintsServicesHolder>(resources_);
+    reprintsServices_ =
+        std::make_unique<ReprintsServicesHolder>(resources_, *paidOutCardRefunds_, tillPorts_->supervisors());
     operationsServices_ = std::make_unique<OperationsServicesHolder>(resources_, tillSync_);
     syncServices_ = std::make_unique<SyncServicesHolder>([this]() -> SyncController& { return syncController(); });
     controller_ = std::make_unique<LocalAccessController>(*resources_.accessRepository, *resources_.shiftRepository,

@@ -24,6 +24,7 @@ namespace valtora {
 class LocalAccessController;
 class LocalSalesRepository;
 class IbtServicesHolder;
+class JournalPaidOutCardRefunds;
 class MoneyWorkflowsHolder;
 class OperationsReportServicesHolder;
 class BarcodeServicesHolder;
@@ -96,6 +97,8 @@ private:
     std::unique_ptr<LocalAccessController> controller_;
     std::unique_ptr<SyncController> syncController_;
     std::unique_ptr<SharedTillPorts> tillPorts_;
+    // Over the till ports' journal; the shift and reprints holders borrow it.
+    std::unique_ptr<JournalPaidOutCardRefunds> paidOutCardRefunds_;
     std::unique_ptr<MoneyWorkflowsHolder> moneyWorkflows_;
     std::unique_ptr<ShiftManagementServicesHolder> shiftServices_;
     std::unique_ptr<SalesServicesHolder> salesServices_;

@@ -5,6 +5,7 @@
 #include "features/reprints/data/http_reprints_gateway.h"
 #include "features/reprints/data/native_pdf_reprint_printer.h"
 #include "features/reprints/data/sqlite_reprints_gateway.h"
+#include "features/reprints/domain/paid_out_card_refund_slip.h"
 #include "features/reprints/domain/routed_reprints_gateway.h"
 #include "features/reprints/view/reprints_page.h"
 
@@ -26,7 +27,11 @@ QCoro::Task<std::optional<QString>> slipPrinterOf(std::shared_ptr<SqliteLocalSal
 
 } // namespace
 
-ReprintsServicesHolder::ReprintsServicesHolder(const OperationalResources& resources) : resources_(resources) {}
+ReprintsServicesHolder::ReprintsServicesHolder(const OperationalResources& resources,
+                                               PaidOutCardRefunds& paidOutCardRefunds, SupervisorAuthoriser& supervisors)
+    : resources_(resources), paidOutCardRefunds_(paidOutCardRefunds), supervisors_(supervisors)
+{
+}
 
 ReprintsServicesHolder::~ReprintsServicesHolder() = default;
 
@@ -38,7 +43,8 @@ void ReprintsServicesHolder::ensureMade()
         resources_.operationalDatabase->connection(),
         [access = resources_.accessRepository] { return registrationOf(access); }, clock_);
     auto online = std::make_shared<HttpReprintsGateway>(*resources_.erpApiClient, clock_);
-    routed_ = std::make_shared<RoutedReprintsGateway>(std::move(local), std::move(online));
+    auto paidOut = std::make_shared<PaidOutCardRefundReprints>(paidOutCardRefunds_, supervisors_, clock_);
+    routed_ = std::make_shared<RoutedReprintsGateway>(std::move(local), std::move(online), std::move(paidOut));
     printer_ = std::make_unique<NativePdfReprintPrinter>(std::make_shared<QtPrintService>());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The reprints' share of the wiring: the local source on the operational connection, the online
-// source on the shared ERP client, the routed source over both, the reprint printer on the
+// source on the shared ERP client, the source of the slips of card refunds paid out (the money
+// journal's), the routed source over the three, the reprint printer on the
 // platform's printing service, and the terminal's slip printer read from its sales configuration.
 // Made once when the reprints page is first opened and kept as long as the wiring; the page itself
 // is made anew on each visit.
@@ -21,13 +22,17 @@
 namespace valtora {
 
 class NativePdfReprintPrinter;
+class PaidOutCardRefunds;
+class SupervisorAuthoriser;
 class ReprintsGateway;
 class ReprintSlipPrinter;
 
 class ReprintsServicesHolder {
 public:
-    // Borrows the resources, which outlive the holder.
-    explicit ReprintsServicesHolder(const OperationalResources& resources);
+    // Borrows the resources, the card refunds paid out (the money journal's) and the supervisor
+    // check their reprints ask, which outlive the holder.
+    ReprintsServicesHolder(const OperationalResources& resources, PaidOutCardRefunds& paidOutCardRefunds,
+                           SupervisorAuthoriser& supervisors);
     ~ReprintsServicesHolder();
 
     // What the wiring provides to the screens.
@@ -43,6 +48,8 @@ private:
     void ensureMade();
 
     const OperationalResources& resources_;
+    PaidOutCardRefunds& paidOutCardRefunds_;
+    SupervisorAuthoriser& supervisors_;
     SystemClock clock_;
     std::shared_ptr<ReprintsGateway> routed_;
     std::unique_ptr<NativePdfReprintPrinter> printer_;

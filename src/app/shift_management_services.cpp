@@ -66,8 +66,9 @@ QCoro::Task<std::optional<QString>> slipPrinterOf(std::shared_ptr<LocalShiftRepo
 } // namespace
 
 ShiftManagementServicesHolder::ShiftManagementServicesHolder(const OperationalResources& resources,
-                                                             std::shared_ptr<TillSync> sync)
-    : resources_(resources), sync_(std::move(sync))
+                                                             std::shared_ptr<TillSync> sync,
+                                                             PaidOutCardRefundSource& paidOutCardRefunds)
+    : resources_(resources), sync_(std::move(sync)), paidOutCardRefunds_(paidOutCardRefunds)
 {
 }
 
@@ -100,7 +101,8 @@ void ShiftManagementServicesHolder::ensureMade()
         .canCloseOnline = std::move(readiness),
         .paymentTerminalHost = [database](TerminalRegistration terminal) { return paymentTerminalHost(database, terminal); },
         .closeBatch = [](QString host) { return closeBatch(std::move(host)); },
-        .deviceId = [config = resources_.configRepository]() { return deviceIdOf(config); }});
+        .deviceId = [config = resources_.configRepository]() { return deviceIdOf(config); },
+        .paidOutCardRefunds = &paidOutCardRefunds_});
 }
 
 ShiftCloseWorkflow& ShiftManagementServicesHolder::closeWorkflow()
@@ -117,7 +119,7 @@ DashboardPageFactory ShiftManagementServicesHolder::pageFactory()
         const SignedInSession session = context.accessState.signedIn().value();
         return new LocalShiftManagementPage(std::make_unique<ShiftManagementController>(
             *resources_.shiftRepository, session.terminal, session.employee, *workflow_, context.logout,
-            session.shift, shiftSlipLabels(), *slipPrinter_));
+            session.shift, shiftSlipLabels(), *slipPrinter_, &paidOutCardRefunds_));
     };
 }
 

@@ -13,14 +13,17 @@ namespace valtora {
 
 class NativePdfShiftSlipPrinter;
 class OnlineShiftGateway;
+class PaidOutCardRefundSource;
 class PendingShiftCloses;
 class ShiftCloseWorkflow;
 class TillSync;
 
 class ShiftManagementServicesHolder {
 public:
-    // Borrows the resources and the till's synchronisation, which outlive the holder.
-    ShiftManagementServicesHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync);
+    // Borrows the resources, the till's synchronisation and the card refunds paid out (the money
+    // journal's), which outlive the holder.
+    ShiftManagementServicesHolder(const OperationalResources& resources, std::shared_ptr<TillSync> sync,
+                                  PaidOutCardRefundSource& paidOutCardRefunds);
     ~ShiftManagementServicesHolder();
 
     // The page of the dashboard's shift management section.
@@ -37,6 +40,7 @@ private:
 
     const OperationalResources& resources_;
     std::shared_ptr<TillSync> sync_;
+    PaidOutCardRefundSource& paidOutCardRefunds_;
     std::unique_ptr<OnlineShiftGateway> gateway_;
     std::unique_ptr<NativePdfShiftSlipPrinter> slipPrinter_;
     std::unique_ptr<PendingShiftCloses> pendingCloses_;

@@ -231,7 +231,7 @@ private slots:
         await(recovery.journal->setCardOperationState(QStringLiteral("TXN-1"), CardOperationState::approved, {}));
         await(recovery.journal->setState(returnUuid, MoneyCommandState::refused));
         const QDateTime at = start.addSecs(60);
-        await(recovery.journal->recordPaidOut(QStringLiteral("TXN-1"), CardMoneyPaidOut{QStringLiteral("Sipho"), at}));
+        await(recovery.journal->recordPaidOut(QStringLiteral("TXN-1"), CardMoneyPaidOut{QStringLiteral("Sipho"), at, {}}));
         await(recovery.journal->release(returnUuid, MoneyCommandRelease{QStringLiteral("Sipho"), at,
                                                                         QStringLiteral("The ERP refused the return."),
                                                                         QStringLiteral("nothing")}));
@@ -253,7 +253,47 @@ private slots:
         await(recovery.journal->setCardOperationState(QStringLiteral("TXN-2"), CardOperationState::approved, {}));
         QVERIFY_THROWS_EXCEPTION(
             MoneyJournalRefusedException,
-            await(recovery.journal->recordPaidOut(QStringLiteral("TXN-2"), CardMoneyPaidOut{QStringLiteral("Sipho"), at})));
+            await(recovery.journal->recordPaidOut(QStringLiteral("TXN-2"), CardMoneyPaidOut{QStringLiteral("Sipho"), at, {}})));
+    }
+
+    void refundsPaidOutAreListedPerTerminalLatestFirstWithTheirCommand()
+    {
+        Recovery recovery;
+        const auto paidOutRefund = [&recovery](const QString& uuid, MoneyCommandKind kind, qint64 terminal,
+                                               const QString& id, const QDateTime& at) {
+            MoneyCommand c = command(uuid, kind, terminal);
+            c.reference = kind == MoneyCommandKind::laybyRefund ? QStringLiteral("LB1-00007") : c.reference;
+            await(recovery.journal->prepare(c));
+            await(recovery.journal->writeCardOperation(operation(uuid, id, "409.97")));
+            await(recovery.journal->setCardOperationState(id, CardOperationState::approved, {}));
+            await(recovery.journal->setState(uuid, MoneyCommandState::refused));
+            await(recovery.journal->beginRelease(uuid, MoneyCommandRelease{QStringLiteral("Sipho"), at,
+                                                                           QStringLiteral("The ERP refused it."), {}}));
+            await(recovery.journal->recordPaidOut(
+                id, CardMoneyPaidOut{QStringLiteral("Sipho"), at, QStringLiteral("Thandi Mokoena")}));
+        };
+        paidOutRefund(returnUuid, MoneyCommandKind::normalReturn, 20, QStringLiteral("TXN-RETURN"), start.addSecs(60));
+        paidOutRefund(paymentUuid, MoneyCommandKind::laybyRefund, 20, QStringLiteral("TXN-LAYBY"), start.addSecs(120));
+        paidOutRefund(QStringLiteral("other-till"), MoneyCommandKind::normalReturn, 21, QStringLiteral("TXN-OTHER"),
+                      start.addSecs(180));
+        // An approved refund of a command still open is not paid out.
+        await(recovery.journal->prepare(command(QStringLiteral("open"))));
+        await(recovery.journal->writeCardOperation(operation(QStringLiteral("open"), QStringLiteral("TXN-OPEN"), "1")));
+        await(recovery.journal->setCardOperationState(QStringLiteral("TXN-OPEN"), CardOperationState::approved, {}));
+        recovery.reopen();
+
+        const QList<PaidOutCardMoney> paidOut = await(recovery.journal->paidOut(20));
+        QCOMPARE(paidOut.size(), 2);
+        QCOMPARE(paidOut[0].refund.terminalTransactionId, QStringLiteral("TXN-LAYBY"));
+        QCOMPARE(paidOut[0].commandKind, MoneyCommandKind::laybyRefund);
+        QCOMPARE(paidOut[0].commandReference, QStringLiteral("LB1-00007"));
+        QCOMPARE(paidOut[1].refund.terminalTransactionId, QStringLiteral("TXN-RETURN"));
+        QCOMPARE(paidOut[1].commandReference, QStringLiteral("INVJHB2Z-000057"));
+        QCOMPARE(paidOut[1].releaseReason, QStringLiteral("The ERP refused it."));
+        QCOMPARE(paidOut[1].refund.amount, dec("409.97"));
+        QCOMPARE(paidOut[1].refund.paidOut->cashier, QStringLiteral("Thandi Mokoena"));
+        QCOMPARE(paidOut[1].refund.paidOut->at, start.addSecs(60));
+        QCOMPARE(await(recovery.journal->paidOut(21)).size(), 1);
     }
 
     void aReleaseBegunIsNeverTakenBackAndKeepsWhoBeganIt()

@@ -1344,6 +1344,10 @@
         <source>The layby identity has changed.</source>
         <translation>La identidad de la venta a plazo ha cambiado.</translation>
     </message>
+    <message>
+        <source>The card refund was recorded as paid out, but its slip could not be printed. Print it again from Reprints: choose CARD REFUND PAID OUT and card transaction %1.</source>
+        <translation>El reembolso con tarjeta quedó registrado como pagado, pero su comprobante no se pudo imprimir. Vuelva a imprimirlo desde Reimpresiones: elija REEMBOLSO CON TARJETA PAGADO y la transacción de tarjeta %1.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::LostJournalNotice</name>
@@ -2036,6 +2040,14 @@
     <message>
         <source>Close and sign out</source>
         <translation>Cerrar y salir</translation>
+    </message>
+    <message>
+        <source>Card refunds paid out</source>
+        <translation>Reembolsos con tarjeta pagados</translation>
+    </message>
+    <message>
+        <source> refund(s) · </source>
+        <translation> reembolso(s) · </translation>
     </message>
 </context>
 <context>
@@ -3052,6 +3064,42 @@
         <source>Total quantity</source>
         <translation>Cantidad total</translation>
     </message>
+    <message>
+        <source>CARD REFUND PAID OUT</source>
+        <translation>REEMBOLSO CON TARJETA PAGADO</translation>
+    </message>
+    <message>
+        <source>Paid out</source>
+        <translation>Pagado</translation>
+    </message>
+    <message>
+        <source>Invoice</source>
+        <translation>Factura</translation>
+    </message>
+    <message>
+        <source>Lay-by</source>
+        <translation>Venta a plazo</translation>
+    </message>
+    <message>
+        <source>Card transaction ID</source>
+        <translation>ID de transacción de tarjeta</translation>
+    </message>
+    <message>
+        <source>Command ID</source>
+        <translation>ID de la operación</translation>
+    </message>
+    <message>
+        <source>Released by supervisor</source>
+        <translation>Liberado por el supervisor</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Motivo</translation>
+    </message>
+    <message>
+        <source>The card refund was approved and cannot be taken back; the ERP did not record it. Keep this slip with the shift&apos;s cash-up.</source>
+        <translation>El reembolso con tarjeta fue aprobado y no se puede revertir; el ERP no lo registró. Guarde este comprobante con el arqueo del turno.</translation>
+    </message>
 </context>
 <context>
     <name>valtora::ReprintsPage</name>
@@ -3234,6 +3282,14 @@
     <message>
         <source>Enter a valid supervisor authorisation code.</source>
         <translation>Ingrese un código válido de autorización.</translation>
+    </message>
+    <message>
+        <source>CARD REFUND PAID OUT</source>
+        <translation>REEMBOLSO CON TARJETA PAGADO</translation>
+    </message>
+    <message>
+        <source>Card refunds paid out by a supervisor&apos;s release, from this terminal, for the last 30 days. Enter the card transaction ID or choose one from the list.</source>
+        <translation>Reembolsos con tarjeta pagados por la liberación de un supervisor en este terminal, de los últimos 30 días. Introduzca el ID de transacción de tarjeta o elija uno de la lista.</translation>
     </message>
 </context>
 <context>
@@ -3558,6 +3614,10 @@ Transacción: %4</translation>
     <message>
         <source>The card terminal approved this refund, but no return recorded it. Release it only when the money has been settled another way.</source>
         <translation>El terminal de tarjeta aprobó este reembolso, pero ninguna devolución lo registró. Libérelo solo cuando el dinero se haya resuelto de otra forma.</translation>
+    </message>
+    <message>
+        <source>The card refund was recorded as paid out, but its slip could not be printed. Print it again from Reprints: choose CARD REFUND PAID OUT and card transaction %1.</source>
+        <translation>El reembolso con tarjeta quedó registrado como pagado, pero su comprobante no se pudo imprimir. Vuelva a imprimirlo desde Reimpresiones: elija REEMBOLSO CON TARJETA PAGADO y la transacción de tarjeta %1.</translation>
     </message>
 </context>
 <context>
@@ -4323,6 +4383,14 @@ Transacción: %4</translation>
     <message>
         <source>Banking total (cash + cheque - payouts)</source>
         <translation>Total bancario (efectivo + cheque - pagos)</translation>
+    </message>
+    <message>
+        <source>Card refunds paid out</source>
+        <translation>Reembolsos con tarjeta pagados</translation>
+    </message>
+    <message>
+        <source>Refunds</source>
+        <translation>Reembolsos</translation>
     </message>
 </context>
 <context>

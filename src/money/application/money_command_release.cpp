@@ -41,7 +41,7 @@ bool cardChargeStands(const MoneyJournalContents& contents, const QString& termi
 }
 
 QCoro::Task<ReleaseCarriedOn> carryOnRelease(MoneyJournal& journal, CardOperationRunner& runner,
-                                             std::optional<QString> host, qint64 terminalId, QString commandKey)
+                                             std::optional<QString> host, qint64 terminalId, QString commandKey, QString cashier)
 {
     ReleaseCarriedOn came;
     const std::optional<MoneyCommand> command = co_await journal.command(commandKey);
@@ -67,9 +67,9 @@ QCoro::Task<ReleaseCarriedOn> carryOnRelease(MoneyJournal& journal, CardOperatio
         if (operation.kind == CardOperationKind::refund) {
             // The customer holds the money and it cannot be taken back: recorded for the cash-up.
             if (!operation.paidOut) {
-                co_await journal.recordPaidOut(operation.terminalTransactionId,
-                                               CardMoneyPaidOut{began.supervisor, began.at});
-                operation.paidOut = CardMoneyPaidOut{began.supervisor, began.at};
+                const CardMoneyPaidOut paidOut{began.supervisor, began.at, cashier};
+                co_await journal.recordPaidOut(operation.terminalTransactionId, paidOut);
+                operation.paidOut = paidOut;
                 came.paidOut.append(operation);
             }
             continue;

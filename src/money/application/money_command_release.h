@@ -37,11 +37,12 @@ struct ReleaseCarriedOn {
 // Carries the release of the releasing command `commandKey` of terminal `terminalId` on: each
 // operation whose answer was lost is asked about by its own id, each approved charge not yet given
 // back is reversed (once; a reversal whose answer was lost is asked about first), each approved
-// refund is recorded as paid out, and once nothing is left the command is released with what was
+// refund is recorded as paid out (with `cashier`, the employee signed in at the till), and once nothing is left the command is released with what was
 // given back. A command that is not releasing is answered as it stands, nothing done. A journal or
 // terminal failure passes on; what was done stays done.
 QCoro::Task<ReleaseCarriedOn> carryOnRelease(MoneyJournal& journal, CardOperationRunner& runner,
-                                             std::optional<QString> host, qint64 terminalId, QString commandKey);
+                                             std::optional<QString> host, qint64 terminalId, QString commandKey,
+                                             QString cashier = {});
 
 // The commands of `terminalId` whose release is under way, oldest first.
 QList<MoneyCommand> releasingCommands(const MoneyJournalContents& contents);

@@ -80,4 +80,9 @@ QCoro::Task<MoneyJournalContents> WatchedMoneyJournal::open(qint64 terminalId)
     return journal_.open(terminalId);
 }
 
+QCoro::Task<QList<PaidOutCardMoney>> WatchedMoneyJournal::paidOut(qint64 terminalId)
+{
+    return journal_.paidOut(terminalId);
+}
+
 } // namespace valtora

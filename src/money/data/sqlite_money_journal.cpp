@@ -39,7 +39,7 @@ const char* const commandColumns =
 
 const char* const operationColumns =
     "terminal_transaction_id, command_key, operation_kind, amount, reverses_transaction_id, state, terminal_answer, "
-    "terminal_id, shift_no, created_at_utc_ms, updated_at_utc_ms, paid_out_by, paid_out_at_utc_ms";
+    "terminal_id, shift_no, created_at_utc_ms, updated_at_utc_ms, paid_out_by, paid_out_at_utc_ms, paid_out_cashier";
 
 // A command or operation as read, or the row that could not be.
 template <typename T>
@@ -114,7 +114,7 @@ Read<CardOperation> readOperation(const sqlite::Row& row)
     if (!row["paid_out_at_utc_ms"].isNull()) {
         const auto at = timeOf(row["paid_out_at_utc_ms"]);
         if (!at) return unreadable("paid_out_at_utc_ms");
-        operation.paidOut = CardMoneyPaidOut{textOf(row["paid_out_by"]), *at};
+        operation.paidOut = CardMoneyPaidOut{textOf(row["paid_out_by"]), *at, textOf(row["paid_out_cashier"])};
     }
     return operation;
 }
@@ -293,10 +293,11 @@ QCoro::Task<> SqliteMoneyJournal::recordPaidOut(QString terminalTransactionId, C
     if (paidOut.supervisor.trimmed().isEmpty() || !paidOut.at.isValid())
         throw std::invalid_argument("Money paid out is recorded with its supervisor and time.");
     const auto changed = co_await database_.query(
-        "UPDATE card_operation_entries SET paid_out_by = ?, paid_out_at_utc_ms = ?, updated_at_utc_ms = ? "
+        "UPDATE card_operation_entries SET paid_out_by = ?, paid_out_at_utc_ms = ?, paid_out_cashier = ?, "
+        "updated_at_utc_ms = ? "
         "WHERE terminal_transaction_id = ? AND state = 'approved' AND operation_kind = 'refund' "
         "RETURNING terminal_transaction_id",
-        {utf8(paidOut.supervisor), static_cast<long long>(paidOut.at.toMSecsSinceEpoch()),
+        {utf8(paidOut.supervisor), static_cast<long long>(paidOut.at.toMSecsSinceEpoch()), utf8(paidOut.cashier),
          static_cast<long long>(nowMs()), utf8(terminalTransactionId.trimmed())});
     if (changed.empty())
         refuse(QStringLiteral("The card operation %1 is not an approved refund.").arg(terminalTransactionId));
@@ -358,6 +359,29 @@ QCoro::Task<MoneyJournalContents> SqliteMoneyJournal::open(qint64 terminalId)
         }
     }
     co_return contents;
+}
+
+QCoro::Task<QList<PaidOutCardMoney>> SqliteMoneyJournal::paidOut(qint64 terminalId)
+{
+    std::string sql = "SELECT ";
+    sql += operationColumns;
+    sql += ", (SELECT command_kind FROM money_command_entries c WHERE c.command_key = o.command_key) AS paid_command_kind, "
+           "(SELECT reference FROM money_command_entries c WHERE c.command_key = o.command_key) AS paid_command_reference, "
+           "(SELECT release_reason FROM money_command_entries c WHERE c.command_key = o.command_key) "
+           "AS paid_command_reason "
+           "FROM card_operation_entries o WHERE terminal_id = ? AND paid_out_at_utc_ms IS NOT NULL "
+           "ORDER BY paid_out_at_utc_ms DESC, rowid DESC";
+    const auto rows = co_await database_.query(sql, {static_cast<long long>(terminalId)});
+    QList<PaidOutCardMoney> paidOut;
+    for (const sqlite::Row& row : rows) {
+        const auto read = readOperation(row);
+        const auto* refund = std::get_if<CardOperation>(&read);
+        const auto kind = moneyCommandKindFromText(textOf(row["paid_command_kind"]));
+        if (refund == nullptr || !refund->paidOut || !kind) continue;
+        paidOut.append(PaidOutCardMoney{*refund, *kind, textOf(row["paid_command_reference"]),
+                                        textOf(row["paid_command_reason"])});
+    }
+    co_return paidOut;
 }
 
 } // namespace valtora

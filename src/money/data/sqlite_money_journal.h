@@ -39,6 +39,7 @@ public:
     QCoro::Task<std::optional<MoneyCommand>> command(QString commandKey) override;
     QCoro::Task<std::optional<CardOperation>> cardOperation(QString terminalTransactionId) override;
     QCoro::Task<MoneyJournalContents> open(qint64 terminalId) override;
+    QCoro::Task<QList<PaidOutCardMoney>> paidOut(qint64 terminalId) override;
 
 private:
     qint64 nowMs() const;

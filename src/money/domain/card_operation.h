@@ -38,6 +38,8 @@ inline bool isSettled(CardOperationState state)
 struct CardMoneyPaidOut {
     QString supervisor;
     QDateTime at;
+    // The employee signed in at the till when it was recorded, as its slip names them.
+    QString cashier;
 
     friend bool operator==(const CardMoneyPaidOut&, const CardMoneyPaidOut&) = default;
 };

@@ -44,6 +44,19 @@ struct MoneyJournalContents {
     friend bool operator==(const MoneyJournalContents&, const MoneyJournalContents&) = default;
 };
 
+// A card refund a release recorded as paid out, with what its slip names of its command.
+struct PaidOutCardMoney {
+    // An approved refund with its paidOut.
+    CardOperation refund;
+    MoneyCommandKind commandKind = MoneyCommandKind::normalReturn;
+    // The command's reference: the invoice returned or the lay-by refunded.
+    QString commandReference;
+    // Why the command was released; empty until its release is written.
+    QString releaseReason;
+
+    friend bool operator==(const PaidOutCardMoney&, const PaidOutCardMoney&) = default;
+};
+
 // A write the journal refuses: the command or the operation is not known, is already there under
 // that key or id, or is final. Nothing was written.
 class MoneyJournalRefusedException final : public std::runtime_error {
@@ -95,6 +108,9 @@ public:
     virtual QCoro::Task<std::optional<CardOperation>> cardOperation(QString terminalTransactionId) = 0;
     // What is open for the terminal.
     virtual QCoro::Task<MoneyJournalContents> open(qint64 terminalId) = 0;
+    // Every refund of the terminal recorded as paid out, the latest first; a row that cannot be
+    // read is left out here (open() reports it while its command is open).
+    virtual QCoro::Task<QList<PaidOutCardMoney>> paidOut(qint64 terminalId) = 0;
 };
 
 } // namespace valtora

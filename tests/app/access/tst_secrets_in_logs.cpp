@@ -11,7 +11,9 @@
 
 #include "app/app_wiring.h"
 #include "app/ibt_services.h"
+#include "app/journal_paid_out_card_refunds.h"
 #include "app/reprints_services.h"
+#include "app/shared_till_ports.h"
 #include "app/sqlite_pos_app.h"
 #include "core/database/sqlite.h"
 #include "core/support/clock.h"
@@ -136,7 +138,8 @@ private slots:
         IbtServicesHolder transfers(resources);
         SqliteLocalOperationsRepository tags(*resources.operationalDatabase,
                                              std::make_shared<HttpOnlineRfidRehab>(*resources.erpApiClient));
-        ReprintsServicesHolder reprints(resources);
+        JournalPaidOutCardRefunds paidOut(wiring->tillPorts().moneyJournal(), {});
+        ReprintsServicesHolder reprints(resources, paidOut, wiring->tillPorts().supervisors());
         SqliteBarcodePrintingRepository labels(*resources.operationalDatabase, clock);
 
         // Refused codes first, so that the valid code's actions find the documents untouched.

@@ -181,9 +181,11 @@ private slots:
     {
         auto local = std::make_shared<RecordingSource>();
         auto online = std::make_shared<RecordingSource>();
-        RoutedReprintsGateway routed(local, online);
+        auto journal = std::make_shared<RecordingSource>();
+        RoutedReprintsGateway routed(local, online, journal);
         for (ReprintKind kind : allReprintKinds()) await(routed.list(kind, QString()));
         QCOMPARE(online->calls, (QStringList{QStringLiteral("list:shiftClose"), QStringLiteral("list:debtorPayment")}));
+        QCOMPARE(journal->calls, QStringList{QStringLiteral("list:paidOutCardRefund")});
         QCOMPARE(local->calls, (QStringList{QStringLiteral("list:invoice"), QStringLiteral("list:giftInvoice"),
                                             QStringLiteral("list:payout"), QStringLiteral("list:ibt"),
                                             QStringLiteral("list:laybyPayment")}));
@@ -193,12 +195,12 @@ private slots:
     {
         const AppLocalizationsEn english;
         const ReprintLabels labels = reprintLabels(english);
-        QCOMPARE(labels.size(), 159);
-        QCOMPARE(QSet<QString>(labels.keys().begin(), labels.keys().end()).size(), 159);
+        QCOMPARE(labels.size(), 168);
+        QCOMPARE(QSet<QString>(labels.keys().begin(), labels.keys().end()).size(), 168);
         QCOMPARE(labels.keys().first(), QStringLiteral("payoutTitle"));
         QCOMPARE(labels.keys().at(47), QStringLiteral("bankingTotal"));
         QCOMPARE(labels.keys().at(48), QStringLiteral("copy"));
-        QCOMPARE(labels.keys().last(), QStringLiteral("totalQuantity"));
+        QCOMPARE(labels.keys().last(), QStringLiteral("paidOutCardRefundNote"));
         QCOMPARE(labels.text(QStringLiteral("reference")), QStringLiteral("Reference"));
         QCOMPARE(labels.text(QStringLiteral("number")), labels.text(QStringLiteral("referenceNumber")));
         QCOMPARE(labels.text(QStringLiteral("total")), QStringLiteral("Invoice amount"));
@@ -242,7 +244,7 @@ private slots:
         first.set(QStringLiteral("copy"), QStringLiteral("changed"));
         first.set(QStringLiteral("extra"), QStringLiteral("x"));
         QCOMPARE(second.text(QStringLiteral("copy")), QStringLiteral("COPIA"));
-        QCOMPARE(second.size(), 159);
+        QCOMPARE(second.size(), 168);
         QCOMPARE(reprintLabels(castellano).text(QStringLiteral("copy")), QStringLiteral("COPIA"));
     }
 };

@@ -45,9 +45,11 @@ public:
 class RecordingSlipPrinter final : public ReprintSlipPrinter {
 public:
     QList<ReprintJob> printed;
+    bool failing = false; // set: nothing prints, as when the printer is out of paper
 
     QCoro::Task<void> printJobs(QList<ReprintJob> jobs, ReprintLabels, std::optional<QString>) override
     {
+        if (failing) failReprint(ReprintFailure::printing);
         printed.append(jobs);
         co_return;
     }

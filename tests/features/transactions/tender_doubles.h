@@ -126,6 +126,7 @@ public:
         return journal_->cardOperation(id);
     }
     QCoro::Task<MoneyJournalContents> open(qint64 terminalId) override { return journal_->open(terminalId); }
+    QCoro::Task<QList<PaidOutCardMoney>> paidOut(qint64 terminalId) override { return journal_->paidOut(terminalId); }
 
 private:
     void close()

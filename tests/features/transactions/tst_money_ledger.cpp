@@ -576,7 +576,7 @@ private:
             bool slipped = false;
             for (qsizetype i = slipsBefore; i < slipPrinter_.printed.size(); ++i) {
                 const ReprintJob& job = slipPrinter_.printed.at(i);
-                if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                if (job.kind == ReprintKind::paidOutCardRefund && job.payload["header"].value("transactionId", "") == id.toStdString())
                     slipped = true;
             }
             if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
@@ -1001,7 +1001,7 @@ private:
             bool slipped = false;
             for (qsizetype i = slipsBefore; i < slipPrinter_.printed.size(); ++i) {
                 const ReprintJob& job = slipPrinter_.printed.at(i);
-                if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                if (job.kind == ReprintKind::paidOutCardRefund && job.payload["header"].value("transactionId", "") == id.toStdString())
                     slipped = true;
             }
             if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);

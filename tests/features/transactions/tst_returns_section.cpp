@@ -282,8 +282,16 @@ private slots:
     // While the ERP's answer is unknown it may hold the return: the refund cannot be released, only
     // the same command handed in again. Once the ERP refuses it, a supervisor releases it, and the
     // refund the customer holds is recorded as paid out, with a slip naming it.
+    void aRefundIsReleasedOnlyAfterARefusalAndIsRecordedAsPaidOut_data()
+    {
+        QTest::addColumn<bool>("slipPrints");
+        QTest::newRow("its slip printed") << true;
+        QTest::newRow("its slip not printed") << false;
+    }
+
     void aRefundIsReleasedOnlyAfterARefusalAndIsRecordedAsPaidOut()
     {
+        QFETCH(bool, slipPrints);
         ReturnsFixture f;
         f.workflow.answers.push_back([](const ReturnCommand&) -> ReturnResult {
             throw OnlineReturnOutcomeUnknownException(returnFailureCause(std::runtime_error("receive timeout")),
@@ -322,6 +330,7 @@ private slots:
         QVERIFY(s.failure().contains(QStringLiteral("The code is invalid or is not linked to the required POS function.")));
         QVERIFY(s.dashboard->state().returnRecoveryPending);
 
+        f.slipPrinter.failing = !slipPrints;
         s.click(QStringLiteral("return_release_refund"));
         s.waitIdle();
         QCOMPARE(f.dialogs.releaseAsked.size(), 3);
@@ -343,12 +352,27 @@ private slots:
         const auto refund = await(f.evidence.journal().cardOperation(asked.terminalTransactionId));
         QVERIFY(refund && refund->paidOut);
         QCOMPARE(refund->paidOut->supervisor, released->release->supervisor);
+        if (!slipPrints) {
+            // The page says the slip did not print and where it prints again.
+            QVERIFY(f.slipPrinter.printed.isEmpty());
+            QVERIFY2(s.failure().contains(QStringLiteral("Print it again from Reprints")) &&
+                         s.failure().contains(QStringLiteral("CARD REFUND PAID OUT")) &&
+                         s.failure().contains(asked.terminalTransactionId),
+                     qPrintable(s.failure()));
+            return;
+        }
+        QVERIFY2(!s.failure().contains(QStringLiteral("Reprints")), qPrintable(s.failure()));
         QCOMPARE(f.slipPrinter.printed.size(), 1);
+        QCOMPARE(f.slipPrinter.printed[0].kind, ReprintKind::paidOutCardRefund);
+        QVERIFY(!f.slipPrinter.printed[0].isCopy);
         const ReprintPayload& header = f.slipPrinter.printed[0].payload["header"];
-        QCOMPARE(QString::fromStdString(header["amount"].get<std::string>()), QStringLiteral("12.00"));
-        QCOMPARE(QString::fromStdString(header["payoutNo"].get<std::string>()), asked.terminalTransactionId);
-        QCOMPARE(QString::fromStdString(header["reference"].get<std::string>()), uuid);
-        QCOMPARE(QString::fromStdString(header["supplier"].get<std::string>()), released->release->supervisor);
+        const auto textAt = [&header](const char* key) { return QString::fromStdString(header[key].get<std::string>()); };
+        QCOMPARE(textAt("amount"), QStringLiteral("12.00"));
+        QCOMPARE(textAt("transactionId"), asked.terminalTransactionId);
+        QCOMPARE(textAt("commandId"), uuid);
+        QCOMPARE(textAt("invoiceNo"), QStringLiteral("INVJHB012Z-000044"));
+        QCOMPARE(textAt("supervisor"), released->release->supervisor);
+        QCOMPARE(textAt("reason"), released->release->reason);
         QCOMPARE(f.terminalSim.requests().size(), 1);
     }
 

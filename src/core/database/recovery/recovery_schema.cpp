@@ -161,7 +161,8 @@ constexpr std::string_view createCardOperation = R"sql(CREATE TABLE card_operati
   created_at_utc_ms INTEGER NOT NULL,
   updated_at_utc_ms INTEGER NOT NULL,
   paid_out_by TEXT,
-  paid_out_at_utc_ms INTEGER
+  paid_out_at_utc_ms INTEGER,
+  paid_out_cashier TEXT
 ))sql";
 
 // The journals this file replaced because they could not be opened (the file or its key lost): each
@@ -325,6 +326,14 @@ void stepTo10(sqlite::Connection& db)
     db.exec(createJournalIdentity);
 }
 
+// A refund paid out names the cashier at the till, so that its slip prints again as it first did. A
+// file older than the journal got the column with the table in step 8.
+void stepTo11(sqlite::Connection& db)
+{
+    if (db.query("SELECT 1 FROM pragma_table_info('card_operation_entries') WHERE name = 'paid_out_cashier'").empty())
+        db.exec("ALTER TABLE card_operation_entries ADD COLUMN paid_out_cashier TEXT");
+}
+
 void setVersion(sqlite::Connection& db, std::int64_t version)
 {
     db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -349,6 +358,7 @@ std::int64_t bringToCurrentSchema(sqlite::Connection& connection)
             if (stored < 8) stepTo8(connection);
             if (stored < 9) stepTo9(connection);
             if (stored < 10) stepTo10(connection);
+            if (stored < 11) stepTo11(connection);
         }
         setVersion(connection, currentSchemaVersion);
     });

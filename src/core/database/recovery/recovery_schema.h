@@ -10,7 +10,7 @@
 
 namespace valtora::recovery {
 
-inline constexpr std::int64_t currentSchemaVersion = 10;
+inline constexpr std::int64_t currentSchemaVersion = 11;
 
 // Every table, in the order a new file creates them.
 inline constexpr std::array<std::string_view, 16> tableNames = {

@@ -7,7 +7,8 @@ namespace {
 // The kinds whose recent slips load as soon as they are chosen; payouts wait for their shift.
 bool listsWhenChosen(ReprintKind kind)
 {
-    return kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose;
+    return kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose ||
+           kind == ReprintKind::paidOutCardRefund;
 }
 
 } // namespace

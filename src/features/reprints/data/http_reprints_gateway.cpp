@@ -167,6 +167,8 @@ HttpReprintsGateway::HttpReprintsGateway(ErpApiClient erp, const Clock& clock) :
 
 QCoro::Task<QList<ReprintJob>> HttpReprintsGateway::prepare(ReprintRequest request, QString supervisorCode)
 {
+    // The ERP never saw a card refund a release paid out: its slip lives in the till's journal alone.
+    if (request.kind == ReprintKind::paidOutCardRefund) failReprint(ReprintFailure::unavailable);
     const QString number = request.number.trimmed();
     if (number.isEmpty()) failReprint(ReprintFailure::notFound);
     const QString customerNo = request.customerNo.value_or(QString()).trimmed();
@@ -268,7 +270,8 @@ QCoro::Task<QList<ReprintEntry>> HttpReprintsGateway::list(ReprintKind kind, QSt
     switch (kind) {
     case ReprintKind::ibt:
     case ReprintKind::debtorPayment:
-    case ReprintKind::laybyPayment: co_return {};
+    case ReprintKind::laybyPayment:
+    case ReprintKind::paidOutCardRefund: co_return {};
     case ReprintKind::invoice:
     case ReprintKind::giftInvoice: request = getWith(recentInvoicesPath); break;
     case ReprintKind::shiftClose: request = getWith(recentShiftsPath); break;

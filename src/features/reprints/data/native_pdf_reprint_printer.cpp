@@ -3,6 +3,7 @@
 #include "features/ibt/data/ibt_slip_pdf_builder.h"
 #include "features/reprints/data/debtor_payment_receipt_pdf_builder.h"
 #include "features/reprints/data/ibt_reprint_pdf_builder.h"
+#include "features/reprints/data/paid_out_card_refund_pdf_builder.h"
 #include "features/reprints/data/payment_reprint_pdf_builder.h"
 #include "features/reprints/data/receipt_reprint_pdf_builder.h"
 #include "features/reprints/data/reprint_payload_keys.h"
@@ -90,6 +91,8 @@ QString numberOf(ReprintKind kind, const ReprintPayload& header)
         return reprint_payload::text(reader::entry(header, "receiptno"));
     case ReprintKind::laybyPayment:
         return either("paymentno", "invoiceno");
+    case ReprintKind::paidOutCardRefund:
+        return reprint_payload::text(reader::entry(header, "transactionid"));
     }
     return {};
 }
@@ -122,6 +125,7 @@ void checkKind(ReprintKind kind, const ReprintPayload& payload, const ReprintPay
         break;
     }
     case ReprintKind::payout:
+    case ReprintKind::paidOutCardRefund:
         checkNumbers(header, {"amount"});
         break;
     case ReprintKind::debtorPayment:
@@ -221,6 +225,8 @@ QCoro::Task<ReprintPdf> NativePdfReprintPrinter::render(ServerSlip slip, Reprint
         co_return co_await PaymentReprintPdfBuilder::build(job, std::move(labels));
     case ReprintKind::laybyPayment:
         co_return co_await PaymentReprintPdfBuilder::build(job, std::move(labels));
+    case ReprintKind::paidOutCardRefund:
+        co_return co_await PaidOutCardRefundPdfBuilder::build(job, std::move(labels));
     }
     reader::invalid();
 }

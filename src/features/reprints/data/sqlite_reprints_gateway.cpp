@@ -606,7 +606,8 @@ QList<ReprintEntry> SqliteReprintsGateway::readList(ReprintKind kind, const QStr
 {
     Reader reader(db_, clock_, branchId);
     switch (kind) {
-    case ReprintKind::shiftClose: failReprint(ReprintFailure::unavailable);
+    case ReprintKind::shiftClose:
+    case ReprintKind::paidOutCardRefund: failReprint(ReprintFailure::unavailable);
     case ReprintKind::ibt:
     case ReprintKind::debtorPayment:
     case ReprintKind::laybyPayment: return {};
@@ -622,7 +623,8 @@ QList<ReprintEntry> SqliteReprintsGateway::readList(ReprintKind kind, const QStr
 
 ReprintJob SqliteReprintsGateway::readJob(const ReprintRequest& request, const QString& supervisorCode, qint64 branchId)
 {
-    if (request.kind == ReprintKind::shiftClose) failReprint(ReprintFailure::unavailable);
+    if (request.kind == ReprintKind::shiftClose || request.kind == ReprintKind::paidOutCardRefund)
+        failReprint(ReprintFailure::unavailable);
     Reader reader(db_, clock_, branchId);
     reader.checkSupervisor(supervisorCode, request.kind);
     const QString number = request.number.trimmed();
@@ -636,7 +638,8 @@ ReprintJob SqliteReprintsGateway::readJob(const ReprintRequest& request, const Q
     case ReprintKind::ibt: job.payload = reader.transfer(number); break;
     case ReprintKind::debtorPayment: job.payload = reader.payment(number, false); break;
     case ReprintKind::laybyPayment: job.payload = reader.payment(number, true); break;
-    case ReprintKind::shiftClose: break;
+    case ReprintKind::shiftClose:
+    case ReprintKind::paidOutCardRefund: break;
     }
     job.copies = clampedCopies(request.copies);
     job.format = ReprintFormat::slip;

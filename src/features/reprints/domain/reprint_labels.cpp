@@ -30,7 +30,7 @@ const std::array<const char*, 48> shiftKeys{{
 }};
 
 // clang-format off
-const std::array<LabelEntry, 111> entries{{
+const std::array<LabelEntry, 120> entries{{
     {"copy", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "COPY")},
     {"paymentReceipt", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Payment Receipt")},
     {"accountsReceivableDocument", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "ACCOUNTS RECEIVABLE DOCUMENT")},
@@ -142,6 +142,15 @@ const std::array<LabelEntry, 111> entries{{
     {"payments", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Payments")},
     {"allocations", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Allocations")},
     {"totalQuantity", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Total quantity")},
+    {"paidOutCardRefundTitle", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "CARD REFUND PAID OUT")},
+    {"paidOutAt", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Paid out")},
+    {"paidOutInvoiceNo", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Invoice")},
+    {"paidOutLaybyNo", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Lay-by")},
+    {"cardTransactionId", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Card transaction ID")},
+    {"paidOutCommandId", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Command ID")},
+    {"releasedBy", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Released by supervisor")},
+    {"releaseReason", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "Reason")},
+    {"paidOutCardRefundNote", QT_TRANSLATE_NOOP("valtora::ReprintLabels", "The card refund was approved and cannot be taken back; the ERP did not record it. Keep this slip with the shift's cash-up.")},
 }};
 // clang-format on
 

@@ -10,7 +10,7 @@ namespace valtora {
 QList<ReprintKind> allReprintKinds()
 {
     return {ReprintKind::invoice, ReprintKind::giftInvoice,   ReprintKind::shiftClose,  ReprintKind::payout,
-            ReprintKind::ibt,     ReprintKind::debtorPayment, ReprintKind::laybyPayment};
+            ReprintKind::ibt,     ReprintKind::debtorPayment, ReprintKind::laybyPayment, ReprintKind::paidOutCardRefund};
 }
 
 QString toText(ReprintKind kind)
@@ -23,6 +23,7 @@ QString toText(ReprintKind kind)
     case ReprintKind::ibt: return QStringLiteral("ibt");
     case ReprintKind::debtorPayment: return QStringLiteral("debtorPayment");
     case ReprintKind::laybyPayment: return QStringLiteral("laybyPayment");
+    case ReprintKind::paidOutCardRefund: return QStringLiteral("paidOutCardRefund");
     }
     return {};
 }
@@ -68,8 +69,9 @@ namespace reprintrules {
 
 int supervisorFunction(ReprintKind kind)
 {
-    return kind == ReprintKind::shiftClose || kind == ReprintKind::payout ? PosFunction::reprintShiftSlip
-                                                                          : PosFunction::reprintDocument;
+    const bool shiftSlip =
+        kind == ReprintKind::shiftClose || kind == ReprintKind::payout || kind == ReprintKind::paidOutCardRefund;
+    return shiftSlip ? PosFunction::reprintShiftSlip : PosFunction::reprintDocument;
 }
 
 QString checkedSupervisorCode(const QString& code)
@@ -90,7 +92,8 @@ std::optional<int> windowDays(ReprintKind kind)
     case ReprintKind::invoice:
     case ReprintKind::giftInvoice: return 7;
     case ReprintKind::shiftClose:
-    case ReprintKind::payout: return 30;
+    case ReprintKind::payout:
+    case ReprintKind::paidOutCardRefund: return 30;
     case ReprintKind::laybyPayment: return 1;
     case ReprintKind::ibt:
     case ReprintKind::debtorPayment: return std::nullopt;
@@ -108,6 +111,7 @@ QString numberKey(ReprintKind kind)
     case ReprintKind::ibt: return QStringLiteral("ibtNo");
     case ReprintKind::debtorPayment: return QStringLiteral("receiptNo");
     case ReprintKind::laybyPayment: return QStringLiteral("paymentNo");
+    case ReprintKind::paidOutCardRefund: return QStringLiteral("transactionId");
     }
     return {};
 }

@@ -22,7 +22,8 @@
 
 namespace valtora {
 
-enum class ReprintKind { invoice, giftInvoice, shiftClose, payout, ibt, debtorPayment, laybyPayment };
+// paidOutCardRefund: the slip of a card refund a supervisor's release paid out (from the money journal).
+enum class ReprintKind { invoice, giftInvoice, shiftClose, payout, ibt, debtorPayment, laybyPayment, paidOutCardRefund };
 enum class ReprintFormat { slip, a4 };
 enum class ReprintFailure { unavailable, unauthorised, notFound, outsideWindow, invalidPayload, printing };
 
@@ -116,7 +117,7 @@ public:
 
 namespace reprintrules {
 
-// 7 for shift-close and payout slips, 8 for every other document.
+// 7 for shift-close, payout and card-refund-paid-out slips, 8 for every other document.
 int supervisorFunction(ReprintKind kind);
 // The trimmed code; unauthorised when it is blank or holds a comma.
 QString checkedSupervisorCode(const QString& code);

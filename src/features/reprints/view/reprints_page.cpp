@@ -39,7 +39,7 @@ QIcon icon(Glyph glyph)
 bool hasList(ReprintKind kind)
 {
     return kind == ReprintKind::invoice || kind == ReprintKind::giftInvoice || kind == ReprintKind::shiftClose ||
-           kind == ReprintKind::payout;
+           kind == ReprintKind::payout || kind == ReprintKind::paidOutCardRefund;
 }
 
 } // namespace
@@ -206,6 +206,7 @@ QString ReprintsPage::kindLabel(ReprintKind kind)
     case ReprintKind::ibt: return tr("IBT slip");
     case ReprintKind::debtorPayment: return tr("Debtor payment receipt");
     case ReprintKind::laybyPayment: return tr("Lay-by payment receipt");
+    case ReprintKind::paidOutCardRefund: return tr("CARD REFUND PAID OUT");
     }
     return {};
 }
@@ -222,6 +223,9 @@ QString ReprintsPage::kindHelp(ReprintKind kind)
         return tr("Debtor receipts require a connection to the server. Enter the customer account and receipt "
                   "numbers.");
     case ReprintKind::laybyPayment: return tr("Payment receipts are available for today. Enter the payment number.");
+    case ReprintKind::paidOutCardRefund:
+        return tr("Card refunds paid out by a supervisor's release, from this terminal, for the last 30 days. Enter "
+                  "the card transaction ID or choose one from the list.");
     }
     return {};
 }

@@ -49,7 +49,7 @@ QCoro::Task<ShiftCloseOutcome> ShiftCloseWorkflow::closeShift(ShiftActuals actua
     d_.pendingCloses.remove(key);
 
     const ShiftCloseBankBatchStatus bankBatch = co_await closeBankBatch(terminal);
-    const ShiftCloseSlipStatus slip = co_await printSlip(shift.shiftNo, std::move(labels));
+    const ShiftCloseSlipStatus slip = co_await printSlip(shift.shiftNo, terminal.id, std::move(labels));
     co_return ShiftCloseOutcome{.result = std::move(*result), .slipStatus = slip, .bankBatchStatus = bankBatch};
 }
 
@@ -81,7 +81,8 @@ QCoro::Task<ShiftCloseBankBatchStatus> ShiftCloseWorkflow::closeBankBatch(Termin
     co_return ShiftCloseBankBatchStatus::failed;
 }
 
-QCoro::Task<ShiftCloseSlipStatus> ShiftCloseWorkflow::printSlip(QString shiftNo, ShiftSlipLabels labels)
+QCoro::Task<ShiftCloseSlipStatus> ShiftCloseWorkflow::printSlip(QString shiftNo, qint64 terminalId,
+                                                                ShiftSlipLabels labels)
 {
     std::optional<ServerShiftSlip> slip;
     try {
@@ -90,10 +91,21 @@ QCoro::Task<ShiftCloseSlipStatus> ShiftCloseWorkflow::printSlip(QString shiftNo,
         qCWarning(logging::app) << "The shift-close slip data could not be read:" << error.what();
     }
     if (!slip) co_return ShiftCloseSlipStatus::unavailable;
+    std::optional<PaidOutCardRefundTotals> paidOut;
+    if (d_.paidOutCardRefunds) {
+        try {
+            paidOut = co_await d_.paidOutCardRefunds->paidOutCardRefunds(terminalId, shiftNo);
+        } catch (const std::exception& error) {
+            qCWarning(logging::app) << "The card refunds paid out in the shift could not be read for its slip:"
+                                    << error.what();
+        }
+    }
     bool printed = false;
     try {
-        co_await d_.slipPrinter.printShiftClose(
-            ShiftCloseSlipDocument{.payload = slip->payload, .labels = std::move(labels), .copies = slip->copies});
+        co_await d_.slipPrinter.printShiftClose(ShiftCloseSlipDocument{.payload = slip->payload,
+                                                                       .labels = std::move(labels),
+                                                                       .copies = slip->copies,
+                                                                       .cardRefundsPaidOut = paidOut});
         printed = true;
     } catch (const std::exception& error) {
         qCWarning(logging::app) << "The shift-close slip was not printed:" << error.what();

@@ -2,6 +2,7 @@
 
 #include "features/shift/domain/local_shift_repository.h"
 #include "features/shift/domain/online_shift_gateway.h"
+#include "features/shift/domain/paid_out_card_refunds.h"
 #include "features/shift/domain/pending_shift_closes.h"
 #include "features/shift/domain/slips/shift_slip_printer.h"
 #include "features/sync/domain/till_sync.h"
@@ -50,6 +51,8 @@ public:
         PaymentTerminalHost paymentTerminalHost;
         BankTerminalBatchCloser closeBatch;
         DeviceIdSource deviceId; // optional: without it the pending closes are kept without one
+        // Optional: the card refunds paid out by releases, which the close slip counts.
+        PaidOutCardRefundSource* paidOutCardRefunds = nullptr;
     };
 
     // Everything borrowed must outlive the workflow.
@@ -66,7 +69,7 @@ private:
                                                              LocalEmployee employee, LocalShift shift,
                                                              PendingShiftCloseKey key);
     QCoro::Task<ShiftCloseBankBatchStatus> closeBankBatch(TerminalRegistration terminal);
-    QCoro::Task<ShiftCloseSlipStatus> printSlip(QString shiftNo, ShiftSlipLabels labels);
+    QCoro::Task<ShiftCloseSlipStatus> printSlip(QString shiftNo, qint64 terminalId, ShiftSlipLabels labels);
 
     Dependencies d_;
 };

@@ -69,10 +69,10 @@ ShiftManagementController::ShiftManagementController(LocalShiftRepository& repos
                                                      LocalEmployee employee, ShiftCloseWorkflow& closeWorkflow,
                                                      std::function<void()> signOut, LocalShift shift,
                                                      ShiftSlipLabels labels, ShiftSlipPrinter& slipPrinter,
-                                                     QObject* parent)
+                                                     PaidOutCardRefundSource* paidOutCardRefunds, QObject* parent)
     : QObject(parent), repository_(repository), terminal_(std::move(terminal)), employee_(std::move(employee)),
       closeWorkflow_(closeWorkflow), signOut_(std::move(signOut)), labels_(std::move(labels)),
-      slipPrinter_(slipPrinter)
+      slipPrinter_(slipPrinter), paidOutCardRefunds_(paidOutCardRefunds)
 {
     state_.shift = std::move(shift);
 }
@@ -94,6 +94,14 @@ void ShiftManagementController::emitChanges(const ShiftManagementState::Changes&
     emit stateChanged(state_);
 }
 
+QCoro::Task<ShiftTotals> ShiftManagementController::withPaidOutCardRefunds(PaidOutCardRefundSource* source,
+                                                                          qint64 terminalId, QString shiftNo,
+                                                                          ShiftTotals totals)
+{
+    if (source) totals.cardRefundsPaidOut = co_await source->paidOutCardRefunds(terminalId, std::move(shiftNo));
+    co_return totals;
+}
+
 void ShiftManagementController::publishFailure(ShiftManagementFailure failure)
 {
     emitChanges({.isBusy = false, .failure = failure, .clearNotice = true});
@@ -103,13 +111,16 @@ QCoro::Task<> ShiftManagementController::refresh()
 {
     QPointer<ShiftManagementController> self(this);
     LocalShiftRepository& repository = repository_;
+    PaidOutCardRefundSource* paidOut = paidOutCardRefunds_;
+    const qint64 terminalId = terminal_.id;
     const LocalShift shift = state_.shift;
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true});
     std::optional<ShiftTotals> totals;
     std::optional<PayoutSummary> summary;
     std::optional<ShiftManagementFailure> failure;
     try {
-        totals = co_await repository.loadShiftTotals(shift);
+        totals = co_await withPaidOutCardRefunds(paidOut, terminalId, shift.shiftNo,
+                                                 co_await repository.loadShiftTotals(shift));
         summary = co_await repository.loadPayoutSummary(shift.shiftNo);
     } catch (...) {
         logFailure("refresh", std::current_exception());
@@ -129,6 +140,7 @@ QCoro::Task<bool> ShiftManagementController::createPayout(QString authoriserCode
     if (state_.isBusy) co_return false;
     QPointer<ShiftManagementController> self(this);
     LocalShiftRepository& repository = repository_;
+    PaidOutCardRefundSource* paidOut = paidOutCardRefunds_;
     ShiftSlipPrinter& printer = slipPrinter_;
     const LocalShift shift = state_.shift;
     const TerminalRegistration terminal = terminal_;
@@ -168,7 +180,8 @@ QCoro::Task<bool> ShiftManagementController::createPayout(QString authoriserCode
     std::optional<ShiftTotals> totals;
     std::optional<PayoutSummary> summary;
     try {
-        totals = co_await repository.loadShiftTotals(shift);
+        totals = co_await withPaidOutCardRefunds(paidOut, terminal.id, shift.shiftNo,
+                                                 co_await repository.loadShiftTotals(shift));
         summary = co_await repository.loadPayoutSummary(shift.shiftNo);
     } catch (...) {
         logFailure("reload after a payout", std::current_exception());
@@ -206,10 +219,13 @@ QCoro::Task<> ShiftManagementController::reconcile(QString shiftNo)
     LocalShiftRepository& repository = repository_;
     const TerminalRegistration terminal = terminal_;
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true, .clearReconciliation = true});
+    PaidOutCardRefundSource* paidOut = paidOutCardRefunds_;
     std::optional<ShiftReconciliation> reconciliation;
     std::optional<ShiftManagementFailure> failure;
     try {
         reconciliation = co_await repository.reconcileShift(shiftNo, terminal);
+        reconciliation->totals = co_await withPaidOutCardRefunds(paidOut, terminal.id, reconciliation->shift.shiftNo,
+                                                                 reconciliation->totals);
     } catch (...) {
         logFailure("reconciliation", std::current_exception());
         failure = ShiftManagementFailure::database;
@@ -227,6 +243,8 @@ QCoro::Task<std::optional<ShiftCloseResult>> ShiftManagementController::closeShi
     if (state_.isBusy) co_return std::nullopt;
     QPointer<ShiftManagementController> self(this);
     ShiftCloseWorkflow& workflow = closeWorkflow_;
+    PaidOutCardRefundSource* paidOut = paidOutCardRefunds_;
+    const qint64 terminalId = terminal_.id;
     const std::function<void()> signOut = signOut_;
     const LocalShift shift = state_.shift;
     emitChanges({.isBusy = true, .clearFailure = true, .clearNotice = true});
@@ -244,12 +262,20 @@ QCoro::Task<std::optional<ShiftCloseResult>> ShiftManagementController::closeShi
         co_return std::nullopt;
     }
 
+    // The closed shift's totals count its card refunds paid out as the open shift's did.
+    ShiftTotals closedTotals = outcome->result.totals;
+    try {
+        closedTotals = co_await withPaidOutCardRefunds(paidOut, terminalId, outcome->result.shift.shiftNo,
+                                                       std::move(closedTotals));
+    } catch (...) {
+        logFailure("card refunds paid out after the close", std::current_exception());
+    }
     if (isLive(self)) {
         std::optional<ShiftManagementNotice> notice;
         if (outcome->slipStatus == ShiftCloseSlipStatus::unavailable) notice = ShiftManagementNotice::closeSlipUnavailable;
         if (outcome->slipStatus == ShiftCloseSlipStatus::failed) notice = ShiftManagementNotice::closePrintFailed;
         self->emitChanges({.shift = outcome->result.shift,
-                           .totals = outcome->result.totals,
+                           .totals = closedTotals,
                            .isBusy = false,
                            .notice = notice,
                            .bankBatchCloseFailed = outcome->bankBatchStatus == ShiftCloseBankBatchStatus::failed});

@@ -3,6 +3,7 @@
 #include "features/shift/application/shift_close_workflow.h"
 #include "features/shift/application/shift_management_state.h"
 #include "features/shift/domain/local_shift_repository.h"
+#include "features/shift/domain/paid_out_card_refunds.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "features/shift/domain/slips/shift_slip_printer.h"
 #include "till/local_employee.h"
@@ -27,10 +28,12 @@ class ShiftManagementController : public QObject {
     Q_OBJECT
 
 public:
-    // Borrows the repository, the close workflow and the slip printer, which outlive the controller.
+    // Borrows the repository, the close workflow, the slip printer and the source of card refunds
+    // paid out (optional: without it the totals count none), which outlive the controller.
     ShiftManagementController(LocalShiftRepository& repository, TerminalRegistration terminal, LocalEmployee employee,
                               ShiftCloseWorkflow& closeWorkflow, std::function<void()> signOut, LocalShift shift,
-                              ShiftSlipLabels labels, ShiftSlipPrinter& slipPrinter, QObject* parent = nullptr);
+                              ShiftSlipLabels labels, ShiftSlipPrinter& slipPrinter,
+                              PaidOutCardRefundSource* paidOutCardRefunds = nullptr, QObject* parent = nullptr);
     ~ShiftManagementController() override;
 
     const ShiftManagementState& state() const { return state_; }
@@ -54,6 +57,9 @@ signals:
 
 private:
     void emitChanges(const ShiftManagementState::Changes& changes);
+    // The totals with the card refunds paid out in their shift; throws what the source throws.
+    static QCoro::Task<ShiftTotals> withPaidOutCardRefunds(PaidOutCardRefundSource* source, qint64 terminalId,
+                                                           QString shiftNo, ShiftTotals totals);
     void publishFailure(ShiftManagementFailure failure);
     static bool isLive(const QPointer<ShiftManagementController>& self) { return self && !self->closed_; }
 
@@ -64,6 +70,7 @@ private:
     std::function<void()> signOut_;
     ShiftSlipLabels labels_;
     ShiftSlipPrinter& slipPrinter_;
+    PaidOutCardRefundSource* paidOutCardRefunds_;
     ShiftManagementState state_;
     bool closed_ = false;
 };

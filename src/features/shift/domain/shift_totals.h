@@ -36,6 +36,15 @@ struct ShiftActuals {
     friend bool operator==(const ShiftActuals&, const ShiftActuals&) = default;
 };
 
+// Card refunds a supervisor's release paid out in a shift: approved by the card terminal, refused by
+// the ERP, so none of the ERP's figures holds them.
+struct PaidOutCardRefundTotals {
+    qint64 count = 0;
+    Decimal amount;
+
+    friend bool operator==(const PaidOutCardRefundTotals&, const PaidOutCardRefundTotals&) = default;
+};
+
 // The system's totals of one shift, computed from its documents, tenders and payouts, with the
 // counted amounts stored at the close. The ERP answers a close with the same figures.
 struct ShiftTotals {
@@ -53,6 +62,8 @@ struct ShiftTotals {
     Decimal layBy;   // 'LBY' documents: total less balance
     Decimal returns; // 'RFD' documents
     qint64 invoiceCount = 0;
+    // From the money journal, not the shift's documents: shown beside the figures, in none of them.
+    PaidOutCardRefundTotals cardRefundsPaidOut;
     ShiftActuals actuals;
     Decimal difference;
 

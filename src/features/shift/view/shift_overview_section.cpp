@@ -86,6 +86,8 @@ void ShiftOverviewSection::render(const ShiftManagementState& state)
     addPair(other, QCoreApplication::translate("valtora::LocalShiftManagementPage", "Payout"),
             payoutSummaryText(state.payoutSummary), QStringLiteral("overview_payouts"));
     addPair(other, QCoreApplication::translate("valtora::LocalShiftManagementPage", "Lay-by"), moneyText(t.layBy));
+    addPair(other, QCoreApplication::translate("valtora::LocalShiftManagementPage", "Card refunds paid out"),
+            paidOutCardRefundsText(t.cardRefundsPaidOut), QStringLiteral("overview_card_refunds_paid_out"));
     const Decimal payouts = state.payoutSummary.value_or(PayoutSummary{}).total;
     addPair(other, QCoreApplication::translate("valtora::LocalShiftManagementPage", "Banking total (cash - payouts)"),
             moneyText(t.cash - payouts), QStringLiteral("banking_total"));

@@ -134,10 +134,12 @@ void ShiftReconciliationSection::renderReport(const std::optional<ShiftReconcili
     grid->addWidget(plainLabel(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Shift details"),
                                CompanyTextStyle::titleMedium, LabelWrap::words),
                     0, 0, 1, 4);
-    const auto pair = [grid](const QString& caption, const QString& value) {
+    const auto pair = [grid](const QString& caption, const QString& value, const QString& key = {}) {
         const int row = grid->rowCount();
         grid->addWidget(plainLabel(caption, CompanyTextStyle::bodyMedium, LabelWrap::words), row, 0);
-        grid->addWidget(plainLabel(value, CompanyTextStyle::titleMedium, LabelWrap::words), row, 1, 1, 3);
+        QLabel* shown = plainLabel(value, CompanyTextStyle::titleMedium, LabelWrap::words);
+        if (!key.isEmpty()) shown->setObjectName(key);
+        grid->addWidget(shown, row, 1, 1, 3);
     };
     pair(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Shift number"),
          reconciliation->shift.shiftNo);
@@ -197,6 +199,8 @@ void ShiftReconciliationSection::renderReport(const std::optional<ShiftReconcili
     pair(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Discounts"), moneyText(t.discount));
     pair(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Returns"), moneyText(t.returns));
     pair(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Debtor sales"), moneyText(t.debtor));
+    pair(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Card refunds paid out"),
+         paidOutCardRefundsText(t.cardRefundsPaidOut), QStringLiteral("reconciliation_card_refunds_paid_out"));
     pair(QCoreApplication::translate("valtora::LocalShiftManagementPage", "Difference"), moneyText(t.difference));
     reportHost_->addWidget(report);
 }

@@ -39,6 +39,13 @@ QString payoutSummaryText(const std::optional<PayoutSummary>& summary)
            QCoreApplication::translate("valtora::LocalShiftManagementPage", " payout(s) · ") + moneyText(shown.total);
 }
 
+QString paidOutCardRefundsText(const PaidOutCardRefundTotals& paidOut)
+{
+    return QString::number(paidOut.count) +
+           QCoreApplication::translate("valtora::LocalShiftManagementPage", " refund(s) · ") +
+           moneyText(paidOut.amount);
+}
+
 Decimal parseAmount(const QString& text)
 {
     return readTypedNumber(text).value_or(Decimal());

@@ -5,6 +5,7 @@
 
 #include "core/support/decimal.h"
 #include "features/shift/domain/local_payout.h"
+#include "features/shift/domain/shift_totals.h"
 
 #include <QDateTime>
 #include <QMargins>
@@ -26,6 +27,9 @@ QString dateText(const QDateTime& moment);
 
 // "2 payout(s) · R 34.50"; no summary counts as none.
 QString payoutSummaryText(const std::optional<PayoutSummary>& summary);
+
+// "1 refund(s) · R 409.97": the card refunds paid out by releases.
+QString paidOutCardRefundsText(const PaidOutCardRefundTotals& paidOut);
 
 // An amount as typed, read as every typed number is (readTypedNumber): "," is the decimal point; a
 // text that is not one number, a negative one included, gives 0.

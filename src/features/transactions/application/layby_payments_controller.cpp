@@ -289,14 +289,16 @@ QCoro::Task<> LaybyPaymentsController::start(ReprintLabels labels)
     }
     if (!self) co_return;
     try {
-        bool slipFailed = false;
+        QStringList notPrinted;
         if (!co_await carryOnReleases(
                 this, heldMoneyDesk(), {MoneyCommandKind::laybyInstalment, MoneyCommandKind::laybyRefund},
-                [this, labels, &slipFailed](MoneyCommand command, CardOperation refund) -> QCoro::Task<> {
-                    if (!co_await printPaidOutSlip(command, refund, labels)) slipFailed = true;
+                [this, labels, &notPrinted](MoneyCommand command, CardOperation refund) -> QCoro::Task<> {
+                    if (!co_await printPaidOutSlip(command, refund, labels))
+                        notPrinted.append(refund.terminalTransactionId);
                 }))
             co_return;
-        if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
+        if (!notPrinted.isEmpty())
+            state_.failure = message(Kind::paidOutSlipPrintFailed, notPrinted.join(QStringLiteral(", ")));
         co_await loadHeldEvidence(QString());
         if (!self) co_return;
         co_await takeUpUnsettled();
@@ -331,22 +333,17 @@ QCoro::Task<bool> LaybyPaymentsController::printPaidOutSlip(MoneyCommand command
     evidence.approvedAt = refund.updatedAt;
     evidence.terminalAnswer = refund.terminalAnswer;
     const CardMoneyPaidOut paidOut = refund.paidOut.value_or(CardMoneyPaidOut{});
-    const PaidOutCardRefund slip{evidence,
-                                 paidOut.supervisor,
-                                 command.shiftNo,
-                                 parts_.till.terminal.terminalNo,
-                                 parts_.till.employee ? parts_.till.employee->displayName : QString(),
-                                 paidOut.at.toLocalTime()};
+    const PaidOutCardRefund slip{.refund = evidence,
+                                 .supervisor = paidOut.supervisor,
+                                 .reason = command.release ? command.release->reason : QString(),
+                                 .shiftNo = refund.shiftNo,
+                                 .terminalNo = parts_.till.terminal.terminalNo,
+                                 .branchName = parts_.till.terminal.branchName,
+                                 .cashier = paidOut.cashier,
+                                 .at = paidOut.at.toLocalTime()};
     std::optional<QString> printer;
     if (state_.configuration) printer = state_.configuration->slipPrinter;
-    try {
-        co_await parts_.till.printer.printJobs({paidOutCardRefundSlip(slip)}, std::move(labels), printer);
-    } catch (...) {
-        qCWarning(logging::returns) << "Printing the slip of card refund" << refund.terminalTransactionId
-                                    << "paid out by a release failed.";
-        co_return false;
-    }
-    co_return true;
+    co_return co_await printPaidOutCardRefund(parts_.till.printer, slip, std::move(labels), printer);
 }
 
 QCoro::Task<> LaybyPaymentsController::reloadConfiguration()
@@ -946,7 +943,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseHeld(QString supervisorCode, R
 QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, ReprintLabels labels)
 {
     QPointer<LaybyPaymentsController> self(this);
-    bool slipFailed = false;
+    QStringList notPrinted;
     const HeldMoneyDesk desk = heldMoneyDesk();
     const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
     if (!self) co_return false;
@@ -957,20 +954,23 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     const QString reason = QStringLiteral("The ERP refused the lay-by operation or never received it.");
     std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
         hooks(), desk, MoneyCommandRelease{supervisor, at.toUTC(), reason, QString()},
-        [this, self, supervisor, at, labels, &slipFailed](const PendingCardEvidence& evidence,
-                                                          HeldChargeSettlement settled) -> QCoro::Task<bool> {
+        [this, self, supervisor, at, reason, labels, &notPrinted](const PendingCardEvidence& evidence,
+                                                                  HeldChargeSettlement settled) -> QCoro::Task<bool> {
             if (settled == HeldChargeSettlement::paidOut) {
-                PaidOutCardRefund paidOut{evidence,
-                                          supervisor,
-                                          parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
-                                          parts_.till.terminal.terminalNo,
-                                          parts_.till.employee ? parts_.till.employee->displayName : QString(),
-                                          at.toLocalTime()};
+                const PaidOutCardRefund paidOut{
+                    .refund = evidence,
+                    .supervisor = supervisor,
+                    .reason = reason,
+                    .shiftNo = parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
+                    .terminalNo = parts_.till.terminal.terminalNo,
+                    .branchName = parts_.till.terminal.branchName,
+                    .cashier = parts_.till.employee ? parts_.till.employee->displayName : QString(),
+                    .at = at.toLocalTime()};
                 std::optional<QString> printer;
                 if (state_.configuration) printer = state_.configuration->slipPrinter;
                 if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels,
                                                       printer))
-                    slipFailed = true;
+                    notPrinted.append(evidence.terminalTransactionId);
                 if (!self) co_return false;
             }
             qCInfo(logging::returns) << "A supervisor released the lay-by card operation"
@@ -994,7 +994,8 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     state_.selected.reset();
     state_.history.clear();
     state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
-    if (slipFailed) state_.failure = message(Kind::refundSavedPrintFailed);
+    if (!notPrinted.isEmpty())
+        state_.failure = message(Kind::paidOutSlipPrintFailed, notPrinted.join(QStringLiteral(", ")));
     co_return true;
 }
 

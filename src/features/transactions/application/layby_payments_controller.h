@@ -59,6 +59,7 @@ struct LaybyPageMessage {
         paymentSavedReloadFailed,
         paymentSavedPrintFailed,
         refundSavedPrintFailed,
+        paidOutSlipPrintFailed, // detail: the card transaction ids whose paid-out slip did not print
         releaseCodeRefused,
         chargeRefundRefused,
         // Notices.

@@ -107,7 +107,8 @@ QCoro::Task<bool> carryOnReleases(QPointer<QObject> page, HeldMoneyDesk desk, QL
     for (const MoneyCommand& command : releasing) {
         try {
             const ReleaseCarriedOn came =
-                co_await carryOnRelease(desk.journal, desk.cardOperations, desk.host, terminalId, command.key);
+                co_await carryOnRelease(desk.journal, desk.cardOperations, desk.host, terminalId, command.key,
+                                        desk.cashier);
             if (!page) co_return false;
             for (const CardOperation& refund : came.paidOut) {
                 co_await paidOut(command, refund);

@@ -122,6 +122,7 @@ struct HeldMoneyDesk {
     const char* section = "";    // the page's operations as the log names them
     std::function<QDateTime()> utcNow;
     qint64 terminalId = 0; // the till's row: only its own commands are carried on
+    QString cashier;       // the signed-in employee's name, as a slip of money paid out names them
 };
 
 // The desk of a page whose parts are `parts` (the controllers' parts of both pages): the card
@@ -137,7 +138,8 @@ HeldMoneyDesk heldMoneyDeskOf(const Parts& parts, const std::optional<TerminalSa
                          configuration ? configuration->paymentTerminalHost : std::nullopt,
                          section,
                          std::move(utcNow),
-                         parts.till.terminal.id};
+                         parts.till.terminal.id,
+                         parts.till.employee ? parts.till.employee->displayName : QString()};
 }
 
 // What a shared step borrows of its page: the page, to stop where it went meanwhile, its state,

@@ -5,40 +5,34 @@
 
 namespace valtora {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-} // namespace
+PaidOutCardRefundSlip paidOutCardRefundSlipOf(const PaidOutCardRefund& paidOut)
+{
+    const bool layby = paidOut.refund.kind == PendingCardCommandKind::laybyRefund ||
+                       paidOut.refund.kind == PendingCardCommandKind::laybyInstalment;
+    return PaidOutCardRefundSlip{
+        .transactionId = paidOut.refund.terminalTransactionId,
+        .commandId = paidOut.refund.commandUuid,
+        .document = layby ? PaidOutCardRefundSlip::Document::layby : PaidOutCardRefundSlip::Document::invoice,
+        .documentNo = paidOut.refund.reference,
+        .amount = paidOut.refund.amount,
+        .supervisor = paidOut.supervisor,
+        .reason = paidOut.reason,
+        .shiftNo = paidOut.shiftNo,
+        .terminalNo = paidOut.terminalNo,
+        .cashier = paidOut.cashier,
+        .branchName = paidOut.branchName,
+        .paidOutAt = paidOut.at,
+    };
+}
 
 ReprintJob paidOutCardRefundSlip(const PaidOutCardRefund& paidOut)
 {
-    Json header = Json::object();
-    header["payoutNo"] = paidOut.refund.terminalTransactionId.toStdString();
-    header["shiftNo"] = paidOut.shiftNo.toStdString();
-    header["terminalNo"] = std::to_string(paidOut.terminalNo);
-    header["date"] = paidOut.at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
-    header["amount"] = paidOut.refund.amount.roundedHalfAwayFromZero(2).toFixed(2);
-    header["type"] = "EXPENSE";
-    header["reference"] = paidOut.refund.commandUuid.toStdString();
-    header["supplier"] = paidOut.supervisor.toStdString();
-    header["cashier"] = paidOut.cashier.toStdString();
-
-    ReprintJob job;
-    job.kind = ReprintKind::payout;
-    job.payload = Json::object();
-    job.payload["header"] = header;
-    job.copies = 1;
-    job.format = ReprintFormat::slip;
-    job.isCopy = false;
-    return job;
+    return paidOutCardRefundJob(paidOutCardRefundSlipOf(paidOut), false);
 }
 
-QCoro::Task<bool> recordPaidOutCardRefund(MoneyJournal& journal, ReprintSlipPrinter& printer, PaidOutCardRefund paidOut,
-                                          ReprintLabels labels, std::optional<QString> printerName)
+QCoro::Task<bool> printPaidOutCardRefund(ReprintSlipPrinter& printer, PaidOutCardRefund paidOut, ReprintLabels labels,
+                                         std::optional<QString> printerName)
 {
-    co_await journal.recordPaidOut(paidOut.refund.terminalTransactionId,
-                                   CardMoneyPaidOut{paidOut.supervisor, paidOut.at.toUTC()});
     try {
         co_await printer.printJobs({paidOutCardRefundSlip(paidOut)}, std::move(labels), std::move(printerName));
     } catch (...) {
@@ -47,6 +41,14 @@ QCoro::Task<bool> recordPaidOutCardRefund(MoneyJournal& journal, ReprintSlipPrin
         co_return false;
     }
     co_return true;
+}
+
+QCoro::Task<bool> recordPaidOutCardRefund(MoneyJournal& journal, ReprintSlipPrinter& printer, PaidOutCardRefund paidOut,
+                                          ReprintLabels labels, std::optional<QString> printerName)
+{
+    co_await journal.recordPaidOut(paidOut.refund.terminalTransactionId,
+                                   CardMoneyPaidOut{paidOut.supervisor, paidOut.at.toUTC(), paidOut.cashier});
+    co_return co_await printPaidOutCardRefund(printer, std::move(paidOut), std::move(labels), std::move(printerName));
 }
 
 } // namespace valtora

@@ -799,18 +799,23 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode, R
         const QString supervisor = co_await parts_.supervisors.authorise(PosFunction::returnSale, supervisorCode);
         stage = ReturnFailureStage::localSave;
         const QDateTime at = parts_.clock.nowUtc();
+        const QString reason = QStringLiteral("The ERP refused the return.");
         QString reversed = QStringLiteral("nothing");
         const HeldChargeSettlement settled = co_await settleHeldCharge(parts_.cardOperations, journal, host, held);
         if (settled == HeldChargeSettlement::paidOut) {
             // The customer holds the refund and the ERP refused the return: recorded, never forgotten.
-            PaidOutCardRefund paidOut{held, supervisor, parts_.shift.shiftNo, parts_.terminal.terminalNo,
-                                      parts_.employee.displayName, at.toLocalTime()};
+            const PaidOutCardRefund paidOut{.refund = held,
+                                            .supervisor = supervisor,
+                                            .reason = reason,
+                                            .shiftNo = parts_.shift.shiftNo,
+                                            .terminalNo = parts_.terminal.terminalNo,
+                                            .branchName = parts_.terminal.branchName,
+                                            .cashier = parts_.employee.displayName,
+                                            .at = at.toLocalTime()};
             slipPrinted = co_await recordPaidOutCardRefund(journal, parts_.slipPrinter, paidOut, labels, slipPrinter);
             reversed = QStringLiteral("card refund %1 paid out").arg(held.terminalTransactionId);
         }
-        co_await journal.release(held.commandUuid,
-                                 MoneyCommandRelease{supervisor, at, QStringLiteral("The ERP refused the return."),
-                                                     reversed});
+        co_await journal.release(held.commandUuid, MoneyCommandRelease{supervisor, at, reason, reversed});
     } catch (const HeldChargeRefundRefused&) {
         failure = plainFailure(Kind::cardTerminal);
     } catch (...) {
@@ -833,7 +838,11 @@ QCoro::Task<bool> ReturnsController::releaseHeldRefund(QString supervisorCode, R
         next.pendingInvoice.reset();
         next.pendingRecovered = false;
     }
-    if (!slipPrinted) next.failure = plainFailure(Kind::printing);
+    if (!slipPrinted) {
+        ReturnsPageFailure notPrinted = plainFailure(Kind::paidOutSlipNotPrinted);
+        notPrinted.cardTransactionId = held.terminalTransactionId;
+        next.failure = std::move(notPrinted);
+    }
     publish(std::move(next));
     co_await loadHeldRefund();
     co_return true;

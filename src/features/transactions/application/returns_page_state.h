@@ -32,6 +32,7 @@ struct ReturnsPageFailure {
         cardTerminal,        // the card terminal did not approve the refund, or failed
         workflow,            // a failure of the return workflow: `error` at `stage`
         printing,            // the return is recorded; a document did not print
+        paidOutSlipNotPrinted, // a release recorded a card refund as paid out; its slip did not print
         recovered,           // a return command left open before a restart waits to be handed in again
     };
 
@@ -44,6 +45,8 @@ struct ReturnsPageFailure {
     QString transactionUuid;
     // The card terminal had approved the refund before the failure: the screen says so first.
     bool afterApprovedCardRefund = false;
+    // For `paidOutSlipNotPrinted`: the card terminal's transaction id the slip is reprinted under.
+    QString cardTransactionId;
     // For `recovered`: where the journal had the command when the page took it up again.
     MoneyCommandState recoveredState = MoneyCommandState::prepared;
 

@@ -132,6 +132,12 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message, const Ap
             "valtora::LaybyPaymentsPage",
             "The lay-by was refunded in ERP, but its refund slip could not be printed. The refund stands; "
             "do not refund the customer again."));
+    case Kind::paidOutSlipPrintFailed:
+        return text(QT_TRANSLATE_NOOP(
+                        "valtora::LaybyPaymentsPage",
+                        "The card refund was recorded as paid out, but its slip could not be printed. Print it again "
+                        "from Reprints: choose CARD REFUND PAID OUT and card transaction %1."))
+            .arg(message.detail);
     case Kind::paymentSaved:
         return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage", "Payment %1 was saved in ERP."))
             .arg(message.detail);

@@ -84,6 +84,10 @@ QString ReturnsPage::failureText(const ReturnsPageFailure& failure)
         return tr("The card terminal did not approve the payment. No sale was posted.");
     case Kind::printing:
         return tr("The transaction is safe, but the receipt could not be printed. Check the configured slip printer.");
+    case Kind::paidOutSlipNotPrinted:
+        return tr("The card refund was recorded as paid out, but its slip could not be printed. Print it again "
+                  "from Reprints: choose CARD REFUND PAID OUT and card transaction %1.")
+            .arg(failure.cardTransactionId);
     case Kind::recovered:
         switch (failure.recoveredState) {
         case MoneyCommandState::prepared:

@@ -45,7 +45,7 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 // versions added at the end of a table are compared by name only.
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
-    QCOMPARE(test::userVersion(db), 10);
+    QCOMPARE(test::userVersion(db), 11);
     QStringList expectedNames;
     for (const auto& shape : test::currentSchema()) expectedNames << shape.name;
     QStringList actualNames = test::tableNames(db);
@@ -225,7 +225,7 @@ private slots:
 
     // ---- versions ----
 
-    void storedVersion10RunsNoStep()
+    void storedVersion11RunsNoStep()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("payment_evidence_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("card_operation_entries")));
         QVERIFY(!test::tableNames(raw).contains(QStringLiteral("journal_identity_entries")));
-        QCOMPARE(test::userVersion(raw), 10);
+        QCOMPARE(test::userVersion(raw), 11);
     }
 
     // A version 9 file gets the journal's identity table and the lost journal's id, and keeps its
@@ -289,18 +289,38 @@ private slots:
         QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 0);
     }
 
-    void versionAbove10RunsNoStepAndIsSetTo10()
+    // A version 10 file gets the column of the cashier a refund paid out names, and keeps its rows.
+    void version10GetsTheCashierOfMoneyPaidOut()
     {
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
         {
             auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("PRAGMA user_version = 11");
+            raw.exec("ALTER TABLE card_operation_entries DROP COLUMN paid_out_cashier");
+            raw.exec("PRAGMA user_version = 10");
+            raw.execute("INSERT INTO card_operation_entries (terminal_transaction_id, command_key, operation_kind, "
+                        "amount, state, terminal_answer, terminal_id, shift_no, created_at_utc_ms, updated_at_utc_ms, "
+                        "paid_out_by, paid_out_at_utc_ms) "
+                        "VALUES ('T1', 'c1', 'refund', '12.5', 'approved', '', 1, 'S1', 5, 5, 'Sipho', 6)");
+        }
+        openNow(fileIn(dir), test::keyA);
+        auto raw = test::openKeyed(fileIn(dir), test::keyA);
+        verifyCurrentSchema(raw, true);
+        QCOMPARE(test::countRows(raw, QStringLiteral("card_operation_entries")), 1);
+    }
+
+    void versionAbove11RunsNoStepAndIsSetTo11()
+    {
+        QTemporaryDir dir;
+        openNow(fileIn(dir), test::keyA);
+        {
+            auto raw = test::openKeyed(fileIn(dir), test::keyA);
+            raw.exec("PRAGMA user_version = 12");
             raw.execute("INSERT INTO cart_draft_entries VALUES ('c1', '{}', 5)");
         }
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        QCOMPARE(test::userVersion(raw), 10);
+        QCOMPARE(test::userVersion(raw), 11);
         QCOMPARE(test::countRows(raw, QStringLiteral("sale_session_draft_entries")), 0);
         verifyCurrentSchema(raw, true);
     }

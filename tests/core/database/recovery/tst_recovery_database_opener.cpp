@@ -169,7 +169,7 @@ private slots:
         QVERIFY(log.critical().empty());
 
         auto raw = test::openKeyed(dir.filePath(fileName), *secrets.peek(entry));
-        QCOMPARE(test::userVersion(raw), 10);
+        QCOMPARE(test::userVersion(raw), 11);
         QCOMPARE(test::tableNames(raw).size(), 16);
         QCOMPARE(lossesIn(dir.filePath(fileName), *secrets.peek(entry)), QStringList());
     }
@@ -407,7 +407,7 @@ private slots:
                                        QDateTime::currentDateTimeUtc()));
         {
             auto raw = test::openKeyed(file, *newKey);
-            QCOMPARE(test::userVersion(raw), 10);
+            QCOMPARE(test::userVersion(raw), 11);
             QCOMPARE(test::tableNames(raw).size(), 16);
         }
         // The new database holds the lost journal until a supervisor acknowledges it.

@@ -12,6 +12,7 @@
 #include "support/doubles/scripted_till_sync.h"
 
 #include <QCoro/QCoroSignal>
+#include <QMap>
 #include <QObject>
 
 #include <exception>
@@ -195,12 +196,26 @@ public:
     }
 };
 
+// The card refunds paid out by releases, per terminal row and shift number.
+class FakePaidOutCardRefunds final : public PaidOutCardRefundSource {
+public:
+    QMap<std::pair<qint64, QString>, PaidOutCardRefundTotals> paidOut;
+    bool unreadable = false;
+
+    QCoro::Task<PaidOutCardRefundTotals> paidOutCardRefunds(qint64 terminalId, QString shiftNo) override
+    {
+        if (unreadable) throw std::runtime_error("the recovery database cannot be read");
+        co_return paidOut.value({terminalId, shiftNo});
+    }
+};
+
 // The controller's world: the fakes, a close workflow over them, and the sign-outs counted.
 struct ShiftManagementWorld {
     FakeShiftManagementRepository repository;
     FakeOnlineShiftGateway gateway;
     FakeShiftSlipPrinter printer;
     MemoryPendingShiftCloses pending;
+    FakePaidOutCardRefunds paidOut;
     bool online = true;
     // Closed: the upload-first run waits (a close in progress).
     Gate onlineGate;
@@ -216,7 +231,8 @@ struct ShiftManagementWorld {
         .isOnline = [this]() { return isOnline(online, onlineGate); },
         .canCloseOnline = {},
         .paymentTerminalHost = [this](TerminalRegistration) { return host(batchCloses.has_value()); },
-        .closeBatch = [this](QString) { return settle(batchCloses.value_or(false)); }}};
+        .closeBatch = [this](QString) { return settle(batchCloses.value_or(false)); },
+        .paidOutCardRefunds = &paidOut}};
 
     static QCoro::Task<bool> isOnline(bool online, Gate& gate)
     {
@@ -233,7 +249,7 @@ struct ShiftManagementWorld {
     {
         return std::make_unique<ShiftManagementController>(repository, shiftTerminal(), shiftCashier(), workflow,
                                                            [this] { ++signOuts; }, openShift(), ShiftSlipLabels{},
-                                                           printer);
+                                                           printer, &paidOut);
     }
 };
 

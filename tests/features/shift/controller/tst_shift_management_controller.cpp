@@ -47,6 +47,59 @@ private slots:
         QVERIFY(!controller->state().isBusy);
     }
 
+    // Card refunds a release paid out in the shift are counted in its totals, the reconciliation of
+    // a closed shift and the close slip, each of its own shift and terminal only.
+    void cardRefundsPaidOutAreCounted_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("none") << qint64(0) << "0";
+        QTest::newRow("one return") << qint64(1) << "409.97";
+        QTest::newRow("a return and a lay-by refund") << qint64(2) << "909.97";
+    }
+
+    void cardRefundsPaidOutAreCounted()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, amount);
+        const PaidOutCardRefundTotals expected{count, money(amount.toLatin1().constData())};
+        const QString closedShiftNo = QStringLiteral("SFTJHB2Z-000040");
+        ShiftManagementWorld world;
+        const qint64 terminalId = shiftTerminal().id;
+        if (count > 0) {
+            world.paidOut.paidOut[{terminalId, openShift().shiftNo}] = expected;
+            world.paidOut.paidOut[{terminalId, closedShiftNo}] = expected;
+        }
+        // Another shift's and another terminal's are never counted.
+        world.paidOut.paidOut[{terminalId, QStringLiteral("SFTJHB2Z-000039")}] = PaidOutCardRefundTotals{5, money("1")};
+        world.paidOut.paidOut[{terminalId + 1, openShift().shiftNo}] = PaidOutCardRefundTotals{7, money("2")};
+        LocalShift closed = openShift();
+        closed.shiftNo = closedShiftNo;
+        world.repository.reconciliation = ShiftReconciliation{closed, ShiftTotals{}};
+        world.gateway.slip = ServerShiftSlip{QJsonObject{}, 1};
+        auto controller = world.makeController();
+
+        await(controller->refresh());
+        QCOMPARE(controller->state().totals->cardRefundsPaidOut, expected);
+        await(controller->reconcile(closedShiftNo));
+        QCOMPARE(controller->state().reconciliation->totals.cardRefundsPaidOut, expected);
+        QVERIFY(await(controller->closeShift({})));
+        QCOMPARE(world.printer.closes.size(), 1);
+        QCOMPARE(world.printer.closes[0].cardRefundsPaidOut, std::optional<PaidOutCardRefundTotals>(expected));
+        QCOMPARE(controller->state().totals->cardRefundsPaidOut, expected);
+    }
+
+    // Money paid out that cannot be read is never shown as none.
+    void unreadableCardRefundsPaidOutAreADatabaseFailure()
+    {
+        ShiftManagementWorld world;
+        world.paidOut.unreadable = true;
+        auto controller = world.makeController();
+        await(controller->refresh());
+        QCOMPARE(controller->state().failure, ShiftManagementFailure::database);
+        QVERIFY(!controller->state().totals);
+    }
+
     void aFailedRefreshIsADatabaseFailure()
     {
         ShiftManagementWorld world;

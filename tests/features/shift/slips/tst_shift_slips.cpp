@@ -225,6 +225,39 @@ private slots:
         }
     }
 
+    // The terminal's own count of card refunds paid out by releases, which the ERP's slip data cannot
+    // hold, prints in a section of its own; a slip without it has none.
+    void shiftCloseSlipCountsCardRefundsPaidOut_data()
+    {
+        QTest::addColumn<bool>("spanishSlip");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("countCaption");
+        QTest::addColumn<QString>("amountCaption");
+        QTest::newRow("English") << false << "Card refunds paid out" << "Refunds" << "Amount";
+        QTest::newRow("Spanish") << true << "Reembolsos con tarjeta pagados" << "Reembolsos" << "Importe";
+    }
+
+    void shiftCloseSlipCountsCardRefundsPaidOut()
+    {
+        QFETCH(bool, spanishSlip);
+        QFETCH(QString, caption);
+        QFETCH(QString, countCaption);
+        QFETCH(QString, amountCaption);
+        const ShiftSlipLabels labels = spanishSlip ? spanish() : english();
+        ShiftCloseSlipDocument document{shiftClosePayload(), labels, 1};
+        QVERIFY(!PdfInspection::text(ShiftSlipPdfBuilder::buildShiftClose(document).bytes).contains(caption));
+        document.cardRefundsPaidOut = PaidOutCardRefundTotals{2, Decimal::parse("909.97").value()};
+        const QByteArray pdf = ShiftSlipPdfBuilder::buildShiftClose(document).bytes;
+        const QString text = PdfInspection::text(pdf);
+        const QString section = text.mid(text.indexOf(caption));
+        QVERIFY2(text.contains(caption), qPrintable(text));
+        QVERIFY2(showsPair(section, countCaption, QStringLiteral("2")), qPrintable(section));
+        QVERIFY2(showsPair(section, amountCaption, QStringLiteral("909.97")), qPrintable(section));
+        PdfInspection::keep(pdf, PdfInspection::artefactFolder(QStringLiteral("documents")) +
+                                     QStringLiteral("/shift-close-slip-paid-out-") +
+                                     QLatin1String(spanishSlip ? "es" : "en"));
+    }
+
     void shiftCloseSlipInSpanish()
     {
         const QString text =
@@ -278,7 +311,7 @@ private slots:
         QCOMPARE(labels.text(QStringLiteral("reference")), QStringLiteral("reference"));
         const QString text = PdfInspection::text(ShiftSlipPdfBuilder::buildPayout(::payoutSlip(labels)).bytes);
         QVERIFY_PAIR(text, "reference", "INV-5521");
-        QCOMPARE(english().texts.size(), 48);
+        QCOMPARE(english().texts.size(), 50);
     }
 
     void valueForms_data()

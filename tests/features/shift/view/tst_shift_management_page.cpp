@@ -38,7 +38,7 @@ struct PageFixture {
         const SignedInSession session = signedIn();
         page = std::make_unique<LocalShiftManagementPage>(std::make_unique<ShiftManagementController>(
             world.repository, session.terminal, session.employee, world.workflow, [this] { ++world.signOuts; },
-            session.shift, shiftSlipLabels(), world.printer));
+            session.shift, shiftSlipLabels(), world.printer, &world.paidOut));
         page->resize(1000, 800);
         page->show();
         QTRY_VERIFY(!page->controller().state().isBusy);
@@ -66,9 +66,11 @@ private slots:
         f.world.repository.totals.cash = money("1234.5");
         f.world.repository.totals.invoiceCount = 7;
         f.world.repository.summary = PayoutSummary{2, money("34.5")};
+        f.world.paidOut.paidOut[{shiftTerminal().id, openShift().shiftNo}] = PaidOutCardRefundTotals{1, money("409.97")};
         f.open();
 
         QCOMPARE(f.page->section(), ShiftSection::overview);
+        QCOMPARE(f.find<QLabel>("overview_card_refunds_paid_out")->text(), QStringLiteral("1 refund(s) · R 409.97"));
         QCOMPARE(f.find<QLabel>("identity_shift_no")->text(), QStringLiteral("SFTJHB2Z-000041"));
         QCOMPARE(f.find<QLabel>("identity_cashier")->text(), QStringLiteral("Thandi Nkosi"));
         QCOMPARE(f.find<QLabel>("total_cash")->text(), QStringLiteral("R 1,234.50"));
@@ -186,6 +188,7 @@ private slots:
         closed.shiftNo = QStringLiteral("SFTJHB2Z-000040");
         closed.endTime = QDateTime(QDate(2024, 2, 29), QTime(18, 0));
         f.world.repository.reconciliation = ShiftReconciliation{closed, totals};
+        f.world.paidOut.paidOut[{shiftTerminal().id, closed.shiftNo}] = PaidOutCardRefundTotals{2, money("909.97")};
         f.open();
         f.page->showSection(ShiftSection::reconciliation);
         QVERIFY(f.find<QLabel>("no_closed_shifts")->isVisible());
@@ -200,6 +203,8 @@ private slots:
         f.click("generate_reconciliation");
         QTRY_VERIFY(f.page->findChild<QWidget*>(QStringLiteral("reconciliation_report")));
         QCOMPARE(f.find<QLabel>("difference_cash")->text(), QStringLiteral("-R 5.00"));
+        QCOMPARE(f.find<QLabel>("reconciliation_card_refunds_paid_out")->text(),
+                 QStringLiteral("2 refund(s) · R 909.97"));
         QVERIFY(f.find<QLabel>("difference_cash")->styleSheet().contains(currentCompanyTheme().scheme.error.name()));
         QVERIFY(f.find<QLabel>("difference_card")->styleSheet().contains(currentCompanyTheme().tokens.success.name()));
     }

@@ -1106,8 +1106,16 @@ private slots:
 
     // A card refund the terminal approved and the ERP refused: the customer holds the money, so the
     // release forgets the approval without touching the card again.
+    void aRefusedTerminalCardRefundIsReleasedWithoutTheTerminal_data()
+    {
+        QTest::addColumn<bool>("slipPrints");
+        QTest::newRow("its slip printed") << true;
+        QTest::newRow("its slip not printed") << false;
+    }
+
     void aRefusedTerminalCardRefundIsReleasedWithoutTheTerminal()
     {
+        QFETCH(bool, slipPrints);
         repository_.payTypes = {card(), cash()};
         showPage();
         searchAndSelect();
@@ -1118,6 +1126,7 @@ private slots:
         click(QStringLiteral("layby_refund"));
         QCOMPARE(terminalRefunds(), 1);
         dialogs_.releaseCodes = {QStringLiteral("4826")};
+        if (!slipPrints) printer_.failing = {printer_.calls};
         click(QStringLiteral("layby_release"));
         QCOMPARE(terminalRefunds(), 1);
         QVERIFY(held().isEmpty());
@@ -1129,14 +1138,26 @@ private slots:
         QVERIFY(refund && refund->paidOut);
         QVERIFY(!refund->paidOut->supervisor.isEmpty());
         QCOMPARE(evidence_->stored(refund->commandKey)->state, MoneyCommandState::released);
+        const QString failure = notice(QStringLiteral("layby_failure"));
+        if (!slipPrints) {
+            // The page says the slip did not print and where it prints again.
+            QVERIFY2(failure.contains(QStringLiteral("Print it again from Reprints")) &&
+                         failure.contains(QStringLiteral("CARD REFUND PAID OUT")) && failure.contains(refundId),
+                     qPrintable(failure));
+            return;
+        }
+        QVERIFY2(!failure.contains(QStringLiteral("Reprints")), qPrintable(failure));
         QVERIFY(!printer_.printed.isEmpty());
         const ReprintJob& slip = printer_.printed.last().last();
-        QCOMPARE(slip.kind, ReprintKind::payout);
-        QCOMPARE(QString::fromStdString(slip.payload["header"]["payoutNo"].get<std::string>()), refundId);
-        QCOMPARE(QString::fromStdString(slip.payload["header"]["amount"].get<std::string>()), QStringLiteral("500.00"));
-        QCOMPARE(QString::fromStdString(slip.payload["header"]["reference"].get<std::string>()), refund->commandKey);
-        QCOMPARE(QString::fromStdString(slip.payload["header"]["supplier"].get<std::string>()),
-                 refund->paidOut->supervisor);
+        QCOMPARE(slip.kind, ReprintKind::paidOutCardRefund);
+        const auto textAt = [&slip](const char* key) {
+            return QString::fromStdString(slip.payload["header"][key].get<std::string>());
+        };
+        QCOMPARE(textAt("transactionId"), refundId);
+        QCOMPARE(textAt("amount"), QStringLiteral("500.00"));
+        QCOMPARE(textAt("commandId"), refund->commandKey);
+        QCOMPARE(textAt("laybyNo"), QStringLiteral("LBRB000301"));
+        QCOMPARE(textAt("supervisor"), refund->paidOut->supervisor);
     }
 
     void aChargeTheInstalmentDoesNotCarryIsGivenBack_data()

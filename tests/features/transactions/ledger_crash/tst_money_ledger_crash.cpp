@@ -615,7 +615,7 @@ private:
             for (const QString& id : card.paidOutIdsOf[uuid]) {
                 bool slipped = false;
                 for (const ReprintJob& job : slips_.printed)
-                    if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                    if (job.kind == ReprintKind::paidOutCardRefund && job.payload["header"].value("transactionId", "") == id.toStdString())
                         slipped = true;
                 if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
             }
@@ -695,7 +695,7 @@ private:
             for (const QString& id : card.paidOutIdsOf[key]) {
                 bool slipped = false;
                 for (const ReprintJob& job : slips_.printed)
-                    if (job.kind == ReprintKind::payout && job.payload["header"].value("payoutNo", "") == id.toStdString())
+                    if (job.kind == ReprintKind::paidOutCardRefund && job.payload["header"].value("transactionId", "") == id.toStdString())
                         slipped = true;
                 if (!slipped) return QStringLiteral("card refund %1 was paid out without a slip").arg(id);
             }

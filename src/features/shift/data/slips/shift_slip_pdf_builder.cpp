@@ -311,6 +311,14 @@ ShiftSlipPdf ShiftSlipPdfBuilder::buildShiftClose(const ShiftCloseSlipDocument& 
             }
         }
 
+        // The terminal's own figure: card refunds paid out by releases, which the ERP never recorded.
+        if (const auto& paidOut = document.cardRefundsPaidOut) {
+            slip.section(QStringLiteral("cardRefundsPaidOut"));
+            slip.pair(QStringLiteral("cardRefundsPaidOutCount"), QString::number(paidOut->count));
+            slip.pair(QStringLiteral("amount"),
+                      QString::fromStdString(paidOut->amount.roundedHalfAwayFromZero(2).toFixed(2)));
+        }
+
         const QList<QJsonObject> breakdown = rowsAt(payload, "paymentBreakdown");
         if (!breakdown.isEmpty()) {
             slip.section(QStringLiteral("paymentBreakdown"));

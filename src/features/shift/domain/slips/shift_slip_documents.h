@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/shift/domain/local_payout.h"
+#include "features/shift/domain/shift_totals.h"
 #include "features/shift/domain/slips/shift_slip_labels.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
@@ -9,6 +10,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+
+#include <optional>
 
 namespace valtora {
 
@@ -31,6 +34,9 @@ struct ShiftCloseSlipDocument {
     QJsonObject payload; // as received; its keys are compared without regard to case
     ShiftSlipLabels labels;
     int copies = 1; // the printer keeps it within 1 to 5
+    // The terminal's own count of card refunds paid out by releases, which the ERP's slip data
+    // cannot hold; none when the terminal could not tell.
+    std::optional<PaidOutCardRefundTotals> cardRefundsPaidOut = std::nullopt;
 
     friend bool operator==(const ShiftCloseSlipDocument&, const ShiftCloseSlipDocument&) = default;
 };

@@ -17,7 +17,7 @@ struct LabelEntry {
 };
 
 // clang-format off
-const std::array<LabelEntry, 48> entries{{
+const std::array<LabelEntry, 50> entries{{
     {"payoutTitle", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "PAYOUT SLIP")},
     {"shiftCloseTitle", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "SHIFT CLOSE")},
     {"payoutNumber", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Payout number")},
@@ -66,6 +66,8 @@ const std::array<LabelEntry, 48> entries{{
     {"eft", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "EFT")},
     {"payout", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Payout")},
     {"bankingTotal", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Banking total (cash + cheque - payouts)")},
+    {"cardRefundsPaidOut", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Card refunds paid out")},
+    {"cardRefundsPaidOutCount", QT_TRANSLATE_NOOP("valtora::ShiftSlipLabels", "Refunds")},
 }};
 // clang-format on
 

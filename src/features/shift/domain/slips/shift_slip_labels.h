@@ -17,7 +17,7 @@ struct ShiftSlipLabels {
     friend bool operator==(const ShiftSlipLabels&, const ShiftSlipLabels&) = default;
 };
 
-// The 48 captions in the language of `localizations`.
+// The 50 captions in the language of `localizations`.
 ShiftSlipLabels shiftSlipLabels(const AppLocalizations& localizations);
 // The captions of the active language.
 ShiftSlipLabels shiftSlipLabels();
