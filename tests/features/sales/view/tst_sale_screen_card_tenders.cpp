@@ -8,6 +8,7 @@
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/await.h"
 #include "support/decimal.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -168,10 +169,11 @@ private slots:
         QVERIFY(kept.payTypeWithdrawn);
         QCOMPARE(kept.amount, dec("5.00"));
         QCOMPARE(kept.payType, card);
-        auto* notice = f.find<QLabel>(QStringLiteral("sales_withdrawn_card_payment"));
+        auto* notice = f.find<StatusNotice>(QStringLiteral("sales_withdrawn_card_payment"));
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text(),
+        QCOMPARE(notice->kind(), StatusNoticeKind::warning);
+        QCOMPARE(notice->message(),
                  QStringLiteral("A card payment on this sale has a pay type that is no longer offered. "
                                 "Open the payments and remove it: it is refunded on the card terminal."));
 
@@ -213,10 +215,11 @@ private slots:
         f.dialogs.paymentScripts.push_back(takeCardAndCancel());
         f.click(QStringLiteral("sales_open_payments"));
         QTRY_VERIFY(f.controller->state().unaccountedCard.has_value());
-        auto* notice = f.find<QLabel>(QStringLiteral("sales_unaccounted_card"));
+        auto* notice = f.find<StatusNotice>(QStringLiteral("sales_unaccounted_card"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->isVisible());
-        QCOMPARE(notice->text(),
+        QCOMPARE(notice->kind(), StatusNoticeKind::warning);
+        QCOMPARE(notice->message(),
                  QStringLiteral("The card terminal has not said whether it carried out a card operation of R 5.00 for "
                                 "this sale. Try the card operation again to ask it, or have a supervisor check the "
                                 "card terminal's own journal."));
