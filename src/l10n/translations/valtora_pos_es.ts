@@ -466,8 +466,44 @@
 <context>
     <name>valtora::DashboardPage</name>
     <message>
-        <source>Money work in %1 is not finished. Finish it there, or have a supervisor release it, before signing out or closing the shift.</source>
-        <translation>Hay operaciones de dinero sin terminar en %1. Termínelas allí, o pida a un supervisor que las libere, antes de cerrar sesión o cerrar el turno.</translation>
+        <source>Sign-out is held: a supervisor must first acknowledge the notice about the lost money journal.</source>
+        <translation>El cierre de sesión está retenido: primero un supervisor debe confirmar el aviso sobre el diario de dinero perdido.</translation>
+    </message>
+    <message>
+        <source>Sign-out is held: money work is not finished.</source>
+        <translation>El cierre de sesión está retenido: hay operaciones de dinero sin terminar.</translation>
+    </message>
+    <message>
+        <source>the lay-by payment</source>
+        <translation>el pago a plazo</translation>
+    </message>
+    <message>
+        <source>the lay-by refund</source>
+        <translation>el reembolso del plazo</translation>
+    </message>
+    <message>
+        <source>the check of card money that cannot be read</source>
+        <translation>la revisión del dinero con tarjeta que no se puede leer</translation>
+    </message>
+    <message>
+        <source>the debtor payment</source>
+        <translation>el pago de deudor</translation>
+    </message>
+    <message>
+        <source>the debtor return</source>
+        <translation>la devolución de deudor</translation>
+    </message>
+    <message>
+        <source>the return</source>
+        <translation>la devolución</translation>
+    </message>
+    <message>
+        <source>the sale&apos;s card payment</source>
+        <translation>el pago con tarjeta de la venta</translation>
+    </message>
+    <message>
+        <source>Sign-out is held: finish %1 in %2.</source>
+        <translation>El cierre de sesión está retenido: termine %1 en %2.</translation>
     </message>
     <message>
         <source>Close the terminal?</source>
