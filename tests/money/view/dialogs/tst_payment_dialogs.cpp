@@ -3,12 +3,14 @@
 
 #include "features/sales/view/dialogs/dialog_test_support.h"
 
+#include "l10n/app_translations.h"
 #include "money/view/dialogs/payment_capture_button.h"
 #include "money/view/dialogs/payment_capture_dialog.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/modal_answer.h"
 #include "ui/focus/page_focus.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +20,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <chrono>
 #include <stdexcept>
 
 using namespace valtora;
@@ -778,6 +781,94 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
+
+    // The time the till still waits for the card terminal, in words and whole seconds rounded up.
+    void theWaitLeftIsSaidInWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("milliseconds");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("minute and seconds") << "en" << 99001 << "1 minute and 40 seconds";
+        QTest::newRow("whole minutes") << "en" << 120000 << "2 minutes";
+        QTest::newRow("minutes and one second") << "en" << 180500 << "3 minutes and 1 second";
+        QTest::newRow("seconds only") << "en" << 45000 << "45 seconds";
+        QTest::newRow("the last second") << "en" << 300 << "1 second";
+        QTest::newRow("never none while waiting") << "en" << 0 << "1 second";
+        QTest::newRow("Spanish") << "es" << 99001 << QString::fromUtf8("1 minuto y 40 segundos");
+        QTest::newRow("Spanish, whole minutes") << "es" << 120000 << QString::fromUtf8("2 minutos");
+        QTest::newRow("Spanish, one second") << "es" << 1000 << QString::fromUtf8("1 segundo");
+    }
+
+    void theWaitLeftIsSaidInWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, milliseconds);
+        QFETCH(QString, said);
+        installAppLocalization(QLocale(language));
+        const QString text = PaymentCollectionDialog::durationInWords(std::chrono::milliseconds(milliseconds));
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QCOMPARE(text, said);
+    }
+
+    // While the card terminal has the card, the dialog says what it waits for, counts down and offers
+    // to stop waiting; Cancel stays off, since the card may be charged.
+    void aCardWaitSaysWhatAndHowLongAndCanBeStopped_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("waitsFor");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("English")
+            << "en"
+            << "Waiting for the card terminal to answer the card payment of R 120.50. The customer follows the card "
+               "terminal's prompts."
+            << "The till waits up to 1 minute and 40 seconds more." << "Stop waiting";
+        QTest::newRow("Spanish")
+            << "es"
+            << QString::fromUtf8("Esperando la respuesta del terminal de tarjeta al pago con tarjeta de R 120.50. El "
+                                 "cliente sigue las indicaciones del terminal de tarjeta.")
+            << QString::fromUtf8("La caja espera hasta 1 minuto y 40 segundos más.") << "Dejar de esperar";
+    }
+
+    void aCardWaitSaysWhatAndHowLongAndCanBeStopped()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, waitsFor);
+        QFETCH(QString, left);
+        QFETCH(QString, stop);
+        installAppLocalization(QLocale(language));
+        int stops = 0;
+        PaymentCollectionParameters p;
+        p.total = *Decimal::parse("250");
+        p.due = p.total;
+        p.isPosting = true;
+        // Half a second over: the first tick below still reads 1 minute and 40 seconds.
+        p.cardWait = CardTerminalWait{CardOperationKind::purchase, *Decimal::parse("120.50"), QDeadlineTimer(99500)};
+        p.onStopCardWait = [&stops] { ++stops; };
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QVERIFY(control<QWidget>(&dialog, QStringLiteral("payment_card_wait"))->isVisible());
+        QCOMPARE(control<QLabel>(&dialog, QStringLiteral("payment_card_wait_text"))->text(), waitsFor);
+        QCOMPARE(control<QLabel>(&dialog, QStringLiteral("payment_card_wait_left"))->text(), left);
+        auto* stopButton = control<QPushButton>(&dialog, QStringLiteral("payment_card_wait_stop"));
+        QCOMPARE(stopButton->text(), stop);
+        QVERIFY(!stopButton->autoDefault());
+        QVERIFY(!control<QPushButton>(&dialog, QStringLiteral("payment_collection_cancel"))->isEnabled());
+
+        // The countdown moves on by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(&dialog, QStringLiteral("payment_card_wait_left"))->text() != left,
+                                 3000);
+        click(&dialog, QStringLiteral("payment_card_wait_stop"));
+        QCOMPARE(stops, 1);
+
+        // The wait over, its part goes.
+        p.cardWait.reset();
+        p.isPosting = false;
+        dialog.setParameters(p);
+        QVERIFY(control<QWidget>(&dialog, QStringLiteral("payment_card_wait"))->isHidden());
+    }
+
 };
 
 QTEST_MAIN(TestPaymentDialogs)
