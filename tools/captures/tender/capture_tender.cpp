@@ -94,7 +94,7 @@ public:
         terminalSim_.listen();
         terminal_.emplace(terminalSim_.port(), std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
         cardOperations_ = std::make_unique<CardOperationRunner>(evidence_.journal(), *terminal_, [this] {
-            return QStringLiteral("5f0c3a8e-91d4-4b7a-a3c2-%1").arg(++ids_, 12, 10, QLatin1Char('0'));
+            return QStringLiteral("%1-91d4-4b7a-a3c2-5f0c3a8e91d4").arg(++ids_, 8, 16, QLatin1Char(u'0'));
         });
 
         notes_.notes.insert(QStringLiteral("CN-1042"),
@@ -117,7 +117,7 @@ public:
                                              givesUp ? std::chrono::milliseconds(300)
                                                      : KavoCardPaymentTerminal::defaultResponseTimeout);
             CardOperationRunner runner(evidence_.journal(), terminal, [this] {
-                return QStringLiteral("5f0c3a8e-91d4-4b7a-a3c2-%1").arg(++ids_, 12, 10, QLatin1Char('0'));
+                return QStringLiteral("%1-91d4-4b7a-a3c2-5f0c3a8e91d4").arg(++ids_, 8, 16, QLatin1Char(u'0'));
             });
             scene(QStringLiteral("card_%1_%2x%3").arg(outcome).arg(size.width()).arg(size.height()), title,
                   PendingCardCommandKind::debtorPayment, "1850",
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
         scenes.scene(QStringLiteral("credit_note_refused"), review, PendingCardCommandKind::debtorPayment, "500",
                      {Tender{QStringLiteral("note"), QStringLiteral("100"), QStringLiteral("CN-1042")},
                       Tender{QStringLiteral("note"), QStringLiteral("60"), QStringLiteral("cn-1042")}});
-        for (const QString outcome : {QStringLiteral("waiting"), QStringLiteral("stopped"), QStringLiteral("given_up")})
+        for (const QString& outcome : {QStringLiteral("waiting"), QStringLiteral("stopped"), QStringLiteral("given_up")})
             scenes.silentCardScene(review, outcome);
     }
     return session.finish();

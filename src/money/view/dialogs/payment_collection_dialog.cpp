@@ -149,7 +149,8 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     message_ = new MessagePanel(QString(), true);
     message_->setObjectName(QStringLiteral("payment_message"));
     message_->hide();
-    body()->addWidget(message_);
+    // Read whole at any screen size: a held card's message says what to do next.
+    keepInSight(message_);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);

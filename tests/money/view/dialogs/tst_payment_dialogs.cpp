@@ -869,6 +869,34 @@ private slots:
         QVERIFY(control<QWidget>(&dialog, QStringLiteral("payment_card_wait"))->isHidden());
     }
 
+
+    // A long message in a short dialog shows whole: the tenders' list gives up the room, not the
+    // message.
+    void aLongMessageShowsWholeInAShortDialog()
+    {
+        PaymentCollectionParameters p;
+        p.total = *Decimal::parse("1850");
+        p.due = p.total;
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The message comes once the dialog is laid out, as a refusal or a held card's does, and then
+        // the window is made shorter.
+        p.message = QStringLiteral("The card terminal did not answer about the card payment of R 1200.00, so it is "
+                                   "not known whether the card was charged. Do not charge the card again. ")
+                        .repeated(3);
+        dialog.setParameters(p);
+        QTest::qWait(50);
+        dialog.resize(760, 560);
+        auto* message = control<QWidget>(&dialog, QStringLiteral("payment_message"));
+        QTRY_VERIFY2(message->height() >= message->heightForWidth(message->width()),
+                     qPrintable(QStringLiteral("the message has %1 px of the %2 it needs")
+                                    .arg(message->height())
+                                    .arg(message->heightForWidth(message->width()))));
+        QVERIFY2(message->visibleRegion().boundingRect() == message->rect(), "part of the message is out of sight");
+        QVERIFY(message->mapTo(&dialog, QPoint(0, message->height())).y() <=
+                control<QWidget>(&dialog, QStringLiteral("payment_collection_cancel"))->mapTo(&dialog, QPoint(0, 0)).y());
+    }
 };
 
 QTEST_MAIN(TestPaymentDialogs)
