@@ -1,6 +1,6 @@
 // The dashboard after sign-in: the overview at the desktop window size with the rail (collapsed and
 // hovered), at a narrow portrait size with the drawer closed and open, a section whose feature has
-// not arrived, and sign-out held by a debtor payment the money journal holds open (at the desktop
+// not arrived, and sign-out held by a lay-by payment the money journal holds open (at the desktop
 // size and at 800x600), with its reason; English and Spanish.
 
 #include "captures/capture_session.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
             DashboardPage page(signedIn(true), services(true));
             stage(page, size);
             page.select(DashboardSection::laybyPayments);
-            page.setMoneyHold(MoneyHold{{MoneyCommandKind::debtorPayment}, false});
+            page.setMoneyHold(MoneyHold{{MoneyCommandKind::laybyInstalment}, false});
             wait(300);
             session.save(page, size,
                          QStringLiteral("dashboard_sign_out_held_%1x%2").arg(size.width()).arg(size.height()));
