@@ -110,6 +110,57 @@ private slots:
                  CardOperationState::approved);
     }
 
+    // The cashier stops waiting on a silent terminal: the run answers at once, the operation stays
+    // unknown in the journal (never held for a supervisor on a guess), no status query goes out for
+    // it, and the next settle asks the terminal about that same id. A stop while the settle itself
+    // waits leaves it as it was.
+    void aStoppedWaitLeavesTheOperationToBeAskedAboutAgain()
+    {
+        Till till(*sim_);
+        till.prepare(paymentUuid);
+        QCOMPARE(till.runner->longestWait(), 2s + 2 * 300ms + 2s + 300ms);
+        sim_->enqueue(CardTerminalSimAnswer::silence()); // carried out, its answer never sent
+        std::optional<CardOperationResult> result;
+        auto running = [](CardOperationRunner* runner, QString host, std::optional<CardOperationResult>* into)
+            -> QCoro::Task<> {
+            *into = co_await runner->run(paymentUuid, CardOperationKind::purchase, dec("75"), std::nullopt, host);
+        }(till.runner.get(), till.host(), &result);
+        QTRY_COMPARE(sim_->requests().size(), qsizetype(1));
+        till.runner->stopWaiting();
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(result->waitStopped);
+        QCOMPARE(result->operation.state, CardOperationState::unknown);
+        const QString id = result->operation.terminalTransactionId;
+        QCOMPARE(await(till.journal->cardOperation(id))->state, CardOperationState::unknown);
+        QCOMPARE(countOf(*sim_, QStringLiteral("QUERY_STATUS")), 0);
+        till.runner->stopWaiting(); // nothing waits: nothing happens
+
+        // The abandoned exchange ends on its own time-out, and its late answer changes nothing.
+        QTRY_COMPARE(sim_->connectionsClosed(), sim_->connectionsAccepted());
+        QCOMPARE(await(till.journal->cardOperation(id))->state, CardOperationState::unknown);
+
+        // A stop while the status query waits: still unknown, not held.
+        sim_->enqueue(CardTerminalSimAnswer::silence());
+        std::optional<CardOperationResult> asked;
+        auto asking = [](CardOperationRunner* runner, CardOperation operation, QString host,
+                         std::optional<CardOperationResult>* into) -> QCoro::Task<> {
+            *into = co_await runner->settle(operation, host);
+        }(till.runner.get(), *await(till.journal->cardOperation(id)), till.host(), &asked);
+        QTRY_COMPARE(countOf(*sim_, QStringLiteral("QUERY_STATUS")), 2); // the dropped one's and this one
+        till.runner->stopWaiting();
+        QTRY_VERIFY(asked.has_value());
+        QVERIFY(asked->waitStopped);
+        QCOMPARE(await(till.journal->cardOperation(id))->state, CardOperationState::unknown);
+        QTRY_COMPARE(sim_->connectionsClosed(), sim_->connectionsAccepted());
+
+        // The next attempt asks about the same id, and the terminal's own journal decides.
+        const CardOperationResult settled = await(till.runner->settle(*await(till.journal->cardOperation(id)), till.host()));
+        QVERIFY(settled.approved());
+        QVERIFY(!settled.waitStopped);
+        QCOMPARE(sim_->requests().last().transactionId, id);
+        QCOMPARE(countOf(*sim_, QStringLiteral("PURCHASE")), 1);
+    }
+
     // The answer is lost on its way back; the terminal's own journal decides, asked about the same
     // id on a new connection.
     void lostAnswerIsSettledByAskingAboutTheSameId_data()

@@ -399,6 +399,15 @@ private slots:
         QCOMPARE(notice.tone(), CompanyThemeX::companyTheme(&notice).success);
         notice.setError(true);
         QCOMPARE(notice.tone(), currentCompanyTheme().scheme.error);
+        // Something held is neither: the warning colour, apart from both.
+        notice.setKind(StatusNoticeKind::warning);
+        QVERIFY(!notice.isError());
+        QCOMPARE(notice.tone(), currentCompanyTheme().warning);
+        QVERIFY(currentCompanyTheme().warning.isValid());
+        QVERIFY(notice.tone() != currentCompanyTheme().scheme.error);
+        QVERIFY(notice.tone() != CompanyThemeX::companyTheme(&notice).success);
+        notice.setError(false);
+        QCOMPARE(notice.tone(), CompanyThemeX::companyTheme(&notice).success);
         const QLabel* message = labelNamed(&notice, "operations_notice_message");
         QVERIFY(message->wordWrap());
         QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);

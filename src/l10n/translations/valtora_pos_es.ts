@@ -466,8 +466,44 @@
 <context>
     <name>valtora::DashboardPage</name>
     <message>
-        <source>Money work in %1 is not finished. Finish it there, or have a supervisor release it, before signing out or closing the shift.</source>
-        <translation>Hay operaciones de dinero sin terminar en %1. Termínelas allí, o pida a un supervisor que las libere, antes de cerrar sesión o cerrar el turno.</translation>
+        <source>Sign-out is held: a supervisor must first acknowledge the notice about the lost money journal.</source>
+        <translation>El cierre de sesión está retenido: primero un supervisor debe confirmar el aviso sobre el diario de dinero perdido.</translation>
+    </message>
+    <message>
+        <source>Sign-out is held: money work is not finished.</source>
+        <translation>El cierre de sesión está retenido: hay operaciones de dinero sin terminar.</translation>
+    </message>
+    <message>
+        <source>the lay-by payment</source>
+        <translation>el pago a plazo</translation>
+    </message>
+    <message>
+        <source>the lay-by refund</source>
+        <translation>el reembolso del plazo</translation>
+    </message>
+    <message>
+        <source>the check of card money that cannot be read</source>
+        <translation>la revisión del dinero con tarjeta que no se puede leer</translation>
+    </message>
+    <message>
+        <source>the debtor payment</source>
+        <translation>el pago de deudor</translation>
+    </message>
+    <message>
+        <source>the debtor return</source>
+        <translation>la devolución de deudor</translation>
+    </message>
+    <message>
+        <source>the return</source>
+        <translation>la devolución</translation>
+    </message>
+    <message>
+        <source>the sale&apos;s card payment</source>
+        <translation>el pago con tarjeta de la venta</translation>
+    </message>
+    <message>
+        <source>Sign-out is held: finish %1 in %2.</source>
+        <translation>El cierre de sesión está retenido: termine %1 en %2.</translation>
     </message>
     <message>
         <source>Close the terminal?</source>
@@ -2201,6 +2237,42 @@
 <context>
     <name>valtora::PaymentCollectionDialog</name>
     <message>
+        <source>Stop waiting</source>
+        <translation>Dejar de esperar</translation>
+    </message>
+    <message>
+        <source>Waiting for the card terminal to answer the card payment of %1. The customer follows the card terminal&apos;s prompts.</source>
+        <translation>Esperando la respuesta del terminal de tarjeta al pago con tarjeta de %1. El cliente sigue las indicaciones del terminal de tarjeta.</translation>
+    </message>
+    <message>
+        <source>Waiting for the card terminal to answer the card refund of %1.</source>
+        <translation>Esperando la respuesta del terminal de tarjeta al reembolso con tarjeta de %1.</translation>
+    </message>
+    <message>
+        <source>The till waits up to %1 more.</source>
+        <translation>La caja espera hasta %1 más.</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 minuto</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 minutos</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 segundo</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 segundos</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 y %2</translation>
+    </message>
+    <message>
         <source>Refund the card?</source>
         <translation>¿Reembolsar la tarjeta?</translation>
     </message>
@@ -3923,6 +3995,14 @@ Transacción: %4</translation>
 <context>
     <name>valtora::SalesWorkspace</name>
     <message>
+        <source>You stopped waiting for the card terminal&apos;s answer about the card payment of %1. It is kept under its own transaction id and is never taken twice: the next card payment first asks the card terminal whether it took this one.</source>
+        <translation>Dejó de esperar la respuesta del terminal de tarjeta sobre el pago con tarjeta de %1. Se conserva con su propio identificador de transacción y nunca se cobra dos veces: el siguiente pago con tarjeta primero pregunta al terminal de tarjeta si cobró este.</translation>
+    </message>
+    <message>
+        <source>The card terminal did not answer about the card payment of %1, so it is not known whether the card was charged. Do not take the card again. The payment is held: close this dialog, and a supervisor checks the card terminal&apos;s own journal and settles it beside the sale total with &quot;Terminal carried it out&quot; or &quot;Terminal did not carry it out&quot;.</source>
+        <translation>El terminal de tarjeta no respondió sobre el pago con tarjeta de %1, así que no se sabe si se cobró la tarjeta. No vuelva a pasar la tarjeta. El pago queda retenido: cierre este diálogo, y un supervisor revisa el diario propio del terminal de tarjeta y lo resuelve junto al total de la venta con «El terminal la realizó» o «El terminal no la realizó».</translation>
+    </message>
+    <message>
         <source>RFID tag</source>
         <translation>Etiqueta RFID</translation>
     </message>
@@ -4826,8 +4906,12 @@ Transacción: %4</translation>
 <context>
     <name>valtora::TransactionPaymentDialog</name>
     <message>
-        <source>The card terminal did not say whether the card was charged. Do not charge the card again: the charge is held until a supervisor checks the card terminal&apos;s own journal.</source>
-        <translation>La terminal de tarjetas no indicó si se cobró la tarjeta. No vuelva a cobrar la tarjeta: el cargo queda retenido hasta que un supervisor revise el diario propio de la terminal de tarjetas.</translation>
+        <source>The card terminal did not answer about the card payment of %1, so it is not known whether the card was charged. Do not charge the card again. The charge is held: close this dialog, and a supervisor checks the card terminal&apos;s own journal and settles it on the page with &quot;Terminal&apos;s journal: approved&quot; or &quot;Terminal&apos;s journal: declined&quot;.</source>
+        <translation>La terminal de tarjetas no respondió sobre el pago con tarjeta de %1, así que no se sabe si se cobró la tarjeta. No vuelva a cobrar la tarjeta. El cargo queda retenido: cierre este diálogo, y un supervisor revisa el diario propio de la terminal de tarjetas y lo resuelve en la página con «Diario de la terminal: aprobada» o «Diario de la terminal: rechazada».</translation>
+    </message>
+    <message>
+        <source>You stopped waiting for the card terminal&apos;s answer about the card payment of %1. It is kept under its own transaction id and is never charged twice: the next card payment first asks the card terminal whether it took this one.</source>
+        <translation>Dejó de esperar la respuesta de la terminal de tarjetas sobre el pago con tarjeta de %1. Se conserva con su propio identificador de transacción y nunca se cobra dos veces: el siguiente pago con tarjeta primero pregunta a la terminal de tarjetas si cobró este.</translation>
     </message>
     <message>
         <source>The credit note could not be validated. Check the number and try again.</source>

@@ -12,7 +12,9 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +33,9 @@ public:
 struct CardOperationResult {
     CardOperation operation;
     std::optional<CardPaymentEvidence> evidence;
+    // The cashier stopped waiting for the terminal (stopWaiting): the operation stays unsettled in
+    // the journal, to be asked about again.
+    bool waitStopped = false;
 
     bool approved() const { return operation.state == CardOperationState::approved; }
 };
@@ -75,13 +80,35 @@ public:
     // of sending another; only after a declined one is a new reversal sent, under a new id.
     QCoro::Task<CardOperationResult> reverse(CardOperation charge, std::optional<QString> host);
 
+    // The longest run() waits on a silent terminal before it holds the operation for a supervisor:
+    // the purchase or refund with its status query on the same connection, then one more status
+    // query.
+    std::chrono::milliseconds longestWait() const;
+
+    // Stops waiting for the terminal's answer to the exchange under way (the latest, when several
+    // run): its run(), runUnder() or settle() answers at once with waitStopped, the operation left
+    // unknown in the journal, never held for a supervisor on a guess. The exchange itself ends on
+    // its own time-out and its answer is dropped: the next attempt asks the terminal about the
+    // same id. Nothing happens when no exchange waits.
+    void stopWaiting();
+
+    struct TerminalWait; // one exchange with the terminal that may be stopped
+
 private:
+    struct TerminalAnswer {
+        std::optional<CardPaymentEvidence> evidence;
+        bool stopped = false;
+    };
+
     // Writes the operation, sends it and settles a lost answer.
     QCoro::Task<CardOperationResult> send(CardOperation operation, QString host);
+    // Waits for the exchange's answer, until it ends or the wait is stopped.
+    QCoro::Task<TerminalAnswer> answerOf(QCoro::Task<CardPaymentEvidence> exchange);
 
     MoneyJournal& journal_;
     const CardPaymentTerminal& terminal_;
     TransactionIdSource newTransactionId_;
+    std::weak_ptr<TerminalWait> waiting_;
 };
 
 } // namespace valtora

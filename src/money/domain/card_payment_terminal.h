@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
+
 namespace valtora {
 
 // The card payment terminal on the branch network. Every operation connects to `host` (the
@@ -35,6 +37,12 @@ public:
 
     // Settles the terminal's bank batch; true when the terminal reports the batch closed.
     virtual QCoro::Task<bool> closeBatch(QString host) const = 0;
+
+    // The longest a purchase or refund waits before it fails, the status query that follows a late
+    // reply included; and the longest a status query on its own waits. The cashier is told how
+    // long is left.
+    virtual std::chrono::milliseconds paymentTimeLimit() const = 0;
+    virtual std::chrono::milliseconds statusQueryTimeLimit() const = 0;
 
 protected:
     CardPaymentTerminal() = default;

@@ -86,6 +86,12 @@ SaleDialog::SaleDialog(const QString& title, QWidget* parent) : QDialog(parent)
     outer_ = outer;
 }
 
+void SaleDialog::keepInSight(QWidget* part)
+{
+    // The buttons, lifted once the dialog is shown, come after it.
+    outer_->addWidget(part);
+}
+
 void SaleDialog::liftActions()
 {
     // The row of buttons each dialog ends its column with stays below the scrolling content, within

@@ -42,6 +42,9 @@ protected:
 
     // The column below the title that each dialog fills.
     QVBoxLayout* body() const { return body_; }
+    // Puts `part` below the scrolling column, above the row of buttons: a message that must be read
+    // whole, which a small screen would otherwise scroll out of sight.
+    void keepInSight(QWidget* part);
     void setTitle(const QString& title);
     // Enter in `field` runs only the field's own returnPressed action, never the default button.
     void keepEnter(QLineEdit* field);

@@ -422,6 +422,22 @@ QPainterPath undo()
     return strokedGlyphPath(line, 2).united(strokedGlyphPath(head, 2));
 }
 
+// A rounded triangle with an exclamation mark inside.
+QPainterPath warning()
+{
+    QPainterPath triangle;
+    triangle.moveTo(12, 3.5);
+    triangle.lineTo(21.5, 20);
+    triangle.lineTo(2.5, 20);
+    triangle.closeSubpath();
+    QPainterPath bar;
+    bar.moveTo(12, 9.5);
+    bar.lineTo(12, 13.8);
+    QPainterPath path = strokedGlyphPath(triangle, 1.8).united(strokedGlyphPath(bar, 2));
+    path.addEllipse(QPointF(12, 16.9), 1.2, 1.2);
+    return path.simplified();
+}
+
 } // namespace
 
 const QPainterPath* pathOf(Glyph glyph)
@@ -432,7 +448,7 @@ const QPainterPath* pathOf(Glyph glyph)
                                          person(),      lock(),        lockPerson(),   eye(),  visibilityOff(),
                                          login(),       error(),       cloudOff(),     cloudDone(),
                                          cloudQueued(), cloudCrossed(), errorFilled(), checkCircle(),
-                                         quantity(),    discount(),    undo()};
+                                         quantity(),    discount(),    undo(),         warning()};
     const auto index = static_cast<std::size_t>(glyph);
     return index < std::size(paths) ? &paths[index] : nullptr;
 }

@@ -43,6 +43,7 @@ enum class Glyph {
     quantity,      // changing a quantity: plus over minus
     discount,      // a discount: a price tag with a percent sign
     undo,          // taking a change back, such as a discounted price
+    warning,       // something held that someone must finish or settle
 
     // From the icon fonts, named after the icon and its style.
     dashboardRounded,

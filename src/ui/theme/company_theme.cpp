@@ -88,6 +88,7 @@ CompanyTheme buildCompanyTheme()
         .tokens = tokens,
         .ink = ink,
         .scaffoldBackground = tokens.ivory,
+        .warning = QColor::fromRgba(0xFFB26A00),
     };
 }
 

@@ -62,6 +62,9 @@ struct CompanyTheme {
     CompanyThemeTokens tokens;
     QColor ink;                // on-primary and on-surface; the colour of most text
     QColor scaffoldBackground; // the page background
+    // Held or waiting states that need someone to act (money held, a control refused until work is
+    // finished): neither a failure nor good news.
+    QColor warning;
 
     QFont font(CompanyTextStyle style) const;
     // The colour of a style; none when the style inherits the colour of its control.

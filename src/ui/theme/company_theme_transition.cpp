@@ -23,6 +23,7 @@ CompanyTheme lerpCompanyTheme(const CompanyTheme& from, const CompanyTheme& to, 
     theme.tokens = from.tokens.lerp(&to.tokens, t);
     theme.ink = mix(from.ink, to.ink);
     theme.scaffoldBackground = mix(from.scaffoldBackground, to.scaffoldBackground);
+    theme.warning = mix(from.warning, to.warning);
     return theme;
 }
 

@@ -15,7 +15,7 @@ constexpr int radius = 12;
 constexpr int padding = 12;
 } // namespace
 
-// The kit's error or success sign in the notice's colour.
+// The kit's sign of the notice's kind in the notice's colour.
 class StatusNotice::Glyph final : public QWidget {
 public:
     explicit Glyph(StatusNotice* notice) : QWidget(notice), notice_(notice)
@@ -29,16 +29,33 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintGlyph(painter, QRectF(rect()), notice_->isError() ? valtora::Glyph::error : valtora::Glyph::checkCircle,
-                   notice_->tone());
+        paintGlyph(painter, QRectF(rect()), glyphOf(notice_->kind()), notice_->tone());
     }
 
 private:
+    static valtora::Glyph glyphOf(StatusNoticeKind kind)
+    {
+        switch (kind) {
+        case StatusNoticeKind::error:
+            return valtora::Glyph::error;
+        case StatusNoticeKind::warning:
+            return valtora::Glyph::warning;
+        case StatusNoticeKind::success:
+            break;
+        }
+        return valtora::Glyph::checkCircle;
+    }
+
     StatusNotice* notice_;
 };
 
 StatusNotice::StatusNotice(const QString& message, bool isError, QWidget* parent)
-    : QWidget(parent), glyph_(new Glyph(this)), message_(new QLabel(message, this)), isError_(isError)
+    : StatusNotice(message, isError ? StatusNoticeKind::error : StatusNoticeKind::success, parent)
+{
+}
+
+StatusNotice::StatusNotice(const QString& message, StatusNoticeKind kind, QWidget* parent)
+    : QWidget(parent), glyph_(new Glyph(this)), message_(new QLabel(message, this)), kind_(kind)
 {
     setObjectName(QStringLiteral("operations_notice"));
     message_->setObjectName(QStringLiteral("operations_notice_message"));
@@ -66,15 +83,28 @@ void StatusNotice::setMessage(const QString& message)
 
 void StatusNotice::setError(bool isError)
 {
-    if (isError_ == isError) return;
-    isError_ = isError;
+    setKind(isError ? StatusNoticeKind::error : StatusNoticeKind::success);
+}
+
+void StatusNotice::setKind(StatusNoticeKind kind)
+{
+    if (kind_ == kind) return;
+    kind_ = kind;
     update();
     glyph_->update();
 }
 
 QColor StatusNotice::tone() const
 {
-    return isError_ ? currentCompanyTheme().scheme.error : CompanyThemeX::companyTheme(this).success;
+    switch (kind_) {
+    case StatusNoticeKind::error:
+        return currentCompanyTheme().scheme.error;
+    case StatusNoticeKind::warning:
+        return currentCompanyTheme().warning;
+    case StatusNoticeKind::success:
+        break;
+    }
+    return CompanyThemeX::companyTheme(this).success;
 }
 
 void StatusNotice::paintEvent(QPaintEvent* /*event*/)

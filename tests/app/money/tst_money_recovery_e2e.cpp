@@ -29,6 +29,7 @@
 #include "features/transactions/view/returns_page.h"
 #include "money/domain/money_journal.h"
 #include "ui/widgets/company_top_bar.h"
+#include "ui/widgets/status_notice.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/erp_simulator.h"
@@ -244,10 +245,14 @@ private slots:
         auto* signOut = dashboard.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
         QVERIFY(signOut);
         QVERIFY(!signOut->isEnabled());
-        // The refusal names the section that holds the till.
-        QCOMPARE(signOut->toolTip(), QStringLiteral("Money work in %1 is not finished. Finish it there, or have a "
-                                                    "supervisor release it, before signing out or closing the shift.")
-                                         .arg(dashboardSectionLabel(section)));
+        // The refusal names the section that holds the till, in the tooltip and on the page.
+        const QString finishIn = QStringLiteral(" in %1.").arg(dashboardSectionLabel(section));
+        QVERIFY2(signOut->toolTip().startsWith(QStringLiteral("Sign-out is held: finish ")) &&
+                     signOut->toolTip().endsWith(finishIn),
+                 qPrintable(signOut->toolTip()));
+        auto* held = dashboard.findChild<StatusNotice*>(QStringLiteral("dashboard_sign_out_held"));
+        QVERIFY(held && held->isVisibleTo(&dashboard));
+        QCOMPARE(held->message(), signOut->toolTip());
         dashboard.select(DashboardSection::shiftManagement);
         QCOMPARE(dashboard.state().selectedSection, section);
 

@@ -16,6 +16,7 @@
 #include "ui/widgets/company_elided_label.h"
 #include "ui/widgets/company_top_bar.h"
 #include "ui/widgets/empty_state_card.h"
+#include "ui/widgets/status_notice.h"
 
 #include "features/dashboard/signed_in_state.h"
 #include "support/modal_answer.h"
@@ -436,6 +437,81 @@ private slots:
         QVERIFY2(signOut->toolTip().contains(dashboardSectionLabel(named)), qPrintable(signOut->toolTip()));
         page.select(DashboardSection::shiftManagement);
         QCOMPARE(page.state().selectedSection, named);
+    }
+
+    // Sign-out held says why, in a line under the top bar and in its tooltip, naming what to finish
+    // and where, in both languages; the line goes once sign-out is offered again.
+    void signOutHeldSaysWhatToFinishAndWhere_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QList<MoneyCommandKind>>("open");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("lostJournal");
+        QTest::addColumn<QString>("said");
+        const QList<MoneyCommandKind> none;
+        QTest::newRow("debtor payment") << "en" << QList<MoneyCommandKind>{MoneyCommandKind::debtorPayment} << false
+                                        << false
+                                        << "Sign-out is held: finish the debtor payment in Debtor payments.";
+        QTest::newRow("lay-by refund") << "en" << QList<MoneyCommandKind>{MoneyCommandKind::laybyRefund} << false
+                                       << false << "Sign-out is held: finish the lay-by refund in Lay-by payments.";
+        QTest::newRow("sale's card") << "en" << QList<MoneyCommandKind>{MoneyCommandKind::sale} << false << false
+                                     << "Sign-out is held: finish the sale's card payment in Point of sale.";
+        QTest::newRow("unreadable row") << "en" << none << true << false
+                                        << "Sign-out is held: finish the check of card money that cannot be read in "
+                                           "Lay-by payments.";
+        QTest::newRow("lost journal, before a return")
+            << "en" << QList<MoneyCommandKind>{MoneyCommandKind::normalReturn} << false << true
+            << "Sign-out is held: a supervisor must first acknowledge the notice about the lost money journal.";
+        QTest::newRow("Spanish: debtor return")
+            << "es" << QList<MoneyCommandKind>{MoneyCommandKind::debtorReturn} << false << false
+            << QString::fromUtf8("El cierre de sesión está retenido: termine la devolución de deudor en Devoluciones "
+                                 "de deudores.");
+        QTest::newRow("Spanish: lay-by payment")
+            << "es" << QList<MoneyCommandKind>{MoneyCommandKind::laybyInstalment} << false << false
+            << QString::fromUtf8("El cierre de sesión está retenido: termine el pago a plazo en Pagos a plazo.");
+    }
+
+    void signOutHeldSaysWhatToFinishAndWhere()
+    {
+        QFETCH(QString, language);
+        QFETCH(QList<MoneyCommandKind>, open);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, lostJournal);
+        QFETCH(QString, said);
+        installAppLocalization(QLocale(language));
+        auto calls = std::make_shared<Calls>();
+        DashboardServices services = standInServices(calls, keptSections);
+        std::function<void(bool)> reportLost;
+        services.createLostJournalNotice = [&reportLost](std::function<void(bool)> report) -> QWidget* {
+            reportLost = std::move(report);
+            return new QLabel(QStringLiteral("lost journal"));
+        };
+        DashboardPage page(everythingOn(), std::move(services));
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* signOut = page.topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        auto* line = page.findChild<StatusNotice*>(QStringLiteral("dashboard_sign_out_held"));
+        QVERIFY(signOut && line);
+        QVERIFY2(!line->isVisible(), "a reason is shown while the cashier may sign out");
+
+        calls->moneyHold(MoneyHold{open, unreadable});
+        if (lostJournal) reportLost(true);
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QVERIFY(!signOut->isEnabled());
+        QVERIFY2(line->isVisible(), "sign-out is held without a reason on the page");
+        QCOMPARE(line->message(), said);
+        QCOMPARE(line->kind(), StatusNoticeKind::warning);
+        QCOMPARE(signOut->toolTip(), said);
+        // Near the control it explains: under the top bar, above the page.
+        QVERIFY(line->mapTo(&page, QPoint(0, 0)).y() >= page.topBar()->mapTo(&page, QPoint(0, page.topBar()->height())).y());
+        QVERIFY(line->mapTo(&page, QPoint(0, line->height())).y() <= page.pageArea()->mapTo(&page, QPoint(0, 0)).y());
+
+        if (lostJournal) reportLost(false);
+        calls->moneyHold({});
+        QVERIFY(signOut->isEnabled());
+        QVERIFY(!line->isVisible());
+        QVERIFY(signOut->toolTip().isEmpty());
     }
 
     // Sign-out and the shift close ask the money journal, whatever the pages report: an open command

@@ -5,6 +5,7 @@
 #include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/held_operation_word.h"
 #include "l10n/app_translations.h"
+#include "ui/theme/company_theme.h"
 #include "ui/widgets/status_notice.h"
 
 #include <QLabel>
@@ -98,6 +99,16 @@ private slots:
         column.banner->releaseButton()->setVisible(false);
         QVERIFY(column.banner->isHidden());
         QCOMPARE(column.gapUnderAbove(), 16);
+    }
+
+    // Held money waits for someone to finish or settle it: a warning, never the success look.
+    void theNoticeIsAWarning()
+    {
+        Column column(content(false));
+        auto* notice = column.page.findChild<StatusNotice*>(QStringLiteral("held_notice"));
+        QVERIFY(notice);
+        QCOMPARE(notice->kind(), StatusNoticeKind::warning);
+        QCOMPARE(notice->tone(), currentCompanyTheme().warning);
     }
 
     void detailsStandWhereThePageAsked_data()

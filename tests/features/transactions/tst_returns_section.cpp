@@ -157,6 +157,8 @@ private slots:
         const QString uuid = f.workflow.posted[0].transactionUuid;
         QVERIFY(isOpen(f.evidence.stored(uuid)->state));
         QVERIFY(s.find(QStringLiteral("return_held_refund"))->isVisible());
+        auto* advice = s.find<StatusNotice>(QStringLiteral("return_held_refund_advice"));
+        QVERIFY2(advice && advice->kind() == StatusNoticeKind::warning, "the held card refund is not a warning");
         QVERIFY2(!s.find(QStringLiteral("return_release_refund"))->isEnabled(),
                  "a card refund the ERP never saw can be released");
         QVERIFY(!s.signOut()->isEnabled());

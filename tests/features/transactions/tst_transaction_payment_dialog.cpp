@@ -14,6 +14,7 @@
 #include "ui/widgets/message_panel.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -159,6 +160,23 @@ struct TenderFixture {
     }
 
     void complete() { click(dialog, QStringLiteral("payment_complete_sale")); }
+
+    // Confirms a card on the terminal and leaves the dialog waiting for the terminal's answer.
+    bool startCard(const QString& amount)
+    {
+        PaymentCaptureDialog* capture = openCapture();
+        if (!capture) return false;
+        choose(capture, QStringLiteral("payment_method_input"), int(cardMethod));
+        typeInto(capture, QStringLiteral("payment_amount_input"), amount);
+        click(capture, QStringLiteral("payment_confirm"));
+        return QTest::qWaitFor([this] { return waiting(); });
+    }
+    bool waiting() const { return control<QWidget>(dialog, QStringLiteral("payment_card_wait"))->isVisible(); }
+    QString waitText(const QString& key) const { return control<QLabel>(dialog, key)->text(); }
+    std::optional<CardOperation> operation(const QString& id)
+    {
+        return await(evidence.journal().cardOperation(id));
+    }
 };
 
 QStringList requestTypes(const CardTerminalSim& sim)
@@ -516,6 +534,81 @@ private slots:
         QCOMPARE(f.dialog->parameters().methods.size(), 4);
         QVERIFY(f.enabled(QStringLiteral("payment_add")));
     }
+
+    // A terminal that says nothing: the dialog says what it waits for and how long is left, then
+    // gives up, says so for good and names the page's settlement by a supervisor.
+    void aSilentTerminalIsWaitedForInWordsThenHeldForASupervisor()
+    {
+        TenderFixture f;
+        // The purchase, the status query on its connection, and the status query on a new one.
+        for (int i = 0; i < 3; ++i)
+            f.terminalSim.enqueue(CardTerminalSimAnswer::silence());
+        f.open(QStringLiteral("250"));
+        QVERIFY(f.startCard(QStringLiteral("120.50")));
+        QCOMPARE(f.waitText(QStringLiteral("payment_card_wait_text")),
+                 QStringLiteral("Waiting for the card terminal to answer the card payment of R 120.50. The customer "
+                                "follows the card terminal's prompts."));
+        // Up to 5 + 1 + 1 s for the purchase and 5 + 1 s for the last status query.
+        const QRegularExpression left(QStringLiteral("^The till waits up to (\\d+) seconds? more\\.$"));
+        const QRegularExpressionMatch said = left.match(f.waitText(QStringLiteral("payment_card_wait_left")));
+        QVERIFY2(said.hasMatch(), qPrintable(f.waitText(QStringLiteral("payment_card_wait_left"))));
+        QVERIFY(said.captured(1).toInt() >= 11 && said.captured(1).toInt() <= 13);
+        QVERIFY(f.enabled(QStringLiteral("payment_card_wait_stop")));
+        QVERIFY2(!f.enabled(QStringLiteral("payment_collection_cancel")), "the dialog may close while the card is out");
+        QVERIFY(!f.messageShown());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!f.waiting(), 20000);
+        QCOMPARE(requestTypes(f.terminalSim), (QStringList{"PURCHASE", "QUERY_STATUS", "QUERY_STATUS"}));
+        const QString given = QStringLiteral(
+            "The card terminal did not answer about the card payment of R 120.50, so it is not known whether the card "
+            "was charged. Do not charge the card again. The charge is held: close this dialog, and a supervisor "
+            "checks the card terminal's own journal and settles it on the page with \"Terminal's journal: approved\" "
+            "or \"Terminal's journal: declined\".");
+        QVERIFY(f.messageShown());
+        QCOMPARE(f.message(), given);
+        QCOMPARE(f.operation(f.terminalSim.requests().front().transactionId)->state,
+                 CardOperationState::heldForSupervisor);
+        // It stays until the cashier acts, unlike a refusal.
+        QTest::qWait(8500);
+        QVERIFY2(f.messageShown(), "the held charge's message went by itself");
+        QCOMPARE(f.message(), given);
+        QVERIFY(f.tenders().isEmpty());
+        QVERIFY(f.enabled(QStringLiteral("payment_collection_cancel")));
+    }
+
+    // Stopping the wait leaves the charge unsettled under its id; the next card asks the terminal
+    // about that id first, and takes up what it took instead of charging again.
+    void aStoppedWaitIsSettledByTheStatusQueryOnTheNextCard()
+    {
+        TenderFixture f;
+        f.terminalSim.enqueue(CardTerminalSimAnswer::silence()); // carried out, its answer never sent
+        f.open(QStringLiteral("250"));
+        QVERIFY(f.startCard(QStringLiteral("120.50")));
+        QTRY_COMPARE(f.terminalSim.requests().size(), qsizetype(1));
+        const QString first = f.terminalSim.requests().front().transactionId;
+        click(f.dialog, QStringLiteral("payment_card_wait_stop"));
+        QVERIFY2(!f.waiting(), "the dialog still waits after Stop waiting");
+        QVERIFY(!f.dialog->parameters().isPosting);
+        QVERIFY(f.messageShown());
+        QCOMPARE(f.message(),
+                 QStringLiteral("You stopped waiting for the card terminal's answer about the card payment of R 120.50. "
+                                "It is kept under its own transaction id and is never charged twice: the next card "
+                                "payment first asks the card terminal whether it took this one."));
+        QTRY_COMPARE(f.operation(first)->state, CardOperationState::unknown);
+        QVERIFY(f.tenders().isEmpty());
+
+        QVERIFY(f.add(cardMethod, QStringLiteral("50")));
+        QCOMPARE(requestTypes(f.terminalSim).count(QStringLiteral("PURCHASE")), 1);
+        QCOMPARE(f.terminalSim.ledger().size(), 1);
+        QCOMPARE(f.tenders().size(), 1);
+        QCOMPARE(f.tenders().front().reference, first);
+        QCOMPARE(f.tenders().front().amount, money("120.50"));
+        QCOMPARE(f.operation(first)->state, CardOperationState::approved);
+        QVERIFY(!f.messageShown());
+        // The abandoned exchange ends on its own time-out.
+        QTRY_COMPARE(f.terminalSim.connectionsClosed(), f.terminalSim.connectionsAccepted());
+    }
+
 };
 
 QTEST_MAIN(TestTransactionPaymentDialog)

@@ -1,6 +1,7 @@
 // The dashboard after sign-in: the overview at the desktop window size with the rail (collapsed and
 // hovered), at a narrow portrait size with the drawer closed and open, a section whose feature has
-// not arrived, and the sign-out lock of a kept page with unfinished work; English and Spanish.
+// not arrived, and sign-out held by a lay-by payment the money journal holds open (at the desktop
+// size and at 800x600), with its reason; English and Spanish.
 
 #include "captures/capture_session.h"
 #include "features/dashboard/signed_in_state.h"
@@ -25,6 +26,7 @@ namespace {
 
 const QSize wide(1280, 800);
 const QSize compact(700, 900);
+const QSize small(800, 600);
 
 LocalAccessState signedIn(bool switchesOn)
 {
@@ -123,12 +125,14 @@ int main(int argc, char** argv)
             wait(300);
             session.save(page, wide, QStringLiteral("dashboard_not_available_1280x800"));
         }
-        {
+        for (const QSize& size : {wide, small}) {
             DashboardPage page(signedIn(true), services(true));
-            stage(page, wide);
+            stage(page, size);
             page.select(DashboardSection::laybyPayments);
+            page.setMoneyHold(MoneyHold{{MoneyCommandKind::laybyInstalment}, false});
             wait(300);
-            session.save(page, wide, QStringLiteral("dashboard_sign_out_locked_1280x800"));
+            session.save(page, size,
+                         QStringLiteral("dashboard_sign_out_held_%1x%2").arg(size.width()).arg(size.height()));
         }
     }
     return session.finish();

@@ -11,6 +11,7 @@
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
 #include "features/sales/view/dialogs/sale_authorisation.h"
 #include "features/sales/view/dialogs/salesperson_dialog.h"
+#include "features/sales/view/modal_sale_dialogs.h"
 #include "money/view/dialogs/payment_capture_dialog.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/await.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPainter>
@@ -89,11 +91,12 @@ void click(QWidget* parent, const char* key)
     settle();
 }
 
-// Saves the dialog that `make` builds at both sizes; `prepare` brings it into the scene's state.
+// Saves the dialog that `make` builds at each size; `prepare` brings it into the scene's state.
 void scene(CaptureSession& session, const QString& name, const std::function<QDialog*()>& make,
-           const std::function<void(QDialog*)>& prepare = {})
+           const std::function<void(QDialog*)>& prepare = {},
+           const QList<QSize>& sizes = {QSize(1280, 800), QSize(700, 900)})
 {
-    for (const QSize size : {QSize(1280, 800), QSize(700, 900)}) {
+    for (const QSize& size : sizes) {
         QDialog* dialog = make();
         Stage stage(dialog);
         stage.resize(size);
@@ -196,6 +199,36 @@ void saveSaleDialogScenes(CaptureSession& session)
     };
     scene(session, QStringLiteral("payment_collection_sale"), [collection] { return collection(false); });
     scene(session, QStringLiteral("payment_collection_layby"), [collection] { return collection(true); });
+
+    // A card on a terminal that says nothing: while the till waits for it, and once it gave up, in
+    // the words of the sale screen.
+    const auto silentCard = [](bool givenUp) {
+        PaymentCollectionParameters p;
+        p.total = money("1249.90");
+        p.due = p.total;
+        p.methods = methods();
+        p.terminalAvailable = true;
+        p.allowCashChange = true;
+        if (givenUp) {
+            LocalSalesState state;
+            state.failure = LocalSalesFailure::cardMoneyUnaccounted;
+            CardOperation card;
+            card.amount = money("1000");
+            card.state = CardOperationState::heldForSupervisor;
+            state.unaccountedCard = card;
+            p.message = unsettledCardMessage(state);
+        } else {
+            p.isPosting = true;
+            p.cardWait = CardTerminalWait{CardOperationKind::purchase, money("1000"), QDeadlineTimer(95500)};
+            p.onStopCardWait = [] {};
+        }
+        return new PaymentCollectionDialog(p);
+    };
+    const QList<QSize> tillScreens{QSize(1280, 800), QSize(800, 600)};
+    scene(session, QStringLiteral("payment_collection_card_waiting"), [silentCard] { return silentCard(false); }, {},
+          tillScreens);
+    scene(session, QStringLiteral("payment_collection_card_given_up"), [silentCard] { return silentCard(true); }, {},
+          tillScreens);
 
     // ---- Customers, over a sale controller whose repository stands in for the ERP ----
     SessionFixture fixture;

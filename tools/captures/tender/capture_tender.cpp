@@ -1,6 +1,8 @@
 // The tender dialog of account and lay-by payments, in English and Spanish: a card the terminal
-// approved (card-terminal-sim on loopback), a credit note taken, and a credit note refused for its
-// balance.
+// approved (card-terminal-sim on loopback), a credit note taken, a credit note refused for its
+// balance, and a card on a terminal that says nothing: while the till waits (with the branch
+// network's time-outs), after the cashier stopped waiting, and after the till gave up, each in the
+// room of a 1280x800 and of an 800x600 screen.
 
 #include "captures/capture_session.h"
 
@@ -21,6 +23,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
+#include <QUuid>
 
 #include <chrono>
 #include <cstdio>
@@ -91,16 +94,53 @@ public:
         terminalSim_.listen();
         terminal_.emplace(terminalSim_.port(), std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
         cardOperations_ = std::make_unique<CardOperationRunner>(evidence_.journal(), *terminal_, [this] {
-            return QStringLiteral("5f0c3a8e-91d4-4b7a-a3c2-%1").arg(++ids_, 12, 10, QLatin1Char('0'));
+            return QStringLiteral("%1-91d4-4b7a-a3c2-5f0c3a8e91d4").arg(++ids_, 8, 16, QLatin1Char(u'0'));
         });
+
         notes_.notes.insert(QStringLiteral("CN-1042"),
                             ValidatedCreditNote{QStringLiteral("CN-1042"), money("400"), money("150"), false,
                                                 QStringLiteral("INV-0000871")});
     }
 
-    // Opens the dialog for `due`, takes the tenders as a cashier would and saves it.
+    // A card of 1200 on a terminal that says nothing, in a dialog of each size: "waiting" while the
+    // till still waits (the branch network's time-outs), "stopped" after Stop waiting, "given_up"
+    // once the till gave up (short time-outs, to get there). Each on a terminal of its own, so that
+    // no exchange left running reaches another scene.
+    void silentCardScene(const QString& title, const QString& outcome)
+    {
+        for (const QSize& size : {QSize(720, 680), QSize(760, 560)}) {
+            CardTerminalSim silent;
+            silent.setDefaultAnswer(CardTerminalSimAnswer::silence());
+            silent.listen();
+            const bool givesUp = outcome == u"given_up";
+            KavoCardPaymentTerminal terminal(silent.port(), KavoCardPaymentTerminal::defaultConnectTimeout,
+                                             givesUp ? std::chrono::milliseconds(300)
+                                                     : KavoCardPaymentTerminal::defaultResponseTimeout);
+            CardOperationRunner runner(evidence_.journal(), terminal, [this] {
+                return QStringLiteral("%1-91d4-4b7a-a3c2-5f0c3a8e91d4").arg(++ids_, 8, 16, QLatin1Char(u'0'));
+            });
+            scene(QStringLiteral("card_%1_%2x%3").arg(outcome).arg(size.width()).arg(size.height()), title,
+                  PendingCardCommandKind::debtorPayment, "1850",
+                  {Tender{QStringLiteral("card"), QStringLiteral("1200"), {}}}, &runner, size,
+                  [outcome](PaymentCollectionDialog* dialog) {
+                      waitFor([dialog] { return find<QWidget>(dialog, "payment_card_wait")->isVisible(); });
+                      if (outcome == u"waiting") {
+                          settle(1500);
+                      } else if (outcome == u"stopped") {
+                          click(dialog, "payment_card_wait_stop");
+                      } else {
+                          waitFor([dialog] { return !find<QWidget>(dialog, "payment_card_wait")->isVisible(); });
+                      }
+                  });
+        }
+    }
+
+    // Opens the dialog for `due`, takes the tenders as a cashier would and saves it; `runner` (none:
+    // the usual one) charges the cards and `afterConfirm` (none: wait for the tender) runs once a
+    // card is confirmed.
     void scene(const QString& name, const QString& title, PendingCardCommandKind kind, const char* due,
-               const QList<Tender>& tenders)
+               const QList<Tender>& tenders, CardOperationRunner* runner = nullptr, QSize size = QSize(720, 680),
+               std::function<void(PaymentCollectionDialog*)> afterConfirm = {})
     {
         const bool spanish = session_.language() == QLatin1String("es");
         const QList<LocalPayType> payTypes{
@@ -118,9 +158,10 @@ public:
         TransactionPaymentServices services{
             .creditNotes = notes_,
             .journal = evidence_.journal(),
-            .cardOperations = *cardOperations_,
+            .cardOperations = runner ? *runner : *cardOperations_,
             .now = {}};
-        TransactionCardCommand command{kind, QStringLiteral("d2a4c1e0-7b3f-4e58-9a61-0c5e8f2b9d17"),
+        // A command of its own: a card left unsettled by one scene is no business of the next.
+        TransactionCardCommand command{kind, QUuid::createUuid().toString(QUuid::WithoutBraces),
                                        QStringLiteral("Thandi Nkosi"), QStringLiteral("S-0042"), 1};
         bool answered = false;
         auto run = [](QCoro::Task<std::optional<QList<LocalSalePayment>>> task, bool* done) -> QCoro::Task<> {
@@ -150,9 +191,13 @@ public:
                 type(capture, "payment_amount_input", tender.amount);
             }
             click(capture, "payment_confirm");
+            if (afterConfirm && tender.method == u"card") {
+                afterConfirm(dialog);
+                continue;
+            }
             waitFor([button] { return !button->isOpen(); });
         }
-        dialog->resize(720, 680);
+        dialog->resize(size);
         settle(300);
         const QString file =
             QDir(session_.folder()).filePath(QStringLiteral("tender_%1_%2.png").arg(name, session_.language()));
@@ -160,6 +205,9 @@ public:
             session_.noteWritten(file);
         else
             std::fprintf(stderr, "capture: could not write %s\n", qPrintable(file));
+        // A dialog still waiting on the terminal is let go of first.
+        click(dialog, "payment_card_wait_stop");
+        waitFor([dialog] { return !dialog->parameters().isPosting; });
         delete dialog;
         waitFor([&answered] { return answered; });
     }
@@ -194,6 +242,8 @@ int main(int argc, char** argv)
         scenes.scene(QStringLiteral("credit_note_refused"), review, PendingCardCommandKind::debtorPayment, "500",
                      {Tender{QStringLiteral("note"), QStringLiteral("100"), QStringLiteral("CN-1042")},
                       Tender{QStringLiteral("note"), QStringLiteral("60"), QStringLiteral("cn-1042")}});
+        for (const QString& outcome : {QStringLiteral("waiting"), QStringLiteral("stopped"), QStringLiteral("given_up")})
+            scenes.silentCardScene(review, outcome);
     }
     return session.finish();
 }

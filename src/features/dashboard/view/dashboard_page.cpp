@@ -8,6 +8,7 @@
 #include "ui/theme/page_metrics.h"
 #include "ui/widgets/company_page_surface.h"
 #include "ui/widgets/company_top_bar.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -83,7 +84,8 @@ private:
 DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services, QWidget* parent)
     : QWidget(parent), access_(std::move(state)), terminal_(access_.terminal.value_or(TerminalRegistration{})),
       services_(std::move(services)), session_(std::make_unique<Session>()), surface_(new CompanyPageSurface),
-      topBar_(new CompanyTopBar), pageArea_(new DashboardPageArea),
+      topBar_(new CompanyTopBar), signOutHeld_(new StatusNotice(QString(), StatusNoticeKind::warning)),
+      pageArea_(new DashboardPageArea),
       navigation_(new DashboardNavigation(dashboardSectionsFor(terminal_), this))
 {
     setObjectName(QStringLiteral("dashboard_page"));
@@ -95,6 +97,16 @@ DashboardPage::DashboardPage(LocalAccessState state, DashboardServices services,
     rows->setContentsMargins(page_metrics::margin, page_metrics::margin, page_metrics::margin, page_metrics::margin);
     rows->setSpacing(0);
     rows->addWidget(topBar_);
+
+    // Right under Sign out, while it is held: why, and where to finish what holds it.
+    auto* heldSlot = new QWidget;
+    heldSlot->setObjectName(QStringLiteral("dashboard_sign_out_held_slot"));
+    auto* heldRow = new QVBoxLayout(heldSlot);
+    heldRow->setContentsMargins(0, stripGap, 0, 0);
+    signOutHeld_->setObjectName(QStringLiteral("dashboard_sign_out_held"));
+    heldRow->addWidget(signOutHeld_);
+    rows->addWidget(heldSlot);
+    heldSlot->setVisible(false);
 
     auto* stripSlot = new QWidget;
     stripSlot->setObjectName(QStringLiteral("dashboard_status_strip_slot"));
@@ -363,11 +375,43 @@ void DashboardPage::refreshTopBar()
     if (navigation_->isCompact()) options.onOpenNavigation = [this] { navigation_->openDrawer(); };
     options.onSignOut = [this] { signOut(); };
     options.canSignOut = state_.canSignOut();
-    if (const std::optional<DashboardSection> held = state_.heldSection())
-        options.signOutRefusal = tr("Money work in %1 is not finished. Finish it there, or have a supervisor "
-                                    "release it, before signing out or closing the shift.")
-                                     .arg(dashboardSectionLabel(*held));
+    const QString held = signOutHeldText(state_);
+    options.signOutRefusal = held;
     topBar_->setOptions(std::move(options));
+    signOutHeld_->setMessage(held);
+    signOutHeld_->parentWidget()->setVisible(!held.isEmpty());
+}
+
+QString DashboardPage::signOutHeldText(const DashboardPageState& state)
+{
+    if (state.canSignOut()) return {};
+    // The lost journal's notice closes the money sections: it comes first.
+    if (state.lostJournalHeld)
+        return tr("Sign-out is held: a supervisor must first acknowledge the notice about the lost money journal.");
+    const std::optional<DashboardSection> section = state.heldSection();
+    if (!section) return tr("Sign-out is held: money work is not finished.");
+    const QList<MoneyCommandKind>& open = state.moneyHold.kinds;
+    QString work;
+    switch (*section) {
+    case DashboardSection::laybyPayments:
+        work = open.contains(MoneyCommandKind::laybyInstalment) ? tr("the lay-by payment")
+               : open.contains(MoneyCommandKind::laybyRefund)   ? tr("the lay-by refund")
+                                                                : tr("the check of card money that cannot be read");
+        break;
+    case DashboardSection::debtorPayments:
+        work = tr("the debtor payment");
+        break;
+    case DashboardSection::debtorReturns:
+        work = tr("the debtor return");
+        break;
+    case DashboardSection::returns:
+        work = tr("the return");
+        break;
+    default:
+        work = tr("the sale's card payment");
+        break;
+    }
+    return tr("Sign-out is held: finish %1 in %2.").arg(work, dashboardSectionLabel(*section));
 }
 
 void DashboardPage::resizeEvent(QResizeEvent* event)

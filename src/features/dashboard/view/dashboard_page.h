@@ -14,6 +14,7 @@ class CompanyPageSurface;
 class CompanyTopBar;
 class DashboardNavigation;
 class DashboardPageArea;
+class StatusNotice;
 
 // The signed-in shell ("dashboard_page"): the top bar, the synchronisation status strip, the
 // navigation (a hover rail when the dashboard is at least 720 px wide, a drawer opened from the top
@@ -70,6 +71,11 @@ public:
     // tender, a return's refund) and the cashier does not confirm.
     bool mayCloseWindow();
 
+    // Why sign-out is held, naming what to finish and the section to finish it in, or the lost
+    // journal's notice; empty while the cashier may sign out. Sign-out's tooltip and the line under
+    // the top bar ("dashboard_sign_out_held") say it.
+    static QString signOutHeldText(const DashboardPageState& state);
+
 public slots:
     // The application's lifecycle notice; a return to the foreground asks for a synchronisation run.
     void handleApplicationStateChanged(Qt::ApplicationState state);
@@ -105,6 +111,7 @@ private:
 
     CompanyPageSurface* surface_;
     CompanyTopBar* topBar_;
+    StatusNotice* signOutHeld_;
     QWidget* statusStrip_ = nullptr;
     QWidget* lostJournalNotice_ = nullptr;
     DashboardPageArea* pageArea_;

@@ -489,6 +489,8 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
         LocalSalesState next = sale_.state();
         next.isPosting = onTerminal;
         next.failure.reset();
+        if (onTerminal)
+            next.cardWait = CardTerminalWait{CardOperationKind::purchase, amount, QDeadlineTimer(cards_.longestWait())};
         sale_.publish(std::move(next));
     }
     std::optional<LocalSalesFailure> failure;
@@ -549,6 +551,7 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
     }
     LocalSalesState next = sale_.state();
     next.isPosting = false;
+    next.cardWait.reset();
     if (failure) {
         next.failure = failure;
         sale_.publish(std::move(next));
@@ -561,6 +564,11 @@ QCoro::Task<> LocalSalesController::addPayment(Decimal amount, std::optional<Car
     if (onTerminal) co_await readUnaccountedCard();
 }
 
+void LocalSalesController::stopCardWait()
+{
+    if (sale_.state().cardWait) cards_.stopWaiting();
+}
+
 QCoro::Task<> LocalSalesController::removePayment(int index)
 {
     if (sale_.postingRuns() || sale_.state().posted || index < 0 || index >= sale_.state().payments.size()) co_return;
@@ -571,6 +579,8 @@ QCoro::Task<> LocalSalesController::removePayment(int index)
             LocalSalesState next = sale_.state();
             next.isPosting = true;
             next.failure.reset();
+            next.cardWait =
+                CardTerminalWait{CardOperationKind::refund, payment.amount, QDeadlineTimer(cards_.longestWait())};
             sale_.publish(std::move(next));
         }
         bool refunded = false;
@@ -591,6 +601,7 @@ QCoro::Task<> LocalSalesController::removePayment(int index)
         }
         LocalSalesState next = sale_.state();
         next.isPosting = false;
+        next.cardWait.reset();
         if (!refunded) {
             next.failure = LocalSalesFailure::cardTerminal;
             sale_.publish(std::move(next));

@@ -103,6 +103,10 @@ public:
     // Removes a tender. A card payment the terminal approved is first refunded on the terminal and
     // removed only when the refund is approved.
     QCoro::Task<> removePayment(int index);
+    // Stops waiting for the card terminal's answer to the card operation under way: the operation
+    // stays in the money journal, unsettled, and the next card payment asks the terminal about it
+    // first (or a supervisor settles it beside the total). Nothing when none waits.
+    void stopCardWait();
 
     QCoro::Task<> postInvoice(ReceiptLabels labels);
     QCoro::Task<> postLayby(ReceiptLabels labels);

@@ -11,6 +11,7 @@
 #include "features/sales/domain/receipt_tax_details.h"
 #include "features/sync/domain/sync_enums.h"
 #include "money/domain/card_operation.h"
+#include "money/domain/card_terminal_wait.h"
 #include "money/domain/local_pay_type.h"
 #include "money/domain/local_payment.h"
 #include "money/domain/terminal_sales_configuration.h"
@@ -45,6 +46,8 @@ struct LocalSalesState {
     // Card money of the sale that the tenders do not account for, as the money journal holds it
     // (SaleCardJournal::unaccounted): until it is, the sale is neither completed nor left.
     std::optional<CardOperation> unaccountedCard;
+    // A card operation of the sale waiting for the card terminal's answer.
+    std::optional<CardTerminalWait> cardWait;
 
     static LocalSalesState initial(QString transactionUuid)
     {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace valtora {
@@ -72,6 +73,11 @@ public:
     // `carriedIds` does not carry and no approved refund gave back). Such a command stays open, and
     // is logged, so that the money is looked for rather than forgotten. Never throws.
     QCoro::Task<> finish(QString saleUuid, QSet<QString> carriedIds);
+
+    // How long a purchase or refund may wait on a silent terminal, and the way to stop waiting (see
+    // CardOperationRunner).
+    std::chrono::milliseconds longestWait() const { return runner_.longestWait(); }
+    void stopWaiting() { runner_.stopWaiting(); }
 
     // finish() on its own, for the sale's serial queue: it needs only the journal, which outlives
     // the sale's controller, so it may still run while the controller goes.

@@ -5,6 +5,7 @@
 #include "features/sales/view/dialogs/duty_free_details_dialog.h"
 #include "features/sales/view/dialogs/measurement_dialog.h"
 #include "features/sales/view/dialogs/number_entry_dialog.h"
+#include "money/view/dialogs/amount_texts.h"
 #include "money/view/dialogs/payment_card_capture_mode.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "features/sales/view/dialogs/rfid_selection_dialog.h"
@@ -20,6 +21,18 @@ namespace valtora {
 namespace {
 
 const char* const completeLaybyText = QT_TRANSLATE_NOOP("valtora::SalesWorkspace", "Complete lay-by");
+const char* const cardWaitStoppedText = QT_TRANSLATE_NOOP(
+    "valtora::SalesWorkspace",
+    "You stopped waiting for the card terminal's answer about the card payment of %1. It is kept under its own "
+    "transaction id and is never taken twice: the next card payment first asks the card terminal whether it took "
+    "this one.");
+const char* const cardGivenUpText = QT_TRANSLATE_NOOP(
+    "valtora::SalesWorkspace",
+    "The card terminal did not answer about the card payment of %1, so it is not known whether the card was charged. "
+    "Do not take the card again. The payment is held: close this dialog, and a supervisor checks the card terminal's "
+    "own journal and settles it beside the sale total with \"Terminal carried it out\" or \"Terminal did not carry it "
+    "out\".");
+
 
 // Shows the dialog until it closes; true when it was accepted and is still there to be read.
 QCoro::Task<bool> accepted(QPointer<QDialog> dialog)
@@ -57,7 +70,10 @@ PaymentCollectionParameters paymentParameters(SalePaymentSession& session, QPoin
     }
     p.isPosting = state.isPosting;
     p.terminalAvailable = session.terminalAvailable();
+    p.cardWait = state.cardWait;
+    p.message = unsettledCardMessage(state);
     SalePaymentSession* live = &session;
+    p.onStopCardWait = [live] { live->stopCardWait(); };
     p.onAdd = [live](PaymentCaptureInput input) {
         std::optional<CardCaptureMode> mode;
         if (input.captureMode) mode = toCardCaptureMode(*input.captureMode);
@@ -166,6 +182,14 @@ public:
 };
 
 } // namespace
+
+QString unsettledCardMessage(const LocalSalesState& state)
+{
+    const std::optional<CardOperation>& card = state.unaccountedCard;
+    if (state.failure != LocalSalesFailure::cardMoneyUnaccounted || !card || isSettled(card->state)) return {};
+    const char* text = card->state == CardOperationState::heldForSupervisor ? cardGivenUpText : cardWaitStoppedText;
+    return QCoreApplication::translate("valtora::SalesWorkspace", text).arg(saleDialogMoney(card->amount));
+}
 
 std::unique_ptr<SaleDialogs> makeModalSaleDialogs()
 {

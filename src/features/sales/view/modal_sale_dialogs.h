@@ -10,4 +10,9 @@ namespace valtora {
 
 std::unique_ptr<SaleDialogs> makeModalSaleDialogs();
 
+// What the payment dialog says, for good, about card money of the sale the terminal has not
+// accounted for: the wait the cashier stopped, or the answer the till gave up on, and who settles
+// it where. Empty otherwise.
+QString unsettledCardMessage(const LocalSalesState& state);
+
 } // namespace valtora

@@ -73,6 +73,9 @@ public:
     virtual QCoro::Task<> removeTender(int index) = 0;
     // The credit note as the ERP confirms it; failures pass to the caller.
     virtual QCoro::Task<ValidatedCreditNote> validateCreditNote(QString number) = 0;
+    // Stops waiting for the card terminal's answer to the card operation under way (see
+    // LocalSalesController::stopCardWait).
+    virtual void stopCardWait() = 0;
 
 signals:
     // The amounts, the tenders or the busy flag changed: the dialog shows them again.

@@ -79,6 +79,8 @@ public:
 
     QCoro::Task<> removeTender(int index) override { co_await controller_.removePayment(index); }
 
+    void stopCardWait() override { controller_.stopCardWait(); }
+
     QCoro::Task<ValidatedCreditNote> validateCreditNote(QString number) override
     {
         co_return co_await controller_.validateCreditNote(std::move(number));

@@ -266,7 +266,7 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     column_->addWidget(outcomeRow_);
 
     // The refused or left-behind payment a supervisor may release.
-    addHeldMoney(true, tr("Release unrecorded payment"), {}, false);
+    addHeldMoney(tr("Release unrecorded payment"), {}, false);
 
     // 4. and 5. Empty state or results. Names and details wrap in a narrow window, so that the
     // balance stays in sight.

@@ -156,7 +156,7 @@ DebtorReturnsPage::DebtorReturnsPage(DebtorReturnsControllerParts parts, DebtorR
     notice_ = new StatusNotice(QString(), false);
     notice_->setObjectName(QStringLiteral("debtor_return_notice"));
     column->addWidget(notice_);
-    pendingNotice_ = new StatusNotice(QString(), false);
+    pendingNotice_ = new StatusNotice(QString(), StatusNoticeKind::warning);
     pendingNotice_->setObjectName(QStringLiteral("debtor_return_pending_notice"));
     column->addWidget(pendingNotice_);
     failure_ = new StatusNotice(QString(), true);

@@ -21,7 +21,7 @@ HeldMoneyBanner::HeldMoneyBanner(const HeldMoneyBannerContent& content, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    notice_ = new StatusNotice(QString(), content.noticeIsError);
+    notice_ = new StatusNotice(QString(), StatusNoticeKind::warning);
     notice_->setObjectName(content.keys.notice);
     column->addWidget(notice_);
     follow(notice_);

@@ -6,7 +6,8 @@
 // button lets a supervisor give them up; the page may put its own buttons (a retry, a cancel)
 // before the release button in its row. The page gives the texts in its own words and language
 // and the control keys, and decides from its state which parts are shown; a banner with none of
-// them shown takes no room in the page's column.
+// them shown takes no room in the page's column. Held money is shown as a warning, never as good
+// news: someone still has to finish or settle it.
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,6 @@ namespace valtora {
 class StatusNotice;
 
 struct HeldMoneyBannerContent {
-    bool noticeIsError = false;
     QString releaseText;
     // The page's buttons, shown before the release button in its row.
     QList<QPushButton*> buttons;

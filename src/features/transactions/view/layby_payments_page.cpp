@@ -224,7 +224,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     retryButton_ = moneyPageButton(QString(), QStringLiteral("layby_retry"), CompanyButtonVariant::filled);
     cancelButton_ =
         moneyPageButton(tr("Cancel"), QStringLiteral("layby_cancel_pending"), CompanyButtonVariant::outlined);
-    addHeldMoney(false, tr("Release card approval"), {retryButton_, cancelButton_}, true);
+    addHeldMoney(tr("Release card approval"), {retryButton_, cancelButton_}, true);
 
     // 6. Printing again.
     printButton_ =

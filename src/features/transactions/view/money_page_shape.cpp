@@ -154,14 +154,13 @@ void MoneyPageShape::addMessages()
     notice_ = addNotice(QStringLiteral("notice"), false);
 }
 
-void MoneyPageShape::addHeldMoney(bool noticeIsError, const QString& releaseText,
+void MoneyPageShape::addHeldMoney(const QString& releaseText,
                                   const QList<QPushButton*>& pageButtons, bool detailsUnderButtons)
 {
     terminalApprovedButton_ = HeldOperationWord::makeButton(keyPrefix_, true);
     terminalDeclinedButton_ = HeldOperationWord::makeButton(keyPrefix_, false);
     auto* held = new HeldMoneyBanner(
-        {.noticeIsError = noticeIsError,
-         .releaseText = releaseText,
+        {.releaseText = releaseText,
          .buttons = pageButtons + QList<QPushButton*>{terminalApprovedButton_, terminalDeclinedButton_},
          .detailsUnderButtons = detailsUnderButtons,
          .keys = {.notice = key(QStringLiteral("pending_notice")),

@@ -81,7 +81,7 @@ protected:
     // The failure and the notice.
     void addMessages();
     // The held card money, the page's buttons before the release and the supervisor's word buttons.
-    void addHeldMoney(bool noticeIsError, const QString& releaseText, const QList<QPushButton*>& pageButtons,
+    void addHeldMoney(const QString& releaseText, const QList<QPushButton*>& pageButtons,
                       bool detailsUnderButtons);
     void addResults(Glyph emptyGlyph, const QString& emptyTitle, const QString& emptyText,
                     QList<DataTableColumn> columns);

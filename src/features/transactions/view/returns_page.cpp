@@ -169,7 +169,8 @@ ReturnsPage::ReturnsPage(ReturnsControllerParts parts, ReturnDialogs& dialogs, s
     heldColumn->setSpacing(8);
     heldColumn->addWidget(
         plainLabel(tr("Approved card refund waiting for its return"), CompanyTextStyle::titleLarge, LabelWrap::words));
-    heldAdvice_ = plainLabel(QString(), CompanyTextStyle::bodyMedium, LabelWrap::words);
+    // Money held is neither good news nor a failure: the kit's warning.
+    heldAdvice_ = new StatusNotice(QString(), StatusNoticeKind::warning);
     heldAdvice_->setObjectName(QStringLiteral("return_held_refund_advice"));
     heldColumn->addWidget(heldAdvice_);
     heldDetails_ = plainLabel(QString(), CompanyTextStyle::bodyLarge, LabelWrap::words);
@@ -268,7 +269,7 @@ void ReturnsPage::render(const ReturnsPageState& state)
     heldCard_->setVisible(state.heldRefund.has_value());
     if (state.heldRefund) {
         heldDetails_->setText(heldRefundDetails(*state.heldRefund));
-        heldAdvice_->setText(heldRefundAdvice(state));
+        heldAdvice_->setMessage(heldRefundAdvice(state));
     }
     releaseButton_->setEnabled(state.mayReleaseHeld());
     const bool awaitsWord = state.heldRefund && state.heldRefund->unsettled && !state.heldRefund->unreadable;

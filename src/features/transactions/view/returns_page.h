@@ -74,7 +74,7 @@ private:
     StatusNotice* failure_;
     StatusNotice* notice_;
     CompanyGlassCard* heldCard_;
-    QLabel* heldAdvice_;
+    StatusNotice* heldAdvice_;
     QLabel* heldDetails_;
     QPushButton* releaseButton_;
     QPushButton* terminalApprovedButton_;

@@ -4,12 +4,15 @@
 #include "money/application/card_operation_runner.h"
 #include "money/domain/credit_note_service.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/card_terminal_wait.h"
+#include "money/view/dialogs/amount_texts.h"
 #include "money/view/dialogs/payment_card_capture_mode.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "ui/dialogs/sale_dialog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,10 +27,17 @@ const char* const creditNoteRefusedText = QT_TRANSLATE_NOOP(
     "valtora::TransactionPaymentDialog", "The credit note could not be validated. Check the number and try again.");
 const char* const cardRefusedText = QT_TRANSLATE_NOOP(
     "valtora::TransactionPaymentDialog", "The card terminal did not approve the payment. No sale was posted.");
-const char* const cardUnknownText =
-    QT_TRANSLATE_NOOP("valtora::TransactionPaymentDialog",
-                      "The card terminal did not say whether the card was charged. Do not charge the card again: "
-                      "the charge is held until a supervisor checks the card terminal's own journal.");
+const char* const cardUnknownText = QT_TRANSLATE_NOOP(
+    "valtora::TransactionPaymentDialog",
+    "The card terminal did not answer about the card payment of %1, so it is not known whether the card was charged. "
+    "Do not charge the card again. The charge is held: close this dialog, and a supervisor checks the card terminal's "
+    "own journal and settles it on the page with \"Terminal's journal: approved\" or \"Terminal's journal: "
+    "declined\".");
+const char* const cardWaitStoppedText = QT_TRANSLATE_NOOP(
+    "valtora::TransactionPaymentDialog",
+    "You stopped waiting for the card terminal's answer about the card payment of %1. It is kept under its own "
+    "transaction id and is never charged twice: the next card payment first asks the card terminal whether it took "
+    "this one.");
 
 // How long a refusal stays above the buttons, unless the next tender clears it sooner.
 constexpr int messageMilliseconds = 8000;
@@ -141,6 +151,9 @@ private:
         p.canRemove = [removable](int index) { return index >= 0 && index < removable.size() && removable[index]; };
         p.completeLabel = title_;
         p.message = message_;
+        p.cardWait = cardWait_;
+        CardOperationRunner* cardOperations = &services_.cardOperations;
+        p.onStopCardWait = [cardOperations] { cardOperations->stopWaiting(); };
         return p;
     }
 
@@ -155,6 +168,33 @@ private:
         message_ = text;
         messageTimer_->start();
         render();
+    }
+
+    // Card money whose fate is not known: the message stays until the next tender is tried.
+    void showLastingMessage(const QString& text)
+    {
+        message_ = text;
+        messageTimer_->stop();
+        render();
+    }
+
+    // A card charge of this command the terminal has not accounted for (its answer lost, or the
+    // cashier stopped waiting), asked about on its own id before anything else is charged: what
+    // it took comes back as the tender, with its own amount. None when nothing is unsettled or the
+    // terminal said it took nothing.
+    static QCoro::Task<std::optional<CardOperationResult>> settleEarlierCharge(MoneyJournal* journal,
+                                                                              CardOperationRunner* cardOperations,
+                                                                              TransactionCardCommand command,
+                                                                              std::optional<QString> host)
+    {
+        const MoneyJournalContents contents = co_await journal->open(command.terminalId);
+        for (const CardOperation& earlier : contents.operationsOf(command.commandUuid)) {
+            if (earlier.kind != CardOperationKind::purchase || isSettled(earlier.state)) continue;
+            const CardOperationResult asked = co_await cardOperations->settle(earlier, host);
+            if (asked.operation.state == CardOperationState::declined) continue;
+            co_return asked;
+        }
+        co_return std::nullopt;
     }
 
     QCoro::Task<> add(PaymentCaptureInput input)
@@ -229,6 +269,8 @@ private:
             CardOperationRunner& cardOperations = services_.cardOperations;
             const TransactionCardCommand command = command_;
             const std::optional<QString> host = configuration_.paymentTerminalHost;
+            cardWait_ = CardTerminalWait{CardOperationKind::purchase, input.amount,
+                                         QDeadlineTimer(cardOperations.longestWait())};
             setBusy(true);
             std::optional<CardOperationResult> charged;
             try {
@@ -240,8 +282,12 @@ private:
                 journalled.reference = command.reference;
                 journalled.state = MoneyCommandState::cardOperations;
                 co_await journal.prepare(journalled);
-                charged = co_await cardOperations.run(command.commandUuid, CardOperationKind::purchase, input.amount,
-                                                      std::nullopt, host);
+                // A charge whose answer is still owed is asked about first, and never charged again.
+                charged = co_await settleEarlierCharge(&journal, &cardOperations, command, host);
+                if (!charged) {
+                    charged = co_await cardOperations.run(command.commandUuid, CardOperationKind::purchase,
+                                                          input.amount, std::nullopt, host);
+                }
             } catch (const std::exception& error) {
                 qCWarning(logging::localSales)
                     << "The card terminal did not charge an account payment:" << error.what();
@@ -249,12 +295,20 @@ private:
                 qCWarning(logging::localSales) << "The card terminal did not charge an account payment.";
             }
             if (!self) co_return;
+            cardWait_.reset();
             setBusy(false);
             if (!charged || !charged->approved() || !charged->evidence) {
-                const bool unknown = charged && !isSettled(charged->operation.state);
-                showMessage(translated(unknown ? cardUnknownText : cardRefusedText));
+                if (charged && !isSettled(charged->operation.state)) {
+                    const QString amount = saleDialogMoney(charged->operation.amount);
+                    showLastingMessage(
+                        translated(charged->waitStopped ? cardWaitStoppedText : cardUnknownText).arg(amount));
+                } else {
+                    showMessage(translated(cardRefusedText));
+                }
                 co_return;
             }
+            // Money an earlier attempt took comes in with the amount it was taken for.
+            tender.amount = charged->operation.amount;
             tender.cardEvidence = charged->evidence;
             tender.reference = charged->operation.terminalTransactionId;
         }
@@ -290,6 +344,7 @@ private:
     QPointer<PaymentCollectionDialog> dialog_;
 
     QList<LocalSalePayment> tenders_;
+    std::optional<CardTerminalWait> cardWait_;
     bool busy_ = false;
     bool completed_ = false;
     QString message_;

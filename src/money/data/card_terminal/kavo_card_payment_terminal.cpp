@@ -121,4 +121,14 @@ QCoro::Task<bool> KavoCardPaymentTerminal::closeBatch(QString host) const
     return settle(Endpoint{port_, connectTimeout_, responseTimeout_}, std::move(host));
 }
 
+std::chrono::milliseconds KavoCardPaymentTerminal::paymentTimeLimit() const
+{
+    return connectTimeout_ + 2 * responseTimeout_;
+}
+
+std::chrono::milliseconds KavoCardPaymentTerminal::statusQueryTimeLimit() const
+{
+    return connectTimeout_ + responseTimeout_;
+}
+
 } // namespace valtora

@@ -37,6 +37,10 @@ public:
     // One QUERY_STATUS exchange on a connection of its own.
     QCoro::Task<CardPaymentEvidence> queryStatus(QString host, QString transactionId) const override;
     QCoro::Task<bool> closeBatch(QString host) const override;
+    // To connect, then a reply time-out for the request and one for the status query after it.
+    std::chrono::milliseconds paymentTimeLimit() const override;
+    // To connect, then one reply time-out.
+    std::chrono::milliseconds statusQueryTimeLimit() const override;
 
 private:
     quint16 port_ = defaultPort;

@@ -21,8 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace valtora {
 
@@ -101,6 +104,37 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     busy_->setTextVisible(false);
     busy_->setMaximumHeight(4);
     column->addWidget(busy_);
+
+    // While the card terminal has the card: what the till waits for, how long it still waits and a
+    // way to stop waiting.
+    cardWait_ = new QWidget;
+    cardWait_->setObjectName(QStringLiteral("payment_card_wait"));
+    auto* waitColumn = new QVBoxLayout(cardWait_);
+    waitColumn->setContentsMargins(0, 0, 0, 0);
+    waitColumn->setSpacing(6);
+    cardWaitText_ = plainLabel(QString(), CompanyTextStyle::bodyLarge, LabelWrap::words);
+    cardWaitText_->setObjectName(QStringLiteral("payment_card_wait_text"));
+    waitColumn->addWidget(cardWaitText_);
+    cardWaitLeft_ = plainLabel(QString(), CompanyTextStyle::titleMedium, LabelWrap::words);
+    cardWaitLeft_->setObjectName(QStringLiteral("payment_card_wait_left"));
+    waitColumn->addWidget(cardWaitLeft_);
+    auto* stopRow = new QHBoxLayout;
+    stopCardWait_ = new QPushButton(tr("Stop waiting"));
+    stopCardWait_->setObjectName(QStringLiteral("payment_card_wait_stop"));
+    // A scanner's Enter must not give up on a card the customer is paying with.
+    stopCardWait_->setAutoDefault(false);
+    setButtonVariant(stopCardWait_, CompanyButtonVariant::outlined);
+    stopRow->addWidget(stopCardWait_);
+    stopRow->addStretch(1);
+    waitColumn->addLayout(stopRow);
+    cardWait_->hide();
+    column->addWidget(cardWait_);
+    cardWaitTick_ = new QTimer(this);
+    cardWaitTick_->setInterval(1000);
+    connect(cardWaitTick_, &QTimer::timeout, this, &PaymentCollectionDialog::renderCardWait);
+    connect(stopCardWait_, &QPushButton::clicked, this, [this] {
+        if (parameters_.cardWait && parameters_.onStopCardWait) parameters_.onStopCardWait();
+    });
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -115,7 +149,8 @@ PaymentCollectionDialog::PaymentCollectionDialog(PaymentCollectionParameters par
     message_ = new MessagePanel(QString(), true);
     message_->setObjectName(QStringLiteral("payment_message"));
     message_->hide();
-    body()->addWidget(message_);
+    // Read whole at any screen size: a held card's message says what to do next.
+    keepInSight(message_);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -245,6 +280,7 @@ void PaymentCollectionDialog::render()
     }
     noTenders_->setVisible(p.tenders.isEmpty());
     busy_->setVisible(p.isPosting);
+    renderCardWait();
     message_->setText(p.message);
     message_->setVisible(!p.message.isEmpty());
     cancel_->setEnabled(p.canCancel && !p.isPosting);
@@ -254,6 +290,40 @@ void PaymentCollectionDialog::render()
         enforceTouchTargets();
         focusNextStep();
     }
+}
+
+void PaymentCollectionDialog::renderCardWait()
+{
+    const std::optional<CardTerminalWait>& wait = parameters_.cardWait;
+    cardWait_->setVisible(wait.has_value());
+    if (!wait) {
+        cardWaitTick_->stop();
+        return;
+    }
+    const QString amount = saleDialogMoney(wait->amount);
+    cardWaitText_->setText(
+        wait->kind == CardOperationKind::purchase
+            ? tr("Waiting for the card terminal to answer the card payment of %1. The customer follows the card "
+                 "terminal's prompts.")
+                  .arg(amount)
+            : tr("Waiting for the card terminal to answer the card refund of %1.").arg(amount));
+    const auto left = std::chrono::milliseconds(std::max<qint64>(wait->deadline.remainingTime(), 0));
+    cardWaitLeft_->setText(tr("The till waits up to %1 more.").arg(durationInWords(left)));
+    stopCardWait_->setEnabled(static_cast<bool>(parameters_.onStopCardWait));
+    if (!cardWaitTick_->isActive()) cardWaitTick_->start();
+}
+
+QString PaymentCollectionDialog::durationInWords(std::chrono::milliseconds left)
+{
+    // Rounded up, and never "0 seconds" while the till still waits.
+    const qint64 total = std::max<qint64>(1, (left.count() + 999) / 1000);
+    const qint64 minutes = total / 60;
+    const qint64 seconds = total % 60;
+    const QString minutesText = minutes == 1 ? tr("1 minute") : tr("%1 minutes").arg(minutes);
+    const QString secondsText = seconds == 1 ? tr("1 second") : tr("%1 seconds").arg(seconds);
+    if (minutes == 0) return secondsText;
+    if (seconds == 0) return minutesText;
+    return tr("%1 and %2").arg(minutesText, secondsText);
 }
 
 bool PaymentCollectionDialog::askToRefundCard(QWidget* parent, const PaymentTenderView& tender)

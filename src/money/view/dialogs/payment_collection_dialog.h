@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/decimal.h"
+#include "money/domain/card_terminal_wait.h"
 #include "money/view/dialogs/payment_capture_input.h"
 #include "money/view/dialogs/payment_credit_note_validation.h"
 #include "money/view/dialogs/payment_method_option.h"
@@ -11,12 +12,14 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace valtora {
@@ -53,6 +56,10 @@ struct PaymentCollectionParameters {
     std::optional<QString> completeLabel;     // none: "Complete sale"
     // A refusal to show above the buttons (a tender that was not added, and why); empty: none.
     QString message;
+    // A card operation waiting for the card terminal: the dialog says what it waits for and how long
+    // is left, and offers to stop waiting, which calls onStopCardWait.
+    std::optional<CardTerminalWait> cardWait;
+    std::function<void()> onStopCardWait;
 };
 
 // The amounts of a sale or payment, its tenders, an "Add payment" button that opens the capture
@@ -77,11 +84,15 @@ public:
 
     PaymentCaptureButton* captureButton() const { return addButton_; }
 
+    // How long is left, in words: whole minutes and seconds, rounded up to the next second.
+    static QString durationInWords(std::chrono::milliseconds left);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void render();
+    void renderCardWait();
     void focusNextStep();
 
     PaymentCollectionParameters parameters_;
@@ -91,6 +102,11 @@ private:
     QVBoxLayout* tenderList_;
     QLabel* noTenders_;
     QProgressBar* busy_;
+    QWidget* cardWait_;
+    QLabel* cardWaitText_;
+    QLabel* cardWaitLeft_;
+    QPushButton* stopCardWait_;
+    QTimer* cardWaitTick_;
     MessagePanel* message_;
     QPushButton* cancel_;
     QPushButton* complete_;

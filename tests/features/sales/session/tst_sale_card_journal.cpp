@@ -311,6 +311,42 @@ private slots:
         await(c->close());
         QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
     }
+
+    // The cashier stops waiting on a silent terminal: the sale shows the wait while it lasts, then
+    // keeps the card money as not accounted for; the next card payment asks the terminal about the
+    // same id and takes up what it took, with no second purchase.
+    void aStoppedWaitIsTakenUpByTheNextCardPayment()
+    {
+        SessionFixture f;
+        auto c = f.start();
+        addLine(*c, "80");
+        f.terminalSim.enqueue(CardTerminalSimAnswer::silence()); // carried out, its answer never sent
+        auto paying = [](LocalSalesController* controller) -> QCoro::Task<> {
+            co_await controller->addPayment(money("30"), std::nullopt, card, QString());
+        }(c.get());
+        QTRY_VERIFY(c->state().cardWait.has_value());
+        QCOMPARE(c->state().cardWait->amount, money("30"));
+        QCOMPARE(c->state().cardWait->kind, CardOperationKind::purchase);
+        QVERIFY(c->state().cardWait->deadline.remainingTime() > 0);
+        QTRY_COMPARE(f.terminalSim.requests().size(), qsizetype(1));
+        c->stopCardWait();
+        QTRY_VERIFY(!c->state().isPosting);
+        QVERIFY(!c->state().cardWait);
+        QCOMPARE(c->state().failure, std::optional(LocalSalesFailure::cardMoneyUnaccounted));
+        QTRY_VERIFY(c->state().unaccountedCard.has_value());
+        QCOMPARE(c->state().unaccountedCard->state, CardOperationState::unknown);
+        QVERIFY(c->state().payments.isEmpty());
+
+        await(c->addPayment(money("50"), std::nullopt, card, QString()));
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 1);
+        QCOMPARE(c->state().payments.size(), 1);
+        QCOMPARE(c->state().payments[0].amount, money("30"));
+        QVERIFY(!c->state().unaccountedCard);
+        // The abandoned exchange ends on its own time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(f.terminalSim.connectionsClosed(), f.terminalSim.connectionsAccepted(), 15000);
+        await(c->close());
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestSaleCardJournal)

@@ -3,11 +3,13 @@
 // quotation, which carry no tenders, are refused while it is held; a resumed card whose pay type is
 // no longer offered stays, marked, and can only be refunded.
 
+#include "features/sales/view/modal_sale_dialogs.h"
 #include "features/sales/view/screen_fixture.h"
 #include "l10n/app_translations.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/await.h"
 #include "support/decimal.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -168,10 +170,11 @@ private slots:
         QVERIFY(kept.payTypeWithdrawn);
         QCOMPARE(kept.amount, dec("5.00"));
         QCOMPARE(kept.payType, card);
-        auto* notice = f.find<QLabel>(QStringLiteral("sales_withdrawn_card_payment"));
+        auto* notice = f.find<StatusNotice>(QStringLiteral("sales_withdrawn_card_payment"));
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text(),
+        QCOMPARE(notice->kind(), StatusNoticeKind::warning);
+        QCOMPARE(notice->message(),
                  QStringLiteral("A card payment on this sale has a pay type that is no longer offered. "
                                 "Open the payments and remove it: it is refunded on the card terminal."));
 
@@ -213,10 +216,11 @@ private slots:
         f.dialogs.paymentScripts.push_back(takeCardAndCancel());
         f.click(QStringLiteral("sales_open_payments"));
         QTRY_VERIFY(f.controller->state().unaccountedCard.has_value());
-        auto* notice = f.find<QLabel>(QStringLiteral("sales_unaccounted_card"));
+        auto* notice = f.find<StatusNotice>(QStringLiteral("sales_unaccounted_card"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->isVisible());
-        QCOMPARE(notice->text(),
+        QCOMPARE(notice->kind(), StatusNoticeKind::warning);
+        QCOMPARE(notice->message(),
                  QStringLiteral("The card terminal has not said whether it carried out a card operation of R 5.00 for "
                                 "this sale. Try the card operation again to ask it, or have a supervisor check the "
                                 "card terminal's own journal."));
@@ -253,6 +257,55 @@ private slots:
         QCOMPARE(spanish.findChild<QLabel*>(QStringLiteral("payment_tender_withdrawn"))->text(),
                  QString::fromUtf8("Este tipo de pago ya no se ofrece: quite el pago para reembolsarlo."));
     }
+
+    // The payment dialog's lasting word on a card the terminal has not accounted for: after the
+    // cashier stopped waiting, and after the till gave up (naming the supervisor's two answers
+    // beside the total); nothing for money that is accounted for.
+    void thePaymentDialogSaysWhatBecameOfAnUnansweredCard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("operationState");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("stopped") << "en" << int(CardOperationState::unknown)
+                                 << "You stopped waiting for the card terminal's answer about the card payment of "
+                                    "R 5.00. It is kept under its own transaction id and is never taken twice: the "
+                                    "next card payment first asks the card terminal whether it took this one.";
+        QTest::newRow("given up") << "en" << int(CardOperationState::heldForSupervisor)
+                                  << "The card terminal did not answer about the card payment of R 5.00, so it is not "
+                                     "known whether the card was charged. Do not take the card again. The payment is "
+                                     "held: close this dialog, and a supervisor checks the card terminal's own journal "
+                                     "and settles it beside the sale total with \"Terminal carried it out\" or "
+                                     "\"Terminal did not carry it out\".";
+        QTest::newRow("given up, Spanish")
+            << "es" << int(CardOperationState::heldForSupervisor)
+            << QString::fromUtf8("El terminal de tarjeta no respondió sobre el pago con tarjeta de R 5.00, así que no "
+                                 "se sabe si se cobró la tarjeta. No vuelva a pasar la tarjeta. El pago queda retenido: "
+                                 "cierre este diálogo, y un supervisor revisa el diario propio del terminal de tarjeta "
+                                 "y lo resuelve junto al total de la venta con «El terminal la realizó» o «El terminal "
+                                 "no la realizó».");
+        QTest::newRow("taken, no tender yet") << "en" << int(CardOperationState::approved) << "";
+    }
+
+    void thePaymentDialogSaysWhatBecameOfAnUnansweredCard()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, operationState);
+        QFETCH(QString, said);
+        LocalSalesState state;
+        state.failure = LocalSalesFailure::cardMoneyUnaccounted;
+        CardOperation card;
+        card.amount = dec("5.00");
+        card.state = CardOperationState(operationState);
+        state.unaccountedCard = card;
+        installAppLocalization(QLocale(language));
+        const QString message = unsettledCardMessage(state);
+        state.failure.reset();
+        const QString withoutFailure = unsettledCardMessage(state);
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QCOMPARE(message, said);
+        QVERIFY(withoutFailure.isEmpty());
+    }
+
 };
 
 QTEST_MAIN(TestSaleScreenCardTenders)

@@ -609,6 +609,8 @@ private slots:
         QCOMPARE(reported_.last(), true);
         const QString said = notice(QStringLiteral("debtor_pending_notice"));
         QVERIFY2(!said.isEmpty(), "the payment left behind is not shown");
+        QVERIFY2(find<StatusNotice>(page(), QStringLiteral("debtor_pending_notice"))->kind() == StatusNoticeKind::warning,
+                 "held money is not shown as a warning");
         for (const QLatin1StringView wrong : {QLatin1StringView("did not record"), QLatin1StringView("not recorded"),
                                                QLatin1StringView("refused or never received")})
             QVERIFY2(!said.contains(wrong, Qt::CaseInsensitive), qPrintable(said));

@@ -150,6 +150,9 @@ private slots:
         QVERIFY(!find(*w.page, QStringLiteral("debtor_return_quantity"))->isEnabled());
         QVERIFY(!find(*w.page, QStringLiteral("debtor_return_line_61"))->isEnabled());
         QVERIFY(find(*w.page, QStringLiteral("debtor_return_pending_notice"))->isVisible());
+        QVERIFY2(find<StatusNotice>(*w.page, QStringLiteral("debtor_return_pending_notice"))->kind() ==
+                     StatusNoticeKind::warning,
+                 "a return left open is not shown as a warning");
         QCOMPARE(w.reported, QList<bool>{true});
         const auto pendingNotice = [&w] {
             return find<StatusNotice>(*w.page, QStringLiteral("debtor_return_pending_notice"))->message();

@@ -1254,6 +1254,8 @@ private slots:
         QVERIFY(!available(QStringLiteral("layby_release")));
         const QString said = notice(QStringLiteral("layby_pending_notice"));
         QVERIFY2(!said.contains(QStringLiteral("did not record")), qPrintable(said));
+        QVERIFY2(find<StatusNotice>(page(), QStringLiteral("layby_pending_notice"))->kind() == StatusNoticeKind::warning,
+                 "held money is not shown as a warning");
         QCOMPARE(terminalRefunds(), 0);
         QCOMPARE(held().size(), 1);
     }

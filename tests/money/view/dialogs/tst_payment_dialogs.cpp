@@ -3,12 +3,14 @@
 
 #include "features/sales/view/dialogs/dialog_test_support.h"
 
+#include "l10n/app_translations.h"
 #include "money/view/dialogs/payment_capture_button.h"
 #include "money/view/dialogs/payment_capture_dialog.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
 #include "support/modal_answer.h"
 #include "ui/focus/page_focus.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +20,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <chrono>
 #include <stdexcept>
 
 using namespace valtora;
@@ -796,6 +799,121 @@ private slots:
         QTest::keyClick(f.dialog->windowHandle(), Qt::Key_Return);
         QTRY_COMPARE(f.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(f.dialog->input()->amount, money("80"));
+    }
+
+    // The time the till still waits for the card terminal, in words and whole seconds rounded up.
+    void theWaitLeftIsSaidInWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("milliseconds");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("minute and seconds") << "en" << 99001 << "1 minute and 40 seconds";
+        QTest::newRow("whole minutes") << "en" << 120000 << "2 minutes";
+        QTest::newRow("minutes and one second") << "en" << 180500 << "3 minutes and 1 second";
+        QTest::newRow("seconds only") << "en" << 45000 << "45 seconds";
+        QTest::newRow("the last second") << "en" << 300 << "1 second";
+        QTest::newRow("never none while waiting") << "en" << 0 << "1 second";
+        QTest::newRow("Spanish") << "es" << 99001 << QString::fromUtf8("1 minuto y 40 segundos");
+        QTest::newRow("Spanish, whole minutes") << "es" << 120000 << QString::fromUtf8("2 minutos");
+        QTest::newRow("Spanish, one second") << "es" << 1000 << QString::fromUtf8("1 segundo");
+    }
+
+    void theWaitLeftIsSaidInWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, milliseconds);
+        QFETCH(QString, said);
+        installAppLocalization(QLocale(language));
+        const QString text = PaymentCollectionDialog::durationInWords(std::chrono::milliseconds(milliseconds));
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QCOMPARE(text, said);
+    }
+
+    // While the card terminal has the card, the dialog says what it waits for, counts down and offers
+    // to stop waiting; Cancel stays off, since the card may be charged.
+    void aCardWaitSaysWhatAndHowLongAndCanBeStopped_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("waitsFor");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("English")
+            << "en"
+            << "Waiting for the card terminal to answer the card payment of R 120.50. The customer follows the card "
+               "terminal's prompts."
+            << "The till waits up to 1 minute and 40 seconds more." << "Stop waiting";
+        QTest::newRow("Spanish")
+            << "es"
+            << QString::fromUtf8("Esperando la respuesta del terminal de tarjeta al pago con tarjeta de R 120.50. El "
+                                 "cliente sigue las indicaciones del terminal de tarjeta.")
+            << QString::fromUtf8("La caja espera hasta 1 minuto y 40 segundos más.") << "Dejar de esperar";
+    }
+
+    void aCardWaitSaysWhatAndHowLongAndCanBeStopped()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, waitsFor);
+        QFETCH(QString, left);
+        QFETCH(QString, stop);
+        installAppLocalization(QLocale(language));
+        int stops = 0;
+        PaymentCollectionParameters p;
+        p.total = *Decimal::parse("250");
+        p.due = p.total;
+        p.isPosting = true;
+        // Half a second over: the first tick below still reads 1 minute and 40 seconds.
+        p.cardWait = CardTerminalWait{CardOperationKind::purchase, *Decimal::parse("120.50"), QDeadlineTimer(99500)};
+        p.onStopCardWait = [&stops] { ++stops; };
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        installAppLocalization(QLocale(QStringLiteral("en")));
+        QVERIFY(control<QWidget>(&dialog, QStringLiteral("payment_card_wait"))->isVisible());
+        QCOMPARE(control<QLabel>(&dialog, QStringLiteral("payment_card_wait_text"))->text(), waitsFor);
+        QCOMPARE(control<QLabel>(&dialog, QStringLiteral("payment_card_wait_left"))->text(), left);
+        auto* stopButton = control<QPushButton>(&dialog, QStringLiteral("payment_card_wait_stop"));
+        QCOMPARE(stopButton->text(), stop);
+        QVERIFY(!stopButton->autoDefault());
+        QVERIFY(!control<QPushButton>(&dialog, QStringLiteral("payment_collection_cancel"))->isEnabled());
+
+        // The countdown moves on by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>(&dialog, QStringLiteral("payment_card_wait_left"))->text() != left,
+                                 3000);
+        click(&dialog, QStringLiteral("payment_card_wait_stop"));
+        QCOMPARE(stops, 1);
+
+        // The wait over, its part goes.
+        p.cardWait.reset();
+        p.isPosting = false;
+        dialog.setParameters(p);
+        QVERIFY(control<QWidget>(&dialog, QStringLiteral("payment_card_wait"))->isHidden());
+    }
+
+    // A long message in a short dialog shows whole: the tenders' list gives up the room, not the
+    // message.
+    void aLongMessageShowsWholeInAShortDialog()
+    {
+        PaymentCollectionParameters p;
+        p.total = *Decimal::parse("1850");
+        p.due = p.total;
+        PaymentCollectionDialog dialog(p);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The message comes once the dialog is laid out, as a refusal or a held card's does, and then
+        // the window is made shorter.
+        p.message = QStringLiteral("The card terminal did not answer about the card payment of R 1200.00, so it is "
+                                   "not known whether the card was charged. Do not charge the card again. ")
+                        .repeated(3);
+        dialog.setParameters(p);
+        QTest::qWait(50);
+        dialog.resize(760, 560);
+        auto* message = control<QWidget>(&dialog, QStringLiteral("payment_message"));
+        QTRY_VERIFY2(message->height() >= message->heightForWidth(message->width()),
+                     qPrintable(QStringLiteral("the message has %1 px of the %2 it needs")
+                                    .arg(message->height())
+                                    .arg(message->heightForWidth(message->width()))));
+        QVERIFY2(message->visibleRegion().boundingRect() == message->rect(), "part of the message is out of sight");
+        QVERIFY(message->mapTo(&dialog, QPoint(0, message->height())).y() <=
+                control<QWidget>(&dialog, QStringLiteral("payment_collection_cancel"))->mapTo(&dialog, QPoint(0, 0)).y());
     }
 };
 

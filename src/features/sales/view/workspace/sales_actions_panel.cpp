@@ -3,6 +3,7 @@
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
 #include "ui/widgets/company_progress_indicator.h"
+#include "ui/widgets/status_notice.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -28,12 +29,14 @@ SalesActionsPanel::SalesActionsPanel(QWidget* parent) : QWidget(parent)
     salesperson_ = salesTextLabel(QString(), CompanyTextStyle::bodyMedium, QStringLiteral("sales_salesperson"));
     layout->addWidget(salesperson_);
     withdrawnCard_ =
-        salesTextLabel(SalesWorkspaceTexts::tr("A card payment on this sale has a pay type that is no longer offered. "
-                                               "Open the payments and remove it: it is refunded on the card terminal."),
-                       CompanyTextStyle::labelSmall, QStringLiteral("sales_withdrawn_card_payment"));
+        new StatusNotice(SalesWorkspaceTexts::tr("A card payment on this sale has a pay type that is no longer offered. "
+                                                 "Open the payments and remove it: it is refunded on the card terminal."),
+                         StatusNoticeKind::warning);
+    withdrawnCard_->setObjectName(QStringLiteral("sales_withdrawn_card_payment"));
     withdrawnCard_->hide();
     layout->addWidget(withdrawnCard_);
-    unaccountedCard_ = salesTextLabel(QString(), CompanyTextStyle::labelSmall, QStringLiteral("sales_unaccounted_card"));
+    unaccountedCard_ = new StatusNotice(QString(), StatusNoticeKind::warning);
+    unaccountedCard_->setObjectName(QStringLiteral("sales_unaccounted_card"));
     unaccountedCard_->hide();
     layout->addWidget(unaccountedCard_);
     cardCarriedOut_ = salesActionButton(SalesWorkspaceTexts::tr("Terminal carried it out"),
@@ -102,18 +105,18 @@ void SalesActionsPanel::render(const LocalSalesState& state)
     if (unaccounted) {
         const QString amount = salesMoneyText(unaccounted->amount);
         if (awaitsWord) {
-            unaccountedCard_->setText(
+            unaccountedCard_->setMessage(
                 SalesWorkspaceTexts::tr("The card terminal has not said whether it carried out a card operation of "
                                         "%1 for this sale. Try the card operation again to ask it, or have a "
                                         "supervisor check the card terminal's own journal.")
                     .arg(amount));
         } else if (unaccounted->kind == CardOperationKind::purchase) {
-            unaccountedCard_->setText(SalesWorkspaceTexts::tr("The card terminal took %1 for this sale, which no "
+            unaccountedCard_->setMessage(SalesWorkspaceTexts::tr("The card terminal took %1 for this sale, which no "
                                                               "payment carries yet. Take a card payment to add it to "
                                                               "the sale.")
                                           .arg(amount));
         } else {
-            unaccountedCard_->setText(SalesWorkspaceTexts::tr("The card terminal refunded %1 of a card payment that is "
+            unaccountedCard_->setMessage(SalesWorkspaceTexts::tr("The card terminal refunded %1 of a card payment that is "
                                                               "still on this sale. Remove that card payment to finish "
                                                               "its refund.")
                                           .arg(amount));

@@ -20,6 +20,7 @@ namespace valtora {
 
 class CompanyProgressIndicator;
 class SalesInnerScroll;
+class StatusNotice;
 
 class SalesActionsPanel : public QWidget {
     Q_OBJECT
@@ -42,10 +43,11 @@ private:
     SalesInnerScroll* scroll_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* salesperson_ = nullptr;
-    QLabel* withdrawnCard_ = nullptr; // shown while a charged card's pay type is no longer offered
-    // Card money of the sale the tenders do not account for, and the supervisor's word on an
-    // operation the terminal has not answered.
-    QLabel* unaccountedCard_ = nullptr;
+    // Held card money, as warnings: a charged card whose pay type is no longer offered, and card
+    // money of the sale the tenders do not account for (with the supervisor's word on an operation
+    // the terminal has not answered).
+    StatusNotice* withdrawnCard_ = nullptr;
+    StatusNotice* unaccountedCard_ = nullptr;
     QPushButton* cardCarriedOut_ = nullptr;
     QPushButton* cardNotCarriedOut_ = nullptr;
     QPushButton* complete_ = nullptr;
