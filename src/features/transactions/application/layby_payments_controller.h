@@ -239,6 +239,10 @@ public:
     QCoro::Task<> pay(LaybyPaymentsAsks asks, ReprintLabels labels);
     QCoro::Task<> runAction(bool refund, LaybyPaymentsAsks asks, ReprintLabels labels);
     QCoro::Task<> retry(ReprintLabels labels);
+    // Reads back from the ERP each operation whose answer is not known (one of this session's, or
+    // one an earlier session left): a booked one ends, one the ERP does not hold waits to be sent
+    // again.
+    QCoro::Task<> checkWithErp();
     void cancelPending();
     QCoro::Task<> printAgain(ReprintLabels labels);
     // A supervisor releases the held card approvals: each approved card charge is refunded on the
