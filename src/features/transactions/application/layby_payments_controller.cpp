@@ -230,6 +230,13 @@ void LaybyPaymentsController::reportRecoveryPending()
     emit recoveryChanged(state_.recoveryPending());
 }
 
+bool LaybyPaymentsController::recordCaughtFailure(std::optional<qint64> invoiceHeaderId)
+{
+    const LaybyFailure failure = caughtLaybyFailure();
+    recordFailure(failure, invoiceHeaderId);
+    return failure.outcomeUnknown;
+}
+
 void LaybyPaymentsController::recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId)
 {
     if (failure.offline) state_.onlineState = ExternalSyncState::offline;
@@ -479,9 +486,7 @@ QCoro::Task<> LaybyPaymentsController::runCashierStep(qint64 invoiceHeaderId, st
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        const LaybyFailure failure = caughtLaybyFailure();
-        unknown = failure.outcomeUnknown;
-        recordFailure(failure, invoiceHeaderId);
+        unknown = recordCaughtFailure(invoiceHeaderId);
     }
     // The operation may be booked: it is shown as the journal holds it, to be checked with the ERP.
     if (unknown) co_await takeUpUnsettled();
@@ -716,9 +721,7 @@ QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        const LaybyFailure failure = caughtLaybyFailure();
-        unknown = failure.outcomeUnknown;
-        recordFailure(failure, id);
+        unknown = recordCaughtFailure(id);
     }
     if (unknown) co_await takeUpUnsettled();
     if (!self) co_return;

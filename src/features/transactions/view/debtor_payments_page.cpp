@@ -457,9 +457,12 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     renderCommand(state);
     currencyChip_->setVisible(state.currency.has_value());
     if (state.currency) currencyChip_->setText(state.currency->code);
-    showText(rateField_, state.rateText);
+    // A captured command keeps the rate and date it was captured with: they are what it sends.
+    showText(rateField_, state.pendingCommand ? QString::fromStdString(state.pendingCommand->rate.toString())
+                                              : state.rateText);
     rateField_->setEnabled(state.editable());
-    dateButton_->setText(tr("Date") + QStringLiteral(": ") + formatPosDate(state.paymentDate));
+    dateButton_->setText(tr("Date") + QStringLiteral(": ") +
+                         formatPosDate(state.pendingCommand ? state.pendingCommand->paymentDate : state.paymentDate));
     dateButton_->setEnabled(!state.busy && !state.pendingCommand);
     showText(codeField_, state.authorisationCode);
     codeField_->setEnabled(state.mayTypeCode());

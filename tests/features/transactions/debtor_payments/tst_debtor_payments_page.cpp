@@ -743,6 +743,7 @@ private slots:
                      QStringLiteral("R 115.00"));
             QCOMPARE(page().findChildren<QWidget*>(QStringLiteral("debtor_captured_tender")).size(), 1);
             QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_empty_state"))->isVisible());
+            QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_results"))->isVisible());
         }
         if (card) {
             auto* details = find<QLabel>(page(), QStringLiteral("debtor_held_details"));
