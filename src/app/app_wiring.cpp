@@ -23,6 +23,7 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_engine.h"
 #include "features/sync/application/sync_engine_till_sync.h"
+#include "features/sync/application/sync_screen_status.h"
 #include "features/sync/view/sync_status_strip.h"
 #include "features/sync/view/sync_status_strip_binding.h"
 #include "features/transactions/application/debtor_payments_controller.h"
@@ -117,6 +118,12 @@ SyncController& AppWiring::syncController()
     return *syncController_;
 }
 
+ExternalSyncStatusPort& AppWiring::screenSyncStatus()
+{
+    if (!screenSyncStatus_) screenSyncStatus_ = std::make_unique<SyncControllerScreenStatus>(syncController());
+    return *screenSyncStatus_;
+}
+
 MoneyWorkflowsHolder& AppWiring::moneyWorkflows()
 {
     if (!moneyWorkflows_)
@@ -184,10 +191,10 @@ AccessDashboardFactory AppWiring::dashboardFactory()
             services.pages[DashboardSection::pointOfSale] = self->salesServices_->pageFactory();
             // Returns is kept from the start: a card refund left pending before a restart holds the
             // dashboard (sign-out refused, Shift management leads to it) before the section is opened.
-            // The money pages follow the status the strip shows, asked again of the ERP when a
-            // run ends.
+            // The money pages show the status the strip shows, read again when a run ends; their
+            // workflows still ask the ERP before each online operation.
             const auto syncRuns = [self]() -> SyncController& { return self->syncController(); };
-            const auto syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); };
+            const auto syncStatus = [self]() -> ExternalSyncStatusPort& { return self->screenSyncStatus(); };
             services.pages[DashboardSection::returns] = followingSyncStatus<ReturnsPage>(makeReturnsPageFactory({
                 .workflow = [self]() -> ReturnWorkflow& { return self->moneyWorkflows().normalReturnWorkflow(); },
                 .journal = [self]() -> MoneyJournal& { return self->tillPorts().moneyJournal(); },
@@ -203,7 +210,7 @@ AccessDashboardFactory AppWiring::dashboardFactory()
                 .journal = [self]() -> MoneyJournal& { return self->tillPorts().moneyJournal(); },
                 .cardOperations = [self]() -> CardOperationRunner& { return self->tillPorts().cardOperations(); },
                 .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
-                .syncStatus = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
+                .syncStatus = syncStatus,
                 .cardTerminal = [self]() -> const CardPaymentTerminal& { return self->tillPorts().cardTerminal(); },
                 .creditNotes = [self]() -> CreditNoteService& { return self->tillPorts().creditNotes(); },
                 .printer = [self]() -> ReprintSlipPrinter& { return self->reprintsServices_->printer(); },
@@ -230,7 +237,7 @@ AccessDashboardFactory AppWiring::dashboardFactory()
                     return self->moneyWorkflows().debtorReturnWorkflow();
                 },
                 .journal = [self]() -> MoneyJournal& { return self->tillPorts().moneyJournal(); },
-                .status = [self]() -> ExternalSyncStatusPort& { return self->tillPorts().syncStatus(); },
+                .status = syncStatus,
                 .salesRepository = [self]() -> LocalSalesRepository& { return self->salesRepository(); },
                 .receiptPrinter = [self]() -> NativeReceiptPrinter& { return self->tillPorts().receiptPrinter(); },
             }), syncRuns, syncStatus);

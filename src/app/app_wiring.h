@@ -36,7 +36,9 @@ class SharedTillPorts;
 class SyncServicesHolder;
 class ShiftManagementServicesHolder;
 class LocalAccessSync;
+class ExternalSyncStatusPort;
 class SyncController;
+class SyncControllerScreenStatus;
 class SyncEngine;
 class TillSync;
 class TransactionIdSource;
@@ -77,6 +79,9 @@ public:
     // The application's one synchronisation controller, made on first use (the dashboard asks for it
     // when it first opens): the engine, the runtime configuration's interval and the store.
     SyncController& syncController();
+    // The synchronisation status the money screens show: the status strip's, read from the same
+    // controller, made on first use.
+    ExternalSyncStatusPort& screenSyncStatus();
     // The sales repository the sale session uses: the gate's, with the ERP's customer hooks (the
     // customer search, selection and creation), made on first use.
     LocalSalesRepository& salesRepository();
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<LocalAccessSync> accessSync_;
     std::unique_ptr<LocalAccessController> controller_;
     std::unique_ptr<SyncController> syncController_;
+    std::unique_ptr<SyncControllerScreenStatus> screenSyncStatus_;
     std::unique_ptr<SharedTillPorts> tillPorts_;
     // Over the till ports' journal; the shift and reprints holders borrow it.
     std::unique_ptr<JournalPaidOutCardRefunds> paidOutCardRefunds_;

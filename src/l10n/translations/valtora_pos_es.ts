@@ -1045,8 +1045,8 @@
 <context>
     <name>valtora::LaybyPaymentsPage</name>
     <message>
-        <source>Retry</source>
-        <translation>Reintentar</translation>
+        <source>Check with the ERP</source>
+        <translation>Consultar con el ERP</translation>
     </message>
     <message>
         <source>ERP holds the lay-by operation whose answer was lost: it was read back from the lay-by. Nothing has to be sent again.</source>
@@ -1061,8 +1061,8 @@
         <translation>El ERP rechazó un pago de venta a plazo antes de que la terminal se reiniciara. Reintente el envío con el mismo pago, o cancélelo y devuelva el dinero.</translation>
     </message>
     <message>
-        <source>ERP&apos;s answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP before anything else; do not take or refund the money again.</source>
-        <translation>Se perdió la respuesta del ERP a una operación de la venta a plazo %1. Seleccione Reintentar para comprobar la venta a plazo en el ERP antes de cualquier otra cosa; no vuelva a cobrar ni a reembolsar el dinero.</translation>
+        <source>ERP&apos;s answer to a lay-by operation on %1 was lost. Select Check with the ERP to read the lay-by back from ERP before anything else; do not take or refund the money again.</source>
+        <translation>Se perdió la respuesta del ERP a una operación de la venta a plazo %1. Seleccione Consultar con el ERP para comprobar la venta a plazo en el ERP antes de cualquier otra cosa; no vuelva a cobrar ni a reembolsar el dinero.</translation>
     </message>
     <message>
         <source>ERP recorded a lay-by payment without a card charge that was taken for it: another tender took its place. Check the card terminal&apos;s own journal with a supervisor; a charge the terminal approved is refunded on the card terminal.</source>
@@ -5366,6 +5366,14 @@ Transacción: %4</translation>
     <message>
         <source>ERP gave the payment no number: it is kept as %1.</source>
         <translation>ERP no dio número al pago: se conserva como %1.</translation>
+    </message>
+    <message>
+        <source>Search for a debtor by number, name, company or phone.</source>
+        <translation>Busque un deudor por número, nombre, empresa o teléfono.</translation>
+    </message>
+    <message>
+        <source>Invoice %1</source>
+        <translation>Factura %1</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -271,6 +272,9 @@ private slots:
             const LaybyPaymentsPageState& state = page->controller().state();
             QCOMPARE(state.unsettled.size(), 1);
             QCOMPARE(state.unsettled.first().commandKey, commandKey);
+            // The read-back is offered on the page, to be asked again.
+            auto* check = page->findChild<QPushButton*>(QStringLiteral("layby_check_erp"));
+            QVERIFY(check && check->isVisible() && check->isEnabled());
         } else if (section == DashboardSection::debtorReturns) {
             auto* page = shownPage<DebtorReturnsPage>(*till.app);
             QVERIFY(page);
@@ -283,6 +287,13 @@ private slots:
             const DebtorPaymentsPageState& state = page->controller().state();
             QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered, erpTimeoutMs);
             QCOMPARE(state.pendingCommand->transactionUuid, commandKey);
+            // The page offers its own controls: the code field and the button its text names.
+            QTRY_VERIFY_WITH_TIMEOUT(!state.busy, erpTimeoutMs);
+            auto* post = page->findChild<QPushButton*>(QStringLiteral("debtor_post"));
+            auto* code = page->findChild<QLineEdit*>(QStringLiteral("debtor_code_field"));
+            QVERIFY(post && post->isVisible() && post->isEnabled());
+            QCOMPARE(post->text(), QStringLiteral("Retry payment submission"));
+            QVERIFY(code && code->isVisible() && code->isEnabled());
         }
         QVERIFY(test::await(till.wiring->tillPorts().moneyJournal().open(till.dashboard->accessState().terminal->id))
                     .holdsMoney());

@@ -30,6 +30,7 @@
 #include "erp-sim/sync/sync_state.h"
 #include "erp-sim/transactions/returns_demo.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -166,6 +167,45 @@ private slots:
             laybys.state().onlineState == ExternalSyncState::online && !laybys.state().failure, erpTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!debtorReturns.state().failure, erpTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!returns.state().failure, erpTimeoutMs);
+    }
+
+    // A run that cannot download fails while the ERP still declares itself ready and recently
+    // synchronised: the strip says the run failed, and the money pages, reading the strip's status,
+    // do not say online; the next good run brings both back online together.
+    void theMoneyPagesNeverContradictTheStrip()
+    {
+        test::SignedInTill till;
+        if (!till.listen(terminalSim_->port())) return;
+        if (!till.open()) return;
+        SyncController& sync = till.wiring->syncController();
+        auto* paymentsPage = open<DebtorPaymentsPage>(till, DashboardSection::debtorPayments);
+        auto* laybyPage = open<LaybyPaymentsPage>(till, DashboardSection::laybyPayments);
+        QVERIFY(paymentsPage && laybyPage);
+        DebtorPaymentsController& payments = paymentsPage->controller();
+        LaybyPaymentsController& laybys = laybyPage->controller();
+        QVERIFY(synchronizeTo(sync, SyncConnectionStatus::online));
+        QTRY_VERIFY_WITH_TIMEOUT(payments.state().online(), erpTimeoutMs);
+
+        for (int i = 0; i < 50; ++i) {
+            till.erp.faults().push(Method::Get, QString(routes::syncSummary), ErpSimFault::respond(503));
+            till.erp.faults().push(Method::Get, QString(routes::syncChanges), ErpSimFault::respond(503));
+        }
+        QVERIFY(QTest::qWaitFor([&sync] { return sync.state().status != SyncConnectionStatus::syncing; },
+                                erpTimeoutMs));
+        test::await(sync.synchronize());
+        const SyncConnectionStatus failed = sync.state().status;
+        QVERIFY2(failed == SyncConnectionStatus::offline || failed == SyncConnectionStatus::failed,
+                 "the run did not fail");
+        QTRY_VERIFY_WITH_TIMEOUT(!payments.state().online(), erpTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(laybys.state().onlineState == ExternalSyncState::offline, erpTimeoutMs);
+        auto* chip = paymentsPage->findChild<QPushButton*>(QStringLiteral("debtor_online_chip"));
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), QStringLiteral("Offline"));
+
+        till.erp.faults().clear();
+        QVERIFY(synchronizeTo(sync, SyncConnectionStatus::online));
+        QTRY_VERIFY_WITH_TIMEOUT(payments.state().online() && chip->text() == QLatin1String("Online"), erpTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(laybys.state().onlineState, ExternalSyncState::online, erpTimeoutMs);
     }
 
 private:

@@ -638,7 +638,7 @@ private slots:
         const QDateTime postedAt(QDate(2027, 3, 1), QTime(9, 30), Qt::LocalTime);
         const QString number = postLaybyInvoice(
             QJsonObject{{QStringLiteral("recordGuid"), QStringLiteral("lay-1")}, {QStringLiteral("payload"), payload}},
-            3, postedAt.toUTC(), tables);
+            3, postedAt.toUTC(), 90011, tables);
         QCOMPARE(number, QStringLiteral("LB3-00001"));
 
         const QList<ErpSimSyncRow> headers = tables.rows(QStringLiteral("invoice_header"));
@@ -657,7 +657,7 @@ private slots:
         dated.insert(QStringLiteral("date"), QStringLiteral("2027-02-27 16:00:00"));
         postLaybyInvoice(
             QJsonObject{{QStringLiteral("recordGuid"), QStringLiteral("lay-2")}, {QStringLiteral("payload"), dated}}, 3,
-            postedAt.toUTC(), tables);
+            postedAt.toUTC(), 90012, tables);
         QCOMPARE(tables.find(QStringLiteral("invoice_header"), QStringLiteral("lay-2"))
                      ->payload.value(QStringLiteral("date"))
                      .toString(),

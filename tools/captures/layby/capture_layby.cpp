@@ -91,6 +91,7 @@ public:
         co_return QList<ReprintJob>{};
     }
     QCoro::Task<QList<ReprintJob>> prepareFinalInvoice(QString) override { co_return QList<ReprintJob>{}; }
+    void settleUnknownOutcome(qint64) override {}
 };
 
 class NoPrinter final : public ReprintSlipPrinter {

@@ -12,7 +12,8 @@ void seedDemoLaybys(ErpSimStore& store)
     QMutexLocker lock(&store.mutex);
     const QString number = QStringLiteral("LBRB000301");
     store.tables.put(invoicetables::header, QStringLiteral("demo-layby-rb000301"),
-                     {{QStringLiteral("invoice_no"), number},
+                     {{QStringLiteral("id"), store.takeInvoiceId()},
+                      {QStringLiteral("invoice_no"), number},
                       {QStringLiteral("transaction_uuid"), QStringLiteral("5f0c9a52-3c1e-4a7e-9d0b-1d7a3f2c9001")},
                       {QStringLiteral("type"), QStringLiteral("LBY")},
                       {QStringLiteral("status"), QStringLiteral("E")},

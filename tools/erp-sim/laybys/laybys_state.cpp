@@ -68,9 +68,16 @@ ErpSimLaybys::Layby ErpSimLaybys::read(const QString& guid)
     layby.guid = guid;
     layby.header = row->payload;
     layby.invoiceNo = row->payload.value(QStringLiteral("invoice_no")).toString().trimmed();
-    auto id = ids_.find(guid);
-    if (id == ids_.end()) id = ids_.emplace(guid, store_.takeInvoiceId()).first;
-    layby.id = id->second;
+    // The id the header row carries is kept with the store, so a lay-by answers under the same id
+    // after a restart; a row written without one gets an id for this run only.
+    const qint64 kept = row->payload.value(QStringLiteral("id")).toInteger();
+    if (kept > 0) {
+        layby.id = kept;
+    } else {
+        auto id = ids_.find(guid);
+        if (id == ids_.end()) id = ids_.emplace(guid, store_.takeInvoiceId()).first;
+        layby.id = id->second;
+    }
     layby.total = rowAmount(row->payload.value(QStringLiteral("total_at")));
     if (const auto invoice = findInvoice(store_.tables, layby.invoiceNo)) {
         for (const ErpSimSyncRow& payment : invoice->payments) {

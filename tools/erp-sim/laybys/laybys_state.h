@@ -44,7 +44,8 @@ class ErpSimLaybys {
 public:
     explicit ErpSimLaybys(ErpSimStore& store);
 
-    // The ERP id of the lay-by (given when it is first seen), or 0 for an unknown number.
+    // The ERP id of the lay-by (its header row's id, else one given when it is first seen), or 0 for
+    // an unknown number.
     qint64 idOf(const QString& invoiceNo);
     // The `copies` every final invoice job carries from now on; none leaves the key out.
     void setFinalInvoiceCopies(std::optional<QJsonValue> copies);

@@ -115,7 +115,8 @@ void ErpSimSyncCommands::installDefaultHandlers()
         if (payload.value(QStringLiteral("type")).toString() == QLatin1String("LBY")) {
             commit.procedureResult.insert(QStringLiteral("type"), QStringLiteral("LBY"));
             commit.procedureResult.insert(QStringLiteral("invoice_no"),
-                                          postLaybyInvoice(operation, identity.branchId, shared_.clock(), tables));
+                                          postLaybyInvoice(operation, identity.branchId, shared_.clock(),
+                                                                           shared_.takeInvoiceId(), tables));
             return commit;
         }
         bookUploadedInvoice(shared_, operation, identity.branchId, *commit.serverVersion);

@@ -14,7 +14,7 @@ QString newGuid()
 
 } // namespace
 
-QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, const QDateTime& postedAt,
+QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, const QDateTime& postedAt, qint64 id,
                          ErpSimSyncTables& tables)
 {
     const QJsonObject payload = operation.value(QStringLiteral("payload")).toObject();
@@ -28,6 +28,7 @@ QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, const QD
                              .toString(postedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     QJsonObject header;
+    header.insert(QStringLiteral("id"), id);
     header.insert(QStringLiteral("invoice_no"), number);
     header.insert(QStringLiteral("transaction_uuid"), payload.value(QStringLiteral("transaction_uuid")));
     header.insert(QStringLiteral("type"), QStringLiteral("LBY"));

@@ -14,8 +14,9 @@ namespace valtora::erpsim {
 // UUID), and its lines and payments under new GUIDs, numbered after the ERP's number. The lay-by is
 // dated when the ERP posts it (`postedAt`, kept as local time as the terminal writes its dates) unless
 // the payload names a date; its payments carry the lay-by's customer and shift. Answers the ERP's
-// number.
-QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, const QDateTime& postedAt,
+// number. The header carries `id`, the invoice header id the lay-by routes take, kept with the
+// row so that it stays the lay-by's id after a restart over the kept store.
+QString postLaybyInvoice(const QJsonObject& operation, qint64 branchId, const QDateTime& postedAt, qint64 id,
                          ErpSimSyncTables& tables);
 
 } // namespace valtora::erpsim

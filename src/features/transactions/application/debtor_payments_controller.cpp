@@ -120,6 +120,13 @@ QString debtorContactName(const LocalCustomer& customer)
 Decimal DebtorPaymentsPageState::selectedTotal() const
 {
     Decimal total;
+    // A captured command pays the invoices it names, also when the page no longer lists them (after
+    // a restart).
+    if (pendingCommand) {
+        for (const DebtorAllocation& allocation : pendingCommand->allocations)
+            total = total + allocation.balance;
+        return total.roundedHalfAwayFromZero(2);
+    }
     for (const DebtorInvoiceSummary& invoice : invoices)
         if (selection.contains(invoice.invoiceHeaderId)) total = total + invoice.balance;
     return total.roundedHalfAwayFromZero(2);
@@ -459,6 +466,7 @@ QCoro::Task<> DebtorPaymentsController::capture(DebtorTenderCapture collect)
                 command.currencyId = state_.currency->id;
                 command.rate = *rate;
                 state_.pendingCommand = std::move(command);
+                state_.pendingCustomer = debtor.displayName;
                 state_.outcome.reset();
                 state_.submissionAttempted = false;
                 state_.pendingRefused = false;
@@ -533,7 +541,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         journalled.key = command.transactionUuid;
         journalled.terminalId = parts_.till.terminal.id;
         journalled.shiftNo = command.shift.shiftNo;
-        journalled.reference = state_.selected ? state_.selected->displayName : QString();
+        journalled.reference = state_.pendingCustomer;
         journalled.payloadJson = debtorPaymentPayload(command);
         // A command whose card charges the tender dialog wrote is there already, without its payload.
         co_await journal.prepare(journalled);
@@ -753,6 +761,7 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
         command->terminal = parts_.till.terminal;
         command->shift = *parts_.till.shift;
         state_.pendingCommand = command;
+        state_.pendingCustomer = open.reference;
         state_.pendingRecovered = true;
         state_.authorisationCode.clear();
         state_.submissionAttempted = open.state != MoneyCommandState::prepared;
@@ -813,7 +822,7 @@ QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
             evidence.commandUuid = commandUuid;
             evidence.terminalTransactionId = id;
             evidence.amount = tender.amount;
-            evidence.reference = state_.selected ? state_.selected->displayName : QString();
+            evidence.reference = state_.pendingCustomer;
             evidence.shiftNo = state_.pendingCommand->shift.shiftNo;
             evidence.terminalId = parts_.till.terminal.id;
             held.append(evidence);

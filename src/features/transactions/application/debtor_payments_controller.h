@@ -149,6 +149,9 @@ struct DebtorPaymentsPageState {
     // The pending command was taken up from the money journal after a restart: it is posted again
     // under its own UUID once a supervisor's code is typed again (the code is never kept).
     bool pendingRecovered = false;
+    // Whom the pending command pays for: the debtor's name as the journal keeps it with the command
+    // (after a restart no debtor is selected).
+    QString pendingCustomer;
 
     bool outcomeComplete() const { return outcome && outcome->isComplete(); }
     bool outcomeUnfinished() const { return outcome && !outcome->isComplete(); }
@@ -174,7 +177,8 @@ struct DebtorPaymentsPageState {
     {
         return !busy && !outcomeUnfinished() && !outcomeUnknown && !releaseStarted && pendingCommand.has_value();
     }
-    bool retriesSubmission() const { return submissionAttempted && pendingCommand.has_value(); }
+    // A command taken up after a restart is always sent as a retry: the page's text asks for it so.
+    bool retriesSubmission() const { return (submissionAttempted || pendingRecovered) && pendingCommand.has_value(); }
     bool mayRetryLocal() const { return !busy && lastPostedCommand && outcome; }
     bool mayReprint() const { return !busy && outcome && outcome->receipt.paymentNumber; }
     // A supervisor may release the refused command (its card charges refunded first) or the card

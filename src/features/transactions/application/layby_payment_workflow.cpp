@@ -239,4 +239,9 @@ QCoro::Task<Result> OnlineLaybyPaymentWorkflow::refreshStep(Results<Result>& res
     co_return answer;
 }
 
+void OnlineLaybyPaymentWorkflow::settleUnknownOutcome(qint64 invoiceHeaderId)
+{
+    unknownOutcomes_.settle(invoiceHeaderId);
+}
+
 } // namespace valtora

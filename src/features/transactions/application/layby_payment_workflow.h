@@ -57,6 +57,7 @@ public:
     QCoro::Task<LaybyActionResult> expire(LaybyActionCommandRef command) override;
     QCoro::Task<QList<ReprintJob>> prepareReceipt(LaybyPaymentCommandRef command, LaybyPaymentResult result) override;
     QCoro::Task<QList<ReprintJob>> prepareFinalInvoice(QString invoiceNo) override;
+    void settleUnknownOutcome(qint64 invoiceHeaderId) override;
 
 private:
     enum class Operation { payment, expire, refund };

@@ -230,6 +230,13 @@ void LaybyPaymentsController::reportRecoveryPending()
     emit recoveryChanged(state_.recoveryPending());
 }
 
+bool LaybyPaymentsController::recordCaughtFailure(std::optional<qint64> invoiceHeaderId)
+{
+    const LaybyFailure failure = caughtLaybyFailure();
+    recordFailure(failure, invoiceHeaderId);
+    return failure.outcomeUnknown;
+}
+
 void LaybyPaymentsController::recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId)
 {
     if (failure.offline) state_.onlineState = ExternalSyncState::offline;
@@ -468,6 +475,7 @@ QCoro::Task<> LaybyPaymentsController::runCashierStep(qint64 invoiceHeaderId, st
     beginMoneyPageStep(state_);
     publish();
     reportRecoveryPending();
+    bool unknown = false;
     try {
         co_await requireOnline();
         if (!self) co_return;
@@ -475,8 +483,11 @@ QCoro::Task<> LaybyPaymentsController::runCashierStep(qint64 invoiceHeaderId, st
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        recordFailure(caughtLaybyFailure(), invoiceHeaderId);
+        unknown = recordCaughtFailure(invoiceHeaderId);
     }
+    // The operation may be booked: it is shown as the journal holds it, to be checked with the ERP.
+    if (unknown) co_await takeUpUnsettled();
+    if (!self) co_return;
     state_.busy = false;
     state_.dialogOpen = false;
     publish();
@@ -689,34 +700,56 @@ QCoro::Task<> LaybyPaymentsController::printAgain(ReprintLabels labels)
 
 QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
 {
-    // What an earlier session left unknown is read back before anything is sent again.
-    const bool readBack = !state_.busy && !state_.unsettled.isEmpty();
+    // What is unknown is read back before anything is sent again.
+    if (!state_.busy && !state_.unsettled.isEmpty()) {
+        co_await checkWithErp();
+        co_return;
+    }
     std::optional<qint64> id;
     if (const auto payment = state_.pendingPayment())
         id = payment->invoiceHeaderId;
     else if (const auto refund = state_.pendingRefund())
         id = refund->invoiceHeaderId;
-    if (!readBack && (state_.busy || !id)) co_return;
+    if (state_.busy || !id) co_return;
+    QPointer<LaybyPaymentsController> self(this);
+    state_.busy = true;
+    state_.failure.reset();
+    publish();
+    reportRecoveryPending();
+    bool unknown = false;
+    try {
+        co_await submitPending(labels);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        unknown = recordCaughtFailure(id);
+    }
+    if (unknown) co_await takeUpUnsettled();
+    if (!self) co_return;
+    state_.busy = false;
+    publish();
+    reportRecoveryPending();
+}
+
+QCoro::Task<> LaybyPaymentsController::checkWithErp()
+{
+    if (state_.busy) co_return;
     QPointer<LaybyPaymentsController> self(this);
     state_.busy = true;
     state_.failure.reset();
     publish();
     reportRecoveryPending();
     try {
-        if (readBack) {
-            co_await requireOnline();
-            if (!self) co_return;
-            co_await settleUnsettled();
-        } else {
-            co_await submitPending(labels);
-        }
+        // An answer this session lost is in the journal as one a restart left.
+        if (state_.unsettled.isEmpty()) co_await takeUpUnsettled();
+        if (!self) co_return;
+        co_await requireOnline();
+        if (!self) co_return;
+        co_await settleUnsettled();
         if (!self) co_return;
     } catch (...) {
         if (!self) co_return;
-        if (readBack)
-            state_.failure = caughtLaybyFailure().message;
-        else
-            recordFailure(caughtLaybyFailure(), id);
+        state_.failure = caughtLaybyFailure().message;
     }
     state_.busy = false;
     publish();
@@ -882,13 +915,28 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
             if (!self) co_return;
             booked = !summary.isActive();
         }
-        if (operation.instalment && !booked && state_.pendingPaymentCommand) break; // one payment at a time
+        // One payment at a time; the pending one may be this very instalment, its answer lost.
+        if (operation.instalment && !booked && state_.pendingPaymentCommand &&
+            pendingPaymentUuid_ != operation.commandKey)
+            break;
         state_.unsettled.removeFirst();
+        // What the ERP holds of the lay-by is known again: it takes operations again.
+        parts_.workflow.settleUnknownOutcome(operation.invoiceHeaderId);
+        state_.blockedInvoiceIds.remove(operation.invoiceHeaderId);
         qCInfo(logging::returns) << "Lay-by operation" << operation.commandKey << "read back from the ERP:"
                                  << (booked ? "booked" : "not booked");
         if (booked) {
-            // The ERP holds it: a card charge it does not carry is still held.
+            // The ERP holds it: a card charge it does not carry is still held. The page's pending
+            // command of this session, if it was this one, is done.
             anyBooked = true;
+            if (pendingPaymentUuid_ == operation.commandKey) {
+                state_.pendingPaymentCommand.reset();
+                pendingPaymentUuid_.clear();
+            }
+            if (pendingRefundUuid_ == operation.commandKey) {
+                state_.pendingRefundCommand.reset();
+                pendingRefundUuid_.clear();
+            }
             co_await endRecordedOperation(operation.commandKey, true);
         } else if (operation.instalment) {
             // Not with the ERP: the same instalment waits to be sent again (or, a card charged, to be

@@ -240,6 +240,10 @@ public:
     QCoro::Task<> pay(LaybyPaymentsAsks asks, ReprintLabels labels);
     QCoro::Task<> runAction(bool refund, LaybyPaymentsAsks asks, ReprintLabels labels);
     QCoro::Task<> retry(ReprintLabels labels);
+    // Reads back from the ERP each operation whose answer is not known (one of this session's, or
+    // one an earlier session left): a booked one ends, one the ERP does not hold waits to be sent
+    // again.
+    QCoro::Task<> checkWithErp();
     void cancelPending();
     QCoro::Task<> printAgain(ReprintLabels labels);
     // A supervisor releases the held card approvals: each approved card charge is refunded on the
@@ -262,6 +266,9 @@ private:
     // The steps of a release, in the frame of a supervisor's step on held money.
     QCoro::Task<bool> releaseSteps(QString supervisorCode, ReprintLabels labels);
     void recordFailure(const LaybyFailure& failure, std::optional<qint64> invoiceHeaderId);
+    // Records the failure being handled (called inside its catch handler); true when the ERP's
+    // answer was lost, so that the operation is taken up from the journal to be checked.
+    bool recordCaughtFailure(std::optional<qint64> invoiceHeaderId);
     QCoro::Task<> requireOnline();
     // A cashier's step on the lay-by `invoiceHeaderId`: the page busy meanwhile, the ERP's
     // reachability asked first, a failure recorded against the lay-by, the recovery reported before

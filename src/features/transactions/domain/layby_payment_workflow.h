@@ -30,6 +30,9 @@ public:
     virtual QCoro::Task<QList<ReprintJob>> prepareReceipt(LaybyPaymentCommandRef command,
                                                           LaybyPaymentResult result) = 0;
     virtual QCoro::Task<QList<ReprintJob>> prepareFinalInvoice(QString invoiceNo) = 0;
+    // The lay-by was read back from the ERP after an operation's answer was lost: what the ERP
+    // holds is known again, and the lay-by takes operations again.
+    virtual void settleUnknownOutcome(qint64 invoiceHeaderId) = 0;
 };
 
 } // namespace valtora

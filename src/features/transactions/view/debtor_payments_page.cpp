@@ -7,6 +7,7 @@
 #include "ui/format/pos_formatters.h"
 #include "ui/widgets/company_glass_card.h"
 #include "ui/widgets/data_table.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/layout_items.h"
 #include "ui/widgets/metric_tile.h"
@@ -290,6 +291,9 @@ DebtorPaymentsPage::DebtorPaymentsPage(DebtorPaymentsControllerParts parts, Debt
     invoiceColumn_ = new QVBoxLayout;
     invoiceColumn_->setSpacing(4);
     paymentColumn->addLayout(invoiceColumn_);
+    commandInvoicesColumn_ = new QVBoxLayout;
+    commandInvoicesColumn_->setSpacing(4);
+    paymentColumn->addLayout(commandInvoicesColumn_);
     auto* rateRow = new QHBoxLayout;
     currencyChip_ = moneyPageChip(QStringLiteral("debtor_currency"));
     rateRow->addWidget(currencyChip_);
@@ -417,9 +421,13 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
 
     renderHeld(state);
 
+    // With no results the empty state says what the page waits for: a search, or synchronisation.
+    emptyState_->setMessage(state.online() ? tr("Search for a debtor by number, name, company or phone.")
+                                           : tr("Debtor payments require online external synchronisation."));
     QPointer<DebtorPaymentsPage> self(this);
     showResults(
-        state.results, state.selected.has_value(), state.maySelect(), [&state, self](const LocalCustomer& result) {
+        state.results, state.selected || state.pendingCommand, state.maySelect(),
+        [&state, self](const LocalCustomer& result) {
             DataTableRow row;
             row.cells = {result.displayName,
                          joinedNonEmpty({result.customerNo, debtorContactName(result)}, QStringLiteral(" · ")),
@@ -431,7 +439,9 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
             return row;
         });
 
-    paymentCard_->setVisible(state.selected.has_value());
+    // A captured command is shown with its controls also when no debtor is selected: one taken up
+    // after a restart is finished here.
+    paymentCard_->setVisible(state.selected || state.pendingCommand);
     historyCard_->setVisible(state.selected.has_value());
     if (state.selected) {
         const LocalCustomer& debtor = *state.selected;
@@ -439,14 +449,20 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
             tr("Customer") + QStringLiteral(": ") +
             joinedNonEmpty({debtor.displayName, debtorContactName(debtor)}, QStringLiteral(" · ")) +
             QStringLiteral(" (") + debtor.customerNo + QStringLiteral(")"));
+    } else if (state.pendingCommand) {
+        customerHeading_->setText(tr("Customer") + QStringLiteral(": ") + state.pendingCustomer);
     }
     selectAllButton_->setEnabled(state.editable() && !state.invoices.isEmpty());
     renderInvoices(state);
+    renderCommand(state);
     currencyChip_->setVisible(state.currency.has_value());
     if (state.currency) currencyChip_->setText(state.currency->code);
-    showText(rateField_, state.rateText);
+    // A captured command keeps the rate and date it was captured with: they are what it sends.
+    showText(rateField_, state.pendingCommand ? QString::fromStdString(state.pendingCommand->rate.toString())
+                                              : state.rateText);
     rateField_->setEnabled(state.editable());
-    dateButton_->setText(tr("Date") + QStringLiteral(": ") + formatPosDate(state.paymentDate));
+    dateButton_->setText(tr("Date") + QStringLiteral(": ") +
+                         formatPosDate(state.pendingCommand ? state.pendingCommand->paymentDate : state.paymentDate));
     dateButton_->setEnabled(!state.busy && !state.pendingCommand);
     showText(codeField_, state.authorisationCode);
     codeField_->setEnabled(state.mayTypeCode());
@@ -499,7 +515,8 @@ void DebtorPaymentsPage::renderHeld(const DebtorPaymentsPageState& state)
                      "card charges are refunded on the card terminal first."));
     }
     const bool awaitsWord = showHeldWord(state.heldEvidence, state.busy);
-    heldDetails_->setVisible((releasable || awaitsWord || state.recovered()) && !state.heldEvidence.isEmpty());
+    heldDetails_->setVisible((releasable || awaitsWord || state.recovered() || state.pendingRecovered) &&
+                             !state.heldEvidence.isEmpty());
     heldDetails_->setText(heldDetails(state.heldEvidence));
 }
 
@@ -526,6 +543,18 @@ void DebtorPaymentsPage::renderInvoices(const DebtorPaymentsPageState& state)
         const QSignalBlocker quiet(check);
         check->setChecked(state.selection.contains(shownInvoices_[i].invoiceHeaderId));
         check->setEnabled(changeable);
+    }
+}
+
+void DebtorPaymentsPage::renderCommand(const DebtorPaymentsPageState& state)
+{
+    clearLayoutItems(commandInvoicesColumn_);
+    if (!state.pendingCommand || !state.invoices.isEmpty()) return;
+    for (const DebtorAllocation& allocation : state.pendingCommand->allocations) {
+        commandInvoicesColumn_->addWidget(moneyPageLine(
+            QStringLiteral("debtor_command_invoice"),
+            {plainLabel(tr("Invoice %1").arg(allocation.invoiceNo), CompanyTextStyle::bodyLarge, LabelWrap::words)},
+            screenMoney(allocation.balance)));
     }
 }
 

@@ -52,6 +52,7 @@ private:
     void focusAfterCapture();
     void renderHeld(const DebtorPaymentsPageState& state);
     void renderInvoices(const DebtorPaymentsPageState& state);
+    void renderCommand(const DebtorPaymentsPageState& state);
     void renderHistory(const DebtorPaymentsPageState& state);
     void pickDate();
 
@@ -64,6 +65,8 @@ private:
     QLabel* customerHeading_;
     QPushButton* selectAllButton_;
     QVBoxLayout* invoiceColumn_;
+    // The invoices a captured command pays, when the page does not list them (after a restart).
+    QVBoxLayout* commandInvoicesColumn_;
     QList<QCheckBox*> invoiceChecks_;
     QList<DebtorInvoiceSummary> shownInvoices_;
     QPushButton* currencyChip_;

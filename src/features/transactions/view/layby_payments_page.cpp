@@ -221,10 +221,12 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     blocked_ = addNotice(QStringLiteral("blocked"), true, messageText({LaybyPageMessage::Kind::outcomeUnknown, {}}));
 
     // 5. The pending payment or refund.
+    checkButton_ =
+        moneyPageButton(tr("Check with the ERP"), QStringLiteral("layby_check_erp"), CompanyButtonVariant::filled);
     retryButton_ = moneyPageButton(QString(), QStringLiteral("layby_retry"), CompanyButtonVariant::filled);
     cancelButton_ =
         moneyPageButton(tr("Cancel"), QStringLiteral("layby_cancel_pending"), CompanyButtonVariant::outlined);
-    addHeldMoney(tr("Release card approval"), {retryButton_, cancelButton_}, true);
+    addHeldMoney(tr("Release card approval"), {checkButton_, retryButton_, cancelButton_}, true);
 
     // 6. Printing again.
     printButton_ =
@@ -289,6 +291,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     connect(expireButton_, &QPushButton::clicked, this, [this, focusSearchNext] {
         runAction(controller_->runAction(false, asks(), reprintLabels(AppLocalizations::of())), focusSearchNext);
     });
+    connect(checkButton_, &QPushButton::clicked, this, [this] { runAction(controller_->checkWithErp()); });
     connect(retryButton_, &QPushButton::clicked, this,
             [this] { runAction(controller_->retry(reprintLabels(AppLocalizations::of()))); });
     connect(cancelButton_, &QPushButton::clicked, controller_, &LaybyPaymentsController::cancelPending);
@@ -389,13 +392,16 @@ void LaybyPaymentsPage::renderPending(const LaybyPaymentsPageState& state)
     const bool payment = state.pendingPayment() != nullptr;
     const bool pending = state.hasPending();
     pendingNotice_->setVisible(pending);
-    retryButton_->setVisible(payment || state.pendingRefund() || !state.unsettled.isEmpty());
-    if (!state.unsettled.isEmpty()) {
+    // An operation whose answer was lost is read back before anything is sent again.
+    const bool unsettled = !state.unsettled.isEmpty();
+    checkButton_->setVisible(unsettled);
+    checkButton_->setEnabled(!state.busy);
+    retryButton_->setVisible(!unsettled && (payment || state.pendingRefund()));
+    if (unsettled) {
         pendingNotice_->setMessage(
-            tr("ERP's answer to a lay-by operation on %1 was lost. Select Retry to read the lay-by back from ERP "
-               "before anything else; do not take or refund the money again.")
+            tr("ERP's answer to a lay-by operation on %1 was lost. Select Check with the ERP to read the lay-by "
+               "back from ERP before anything else; do not take or refund the money again.")
                 .arg(state.unsettled.first().laybyNo));
-        retryButton_->setText(tr("Retry"));
     } else if (const std::optional<QString> check = journalCheckText(
                    state.heldEvidence, state.recovered(), state.mayRelease(), state.busy,
                    tr("ERP recorded a lay-by payment without a card charge that was taken for it: another tender "

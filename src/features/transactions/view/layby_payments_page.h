@@ -48,6 +48,8 @@ private:
 
     StatusNotice* blocked_;
     QPushButton* retryButton_;
+    // Reads an operation whose answer was lost back from the ERP.
+    QPushButton* checkButton_;
     QPushButton* cancelButton_;
     QPushButton* printButton_;
     QWidget* selectedCard_;

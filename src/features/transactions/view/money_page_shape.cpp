@@ -247,10 +247,11 @@ void MoneyPageShape::focusSearch()
     PageFocus::focusToFix(this, searchField_);
 }
 
-void MoneyPageShape::showEmpty(bool empty)
+void MoneyPageShape::showEmpty(bool empty, bool noRows)
 {
     emptyState_->setVisible(empty);
-    results_->setVisible(!empty);
+    // A table without rows says nothing: beside a selection or a held command it stays out of the way.
+    results_->setVisible(!empty && !noRows);
 }
 
 bool MoneyPageShape::showRelease(const QList<PendingCardEvidence>& held, bool mayRelease, bool busy)

@@ -138,7 +138,7 @@ protected:
 
 private:
     QString key(const QString& suffix) const;
-    void showEmpty(bool empty);
+    void showEmpty(bool empty, bool noRows);
 
     QString keyPrefix_;
     QWidget* body_;
@@ -202,7 +202,7 @@ void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& me
 template <class Result, class MakeRow>
 void MoneyPageShape::showResults(const QList<Result>& results, bool anySelected, bool enabled, MakeRow row)
 {
-    showEmpty(results.isEmpty() && !anySelected);
+    showEmpty(results.isEmpty() && !anySelected, results.isEmpty());
     QList<DataTableRow> rows;
     for (const Result& result : results)
         rows.append(row(result));

@@ -3,6 +3,7 @@
 
 #include "../engine/engine_fixture.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_screen_status.h"
 #include "features/sync/view/sync_status_strip.h"
 #include "features/sync/view/sync_status_strip_binding.h"
 #include "support/await.h"
@@ -60,6 +61,70 @@ private slots:
         QCOMPARE(statuses.first(), SyncConnectionStatus::syncing);
         QCOMPARE(strip.state(), controller.state());
         QCOMPARE(differing, 0);
+    }
+
+    // What a money screen shows for each status of the strip: online exactly when the strip says
+    // online; a run under way shows what the run before it left.
+    void theScreenStateOfEachStripStatus_data()
+    {
+        QTest::addColumn<SyncConnectionStatus>("status");
+        QTest::addColumn<SyncConnectionStatus>("lastEnded");
+        QTest::addColumn<ExternalSyncState>("screen");
+        using S = SyncConnectionStatus;
+        const auto on = ExternalSyncState::online;
+        const auto off = ExternalSyncState::offline;
+        QTest::newRow("online") << S::online << S::online << on;
+        QTest::newRow("offline") << S::offline << S::online << off;
+        QTest::newRow("failed") << S::failed << S::online << off;
+        QTest::newRow("not configured") << S::disabled << S::disabled << off;
+        QTest::newRow("ready, before the first run") << S::idle << S::idle << off;
+        QTest::newRow("syncing after an online run") << S::syncing << S::online << on;
+        QTest::newRow("syncing after an offline run") << S::syncing << S::offline << off;
+    }
+
+    void theScreenStateOfEachStripStatus()
+    {
+        QFETCH(SyncConnectionStatus, status);
+        QFETCH(SyncConnectionStatus, lastEnded);
+        QFETCH(ExternalSyncState, screen);
+        QCOMPARE(screenSyncState(status, lastEnded), screen);
+    }
+
+    // The screens' status read from the controller the strip is bound to agrees with the strip at
+    // every state it shows: before the first run, online, during a run and offline.
+    void theScreensAndTheStripNeverDisagree()
+    {
+        EngineFixture f;
+        SyncController controller(f.sync(), 1h, f.db.store().device(), f.db.store().dashboard());
+        SyncStatusStrip strip;
+        bindSyncStatusStrip(strip, controller);
+        SyncControllerScreenStatus screen(controller);
+        const auto agrees = [&](ExternalSyncState shown) {
+            const SyncConnectionStatus status = strip.state().status;
+            return status == SyncConnectionStatus::syncing || (shown == ExternalSyncState::online) ==
+                                                                  (status == SyncConnectionStatus::online);
+        };
+        QCOMPARE(await(screen.currentState()), ExternalSyncState::offline);
+        QList<ExternalSyncState> duringRuns;
+        int disagreements = 0;
+        connect(&controller, &SyncController::stateChanged, &strip, [&](const SyncState&) {
+            const ExternalSyncState shown = await(screen.currentState());
+            if (strip.state().status == SyncConnectionStatus::syncing) duringRuns.append(shown);
+            if (!agrees(shown)) ++disagreements;
+        });
+
+        await(controller.configure(SyncStoreFixture::branchId, SyncStoreFixture::terminalId));
+        VALTORA_WAIT_FOR(!f.sync().isRunning() && controller.state().status == SyncConnectionStatus::online);
+        QCOMPARE(await(screen.currentState()), ExternalSyncState::online);
+
+        duringRuns.clear();
+        f.wire.sync().faults().setReady(false);
+        await(controller.synchronize(SyncRunMode::normal));
+        QCOMPARE(controller.state().status, SyncConnectionStatus::offline);
+        QCOMPARE(await(screen.currentState()), ExternalSyncState::offline);
+        QVERIFY(!duringRuns.isEmpty());
+        QVERIFY2(!duringRuns.contains(ExternalSyncState::offline), "a run under way showed offline after an online one");
+        QCOMPARE(disagreements, 0);
     }
 
     // Either side may go first; nothing reaches a destroyed strip or controller.

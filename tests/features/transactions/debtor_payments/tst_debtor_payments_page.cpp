@@ -6,6 +6,7 @@
 #include "debtor_payments_bench.h"
 
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
+#include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "features/dashboard/signed_in_state.h"
 #include "features/dashboard/view/dashboard_page.h"
 #include "features/transactions/view/debtor_payment_dialogs.h"
@@ -716,6 +717,125 @@ private slots:
             QCOMPARE(bench_->evidence.stored(command.key)->state, MoneyCommandState::released);
         }
         QVERIFY(bench_->cardRefunds().isEmpty());
+    }
+
+    // A payment on account left in the journal when the till stopped, in each state it can be left
+    // in, is shown after the restart with what it is (the customer, the invoice, the amount and the
+    // tenders) and the one action its text names, and is finished through that action: typed code
+    // and button, as a cashier would. The ERP ends up holding it once, or not at all after a
+    // release, and nothing holds the dashboard any more.
+    void aPaymentLeftByAStoppedTillIsFinishedFromThePage_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<int>("journalled");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("posted"); // payments erp-sim holds at the end
+        const QString post = QStringLiteral("debtor_post");
+        const QString release = QStringLiteral("debtor_release");
+        QTest::newRow("never sent, card") << "offline" << true << int(MoneyCommandState::cardOperations) << post << 1;
+        QTest::newRow("never sent, cash") << "offline" << false << int(MoneyCommandState::cardOperations) << post
+                                          << 1;
+        QTest::newRow("answer lost, not booked")
+            << "lost" << true << int(MoneyCommandState::outcomeUnknown) << post << 1;
+        QTest::newRow("answer lost, booked") << "booked" << true << int(MoneyCommandState::outcomeUnknown) << post
+                                             << 1;
+        QTest::newRow("sent") << "sent" << true << int(MoneyCommandState::sent) << post << 1;
+        QTest::newRow("accepted, not recorded")
+            << "accepted" << true << int(MoneyCommandState::accepted) << post << 1;
+        QTest::newRow("refused, cash") << "refused" << false << int(MoneyCommandState::refused) << release << 0;
+        QTest::newRow("refused, card") << "refused" << true << int(MoneyCommandState::refused) << release << 0;
+    }
+
+    void aPaymentLeftByAStoppedTillIsFinishedFromThePage()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, card);
+        QFETCH(int, journalled);
+        QFETCH(QString, action);
+        QFETCH(int, posted);
+        showPage();
+        chooseTheSale();
+        const QString customer = state().selected->displayName;
+        bench_->tenders.push_back(QList<ScriptedTender>{
+            {card ? DebtorPaymentsBench::card() : DebtorPaymentsBench::cash(), "115", card}});
+        click(QStringLiteral("debtor_capture"));
+        const QString key = state().pendingCommand->transactionUuid;
+        auto& erp = bench_->flow.f.wire.erp;
+        if (left == QLatin1String("offline")) bench_->flow.status.state = ExternalSyncState::offline;
+        if (left == QLatin1String("lost"))
+            erp.faults().push(erpsim::Method::Post, HttpDebtorPaymentGateway::payPath, erpsim::ErpSimFault::closeWithoutAnswer());
+        if (left == QLatin1String("booked") || left == QLatin1String("sent") || left == QLatin1String("accepted"))
+            erp.faults().push(erpsim::Method::Post, HttpDebtorPaymentGateway::payPath, erpsim::ErpSimFault::commitThenDrop());
+        if (left == QLatin1String("refused")) bench_->settleSaleElsewhere();
+        click(QStringLiteral("debtor_post"));
+        if (left == QLatin1String("sent")) await(bench_->evidence.journal().setState(key, MoneyCommandState::sent));
+        if (left == QLatin1String("accepted"))
+            await(bench_->evidence.journal().setState(key, MoneyCommandState::accepted));
+        QCOMPARE(int(bench_->evidence.stored(key)->state), journalled);
+
+        // The till stops and starts again over the same files; the ERP is reachable.
+        page_.reset();
+        bench_->evidence.reopen();
+        bench_->flow.makeWorkflow();
+        bench_->flow.status.state = ExternalSyncState::online;
+        reported_.clear();
+        showPage();
+        QCOMPARE(reported_.last(), true);
+
+        // What the command is.
+        if (action == QLatin1String("debtor_post")) {
+            QVERIFY(find<QWidget>(page(), QStringLiteral("debtor_payment_card"))->isVisible());
+            QVERIFY2(find<QLabel>(page(), QStringLiteral("debtor_customer"))->text().contains(customer),
+                     qPrintable(find<QLabel>(page(), QStringLiteral("debtor_customer"))->text()));
+            const QList<QWidget*> invoices = page().findChildren<QWidget*>(QStringLiteral("debtor_command_invoice"));
+            QCOMPARE(invoices.size(), 1);
+            QTRY_VERIFY(invoices.first()->isVisible());
+            QCOMPARE(find<MetricTile>(page(), QStringLiteral("debtor_selected_total"))->value(),
+                     QStringLiteral("R 115.00"));
+            QCOMPARE(page().findChildren<QWidget*>(QStringLiteral("debtor_captured_tender")).size(), 1);
+            QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_empty_state"))->isVisible());
+            QVERIFY(!find<QWidget>(page(), QStringLiteral("debtor_results"))->isVisible());
+        }
+        if (card) {
+            auto* details = find<QLabel>(page(), QStringLiteral("debtor_held_details"));
+            QVERIFY2(details->isVisible() && details->text().contains(QStringLiteral("R 115.00")),
+                     qPrintable(details->text()));
+        }
+
+        // Its action, enabled, and named by the text; the text names no control the page does not show.
+        QVERIFY2(available(action), qPrintable(action + QStringLiteral(" is not available")));
+        const QString actionCaption = find<QPushButton>(page(), action)->text();
+        const QString said = notice(QStringLiteral("debtor_notice")) + QLatin1Char('\n') +
+                             notice(QStringLiteral("debtor_pending_notice")) + QLatin1Char('\n') +
+                             notice(QStringLiteral("debtor_failure"));
+        const auto names = [&said](const QString& words) { return said.contains(words, Qt::CaseInsensitive); };
+        QVERIFY2(names(action == QLatin1String("debtor_post") ? actionCaption : QStringLiteral("release")), qPrintable(said));
+        if (names(QStringLiteral("Retry payment submission"))) {
+            QVERIFY2(available(QStringLiteral("debtor_post")), qPrintable(said));
+            QCOMPARE(caption(QStringLiteral("debtor_post")), QStringLiteral("Retry payment submission"));
+        }
+        if (names(QStringLiteral("authorisation code")))
+            QVERIFY2(find<QLineEdit>(page(), QStringLiteral("debtor_code_field"))->isVisible() &&
+                         find<QLineEdit>(page(), QStringLiteral("debtor_code_field"))->isEnabled(),
+                     qPrintable(said));
+        if (names(QStringLiteral("release"))) QVERIFY2(available(QStringLiteral("debtor_release")), qPrintable(said));
+
+        // Finished through it.
+        if (action == QLatin1String("debtor_post")) {
+            type(QStringLiteral("debtor_code_field"), QStringLiteral("4826"));
+            click(action);
+            QVERIFY2(state().outcome.has_value(), qPrintable(notice(QStringLiteral("debtor_failure"))));
+        } else {
+            dialogs_->releaseCodes = {QStringLiteral("4826")};
+            click(action);
+        }
+        QCOMPARE(erp.debtorPayments().postedCount(), posted);
+        QCOMPARE(bench_->cardRefunds().size(), card && posted == 0 ? 1 : 0);
+        QVERIFY(!bench_->evidence.stored(key) || !isOpen(bench_->evidence.stored(key)->state));
+        QVERIFY(bench_->kept().isEmpty());
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(available(QStringLiteral("debtor_search")));
     }
 
     void aChosenDayBecomesThePaymentDate()

@@ -87,7 +87,8 @@ inline void addSupervisor(erpsim::ErpSimulator& erp)
                                 erpsim::ErpSimSupervisor{7, QStringLiteral("Pieter Botha"), {10}});
 }
 
-// A lay-by as erp-sim holds an uploaded one: header, one line and the payments made so far.
+// A lay-by as erp-sim holds an uploaded one: header (with its invoice header id), one line and the
+// payments made so far.
 // Answers its ERP id.
 inline qint64 seedLayby(erpsim::ErpSimulator& erp, const QString& number, double total,
                         std::initializer_list<double> payments, qint64 customerId = 1, qint64 branchId = 10)
@@ -100,7 +101,8 @@ inline qint64 seedLayby(erpsim::ErpSimulator& erp, const QString& number, double
         for (const double amount : payments)
             paid += amount;
         store.tables.put(erpsim::invoicetables::header, guid,
-                         {{QStringLiteral("invoice_no"), number},
+                         {{QStringLiteral("id"), store.takeInvoiceId()},
+                          {QStringLiteral("invoice_no"), number},
                           {QStringLiteral("transaction_uuid"), QStringLiteral("tx-") + number},
                           {QStringLiteral("type"), QStringLiteral("LBY")},
                           {QStringLiteral("status"), QStringLiteral("E")},

@@ -4,6 +4,7 @@
 
 #include "layby_fixture.h"
 
+#include "erp-sim/erp_sim_kept_store.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "support/erp_sim_connection.h"
@@ -283,6 +284,43 @@ private slots:
         QCOMPARE(found.front().balance, dec("650"));
         QVERIFY(found.front().isActive());
         QCOMPARE(await(gateway_->loadHistory(found.front().invoiceHeaderId)).size(), 3);
+    }
+
+    // An instalment whose answer the till lost is read back after the ERP restarted over its kept
+    // store: the lay-by answers its history under the id the till kept, the demo's seeded lay-by
+    // as one the ERP posted from an upload.
+    void anInstalmentIsReadBackAfterTheErpRestarts_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("uploaded lay-by") << false;
+        QTest::newRow("demo lay-by") << true;
+    }
+
+    void anInstalmentIsReadBackAfterTheErpRestarts()
+    {
+        QFETCH(bool, demo);
+        qint64 id = id_;
+        if (demo) {
+            seedDemoLaybys(conn_->erp.store());
+            id = await(gateway_->searchLaybys(QStringLiteral("LBRB"))).front().invoiceHeaderId;
+        }
+        LaybyPaymentCommand command = instalment(id, "100");
+        const LaybyPaymentResult paid = await(gateway_->postPayment(command));
+        const QByteArray kept = keptStoreJson(conn_->erp);
+        gateway_.reset();
+        conn_.reset();
+
+        conn_ = std::make_unique<ErpSimConnection>();
+        restoreKeptStore(conn_->erp, kept);
+        gateway_ = std::make_unique<HttpLaybyPaymentGateway>(conn_->client);
+        QCOMPARE(outcomeOf(gateway_->loadHistory(id)), QStringLiteral("ok"));
+        const QList<PaymentHistoryEntry> history = await(gateway_->loadHistory(id));
+        QVERIFY2(!history.isEmpty() && history.back().paymentNo == paid.paymentNo,
+                 qPrintable(QStringLiteral("payment %1 is not in the restarted ERP's history of lay-by %2")
+                                .arg(paid.paymentNo)
+                                .arg(id)));
+        QCOMPARE(history.back().amount, dec("100"));
+        QCOMPARE(await(gateway_->loadInvoice(id)).invoiceHeaderId, id);
     }
 
     void aHistoryAmountWithACommaIsUnreadable()

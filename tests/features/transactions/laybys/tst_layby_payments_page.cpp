@@ -670,12 +670,32 @@ private slots:
         QVERIFY(!shown(QStringLiteral("layby_cancel_pending")));
     }
 
-    void anUnknownOutcomeBlocksOnlyThatLayby()
+    // An instalment whose answer was lost may be booked: the page shows it as the journal holds it
+    // and offers the read-back itself. Checked with the ERP, a booked instalment ends and one the ERP
+    // does not hold is sent again, once; other lay-bys are worked on as before.
+    void anUnknownOutcomeIsCheckedWithTheErpFromThePage_data()
     {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<QString>("check");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("booked") << english << true << QStringLiteral("Check with the ERP");
+        QTest::newRow("not booked") << english << false << QStringLiteral("Check with the ERP");
+        QTest::newRow("booked, Spanish") << QLocale(QLocale::Spanish, QLocale::Spain) << true
+                                         << QStringLiteral("Consultar con el ERP");
+    }
+
+    void anUnknownOutcomeIsCheckedWithTheErpFromThePage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, committed);
+        QFETCH(QString, check);
+        installAppLocalization(locale);
         seedLayby(conn_->erp, QStringLiteral("LBRB000302"), 400, {100});
         showPage();
         searchAndSelect();
-        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment,
+                                 committed ? ErpSimFault::commitThenDrop() : ErpSimFault::closeWithoutAnswer());
         dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
         click(QStringLiteral("layby_receive_payment"));
         const QString unknown = LaybyPaymentsPage::messageText({LaybyPageMessage::Kind::outcomeUnknown, {}});
@@ -686,16 +706,64 @@ private slots:
         const MoneyHold hold = moneyHoldOf(await(evidence_->open(terminal().id)));
         QCOMPARE(hold.kinds, QList<MoneyCommandKind>{MoneyCommandKind::laybyInstalment});
         QVERIFY(!available(QStringLiteral("layby_receive_payment")));
+        QCOMPARE(find<QPushButton>(page(), QStringLiteral("layby_check_erp"))->text(), check);
+        QVERIFY(available(QStringLiteral("layby_check_erp")));
+        QVERIFY2(notice(QStringLiteral("layby_pending_notice")).contains(check),
+                 qPrintable(notice(QStringLiteral("layby_pending_notice"))));
+        const int postsBefore = posts(routes::laybyPayment);
+
+        click(QStringLiteral("layby_check_erp"));
+        QCOMPARE(posts(routes::laybyPayment), postsBefore);
+        QVERIFY(state().unsettled.isEmpty());
+        QVERIFY(!shown(QStringLiteral("layby_check_erp")));
+        QVERIFY(state().notice);
+        if (committed) {
+            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredBooked);
+        } else {
+            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredNotBooked);
+            QCOMPARE(conn_->erp.laybys().ledger().size(), 0);
+            click(QStringLiteral("layby_retry"));
+        }
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QVERIFY(!state().hasPending());
+        QVERIFY(moneyHoldOf(await(evidence_->open(terminal().id))).kinds.isEmpty());
+        QCOMPARE(reported_.last(), false);
 
         search(QStringLiteral("Khumalo"));
-        selectRow(QStringLiteral("LBRB000301"));
-        QCOMPARE(notice(QStringLiteral("layby_blocked")), unknown);
-        QVERIFY(!available(QStringLiteral("layby_expire")));
         selectRow(QStringLiteral("LBRB000302"));
         QVERIFY(!shown(QStringLiteral("layby_blocked")));
         dialogs_.instalments = {QList<LocalSalePayment>{tender("50")}};
         click(QStringLiteral("layby_receive_payment"));
-        QVERIFY(notice(QStringLiteral("layby_notice")).startsWith(QStringLiteral("Payment ")));
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 2);
+    }
+
+    // A restart that cannot reach the ERP leaves the lost answer unread: the page names the
+    // read-back and offers it, and it settles the instalment once the ERP answers.
+    void aLostAnswerLeftUnreadAtTheStartIsCheckedFromThePage()
+    {
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment, ErpSimFault::commitThenDrop());
+        dialogs_.instalments = {QList<LocalSalePayment>{tender("100")}};
+        click(QStringLiteral("layby_receive_payment"));
+
+        page_.reset();
+        evidence_->reopen();
+        makeWorkflow();
+        status_->state = ExternalSyncState::offline;
+        showPage();
+        QCOMPARE(state().unsettled.size(), 1);
+        QVERIFY(available(QStringLiteral("layby_check_erp")));
+        QVERIFY(!shown(QStringLiteral("layby_retry")));
+        QVERIFY(notice(QStringLiteral("layby_pending_notice")).contains(QStringLiteral("Check with the ERP")));
+
+        status_->state = ExternalSyncState::online;
+        click(QStringLiteral("layby_check_erp"));
+        QVERIFY(state().unsettled.isEmpty());
+        QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredBooked);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QVERIFY(!state().hasPending());
+        QCOMPARE(reported_.last(), false);
     }
 
     void printing_data()
