@@ -34,13 +34,22 @@ QString CompanyElidedLabel::displayedText() const
     if (!sentences_) return metrics.elidedText(text_, Qt::ElideRight, width);
     if (metrics.horizontalAdvance(text_) <= width) return text_;
     static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
+    const QStringList sentences = text_.split(sentenceEnd, Qt::SkipEmptyParts);
     QString shown;
-    for (const QString& sentence : text_.split(sentenceEnd, Qt::SkipEmptyParts)) {
+    for (const QString& sentence : sentences) {
         const QString longer = shown.isEmpty() ? sentence : shown + QLatin1Char(' ') + sentence;
         if (metrics.horizontalAdvance(longer) > width) break;
         shown = longer;
     }
-    return shown;
+    if (!shown.isEmpty() || sentences.isEmpty()) return shown;
+    // Not even the first sentence fits: as many of its whole words as fit, then "…".
+    const QString ellipsis(QChar(0x2026));
+    for (const QString& word : sentences.first().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = shown.isEmpty() ? word : shown + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(longer + ellipsis) > width) break;
+        shown = longer;
+    }
+    return shown.isEmpty() ? QString() : shown + ellipsis;
 }
 
 QSize CompanyElidedLabel::sizeHint() const

@@ -15,8 +15,9 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
-    // Cut at whole sentences instead: the sentences that fit, from the first; nothing when even
-    // the first does not fit. For a hint whose sentences each say something whole.
+    // Cut at whole sentences instead: the sentences that fit, from the first; when even the first
+    // does not fit, its whole words that fit and "…". For a hint whose sentences each say
+    // something whole.
     void setCutAtSentences(bool whole);
     // The text as drawn at the current width ("…" at the end when cut mid-text).
     QString displayedText() const;

@@ -138,11 +138,15 @@ private slots:
             QVERIFY2(widget, qPrintable(name));
             QTRY_VERIFY2(cutOffBy(widget).isEmpty(), qPrintable(cutOffBy(widget)));
         }
-        // The scan hint is shown whole or by whole sentences, never cut inside a word.
+        // The scan hint is shown whole, by whole sentences, or by the whole words of its first and
+        // "…"; never cut inside a word, never left empty.
         const auto* hint = page.findChild<CompanyElidedLabel*>(QStringLiteral("sales_scan_hint"));
         QVERIFY(hint);
         const QString shownHint = hint->displayedText();
-        QVERIFY2(hint->text().startsWith(shownHint) && (shownHint.isEmpty() || shownHint.endsWith(QLatin1Char('.'))),
+        const QString keptHint = shownHint.endsWith(QChar(0x2026)) ? shownHint.chopped(1) : shownHint;
+        QVERIFY2(!keptHint.isEmpty() && hint->text().startsWith(keptHint) &&
+                     (keptHint.size() == hint->text().size() || keptHint.endsWith(QLatin1Char('.')) ||
+                      hint->text().at(keptHint.size()) == QLatin1Char(' ')),
                  qPrintable(shownHint));
         QVERIFY2(hint->fontMetrics().horizontalAdvance(shownHint) <= hint->contentsRect().width(), qPrintable(shownHint));
         // The line just scanned is the selected one.
