@@ -1053,8 +1053,16 @@
         <translation>El ERP tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. No hay que enviar nada otra vez.</translation>
     </message>
     <message>
-        <source>ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. Retry the submission with the same payment, or ask a supervisor to release it.</source>
-        <translation>El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. Reintente el envío con el mismo pago, o pida a un supervisor que lo libere.</translation>
+        <source>ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. Retry the submission; do not take or hand over the money again.</source>
+        <translation>El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. Reintente el envío; no vuelva a cobrar ni a entregar el dinero.</translation>
+    </message>
+    <message>
+        <source>ERP does not hold the lay-by refund or expiry whose answer was lost: it was read back from the lay-by, which is still active. Nothing was refunded.</source>
+        <translation>El ERP no tiene el reembolso o el vencimiento de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo, que sigue activa. No se reembolsó nada.</translation>
+    </message>
+    <message>
+        <source>ERP does not hold the lay-by refund whose answer was lost: it was read back from the lay-by. Its card refund was approved: a supervisor records it as paid out with Release card approval.</source>
+        <translation>El ERP no tiene el reembolso de la venta a plazo cuya respuesta se perdió: se comprobó en la venta a plazo. Su reembolso con tarjeta se aprobó: un supervisor lo registra como pagado con Liberar aprobación de tarjeta.</translation>
     </message>
     <message>
         <source>ERP refused a lay-by payment before the terminal restarted. Retry the submission with the same payment, or cancel it and hand the money back.</source>

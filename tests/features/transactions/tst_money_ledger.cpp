@@ -211,6 +211,12 @@ private slots:
     }
 
 private:
+    static bool anyApproved(const QList<CardTerminalSimLedgerEntry>& ledger, qsizetype from)
+    {
+        return std::any_of(ledger.begin() + from, ledger.end(),
+                           [](const CardTerminalSimLedgerEntry& entry) { return entry.approved; });
+    }
+
     // Runs the seeds of this shard (or the one seed to replay) and answers how many failed; each
     // failure is printed with its seed and what the run did.
     int runSeeds(int defaultRuns, const std::function<QString(quint32, QStringList&)>& run)
@@ -221,14 +227,18 @@ private:
         finished_ = 0;
         released_ = 0;
         int failures = 0;
+        int movedMoney = 0;
         for (const quint32 seed : seeds) {
             QStringList history;
             QString problem;
+            const qsizetype cardBefore = terminalSim_.ledger().size();
+            cardMoneyMoved_ = false;
             try {
                 problem = run(seed, history);
             } catch (const std::exception& e) {
                 problem = QStringLiteral("the run broke: ") + QString::fromUtf8(e.what());
             }
+            if (cardMoneyMoved_ || anyApproved(terminalSim_.ledger(), cardBefore)) ++movedMoney;
             if (problem.isEmpty()) {
                 // A replayed seed says what it did, failed or not.
                 if (!single.isEmpty()) qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg(history.join(QStringLiteral(" | ")));
@@ -241,7 +251,8 @@ private:
                                         .arg(problem, history.join(QStringLiteral(" | ")));
             if (failures >= 5) break;
         }
-        qInfo("%d commands finished, %d released", finished_, released_);
+        qInfo("%d commands finished, %d released; card money moved in %d of %zu runs", finished_, released_, movedMoney,
+              seeds.size());
         return failures;
     }
 
@@ -620,6 +631,10 @@ private:
                                                                    terminalResponseTimeout);
         bench.cardOperations = std::make_unique<CardOperationRunner>(
             bench.evidence.journal(), *bench.terminal, [&random] { return uuidFrom(random); });
+        // A payment on account has a card terminal of its own.
+        const auto noteCardMoney = qScopeGuard([&bench, this] {
+            if (anyApproved(bench.terminalSim.ledger(), 0)) cardMoneyMoved_ = true;
+        });
 
         enum class Way { cash, card, cardAndCash, creditNote };
         const Way way = onCreditNote ? Way::creditNote : static_cast<Way>(pick(random, 0, 2));
@@ -1025,6 +1040,7 @@ private:
     FixedClock clock_{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
     int finished_ = 0;
     int released_ = 0;
+    bool cardMoneyMoved_ = false; // set by a run whose card terminal is not the suite's
 };
 
 QTEST_GUILESS_MAIN(TestMoneyLedger)

@@ -168,10 +168,25 @@ private slots:
         QTest::newRow("recoveredNotBooked")
             << LaybyPageMessage{Kind::recoveredNotBooked}
             << QStringLiteral("ERP does not hold the lay-by operation whose answer was lost: it was read back from the "
-                              "lay-by. Retry the submission with the same payment, or ask a supervisor to release it.")
+                              "lay-by. Retry the submission; do not take or hand over the money again.")
+            << QStringLiteral("El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó "
+                              "en la venta a plazo. Reintente el envío; no vuelva a cobrar ni a entregar el dinero.");
+        QTest::newRow("refundNotBooked")
+            << LaybyPageMessage{Kind::refundNotBooked}
+            << QStringLiteral("ERP does not hold the lay-by refund or expiry whose answer was lost: it was read back "
+                              "from the lay-by, which is still active. Nothing was refunded.")
             << QStringLiteral(
-                   "El ERP no tiene la operación de la venta a plazo cuya respuesta se perdió: se comprobó en la "
-                   "venta a plazo. Reintente el envío con el mismo pago, o pida a un supervisor que lo libere.");
+                   "El ERP no tiene el reembolso o el vencimiento de la venta a plazo cuya respuesta se perdió: se "
+                   "comprobó en la venta a plazo, que sigue activa. No se reembolsó nada.");
+        QTest::newRow("refundNotBookedHeld")
+            << LaybyPageMessage{Kind::refundNotBookedHeld}
+            << QStringLiteral("ERP does not hold the lay-by refund whose answer was lost: it was read back from the "
+                              "lay-by. Its card refund was approved: a supervisor records it as paid out with Release "
+                              "card approval.")
+            << QStringLiteral(
+                   "El ERP no tiene el reembolso de la venta a plazo cuya respuesta se perdió: se comprobó en la "
+                   "venta a plazo. Su reembolso con tarjeta se aprobó: un supervisor lo registra como pagado con "
+                   "Liberar aprobación de tarjeta.");
         QTest::newRow("recoveredRefused")
             << LaybyPageMessage{Kind::recoveredRefused}
             << QStringLiteral(

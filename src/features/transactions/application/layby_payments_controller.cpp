@@ -860,7 +860,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
             // held (its own or another's) comes back as that money instead, for a supervisor to
             // release; the instalment is taken up at a start that finds nothing held.
             if (operation && operation->instalment && state_.heldEvidence.isEmpty() && !state_.pendingPaymentCommand) {
-                takeUpRefusedInstalment(*operation);
+                takeUpInstalment(*operation, true);
                 state_.notice = message(Kind::recoveredRefused);
             }
             continue;
@@ -880,7 +880,7 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     publish();
 }
 
-void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperation& operation)
+void LaybyPaymentsController::takeUpInstalment(const LaybyUnsettledOperation& operation, bool refused)
 {
     auto command = std::make_shared<LaybyPaymentCommand>();
     command->invoiceHeaderId = operation.invoiceHeaderId;
@@ -890,7 +890,7 @@ void LaybyPaymentsController::takeUpRefusedInstalment(const LaybyUnsettledOperat
     if (parts_.till.shift) command->shift = *parts_.till.shift;
     state_.pendingPaymentCommand = std::move(command);
     pendingPaymentUuid_ = operation.commandKey;
-    state_.pendingRefused = true;
+    state_.pendingRefused = refused;
 }
 
 QCoro::Task<> LaybyPaymentsController::settleUnsettled()
@@ -899,6 +899,8 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
     MoneyJournal& journal = parts_.till.journal;
     bool anyBooked = false;
     bool anyNotBooked = false;
+    bool anyRefundHeld = false;
+    bool anyRefundNotBooked = false;
     while (!state_.unsettled.isEmpty()) {
         const LaybyUnsettledOperation operation = state_.unsettled.first();
         bool booked = false;
@@ -938,24 +940,28 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
                 pendingRefundUuid_.clear();
             }
             co_await endRecordedOperation(operation.commandKey, true);
-        } else if (operation.instalment) {
-            // Not with the ERP: the same instalment waits to be sent again (or, a card charged, to be
-            // released by a supervisor with its charges refunded first).
+        } else if (operation.instalment || pendingRefundUuid_ == operation.commandKey) {
+            // Not with the ERP, and not refused by it either: the same instalment, or the refund
+            // this page still holds, is sent again. Card money it moved is its own, never given back
+            // while the ERP may still take it. The journal keeps it as sent: a restart before it goes
+            // reads it back again.
             anyNotBooked = true;
-            co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
-            if (!self) co_return;
-            takeUpRefusedInstalment(operation);
+            if (operation.instalment) takeUpInstalment(operation, false);
         } else {
             // A refund or expiry the ERP did not book moved no cash; an approved card refund of it
             // waits for a supervisor, who records it as paid out.
-            anyNotBooked = true;
             co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
             if (!self) co_return;
             const QList<PendingCardEvidence> held =
                 heldCardMoney(co_await journal.open(parts_.till.terminal.id), {PendingCardCommandKind::laybyRefund},
                               operation.commandKey);
             if (!self) co_return;
-            if (held.isEmpty()) co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
+            if (held.isEmpty()) {
+                co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
+                anyRefundNotBooked = true;
+            } else {
+                anyRefundHeld = true;
+            }
         }
         if (!self) co_return;
     }
@@ -963,6 +969,10 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
     if (!self) co_return;
     if (anyNotBooked)
         state_.notice = message(Kind::recoveredNotBooked);
+    else if (anyRefundHeld)
+        state_.notice = message(Kind::refundNotBookedHeld);
+    else if (anyRefundNotBooked)
+        state_.notice = message(Kind::refundNotBooked);
     else if (anyBooked)
         state_.notice = message(Kind::recoveredBooked);
     publish();

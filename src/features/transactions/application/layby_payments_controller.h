@@ -72,11 +72,14 @@ struct LaybyPageMessage {
         released,
         // A card charge that an instalment the ERP recorded does not carry was refunded.
         chargeGivenBack,
-        // A lay-by operation an earlier session left with an unknown answer, read back from the
-        // ERP: it was booked, or it was not (the payment waits to be sent again, the card money to be
-        // released).
+        // A lay-by operation left with an unknown answer, read back from the ERP: it was booked, or
+        // it was not: an instalment, or a refund whose command the page still holds, waits to be
+        // sent again; any other refund moved no cash, and a card refund it holds waits for a
+        // supervisor's release.
         recoveredBooked,
         recoveredNotBooked,
+        refundNotBooked,
+        refundNotBookedHeld,
         // An instalment the ERP refused before the terminal stopped, taken up again: it waits to be
         // sent again or cancelled.
         recoveredRefused,
@@ -311,7 +314,7 @@ private:
     QCoro::Task<> takeUpUnsettled();
     // The instalment the ERP did not book (refused, or not found when read back) is pending again,
     // as it was, to be sent again, cancelled or released.
-    void takeUpRefusedInstalment(const LaybyUnsettledOperation& operation);
+    void takeUpInstalment(const LaybyUnsettledOperation& operation, bool refused);
     // Reads each unsettled operation back from the ERP; throws when the ERP cannot be read.
     QCoro::Task<> settleUnsettled();
 

@@ -182,7 +182,16 @@ QString LaybyPaymentsPage::messageText(const LaybyPageMessage& message, const Ap
         return text(QT_TRANSLATE_NOOP(
             "valtora::LaybyPaymentsPage",
             "ERP does not hold the lay-by operation whose answer was lost: it was read back from the lay-by. "
-            "Retry the submission with the same payment, or ask a supervisor to release it."));
+            "Retry the submission; do not take or hand over the money again."));
+    case Kind::refundNotBooked:
+        return text(QT_TRANSLATE_NOOP("valtora::LaybyPaymentsPage",
+                                      "ERP does not hold the lay-by refund or expiry whose answer was lost: it was "
+                                      "read back from the lay-by, which is still active. Nothing was refunded."));
+    case Kind::refundNotBookedHeld:
+        return text(QT_TRANSLATE_NOOP(
+            "valtora::LaybyPaymentsPage",
+            "ERP does not hold the lay-by refund whose answer was lost: it was read back from the lay-by. Its card "
+            "refund was approved: a supervisor records it as paid out with Release card approval."));
     case Kind::recoveredRefused:
         return text(QT_TRANSLATE_NOOP(
             "valtora::LaybyPaymentsPage",

@@ -1115,6 +1115,74 @@ private slots:
         QCOMPARE(reported_.last(), false);
     }
 
+    void aLostRefundTheErpDoesNotHoldIsSentAgainOrReleased_data()
+    {
+        QTest::addColumn<bool>("byCard");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("cash") << false << false;
+        QTest::newRow("card") << true << false;
+        QTest::newRow("card, after a restart") << true << true;
+    }
+
+    // A refund whose answer was lost and which the lay-by, read back, shows the ERP never took. In
+    // cash nothing was handed over and it ends. A card refund the terminal approved is the refund's:
+    // while the page holds the command it is sent again, never released; a restart that lost the
+    // command (and the supervisor's code with it) leaves the approved refund for a supervisor to
+    // record as paid out. The page names only what it offers.
+    void aLostRefundTheErpDoesNotHoldIsSentAgainOrReleased()
+    {
+        QFETCH(bool, byCard);
+        QFETCH(bool, restart);
+        repository_.payTypes = byCard ? QList<LocalPayType>{card(), cash()} : QList<LocalPayType>{cash(), card()};
+        showPage();
+        searchAndSelect();
+        conn_->erp.faults().push(Method::Post, routes::laybyRefund, ErpSimFault::closeWithoutAnswer());
+        dialogs_.codes = {QStringLiteral("4826")};
+        dialogs_.typeAnswers = {true};
+        if (byCard) dialogs_.cardRefunds = {RefundCaptureAnswer{2, dec("500"), QString(), CardCaptureMode::terminal}};
+        click(QStringLiteral("layby_refund"));
+        QCOMPARE(posts(routes::laybyRefund), 1);
+        QCOMPARE(terminalRefunds(), byCard ? 1 : 0);
+        if (restart) {
+            page_.reset();
+            evidence_->reopen();
+            makeWorkflow();
+            showPage();
+        } else {
+            QVERIFY(available(QStringLiteral("layby_check_erp")));
+            click(QStringLiteral("layby_check_erp"));
+        }
+        QCOMPARE(posts(routes::laybyRefund), 1);
+        QVERIFY(state().unsettled.isEmpty());
+        QVERIFY(state().notice);
+
+        if (!byCard) {
+            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::refundNotBooked);
+            QVERIFY(held().isEmpty());
+            QVERIFY(!shown(QStringLiteral("layby_retry")));
+            QCOMPARE(reported_.last(), false);
+            return;
+        }
+        if (restart) {
+            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::refundNotBookedHeld);
+            QCOMPARE(held().size(), 1);
+            QVERIFY(available(QStringLiteral("layby_release")));
+            QVERIFY(!shown(QStringLiteral("layby_retry")));
+            QCOMPARE(reported_.last(), true);
+            return;
+        }
+        QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredNotBooked);
+        QVERIFY(!available(QStringLiteral("layby_release")));
+        QVERIFY(available(QStringLiteral("layby_retry")));
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(posts(routes::laybyRefund), 2);
+        QCOMPARE(terminalRefunds(), 1);
+        QVERIFY(!state().hasPending());
+        QVERIFY(held().isEmpty());
+        QVERIFY(moneyHoldOf(await(evidence_->open(terminal().id))).kinds.isEmpty());
+        QCOMPARE(reported_.last(), false);
+    }
+
     // ---- A card charged or refunded for an operation the ERP refused has a way out ----------------
 
     void aRefusedCardInstalmentIsReleasedOnceItsChargeIsRefunded()
@@ -1377,6 +1445,21 @@ private slots:
         QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredNotBooked);
         QVERIFY(state().pendingPaymentCommand);
         QCOMPARE(reported_, QList<bool>{true});
+        // Not booked is not refused: the instalment goes again, and card money it moved is never
+        // given back while the ERP may still take it, not even after another restart.
+        for (int start = 0; start < 2; ++start) {
+            QVERIFY(!state().pendingRefused);
+            QVERIFY(!state().mayRelease());
+            QVERIFY(!shown(QStringLiteral("layby_release")));
+            QVERIFY(available(QStringLiteral("layby_retry")));
+            if (start == 1) break;
+            page_.reset();
+            evidence_->reopen();
+            makeWorkflow();
+            showPage();
+            QVERIFY(state().pendingPaymentCommand);
+        }
+        QCOMPARE(terminalRefunds(), 0);
         click(QStringLiteral("layby_retry"));
         QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
         QVERIFY(!state().hasPending());
