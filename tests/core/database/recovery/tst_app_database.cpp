@@ -43,6 +43,9 @@ void compareColumns(const std::vector<test::Column>& actual, const std::vector<t
 
 // Every table has the columns of the data model; with `exactOrder` false, columns that later
 // versions added at the end of a table are compared by name only.
+// Table -> the rows it holds.
+using TableRows = QMap<QString, int>;
+
 void verifyCurrentSchema(sqlite::Connection& db, bool exactOrder)
 {
     QCOMPARE(test::userVersion(db), 11);
@@ -244,69 +247,54 @@ private slots:
         QCOMPARE(test::userVersion(raw), 11);
     }
 
-    // A version 9 file gets the journal's identity table and the lost journal's id, and keeps its
-    // lost journals as they were.
-    void version9GetsTheJournalsIdentity()
+    // An older file gets the steps it lacks and keeps its rows as they were: version 8 the table of
+    // lost journals, version 9 the journal's identity (its lost journals kept), version 10 the
+    // column of the cashier a refund paid out names.
+    void anOlderVersionGetsItsStepsAndKeepsItsRows_data()
     {
-        QTemporaryDir dir;
-        openNow(fileIn(dir), test::keyA);
-        {
-            auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("DROP TABLE journal_identity_entries");
-            raw.exec("DROP TABLE journal_loss_entries");
-            raw.exec("CREATE TABLE journal_loss_entries (loss_id INTEGER PRIMARY KEY, detected_at_utc_ms INTEGER "
-                     "NOT NULL, cause TEXT NOT NULL, set_aside_file TEXT NOT NULL, acknowledged_by TEXT, "
-                     "acknowledged_at_utc_ms INTEGER)");
-            raw.execute("INSERT INTO journal_loss_entries (detected_at_utc_ms, cause, set_aside_file) "
-                        "VALUES (5, 'key lost', '')");
-            raw.exec("PRAGMA user_version = 9");
-        }
-        openNow(fileIn(dir), test::keyA);
-        auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        verifyCurrentSchema(raw, false);
-        QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 1);
-        QCOMPARE(test::countRows(raw, QStringLiteral("journal_identity_entries")), 0);
+        QTest::addColumn<QString>("olderFile");  // what makes today's file the older one, with its rows
+        QTest::addColumn<bool>("tablesInOrder"); // whether the steps leave the tables in today's order
+        QTest::addColumn<TableRows>("rows");     // table -> rows it holds afterwards
+        QTest::newRow("version 8")
+            << QStringLiteral("DROP TABLE journal_loss_entries; DROP TABLE journal_identity_entries; "
+                              "PRAGMA user_version = 8; "
+                              "INSERT INTO money_command_entries (command_key, command_kind, terminal_id, shift_no, "
+                              "reference, payload_json, state, created_at_utc_ms, updated_at_utc_ms) "
+                              "VALUES ('c1', 'normalReturn', 1, 'S1', 'R1', '{}', 'sent', 5, 5);")
+            << false
+            << TableRows{{QStringLiteral("money_command_entries"), 1}, {QStringLiteral("journal_loss_entries"), 0}};
+        QTest::newRow("version 9")
+            << QStringLiteral("DROP TABLE journal_identity_entries; DROP TABLE journal_loss_entries; "
+                              "CREATE TABLE journal_loss_entries (loss_id INTEGER PRIMARY KEY, detected_at_utc_ms "
+                              "INTEGER NOT NULL, cause TEXT NOT NULL, set_aside_file TEXT NOT NULL, acknowledged_by "
+                              "TEXT, acknowledged_at_utc_ms INTEGER); "
+                              "INSERT INTO journal_loss_entries (detected_at_utc_ms, cause, set_aside_file) "
+                              "VALUES (5, 'key lost', ''); PRAGMA user_version = 9;")
+            << false
+            << TableRows{{QStringLiteral("journal_loss_entries"), 1}, {QStringLiteral("journal_identity_entries"), 0}};
+        QTest::newRow("version 10")
+            << QStringLiteral("ALTER TABLE card_operation_entries DROP COLUMN paid_out_cashier; "
+                              "PRAGMA user_version = 10; "
+                              "INSERT INTO card_operation_entries (terminal_transaction_id, command_key, "
+                              "operation_kind, amount, state, terminal_answer, terminal_id, shift_no, "
+                              "created_at_utc_ms, updated_at_utc_ms, paid_out_by, paid_out_at_utc_ms) "
+                              "VALUES ('T1', 'c1', 'refund', '12.5', 'approved', '', 1, 'S1', 5, 5, 'Sipho', 6);")
+            << true << TableRows{{QStringLiteral("card_operation_entries"), 1}};
     }
 
-    // A version 8 file gets the table of lost journals and keeps its money journal as it was.
-    void version8GetsTheTableOfLostJournals()
+    void anOlderVersionGetsItsStepsAndKeepsItsRows()
     {
+        QFETCH(QString, olderFile);
+        QFETCH(bool, tablesInOrder);
+        QFETCH(TableRows, rows);
         QTemporaryDir dir;
         openNow(fileIn(dir), test::keyA);
-        {
-            auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("DROP TABLE journal_loss_entries");
-            raw.exec("DROP TABLE journal_identity_entries");
-            raw.exec("PRAGMA user_version = 8");
-            raw.execute("INSERT INTO money_command_entries (command_key, command_kind, terminal_id, shift_no, reference, "
-                        "payload_json, state, created_at_utc_ms, updated_at_utc_ms) "
-                        "VALUES ('c1', 'normalReturn', 1, 'S1', 'R1', '{}', 'sent', 5, 5)");
-        }
+        test::openKeyed(fileIn(dir), test::keyA).exec(olderFile.toStdString());
         openNow(fileIn(dir), test::keyA);
         auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        verifyCurrentSchema(raw, false);
-        QCOMPARE(test::countRows(raw, QStringLiteral("money_command_entries")), 1);
-        QCOMPARE(test::countRows(raw, QStringLiteral("journal_loss_entries")), 0);
-    }
-
-    // A version 10 file gets the column of the cashier a refund paid out names, and keeps its rows.
-    void version10GetsTheCashierOfMoneyPaidOut()
-    {
-        QTemporaryDir dir;
-        openNow(fileIn(dir), test::keyA);
-        {
-            auto raw = test::openKeyed(fileIn(dir), test::keyA);
-            raw.exec("ALTER TABLE card_operation_entries DROP COLUMN paid_out_cashier");
-            raw.exec("PRAGMA user_version = 10");
-            raw.execute("INSERT INTO card_operation_entries (terminal_transaction_id, command_key, operation_kind, "
-                        "amount, state, terminal_answer, terminal_id, shift_no, created_at_utc_ms, updated_at_utc_ms, "
-                        "paid_out_by, paid_out_at_utc_ms) "
-                        "VALUES ('T1', 'c1', 'refund', '12.5', 'approved', '', 1, 'S1', 5, 5, 'Sipho', 6)");
-        }
-        openNow(fileIn(dir), test::keyA);
-        auto raw = test::openKeyed(fileIn(dir), test::keyA);
-        verifyCurrentSchema(raw, true);
-        QCOMPARE(test::countRows(raw, QStringLiteral("card_operation_entries")), 1);
+        verifyCurrentSchema(raw, tablesInOrder);
+        for (auto table = rows.cbegin(); table != rows.cend(); ++table)
+            QCOMPARE(test::countRows(raw, table.key()), table.value());
     }
 
     void versionAbove11RunsNoStepAndIsSetTo11()
