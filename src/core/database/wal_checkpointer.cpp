@@ -16,6 +16,19 @@
 
 namespace valtora {
 
+// Lives on the committing thread and takes the worker's word there.
+class WalRoundReceiver : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WalRoundReceiver(WalCheckpointer& checkpointer) : checkpointer_(checkpointer) {}
+
+    Q_INVOKABLE void roundEnded() { checkpointer_.takeEndedRound(); }
+
+private:
+    WalCheckpointer& checkpointer_;
+};
+
 namespace {
 
 // A failing checkpoint is retried at every commit that finds the log long; one warning per run of
@@ -72,7 +85,7 @@ WalCheckpointer::WalCheckpointer(sqlite::Connection& connection, std::string pat
     }
     // Before the worker starts, which reads it.
     if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher())
-        committingThread_ = std::make_unique<QObject>();
+        committingThread_ = std::make_unique<WalRoundReceiver>(*this);
     try {
         worker_ = std::thread(&WalCheckpointer::run, this);
     } catch (const std::system_error& e) {
@@ -219,6 +232,17 @@ bool WalCheckpointer::askForAPause()
     return true;
 }
 
+void WalCheckpointer::takeEndedRound()
+{
+    std::optional<EndedRound> round;
+    {
+        std::lock_guard lock(mutex_);
+        round = std::exchange(endedRound_, std::nullopt);
+    }
+    // Rounds that ended before this thread came to their word are told once, by the last of them.
+    if (round) roundEndedDuringPause(round->generation, round->checkpointed);
+}
+
 void WalCheckpointer::roundEndedDuringPause(std::uint32_t generation, int checkpointed)
 {
     if (!pauseAsked_.load()) return;
@@ -266,11 +290,14 @@ void WalCheckpointer::run() noexcept
         checkpointing_.store(false);
         if (pauseAsked_.load() && committingThread_) {
             // Told after checkpointing_ is cleared: the committing thread may copy at once.
-            const auto of = static_cast<std::uint32_t>(generation);
-            const int copied = rc == SQLITE_OK ? checkpointed : -1;
-            QMetaObject::invokeMethod(
-                committingThread_.get(), [this, of, copied] { roundEndedDuringPause(of, copied); },
-                Qt::QueuedConnection);
+            {
+                std::lock_guard lock(mutex_);
+                endedRound_ = EndedRound{static_cast<std::uint32_t>(generation), rc == SQLITE_OK ? checkpointed : -1};
+            }
+            // Called by name: the call crosses to the committing thread wholly inside Qt's event
+            // queue, and the word itself under mutex_, so every hand-over between the two threads
+            // is one that ThreadSanitizer sees.
+            QMetaObject::invokeMethod(committingThread_.get(), "roundEnded", Qt::QueuedConnection);
         }
         if (rc == SQLITE_OK) {
             failures = 0;
@@ -285,3 +312,5 @@ void WalCheckpointer::run() noexcept
 }
 
 } // namespace valtora
+
+#include "wal_checkpointer.moc"

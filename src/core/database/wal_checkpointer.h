@@ -25,11 +25,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace valtora {
+
+class WalRoundReceiver;
 
 class WalCheckpointer {
 public:
@@ -78,6 +81,8 @@ public:
     bool isRunning() const noexcept { return worker_.joinable(); }
 
 private:
+    friend class WalRoundReceiver;
+
     static int onWalCommit(void* self, struct sqlite3* db, const char* schema, int pages);
     // The first checkpointer of this thread that asks writers to pause, if any.
     static WalCheckpointer* askingOnThisThread();
@@ -85,6 +90,8 @@ private:
     // copied back whole. False when this thread has no event loop to wait in.
     bool askForAPause();
     void roundEndedDuringPause(std::uint32_t generation, int checkpointed);
+    // On the committing thread: the worker's last word, if it has not been taken yet.
+    void takeEndedRound();
     void endPause();
     void wakeWorker();
     void run() noexcept;
@@ -106,7 +113,13 @@ private:
     int nextSignalPages_ = checkpointPages;
     // On the committing thread, for as long as the worker runs: receives the worker's word that a
     // round ended while a pause was asked for. Null when that thread has no event loop.
-    std::unique_ptr<QObject> committingThread_;
+    std::unique_ptr<WalRoundReceiver> committingThread_;
+    // That word, under mutex_: the round's log generation and the pages it copied back (-1: failed).
+    struct EndedRound {
+        std::uint32_t generation = 0;
+        int checkpointed = -1;
+    };
+    std::optional<EndedRound> endedRound_;
     // Set on the committing thread, read by the worker too.
     std::atomic<bool> pauseAsked_ = false;
     // The committing thread's list of checkpointers that can ask for a pause, while this is on it.
