@@ -15,12 +15,13 @@
 // recorded as paid out; the ERP posted it at most once and the till recorded it exactly when the
 // ERP holds it; every card refund paid out has its journal entry and its slip.
 //
-// Returns take 200 seeds, lay-bys 100 and payments on account 60 (each payment a debtor's sale of
+// Returns take 800 seeds, lay-bys 500 and payments on account 180 (each payment a debtor's sale of
 // its own; a credit note given must be taken from at most once). Debtor returns, which move no card
 // money, have their ledger beside their controller's tests. A failing seed is printed;
 // VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed (and says what it did),
 // VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run in each, and VALTORA_MONEY_LEDGER_SHARD=k/n
-// takes every n-th seed (ctest runs the shards side by side). The kills of the till are
+// takes every n-th seed (ctest runs the shards side by side). Each test says in how many of its
+// runs card money really moved (some 300 across the shards). The kills of the till are
 // tst_money_ledger_crash's.
 
 #include "debtor_payments/debtor_payments_bench.h"
@@ -188,17 +189,17 @@ private slots:
 
     void everyCommandsCardMoneyMatchesTheErp()
     {
-        QCOMPARE(runSeeds(200, [this](quint32 seed, QStringList& history) { return runReturn(seed, history); }), 0);
+        QCOMPARE(runSeeds(800, [this](quint32 seed, QStringList& history) { return runReturn(seed, history); }), 0);
     }
 
     void everyLaybysCardMoneyMatchesTheErp()
     {
-        QCOMPARE(runSeeds(100, [this](quint32 seed, QStringList& history) { return runLayby(seed, history); }), 0);
+        QCOMPARE(runSeeds(500, [this](quint32 seed, QStringList& history) { return runLayby(seed, history); }), 0);
     }
 
     void everyPaymentOnAccountsCardMoneyMatchesTheErp()
     {
-        QCOMPARE(runSeeds(60, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history); }),
+        QCOMPARE(runSeeds(180, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history); }),
                  0);
     }
 

@@ -241,7 +241,9 @@ private:
                           const std::function<void(qint64 next)>& keepAhead, const char* commands)
     {
         qint64 next = 0;
+        int killsMovedMoney = 0;
         for (int kill = 1; kill <= run.kills; ++kill) {
+            const qsizetype cardBefore = terminalSim_.ledger().size();
             const QString faults = scriptChildFaults(run, wire, moneyPaths);
             const test::CrashKill killed = run.killChild(child, arguments + QStringList{QString::number(next)});
             if (!killed.problem.isEmpty()) return run.at(kill, killed.problem);
@@ -253,13 +255,18 @@ private:
             if (!problem.isEmpty()) return run.after(kill, QStringLiteral("%1 (%2%3)").arg(problem, faults, settlingFault));
             next = begun + 1;
             keepAhead(next);
+            const QList<CardTerminalSimLedgerEntry>& card = terminalSim_.ledger();
+            if (std::any_of(card.begin() + cardBefore, card.end(),
+                            [](const CardTerminalSimLedgerEntry& entry) { return entry.approved; }))
+                ++killsMovedMoney;
         }
         qsizetype approved = 0;
         for (qsizetype i = cardFrom_; i < terminalSim_.ledger().size(); ++i)
             if (terminalSim_.ledger().at(i).approved) ++approved;
         qInfo("%d %s finished, %d released, %d left for the supervisor's word across %d kills; %lld card operations "
-              "approved",
-              finished_, commands, released_, heldForWord_, run.kills, static_cast<long long>(approved));
+              "approved; card money moved in %d of the %d runs between kills",
+              finished_, commands, released_, heldForWord_, run.kills, static_cast<long long>(approved),
+              killsMovedMoney, run.kills);
         return {};
     }
 
