@@ -81,6 +81,16 @@ static_assert(erpReceiveTimeout < slowMoneyAnswer);
 constexpr auto terminalResponseTimeout = 400ms;
 const QString supervisorCode = QStringLiteral("4826");
 
+// The lay-by page's dialogs as far as sending a command again asks them: the supervisor's code.
+LaybyPaymentsAsks supervisorAsks()
+{
+    LaybyPaymentsAsks asks;
+    asks.authorise = [](bool, std::optional<Decimal>) -> QCoro::Task<std::optional<QString>> {
+        co_return supervisorCode;
+    };
+    return asks;
+}
+
 using Random = std::mt19937_64;
 
 int pick(Random& random, int low, int high)
@@ -969,7 +979,7 @@ private:
                         return QStringLiteral("the release of lay-by %1's command was refused").arg(number);
                     supervisorEnded = true;
                 } else if (!state.unsettled.isEmpty() || state.pendingPayment() || state.pendingRefund()) {
-                    await(controller->retry(ReprintLabels{}));
+                    await(controller->retry(ReprintLabels{}, supervisorAsks()));
                     if (QString problem = settleErp(); !problem.isEmpty()) return problem;
                 } else {
                     break;

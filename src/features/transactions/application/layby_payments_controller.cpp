@@ -62,11 +62,15 @@ QString instalmentPayload(const LaybyPaymentCommand& payment, const QString& lay
     return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
 }
 
-QString actionPayload(qint64 invoiceHeaderId, const QString& laybyNo, bool refund)
+// A refund whose card refund the terminal approved keeps that refund too: should its command be
+// lost with the till before the ERP has it, the refund can still be handed in with it.
+QString actionPayload(qint64 invoiceHeaderId, const QString& laybyNo, bool refund,
+                      const std::optional<LocalSalePayment>& cardRefund = std::nullopt)
 {
-    const QJsonObject payload{{QStringLiteral("invoiceHeaderId"), QString::number(invoiceHeaderId)},
-                              {QStringLiteral("laybyNo"), laybyNo},
-                              {QStringLiteral("action"), refund ? QStringLiteral("refund") : QStringLiteral("expire")}};
+    QJsonObject payload{{QStringLiteral("invoiceHeaderId"), QString::number(invoiceHeaderId)},
+                        {QStringLiteral("laybyNo"), laybyNo},
+                        {QStringLiteral("action"), refund ? QStringLiteral("refund") : QStringLiteral("expire")}};
+    if (cardRefund) payload[QStringLiteral("cardRefund")] = tenderRecord(*cardRefund);
     return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
 }
 
@@ -84,7 +88,11 @@ std::optional<LaybyUnsettledOperation> unsettledOf(const MoneyCommand& command)
     operation.invoiceHeaderId = id;
     operation.laybyNo = payload[QStringLiteral("laybyNo")].toString();
     operation.instalment = action == QLatin1String("instalment");
-    if (!operation.instalment) return operation;
+    if (!operation.instalment) {
+        if (payload.contains(QStringLiteral("cardRefund")))
+            operation.cardRefund = tenderFromRecord(payload[QStringLiteral("cardRefund")].toObject());
+        return operation;
+    }
     const std::optional<Decimal> amount = Decimal::parse(payload[QStringLiteral("amount")].toString().toStdString());
     if (!amount) return std::nullopt;
     operation.amount = *amount;
@@ -698,7 +706,7 @@ QCoro::Task<> LaybyPaymentsController::printAgain(ReprintLabels labels)
     publish();
 }
 
-QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
+QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels, LaybyPaymentsAsks asks)
 {
     // What is unknown is read back before anything is sent again.
     if (!state_.busy && !state_.unsettled.isEmpty()) {
@@ -712,6 +720,24 @@ QCoro::Task<> LaybyPaymentsController::retry(ReprintLabels labels)
         id = refund->invoiceHeaderId;
     if (state_.busy || !id) co_return;
     QPointer<LaybyPaymentsController> self(this);
+    // A refund taken up from the journal goes with a supervisor's code asked again.
+    if (const LaybyActionCommandRef refund = state_.pendingRefund(); refund && refund->authorisationCode.isEmpty()) {
+        if (!asks.authorise) co_return;
+        state_.dialogOpen = true;
+        publish();
+        const std::optional<QString> code = co_await asks.authorise(
+            true, refund->cardRefund ? std::optional<Decimal>(refund->cardRefund->amount) : std::nullopt);
+        if (!self) co_return;
+        state_.dialogOpen = false;
+        if (code && code->trimmed().isEmpty()) state_.failure = message(Kind::emptyCode);
+        if (!code || code->trimmed().isEmpty()) {
+            publish();
+            co_return;
+        }
+        auto withCode = std::make_shared<LaybyActionCommand>(*refund);
+        withCode->authorisationCode = *code;
+        state_.pendingRefundCommand = std::move(withCode);
+    }
     state_.busy = true;
     state_.failure.reset();
     publish();
@@ -893,6 +919,18 @@ void LaybyPaymentsController::takeUpInstalment(const LaybyUnsettledOperation& op
     state_.pendingRefused = refused;
 }
 
+void LaybyPaymentsController::takeUpCardRefund(const LaybyUnsettledOperation& operation)
+{
+    // The supervisor's code is never kept: it is asked again when the refund is sent.
+    const std::shared_ptr<LaybyActionCommand> command = actionCommand(operation.invoiceHeaderId, QString());
+    command->payType = operation.cardRefund->payType;
+    command->reference = operation.cardRefund->reference;
+    command->cardRefund = operation.cardRefund;
+    state_.pendingRefundCommand = command;
+    pendingRefundUuid_ = operation.commandKey;
+    state_.pendingRefused = false;
+}
+
 QCoro::Task<> LaybyPaymentsController::settleUnsettled()
 {
     QPointer<LaybyPaymentsController> self(this);
@@ -940,13 +978,16 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
                 pendingRefundUuid_.clear();
             }
             co_await endRecordedOperation(operation.commandKey, true);
-        } else if (operation.instalment || pendingRefundUuid_ == operation.commandKey) {
-            // Not with the ERP, and not refused by it either: the same instalment, or the refund
-            // this page still holds, is sent again. Card money it moved is its own, never given back
-            // while the ERP may still take it. The journal keeps it as sent: a restart before it goes
-            // reads it back again.
+        } else if (operation.instalment || pendingRefundUuid_ == operation.commandKey || operation.cardRefund) {
+            // Not with the ERP, and not refused by it either: the same instalment, or the refund with
+            // its approved card refund, is sent again. Card money it moved is its own, never given
+            // back while the ERP may still take it. The journal keeps it as sent: a restart before
+            // it goes reads it back again.
             anyNotBooked = true;
-            if (operation.instalment) takeUpInstalment(operation, false);
+            if (operation.instalment)
+                takeUpInstalment(operation, false);
+            else if (pendingRefundUuid_ != operation.commandKey)
+                takeUpCardRefund(operation);
         } else {
             // A refund or expiry the ERP did not book moved no cash; an approved card refund of it
             // waits for a supervisor, who records it as paid out.
@@ -1118,6 +1159,15 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         }
         tender.reference = result->operation.terminalTransactionId;
         tender.cardEvidence = result->evidence;
+        try {
+            co_await journal.setPayload(uuid, actionPayload(command->invoiceHeaderId, reference, true, tender));
+        } catch (...) {
+            // The refund goes on: only a command lost with the till would miss it, and its approved
+            // card refund is then still held for a supervisor.
+            qCWarning(logging::returns) << "Keeping the approved card refund of lay-by refund" << uuid
+                                        << "in the money journal failed.";
+        }
+        if (!self) co_return std::nullopt;
     } else {
         tender.reference = answer->reference;
     }

@@ -124,6 +124,7 @@ struct LaybyUnsettledOperation {
     Decimal amount;            // an instalment's tenders
     QStringList historyBefore; // an instalment: the payment numbers the lay-by had before it
     QList<LocalSalePayment> tenders;
+    std::optional<LocalSalePayment> cardRefund; // a refund: the card refund the terminal approved
 
     friend bool operator==(const LaybyUnsettledOperation&, const LaybyUnsettledOperation&) = default;
 };
@@ -242,7 +243,9 @@ public:
     QCoro::Task<> select(qint64 invoiceHeaderId);
     QCoro::Task<> pay(LaybyPaymentsAsks asks, ReprintLabels labels);
     QCoro::Task<> runAction(bool refund, LaybyPaymentsAsks asks, ReprintLabels labels);
-    QCoro::Task<> retry(ReprintLabels labels);
+    // Sends the pending command again; a refund taken up from the journal asks `asks.authorise` for
+    // the supervisor's code first (without it, nothing is sent).
+    QCoro::Task<> retry(ReprintLabels labels, LaybyPaymentsAsks asks = {});
     // Reads back from the ERP each operation whose answer is not known (one of this session's, or
     // one an earlier session left): a booked one ends, one the ERP does not hold waits to be sent
     // again.
@@ -315,6 +318,8 @@ private:
     // The instalment the ERP did not book (refused, or not found when read back) is pending again,
     // as it was, to be sent again, cancelled or released.
     void takeUpInstalment(const LaybyUnsettledOperation& operation, bool refused);
+    // A refund whose command went with the till, from its approved card refund, to be sent again.
+    void takeUpCardRefund(const LaybyUnsettledOperation& operation);
     // Reads each unsettled operation back from the ERP; throws when the ERP cannot be read.
     QCoro::Task<> settleUnsettled();
 

@@ -302,7 +302,7 @@ LaybyPaymentsPage::LaybyPaymentsPage(LaybyPaymentsControllerParts parts, LaybyDi
     });
     connect(checkButton_, &QPushButton::clicked, this, [this] { runAction(controller_->checkWithErp()); });
     connect(retryButton_, &QPushButton::clicked, this,
-            [this] { runAction(controller_->retry(reprintLabels(AppLocalizations::of()))); });
+            [this] { runAction(controller_->retry(reprintLabels(AppLocalizations::of()), asks())); });
     connect(cancelButton_, &QPushButton::clicked, controller_, &LaybyPaymentsController::cancelPending);
     connect(printButton_, &QPushButton::clicked, this,
             [this] { runAction(controller_->printAgain(reprintLabels(AppLocalizations::of()))); });

@@ -1126,9 +1126,8 @@ private slots:
 
     // A refund whose answer was lost and which the lay-by, read back, shows the ERP never took. In
     // cash nothing was handed over and it ends. A card refund the terminal approved is the refund's:
-    // while the page holds the command it is sent again, never released; a restart that lost the
-    // command (and the supervisor's code with it) leaves the approved refund for a supervisor to
-    // record as paid out. The page names only what it offers.
+    // it is sent again with it, never released, also after a restart, which asks the supervisor's
+    // code again (it is never kept). The page names only what it offers.
     void aLostRefundTheErpDoesNotHoldIsSentAgainOrReleased()
     {
         QFETCH(bool, byCard);
@@ -1143,6 +1142,8 @@ private slots:
         click(QStringLiteral("layby_refund"));
         QCOMPARE(posts(routes::laybyRefund), 1);
         QCOMPARE(terminalRefunds(), byCard ? 1 : 0);
+        const QList<CardOperation> refunds = await(evidence_->open(terminal().id)).cardOperations;
+        QCOMPARE(refunds.size(), byCard ? 1 : 0);
         if (restart) {
             page_.reset();
             evidence_->reopen();
@@ -1163,19 +1164,20 @@ private slots:
             QCOMPARE(reported_.last(), false);
             return;
         }
-        if (restart) {
-            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::refundNotBookedHeld);
-            QCOMPARE(held().size(), 1);
-            QVERIFY(available(QStringLiteral("layby_release")));
-            QVERIFY(!shown(QStringLiteral("layby_retry")));
-            QCOMPARE(reported_.last(), true);
-            return;
-        }
         QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredNotBooked);
         QVERIFY(!available(QStringLiteral("layby_release")));
         QVERIFY(available(QStringLiteral("layby_retry")));
+        if (restart) {
+            // Without the code nothing is sent; with it, the refund goes with its card refund.
+            dialogs_.codes = {std::nullopt, QStringLiteral("4826")};
+            click(QStringLiteral("layby_retry"));
+            QCOMPARE(posts(routes::laybyRefund), 1);
+            QVERIFY(available(QStringLiteral("layby_retry")));
+        }
         click(QStringLiteral("layby_retry"));
         QCOMPARE(posts(routes::laybyRefund), 2);
+        QVERIFY(QString::fromStdString(conn_->lastBody(Method::Post, routes::laybyRefund).dump())
+                    .contains(refunds.constFirst().terminalTransactionId));
         QCOMPARE(terminalRefunds(), 1);
         QVERIFY(!state().hasPending());
         QVERIFY(held().isEmpty());

@@ -74,6 +74,16 @@ using valtora::test::await;
 
 namespace {
 
+// The lay-by page's dialogs as far as sending a command again asks them: the supervisor's code.
+LaybyPaymentsAsks supervisorAsks()
+{
+    LaybyPaymentsAsks asks;
+    asks.authorise = [](bool, std::optional<Decimal>) -> QCoro::Task<std::optional<QString>> {
+        co_return supervisorCode;
+    };
+    return asks;
+}
+
 QString money(const Decimal& amount)
 {
     return QString::fromStdString(amount.roundedHalfAwayFromZero(2).toFixed(2));
@@ -650,7 +660,7 @@ private:
                         return QStringLiteral("the release of a lay-by's held card money was refused");
                     }
                 } else if (!state.unsettled.isEmpty() || state.pendingPayment() || state.pendingRefund()) {
-                    await(controller.retry(ReprintLabels{}));
+                    await(controller.retry(ReprintLabels{}, supervisorAsks()));
                 } else {
                     break;
                 }
