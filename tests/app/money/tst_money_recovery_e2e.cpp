@@ -294,6 +294,10 @@ private slots:
             QVERIFY(post && post->isVisible() && post->isEnabled());
             QCOMPARE(post->text(), QStringLiteral("Retry payment submission"));
             QVERIFY(code && code->isVisible() && code->isEnabled());
+            // Money still held is told as a warning, never as good news.
+            auto* notice = page->findChild<StatusNotice*>(QStringLiteral("debtor_notice"));
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->kind(), StatusNoticeKind::warning);
         }
         QVERIFY(test::await(till.wiring->tillPorts().moneyJournal().open(till.dashboard->accessState().terminal->id))
                     .holdsMoney());

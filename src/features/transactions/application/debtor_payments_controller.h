@@ -86,6 +86,12 @@ struct DebtorPaymentsMessage {
     // named on a line of its own, so that the cashier can find the payment again.
     QString keptAs;
 
+    // A notice of a payment that still waits to be finished, not of one that went well.
+    bool tellsOfHeldWork() const
+    {
+        return kind == Kind::recoveredUnsent || kind == Kind::recoveredUnknown || kind == Kind::recoveredRefused;
+    }
+
     friend bool operator==(const DebtorPaymentsMessage&, const DebtorPaymentsMessage&) = default;
 };
 

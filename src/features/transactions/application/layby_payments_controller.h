@@ -93,6 +93,12 @@ struct LaybyPageMessage {
     QString detail;
     std::optional<LaybyRefusal> refusal;
 
+    // A notice of an operation that still waits to be finished, not of one that went well.
+    bool tellsOfHeldWork() const
+    {
+        return kind == Kind::recoveredNotBooked || kind == Kind::refundNotBookedHeld || kind == Kind::recoveredRefused;
+    }
+
     friend bool operator==(const LaybyPageMessage&, const LaybyPageMessage&) = default;
 };
 

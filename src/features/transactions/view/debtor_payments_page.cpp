@@ -408,7 +408,7 @@ void DebtorPaymentsPage::render(const DebtorPaymentsPageState& state)
     onlineChip_->setText(state.online() ? tr("Online") : tr("Offline"));
 
     showMoneyPageMessage(failure_, state.failure, &messageText);
-    showMoneyPageMessage(notice_, state.notice, &messageText);
+    showMoneyPageNotice(notice_, state.notice, &messageText);
 
     outcomeRow_->setVisible(state.outcome.has_value());
     const bool numbered = state.outcome && state.outcome->receipt.paymentNumber;

@@ -353,7 +353,7 @@ void LaybyPaymentsPage::render(const LaybyPaymentsPageState& state)
     searchButton_->setEnabled(browse);
 
     showMoneyPageMessage(failure_, state.failure, &messageText);
-    showMoneyPageMessage(notice_, state.notice, &messageText);
+    showMoneyPageNotice(notice_, state.notice, &messageText);
     blocked_->setVisible(state.selectedUnknown() &&
                          !(state.failure && state.failure->kind == LaybyPageMessage::Kind::outcomeUnknown));
 

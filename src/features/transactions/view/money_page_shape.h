@@ -54,6 +54,10 @@ QVBoxLayout* moneyPageCardColumn(QWidget* content, std::optional<int> spacing = 
 template <class Message>
 void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& message,
                           QString (*text)(const Message&, const AppLocalizations&));
+// The same for the page's notice: a warning where it tells of work still held, else good news.
+template <class Message>
+void showMoneyPageNotice(StatusNotice* notice, const std::optional<Message>& message,
+                         QString (*text)(const Message&, const AppLocalizations&));
 
 // The widgets, their building and what the money pages do alike without their controller.
 class MoneyPageShape : public QWidget {
@@ -197,6 +201,14 @@ void showMoneyPageMessage(StatusNotice* notice, const std::optional<Message>& me
 {
     notice->setVisible(message.has_value());
     if (message) notice->setMessage(text(*message, AppLocalizations::of(notice)));
+}
+
+template <class Message>
+void showMoneyPageNotice(StatusNotice* notice, const std::optional<Message>& message,
+                         QString (*text)(const Message&, const AppLocalizations&))
+{
+    notice->setKind(message && message->tellsOfHeldWork() ? StatusNoticeKind::warning : StatusNoticeKind::success);
+    showMoneyPageMessage(notice, message, text);
 }
 
 template <class Result, class MakeRow>

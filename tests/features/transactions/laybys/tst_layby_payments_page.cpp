@@ -1445,6 +1445,7 @@ private slots:
             return;
         }
         QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredNotBooked);
+        QCOMPARE(find<StatusNotice>(page(), QStringLiteral("layby_notice"))->kind(), StatusNoticeKind::warning);
         QVERIFY(state().pendingPaymentCommand);
         QCOMPARE(reported_, QList<bool>{true});
         // Not booked is not refused: the instalment goes again, and card money it moved is never
