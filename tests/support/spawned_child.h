@@ -125,6 +125,16 @@ public:
         drainOutput();
     }
 
+    // Asks the child to stop with SIGTERM and waits until it has; what it wrote before is read in.
+    void terminateAndWait()
+    {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGTERM);
+            reap(0);
+        }
+        drainOutput();
+    }
+
     // How the child ended (after killAndWait, or once outputClosed()).
     bool crashed()
     {

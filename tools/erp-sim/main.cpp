@@ -145,6 +145,11 @@ int main(int argc, char* argv[])
                        "written when erp-sim stops, whole or not at all. For a terminal that keeps its "
                        "database between runs."),
         QStringLiteral("FILE"));
+    const QCommandLineOption cardTerminalPortOption(
+        QStringLiteral("card-terminal-port"),
+        QStringLiteral("Port of the card terminal stand-in the demo's card terminals name (default 45001); "
+                       "implies --demo."),
+        QStringLiteral("N"));
     const QCommandLineOption guideOption(
         QStringLiteral("demo-guide"),
         QStringLiteral("Print the demo's terminals, logins, supervisor codes and barcodes, then exit."));
@@ -155,6 +160,7 @@ int main(int argc, char* argv[])
     parser.addOption(productsOption);
     parser.addOption(provisionOutOption);
     parser.addOption(storeOption);
+    parser.addOption(cardTerminalPortOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -175,7 +181,17 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    const bool seedDemo = parser.isSet(demoOption) || parser.isSet(productsOption);
+    if (parser.isSet(cardTerminalPortOption)) {
+        bool cardPortOk = false;
+        const uint cardPort = parser.value(cardTerminalPortOption).toUInt(&cardPortOk);
+        if (!cardPortOk || cardPort == 0 || cardPort > 65535) {
+            err << "erp-sim: --card-terminal-port takes a number from 1 to 65535\n";
+            return 2;
+        }
+        demo.cardTerminalPort = static_cast<quint16>(cardPort);
+    }
+    const bool seedDemo =
+        parser.isSet(demoOption) || parser.isSet(productsOption) || parser.isSet(cardTerminalPortOption);
     if (parser.isSet(guideOption)) {
         printGuide(out, valtora::erpsim::describeDemoCatalogue(demo));
         return 0;
