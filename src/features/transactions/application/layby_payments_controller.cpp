@@ -538,9 +538,11 @@ QCoro::Task<> LaybyPaymentsController::takeInstalment(qint64 id, LaybyPaymentsAs
         command->terminal = parts_.till.terminal;
         command->employee = *parts_.till.employee;
         command->shift = *parts_.till.shift;
-        state_.pendingPaymentCommand = std::move(command);
+        state_.pendingPaymentCommand = command;
         pendingPaymentUuid_ = uuid;
         publish();
+        co_await keepUnsentInstalment(command, uuid, loaded.invoiceNo);
+        if (!self) co_return;
         // A charge whose answer the terminal could not give shows at once, for a supervisor's
         // word before or after the payment goes out.
         co_await loadHeldEvidence(uuid);
@@ -831,16 +833,35 @@ QCoro::Task<> LaybyPaymentsController::endRecordedOperation(QString commandUuid,
     publish();
 }
 
+QCoro::Task<> LaybyPaymentsController::keepUnsentInstalment(LaybyPaymentCommandRef payment, QString uuid,
+                                                           QString laybyNo)
+{
+    MoneyJournal& journal = parts_.till.journal;
+    // No history yet: it is read when the instalment is first sent, and a command never sent is
+    // never read back.
+    MoneyCommand kept =
+        laybyJournalCommand(MoneyCommandKind::laybyInstalment, uuid, parts_.till, payment->shift.shiftNo, laybyNo);
+    kept.payloadJson = instalmentPayload(*payment, laybyNo, {});
+    try {
+        // A command whose card charges the tender dialog wrote is there already, without its payload.
+        co_await journal.prepare(kept);
+        co_await journal.setPayload(uuid, kept.payloadJson);
+    } catch (...) {
+        // Sending writes it again, and sends nothing while it cannot be written.
+        qCWarning(logging::returns) << "Keeping lay-by instalment" << uuid << "in the money journal failed.";
+    }
+}
+
 QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef payment, QString uuid)
 {
     if (instalmentsJournalled_.contains(uuid)) co_return;
     QPointer<LaybyPaymentsController> self(this);
     MoneyJournal& journal = parts_.till.journal;
     // A command sent before keeps the history it was written with: the payment may be in the
-    // lay-by's history now.
+    // lay-by's history now. One never sent takes the history as it stands.
     const std::optional<MoneyCommand> kept = co_await journal.command(uuid);
     if (!self) co_return;
-    if (kept && unsettledOf(*kept)) {
+    if (kept && unsettledOf(*kept) && !neverSent(kept->state)) {
         instalmentsJournalled_.insert(uuid);
         co_return;
     }
@@ -888,6 +909,19 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
             if (operation && operation->instalment && state_.heldEvidence.isEmpty() && !state_.pendingPaymentCommand) {
                 takeUpInstalment(*operation, true);
                 state_.notice = message(Kind::recoveredRefused);
+            }
+            continue;
+        }
+        if (operation && operation->instalment && neverSent(open.state)) {
+            // An instalment the till kept and never sent: the ERP cannot hold it, so it is pending
+            // again as it was, without a read-back, unless other money is held or pending first.
+            const bool othersHeld =
+                std::any_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
+                            [&open](const PendingCardEvidence& e) { return e.commandUuid != open.key; });
+            if (!othersHeld && !state_.pendingPaymentCommand && !state_.pendingRefundCommand) {
+                takeUpInstalment(*operation, false);
+                co_await loadHeldEvidence(open.key);
+                if (!self) co_return;
             }
             continue;
         }

@@ -314,6 +314,9 @@ private:
     // The ERP holds the operation (just recorded, or marked so by an earlier run): it is done unless
     // card money it does not carry is still held, which is then shown for a supervisor to settle.
     QCoro::Task<> endRecordedOperation(QString commandUuid, bool justRecorded);
+    // Keeps the instalment the tender dialog gave in the journal at once, before anything is asked
+    // of the ERP: a till stopped before it was sent takes it up again at its next start.
+    QCoro::Task<> keepUnsentInstalment(LaybyPaymentCommandRef payment, QString uuid, QString laybyNo);
     // Writes the pending instalment whole to the journal before it is first sent, with the lay-by's
     // payment history as it stands then; a command sent before keeps what it was written with.
     QCoro::Task<> journalInstalment(LaybyPaymentCommandRef payment, QString uuid);

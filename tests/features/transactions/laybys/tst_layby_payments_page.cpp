@@ -55,6 +55,8 @@ public:
     // whatever the terminal answers: the tender dialog lets cash take its place.
     CardOperationRunner* cardOperations = nullptr;
     std::optional<Decimal> chargeFirst;
+    // Called once the tenders are taken, before the dialog closes.
+    std::function<void()> whenCollected;
     std::deque<std::optional<QString>> releaseCodes;
     QList<QList<PendingCardEvidence>> releaseAsked;
 
@@ -91,6 +93,7 @@ public:
                 store->leave(evidence, MoneyCommandState::cardOperations);
             }
         }
+        if (whenCollected) whenCollected();
         co_return tenders;
     }
     QCoro::Task<std::optional<QString>> releaseHeld(QWidget*, QList<PendingCardEvidence> held) override
@@ -657,6 +660,43 @@ private slots:
         QTRY_COMPARE(evidence_->stored(uuid)->state, MoneyCommandState::done);
         QCOMPARE(reported_.last(), false);
         QVERIFY(available(QStringLiteral("layby_search")));
+    }
+
+    // The ERP goes away while the tender dialog is open: the card instalment is pending, never sent,
+    // and the till stops. The next start brings it back as it was, to be sent once: neither given
+    // back nor read back (the lay-by already holds a payment of the same amount).
+    void aCardInstalmentNeverSentComesBackAfterARestartToBeSent()
+    {
+        showPage();
+        searchAndSelect();
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("200")}};
+        dialogs_.whenCollected = [this] { status_->state = ExternalSyncState::offline; };
+        click(QStringLiteral("layby_receive_payment"));
+        QVERIFY(state().pendingPaymentCommand);
+        QCOMPARE(posts(routes::laybyPayment), 0);
+        const QString uuid = dialogs_.instalmentRequests.last().commandUuid;
+        const QList<LocalSalePayment> tenders = state().pendingPaymentCommand->tenders;
+
+        page_.reset();
+        evidence_->reopen();
+        makeWorkflow();
+        status_->state = ExternalSyncState::online;
+        reported_.clear();
+        showPage();
+        QCOMPARE(reported_, QList<bool>{true});
+        QVERIFY2(state().pendingPaymentCommand, "the instalment did not come back");
+        QCOMPARE(state().pendingPaymentCommand->tenders, tenders);
+        QVERIFY(state().unsettled.isEmpty());
+        QVERIFY(!shown(QStringLiteral("layby_release")));
+        QCOMPARE(find<QPushButton>(page(), QStringLiteral("layby_retry"))->text(),
+                 QStringLiteral("Retry payment submission"));
+        click(QStringLiteral("layby_retry"));
+        QCOMPARE(posts(routes::laybyPayment), 1);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), 1);
+        QCOMPARE(terminalRefunds(), 0);
+        QTRY_COMPARE(evidence_->stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(held().isEmpty());
+        QCOMPARE(reported_.last(), false);
     }
 
     void aCardChargedOnTheTerminalCannotBeCancelled()
