@@ -13,6 +13,7 @@
 #include "operations/erp_sim_rfid_rehab.h"
 #include "payments/erp_sim_debtor_payments.h"
 #include "reprints/erp_sim_reprints.h"
+#include "server/erp_sim_faults.h"
 #include "sync/sync_state.h"
 #include "transactions/returns_demo.h"
 #include "transactions/returns_state.h"
@@ -28,11 +29,35 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
+#include <tuple>
 #include <exception>
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+
+// A fault given on the command line: "METHOD PATH KIND", KIND one of commit-then-drop (the work is
+// done and the answer lost), close-without-answer (nothing is done, no answer) or a status (nothing
+// is done, an error answer of that status). None when the text is not one.
+std::optional<std::tuple<valtora::erpsim::Method, QString, valtora::erpsim::ErpSimFault>> parseFault(const QString& text)
+{
+    using valtora::erpsim::ErpSimFault;
+    using valtora::erpsim::Method;
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 3 || !parts[1].startsWith(u'/')) return std::nullopt;
+    std::optional<Method> method;
+    for (const Method known : {Method::Get, Method::Post, Method::Put, Method::Delete, Method::Patch})
+        if (parts[0] == QString::fromLatin1(valtora::erpsim::methodName(known))) method = known;
+    if (!method) return std::nullopt;
+    if (parts[2] == QLatin1String("commit-then-drop")) return std::tuple{*method, parts[1], ErpSimFault::commitThenDrop()};
+    if (parts[2] == QLatin1String("close-without-answer"))
+        return std::tuple{*method, parts[1], ErpSimFault::closeWithoutAnswer()};
+    bool isStatus = false;
+    const int status = parts[2].toInt(&isStatus);
+    if (!isStatus || status < 400 || status > 599) return std::nullopt;
+    return std::tuple{*method, parts[1], ErpSimFault::respond(status)};
+}
 
 extern "C" void requestStop(int)
 {
@@ -150,6 +175,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Port of the card terminal stand-in the demo's card terminals name (default 45001); "
                        "implies --demo."),
         QStringLiteral("N"));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("Answer the next request to an endpoint with a fault, once: \"METHOD PATH KIND\", KIND "
+                       "commit-then-drop (done, the answer lost), close-without-answer (not done, no answer) or "
+                       "an HTTP status from 400 to 599 (not done, an error answer). PATH is the request's path or "
+                       "the endpoint's pattern. May be given more than once; faults are not kept in --store."),
+        QStringLiteral("FAULT"));
     const QCommandLineOption guideOption(
         QStringLiteral("demo-guide"),
         QStringLiteral("Print the demo's terminals, logins, supervisor codes and barcodes, then exit."));
@@ -161,6 +193,7 @@ int main(int argc, char* argv[])
     parser.addOption(provisionOutOption);
     parser.addOption(storeOption);
     parser.addOption(cardTerminalPortOption);
+    parser.addOption(faultOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -226,6 +259,14 @@ int main(int argc, char* argv[])
                 err << "erp-sim: cannot take up the kept store: " << error.what() << '\n';
                 return 1;
             }
+        }
+        for (const QString& text : parser.values(faultOption)) {
+            const auto fault = parseFault(text);
+            if (!fault) {
+                err << "erp-sim: --fault takes \"METHOD PATH KIND\", not \"" << text << "\"\n";
+                return 2;
+            }
+            simulator.faults().push(std::get<0>(*fault), std::get<1>(*fault), std::get<2>(*fault));
         }
         if (!simulator.listen(static_cast<quint16>(port))) {
             err << "erp-sim: cannot listen on 127.0.0.1:" << port << '\n';
