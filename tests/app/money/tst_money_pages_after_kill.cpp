@@ -99,7 +99,7 @@ public:
     QString erpUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(erpPort_); }
 
     // card-terminal-sim, approving every payment, and erp-sim with the demo catalogue naming it.
-    bool start()
+    bool start(const QString& erpFault)
     {
         cardPort_ = freePort();
         erpPort_ = freePort();
@@ -113,11 +113,12 @@ public:
         if (!awaitLine(
                 card_, [](const QByteArray& line) { return line.contains("listening"); }, startMs))
             return false;
-        return startErp();
+        return startErp(erpFault);
     }
 
-    // erp-sim over its kept store (made with the demo catalogue at the first start).
-    bool startErp()
+    // erp-sim over its kept store (made with the demo catalogue at the first start), with a fault
+    // for one request when given.
+    bool startErp(const QString& fault = {})
     {
         erp_ = std::make_unique<SpawnedChild>();
         QStringList arguments{QStringLiteral("--port"),
@@ -133,6 +134,7 @@ public:
         // device afresh and the terminal's config row takes the new one.
         QFile::remove(file(QStringLiteral("provisioning.json")));
         arguments << QStringLiteral("--provision-out") << file(QStringLiteral("provisioning.json"));
+        if (!fault.isEmpty()) arguments << QStringLiteral("--fault") << fault;
         if (!erp_->start(QStringLiteral(VALTORA_ERP_SIM), arguments).isEmpty()) return false;
         const bool listening = awaitLine(
             *erp_, [](const QByteArray& line) { return line.startsWith("https://"); }, startMs);
@@ -191,6 +193,15 @@ void install(const QString& database, const QString& provisioningFile)
     }
 }
 
+// The card transaction a payment row's "referrence" names: the id itself, or the "TXN:" part of a
+// reference made of the card's evidence (a lay-by's instalment or refund: "RRN:… AUTH:… TXN:<id>").
+QString cardIdOf(const QString& reference)
+{
+    for (const QString& part : reference.split(u' ', Qt::SkipEmptyParts))
+        if (part.startsWith(QLatin1String("TXN:"))) return part.mid(4);
+    return reference;
+}
+
 // What erp-sim recorded as paid with each card transaction, from the store it kept.
 QMap<QString, double> erpCardMoney(const QString& storeFile, const QList<QString>& ids)
 {
@@ -198,11 +209,22 @@ QMap<QString, double> erpCardMoney(const QString& storeFile, const QList<QString
     QMap<QString, double> recorded;
     if (!erpsim::loadKeptStore(erp, storeFile)) return recorded;
     for (const erpsim::ErpSimSyncRow& row : erp.store().tables.rows(erpsim::invoicetables::payment)) {
-        const QString reference = row.payload.value(QStringLiteral("referrence")).toString();
+        const QString reference = cardIdOf(row.payload.value(QStringLiteral("referrence")).toString());
         if (!ids.contains(reference) || row.deleted) continue;
         recorded[reference] += row.payload.value(QStringLiteral("amount")).toDouble();
     }
     return recorded;
+}
+
+// How many returns of the invoice erp-sim booked, from the store it kept.
+int erpReturnsOf(const QString& storeFile, const QString& invoiceNo)
+{
+    erpsim::ErpSimulator erp;
+    if (!erpsim::loadKeptStore(erp, storeFile)) return 0;
+    int returns = 0;
+    for (const erpsim::ErpSimSyncRow& row : erp.store().tables.rows(erpsim::invoicetables::header))
+        if (!row.deleted && row.payload.value(QStringLiteral("original_invoice_no")).toString() == invoiceNo) ++returns;
+    return returns;
 }
 
 } // namespace
@@ -214,18 +236,41 @@ private slots:
     void aHeldCommandIsFinishedFromItsPageAfterAKill_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::newRow("payment on account by card") << QStringLiteral("account payment");
+        // Whether the page's command moves card money (a debtor return credits the account).
+        QTest::addColumn<bool>("card");
+        // How the ERP fails the command: empty, it is stopped while the command is about to be sent
+        // and started again over its store after the kill; else erp-sim answers that request with
+        // this fault once ("METHOD PATH KIND", its --fault) and stays up.
+        QTest::addColumn<QString>("erpFault");
+        // The invoice whose return the command is: the ERP books one return of it.
+        QTest::addColumn<QString>("returned");
+        QTest::newRow("payment on account by card")
+            << QStringLiteral("account payment") << true << QString() << QString();
+        QTest::newRow("lay-by instalment by card")
+            << QStringLiteral("lay-by instalment") << true << QString() << QString();
+        QTest::newRow("lay-by refund by card") << QStringLiteral("lay-by refund") << true << QString() << QString();
+        QTest::newRow("return by card refund")
+            << QStringLiteral("return") << true << QString() << QStringLiteral("INVJHB1Z000101");
+        // A debtor return never sent moved nothing and ends; one whose answer was lost is held.
+        QTest::newRow("debtor return, its answer lost")
+            << QStringLiteral("debtor return") << false
+            << QStringLiteral("POST /api/native-pos/invoice/complete-sale commit-then-drop")
+            << QStringLiteral("INVJHB1Z000102");
+        QTest::newRow("sale by card") << QStringLiteral("sale card") << true << QString() << QString();
     }
 
     void aHeldCommandIsFinishedFromItsPageAfterAKill()
     {
         QFETCH(QString, page);
+        QFETCH(bool, card);
+        QFETCH(QString, erpFault);
+        QFETCH(QString, returned);
         if (cupsPdfQueueMissing())
             QFAIL("No CUPS PDF queue \"ValtoraPDF\": run scripts/start-cups-pdf, or the tests through scripts/test.");
         QTemporaryDir root;
         QVERIFY(root.isValid());
         Services services(root);
-        QVERIFY2(services.start(), "erp-sim or card-terminal-sim did not start");
+        QVERIFY2(services.start(erpFault), "erp-sim or card-terminal-sim did not start");
         install(root.filePath(QStringLiteral("pos.sqlite3")), services.file(QStringLiteral("provisioning.json")));
         if (QTest::currentTestFailed()) return;
 
@@ -249,8 +294,8 @@ private slots:
             SpawnedChild till;
             QCOMPARE(till.start(QStringLiteral(VALTORA_TILL_AFTER_KILL), {QStringLiteral("hold")}), QString());
             if (!awaitLine(till, said("ready-to-send"), tillMs, &tillLines)) QFAIL(qPrintable(told(till, tillLines)));
-            // The ERP goes away while the command is about to be sent.
-            services.stopErp();
+            // The ERP goes away while the command is about to be sent (or fails it as scripted).
+            if (erpFault.isEmpty()) services.stopErp();
             QFile done(root.filePath(QStringLiteral("parent-done")));
             QVERIFY(done.open(QIODevice::WriteOnly));
             done.close();
@@ -259,9 +304,11 @@ private slots:
             QVERIFY(till.crashed());
         }
 
-        QVERIFY2(services.startErp(), "erp-sim did not start again over its store");
-        install(root.filePath(QStringLiteral("pos.sqlite3")), services.file(QStringLiteral("provisioning.json")));
-        if (QTest::currentTestFailed()) return;
+        if (erpFault.isEmpty()) {
+            QVERIFY2(services.startErp(), "erp-sim did not start again over its store");
+            install(root.filePath(QStringLiteral("pos.sqlite3")), services.file(QStringLiteral("provisioning.json")));
+            if (QTest::currentTestFailed()) return;
+        }
         {
             SpawnedChild till;
             QCOMPARE(till.start(QStringLiteral(VALTORA_TILL_AFTER_KILL), {QStringLiteral("finish")}), QString());
@@ -271,9 +318,11 @@ private slots:
         }
         services.stopErp();
 
+        if (!returned.isEmpty()) QCOMPARE(erpReturnsOf(services.file(QStringLiteral("erp-store.json")), returned), 1);
+
         // Card money moved equals what the ERP recorded, per card transaction.
         const QMap<QString, double> moved = cardMoney(services.cardLines());
-        QVERIFY2(!moved.isEmpty(), "no card money moved");
+        QVERIFY2(moved.isEmpty() != card, card ? "no card money moved" : "card money moved");
         const QMap<QString, double> recorded =
             erpCardMoney(services.file(QStringLiteral("erp-store.json")), moved.keys());
         for (auto it = moved.cbegin(); it != moved.cend(); ++it) {

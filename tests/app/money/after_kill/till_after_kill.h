@@ -47,6 +47,11 @@ struct PageScript {
 
 // Each page's script, in its own file.
 PageScript accountPaymentScript();
+PageScript returnScript();
+PageScript debtorReturnScript();
+PageScript laybyInstalmentScript();
+PageScript laybyRefundScript();
+PageScript saleCardScript();
 
 // The shown window of that name (a modal dialog wherever it was parented), within the timeout.
 QWidget* awaitWindow(const QString& name, int timeoutMs = erpTimeoutMs);
@@ -64,7 +69,9 @@ bool chooseText(QWidget& root, const QString& name, const QString& text);
 bool printFromDialog(int timeoutMs = erpTimeoutMs);
 
 // In the tender dialog "payment_collection_dialog": one card tender of `amount` charged on the card
-// terminal, then the dialog's completing button. False when a step failed.
+// terminal and listed; the dialog stays open. False when a step failed.
+bool chargeCardOnTerminal(const QString& amount);
+// chargeCardOnTerminal, then the dialog's completing button.
 bool payByCardOnTerminal(const QString& amount);
 
 } // namespace valtora::test::afterkill

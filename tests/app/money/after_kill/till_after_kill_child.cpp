@@ -71,7 +71,8 @@ OperationalDatabaseGateEnvironment environment()
 PageScript script()
 {
     const QString page = setting("VALTORA_AFTER_KILL_PAGE");
-    for (const PageScript& known : {accountPaymentScript()})
+    for (const PageScript& known : {accountPaymentScript(), returnScript(), debtorReturnScript(),
+                                    laybyInstalmentScript(), laybyRefundScript(), saleCardScript()})
         if (known.name == page) return known;
     qFatal("no script for the page \"%s\"", qPrintable(page));
 }
@@ -171,7 +172,7 @@ bool printFromDialog(int timeoutMs)
     return QTest::qWaitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, timeoutMs);
 }
 
-bool payByCardOnTerminal(const QString& amount)
+bool chargeCardOnTerminal(const QString& amount)
 {
     QWidget* dialog = awaitWindow(QStringLiteral("payment_collection_dialog"));
     if (!dialog || !clickWhenEnabled(*dialog, QStringLiteral("payment_add"))) return false;
@@ -179,11 +180,15 @@ bool payByCardOnTerminal(const QString& amount)
     if (!capture || !chooseText(*capture, QStringLiteral("payment_method_input"), QStringLiteral("card"))) return false;
     if (!typeInto(*capture, QStringLiteral("payment_amount_input"), amount)) return false;
     if (!clickWhenEnabled(*capture, QStringLiteral("payment_confirm"))) return false;
-    // Charged on the terminal, the tender is listed and the dialog can complete.
-    if (!QTest::qWaitFor([dialog] { return dialog->findChild<QWidget*>(QStringLiteral("payment_tender_0")); },
-                         erpTimeoutMs))
-        return false;
-    return clickWhenEnabled(*dialog, QStringLiteral("payment_complete_sale"));
+    // Charged on the terminal, the tender is listed.
+    return QTest::qWaitFor([dialog] { return dialog->findChild<QWidget*>(QStringLiteral("payment_tender_0")); },
+                           erpTimeoutMs);
+}
+
+bool payByCardOnTerminal(const QString& amount)
+{
+    QWidget* dialog = awaitWindow(QStringLiteral("payment_collection_dialog"));
+    return dialog && chargeCardOnTerminal(amount) && clickWhenEnabled(*dialog, QStringLiteral("payment_complete_sale"));
 }
 
 } // namespace valtora::test::afterkill
