@@ -4231,6 +4231,14 @@ Transacción: %4</translation>
         <translation>El terminal de tarjeta no ha dicho si realizó una operación con tarjeta de %1 para esta venta. Vuelva a intentar la operación con tarjeta para preguntárselo, o pida a un supervisor que revise el diario propio del terminal de tarjeta.</translation>
     </message>
     <message>
+        <source>Paid by card on the terminal: %1. Still due: %2.</source>
+        <translation>Pagado con tarjeta en el terminal: %1. Por pagar: %2.</translation>
+    </message>
+    <message>
+        <source>Paid by card on the terminal: %1.</source>
+        <translation>Pagado con tarjeta en el terminal: %1.</translation>
+    </message>
+    <message>
         <source>The card terminal took %1 for this sale, which no payment carries yet. Take a card payment to add it to the sale.</source>
         <translation>El terminal de tarjeta cobró %1 para esta venta y todavía ningún pago lo incluye. Tome un pago con tarjeta para añadirlo a la venta.</translation>
     </message>

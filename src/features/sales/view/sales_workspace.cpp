@@ -194,6 +194,7 @@ void SalesWorkspace::render(const LocalSalesState& state)
     body_->customerBar().render(state);
     body_->dutyFreeBar().render(state);
     body_->cartPanel().render(state.lines, state.customer);
+    body_->cartPanel().renderHeldCard(state);
     body_->actionsPanel().render(state);
 
     if (state.failure && (!previous || state.failure != previous->failure))

@@ -202,6 +202,33 @@ private slots:
         QVERIFY(notice->isHidden());
     }
 
+    // Card money the terminal took for a sale that a restart brought back shows above its lines, with
+    // what is still due, until the card payment leaves the sale.
+    void cardMoneyTakenForTheSaleShowsBesideTheTotalAfterARestart()
+    {
+        ScreenFixture f;
+        f.startController();
+        f.controller->addResolvedScan({.scan = scanOf(product(1, "12.50")), .quantity = Decimal::fromInt(1)});
+        await(f.controller->addPayment(dec("5.00"), CardCaptureMode::terminal, card, QString()));
+        QCOMPARE(f.controller->state().payments.size(), 1);
+        await(f.controller->close());
+
+        f.start();
+        QCOMPARE(f.controller->state().payments.size(), 1);
+        auto* notice = f.find<StatusNotice>(QStringLiteral("sales_held_card_payment"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->kind(), StatusNoticeKind::warning);
+        QCOMPARE(notice->message(),
+                 QStringLiteral("Paid by card on the terminal: R\u00a05.00. Still due: R\u00a07.50."));
+
+        // Refunded, it no longer holds the sale.
+        f.dialogs.paymentScripts.push_back(removeFirstTender());
+        f.click(QStringLiteral("sales_open_payments"));
+        QTRY_VERIFY(f.controller->state().payments.isEmpty());
+        QVERIFY(notice->isHidden());
+    }
+
     // A card payment the terminal could not account for shows beside the total with the
     // supervisor's two answers; the one given settles it and the notice goes.
     void cardMoneyNotAccountedForShowsBesideTheTotalUntilASupervisorSettlesIt()

@@ -1,9 +1,11 @@
 #include "features/sales/view/workspace/sales_cart_panel.h"
 
+#include "features/sales/application/local_sales_state.h"
 #include "features/sales/view/sale_screen_values.h"
 #include "features/sales/view/workspace/sales_workspace_controls.h"
 #include "ui/widgets/company_elided_label.h"
 #include "ui/widgets/flow_layout.h"
+#include "ui/widgets/status_notice.h"
 #include "ui/widgets/width_cached_box_layout.h"
 
 #include <QBoxLayout>
@@ -153,6 +155,11 @@ SalesCartPanel::SalesCartPanel(QWidget* parent) : QWidget(parent)
     heading->addWidget(count_);
     layout->addLayout(heading);
 
+    heldCard_ = new StatusNotice(QString(), StatusNoticeKind::warning);
+    heldCard_->setObjectName(QStringLiteral("sales_held_card_payment"));
+    heldCard_->hide();
+    layout->addWidget(heldCard_);
+
     empty_ = new QWidget;
     empty_->setObjectName(QStringLiteral("sales_cart_empty"));
     auto* empty = new QVBoxLayout(empty_);
@@ -183,6 +190,23 @@ SalesCartPanel::SalesCartPanel(QWidget* parent) : QWidget(parent)
     connect(linesScroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (followLast_) linesScroll_->verticalScrollBar()->setValue(maximum);
     });
+}
+
+void SalesCartPanel::renderHeldCard(const LocalSalesState& state)
+{
+    const bool holdsCard = !state.posted && state.holdsApprovedTerminalCard() && !state.holdsWithdrawnCard();
+    heldCard_->setVisible(holdsCard);
+    if (!holdsCard) return;
+    Decimal onCard;
+    for (const LocalSalePayment& payment : state.payments)
+        if (payment.isApprovedTerminalCard()) onCard = onCard + payment.amount;
+    // Short enough for the lowest screens, where the lines below it keep their room; an amount never
+    // breaks after its "R".
+    const auto whole = [](const Decimal& amount) { return salesMoneyText(amount).replace(u' ', QChar(0x00A0)); };
+    heldCard_->setMessage(state.due().signum() > 0
+                              ? SalesWorkspaceTexts::tr("Paid by card on the terminal: %1. Still due: %2.")
+                                    .arg(whole(onCard), whole(state.due()))
+                              : SalesWorkspaceTexts::tr("Paid by card on the terminal: %1.").arg(whole(onCard)));
 }
 
 void SalesCartPanel::render(const QList<LocalSaleLine>& lines, const std::optional<LocalCustomer>& customer)
@@ -322,8 +346,8 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
     }
     const bool discounted = line.discountPercentage.signum() > 0;
     // A product on promotion sells below its regular price before any discount of the line.
-    const bool onPromotion = !line.product.weighted && !line.product.manualPricing &&
-                             line.product.price < line.product.basePrice;
+    const bool onPromotion =
+        !line.product.weighted && !line.product.manualPricing && line.product.price < line.product.basePrice;
     if (onPromotion && !discounted) {
         details->addWidget(struck(detailLabel(SalesWorkspaceTexts::tr("Regular price") + QStringLiteral(": ") +
                                                   salesMoneyText(line.product.basePrice),
@@ -338,9 +362,9 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
         details->addWidget(
             detailLabel(SalesWorkspaceTexts::tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
                         QStringLiteral("sales_line_new_price_") + suffix));
-        details->addWidget(salesTextLabel(shortPercentageText(line.discountPercentage) + SalesWorkspaceTexts::tr("% off"),
-                                          CompanyTextStyle::labelSmall,
-                                          QStringLiteral("sales_line_discount_chip_") + suffix));
+        details->addWidget(
+            salesTextLabel(shortPercentageText(line.discountPercentage) + SalesWorkspaceTexts::tr("% off"),
+                           CompanyTextStyle::labelSmall, QStringLiteral("sales_line_discount_chip_") + suffix));
     } else {
         details->addWidget(
             detailLabel(SalesWorkspaceTexts::tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),

@@ -19,6 +19,8 @@ class QVBoxLayout;
 namespace valtora {
 
 class SalesInnerScroll;
+class StatusNotice;
+struct LocalSalesState;
 
 class SalesCartPanel : public QWidget {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
     // Shows these lines, rebuilt from the first line that changed; the customer's discount shows in
     // every row, so another customer rebuilds them all.
     void render(const QList<LocalSaleLine>& lines, const std::optional<LocalCustomer>& customer);
+    // Card money the terminal already took for the unposted sale (also after a restart brought it
+    // back) shows above the lines with what is still due, so that the card is not charged again;
+    // hidden when the sale holds none.
+    void renderHeldCard(const LocalSalesState& state);
     // Builds the rows anew, for a width they may have to be laid out for differently.
     void rebuildRows();
     // The line shown selected: the one added last; none without lines.
@@ -54,6 +60,7 @@ private:
     // The cashier picked this line (a tap, the Tab key): it is selected and shown whole.
     void choose(int index);
 
+    StatusNotice* heldCard_ = nullptr;
     std::optional<QList<LocalSaleLine>> lines_; // none until the first render
     std::optional<LocalCustomer> customer_;
     std::optional<int> selected_;
@@ -65,7 +72,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     SalesInnerScroll* linesScroll_ = nullptr;
     bool followLast_ = false; // lines were added: the scroll keeps the last one in view
-    bool rowsWide_ = true; // how the rows in rows_ are laid out
+    bool rowsWide_ = true;    // how the rows in rows_ are laid out
 };
 
 } // namespace valtora
