@@ -265,6 +265,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered, erpTimeoutMs);
             QCOMPARE(state.pendingCommand->transactionUuid, commandKey);
             QCOMPARE(state.pendingCommand->returnInvoiceNo, std::optional<QString>(QStringLiteral("INVRSB1Z-000009")));
+            // Told as work to finish, never as a failure.
+            auto* notice = page->findChild<StatusNotice*>(QStringLiteral("return_failure"));
+            QTRY_VERIFY_WITH_TIMEOUT(notice && notice->isVisible(), erpTimeoutMs);
+            QCOMPARE(notice->kind(), StatusNoticeKind::warning);
         } else if (section == DashboardSection::laybyPayments) {
             auto* page = shownPage<LaybyPaymentsPage>(*till.app);
             QVERIFY(page);

@@ -262,6 +262,10 @@ void ReturnsPage::render(const ReturnsPageState& state)
     searchButton_->setEnabled(!locked);
 
     failure_->setVisible(state.failure.has_value());
+    // A return the terminal took up after a stop is work to finish, told as a warning like the
+    // other held money, not as a failure.
+    const bool heldWork = state.failure && state.failure->kind == ReturnsPageFailure::Kind::recovered;
+    failure_->setKind(heldWork ? StatusNoticeKind::warning : StatusNoticeKind::error);
     if (state.failure) failure_->setMessage(failureText(*state.failure));
     notice_->setVisible(state.notice.has_value());
     if (state.notice) notice_->setMessage(noticeText(*state.notice));
