@@ -309,6 +309,18 @@ private slots:
             install(root.filePath(QStringLiteral("pos.sqlite3")), services.file(QStringLiteral("provisioning.json")));
             if (QTest::currentTestFailed()) return;
         }
+        // Asked for (VALTORA_AFTER_KILL_CAPTURE names a folder): the page holding the command, as the
+        // cashier sees it in each language, before it is finished; each capture ends in a kill too.
+        const QString captures = qEnvironmentVariable("VALTORA_AFTER_KILL_CAPTURE");
+        for (const char* language : {"en", "es"}) {
+            if (captures.isEmpty()) break;
+            qputenv("VALTORA_AFTER_KILL_LANGUAGE", language);
+            SpawnedChild till;
+            QCOMPARE(till.start(QStringLiteral(VALTORA_TILL_AFTER_KILL), {QStringLiteral("capture")}), QString());
+            if (!awaitLine(till, said("captured"), tillMs, &tillLines)) QFAIL(qPrintable(told(till, tillLines)));
+            till.killAndWait();
+        }
+        qunsetenv("VALTORA_AFTER_KILL_LANGUAGE");
         {
             SpawnedChild till;
             QCOMPARE(till.start(QStringLiteral(VALTORA_TILL_AFTER_KILL), {QStringLiteral("finish")}), QString());

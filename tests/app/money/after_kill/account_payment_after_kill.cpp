@@ -104,7 +104,7 @@ void finish(Till& till)
 
 PageScript accountPaymentScript()
 {
-    return {QStringLiteral("account payment"), hold, finish};
+    return {QStringLiteral("account payment"), DashboardSection::debtorPayments, hold, finish};
 }
 
 } // namespace valtora::test::afterkill

@@ -103,7 +103,7 @@ void finish(Till& till)
 
 PageScript debtorReturnScript()
 {
-    return {QStringLiteral("debtor return"), hold, finish};
+    return {QStringLiteral("debtor return"), DashboardSection::debtorReturns, hold, finish};
 }
 
 } // namespace valtora::test::afterkill

@@ -69,7 +69,7 @@ void finish(Till& till)
 
 PageScript laybyInstalmentScript()
 {
-    return {QStringLiteral("lay-by instalment"), hold, finish};
+    return {QStringLiteral("lay-by instalment"), DashboardSection::laybyPayments, hold, finish};
 }
 
 } // namespace valtora::test::afterkill

@@ -127,7 +127,7 @@ void finish(Till& till)
 
 PageScript laybyRefundScript()
 {
-    return {QStringLiteral("lay-by refund"), hold, finish};
+    return {QStringLiteral("lay-by refund"), DashboardSection::laybyPayments, hold, finish};
 }
 
 } // namespace valtora::test::afterkill

@@ -119,7 +119,7 @@ void finish(Till& till)
 
 PageScript returnScript()
 {
-    return {QStringLiteral("return"), hold, finish};
+    return {QStringLiteral("return"), DashboardSection::returns, hold, finish};
 }
 
 } // namespace valtora::test::afterkill

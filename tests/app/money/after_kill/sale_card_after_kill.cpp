@@ -93,7 +93,7 @@ void finish(Till& till)
 
 PageScript saleCardScript()
 {
-    return {QStringLiteral("sale card"), hold, finish};
+    return {QStringLiteral("sale card"), DashboardSection::pointOfSale, hold, finish};
 }
 
 } // namespace valtora::test::afterkill

@@ -11,8 +11,13 @@
 //   says "held" once the page holds it; the parent then kills the process with SIGKILL;
 // - finish: after a start over the same files, finishes the held command through the page's own
 //   widgets only (the code typed, the button its text names clicked).
+// Between the two, a parent asked for captures (VALTORA_AFTER_KILL_CAPTURE names a folder) starts
+// `capture`, which signs in, opens the page holding the command and saves it as the cashier sees it
+// at 1280x800 and 800x600, in the language VALTORA_AFTER_KILL_LANGUAGE names.
 // Both halves report with QtTest's checks; the process checks after `finish` that the journal holds
 // nothing and Sign out is enabled, and says "card <id>" for each card operation the journal kept.
+
+#include "features/dashboard/view/dashboard_section.h"
 
 #include <QString>
 #include <QWidget>
@@ -41,6 +46,8 @@ void awaitParent();
 
 struct PageScript {
     QString name;
+    // The section whose page holds the command.
+    DashboardSection section;
     std::function<void(Till&)> hold;
     std::function<void(Till&)> finish;
 };

@@ -202,7 +202,8 @@ class TillAfterKill : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("VALTORA_LANGUAGE", "en");
+        const QString language = setting("VALTORA_AFTER_KILL_LANGUAGE");
+        qputenv("VALTORA_LANGUAGE", language.isEmpty() ? QByteArray("en") : language.toLatin1());
         root_ = await(bootstrap([]() -> QCoro::Task<std::unique_ptr<QWidget>> {
             co_return std::make_unique<SqlitePosApp>(environment());
         }));
@@ -237,18 +238,36 @@ private slots:
 
     // The same files after the kill: the cashier signs in, the page finishes its command, and then
     // nothing is held.
+    // The page holding the command after the kill, saved as the cashier sees it; nothing is done.
+    void capture()
+    {
+        signInAgain();
+        if (QTest::currentTestFailed()) return;
+        const PageScript page = script();
+        till_.dashboard->select(page.section);
+        auto* signOut = till_.dashboard->topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
+        QVERIFY(signOut);
+        QTRY_VERIFY_WITH_TIMEOUT(!signOut->isEnabled(), erpTimeoutMs);
+        // What the page reads at its start (the journal, the ERP's reachability) settles first.
+        QTest::qWait(3000);
+        const QDir folder(setting("VALTORA_AFTER_KILL_CAPTURE"));
+        const QString language = qEnvironmentVariable("VALTORA_LANGUAGE");
+        for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+            till_.app->resize(size);
+            QTest::qWait(500);
+            const QString name = QStringLiteral("%1-%2-%3x%4.png")
+                                     .arg(QString(page.name).replace(u' ', u'-'), language)
+                                     .arg(size.width())
+                                     .arg(size.height());
+            QVERIFY(till_.app->grab().save(folder.filePath(name)));
+        }
+        say(QStringLiteral("captured"));
+    }
+
     void finish()
     {
-        LocalEmployeeLoginPage* page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = shownPage<LocalEmployeeLoginPage>(*till_.app)) != nullptr, erpTimeoutMs);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->loginNameField()));
-        type(*till_.app, QStringLiteral("thandi"));
-        press(*till_.app, Qt::Key_Tab);
-        type(*till_.app, QStringLiteral("thandi2026"));
-        press(*till_.app, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT((till_.dashboard = shownPage<DashboardPage>(*till_.app)) != nullptr, erpTimeoutMs);
-        till_.wiring = static_cast<SqlitePosApp*>(till_.app)->gate()->wiring();
-        QVERIFY(till_.wiring);
+        signInAgain();
+        if (QTest::currentTestFailed()) return;
         auto* signOut = till_.dashboard->topBar()->findChild<QPushButton*>(QStringLiteral("app_top_bar_sign_out"));
         QVERIFY(signOut);
         QTRY_VERIFY_WITH_TIMEOUT(!signOut->isEnabled(), erpTimeoutMs);
@@ -264,6 +283,21 @@ private slots:
     }
 
 private:
+    // The cashier signs in again on the terminal started over the same files.
+    void signInAgain()
+    {
+        LocalEmployeeLoginPage* page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = shownPage<LocalEmployeeLoginPage>(*till_.app)) != nullptr, erpTimeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->loginNameField()));
+        type(*till_.app, QStringLiteral("thandi"));
+        press(*till_.app, Qt::Key_Tab);
+        type(*till_.app, QStringLiteral("thandi2026"));
+        press(*till_.app, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT((till_.dashboard = shownPage<DashboardPage>(*till_.app)) != nullptr, erpTimeoutMs);
+        till_.wiring = static_cast<SqlitePosApp*>(till_.app)->gate()->wiring();
+        QVERIFY(till_.wiring);
+    }
+
     std::unique_ptr<QWidget> root_;
     Till till_;
 };
