@@ -80,6 +80,17 @@ int refunds(const CardTerminalSim& terminal)
                       [](const CardTerminalSimRequest& r) { return r.transactionType == QLatin1String("REFUND"); }));
 }
 
+// A sale of R 12.50 with R 5.00 charged on the card terminal, left open as a till that stops leaves
+// it; the screen is not started.
+void leaveSaleWithCardPayment(ScreenFixture& f)
+{
+    f.startController();
+    f.controller->addResolvedScan({.scan = scanOf(product(1, "12.50")), .quantity = Decimal::fromInt(1)});
+    await(f.controller->addPayment(dec("5.00"), CardCaptureMode::terminal, card, QString()));
+    QCOMPARE(f.controller->state().payments.size(), 1);
+    await(f.controller->close());
+}
+
 } // namespace
 
 class TestSaleScreenCardTenders : public QObject {
@@ -154,11 +165,8 @@ private slots:
     void aResumedCardWhosePayTypeWasWithdrawnCanOnlyBeRefunded()
     {
         ScreenFixture f;
-        f.startController();
-        f.controller->addResolvedScan({.scan = scanOf(product(1, "12.50")), .quantity = Decimal::fromInt(1)});
-        await(f.controller->addPayment(dec("5.00"), CardCaptureMode::terminal, card, QString()));
-        QCOMPARE(f.controller->state().payments.size(), 1);
-        await(f.controller->close());
+        leaveSaleWithCardPayment(f);
+        if (QTest::currentTestFailed()) return;
 
         // The till starts again after the card's pay type was taken off this terminal.
         f.repository.payTypes.removeIf([](const LocalPayType& type) { return type.id == card.id; });
@@ -204,14 +212,11 @@ private slots:
 
     // Card money the terminal took for a sale that a restart brought back shows above its lines, with
     // what is still due, until the card payment leaves the sale.
-    void cardMoneyTakenForTheSaleShowsBesideTheTotalAfterARestart()
+    void cardMoneyTakenForTheSaleShowsAboveItsLinesAfterARestart()
     {
         ScreenFixture f;
-        f.startController();
-        f.controller->addResolvedScan({.scan = scanOf(product(1, "12.50")), .quantity = Decimal::fromInt(1)});
-        await(f.controller->addPayment(dec("5.00"), CardCaptureMode::terminal, card, QString()));
-        QCOMPARE(f.controller->state().payments.size(), 1);
-        await(f.controller->close());
+        leaveSaleWithCardPayment(f);
+        if (QTest::currentTestFailed()) return;
 
         f.start();
         QCOMPARE(f.controller->state().payments.size(), 1);
