@@ -246,6 +246,10 @@ private slots:
         QTest::addColumn<QString>("returned");
         QTest::newRow("payment on account by card")
             << QStringLiteral("account payment") << true << QString() << QString();
+        // Refused by the ERP: the page releases the card charge.
+        QTest::newRow("payment on account by card, refused")
+            << QStringLiteral("account payment refused") << true
+            << QStringLiteral("POST /api/office/debtor-payments/pay 422") << QString();
         QTest::newRow("lay-by instalment by card")
             << QStringLiteral("lay-by instalment") << true << QString() << QString();
         QTest::newRow("lay-by refund by card") << QStringLiteral("lay-by refund") << true << QString() << QString();
@@ -332,22 +336,30 @@ private slots:
 
         if (!returned.isEmpty()) QCOMPARE(erpReturnsOf(services.file(QStringLiteral("erp-store.json")), returned), 1);
 
-        // Card money moved equals what the ERP recorded, per card transaction.
+        // The card money the terminal moved for the command, in all, equals what the ERP recorded of it
+        // (nothing for a command released: each charge was given back once); and every card
+        // transaction the ERP recorded moved what it recorded.
         const QMap<QString, double> moved = cardMoney(services.cardLines());
         QVERIFY2(moved.isEmpty() != card, card ? "no card money moved" : "card money moved");
         const QMap<QString, double> recorded =
             erpCardMoney(services.file(QStringLiteral("erp-store.json")), moved.keys());
+        double movedInAll = 0;
+        double recordedInAll = 0;
         for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
             qInfo().noquote() << QStringLiteral("card operation %1 moved %2 on the card terminal; the ERP recorded %3")
                                      .arg(it.key())
                                      .arg(it.value(), 0, 'f', 2)
                                      .arg(recorded.value(it.key()), 0, 'f', 2);
-            QVERIFY2(qFuzzyCompare(1.0 + recorded.value(it.key()), 1.0 + it.value()),
-                     qPrintable(QStringLiteral("%1 moved %2 on the card terminal, the ERP recorded %3")
-                                    .arg(it.key())
-                                    .arg(it.value())
-                                    .arg(recorded.value(it.key()))));
+            movedInAll += it.value();
+            recordedInAll += recorded.value(it.key());
+            if (recorded.contains(it.key()))
+                QVERIFY2(qFuzzyCompare(1.0 + recorded.value(it.key()), 1.0 + it.value()),
+                         qPrintable(QStringLiteral("%1 moved %2 on the card terminal, the ERP recorded %3")
+                                        .arg(it.key())
+                                        .arg(it.value())
+                                        .arg(recorded.value(it.key()))));
         }
+        QCOMPARE(qRound64(movedInAll * 100), qRound64(recordedInAll * 100));
     }
 };
 

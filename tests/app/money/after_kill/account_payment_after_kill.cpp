@@ -100,7 +100,31 @@ void finish(Till& till)
     QVERIFY(state.outcome->receipt.paymentNumber);
 }
 
+// The ERP refused the payment: after the kill the page offers the release of its card charge, never
+// a second post, and the release with a supervisor's code gives the charge back once.
+void finishRefused(Till& till)
+{
+    DebtorPaymentsPage* page = openPage(till);
+    QVERIFY(page);
+    const DebtorPaymentsPageState& state = page->controller().state();
+    // Its card charge is held money to release, with nothing to post.
+    QTRY_VERIFY_WITH_TIMEOUT(!state.busy && state.heldEvidence.size() == 1 && state.mayRelease(), erpTimeoutMs);
+    QVERIFY(!state.mayPost());
+    QVERIFY(clickWhenEnabled(*page, QStringLiteral("debtor_release")));
+    QWidget* dialog = awaitWindow(QStringLiteral("debtor_release_dialog"));
+    QVERIFY(dialog);
+    QVERIFY(typeInto(*dialog, QStringLiteral("supervisor_code_input"), QStringLiteral("4826")));
+    QVERIFY(clickWhenEnabled(*dialog, QStringLiteral("supervisor_code_confirm")));
+    QTRY_VERIFY_WITH_TIMEOUT(!state.busy && !state.pendingCommand && state.heldEvidence.isEmpty(), erpTimeoutMs);
+    QVERIFY(!state.outcome);
+}
+
 } // namespace
+
+PageScript accountPaymentRefusedScript()
+{
+    return {QStringLiteral("account payment refused"), DashboardSection::debtorPayments, hold, finishRefused};
+}
 
 PageScript accountPaymentScript()
 {

@@ -54,6 +54,7 @@ struct PageScript {
 
 // Each page's script, in its own file.
 PageScript accountPaymentScript();
+PageScript accountPaymentRefusedScript();
 PageScript returnScript();
 PageScript debtorReturnScript();
 PageScript laybyInstalmentScript();

@@ -71,8 +71,9 @@ OperationalDatabaseGateEnvironment environment()
 PageScript script()
 {
     const QString page = setting("VALTORA_AFTER_KILL_PAGE");
-    for (const PageScript& known : {accountPaymentScript(), returnScript(), debtorReturnScript(),
-                                    laybyInstalmentScript(), laybyRefundScript(), saleCardScript()})
+    for (const PageScript& known :
+         {accountPaymentScript(), accountPaymentRefusedScript(), returnScript(), debtorReturnScript(),
+          laybyInstalmentScript(), laybyRefundScript(), saleCardScript()})
         if (known.name == page) return known;
     qFatal("no script for the page \"%s\"", qPrintable(page));
 }
