@@ -252,6 +252,10 @@ private slots:
             << QStringLiteral("POST /api/office/debtor-payments/pay 422") << QString();
         QTest::newRow("lay-by instalment by card")
             << QStringLiteral("lay-by instalment") << true << QString() << QString();
+        // Booked by the ERP, its answer lost: read back from the lay-by after the kill.
+        QTest::newRow("lay-by instalment by card, its answer lost")
+            << QStringLiteral("lay-by instalment lost") << true
+            << QStringLiteral("POST /api/layby-payment commit-then-drop") << QString();
         QTest::newRow("lay-by refund by card") << QStringLiteral("lay-by refund") << true << QString() << QString();
         QTest::newRow("return by card refund")
             << QStringLiteral("return") << true << QString() << QStringLiteral("INVJHB1Z000101");

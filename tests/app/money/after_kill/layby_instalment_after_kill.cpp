@@ -12,31 +12,68 @@ namespace valtora::test::afterkill {
 
 namespace {
 
-void hold(Till& till)
+// Khumalo's lay-by, R 100.00 charged on the card terminal in the tender dialog, and the dialog
+// completed once the parent has made the ERP fail, which sends the instalment.
+const LaybyPaymentsPageState* chargeAndSend(Till& till)
 {
     LaybyPaymentsPage* page = openLaybyPage(till);
-    QVERIFY(page);
+    if (!page) return nullptr;
     const LaybyPaymentsPageState& state = page->controller().state();
     selectKhumalo(*page);
-    if (QTest::currentTestFailed()) return;
-    QVERIFY(state.selected->balance > *Decimal::parse("100"));
-
-    QVERIFY(clickWhenEnabled(*page, QStringLiteral("layby_receive_payment")));
-    QVERIFY2(chargeCardOnTerminal(QStringLiteral("100.00")), "the card was not charged in the tender dialog");
+    if (QTest::currentTestFailed() || state.selected->balance <= *Decimal::parse("100")) return nullptr;
+    if (!clickWhenEnabled(*page, QStringLiteral("layby_receive_payment"))) return nullptr;
+    if (!chargeCardOnTerminal(QStringLiteral("100.00"))) return nullptr;
     QWidget* tender = awaitWindow(QStringLiteral("payment_collection_dialog"));
-    QVERIFY(tender);
-
-    // Completing the dialog sends the instalment: the ERP goes away first.
+    if (!tender) return nullptr;
     say(QStringLiteral("ready-to-send"));
     awaitParent();
-    if (QTest::currentTestFailed()) return;
-    QVERIFY(clickWhenEnabled(*tender, QStringLiteral("payment_complete_sale")));
+    if (QTest::currentTestFailed() || !clickWhenEnabled(*tender, QStringLiteral("payment_complete_sale")))
+        return nullptr;
+    return &state;
+}
+
+void hold(Till& till)
+{
+    const LaybyPaymentsPageState* sent = chargeAndSend(till);
+    QVERIFY2(sent, "the instalment was not charged and sent");
+    const LaybyPaymentsPageState& state = *sent;
     // The ERP cannot be reached: the instalment stays with the page, never sent, kept by the journal
     // with its card charge.
     QVERIFY2(QTest::qWaitFor([&] { return !state.busy && !state.dialogOpen && state.failure; }, erpTimeoutMs),
              qPrintable(laybyPageWord(state)));
     QVERIFY2(state.pendingPaymentCommand && state.unsettled.isEmpty(), qPrintable(laybyPageWord(state)));
     QVERIFY(!state.lastPaymentResult);
+}
+
+// The ERP booked the instalment and its answer was lost: the page holds it as unsettled.
+void holdLost(Till& till)
+{
+    const LaybyPaymentsPageState* sent = chargeAndSend(till);
+    QVERIFY2(sent, "the instalment was not charged and sent");
+    const LaybyPaymentsPageState& state = *sent;
+    QVERIFY2(QTest::qWaitFor([&] { return !state.busy && !state.dialogOpen && state.failure; }, erpTimeoutMs),
+             qPrintable(laybyPageWord(state)));
+    QVERIFY(!state.lastPaymentResult);
+}
+
+// After the kill the page reads the lay-by back from the ERP ("Check with the ERP"), finds the
+// instalment booked and ends it, never sending it again.
+void finishLost(Till& till)
+{
+    LaybyPaymentsPage* page = openLaybyPage(till);
+    QVERIFY(page);
+    const LaybyPaymentsPageState& state = page->controller().state();
+    QVERIFY2(QTest::qWaitFor([&] { return !state.busy && state.unsettled.size() == 1; }, erpTimeoutMs),
+             qPrintable(laybyPageWord(state)));
+    auto* check = page->findChild<QPushButton*>(QStringLiteral("layby_check_erp"));
+    QVERIFY(check);
+    QCOMPARE(check->text(), QStringLiteral("Check with the ERP"));
+    QTRY_COMPARE_WITH_TIMEOUT(state.onlineState, ExternalSyncState::online, erpTimeoutMs);
+    QVERIFY(clickWhenEnabled(*page, QStringLiteral("layby_check_erp")));
+    QVERIFY2(QTest::qWaitFor([&] { return !state.busy && state.unsettled.isEmpty(); }, erpTimeoutMs),
+             qPrintable(laybyPageWord(state)));
+    QVERIFY2(!state.pendingPaymentCommand && state.heldEvidence.isEmpty() && !state.failure,
+             qPrintable(laybyPageWord(state)));
 }
 
 void finish(Till& till)
@@ -66,6 +103,11 @@ void finish(Till& till)
 }
 
 } // namespace
+
+PageScript laybyInstalmentLostScript()
+{
+    return {QStringLiteral("lay-by instalment lost"), DashboardSection::laybyPayments, holdLost, finishLost};
+}
 
 PageScript laybyInstalmentScript()
 {

@@ -58,6 +58,7 @@ PageScript accountPaymentRefusedScript();
 PageScript returnScript();
 PageScript debtorReturnScript();
 PageScript laybyInstalmentScript();
+PageScript laybyInstalmentLostScript();
 PageScript laybyRefundScript();
 PageScript saleCardScript();
 

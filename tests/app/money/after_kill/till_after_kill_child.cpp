@@ -73,7 +73,7 @@ PageScript script()
     const QString page = setting("VALTORA_AFTER_KILL_PAGE");
     for (const PageScript& known :
          {accountPaymentScript(), accountPaymentRefusedScript(), returnScript(), debtorReturnScript(),
-          laybyInstalmentScript(), laybyRefundScript(), saleCardScript()})
+          laybyInstalmentScript(), laybyInstalmentLostScript(), laybyRefundScript(), saleCardScript()})
         if (known.name == page) return known;
     qFatal("no script for the page \"%s\"", qPrintable(page));
 }
