@@ -285,7 +285,13 @@ CardTerminalSimAnswer CardTerminalSim::answerFor(const CardTerminalSimRequest& r
 
 void CardTerminalSim::keepInLedger(const CardTerminalSimRequest& request, const CardTerminalSimAnswer& answer)
 {
-    if (!isPayment(request) || request.transactionId.isEmpty() || ledgerAnswers_.contains(request.transactionId))
+    if (!isPayment(request) || request.transactionId.isEmpty()) return;
+    // An id the terminal took is never taken again. A declined id sent again is a new attempt with an
+    // entry of its own, while a status query about the id goes on answering the first attempt.
+    const bool again = ledgerAnswers_.contains(request.transactionId);
+    if (again && std::any_of(ledger_.cbegin(), ledger_.cend(), [&request](const CardTerminalSimLedgerEntry& entry) {
+            return entry.transactionId == request.transactionId && entry.approved;
+        }))
         return;
     // A lost answer, or raw bytes that stand for a broken one, leave the operation carried out as
     // the default answer says.
@@ -297,7 +303,7 @@ void CardTerminalSim::keepInLedger(const CardTerminalSimRequest& request, const 
     }
     const bool approved = approvedReply(buildReply(request, carriedOut, 0));
     ledger_.append({request.transactionType, request.transactionId, request.amount, approved});
-    ledgerAnswers_.insert(request.transactionId, carriedOut);
+    if (!again) ledgerAnswers_.insert(request.transactionId, carriedOut);
 }
 
 void CardTerminalSim::answer(QTcpSocket* socket, const CardTerminalSimRequest& request)

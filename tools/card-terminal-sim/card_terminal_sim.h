@@ -100,8 +100,9 @@ public:
     const QList<QByteArray>& written() const { return written_; }
     // The reply bytes of each answered request, joined, in order.
     const QList<QByteArray>& replies() const { return replies_; }
-    // Every purchase and refund the terminal carried out or declined, in order; an id sent again
-    // keeps its first entry, as a terminal refuses to take the same id twice.
+    // Every purchase and refund the terminal carried out or declined, in order. An id the terminal
+    // carried out is never taken again; a declined id sent again is a new attempt with an entry of
+    // its own (a status query about the id still answers the first attempt).
     const QList<CardTerminalSimLedgerEntry>& ledger() const { return ledger_; }
     int connectionsAccepted() const { return accepted_; }
     int connectionsClosed() const { return closed_; }

@@ -481,6 +481,53 @@ private slots:
         QCOMPARE(evidence.transactionId, id);
     }
 
+    // An id the terminal carried out is never taken again; a declined id sent again is a new attempt,
+    // in the terminal's journal beside the first, while the status query goes on answering the
+    // first attempt.
+    void anIdSentAgainIsANewAttemptOnlyAfterADecline_data()
+    {
+        QTest::addColumn<CardTerminalSimAnswer>("first");
+        QTest::addColumn<CardTerminalSimAnswer>("second");
+        QTest::addColumn<QList<bool>>("journal");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("declined, then approved")
+            << CardTerminalSimAnswer::declined() << CardTerminalSimAnswer::approved() << QList<bool>{false, true}
+            << "DECLINED";
+        QTest::newRow("declined, then approved and its answer lost")
+            << CardTerminalSimAnswer::declined() << CardTerminalSimAnswer::approvedButLost()
+            << QList<bool>{false, true} << "DECLINED";
+        QTest::newRow("declined twice") << CardTerminalSimAnswer::declined() << CardTerminalSimAnswer::declined()
+                                        << QList<bool>{false, false} << "DECLINED";
+        QTest::newRow("approved, then sent again") << CardTerminalSimAnswer::approved()
+                                                   << CardTerminalSimAnswer::approved() << QList<bool>{true}
+                                                   << "APPROVED";
+    }
+
+    void anIdSentAgainIsANewAttemptOnlyAfterADecline()
+    {
+        QFETCH(CardTerminalSimAnswer, first);
+        QFETCH(CardTerminalSimAnswer, second);
+        QFETCH(QList<bool>, journal);
+        QFETCH(QString, status);
+        const QString id = QStringLiteral("S1P1");
+        const auto till = terminalFor(*sim_, brief);
+        for (const CardTerminalSimAnswer& answer : {first, second}) {
+            sim_->enqueue(answer);
+            try {
+                await(till.purchase(money("42.5"), loopback, id));
+            } catch (const CardTerminalException&) {
+                // The answer was lost; the terminal's journal says what became of it.
+            }
+        }
+        QList<bool> kept;
+        for (const CardTerminalSimLedgerEntry& entry : sim_->ledger()) {
+            QCOMPARE(entry.transactionId, id);
+            kept.append(entry.approved);
+        }
+        QCOMPARE(kept, journal);
+        QCOMPARE(await(terminalFor(*sim_).queryStatus(loopback, id)).result, status);
+    }
+
     void statusQueryWithoutAnswerFails()
     {
         sim_->setDefaultAnswer(CardTerminalSimAnswer::silence());
