@@ -1,7 +1,7 @@
 // The money ledger of the till under faults: each seed picks a money command (a return in cash, on
 // card or on a credit note; a payment on account in cash, on card, both or on a credit note; a
 // lay-by instalment or refund in cash or on card, an instalment taken in cash where its card charge
-// failed) and the faults it meets, runs the till's real
+// failed; a sale paid wholly or partly by card) and the faults it meets, runs the till's real
 // controller over the real workflow against erp-sim (TLS, scripted faults) and card-terminal-sim
 // (real sockets, answers lost or declined, status queries answered from its own ledger), with the
 // money journal on an encrypted recovery database. Then the till stops and starts again over the same recovery
@@ -15,19 +15,37 @@
 // recorded as paid out; the ERP posted it at most once and the till recorded it exactly when the
 // ERP holds it; every card refund paid out has its journal entry and its slip.
 //
-// Returns take 800 seeds, lay-bys 500 and payments on account 180 (each payment a debtor's sale of
-// its own; a credit note given must be taken from at most once). Debtor returns, which move no card
-// money, have their ledger beside their controller's tests. A failing seed is printed;
+// Sales run on the sale screen's own controller over the sales repository of a seeded terminal: a
+// product of the demo catalogue, part or all of it on card (declined, its answer lost, the terminal
+// silent or hung up on, and the status query too), tried again as the screen offers it and settled
+// by a supervisor where the terminal cannot say; the card perhaps given back (a reversal, under the
+// same faults) and taken again, the till perhaps restarted; the sale completed (the rest in cash) or
+// left, and the completed invoice uploaded by the sync through scripted ERP faults until it goes.
+// The card money the terminal kept for the sale equals the card payments the ERP recorded for its
+// invoice, under the ids the terminal approved (none for a sale left), and the sale's money command
+// ends done.
+//
+// Returns take 800 seeds, lay-bys 500, payments on account 180 (each payment a debtor's sale of
+// its own; a credit note given must be taken from at most once) and sales 160. Debtor returns, which
+// move no card money, have their ledger beside their controller's tests. A failing seed is printed;
 // VALTORA_MONEY_LEDGER_SEED=<n> replays just that seed (and says what it did),
 // VALTORA_MONEY_LEDGER_RUNS=<count> changes how many run in each, and VALTORA_MONEY_LEDGER_SHARD=k/n
 // takes every n-th seed (ctest runs the shards side by side). Each test says in how many of its
-// runs card money really moved (some 300 across the shards). The kills of the till are
+// runs card money really moved (some 440 across the shards). The kills of the till are
 // tst_money_ledger_crash's.
 
 #include "debtor_payments/debtor_payments_bench.h"
+#include "features/sales/application/local_sales_controller.h"
+#include "features/sales/data/draft/recovery_local_sales_draft_store.h"
+#include "features/sales/data/sqlite_local_sales_repository.h"
 #include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
+#include "features/sales/engine/posting_fixture.h"
+#include "features/sales/engine/sales_database.h"
+#include "features/sync/application/sync_upload_run.h"
+#include "features/sync/data/http_sync_api.h"
+#include "features/sync/data/sqlite_sync_storage.h"
 #include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/layby_payment_workflow.h"
 #include "features/transactions/application/layby_payments_controller.h"
@@ -46,6 +64,7 @@
 #include "terminal_card_money.h"
 
 #include "card_terminal_sim.h"
+#include "erp-sim/demo_catalogue.h"
 #include "erp-sim/erp_sim_routes.h"
 #include "erp-sim/erp_simulator.h"
 #include "erp-sim/laybys/laybys_state.h"
@@ -53,6 +72,8 @@
 #include "erp-sim/sales/sales_state.h"
 #include "erp-sim/store/erp_sim_invoices.h"
 #include "erp-sim/store/erp_sim_store.h"
+#include "erp-sim/sync/sync_state.h"
+#include "erp-sim/sync/sync_values.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -161,6 +182,45 @@ public:
     }
 };
 
+// The sales here take no credit notes.
+class NoCreditNotes final : public CreditNoteService {
+public:
+    QCoro::Task<ValidatedCreditNote> lookup(QString) override
+    {
+        throw std::runtime_error("the sales of the money ledger take no credit notes");
+        co_return ValidatedCreditNote{};
+    }
+};
+
+// The card transaction a payment row's reference names: the "TXN:" part of a reference made of the
+// card's evidence ("RRN:… AUTH:… TXN:<id>"), else the reference itself.
+QString cardIdOf(const QString& reference)
+{
+    for (const QString& part : reference.split(u' ', Qt::SkipEmptyParts))
+        if (part.startsWith(QLatin1String("TXN:"))) return part.mid(4);
+    return reference.trimmed();
+}
+
+// What the ERP does to an upload of the terminal's documents.
+enum class UploadFault { none, answerLostAfterCommit, serverErrorBeforeCommit, connectionClosed, refused };
+
+const char* nameOf(UploadFault fault)
+{
+    switch (fault) {
+    case UploadFault::none:
+        return "upload goes";
+    case UploadFault::answerLostAfterCommit:
+        return "upload committed, answer lost";
+    case UploadFault::serverErrorBeforeCommit:
+        return "upload answered 500";
+    case UploadFault::connectionClosed:
+        return "upload connection closed";
+    case UploadFault::refused:
+        return "upload refused by the ERP";
+    }
+    return "?";
+}
+
 } // namespace
 
 class TestMoneyLedger : public QObject {
@@ -194,6 +254,7 @@ private slots:
     {
         runner_.reset();
         terminal_.reset();
+        syncApi_.reset();
         wire_.reset();
     }
 
@@ -211,6 +272,15 @@ private slots:
     {
         QCOMPARE(runSeeds(180, [this](quint32 seed, QStringList& history) { return runDebtorPayment(seed, history); }),
                  0);
+    }
+
+    void everySalesCardMoneyMatchesTheErp()
+    {
+        openSaleTill();
+        if (QTest::currentTestFailed()) return;
+        cardSales_ = 0;
+        QCOMPARE(runSeeds(160, [this](quint32 seed, QStringList& history) { return runSale(seed, history); }), 0);
+        qInfo("%d sales completed with card money the ERP recorded", cardSales_);
     }
 
     // A credit note given for a payment on account is taken from at most once, and only when the
@@ -1035,6 +1105,467 @@ private:
         return {};
     }
 
+
+    // ---- Sales ---------------------------------------------------------------------------------
+
+    static constexpr const char* saleSupervisorCode = "S100";
+
+    // The sale screen's till: the sales tests' seeded terminal (branch 10, terminal 2, its open
+    // shift, cash and card) selling a plain product of the demo catalogue, its card terminal the
+    // suite's card-terminal-sim and its sync storage uploading to the suite's erp-sim as a device of
+    // its own. The supervisor may also settle card money the terminal cannot account for (the
+    // shifts' reconciliation).
+    void openSaleTill()
+    {
+        if (saleDatabase_) return;
+        saleDatabase_ = std::make_unique<SalesDatabase>();
+        sqlite::Connection& db = saleDatabase_->connection();
+        db.exec("PRAGMA synchronous = OFF");
+        posting::seed(db);
+        db.exec(R"sql(
+INSERT INTO pos_function (id, description) VALUES (17, 'Reconciliation');
+INSERT INTO user_function (id, employee_id, pos_function_id, permission) VALUES (9, 2, 17, 1);
+INSERT INTO device_type (id, code) VALUES (1, 'PAYTERM');
+INSERT INTO device (id, code, device_type_id) VALUES (1, 'PT1', 1);
+INSERT INTO terminal_device (id, branch_terminal_id, device_id, ip_address) VALUES (1, 20, 1, '127.0.0.1');
+)sql");
+        // The demo catalogue's first plain product, as its download writes it.
+        {
+            ErpSimulator demo;
+            const DemoCatalogueOptions options{.products = DemoCatalogueOptions::minimumProducts};
+            const DemoCatalogue catalogue = seedDemoCatalogue(demo.sync(), options);
+            for (const DemoBarcode& barcode : catalogue.barcodes)
+                if (barcode.what == QLatin1String("a plain product")) productCode_ = barcode.code;
+            for (const ErpSimSyncRow& row : demo.sync().rows(QStringLiteral("product"))) {
+                if (row.payload.value(QStringLiteral("ean")).toString() != productCode_) continue;
+                productPrice_ = decimalOf(row.payload.value(QStringLiteral("price")));
+                db.execute("INSERT INTO product (id, ean, description, price, last_cost, vat_id, weighted, decqty, "
+                           "manual_pricing, inventory) VALUES (?, ?, ?, ?, ?, 1, 0, 0, 0, 1)",
+                           {static_cast<long long>(row.payload.value(QStringLiteral("id")).toInteger()),
+                            productCode_.toStdString(),
+                            row.payload.value(QStringLiteral("description")).toString().toStdString(),
+                            decimalOf(row.payload.value(QStringLiteral("price"))).toDouble(),
+                            decimalOf(row.payload.value(QStringLiteral("last_cost"))).toDouble()});
+            }
+        }
+        QVERIFY2(!productCode_.isEmpty() && productPrice_ > Decimal(), "the demo catalogue has no plain product");
+        saleRepository_ = std::make_unique<SqliteLocalSalesRepository>(
+            saleDatabase_->database(), clock_, [this] { return QStringLiteral("sale-row-%1").arg(++saleRows_); });
+        saleSync_ = std::make_unique<SqliteSyncStorage>(
+            db, SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.example.test/api")), syncClock_, [this] {
+                return QStringLiteral("00000000-0000-4000-8000-%1").arg(++syncUuids_, 12, 10, QLatin1Char('0')).toStdString();
+            });
+        saleIdentity_ = saleSync_->device().prepareIdentity(TerminalDatabase::branchId, TerminalDatabase::terminalRowId);
+        wire_->erp.sync().devices().registerDevice(
+            {{QStringLiteral("deviceId"), QString::fromStdString(saleIdentity_.deviceId)},
+             {QStringLiteral("branchId"), TerminalDatabase::branchId},
+             {QStringLiteral("terminalId"), TerminalDatabase::terminalRowId},
+             {QStringLiteral("deviceName"), QStringLiteral("Main Street terminal 2")},
+             {QStringLiteral("platform"), QStringLiteral("linux")},
+             {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+             {QStringLiteral("databaseVersion"), 1},
+             {QStringLiteral("recoveryMode"), false}});
+        syncApi_ = std::make_unique<HttpSyncApi>(SyncRuntimeConfig{}, ErpApiClient(wire_->client),
+                                                 [](const QString&) {});
+    }
+
+    // The sale screen of one run of the till: the draft store on the recovery database and the
+    // controller over it, started. Closed as the till stops.
+    struct SaleSession {
+        std::unique_ptr<RecoveryLocalSalesDraftStore> drafts;
+        std::unique_ptr<LocalSalesController> controller;
+
+        SaleSession() = default;
+        SaleSession(const SaleSession&) = delete;
+        SaleSession& operator=(const SaleSession&) = delete;
+        ~SaleSession()
+        {
+            if (controller) await(controller->close());
+        }
+        LocalSalesController* operator->() const { return controller.get(); }
+        const LocalSalesState& state() const { return controller->state(); }
+    };
+
+    std::unique_ptr<SaleSession> saleSession()
+    {
+        auto session = std::make_unique<SaleSession>();
+        session->drafts = std::make_unique<RecoveryLocalSalesDraftStore>(journal_.database());
+        session->controller = std::make_unique<LocalSalesController>(LocalSalesControllerParts{
+            .repository = *saleRepository_,
+            .syncStatus = *laybyStatus_,
+            .cardTerminal = *terminal_,
+            .receiptPrinter = receiptPrinter_,
+            .creditNotes = noCreditNotes_,
+            .creditNotePrinter = creditNotePrinter_,
+            .confirmNextReceipt = {},
+            .registration = SalesDatabase::registration(),
+            .employee = posting::cashier(),
+            .shift = posting::openShift(),
+            .newUuid = [this] { return uuidFrom(*ids_); },
+            .draftStore = *session->drafts,
+            .clock = clock_,
+            .journal = journal_.journal(),
+        });
+        await(session->controller->initialize());
+        return session;
+    }
+
+    static QString describe(const LocalSalesState& state)
+    {
+        QStringList words;
+        if (state.failure) words.append(QStringLiteral("failure %1").arg(toText(*state.failure)));
+        for (const LocalSalePayment& payment : state.payments)
+            words.append(payment.isApprovedTerminalCard()
+                             ? QStringLiteral("card %1 (%2)").arg(money(payment.amount), payment.cardEvidence->transactionId)
+                             : QStringLiteral("%1 %2").arg(payment.payType.code, money(payment.amount)));
+        if (state.unaccountedCard)
+            words.append(QStringLiteral("unaccounted %1 %2 (%3)")
+                             .arg(toText(state.unaccountedCard->kind), state.unaccountedCard->terminalTransactionId,
+                                  toText(state.unaccountedCard->state)));
+        if (state.posted) words.append(QStringLiteral("posted %1").arg(state.posted->number));
+        return words.isEmpty() ? QStringLiteral("nothing tendered") : words.join(QStringLiteral(", "));
+    }
+
+    static qsizetype cardTenders(const LocalSalesState& state)
+    {
+        return std::count_if(state.payments.begin(), state.payments.end(),
+                             [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
+    }
+
+    static std::optional<LocalPayType> payTypeOf(const LocalSalesState& state, bool card)
+    {
+        for (const LocalPayType& type : state.payTypes)
+            if (card ? type.isCard() : type.isCash) return type;
+        return std::nullopt;
+    }
+
+    // Whether the terminal's own journal shows the operation of that id carried out (an id declined
+    // and sent again has an entry of each).
+    bool terminalCarriedOut(const QString& terminalTransactionId) const
+    {
+        return std::any_of(terminalSim_.ledger().begin(), terminalSim_.ledger().end(),
+                           [&](const CardTerminalSimLedgerEntry& entry) {
+                               return entry.transactionId == terminalTransactionId && entry.approved;
+                           });
+    }
+
+    // The supervisor's word on card money of the sale the terminal could not account for, from
+    // the terminal's own journal; empty, or why it was not taken.
+    QString settleAsSupervisor(LocalSalesController& sale, QStringList& history)
+    {
+        const CardOperation held = *sale.state().unaccountedCard;
+        const bool carriedOut = terminalCarriedOut(held.terminalTransactionId);
+        history.append(QStringLiteral("supervisor: the terminal's journal shows %1 %2")
+                           .arg(held.terminalTransactionId, carriedOut ? "carried out" : "not carried out"));
+        await(sale.settleUnaccountedCard(QString::fromLatin1(saleSupervisorCode), carriedOut));
+        const std::optional<CardOperation>& after = sale.state().unaccountedCard;
+        if (after && after->terminalTransactionId == held.terminalTransactionId && !isSettled(after->state))
+            return QStringLiteral("the supervisor's word on %1 was not taken (%2)")
+                .arg(held.terminalTransactionId, describe(sale.state()));
+        return {};
+    }
+
+    // scriptTerminal for a card operation of the sale; where both its answer and its status query are
+    // lost, now and then the terminal stays out of reach for the status queries of the next two tries
+    // and the supervisor's last one too, so that only the supervisor's word settles it.
+    void scriptSaleTerminal(TerminalFault fault, Random& random, QStringList& history)
+    {
+        scriptTerminal(fault, random);
+        if (fault != TerminalFault::lostAndUnanswered || pick(random, 0, 1) == 0) return;
+        for (int query = 0; query < 3; ++query)
+            terminalSim_.enqueue(CardTerminalSimAnswer::hangUp());
+        history.append(QStringLiteral("the terminal answers no status query until the supervisor's word"));
+    }
+
+    // The cashier takes `amount` on the card terminal as the sale screen offers it: a decline or a
+    // lost answer is tried again (the terminal is asked about the same id first), and money the
+    // terminal still cannot account for is settled by the supervisor first. Empty once a card
+    // tender is taken, else why not.
+    QString takeCard(LocalSalesController& sale, const Decimal& amount, QStringList& history)
+    {
+        const std::optional<LocalPayType> card = payTypeOf(sale.state(), true);
+        if (!card) return QStringLiteral("the sale offers no card");
+        const qsizetype before = cardTenders(sale.state());
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (sale.state().unaccountedCard && !isSettled(sale.state().unaccountedCard->state) && attempt > 1) {
+                if (QString problem = settleAsSupervisor(sale, history); !problem.isEmpty()) return problem;
+            }
+            await(sale.addPayment(amount, CardCaptureMode::terminal, *card, QString()));
+            history.append(QStringLiteral("card %1: ").arg(money(amount)) + describe(sale.state()));
+            if (cardTenders(sale.state()) > before) return {};
+        }
+        return QStringLiteral("the card was never taken: ") + describe(sale.state());
+    }
+
+    // The cashier removes every card tender of the sale; each goes only once the terminal gave its
+    // money back. Empty once none is left, else why not.
+    QString removeCards(LocalSalesController& sale, QStringList& history)
+    {
+        for (int attempt = 0; attempt < 8 && cardTenders(sale.state()) > 0; ++attempt) {
+            if (sale.state().unaccountedCard && !isSettled(sale.state().unaccountedCard->state) && attempt > 1) {
+                if (QString problem = settleAsSupervisor(sale, history); !problem.isEmpty()) return problem;
+            }
+            const auto at = std::find_if(sale.state().payments.begin(), sale.state().payments.end(),
+                                         [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
+            await(sale.removePayment(static_cast<int>(at - sale.state().payments.begin())));
+            history.append(QStringLiteral("card removed: ") + describe(sale.state()));
+        }
+        if (cardTenders(sale.state()) > 0) return QStringLiteral("the card tender never went: ") + describe(sale.state());
+        return {};
+    }
+
+    // The terminal's upload runs until the ERP holds the invoice, each meeting a fault drawn from the
+    // run's seed (the clock moved past the back-off between runs). Empty, or why it never went.
+    QString uploadSale(const QString& invoiceNo, Random& random, QStringList& history)
+    {
+        const std::string number = invoiceNo.toStdString();
+        const auto headerGuid = saleDatabase_->value("SELECT guid_invoice_header FROM invoice_header WHERE invoice_no = ?",
+                                                     {number});
+        QStringList runs;
+        // Faults on the first few runs only: the ERP takes the invoice in the end.
+        constexpr int faultyRuns = 4;
+        for (int run = 0; run < faultyRuns + 6; ++run) {
+            const auto unsynced = saleDatabase_->value(
+                "SELECT count(*) FROM sync_queue WHERE status NOT IN ('SYNCED', 'CONFLICT')");
+            const auto synced = saleDatabase_->value(
+                "SELECT count(*) FROM invoice_header WHERE invoice_no = ? AND sync_status = 'SYNCED'", {number});
+            if (run > 0 && unsynced.integer() == 0 && synced.integer() == 1) {
+                history.append(runs.join(QStringLiteral(", ")));
+                return {};
+            }
+            const UploadFault fault = run >= faultyRuns || pick(random, 0, 1) == 0
+                ? UploadFault::none
+                : static_cast<UploadFault>(pick(random, 1, 4));
+            switch (fault) {
+            case UploadFault::none:
+                break;
+            case UploadFault::answerLostAfterCommit:
+                wire_->erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
+                break;
+            case UploadFault::serverErrorBeforeCommit:
+                wire_->erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
+                break;
+            case UploadFault::connectionClosed:
+                wire_->erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::closeWithoutAnswer());
+                break;
+            case UploadFault::refused:
+                wire_->erp.sync().faults().pushVerdict(QString::fromStdString(headerGuid.text()),
+                                                       ErpSimSyncVerdict::failed(QStringLiteral("Stock is being counted.")));
+                break;
+            }
+            QString outcome = QStringLiteral("ok");
+            try {
+                await(runUploadPhase(saleSync_->uploadQueue(), saleSync_->journal(), *syncApi_, saleIdentity_,
+                                     "sale-upload-" + std::to_string(++uploadRuns_)));
+            } catch (const std::exception& e) {
+                outcome = QString::fromUtf8(e.what());
+            }
+            runs.append(QStringLiteral("%1 -> %2").arg(QString::fromLatin1(nameOf(fault)), outcome));
+            if (QString problem = settleErp(); !problem.isEmpty()) return problem;
+            syncClock_.advance(std::chrono::hours(24));
+        }
+        history.append(runs.join(QStringLiteral(", ")));
+        return QStringLiteral("invoice %1 never reached the ERP").arg(invoiceNo);
+    }
+
+    QString runSale(quint32 seed, QStringList& history)
+    {
+        Random random(seed);
+        ids_->seed(seed * 15485863ULL + 29);
+        // What earlier runs scripted and never used is not this sale's.
+        terminalSim_.clearQueue();
+        const qsizetype terminalLedgerBefore = terminalSim_.ledger().size();
+        // A run that failed may have left its sale on the screen; the next starts afresh.
+        if (saleUnfinished_) {
+            RecoveryLocalSalesDraftStore drafts(journal_.database());
+            await(drafts.remove(posting::openShift().shiftNo, TerminalDatabase::terminalRowId));
+        }
+        saleUnfinished_ = true;
+
+        // The sale: the product, some of it; the card takes all of it or half, and the rest is cash.
+        const int quantity = pick(random, 1, 3);
+        const bool partly = pick(random, 0, 1) == 1;
+        const TerminalFault purchaseFault = static_cast<TerminalFault>(pick(random, 0, 4));
+        // How the sale ends: completed with the card taken; completed after the card was given back
+        // and taken again; or left for a new sale once the card was given back.
+        enum class End { complete, completeAfterReversal, abandon };
+        const End end = static_cast<End>(pick(random, 0, 2));
+        const TerminalFault reversalFault =
+            end == End::complete ? TerminalFault::none : static_cast<TerminalFault>(pick(random, 0, 4));
+        // Where the till stops and starts again: right after the card's first attempt (its answer
+        // perhaps still unknown), once the card was taken, or not at all.
+        enum class Restart { none, afterFirstAttempt, afterCardTaken };
+        const Restart restart = static_cast<Restart>(pick(random, 0, 2));
+        // Whether the cashier takes cash instead of a card the terminal declined.
+        const bool cashIfDeclined = pick(random, 0, 1) == 1;
+        history.append(QStringLiteral("sale of %1 x %2, %3 on card, purchase: %4%5%6")
+                           .arg(quantity)
+                           .arg(productCode_, partly ? "half" : "all", QString::fromLatin1(::nameOf(purchaseFault)),
+                                end == End::complete ? QString()
+                                                     : QStringLiteral(", card given back (%1)")
+                                                           .arg(QString::fromLatin1(::nameOf(reversalFault))),
+                                QStringLiteral("%1%2%3")
+                                    .arg(restart == Restart::afterFirstAttempt ? ", till restarts after the first attempt"
+                                         : restart == Restart::afterCardTaken  ? ", till restarts with the card taken"
+                                                                               : "",
+                                         cashIfDeclined ? ", cash if declined" : "",
+                                         end == End::abandon ? ", sale abandoned" : "")));
+        std::unique_ptr<SaleSession> sale;
+        const auto restartTill = [this, &sale, &history] {
+            sale.reset();
+            journal_.reopen();
+            sale = saleSession();
+            history.append(QStringLiteral("restart: ") + describe(sale->state()));
+        };
+
+        sale = saleSession();
+        if (!sale->state().lines.isEmpty() || !sale->state().payments.isEmpty())
+            return QStringLiteral("the sale screen started with an earlier sale: ") + describe(sale->state());
+        const QString uuid = sale->state().transactionUuid;
+        const std::optional<LocalScanResult> scan = await((*sale)->resolveScan(productCode_));
+        if (!scan) return QStringLiteral("%1 did not scan: %2").arg(productCode_, describe(sale->state()));
+        (*sale)->addResolvedScan({.scan = *scan, .quantity = Decimal::fromInt(quantity)});
+        const Decimal total = sale->state().total();
+        if (total != productPrice_ * Decimal::fromInt(quantity))
+            return QStringLiteral("the sale comes to %1").arg(money(total));
+        const Decimal onCard = partly ? (total / dec("2")).roundedHalfAwayFromZero(2) : total;
+
+        scriptSaleTerminal(purchaseFault, random, history);
+        const std::optional<LocalPayType> card = payTypeOf(sale->state(), true);
+        const std::optional<LocalPayType> cash = payTypeOf(sale->state(), false);
+        if (!card || !cash) return QStringLiteral("the sale offers no card or no cash");
+        await((*sale)->addPayment(onCard, CardCaptureMode::terminal, *card, QString()));
+        history.append(QStringLiteral("card %1: ").arg(money(onCard)) + describe(sale->state()));
+        const bool declined = sale->state().failure == LocalSalesFailure::cardTerminal && !sale->state().unaccountedCard;
+        if (restart == Restart::afterFirstAttempt) {
+            restartTill();
+            if (sale->state().transactionUuid != uuid || sale->state().total() != total)
+                return QStringLiteral("the sale did not come back as it was: ") + describe(sale->state());
+        }
+        if (declined && cashIfDeclined) {
+            await((*sale)->addPayment(sale->state().due(), std::nullopt, *cash, QString()));
+            history.append(QStringLiteral("cash instead: ") + describe(sale->state()));
+        } else if (cardTenders(sale->state()) == 0) {
+            if (QString problem = takeCard(*sale->controller, onCard, history); !problem.isEmpty()) return problem;
+        }
+        if (restart == Restart::afterCardTaken) {
+            const qsizetype tenders = cardTenders(sale->state());
+            restartTill();
+            if (sale->state().transactionUuid != uuid || cardTenders(sale->state()) != tenders)
+                return QStringLiteral("the sale came back without its card tender: ") + describe(sale->state());
+        }
+        if (end != End::complete && cardTenders(sale->state()) > 0) {
+            scriptSaleTerminal(reversalFault, random, history);
+            if (QString problem = removeCards(*sale->controller, history); !problem.isEmpty()) return problem;
+        }
+
+        QString invoiceNo;
+        if (end == End::abandon) {
+            (*sale)->startNewSale();
+            history.append(QStringLiteral("new sale: ") + describe(sale->state()));
+            if (sale->state().transactionUuid == uuid)
+                return QStringLiteral("the sale could not be left: ") + describe(sale->state());
+        } else {
+            if (end == End::completeAfterReversal && !(declined && cashIfDeclined)) {
+                if (QString problem = takeCard(*sale->controller, onCard, history); !problem.isEmpty()) return problem;
+            }
+            const Decimal due = sale->state().due();
+            if (due > Decimal()) {
+                await((*sale)->addPayment(due, std::nullopt, *cash, QString()));
+                history.append(QStringLiteral("cash: ") + describe(sale->state()));
+            }
+            await((*sale)->postInvoice(ReceiptLabels{}));
+            history.append(QStringLiteral("completed: ") + describe(sale->state()));
+            if (!sale->state().posted) return QStringLiteral("the sale was not completed: ") + describe(sale->state());
+            invoiceNo = sale->state().posted->number;
+        }
+        sale.reset();
+        saleUnfinished_ = false;
+        terminalSim_.clearQueue();
+        if (!invoiceNo.isEmpty()) {
+            if (QString problem = uploadSale(invoiceNo, random, history); !problem.isEmpty()) return problem;
+        }
+        return verifySale(uuid, invoiceNo, terminalLedgerBefore);
+    }
+
+    // The sale's card money: every operation the terminal took for the run is the sale's, in the
+    // state the terminal left it, each id approved at most once; what it kept charged equals the card
+    // payments the ERP recorded for the invoice, under the ids the terminal approved; none for a sale
+    // left. The sale's money command ends done, settled by a supervisor where money was unaccounted.
+    QString verifySale(const QString& uuid, const QString& invoiceNo, qsizetype terminalLedgerBefore)
+    {
+        Decimal charged;
+        QSet<QString> kept; // purchases approved and not given back
+        QSet<QString> seen;
+        for (qsizetype i = terminalLedgerBefore; i < terminalSim_.ledger().size(); ++i) {
+            const CardTerminalSimLedgerEntry& entry = terminalSim_.ledger().at(i);
+            if (seen.contains(entry.transactionId)) continue;
+            seen.insert(entry.transactionId);
+            int approvals = 0;
+            for (qsizetype j = i; j < terminalSim_.ledger().size(); ++j) {
+                const CardTerminalSimLedgerEntry& same = terminalSim_.ledger().at(j);
+                if (same.transactionId == entry.transactionId && same.approved) ++approvals;
+            }
+            if (approvals > 1)
+                return QStringLiteral("the card terminal carried out %1 %2 times").arg(entry.transactionId).arg(approvals);
+            const std::optional<CardOperation> operation = await(journal_.journal().cardOperation(entry.transactionId));
+            if (!operation)
+                return QStringLiteral("card-terminal-sim holds %1 %2, which the money journal never wrote")
+                    .arg(entry.transactionType, entry.transactionId);
+            if (operation->commandKey != uuid)
+                return QStringLiteral("card operation %1 belongs to %2, not to sale %3")
+                    .arg(entry.transactionId, operation->commandKey, uuid);
+            if ((approvals == 1) != (operation->state == CardOperationState::approved))
+                return QStringLiteral("card operation %1 is %2 at the terminal and %3 in the money journal")
+                    .arg(entry.transactionId, approvals == 1 ? "approved" : "declined", toText(operation->state));
+            if (approvals == 0) continue;
+            if (entry.transactionType == QLatin1String("PURCHASE")) {
+                charged = charged + operation->amount;
+                kept.insert(entry.transactionId);
+            } else {
+                charged = charged - operation->amount;
+                if (operation->reverses) kept.remove(*operation->reverses);
+            }
+        }
+
+        // The sale's money command: done, nothing held.
+        const std::optional<MoneyCommand> command = await(journal_.journal().command(uuid));
+        if (command && command->state != MoneyCommandState::done)
+            return QStringLiteral("sale %1's money command is %2 after it ended").arg(uuid, toText(command->state));
+        if (!command && !seen.isEmpty()) return QStringLiteral("sale %1 moved card money without a command").arg(uuid);
+        ++finished_;
+
+        // What the ERP recorded for the invoice on card.
+        Decimal erpOnCard;
+        QSet<QString> erpIds;
+        int invoices = 0;
+        if (!invoiceNo.isEmpty()) {
+            ErpSimStore& store = wire_->erp.store();
+            QMutexLocker lock(&store.mutex);
+            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header))
+                if (!row.deleted && row.payload.value(QStringLiteral("invoice_no")).toString() == invoiceNo) ++invoices;
+            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::payment)) {
+                if (row.deleted || row.payload.value(QStringLiteral("invoice_no")).toString() != invoiceNo) continue;
+                if (row.payload.value(QStringLiteral("pay_type")).toString() != QLatin1String("CC")) continue;
+                const QString id = cardIdOf(row.payload.value(QStringLiteral("referrence")).toString());
+                if (erpIds.contains(id))
+                    return QStringLiteral("the ERP recorded card payment %1 of %2 twice").arg(id, invoiceNo);
+                erpIds.insert(id);
+                erpOnCard = erpOnCard + decimalOf(row.payload.value(QStringLiteral("amount")));
+            }
+            if (invoices != 1) return QStringLiteral("the ERP holds invoice %1 %2 times").arg(invoiceNo).arg(invoices);
+        }
+        if (charged != erpOnCard)
+            return QStringLiteral("sale %1: the card terminal kept %2 charged, the ERP recorded %3 on card for %4")
+                .arg(uuid, money(charged), money(erpOnCard), invoiceNo.isEmpty() ? QStringLiteral("no invoice") : invoiceNo);
+        if (erpIds != kept)
+            return QStringLiteral("sale %1: the ERP recorded card payments %2, the terminal kept %3")
+                .arg(uuid, QStringList(erpIds.begin(), erpIds.end()).join(u','),
+                     QStringList(kept.begin(), kept.end()).join(u','));
+        if (charged != Decimal()) ++cardSales_;
+        return {};
+    }
+
     std::unique_ptr<WorkflowWire> wire_;
     CardTerminalSim terminalSim_;
     std::unique_ptr<KavoCardPaymentTerminal> terminal_;
@@ -1049,6 +1580,21 @@ private:
     RecordingCreditNotePrinter creditNotePrinter_;
     RecordingReprintPrinter slipPrinter_;
     FixedClock clock_{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    // The sale screen's till (openSaleTill).
+    std::unique_ptr<SalesDatabase> saleDatabase_;
+    std::unique_ptr<SqliteLocalSalesRepository> saleRepository_;
+    FixedClock syncClock_{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    std::unique_ptr<SqliteSyncStorage> saleSync_;
+    std::unique_ptr<HttpSyncApi> syncApi_;
+    SyncDeviceIdentity saleIdentity_;
+    NoCreditNotes noCreditNotes_;
+    QString productCode_;
+    Decimal productPrice_;
+    int saleRows_ = 0;
+    int syncUuids_ = 0;
+    int uploadRuns_ = 0;
+    int cardSales_ = 0;
+    bool saleUnfinished_ = false;
     int finished_ = 0;
     int released_ = 0;
     bool cardMoneyMoved_ = false; // set by a run whose card terminal is not the suite's
