@@ -11,6 +11,7 @@
 #include "features/sync/view/sync_status_strip.h"
 #include "l10n/app_translations.h"
 #include "support/keyboard.h"
+#include "support/page_fit.h"
 #include "ui/widgets/company_elided_label.h"
 
 #include <QtTest>
@@ -148,7 +149,13 @@ private slots:
                      (keptHint.size() == hint->text().size() || keptHint.endsWith(QLatin1Char('.')) ||
                       hint->text().at(keptHint.size()) == QLatin1Char(' ')),
                  qPrintable(shownHint));
-        QVERIFY2(hint->fontMetrics().horizontalAdvance(shownHint) <= hint->contentsRect().width(), qPrintable(shownHint));
+        QVERIFY2(hint->fontMetrics().horizontalAdvance(shownHint) <= hint->contentsRect().width(),
+                 qPrintable(shownHint));
+        // The customer bar's title and buttons are read whole: beside each other where both fit on
+        // one line, else the buttons under the title (the Spanish texts are longer).
+        auto* customerBar = page.findChild<QWidget*>(QStringLiteral("sales_customer_bar"));
+        QVERIFY(customerBar);
+        QTRY_VERIFY2(cutTexts(*customerBar).isEmpty(), qPrintable(cutTexts(*customerBar).join(QLatin1Char('\n'))));
         // The line just scanned is the selected one.
         auto* cart = page.findChild<SalesCartPanel*>(QStringLiteral("sales_cart_panel"));
         QVERIFY(cart);

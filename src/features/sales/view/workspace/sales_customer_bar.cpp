@@ -57,6 +57,15 @@ void SalesCustomerBar::render(const LocalSalesState& state)
     taxNote_->setVisible(hasTaxDetails(state.taxDetails));
 }
 
+int SalesCustomerBar::wideRowWidth() const
+{
+    constexpr int rowSpacing = 12;
+    constexpr int buttonSpacing = 8;
+    int width = title_->fontMetrics().horizontalAdvance(title_->text()) + rowSpacing + choose_->sizeHint().width();
+    if (!walkIn_->isHidden()) width += walkIn_->sizeHint().width() + buttonSpacing;
+    return width;
+}
+
 void SalesCustomerBar::setWide(bool wide)
 {
     row_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

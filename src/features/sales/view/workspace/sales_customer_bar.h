@@ -23,6 +23,9 @@ public:
     void render(const LocalSalesState& state);
     // The buttons beside the texts when there is room, under them otherwise.
     void setWide(bool wide);
+    // The width the bar needs to set its buttons beside its title on one line, as they read now (the
+    // texts are longer in Spanish).
+    int wideRowWidth() const;
 
 signals:
     void walkInRequested();

@@ -21,9 +21,8 @@ constexpr int saleCardMinimum = 290;
 constexpr int saleCardMaximum = 380;
 // The till card's width from which the scan field, the quantity and the button share one row.
 constexpr int scanRowWidth = 600;
-// The sale card's inner width from which the customer's buttons stand beside its name, and from
-// which the passenger's title and details stand beside their button.
-constexpr int customerRowWidth = 280;
+// The sale card's inner width from which the passenger's title and details stand beside their
+// button. The customer's buttons stand beside its name where the bar measures room for both.
 constexpr int passengerRowWidth = 340;
 
 // The body's row of cards. It tells the page around it that its height does not follow its width:
@@ -82,7 +81,8 @@ void SalesWorkspaceBody::relayout(int available)
         // Never narrower than its buttons' texts need (they are longer in Spanish), measured in the
         // style they are shown in.
         saleCard_->ensurePolished();
-        saleWidth = qMax(qBound(saleCardMinimum, inner * 3 / 10, saleCardMaximum), saleCard_->minimumSizeHint().width());
+        saleWidth =
+            qMax(qBound(saleCardMinimum, inner * 3 / 10, saleCardMaximum), saleCard_->minimumSizeHint().width());
         row_->setDirection(QBoxLayout::LeftToRight);
         if (saleCard_->minimumWidth() != saleWidth || saleCard_->maximumWidth() != saleWidth)
             saleCard_->setFixedWidth(saleWidth);
@@ -98,7 +98,8 @@ void SalesWorkspaceBody::relayout(int available)
     }
     const int tillWidth = sideBySide ? inner - saleWidth : inner;
     scanPanel_->setWide(tillWidth - chrome >= scanRowWidth);
-    customerBar_->setWide(saleWidth - chrome >= customerRowWidth);
+    customerBar_->ensurePolished();
+    customerBar_->setWide(saleWidth - chrome >= customerBar_->wideRowWidth());
     dutyFreeBar_->setWide(saleWidth - chrome >= passengerRowWidth);
 }
 
