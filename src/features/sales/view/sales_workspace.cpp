@@ -449,10 +449,9 @@ QCoro::Task<> SalesWorkspace::applyDiscount(int index)
     const LocalSalesState& state = controller_.state();
     if (index < 0 || index >= state.lines.size()) co_return;
     const LocalSaleLine line = state.lines[index];
-    co_await dialogs_.discount(
-        this, tr("Line discount: %1").arg(line.product.description), eligibleLineUnitPrice(line, state.customer),
-        line.discountPercentage,
-        [this, index](SaleDiscountAnswer answer) { return checkDiscount(index, std::move(answer)); });
+    co_await dialogs_.discount(this, tr("Line discount: %1").arg(line.product.description),
+                               eligibleLineUnitPrice(line, state.customer), line.discountPercentage,
+                               [this, index](SaleDiscountAnswer answer) { return checkDiscount(index, std::move(answer)); });
 }
 
 QCoro::Task<std::optional<QString>> SalesWorkspace::checkDiscount(std::optional<int> line, SaleDiscountAnswer answer)
@@ -475,10 +474,10 @@ QCoro::Task<std::optional<QString>> SalesWorkspace::checkDiscount(std::optional<
 QCoro::Task<> SalesWorkspace::applySaleDiscount()
 {
     const LocalSalesState& state = controller_.state();
-    co_await dialogs_.discount(this, tr("Discount whole sale"), saleDiscountBasis(state.lines, state.customer),
-                               commonDiscountPercentage(state.lines), [this](SaleDiscountAnswer answer) {
-                                   return checkDiscount(std::nullopt, std::move(answer));
-                               });
+    co_await dialogs_.discount(
+        this, tr("Discount whole sale"), saleDiscountBasis(state.lines, state.customer),
+        commonDiscountPercentage(state.lines),
+        [this](SaleDiscountAnswer answer) { return checkDiscount(std::nullopt, std::move(answer)); });
 }
 
 QCoro::Task<> SalesWorkspace::chooseCustomer()

@@ -149,8 +149,7 @@ private slots:
                      (keptHint.size() == hint->text().size() || keptHint.endsWith(QLatin1Char('.')) ||
                       hint->text().at(keptHint.size()) == QLatin1Char(' ')),
                  qPrintable(shownHint));
-        QVERIFY2(hint->fontMetrics().horizontalAdvance(shownHint) <= hint->contentsRect().width(),
-                 qPrintable(shownHint));
+        QVERIFY2(hint->fontMetrics().horizontalAdvance(shownHint) <= hint->contentsRect().width(), qPrintable(shownHint));
         // The customer bar's title and buttons are read whole: beside each other where both fit on
         // one line, else the buttons under the title (the Spanish texts are longer).
         auto* customerBar = page.findChild<QWidget*>(QStringLiteral("sales_customer_bar"));

@@ -346,8 +346,8 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
     }
     const bool discounted = line.discountPercentage.signum() > 0;
     // A product on promotion sells below its regular price before any discount of the line.
-    const bool onPromotion =
-        !line.product.weighted && !line.product.manualPricing && line.product.price < line.product.basePrice;
+    const bool onPromotion = !line.product.weighted && !line.product.manualPricing &&
+                             line.product.price < line.product.basePrice;
     if (onPromotion && !discounted) {
         details->addWidget(struck(detailLabel(SalesWorkspaceTexts::tr("Regular price") + QStringLiteral(": ") +
                                                   salesMoneyText(line.product.basePrice),
@@ -362,9 +362,9 @@ QWidget* SalesCartPanel::buildLine(int index, const LocalSaleLine& line)
         details->addWidget(
             detailLabel(SalesWorkspaceTexts::tr("New price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),
                         QStringLiteral("sales_line_new_price_") + suffix));
-        details->addWidget(
-            salesTextLabel(shortPercentageText(line.discountPercentage) + SalesWorkspaceTexts::tr("% off"),
-                           CompanyTextStyle::labelSmall, QStringLiteral("sales_line_discount_chip_") + suffix));
+        details->addWidget(salesTextLabel(shortPercentageText(line.discountPercentage) + SalesWorkspaceTexts::tr("% off"),
+                                          CompanyTextStyle::labelSmall,
+                                          QStringLiteral("sales_line_discount_chip_") + suffix));
     } else {
         details->addWidget(
             detailLabel(SalesWorkspaceTexts::tr("Unit price") + QStringLiteral(": ") + salesMoneyText(line.unitPrice),

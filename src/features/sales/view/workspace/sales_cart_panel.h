@@ -72,7 +72,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     SalesInnerScroll* linesScroll_ = nullptr;
     bool followLast_ = false; // lines were added: the scroll keeps the last one in view
-    bool rowsWide_ = true;    // how the rows in rows_ are laid out
+    bool rowsWide_ = true; // how the rows in rows_ are laid out
 };
 
 } // namespace valtora

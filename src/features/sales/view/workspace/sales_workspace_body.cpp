@@ -81,8 +81,7 @@ void SalesWorkspaceBody::relayout(int available)
         // Never narrower than its buttons' texts need (they are longer in Spanish), measured in the
         // style they are shown in.
         saleCard_->ensurePolished();
-        saleWidth =
-            qMax(qBound(saleCardMinimum, inner * 3 / 10, saleCardMaximum), saleCard_->minimumSizeHint().width());
+        saleWidth = qMax(qBound(saleCardMinimum, inner * 3 / 10, saleCardMaximum), saleCard_->minimumSizeHint().width());
         row_->setDirection(QBoxLayout::LeftToRight);
         if (saleCard_->minimumWidth() != saleWidth || saleCard_->maximumWidth() != saleWidth)
             saleCard_->setFixedWidth(saleWidth);
