@@ -20,17 +20,9 @@ namespace valtora::test::afterkill {
 
 namespace {
 
-DebtorPaymentsPage* openPage(Till& till)
-{
-    till.dashboard->select(DashboardSection::debtorPayments);
-    DebtorPaymentsPage* page = nullptr;
-    (void)QTest::qWaitFor([&] { return (page = shownPage<DebtorPaymentsPage>(*till.app)) != nullptr; }, erpTimeoutMs);
-    return page;
-}
-
 void hold(Till& till)
 {
-    DebtorPaymentsPage* page = openPage(till);
+    auto* page = openSectionPage<DebtorPaymentsPage>(till, DashboardSection::debtorPayments);
     QVERIFY(page);
     const DebtorPaymentsPageState& state = page->controller().state();
     QTRY_VERIFY_WITH_TIMEOUT(state.online() && !state.busy, erpTimeoutMs);
@@ -73,7 +65,7 @@ void hold(Till& till)
 
 void finish(Till& till)
 {
-    DebtorPaymentsPage* page = openPage(till);
+    auto* page = openSectionPage<DebtorPaymentsPage>(till, DashboardSection::debtorPayments);
     QVERIFY(page);
     const DebtorPaymentsPageState& state = page->controller().state();
     QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered && !state.busy, erpTimeoutMs);
@@ -104,7 +96,7 @@ void finish(Till& till)
 // a second post, and the release with a supervisor's code gives the charge back once.
 void finishRefused(Till& till)
 {
-    DebtorPaymentsPage* page = openPage(till);
+    auto* page = openSectionPage<DebtorPaymentsPage>(till, DashboardSection::debtorPayments);
     QVERIFY(page);
     const DebtorPaymentsPageState& state = page->controller().state();
     // Its card charge is held money to release, with nothing to post.

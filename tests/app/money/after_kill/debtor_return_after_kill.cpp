@@ -24,14 +24,6 @@ namespace {
 
 const QString invoiceNo = QStringLiteral("INVJHB1Z000102");
 
-DebtorReturnsPage* openPage(Till& till)
-{
-    till.dashboard->select(DashboardSection::debtorReturns);
-    DebtorReturnsPage* page = nullptr;
-    (void)QTest::qWaitFor([&] { return (page = shownPage<DebtorReturnsPage>(*till.app)) != nullptr; }, erpTimeoutMs);
-    return page;
-}
-
 // What the page says, for a failed check.
 QString wordsOf(const DebtorReturnsPageState& state)
 {
@@ -48,7 +40,7 @@ QString wordsOf(const DebtorReturnsPageState& state)
 
 void hold(Till& till)
 {
-    DebtorReturnsPage* page = openPage(till);
+    auto* page = openSectionPage<DebtorReturnsPage>(till, DashboardSection::debtorReturns);
     QVERIFY(page);
     const DebtorReturnsPageState& state = page->controller().state();
     QTRY_VERIFY_WITH_TIMEOUT(state.configuration && !state.busy, erpTimeoutMs);
@@ -75,7 +67,7 @@ void hold(Till& till)
 
 void finish(Till& till)
 {
-    DebtorReturnsPage* page = openPage(till);
+    auto* page = openSectionPage<DebtorReturnsPage>(till, DashboardSection::debtorReturns);
     QVERIFY(page);
     const DebtorReturnsPageState& state = page->controller().state();
     QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered && !state.busy, erpTimeoutMs);

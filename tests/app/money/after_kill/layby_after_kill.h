@@ -1,7 +1,7 @@
 #pragma once
 
-// What the lay-by page's two scripts share: the page opened from the dashboard, Khumalo's lay-by
-// found and chosen through its widgets, and the page's word and state for a failed check.
+// What the lay-by page's scripts share: Khumalo's lay-by found and chosen through its widgets, and
+// the page's word and state for a failed check.
 
 #include "till_after_kill.h"
 
@@ -18,14 +18,6 @@
 namespace valtora::test::afterkill {
 
 inline const QString khumaloLayby = QStringLiteral("LBRB000301");
-
-inline LaybyPaymentsPage* openLaybyPage(Till& till)
-{
-    till.dashboard->select(DashboardSection::laybyPayments);
-    LaybyPaymentsPage* page = nullptr;
-    (void)QTest::qWaitFor([&] { return (page = shownPage<LaybyPaymentsPage>(*till.app)) != nullptr; }, erpTimeoutMs);
-    return page;
-}
 
 // What the page says and holds.
 inline QString laybyPageWord(const LaybyPaymentsPageState& state)

@@ -16,7 +16,7 @@ namespace {
 // completed once the parent has made the ERP fail, which sends the instalment.
 const LaybyPaymentsPageState* chargeAndSend(Till& till)
 {
-    LaybyPaymentsPage* page = openLaybyPage(till);
+    auto* page = openSectionPage<LaybyPaymentsPage>(till, DashboardSection::laybyPayments);
     if (!page) return nullptr;
     const LaybyPaymentsPageState& state = page->controller().state();
     selectKhumalo(*page);
@@ -60,7 +60,7 @@ void holdLost(Till& till)
 // instalment booked and ends it, never sending it again.
 void finishLost(Till& till)
 {
-    LaybyPaymentsPage* page = openLaybyPage(till);
+    auto* page = openSectionPage<LaybyPaymentsPage>(till, DashboardSection::laybyPayments);
     QVERIFY(page);
     const LaybyPaymentsPageState& state = page->controller().state();
     QVERIFY2(QTest::qWaitFor([&] { return !state.busy && state.unsettled.size() == 1; }, erpTimeoutMs),
@@ -78,7 +78,7 @@ void finishLost(Till& till)
 
 void finish(Till& till)
 {
-    LaybyPaymentsPage* page = openLaybyPage(till);
+    auto* page = openSectionPage<LaybyPaymentsPage>(till, DashboardSection::laybyPayments);
     QVERIFY(page);
     const LaybyPaymentsPageState& state = page->controller().state();
     // Taken up from the journal as it was: the same card tender, to be sent again.

@@ -44,7 +44,7 @@ bool authorise(const QString& code)
 
 void hold(Till& till)
 {
-    LaybyPaymentsPage* page = openLaybyPage(till);
+    auto* page = openSectionPage<LaybyPaymentsPage>(till, DashboardSection::laybyPayments);
     QVERIFY(page);
     const LaybyPaymentsPageState& state = page->controller().state();
     selectKhumalo(*page);
@@ -94,7 +94,7 @@ void hold(Till& till)
 
 void finish(Till& till)
 {
-    LaybyPaymentsPage* page = openLaybyPage(till);
+    auto* page = openSectionPage<LaybyPaymentsPage>(till, DashboardSection::laybyPayments);
     QVERIFY(page);
     const LaybyPaymentsPageState& state = page->controller().state();
     // The refund may have reached the ERP: the page reads the lay-by back before anything is sent.

@@ -25,14 +25,6 @@ namespace {
 
 const QString invoiceNo = QStringLiteral("INVJHB1Z000101");
 
-ReturnsPage* openPage(Till& till)
-{
-    till.dashboard->select(DashboardSection::returns);
-    ReturnsPage* page = nullptr;
-    (void)QTest::qWaitFor([&] { return (page = shownPage<ReturnsPage>(*till.app)) != nullptr; }, erpTimeoutMs);
-    return page;
-}
-
 QString failureOf(const ReturnsPageState& state)
 {
     return state.failure ? ReturnsPage::failureText(*state.failure) : QStringLiteral("no failure on the page");
@@ -40,7 +32,7 @@ QString failureOf(const ReturnsPageState& state)
 
 void hold(Till& till)
 {
-    ReturnsPage* page = openPage(till);
+    auto* page = openSectionPage<ReturnsPage>(till, DashboardSection::returns);
     QVERIFY(page);
     const ReturnsPageState& state = page->controller().state();
     QTRY_VERIFY_WITH_TIMEOUT(state.configuration && !state.payTypes.isEmpty() && !state.busy, erpTimeoutMs);
@@ -85,7 +77,7 @@ void hold(Till& till)
 
 void finish(Till& till)
 {
-    ReturnsPage* page = openPage(till);
+    auto* page = openSectionPage<ReturnsPage>(till, DashboardSection::returns);
     QVERIFY(page);
     const ReturnsPageState& state = page->controller().state();
     QTRY_VERIFY_WITH_TIMEOUT(state.pendingCommand && state.pendingRecovered && !state.busy, erpTimeoutMs);

@@ -23,10 +23,8 @@ namespace {
 
 LocalSalesController* openSale(Till& till)
 {
-    till.dashboard->select(DashboardSection::pointOfSale);
-    LocalSalesPage* page = nullptr;
-    if (!QTest::qWaitFor([&] { return (page = shownPage<LocalSalesPage>(*till.app)) != nullptr; }, erpTimeoutMs))
-        return nullptr;
+    auto* page = openSectionPage<LocalSalesPage>(till, DashboardSection::pointOfSale);
+    if (!page) return nullptr;
     LocalSalesController& controller = page->workspace().controller();
     if (!QTest::qWaitFor([&] { return !controller.state().isLoading; }, erpTimeoutMs)) return nullptr;
     return &controller;

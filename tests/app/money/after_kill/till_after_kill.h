@@ -17,7 +17,11 @@
 // Both halves report with QtTest's checks; the process checks after `finish` that the journal holds
 // nothing and Sign out is enabled, and says "card <id>" for each card operation the journal kept.
 
+#include "app/gate/provisioned_terminal.h"
+#include "features/dashboard/view/dashboard_page.h"
 #include "features/dashboard/view/dashboard_section.h"
+
+#include <QTest>
 
 #include <QString>
 #include <QWidget>
@@ -61,6 +65,16 @@ PageScript laybyInstalmentScript();
 PageScript laybyInstalmentLostScript();
 PageScript laybyRefundScript();
 PageScript saleCardScript();
+
+// The page of `section`, opened from the dashboard and shown, within the timeout; null when it was
+// not.
+template <typename Page> Page* openSectionPage(Till& till, DashboardSection section)
+{
+    till.dashboard->select(section);
+    Page* page = nullptr;
+    (void)QTest::qWaitFor([&] { return (page = shownPage<Page>(*till.app)) != nullptr; }, erpTimeoutMs);
+    return page;
+}
 
 // The shown window of that name (a modal dialog wherever it was parented), within the timeout.
 QWidget* awaitWindow(const QString& name, int timeoutMs = erpTimeoutMs);
