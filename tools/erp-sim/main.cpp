@@ -29,9 +29,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <exception>
 #include <optional>
 #include <tuple>
-#include <exception>
 
 namespace {
 
@@ -40,7 +40,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 // A fault given on the command line: "METHOD PATH KIND", KIND one of commit-then-drop (the work is
 // done and the answer lost), close-without-answer (nothing is done, no answer) or a status (nothing
 // is done, an error answer of that status). None when the text is not one.
-std::optional<std::tuple<valtora::erpsim::Method, QString, valtora::erpsim::ErpSimFault>> parseFault(const QString& text)
+std::optional<std::tuple<valtora::erpsim::Method, QString, valtora::erpsim::ErpSimFault>>
+parseFault(const QString& text)
 {
     using valtora::erpsim::ErpSimFault;
     using valtora::erpsim::Method;
@@ -50,7 +51,8 @@ std::optional<std::tuple<valtora::erpsim::Method, QString, valtora::erpsim::ErpS
     for (const Method known : {Method::Get, Method::Post, Method::Put, Method::Delete, Method::Patch})
         if (parts[0] == QString::fromLatin1(valtora::erpsim::methodName(known))) method = known;
     if (!method) return std::nullopt;
-    if (parts[2] == QLatin1String("commit-then-drop")) return std::tuple{*method, parts[1], ErpSimFault::commitThenDrop()};
+    if (parts[2] == QLatin1String("commit-then-drop"))
+        return std::tuple{*method, parts[1], ErpSimFault::commitThenDrop()};
     if (parts[2] == QLatin1String("close-without-answer"))
         return std::tuple{*method, parts[1], ErpSimFault::closeWithoutAnswer()};
     bool isStatus = false;
