@@ -1,11 +1,12 @@
 // The money pages after a kill, through the terminal's own process: erp-sim and card-terminal-sim
 // run as processes of their own; the terminal (till_after_kill_child, the application as the
 // terminal starts it) drives a money page through its widgets to an approved card operation, the
-// ERP is stopped, the page sends its command and holds it, and the terminal is killed with SIGKILL.
-// The ERP starts again over the store it kept, the terminal starts again over the same files and
-// keychain entry and finishes the command through the page's own widgets; then nothing is held and
-// Sign out is enabled. The ledger: the card money card-terminal-sim moved for the command equals
-// what erp-sim recorded of it. Every service is required: the test fails, never skips, without one.
+// ERP is stopped (or loses its answer after booking, or refuses), the page sends its command and
+// holds it, and the terminal is killed with SIGKILL. A stopped ERP starts again over the store it
+// kept; the terminal starts again over the same files and keychain entry and finishes the command
+// through the page's own widgets; then nothing is held and Sign out is enabled. The ledger: the card
+// money card-terminal-sim moved for the command equals what erp-sim recorded of it. Every service is
+// required: the test fails, never skips, without one.
 
 #include "app/gate/gate_fixture.h"
 #include "support/cups_pdf_queue.h"
@@ -23,7 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
