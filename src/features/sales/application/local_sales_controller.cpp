@@ -121,6 +121,8 @@ QCoro::Task<> LocalSalesController::initialize()
     QList<LocalPayType> payTypes;
     ExternalSyncState syncState = ExternalSyncState::notConfigured;
     std::optional<LocalSalesDraft> draft;
+    // The draft's sale already stored: the till stopped between recording it and letting its draft go.
+    std::optional<LocalPostedTransaction> recorded;
     bool unreadableDraft = false;
     try {
         configuration = co_await parts_.repository.loadConfiguration(parts_.registration);
@@ -133,6 +135,7 @@ QCoro::Task<> LocalSalesController::initialize()
                 << "The stored sale cannot be read; it is set aside and the sale starts empty." << e.what();
             unreadableDraft = true;
         }
+        if (draft) recorded = co_await parts_.repository.findRecorded(draft->transactionUuid);
         if (unreadableDraft) {
             const auto aside = co_await parts_.draftStore.setAside(parts_.shift.shiftNo, parts_.registration.id,
                                                                    localNow(parts_.clock));
@@ -183,8 +186,28 @@ QCoro::Task<> LocalSalesController::initialize()
         next.transactionUuid = draft->transactionUuid;
         next.dutyFree = configuration.vatBranch ? std::nullopt : draft->dutyFree;
         next.taxDetails = configuration.vatBranch ? draft->taxDetails : std::nullopt;
+        // A recorded sale comes back completed, never to be changed or refunded as if it were open;
+        // its receipt was not printed yet (printing comes after the draft goes).
+        next.posted = recorded;
+        next.receiptPrintFailed = recorded.has_value();
     }
     sale_.publish(std::move(next));
+    if (recorded) {
+        QSet<QString> carried;
+        for (const LocalSalePayment& payment : sale_.state().payments)
+            if (payment.isApprovedTerminalCard()) carried.insert(payment.cardEvidence->transactionId);
+        qCWarning(logging::localSales).noquote()
+            << "The sale" << sale_.state().transactionUuid << "was recorded as" << recorded->number
+            << "before the till stopped; it is shown completed.";
+        sale_.drafts().remove();
+        co_await sale_.drafts().drain();
+        co_await cards_.finish(sale_.state().transactionUuid, carried);
+    }
+    // A sale the till stopped in the middle of ending (recorded, or left for a new one) is no longer
+    // on the screen: its money command is ended here, so that it does not hold the till for good.
+    co_await cards_.finishLeftSales(sale_.state().transactionUuid, [this](QString uuid) -> QCoro::Task<bool> {
+        co_return (co_await parts_.repository.findRecorded(std::move(uuid))).has_value();
+    });
     // A resumed sale brings back card money the terminal has not accounted for.
     co_await readUnaccountedCard();
 }

@@ -138,6 +138,32 @@ QCoro::Task<> SaleCardJournal::finish(QString saleUuid, QSet<QString> carriedIds
     co_await finishSale(&journal_, terminalId_, std::move(saleUuid), std::move(carriedIds));
 }
 
+QCoro::Task<> SaleCardJournal::finishLeftSales(QString currentUuid,
+                                               std::function<QCoro::Task<bool>(QString)> isRecorded)
+{
+    try {
+        const MoneyJournalContents open = co_await journal_.open(terminalId_);
+        for (const MoneyCommand& command : open.commands) {
+            if (command.kind != MoneyCommandKind::sale || command.key == currentUuid) continue;
+            QSet<QString> carried;
+            if (co_await isRecorded(command.key)) {
+                const QList<CardOperation> operations = open.operationsOf(command.key);
+                for (const CardOperation& operation : operations)
+                    if (operation.kind == CardOperationKind::purchase &&
+                        operation.state == CardOperationState::approved &&
+                        !reversedIn(operations, operation.terminalTransactionId))
+                        carried.insert(operation.terminalTransactionId);
+            }
+            qCInfo(logging::localSales).noquote()
+                << "The sale" << command.key
+                << "is no longer on the screen; its money command ends if its card money allows.";
+            co_await finishSale(&journal_, terminalId_, command.key, carried);
+        }
+    } catch (const std::exception& e) {
+        qCCritical(logging::localSales).noquote() << "The money commands of ended sales could not be read:" << e.what();
+    }
+}
+
 QCoro::Task<> SaleCardJournal::finishSale(MoneyJournal* journal, qint64 terminalId, QString saleUuid,
                                           QSet<QString> carriedIds)
 {

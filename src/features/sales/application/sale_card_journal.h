@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace valtora {
@@ -73,6 +74,14 @@ public:
     // `carriedIds` does not carry and no approved refund gave back). Such a command stays open, and
     // is logged, so that the money is looked for rather than forgotten. Never throws.
     QCoro::Task<> finish(QString saleUuid, QSet<QString> carriedIds);
+
+    // Ends the sales the till stopped in the middle of ending: a sale recorded, or left for a new
+    // one, whose command was not yet marked done. Each open sale command of the terminal other than
+    // `currentUuid` is finished as its screen would have finished it: a sale `isRecorded` answers
+    // true for carried every approved purchase no refund gave back (a sale is recorded only once
+    // all its card money is on its tenders), a sale not recorded carried none. Money nothing
+    // accounts for keeps its command open, as finish() does. Never throws.
+    QCoro::Task<> finishLeftSales(QString currentUuid, std::function<QCoro::Task<bool>(QString)> isRecorded);
 
     // How long a purchase or refund may wait on a silent terminal, and the way to stop waiting (see
     // CardOperationRunner).

@@ -91,6 +91,7 @@ public:
                                                       TerminalRegistration registration) override;
     QCoro::Task<LocalCustomer> createCustomer(LocalCustomerDraft draft, TerminalRegistration registration) override;
     QCoro::Task<LocalPostedTransaction> post(LocalCheckoutCommand command) override;
+    QCoro::Task<std::optional<LocalPostedTransaction>> findRecorded(QString transactionUuid) override;
 
     // ---- Synchronous steps (they never yield; safe inside a write transaction) ----
 

@@ -109,6 +109,17 @@ QCoro::Task<LocalPostedTransaction> SqliteLocalSalesRepository::post(LocalChecko
     co_return postCheckout(command);
 }
 
+QCoro::Task<std::optional<LocalPostedTransaction>> SqliteLocalSalesRepository::findRecorded(QString transactionUuid)
+{
+    const auto rows = sql_.statement(postedInvoiceSql).query({transactionUuid.trimmed().toStdString()});
+    if (rows.empty()) co_return std::nullopt;
+    const QString type = text(rows.front()["type"]).toUpper();
+    const LocalTransactionKind kind = type == QLatin1String("LBY")   ? LocalTransactionKind::layby
+                                      : type == QLatin1String("DRS") ? LocalTransactionKind::debtor
+                                                                     : LocalTransactionKind::invoice;
+    co_return findPosted(kind, transactionUuid.trimmed());
+}
+
 LocalPostedTransaction SqliteLocalSalesRepository::postCheckout(const LocalCheckoutCommand& command)
 {
     const QString transactionUuid = command.transactionUuid.trimmed();

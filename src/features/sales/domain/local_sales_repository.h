@@ -82,6 +82,10 @@ public:
     // transaction UUID that is already stored answers the stored document and writes nothing.
     virtual QCoro::Task<LocalPostedTransaction> post(LocalCheckoutCommand command) = 0;
 
+    // The invoice, lay-by or debtor sale stored under this transaction UUID, as posting it answered;
+    // none when no such document is stored.
+    virtual QCoro::Task<std::optional<LocalPostedTransaction>> findRecorded(QString transactionUuid) = 0;
+
 protected:
     LocalSalesRepository() = default;
     LocalSalesRepository(const LocalSalesRepository&) = default;

@@ -115,11 +115,22 @@ QCoro::Task<LocalPostedTransaction> FakeSalesRepository::post(LocalCheckoutComma
 {
     co_await waitFor(&postGate);
     posted.append(command);
-    if (postAnswer) co_return postAnswer(command);
     LocalPostedTransaction result;
-    result.number = QStringLiteral("INV%1").arg(posted.size());
-    result.kind = command.kind;
+    if (postAnswer) {
+        result = postAnswer(command);
+    } else {
+        result.number = QStringLiteral("INV%1").arg(posted.size());
+        result.kind = command.kind;
+    }
+    recorded.insert(command.transactionUuid, result);
     co_return result;
+}
+
+QCoro::Task<std::optional<LocalPostedTransaction>> FakeSalesRepository::findRecorded(QString transactionUuid)
+{
+    const auto found = recorded.constFind(transactionUuid);
+    if (found == recorded.constEnd()) co_return std::nullopt;
+    co_return *found;
 }
 
 QCoro::Task<ValidatedCreditNote> FakeCreditNotes::lookup(QString number)

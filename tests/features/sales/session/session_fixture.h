@@ -65,6 +65,9 @@ public:
     QCoro::Task<LocalCustomer> prepareCustomerForSale(LocalCustomer, TerminalRegistration) override;
     QCoro::Task<LocalCustomer> createCustomer(LocalCustomerDraft draft, TerminalRegistration) override;
     QCoro::Task<LocalPostedTransaction> post(LocalCheckoutCommand command) override;
+    // The sales posted here, and any the test says are recorded, by transaction UUID.
+    QHash<QString, LocalPostedTransaction> recorded;
+    QCoro::Task<std::optional<LocalPostedTransaction>> findRecorded(QString transactionUuid) override;
 };
 
 class FakeSyncStatus final : public ExternalSyncStatusPort {

@@ -3,6 +3,7 @@
 // is settled by asking the terminal about the same id, a declined id is tried again, and money the
 // terminal may have taken is never sent for twice nor forgotten when the sale ends.
 
+#include "money/domain/money_hold.h"
 #include "session_fixture.h"
 #include "support/await.h"
 
@@ -310,6 +311,94 @@ private slots:
         c->startNewSale();
         await(c->close());
         QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
+    }
+
+    // The till stopped after a sale was recorded, or left for a new one, before its command was
+    // marked done: the sale is gone from the screen, and the next start ends its command where its
+    // card money is accounted for; money nothing accounts for keeps it open, holding the till.
+    void aSaleEndedJustBeforeAStopIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("givenBack");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("left, its card given back") << false << true << true << true;
+        QTest::newRow("recorded with its card") << true << false << true << true;
+        QTest::newRow("left with its card money kept") << false << false << true << false;
+        QTest::newRow("recorded, its purchase never settled") << true << false << false << false;
+    }
+
+    void aSaleEndedJustBeforeAStopIsFinishedAtTheNextStart()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(bool, givenBack);
+        QFETCH(bool, settled);
+        QFETCH(bool, ends);
+        SessionFixture f;
+        const LocalSalesControllerParts parts = f.parts();
+        const QString left = QStringLiteral("6f1c2a34-8b7d-4e90-a1b2-c3d4e5f60718");
+        await(f.journal->prepare({.kind = MoneyCommandKind::sale,
+                                  .key = left,
+                                  .terminalId = parts.registration.id,
+                                  .shiftNo = f.shiftNo,
+                                  .state = MoneyCommandState::cardOperations}));
+        const QString purchase = idOf(left, "P1");
+        await(f.journal->writeCardOperation({.terminalTransactionId = purchase,
+                                             .commandKey = left,
+                                             .kind = CardOperationKind::purchase,
+                                             .amount = money("50")}));
+        await(f.journal->setCardOperationState(
+            purchase, settled ? CardOperationState::approved : CardOperationState::heldForSupervisor, QString()));
+        if (givenBack) {
+            const QString refund = idOf(left, "R1");
+            await(f.journal->writeCardOperation({.terminalTransactionId = refund,
+                                                 .commandKey = left,
+                                                 .kind = CardOperationKind::reversal,
+                                                 .amount = money("50"),
+                                                 .reverses = purchase}));
+            await(f.journal->setCardOperationState(refund, CardOperationState::approved, QString()));
+        }
+        if (recorded) f.repository.recorded.insert(left, {.number = QStringLiteral("INV7")});
+
+        auto c = f.start();
+        QVERIFY(c->state().transactionUuid != left);
+        QCOMPARE(await(f.journal->command(left))->state == MoneyCommandState::done, ends);
+        QCOMPARE(moneyHoldOf(await(f.journal->open(parts.registration.id))).holds(), !ends);
+        // Nothing was asked of the terminal for a sale no longer on the screen.
+        QVERIFY(f.terminalSim.requests().isEmpty());
+    }
+
+    // The till stopped after the sale was recorded and before its draft went: the sale comes back
+    // completed with its card on it, never open to be refunded or left as if unpaid, its receipt
+    // still to print, and its command ends.
+    void aSaleRecordedBeforeItsDraftWentComesBackCompleted()
+    {
+        SessionFixture f;
+        QString uuid;
+        {
+            auto c = f.start();
+            uuid = c->state().transactionUuid;
+            addLine(*c, "80");
+            await(c->addPayment(money("80"), std::nullopt, card, QString()));
+            QCOMPARE(c->state().payments.size(), 1);
+            await(c->close());
+        }
+        f.repository.recorded.insert(uuid,
+                                     {.number = QStringLiteral("INV9"), .total = money("80"), .balance = Decimal()});
+        f.reopenRecovery();
+        auto c = f.start();
+        QCOMPARE(c->state().transactionUuid, uuid);
+        QVERIFY2(c->state().posted, "the recorded sale came back open");
+        QCOMPARE(c->state().posted->number, QStringLiteral("INV9"));
+        QVERIFY(c->state().receiptPrintFailed);
+        QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
+        await(c->removePayment(0));
+        c->startNewSale();
+        QVERIFY(c->state().transactionUuid != uuid);
+        QCOMPARE(f.terminalSim.requests().size(), 1); // the purchase, never a refund
+        await(c->close());
+        QVERIFY(!await(f.drafts->store.load(f.shiftNo, f.parts().registration.id)));
+        QVERIFY(!moneyHoldOf(await(f.journal->open(f.parts().registration.id))).holds());
     }
 
     // The cashier stops waiting on a silent terminal: the sale shows the wait while it lasts, then

@@ -97,11 +97,22 @@ QCoro::Task<LocalPostedTransaction> ScreenRepository::post(LocalCheckoutCommand 
     // As the repository refuses it: a debtor sale at a terminal without debtor sales.
     if (command.kind == LocalTransactionKind::debtor && !configuration->useDebtor) throw DebtorSaleNotAllowedException();
     posted.append(command);
-    if (postAnswer) co_return postAnswer(command);
     LocalPostedTransaction result;
-    result.number = QStringLiteral("INVJHB012Z%1").arg(posted.size(), 6, 10, QLatin1Char('0'));
-    result.kind = command.kind;
+    if (postAnswer) {
+        result = postAnswer(command);
+    } else {
+        result.number = QStringLiteral("INVJHB012Z%1").arg(posted.size(), 6, 10, QLatin1Char('0'));
+        result.kind = command.kind;
+    }
+    recorded.insert(command.transactionUuid, result);
     co_return result;
+}
+
+QCoro::Task<std::optional<LocalPostedTransaction>> ScreenRepository::findRecorded(QString transactionUuid)
+{
+    const auto found = recorded.constFind(transactionUuid);
+    if (found == recorded.constEnd()) co_return std::nullopt;
+    co_return *found;
 }
 
 // ---- Dialogs --------------------------------------------------------------------------------------

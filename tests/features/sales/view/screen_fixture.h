@@ -32,6 +32,7 @@ public:
     Gate postGate;
     QList<LocalCheckoutCommand> posted;
     std::function<LocalPostedTransaction(const LocalCheckoutCommand&)> postAnswer;
+    QHash<QString, LocalPostedTransaction> recorded; // what post() stored, by transaction UUID
 
     QCoro::Task<TerminalSalesConfiguration> loadConfiguration(TerminalRegistration) override;
     QCoro::Task<QList<LocalPayType>> loadPaymentTypes(TerminalRegistration) override;
@@ -45,6 +46,7 @@ public:
     QCoro::Task<LocalCustomer> prepareCustomerForSale(LocalCustomer customer, TerminalRegistration) override;
     QCoro::Task<LocalCustomer> createCustomer(LocalCustomerDraft, TerminalRegistration) override;
     QCoro::Task<LocalPostedTransaction> post(LocalCheckoutCommand command) override;
+    QCoro::Task<std::optional<LocalPostedTransaction>> findRecorded(QString transactionUuid) override;
 };
 
 // One recorded question and its parameters, as text the test compares.
