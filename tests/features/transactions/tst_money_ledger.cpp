@@ -54,6 +54,7 @@
 #include "features/transactions/data/http_layby_payment_gateway.h"
 #include "features/transactions/tender_doubles.h"
 #include "laybys/layby_fixture.h"
+#include "ledger_sale.h"
 #include "money/application/card_operation_runner.h"
 #include "return_workflow_wire.h"
 #include "support/await.h"
@@ -1121,14 +1122,7 @@ private:
         saleDatabase_ = std::make_unique<SalesDatabase>();
         sqlite::Connection& db = saleDatabase_->connection();
         db.exec("PRAGMA synchronous = OFF");
-        posting::seed(db);
-        db.exec(R"sql(
-INSERT INTO pos_function (id, description) VALUES (17, 'Reconciliation');
-INSERT INTO user_function (id, employee_id, pos_function_id, permission) VALUES (9, 2, 17, 1);
-INSERT INTO device_type (id, code) VALUES (1, 'PAYTERM');
-INSERT INTO device (id, code, device_type_id) VALUES (1, 'PT1', 1);
-INSERT INTO terminal_device (id, branch_terminal_id, device_id, ip_address) VALUES (1, 20, 1, '127.0.0.1');
-)sql");
+        saleledger::seedSaleTill(db);
         // The demo catalogue's first plain product, as its download writes it.
         {
             ErpSimulator demo;
@@ -1210,33 +1204,12 @@ INSERT INTO terminal_device (id, branch_terminal_id, device_id, ip_address) VALU
         return session;
     }
 
-    static QString describe(const LocalSalesState& state)
-    {
-        QStringList words;
-        if (state.failure) words.append(QStringLiteral("failure %1").arg(toText(*state.failure)));
-        for (const LocalSalePayment& payment : state.payments)
-            words.append(payment.isApprovedTerminalCard()
-                             ? QStringLiteral("card %1 (%2)").arg(money(payment.amount), payment.cardEvidence->transactionId)
-                             : QStringLiteral("%1 %2").arg(payment.payType.code, money(payment.amount)));
-        if (state.unaccountedCard)
-            words.append(QStringLiteral("unaccounted %1 %2 (%3)")
-                             .arg(toText(state.unaccountedCard->kind), state.unaccountedCard->terminalTransactionId,
-                                  toText(state.unaccountedCard->state)));
-        if (state.posted) words.append(QStringLiteral("posted %1").arg(state.posted->number));
-        return words.isEmpty() ? QStringLiteral("nothing tendered") : words.join(QStringLiteral(", "));
-    }
+    static QString describe(const LocalSalesState& state) { return saleledger::describe(state); }
 
     static qsizetype cardTenders(const LocalSalesState& state)
     {
         return std::count_if(state.payments.begin(), state.payments.end(),
                              [](const LocalSalePayment& payment) { return payment.isApprovedTerminalCard(); });
-    }
-
-    static std::optional<LocalPayType> payTypeOf(const LocalSalesState& state, bool card)
-    {
-        for (const LocalPayType& type : state.payTypes)
-            if (card ? type.isCard() : type.isCash) return type;
-        return std::nullopt;
     }
 
     // Whether the terminal's own journal shows the operation of that id carried out (an id declined
@@ -1283,7 +1256,7 @@ INSERT INTO terminal_device (id, branch_terminal_id, device_id, ip_address) VALU
     // tender is taken, else why not.
     QString takeCard(LocalSalesController& sale, const Decimal& amount, QStringList& history)
     {
-        const std::optional<LocalPayType> card = payTypeOf(sale.state(), true);
+        const std::optional<LocalPayType> card = saleledger::payTypeOf(sale.state(), true);
         if (!card) return QStringLiteral("the sale offers no card");
         const qsizetype before = cardTenders(sale.state());
         for (int attempt = 0; attempt < 6; ++attempt) {
@@ -1431,8 +1404,8 @@ INSERT INTO terminal_device (id, branch_terminal_id, device_id, ip_address) VALU
         const Decimal onCard = partly ? (total / dec("2")).roundedHalfAwayFromZero(2) : total;
 
         scriptSaleTerminal(purchaseFault, random, history);
-        const std::optional<LocalPayType> card = payTypeOf(sale->state(), true);
-        const std::optional<LocalPayType> cash = payTypeOf(sale->state(), false);
+        const std::optional<LocalPayType> card = saleledger::payTypeOf(sale->state(), true);
+        const std::optional<LocalPayType> cash = saleledger::payTypeOf(sale->state(), false);
         if (!card || !cash) return QStringLiteral("the sale offers no card or no cash");
         await((*sale)->addPayment(onCard, CardCaptureMode::terminal, *card, QString()));
         history.append(QStringLiteral("card %1: ").arg(money(onCard)) + describe(sale->state()));

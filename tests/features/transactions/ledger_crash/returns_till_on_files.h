@@ -8,7 +8,6 @@
 
 #include "till_files.h"
 
-#include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/transactions/application/normal_return_workflow.h"
 #include "features/transactions/application/returns_controller.h"
 #include "features/transactions/data/http_online_return_gateway.h"
@@ -22,11 +21,6 @@ inline bool onCard(qint64 index)
 {
     return index % 2 == 1;
 }
-
-class NoCreditNotePrinter final : public CreditNotePrinter {
-public:
-    QCoro::Task<void> printCreditNote(CreditNotePrintDocument) override { co_return; }
-};
 
 struct ReturnsTillOnFiles : TillFiles {
     ReturnsTillOnFiles(const QString& operational, const QString& recoveryFile, std::shared_ptr<HttpClient> client,

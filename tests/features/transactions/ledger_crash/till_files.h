@@ -12,6 +12,7 @@
 #include "core/database/recovery/app_database.h"
 #include "core/support/clock.h"
 #include "debtor_payments/debtor_payments_bench.h"
+#include "features/sales/domain/receipts/credit_note_printer.h"
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sales/domain/receipts/receipt_document.h"
 #include "features/transactions/data/sqlite_local_transaction_repository.h"
@@ -56,6 +57,11 @@ struct InvoiceSeries {
 class NoReceiptPrinter final : public NativeReceiptPrinter {
 public:
     QCoro::Task<void> printReceipt(ReceiptDocument, ConfirmNextReceipt) override { co_return; }
+};
+
+class NoCreditNotePrinter final : public CreditNotePrinter {
+public:
+    QCoro::Task<void> printCreditNote(CreditNotePrintDocument) override { co_return; }
 };
 
 struct TillFiles {

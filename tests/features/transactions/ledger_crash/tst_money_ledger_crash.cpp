@@ -16,6 +16,10 @@
 // at most once, and the till records it exactly when the ERP holds it. A debtor return moves no
 // card money: the ERP holds it at most once, credits the invoice exactly once for it, and the till
 // records it exactly when the ERP holds it; a supervisor releases one whose refresh never succeeds.
+// Sales are killed on the sale screen's controller: after each kill the sale the child left is
+// finished or left by the cashier (a supervisor settling card money the terminal cannot account
+// for), the recorded invoices go up to the ERP through upload faults, every sale's command ends,
+// and per sale the card money the terminal kept equals the card payments the ERP recorded.
 //
 // Faults come with the kills: before each start of a child its next money request meets a fault
 // on the wire drawn from the run's seed (an answer lost after the ERP committed, a server error
@@ -26,7 +30,8 @@
 // it is killed.
 //
 // Replay a failing run with VALTORA_CRASH_SEED=<seed printed>; VALTORA_CRASH_KILLS sets the number
-// of kills (30 by default for returns and lay-bys, 15 for payments on account and debtor returns).
+// of kills (30 by default for returns and lay-bys, 24 for sales, 15 for payments on account and
+// debtor returns).
 // erp-sim reads every lay-by it holds for each lay-by request, so runs of much more than a hundred
 // lay-by kills slow down a great deal.
 
@@ -34,8 +39,12 @@
 #include "debtor_returns_till_on_files.h"
 #include "layby_till_on_files.h"
 #include "returns_till_on_files.h"
+#include "sales_till_on_files.h"
 #include "terminal_card_money.h"
 
+#include "features/sync/application/sync_upload_run.h"
+#include "features/sync/data/http_sync_api.h"
+#include "features/sync/data/sqlite_sync_storage.h"
 #include "features/transactions/application/debtor_payment_command_record.h"
 #include "features/transactions/data/http_debtor_payment_gateway.h"
 #include "return_workflow_wire.h"
@@ -203,6 +212,44 @@ private slots:
                 return settleAndVerifyDebtorReturns(wire, from, to);
             },
             "debtor returns");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A sale's card money is the customer's until the sale is completed: the till takes the sale up
+    // again from its draft and the money journal, and the invoice it completes carries exactly the
+    // card money the terminal kept; a sale left gives every charge back.
+    void everyKilledSalesCardMoneyMatchesTheErp()
+    {
+        test::KillRun run(childPacing, 24);
+        test::ErpSimConnection wire(erpTimeouts());
+        QVERIFY(run.ready());
+        test::SalesDatabase till;
+        test::saleledger::seedSaleTill(till.connection());
+        FixedClock syncClock(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
+        SqliteSyncStorage sync(till.connection(),
+                               SyncRuntimeConfig::fromValues(QStringLiteral("https://erp.example.test/api")), syncClock,
+                               [] { return newUuid().toStdString(); });
+        const SyncDeviceIdentity identity =
+            sync.device().prepareIdentity(test::TerminalDatabase::branchId, test::TerminalDatabase::terminalRowId);
+        wire.erp.sync().devices().registerDevice(
+            {{QStringLiteral("deviceId"), QString::fromStdString(identity.deviceId)},
+             {QStringLiteral("branchId"), test::TerminalDatabase::branchId},
+             {QStringLiteral("terminalId"), test::TerminalDatabase::terminalRowId},
+             {QStringLiteral("deviceName"), QStringLiteral("Main Street terminal 2")},
+             {QStringLiteral("platform"), QStringLiteral("linux")},
+             {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+             {QStringLiteral("databaseVersion"), 1},
+             {QStringLiteral("recoveryMode"), false}});
+        HttpSyncApi api(SyncRuntimeConfig{}, ErpApiClient(wire.client), [](const QString&) {});
+        SaleUpload upload{sync, api, identity, syncClock, till};
+        // The seeded terminal's own history is not the child's.
+        upload.seededRowid = till.value("SELECT coalesce(max(rowid), 0) FROM invoice_header").integer();
+        const QString recovery = run.path(QStringLiteral("valtora_sales_recovery.sqlite"));
+        const QString problem = killAndSettle(
+            run, wire, {}, QStringLiteral(VALTORA_SALE_CRASH_CHILD),
+            {till.filePath(), recovery, QString::number(terminalSim_.port())},
+            [&](qint64, qint64 to) { return settleAndVerifySales(run, wire, upload, recovery, to); }, [](qint64) {},
+            "sales");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -985,6 +1032,203 @@ private:
         return {};
     }
 
+    // ---- Sales ---------------------------------------------------------------------------------
+
+    // What the sales' till uploads its completed invoices with, as its sync does.
+    struct SaleUpload {
+        SqliteSyncStorage& sync;
+        HttpSyncApi& api;
+        SyncDeviceIdentity identity;
+        FixedClock& clock;
+        test::SalesDatabase& till;
+        int runs = 0;
+        qint64 seededRowid = 0;
+    };
+
+    static QString describe(const LocalSalesState& state) { return test::saleledger::describe(state); }
+
+    // After a kill the till starts again over the sale's files and the sale screen takes up the sale
+    // the child left; the cashier finishes it (the rest in cash, or the card given back and the sale
+    // left, as the seed draws), a supervisor settling from the terminal's own journal what the
+    // terminal cannot account for. The completed invoices go up to the ERP, through a fault drawn
+    // from the seed now and then. Then every sale's card money is checked against the ERP.
+    QString settleAndVerifySales(test::KillRun& run, test::ErpSimConnection& wire, SaleUpload& upload,
+                                 const QString& recovery, qint64 begun)
+    {
+        const auto draw = [&run](int below) { return std::uniform_int_distribution<int>(0, below - 1)(run.random); };
+        const qint64 terminalId = test::SalesDatabase::registration().id;
+        const bool abandon = draw(3) == 0;
+        QStringList history{QStringLiteral("sale %1 %2").arg(begun).arg(abandon ? "left" : "completed")};
+        for (int restart = 0; restart < 4; ++restart) {
+            SalesTillOnFiles till(upload.till.filePath(), recovery, terminalSim_.port(),
+                                  std::chrono::milliseconds(5000));
+            LocalSalesController& sale = till.start();
+            history.append(QStringLiteral("restart: ") + describe(sale.state()));
+            if (sale.state().lines.isEmpty() && !await(till.journal.open(terminalId)).holdsMoney()) break;
+            for (int step = 0; step < 10 && !sale.state().lines.isEmpty() && !sale.state().posted; ++step) {
+                const LocalSalesState& state = sale.state();
+                if (state.unaccountedCard && !isSettled(state.unaccountedCard->state)) {
+                    const QString id = state.unaccountedCard->terminalTransactionId;
+                    const bool carriedOut = terminalJournalShowsApproved(id);
+                    await(sale.settleUnaccountedCard(QString::fromLatin1(saleSupervisorCode), carriedOut));
+                    history.append(QStringLiteral("supervisor: %1 %2 at the terminal: ")
+                                       .arg(id, carriedOut ? "carried out" : "not carried out") +
+                                   describe(sale.state()));
+                } else if (state.unaccountedCard && state.unaccountedCard->state == CardOperationState::approved &&
+                           state.unaccountedCard->kind == CardOperationKind::reversal && cardTenderAt(state) >= 0) {
+                    // The terminal gave a card tender's money back and the sale still holds the
+                    // tender: the cashier removes it again, and the sale screen asks the terminal
+                    // about the same reversal first.
+                    await(sale.removePayment(cardTenderAt(state)));
+                    history.append(QStringLiteral("card removed again: ") + describe(sale.state()));
+                } else if (state.unaccountedCard && state.unaccountedCard->state == CardOperationState::approved &&
+                           state.unaccountedCard->kind == CardOperationKind::purchase) {
+                    // Money the terminal took that the sale holds no tender for: the cashier takes
+                    // the card again for it, and the sale screen asks the terminal about the same
+                    // operation first.
+                    const std::optional<LocalPayType> card = payTypeOf(state, true);
+                    if (!card) return QStringLiteral("the sale offers no card");
+                    await(sale.addPayment(state.unaccountedCard->amount, CardCaptureMode::terminal, *card, QString()));
+                    history.append(QStringLiteral("card again: ") + describe(sale.state()));
+                } else if (abandon) {
+                    if (const int at = cardTenderAt(state); at >= 0) {
+                        await(sale.removePayment(at));
+                        history.append(QStringLiteral("card removed: ") + describe(sale.state()));
+                    } else {
+                        sale.startNewSale();
+                        history.append(QStringLiteral("new sale: ") + describe(sale.state()));
+                    }
+                } else if (const Decimal due = state.due(); due > Decimal()) {
+                    const std::optional<LocalPayType> cash = payTypeOf(state, false);
+                    if (!cash) return QStringLiteral("the sale offers no cash");
+                    await(sale.addPayment(due, std::nullopt, *cash, QString()));
+                    history.append(QStringLiteral("cash: ") + describe(sale.state()));
+                } else {
+                    await(sale.postInvoice(ReceiptLabels{}));
+                    history.append(QStringLiteral("completed: ") + describe(sale.state()));
+                }
+            }
+        }
+        terminalSim_.clearQueue();
+        if (QString problem = uploadSales(wire, upload, draw, history); !problem.isEmpty()) return problem;
+
+        SalesTillOnFiles till(upload.till.filePath(), recovery, terminalSim_.port(), std::chrono::milliseconds(5000));
+        // What the journal holds open, for the words of a fault: each command's state and its card
+        // operations as the journal and the terminal have them, and whether the till recorded its sale.
+        const MoneyJournalContents open = await(till.journal.open(terminalId));
+        for (const MoneyCommand& command : open.commands) {
+            QStringList operations;
+            for (const CardOperation& operation : open.operationsOf(command.key))
+                operations.append(QStringLiteral("%1 %2 %3 (%4 at the terminal)")
+                                      .arg(toText(operation.kind), operation.terminalTransactionId,
+                                           toText(operation.state),
+                                           terminalJournalShowsApproved(operation.terminalTransactionId)
+                                               ? QStringLiteral("approved")
+                                               : QStringLiteral("not approved")));
+            const qint64 recorded = upload.till
+                                        .value("SELECT count(*) FROM invoice_header WHERE transaction_uuid = ?",
+                                               {command.key.toStdString()})
+                                        .integer();
+            history.append(QStringLiteral("open: sale %1 %2, recorded %3 times, %4")
+                               .arg(command.key, toText(command.state))
+                               .arg(recorded)
+                               .arg(operations.join(QStringLiteral(", "))));
+        }
+        test::TerminalCardMoney card;
+        if (const QString problem = settledCardMoney(till.journal, terminalId, QStringLiteral("sales"),
+                                                     QLatin1String("PURCHASE"), history, card);
+            !problem.isEmpty())
+            return problem;
+        const std::set<QString> noSupervisorRelease;
+        for (const auto& row : await(till.recovery->query("SELECT command_key FROM money_command_entries", {}))) {
+            const QString key = QString::fromStdString(row.at(0).text());
+            if (!checkedSales_.insert(key).second) continue;
+            const std::optional<MoneyCommand> command = await(till.journal.command(key));
+            if (!command) return QStringLiteral("the money journal cannot read the command of sale %1").arg(key);
+            if (command->state != MoneyCommandState::done)
+                return QStringLiteral("sale %1's money command ended %2").arg(key, toText(command->state));
+            if (QString problem = countEnded(*command, noSupervisorRelease, QStringLiteral("sale ") + key);
+                !problem.isEmpty())
+                return problem;
+        }
+
+        // Every sale the till completed is at the ERP once, and its card payments there are the card
+        // money the terminal kept for it; a sale never completed kept none.
+        std::map<QString, QString> invoiceOf; // the sale's UUID to its invoice number, as the till recorded it
+        for (const auto& row : upload.till.connection().query(
+                 "SELECT transaction_uuid, invoice_no FROM invoice_header WHERE rowid > ?", {upload.seededRowid}))
+            invoiceOf[QString::fromStdString(row.at(0).text())] = QString::fromStdString(row.at(1).text());
+        ErpSimStore& store = wire.erp.store();
+        QMutexLocker lock(&store.mutex);
+        for (const auto& [uuid, invoiceNo] : invoiceOf) {
+            int held = 0;
+            for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::header))
+                if (!row.deleted && row.payload.value(QStringLiteral("invoice_no")).toString() == invoiceNo) ++held;
+            if (held != 1)
+                return QStringLiteral("the ERP holds invoice %1 of sale %2 %3 times (%4)")
+                    .arg(invoiceNo, uuid)
+                    .arg(held)
+                    .arg(history.join(QStringLiteral(" | ")));
+        }
+        for (const auto& [uuid, net] : card.netOf) {
+            const auto invoice = invoiceOf.find(uuid);
+            Decimal erpOnCard;
+            if (invoice != invoiceOf.end()) {
+                for (const ErpSimSyncRow& row : store.tables.rows(invoicetables::payment))
+                    if (!row.deleted && row.payload.value(QStringLiteral("invoice_no")).toString() == invoice->second &&
+                        row.payload.value(QStringLiteral("pay_type")).toString() == QLatin1String("CC"))
+                        erpOnCard =
+                            erpOnCard + Decimal::fromDouble(rowAmount(row.payload.value(QStringLiteral("amount"))));
+            }
+            if (net != erpOnCard)
+                return QStringLiteral(
+                           "sale %1: the card terminal kept %2 charged, the ERP recorded %3 on card for %4: %5")
+                    .arg(uuid, money(net), money(erpOnCard),
+                         invoice == invoiceOf.end() ? QStringLiteral("no invoice") : invoice->second,
+                         history.join(QStringLiteral(" | ")));
+        }
+        return {};
+    }
+
+    // The till's upload runs until nothing is left to go up, the first meeting a fault drawn from
+    // the seed now and then (the clock moved past the back-off between runs).
+    static QString uploadSales(test::ErpSimConnection& wire, SaleUpload& upload, const std::function<int(int)>& draw,
+                               QStringList& history)
+    {
+        switch (draw(4)) {
+        case 0:
+            wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::commitThenDrop());
+            history.append(QStringLiteral("upload committed, answer lost"));
+            break;
+        case 1:
+            wire.erp.faults().push(Method::Post, routes::syncUpload, ErpSimFault::respond(500));
+            history.append(QStringLiteral("upload answered 500"));
+            break;
+        default:
+            break;
+        }
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            // The run takes every invoice not uploaded yet into the queue first.
+            if (attempt > 0 &&
+                upload.till.value("SELECT count(*) FROM sync_queue WHERE status NOT IN ('SYNCED', 'CONFLICT')")
+                        .integer() == 0 &&
+                upload.till
+                        .value("SELECT count(*) FROM invoice_header WHERE rowid > ? AND sync_status <> 'SYNCED'",
+                               {upload.seededRowid})
+                        .integer() == 0)
+                return {};
+            try {
+                await(runUploadPhase(upload.sync.uploadQueue(), upload.sync.journal(), upload.api, upload.identity,
+                                     "sale-upload-" + std::to_string(++upload.runs)));
+            } catch (const std::exception& e) {
+                history.append(QStringLiteral("upload: ") + QString::fromUtf8(e.what()));
+            }
+            upload.clock.advance(std::chrono::hours(24));
+        }
+        wire.erp.faults().clear();
+        return QStringLiteral("the till's invoices never all reached the ERP: ") + history.join(QStringLiteral(" | "));
+    }
+
     CardTerminalSim terminalSim_;
     qsizetype cardFrom_ = 0;
     test::RecordingReprintPrinter slips_;
@@ -992,6 +1236,8 @@ private:
     QString recovery_;
     // Payments on account checked after an earlier kill: each is checked once it has ended.
     std::set<QString> checkedPayments_;
+    // Sales checked after an earlier kill.
+    std::set<QString> checkedSales_;
     int finished_ = 0;
     int released_ = 0;
     int heldForWord_ = 0;
