@@ -205,9 +205,18 @@ QCoro::Task<> LocalSalesController::initialize()
     }
     // A sale the till stopped in the middle of ending (recorded, or left for a new one) is no longer
     // on the screen: its money command is ended here, so that it does not hold the till for good.
-    co_await cards_.finishLeftSales(sale_.state().transactionUuid, [this](QString uuid) -> QCoro::Task<bool> {
-        co_return (co_await parts_.repository.findRecorded(std::move(uuid))).has_value();
-    });
+    const std::optional<QString> unrecorded =
+        co_await cards_.finishLeftSales(sale_.state().transactionUuid, [this](QString uuid) -> QCoro::Task<bool> {
+            co_return (co_await parts_.repository.findRecorded(std::move(uuid))).has_value();
+        });
+    // Such a sale never recorded still holds the customer's card money (its draft was lost or set
+    // aside): the empty screen takes that sale up, so that the money is taken as its tender or given
+    // back from here.
+    if (unrecorded && !draft) {
+        LocalSalesState next = sale_.state();
+        next.transactionUuid = *unrecorded;
+        sale_.publish(std::move(next));
+    }
     // A resumed sale brings back card money the terminal has not accounted for.
     co_await readUnaccountedCard();
 }

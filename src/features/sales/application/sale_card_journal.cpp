@@ -138,15 +138,17 @@ QCoro::Task<> SaleCardJournal::finish(QString saleUuid, QSet<QString> carriedIds
     co_await finishSale(&journal_, terminalId_, std::move(saleUuid), std::move(carriedIds));
 }
 
-QCoro::Task<> SaleCardJournal::finishLeftSales(QString currentUuid,
-                                               std::function<QCoro::Task<bool>(QString)> isRecorded)
+QCoro::Task<std::optional<QString>>
+SaleCardJournal::finishLeftSales(QString currentUuid, std::function<QCoro::Task<bool>(QString)> isRecorded)
 {
+    std::optional<QString> unrecorded;
     try {
         const MoneyJournalContents open = co_await journal_.open(terminalId_);
         for (const MoneyCommand& command : open.commands) {
             if (command.kind != MoneyCommandKind::sale || command.key == currentUuid) continue;
             QSet<QString> carried;
-            if (co_await isRecorded(command.key)) {
+            const bool recorded = co_await isRecorded(command.key);
+            if (recorded) {
                 const QList<CardOperation> operations = open.operationsOf(command.key);
                 for (const CardOperation& operation : operations)
                     if (operation.kind == CardOperationKind::purchase &&
@@ -158,10 +160,14 @@ QCoro::Task<> SaleCardJournal::finishLeftSales(QString currentUuid,
                 << "The sale" << command.key
                 << "is no longer on the screen; its money command ends if its card money allows.";
             co_await finishSale(&journal_, terminalId_, command.key, carried);
+            if (recorded || unrecorded) continue;
+            const std::optional<MoneyCommand> after = co_await journal_.command(command.key);
+            if (after && isOpen(after->state)) unrecorded = command.key;
         }
     } catch (const std::exception& e) {
         qCCritical(logging::localSales).noquote() << "The money commands of ended sales could not be read:" << e.what();
     }
+    co_return unrecorded;
 }
 
 QCoro::Task<> SaleCardJournal::finishSale(MoneyJournal* journal, qint64 terminalId, QString saleUuid,

@@ -80,8 +80,10 @@ public:
     // `currentUuid` is finished as its screen would have finished it: a sale `isRecorded` answers
     // true for carried every approved purchase no refund gave back (a sale is recorded only once
     // all its card money is on its tenders), a sale not recorded carried none. Money nothing
-    // accounts for keeps its command open, as finish() does. Never throws.
-    QCoro::Task<> finishLeftSales(QString currentUuid, std::function<QCoro::Task<bool>(QString)> isRecorded);
+    // accounts for keeps its command open, as finish() does. Answers the first sale left open that
+    // was never recorded: the card money it holds is still the customer's. Never throws.
+    QCoro::Task<std::optional<QString>> finishLeftSales(QString currentUuid,
+                                                        std::function<QCoro::Task<bool>(QString)> isRecorded);
 
     // How long a purchase or refund may wait on a silent terminal, and the way to stop waiting (see
     // CardOperationRunner).

@@ -361,7 +361,8 @@ private slots:
         if (recorded) f.repository.recorded.insert(left, {.number = QStringLiteral("INV7")});
 
         auto c = f.start();
-        QVERIFY(c->state().transactionUuid != left);
+        // Card money of a sale never recorded is still the customer's: the screen takes that sale up.
+        QCOMPARE(c->state().transactionUuid == left, !ends && !recorded);
         QCOMPARE(await(f.journal->command(left))->state == MoneyCommandState::done, ends);
         QCOMPARE(moneyHoldOf(await(f.journal->open(parts.registration.id))).holds(), !ends);
         // Nothing was asked of the terminal for a sale no longer on the screen.
@@ -398,6 +399,59 @@ private slots:
         QCOMPARE(f.terminalSim.requests().size(), 1); // the purchase, never a refund
         await(c->close());
         QVERIFY(!await(f.drafts->store.load(f.shiftNo, f.parts().registration.id)));
+        QVERIFY(!moneyHoldOf(await(f.journal->open(f.parts().registration.id))).holds());
+    }
+
+    // The sale's draft is gone (its store was lost) while the terminal holds card money for it that
+    // no recorded sale carries: the screen takes that sale up and shows the money, the cashier rings
+    // the goods again and the card payment takes the money up without a second charge; or gives it
+    // back by removing that payment. Either way the command ends.
+    void cardMoneyOfASaleWhoseDraftIsGoneIsTakenUpOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("givenBack");
+        QTest::newRow("taken as the tender") << false;
+        QTest::newRow("given back") << true;
+    }
+
+    void cardMoneyOfASaleWhoseDraftIsGoneIsTakenUpOnTheScreen()
+    {
+        QFETCH(bool, givenBack);
+        SessionFixture f;
+        QString uuid;
+        {
+            auto c = f.start();
+            uuid = c->state().transactionUuid;
+            addLine(*c, "80");
+            await(c->addPayment(money("50"), std::nullopt, card, QString()));
+            QCOMPARE(c->state().payments.size(), 1);
+            await(c->close());
+        }
+        await(f.drafts->store.remove(f.shiftNo, f.parts().registration.id));
+        f.reopenRecovery();
+        auto c = f.start();
+        QCOMPARE(c->state().transactionUuid, uuid);
+        QVERIFY(c->state().lines.isEmpty());
+        QVERIFY(c->state().unaccountedCard);
+        QCOMPARE(c->state().unaccountedCard->terminalTransactionId, idOf(uuid, "P1"));
+
+        addLine(*c, "80");
+        await(c->addPayment(money("80"), std::nullopt, card, QString()));
+        QCOMPARE(c->state().payments.size(), 1);
+        QCOMPARE(c->state().payments[0].amount, money("50"));
+        QVERIFY(!c->state().unaccountedCard);
+        if (givenBack) {
+            await(c->removePayment(0));
+            QVERIFY(c->state().payments.isEmpty());
+            c->startNewSale();
+        } else {
+            await(c->addPayment(money("30"), std::nullopt, cash, QString()));
+            await(c->postInvoice({}));
+            QVERIFY(c->state().posted);
+            QCOMPARE(f.repository.posted.last().transactionUuid, uuid);
+        }
+        await(c->close());
+        QCOMPARE(requestsOf(f, "PURCHASE").size(), 1);
+        QCOMPARE(await(f.journal->command(uuid))->state, MoneyCommandState::done);
         QVERIFY(!moneyHoldOf(await(f.journal->open(f.parts().registration.id))).holds());
     }
 
