@@ -4,6 +4,7 @@
 // no longer offered stays, marked, and can only be refunded.
 
 #include "features/sales/view/modal_sale_dialogs.h"
+#include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/screen_fixture.h"
 #include "l10n/app_translations.h"
 #include "money/view/dialogs/payment_collection_dialog.h"
@@ -232,6 +233,29 @@ private slots:
         f.click(QStringLiteral("sales_open_payments"));
         QTRY_VERIFY(f.controller->state().payments.isEmpty());
         QVERIFY(notice->isHidden());
+    }
+
+    // The till stopped after the sale was recorded and before its draft went: after the restart the
+    // screen shows the sale completed with its receipt not printed, never open to give its card back.
+    void aSaleRecordedJustBeforeAStopShowsCompletedAfterTheRestart()
+    {
+        ScreenFixture f;
+        leaveSaleWithCardPayment(f);
+        if (QTest::currentTestFailed()) return;
+        const QString uuid = f.controller->state().transactionUuid;
+        f.repository.recorded.insert(
+            uuid, {.number = QStringLiteral("INVJHB012Z000042"), .total = dec("12.50"), .balance = Decimal()});
+
+        f.start();
+        auto* dialog = f.workspace->findChild<SalesPostedDialog*>();
+        QVERIFY2(dialog && dialog->isVisible(), "the recorded sale was not shown completed");
+        QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("sales_posted_print_failed")));
+        QVERIFY(f.find<StatusNotice>(QStringLiteral("sales_held_card_payment"))->isHidden());
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!f.controller->state().posted);
+        QVERIFY(f.controller->state().transactionUuid != uuid);
+        QVERIFY(f.controller->state().lines.isEmpty());
+        QCOMPARE(refunds(f.session.terminalSim), 0);
     }
 
     // A card payment the terminal could not account for shows beside the total with the
