@@ -8,12 +8,14 @@
 #include "features/sales/application/local_sales_failure.h"
 #include "features/sales/application/local_sales_state.h"
 #include "features/sales/engine/posting_fixture.h"
+#include "money/domain/credit_note_service.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace valtora::test::saleledger {
 
@@ -30,6 +32,16 @@ INSERT INTO device (id, code, device_type_id) VALUES (1, 'PT1', 1);
 INSERT INTO terminal_device (id, branch_terminal_id, device_id, ip_address) VALUES (1, 20, 1, '127.0.0.1');
 )sql");
 }
+
+// The sales of the ledgers take no credit notes.
+class NoCreditNotes final : public CreditNoteService {
+public:
+    QCoro::Task<ValidatedCreditNote> lookup(QString) override
+    {
+        throw std::runtime_error("the sales of the money ledgers take no credit notes");
+        co_return ValidatedCreditNote{};
+    }
+};
 
 inline QString moneyText(const Decimal& amount)
 {

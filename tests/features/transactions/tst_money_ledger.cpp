@@ -183,16 +183,6 @@ public:
     }
 };
 
-// The sales here take no credit notes.
-class NoCreditNotes final : public CreditNoteService {
-public:
-    QCoro::Task<ValidatedCreditNote> lookup(QString) override
-    {
-        throw std::runtime_error("the sales of the money ledger take no credit notes");
-        co_return ValidatedCreditNote{};
-    }
-};
-
 // The card transaction a payment row's reference names: the "TXN:" part of a reference made of the
 // card's evidence ("RRN:… AUTH:… TXN:<id>"), else the reference itself.
 QString cardIdOf(const QString& reference)
@@ -1560,7 +1550,7 @@ private:
     std::unique_ptr<SqliteSyncStorage> saleSync_;
     std::unique_ptr<HttpSyncApi> syncApi_;
     SyncDeviceIdentity saleIdentity_;
-    NoCreditNotes noCreditNotes_;
+    saleledger::NoCreditNotes noCreditNotes_;
     QString productCode_;
     Decimal productPrice_;
     int saleRows_ = 0;

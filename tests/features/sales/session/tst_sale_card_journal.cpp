@@ -47,6 +47,19 @@ QString idOf(const QString& saleUuid, const char* suffix)
     return cleaned.left(28) + QLatin1String(suffix);
 }
 
+// A sale of 80 left on the screen with `onCard` of it taken on the card terminal, its controller
+// closed; its UUID, or empty where the card was not taken.
+QString leaveSaleWithCard(SessionFixture& f, const char* onCard)
+{
+    auto c = f.start();
+    const QString uuid = c->state().transactionUuid;
+    addLine(*c, "80");
+    await(c->addPayment(money(onCard), std::nullopt, card, QString()));
+    const bool taken = c->state().payments.size() == 1;
+    await(c->close());
+    return taken ? uuid : QString();
+}
+
 CardTerminalSimAnswer lostAndNeverCarriedOut()
 {
     CardTerminalSimAnswer answer = CardTerminalSimAnswer::hangUp();
@@ -375,15 +388,8 @@ private slots:
     void aSaleRecordedBeforeItsDraftWentComesBackCompleted()
     {
         SessionFixture f;
-        QString uuid;
-        {
-            auto c = f.start();
-            uuid = c->state().transactionUuid;
-            addLine(*c, "80");
-            await(c->addPayment(money("80"), std::nullopt, card, QString()));
-            QCOMPARE(c->state().payments.size(), 1);
-            await(c->close());
-        }
+        const QString uuid = leaveSaleWithCard(f, "80");
+        if (uuid.isEmpty()) QFAIL("the card was not taken");
         f.repository.recorded.insert(uuid,
                                      {.number = QStringLiteral("INV9"), .total = money("80"), .balance = Decimal()});
         f.reopenRecovery();
@@ -417,15 +423,8 @@ private slots:
     {
         QFETCH(bool, givenBack);
         SessionFixture f;
-        QString uuid;
-        {
-            auto c = f.start();
-            uuid = c->state().transactionUuid;
-            addLine(*c, "80");
-            await(c->addPayment(money("50"), std::nullopt, card, QString()));
-            QCOMPARE(c->state().payments.size(), 1);
-            await(c->close());
-        }
+        const QString uuid = leaveSaleWithCard(f, "50");
+        if (uuid.isEmpty()) QFAIL("the card was not taken");
         await(f.drafts->store.remove(f.shiftNo, f.parts().registration.id));
         f.reopenRecovery();
         auto c = f.start();

@@ -24,7 +24,6 @@
 
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 
 namespace valtora::test::ledgercrash {
 
@@ -49,16 +48,6 @@ inline bool saleAbandoned(qint64 index)
 {
     return index % 3 == 2;
 }
-
-// The sales here take no credit notes.
-class NoCreditNotes final : public CreditNoteService {
-public:
-    QCoro::Task<ValidatedCreditNote> lookup(QString) override
-    {
-        throw std::runtime_error("the sales of the kill ledger take no credit notes");
-        co_return ValidatedCreditNote{};
-    }
-};
 
 struct SalesTillOnFiles {
     SalesTillOnFiles(const QString& operational, const QString& recoveryFile, quint16 terminalPort,
@@ -114,7 +103,7 @@ struct SalesTillOnFiles {
     RecoveryLocalSalesDraftStore drafts;
     ScriptedStatus status;
     NoReceiptPrinter receipts;
-    NoCreditNotes creditNotes;
+    saleledger::NoCreditNotes creditNotes;
     NoCreditNotePrinter creditNotePrinter;
     std::unique_ptr<LocalSalesController> controller;
 };
