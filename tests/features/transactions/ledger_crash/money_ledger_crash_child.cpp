@@ -1,8 +1,8 @@
 // Takes returns at the till without end until it is killed; tst_money_ledger_crash kills it at
 // random points. Return `index` (from FIRST_INDEX on) is a refund of the lines of an original
-// invoice of its own, on the card terminal for odd indexes and in cash for even ones, through the
-// returns controller as the cashier takes it: found, lines ticked, the supervisor's code typed,
-// processed. Whatever its outcome, the child goes on with the next.
+// invoice of its own, on the card terminal, in cash or as a credit note (returns_till_on_files.h
+// says which), through the returns controller as the cashier takes it: found, lines ticked, the
+// supervisor's code typed, processed. Whatever its outcome, the child goes on with the next.
 //
 // Usage: money_ledger_crash_child OPERATIONAL_FILE RECOVERY_FILE BASE_URL CA_PEM_FILE ACCESS_TOKEN
 //        TERMINAL_PORT FIRST_INDEX
@@ -46,7 +46,12 @@ int main(int argc, char** argv)
                 return 2;
             }
             controller.toggleAllLines();
-            controller.setDisposition(ReturnDisposition::refund);
+            controller.setDisposition(onCreditNote(index) ? ReturnDisposition::creditNote : ReturnDisposition::refund);
+            if (onCreditNote(index)) {
+                controller.setFirstName(QStringLiteral("Thandi"));
+                controller.setSurname(QStringLiteral("Mokoena"));
+                controller.setPhone(QStringLiteral("0821234567"));
+            }
             controller.setAuthorisationCode(supervisorCode);
             const bool card = onCard(index);
             await(controller.process(

@@ -16,10 +16,15 @@ namespace valtora::test::ledgercrash {
 
 // The original invoice of the return of `index` ("INVJHB8Z0000007"), of its own.
 inline constexpr InvoiceSeries returnOriginals{"INVJHB8Z", 800000, 900000};
-// Odd returns are refunded on card, even ones in cash.
+// Odd returns are refunded on card; of the even ones, every other is given as a credit note, the
+// rest refunded in cash.
 inline bool onCard(qint64 index)
 {
     return index % 2 == 1;
+}
+inline bool onCreditNote(qint64 index)
+{
+    return index % 4 == 2;
 }
 
 struct ReturnsTillOnFiles : TillFiles {

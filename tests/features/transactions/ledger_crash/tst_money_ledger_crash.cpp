@@ -1,14 +1,14 @@
-// The money ledger when the till is killed: a child process takes returns (on the card terminal and
-// in cash) through the returns controller against this process's erp-sim and card-terminal-sim and
-// is killed with SIGKILL at random points, paced by the returns it reports processed. After every
-// kill the till starts again here over the same files and keys, and the cashier and a supervisor
-// settle what the child left open: handed in again under its own UUID, the refund the terminal
-// could not account for settled from the terminal's own journal, released only where the ERP
-// never had it. Then, for every return the child began: its command is finished or released,
-// every card operation card-terminal-sim carried out is in the money journal under its command,
-// the card money refunded equals what the ERP recorded on card (or what a release recorded as paid
-// out, with its slip), and the ERP holds the return at most once, recorded at the till exactly
-// when the ERP holds it.
+// The money ledger when the till is killed: a child process takes returns (on the card terminal, in
+// cash, as credit notes) through the returns controller against this process's erp-sim and
+// card-terminal-sim and is killed with SIGKILL at random points, paced by the returns it reports
+// processed. After every kill the till starts again here over the same files and keys, and the
+// cashier and a supervisor settle what the child left open: handed in again under its own UUID,
+// the refund the terminal could not account for settled from the terminal's own journal, released
+// only where the ERP never had it. Then, for every return the child began: its command is
+// finished or released, every card operation card-terminal-sim carried out is in the money journal
+// under its command, the card money refunded equals what the ERP recorded on card (or what a
+// release recorded as paid out, with its slip), and the ERP holds the return at most once,
+// recorded at the till exactly when the ERP holds it.
 //
 // Payments on account and debtor returns are killed the same way, each by a child of its own.
 // A payment on account (in cash, on card, on a credit note, or mixed) keeps its card charges only
@@ -121,7 +121,7 @@ private slots:
         if (terminalSim_.port() == 0) QVERIFY(terminalSim_.listen());
         // card-terminal-sim serves every test: each checks the card operations from its own start on.
         cardFrom_ = terminalSim_.ledger().size();
-        finished_ = released_ = heldForWord_ = 0;
+        finished_ = released_ = heldForWord_ = creditNotes_ = 0;
     }
 
     void everyKilledReturnsCardMoneyMatchesTheErp()
@@ -149,6 +149,7 @@ private slots:
             },
             "returns");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(creditNotes_ > 0, "no return reached the ERP as a credit note");
     }
 
     // Lay-bys carry no key: a kill between the ERP's commit and the journal's note of it must be
@@ -654,6 +655,11 @@ private:
                 return problem;
             if (released && posted)
                 return QStringLiteral("return %1 was released, yet the ERP holds it as %2").arg(index).arg(posted->invoiceNo);
+            if (posted && posted->creditNoteNo.isEmpty() == onCreditNote(index))
+                return QStringLiteral("return %1 is at the ERP %2 a credit note")
+                    .arg(index)
+                    .arg(onCreditNote(index) ? "without" : "with");
+            if (posted && onCreditNote(index)) ++creditNotes_;
 
             Decimal erpOnCard;
             if (posted) {
@@ -1239,6 +1245,8 @@ private:
     // Sales checked after an earlier kill.
     std::set<QString> checkedSales_;
     int finished_ = 0;
+    // Returns the ERP holds as credit notes.
+    int creditNotes_ = 0;
     int released_ = 0;
     int heldForWord_ = 0;
 };
