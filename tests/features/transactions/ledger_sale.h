@@ -9,6 +9,10 @@
 #include "features/sales/application/local_sales_state.h"
 #include "features/sales/engine/posting_fixture.h"
 #include "money/domain/credit_note_service.h"
+#include "support/terminal_database.h"
+
+#include "erp-sim/erp_simulator.h"
+#include "erp-sim/sync/sync_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +46,19 @@ public:
         co_return ValidatedCreditNote{};
     }
 };
+
+// The sale till's device as the ERP knows it once registered, so that its uploads are taken.
+inline void registerSaleTill(erpsim::ErpSimulator& erp, const SyncDeviceIdentity& identity)
+{
+    erp.sync().devices().registerDevice({{QStringLiteral("deviceId"), QString::fromStdString(identity.deviceId)},
+                                         {QStringLiteral("branchId"), TerminalDatabase::branchId},
+                                         {QStringLiteral("terminalId"), TerminalDatabase::terminalRowId},
+                                         {QStringLiteral("deviceName"), QStringLiteral("Main Street terminal 2")},
+                                         {QStringLiteral("platform"), QStringLiteral("linux")},
+                                         {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
+                                         {QStringLiteral("databaseVersion"), 1},
+                                         {QStringLiteral("recoveryMode"), false}});
+}
 
 inline QString moneyText(const Decimal& amount)
 {

@@ -1140,15 +1140,7 @@ private:
                 return QStringLiteral("00000000-0000-4000-8000-%1").arg(++syncUuids_, 12, 10, QLatin1Char('0')).toStdString();
             });
         saleIdentity_ = saleSync_->device().prepareIdentity(TerminalDatabase::branchId, TerminalDatabase::terminalRowId);
-        wire_->erp.sync().devices().registerDevice(
-            {{QStringLiteral("deviceId"), QString::fromStdString(saleIdentity_.deviceId)},
-             {QStringLiteral("branchId"), TerminalDatabase::branchId},
-             {QStringLiteral("terminalId"), TerminalDatabase::terminalRowId},
-             {QStringLiteral("deviceName"), QStringLiteral("Main Street terminal 2")},
-             {QStringLiteral("platform"), QStringLiteral("linux")},
-             {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-             {QStringLiteral("databaseVersion"), 1},
-             {QStringLiteral("recoveryMode"), false}});
+        saleledger::registerSaleTill(wire_->erp, saleIdentity_);
         syncApi_ = std::make_unique<HttpSyncApi>(SyncRuntimeConfig{}, ErpApiClient(wire_->client),
                                                  [](const QString&) {});
     }

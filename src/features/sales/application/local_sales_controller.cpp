@@ -193,15 +193,10 @@ QCoro::Task<> LocalSalesController::initialize()
     }
     sale_.publish(std::move(next));
     if (recorded) {
-        QSet<QString> carried;
-        for (const LocalSalePayment& payment : sale_.state().payments)
-            if (payment.isApprovedTerminalCard()) carried.insert(payment.cardEvidence->transactionId);
         qCWarning(logging::localSales).noquote()
             << "The sale" << sale_.state().transactionUuid << "was recorded as" << recorded->number
             << "before the till stopped; it is shown completed.";
-        sale_.drafts().remove();
-        co_await sale_.drafts().drain();
-        co_await cards_.finish(sale_.state().transactionUuid, carried);
+        co_await endRecordedSale(sale_.state().transactionUuid, sale_.state().payments);
     }
     // A sale the till stopped in the middle of ending (recorded, or left for a new one) is no longer
     // on the screen: its money command is ended here, so that it does not hold the till for good.
@@ -737,16 +732,7 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
         sale_.publish(std::move(next));
         co_return;
     }
-    // The document is written: from here nothing undoes it, and its draft goes.
-    sale_.drafts().remove();
-    co_await sale_.drafts().drain();
-    {
-        // The card money the document carries is accounted for: the sale's money command is done.
-        QSet<QString> carried;
-        for (const LocalSalePayment& payment : command.payments)
-            if (payment.isApprovedTerminalCard()) carried.insert(payment.cardEvidence->transactionId);
-        co_await cards_.finish(command.transactionUuid, carried);
-    }
+    co_await endRecordedSale(command.transactionUuid, command.payments);
 
     bool printFailed = false;
     try {
@@ -784,6 +770,16 @@ QCoro::Task<> LocalSalesController::post(LocalTransactionKind kind, ReceiptLabel
     next.receiptPrintFailed = printFailed;
     next.failure.reset();
     sale_.publish(std::move(next));
+}
+
+QCoro::Task<> LocalSalesController::endRecordedSale(QString transactionUuid, QList<LocalSalePayment> tenders)
+{
+    sale_.drafts().remove();
+    co_await sale_.drafts().drain();
+    QSet<QString> carried;
+    for (const LocalSalePayment& payment : tenders)
+        if (payment.isApprovedTerminalCard()) carried.insert(payment.cardEvidence->transactionId);
+    co_await cards_.finish(std::move(transactionUuid), std::move(carried));
 }
 
 void LocalSalesController::startNewSale()

@@ -140,6 +140,9 @@ private:
     // Reads again the sale's card money that its tenders do not account for.
     QCoro::Task<> readUnaccountedCard();
     QCoro::Task<> post(LocalTransactionKind kind, ReceiptLabels labels, std::optional<QString> quotationCode);
+    // The sale is recorded with these tenders: nothing undoes it, its draft goes, and the card money
+    // the tenders carry is accounted for, so its money command is done.
+    QCoro::Task<> endRecordedSale(QString transactionUuid, QList<LocalSalePayment> tenders);
 
     LocalSalesControllerParts parts_;
     SaleStateKeeper sale_;

@@ -149,11 +149,9 @@ SaleCardJournal::finishLeftSales(QString currentUuid, std::function<QCoro::Task<
             QSet<QString> carried;
             const bool recorded = co_await isRecorded(command.key);
             if (recorded) {
-                const QList<CardOperation> operations = open.operationsOf(command.key);
-                for (const CardOperation& operation : operations)
+                for (const CardOperation& operation : open.operationsOf(command.key))
                     if (operation.kind == CardOperationKind::purchase &&
-                        operation.state == CardOperationState::approved &&
-                        !reversedIn(operations, operation.terminalTransactionId))
+                        operation.state == CardOperationState::approved)
                         carried.insert(operation.terminalTransactionId);
             }
             qCInfo(logging::localSales).noquote()

@@ -78,10 +78,10 @@ public:
     // Ends the sales the till stopped in the middle of ending: a sale recorded, or left for a new
     // one, whose command was not yet marked done. Each open sale command of the terminal other than
     // `currentUuid` is finished as its screen would have finished it: a sale `isRecorded` answers
-    // true for carried every approved purchase no refund gave back (a sale is recorded only once
-    // all its card money is on its tenders), a sale not recorded carried none. Money nothing
-    // accounts for keeps its command open, as finish() does. Answers the first sale left open that
-    // was never recorded: the card money it holds is still the customer's. Never throws.
+    // true for carried every approved purchase (a sale is recorded only once all its card money is
+    // on its tenders or given back), a sale not recorded carried none. Money nothing accounts for
+    // keeps its command open, as finish() does. Answers the first sale left open that was never
+    // recorded: the card money it holds is still the customer's. Never throws.
     QCoro::Task<std::optional<QString>> finishLeftSales(QString currentUuid,
                                                         std::function<QCoro::Task<bool>(QString)> isRecorded);
 

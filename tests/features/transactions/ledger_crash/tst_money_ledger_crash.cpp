@@ -232,15 +232,7 @@ private slots:
                                [] { return newUuid().toStdString(); });
         const SyncDeviceIdentity identity =
             sync.device().prepareIdentity(test::TerminalDatabase::branchId, test::TerminalDatabase::terminalRowId);
-        wire.erp.sync().devices().registerDevice(
-            {{QStringLiteral("deviceId"), QString::fromStdString(identity.deviceId)},
-             {QStringLiteral("branchId"), test::TerminalDatabase::branchId},
-             {QStringLiteral("terminalId"), test::TerminalDatabase::terminalRowId},
-             {QStringLiteral("deviceName"), QStringLiteral("Main Street terminal 2")},
-             {QStringLiteral("platform"), QStringLiteral("linux")},
-             {QStringLiteral("applicationVersion"), QStringLiteral("1.0.0")},
-             {QStringLiteral("databaseVersion"), 1},
-             {QStringLiteral("recoveryMode"), false}});
+        test::saleledger::registerSaleTill(wire.erp, identity);
         HttpSyncApi api(SyncRuntimeConfig{}, ErpApiClient(wire.client), [](const QString&) {});
         SaleUpload upload{sync, api, identity, syncClock, till};
         // The seeded terminal's own history is not the child's.
