@@ -29,9 +29,9 @@
 #include "features/sales/view/sales_posted_dialog.h"
 #include "features/sales/view/sales_workspace.h"
 #include "features/sync/application/sync_controller.h"
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "features/transactions/view/returns_page.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/pending_card_evidence.h"
 
 #include "card_terminal_sim.h"
 #include "erp-sim/demo_catalogue.h"

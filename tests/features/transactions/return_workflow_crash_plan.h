@@ -5,9 +5,9 @@
 // holds. The child and the parent build them from the index alone, so the parent knows what every
 // return it finds must be.
 
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "features/transactions/domain/return_types.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/pending_card_evidence.h"
 
 #include <QString>
 

@@ -6,13 +6,13 @@
 // terminal client against card-terminal-sim, and dialogs whose answers the test queues.
 
 #include "features/sales/session/session_fixture.h"
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "features/transactions/domain/return_workflow.h"
 #include "features/transactions/tender_doubles.h"
 #include "features/transactions/view/return_dialogs.h"
 #include "features/transactions/view/returns_page.h"
 #include "money/application/card_operation_runner.h"
 #include "money/application/watched_money_journal.h"
+#include "money/domain/pending_card_evidence.h"
 #include "support/doubles/fixed_clock.h"
 
 #include <deque>

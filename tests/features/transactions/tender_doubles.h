@@ -3,13 +3,13 @@
 // What the tender dialog works with in tests: the money journal on a real recovery database, and the
 // ERP's credit notes as a table. The tests and the tender captures share them.
 
-#include "money/domain/credit_note_service.h"
-#include "features/sales/domain/local_sales_exception.h"
 #include "core/database/recovery/app_database.h"
-#include "features/transactions/application/held_card_charge.h"
-#include "features/transactions/domain/pending_card_evidence.h"
+#include "features/sales/domain/local_sales_exception.h"
 #include "money/application/card_operation_runner.h"
+#include "money/application/held_card_charge.h"
 #include "money/data/sqlite_money_journal.h"
+#include "money/domain/credit_note_service.h"
+#include "money/domain/pending_card_evidence.h"
 #include "support/await.h"
 
 #include <QCoro/QCoroTask>

@@ -16,7 +16,7 @@
 
 #include "core/database/operational/operational_database.h"
 #include "core/database/recovery/app_database.h"
-#include "features/transactions/application/held_card_charge.h"
+#include "money/application/held_card_charge.h"
 #include "money/data/sqlite_money_journal.h"
 #include "support/await.h"
 #include "support/kill_run.h"

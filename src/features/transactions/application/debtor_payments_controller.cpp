@@ -4,12 +4,12 @@
 #include "features/sales/domain/local_sales_exception.h"
 #include "features/sync/domain/external_sync_status.h"
 #include "features/transactions/application/debtor_payment_command_record.h"
-#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
 #include "features/transactions/application/money_page_steps.h"
 #include "features/transactions/domain/debtor_payment_failures.h"
 #include "features/transactions/domain/debtor_payment_readiness.h"
 #include "features/transactions/domain/debtor_payment_workflow.h"
+#include "money/application/held_card_charge.h"
 #include "money/application/money_command_release.h"
 #include "money/domain/money_journal.h"
 #include "till/pos_functions.h"
@@ -43,6 +43,26 @@ bool recordedPaymentCarries(const MoneyCommand& recorded, const QString& termina
 {
     const std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(recorded.payloadJson);
     return command && tendersCarry(command->payments, terminalTransactionId);
+}
+
+// How the ERP answered a payment, read inside the handler that caught what posting it threw: a
+// payment refused before it was sent (not ready, not valid) is refused too; one that never left
+// the till goes again as it is; anything else may be booked.
+HandInAnswer debtorPaymentAnswer()
+{
+    try {
+        throw;
+    } catch (const DebtorPaymentRequiresOnlineException&) {
+        return HandInAnswer::notSent;
+    } catch (const InvalidSalesAuthoriserException&) {
+        return HandInAnswer::refused;
+    } catch (const DebtorPaymentRejectedException&) {
+        return HandInAnswer::refused;
+    } catch (const LocalTransactionException&) {
+        return HandInAnswer::refused;
+    } catch (...) {
+        return HandInAnswer::unknown;
+    }
 }
 
 } // namespace
@@ -568,15 +588,13 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
     state_.lastPostedCommand = command;
     std::optional<DebtorPaymentOutcome> outcome;
     bool refused = false;
-    MoneyCommandState journalState = MoneyCommandState::outcomeUnknown;
     try {
-        outcome = co_await parts_.workflow.postPayment(command);
-        // The ERP holds the payment. Until the till has recorded it too, its command stays open:
-        // after a restart it is handed in again under its UUID and recorded then.
-        journalState = outcome->localSaved ? MoneyCommandState::done : MoneyCommandState::accepted;
+        outcome = co_await sendMoneyCommand<DebtorPaymentOutcome>(
+            journal, command.transactionUuid, [this, command] { return parts_.workflow.postPayment(command); },
+            debtorPaymentAnswer);
         if (!self) co_return;
     } catch (const InvalidSalesAuthoriserException&) {
-        journalState = MoneyCommandState::refused;
+        // The code was refused: the same payment goes with another one.
         if (!self) co_return;
         state_.failure = message(Kind::invalidCode);
     } catch (const DebtorPaymentOutcomeUnknownException&) {
@@ -584,29 +602,11 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         qCCritical(logging::returns) << "The ERP's answer to debtor payment" << command.transactionUuid << "was lost.";
         state_.outcomeUnknown = true;
         state_.failure = message(Kind::outcomeUnknown);
-    } catch (const DebtorPaymentRejectedException&) {
-        journalState = MoneyCommandState::refused;
-        if (!self) co_return;
-        refused = true;
-        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
-    } catch (const DebtorPaymentRequiresOnlineException&) {
-        // Nothing was sent; the same command goes once synchronisation is online again.
-        journalState = MoneyCommandState::cardOperations;
-        if (!self) co_return;
-        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
-    } catch (const LocalTransactionException&) {
-        // Not ready, or not a valid payment: refused before anything was sent.
-        journalState = MoneyCommandState::refused;
-        if (!self) co_return;
-        refused = true;
-        fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     } catch (...) {
         if (!self) co_return;
+        refused = debtorPaymentAnswer() == HandInAnswer::refused;
         fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     }
-    if (journalState != MoneyCommandState::done)
-        co_await noteMoneyCommand(journal, command.transactionUuid, journalState);
-    if (!self) co_return;
     if (refused) {
         co_await loadHeldEvidence(command.transactionUuid);
         if (!self) co_return;
@@ -725,73 +725,50 @@ QCoro::Task<> DebtorPaymentsController::takeUpOpenCommand()
     const std::optional<MoneyJournalContents> contents = co_await readMoneyPageJournal(
         this, parts_.till.journal, parts_.till.terminal.id, "Reading the money journal's debtor payments failed.");
     if (!contents || state_.pendingCommand) co_return;
-    for (const MoneyCommand& open : contents->commands) {
-        if (open.kind != MoneyCommandKind::debtorPayment || open.terminalId != parts_.till.terminal.id) continue;
-        // A release under way is never handed in again: its money is shown for the release to end.
-        if (open.state == MoneyCommandState::releasing) continue;
-        // A command the tender dialog left with its card charges only was never posted: its
-        // approvals wait for a supervisor as held money.
-        std::optional<DebtorPaymentCommand> command = debtorPaymentCommandOf(open.payloadJson);
-        if (!command) {
-            if (stoppedWithoutCardMoney(open, contents->operationsOf(open.key))) {
-                co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
-                if (!self) co_return;
-            }
-            continue;
-        }
-        // The ERP holds a recorded payment: only card money it does not carry keeps it open, for a
-        // supervisor to settle (and it ends once none is left).
-        if (open.state == MoneyCommandState::recorded) {
-            co_await endRecordedPayment(open.key, false);
-            if (!self) co_return;
-            continue;
-        }
+    OpenCommandPage page;
+    page.kinds = {MoneyCommandKind::debtorPayment};
+    page.readsPayload = [](const MoneyCommand& open) { return debtorPaymentCommandOf(open.payloadJson).has_value(); };
+    page.endRecorded = [this](QString key) { return endRecordedPayment(std::move(key), false); };
+    page.takeUp = [this, &contents](MoneyCommand open, OpenCommandCourse course) -> QCoro::Task<bool> {
         // A refused payment with card charges comes back as those charges, for a supervisor to
         // release once each is refunded.
-        if (open.state == MoneyCommandState::refused &&
+        if (course == OpenCommandCourse::refused &&
             std::any_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
                         [&open](const PendingCardEvidence& held) { return held.commandUuid == open.key; }))
-            continue;
-        // Only card tenders whose charge still stands are handed in: one given back (a release
-        // that did not finish, say) is never posted as paid.
-        command->payments.removeIf([&contents](const LocalSalePayment& tender) {
-            return tender.isApprovedTerminalCard() && !cardChargeStands(*contents, tender.cardEvidence->transactionId);
-        });
-        command->transactionUuid = open.key;
-        command->terminal = parts_.till.terminal;
-        command->shift = *parts_.till.shift;
-        state_.pendingCommand = command;
-        state_.pendingCustomer = open.reference;
-        state_.pendingRecovered = true;
-        state_.authorisationCode.clear();
-        state_.submissionAttempted = open.state != MoneyCommandState::prepared;
-        state_.pendingRefused = open.state == MoneyCommandState::refused;
-        state_.releaseStarted = false;
-        state_.outcomeUnknown = false;
-        QList<PendingCardEvidence> own;
-        for (const PendingCardEvidence& held : state_.heldEvidence)
-            if (held.commandUuid == open.key) own.append(held);
-        state_.heldEvidence = own;
-        switch (open.state) {
-        case MoneyCommandState::prepared:
-        case MoneyCommandState::cardOperations:
-            state_.notice = message(Kind::recoveredUnsent);
-            break;
-        case MoneyCommandState::refused:
-            state_.notice = message(Kind::recoveredRefused);
-            break;
-        case MoneyCommandState::sent:
-        case MoneyCommandState::outcomeUnknown:
-        case MoneyCommandState::accepted:
-        case MoneyCommandState::recorded:
-        case MoneyCommandState::refreshed:
-        case MoneyCommandState::done:
-        case MoneyCommandState::releasing:
-        case MoneyCommandState::released:
-            state_.notice = message(Kind::recoveredUnknown);
-            break;
-        }
-        co_return;
+            co_return true;
+        takeUpPayment(open, course, *contents);
+        co_return false;
+    };
+    co_await takeUpOpenCommands(this, parts_.till.journal, parts_.till.terminal.id, *contents, std::move(page));
+}
+
+void DebtorPaymentsController::takeUpPayment(const MoneyCommand& open, OpenCommandCourse course,
+                                             const MoneyJournalContents& contents)
+{
+    DebtorPaymentCommand command = *debtorPaymentCommandOf(open.payloadJson);
+    command.payments = standingTenders(contents, std::move(command.payments));
+    command.transactionUuid = open.key;
+    command.terminal = parts_.till.terminal;
+    command.shift = *parts_.till.shift;
+    state_.pendingCommand = command;
+    state_.pendingCustomer = open.reference;
+    state_.pendingRecovered = true;
+    state_.authorisationCode.clear();
+    state_.submissionAttempted = open.state != MoneyCommandState::prepared;
+    state_.pendingRefused = course == OpenCommandCourse::refused;
+    state_.releaseStarted = false;
+    state_.outcomeUnknown = false;
+    state_.heldEvidence.removeIf([&open](const PendingCardEvidence& held) { return held.commandUuid != open.key; });
+    switch (course) {
+    case OpenCommandCourse::unsent:
+        state_.notice = message(Kind::recoveredUnsent);
+        break;
+    case OpenCommandCourse::refused:
+        state_.notice = message(Kind::recoveredRefused);
+        break;
+    case OpenCommandCourse::unknown:
+        state_.notice = message(Kind::recoveredUnknown);
+        break;
     }
 }
 
@@ -874,37 +851,29 @@ QCoro::Task<bool> DebtorPaymentsController::releaseHeld(QString supervisorCode)
 QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
 {
     QPointer<DebtorPaymentsController> self(this);
-    const HeldMoneyDesk desk = heldMoneyDesk();
-    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
-    if (!self) co_return false;
     // The customer paid these charges for a payment the ERP never recorded: they are given back
     // before anything is released. A charge given back leaves the command at once: the command is
     // never submitted with it again.
-    const QString reason = QStringLiteral("The ERP refused the debtor payment or never received it.");
-    const QDateTime at = QDateTime::currentDateTimeUtc();
-    std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
-        hooks(), desk, MoneyCommandRelease{supervisor, at, reason, QString()}, [this](const PendingCardEvidence& evidence, HeldChargeSettlement) -> QCoro::Task<bool> {
-            qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
-                                     << "of an unrecorded debtor payment was settled for a release.";
-            if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
-                state_.releaseStarted = true;
-                state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
-                    return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
-                });
-            }
-            co_return true;
-        },
-        [this](QString uuid) { return endRecordedPayment(std::move(uuid), false); });
-    if (!settlement) co_return false;
-    ReleasedCommands& commands = settlement->commands;
-    const QStringList& reversed = settlement->reversed;
-    if (state_.pendingCommand && !commands.released.contains(state_.pendingCommand->transactionUuid))
-        commands.released.append(state_.pendingCommand->transactionUuid);
-    const MoneyCommandRelease release{supervisor, at, reason,
-                                      reversed.isEmpty() ? QStringLiteral("nothing")
-                                                         : QStringLiteral("card charges given back: ") +
-                                                               reversed.join(QStringLiteral(", "))};
-    if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;
+    HeldMoneyReleasePage page;
+    page.reason = QStringLiteral("The ERP refused the debtor payment or never received it.");
+    page.at = QDateTime::currentDateTimeUtc();
+    page.settled = [this](PendingCardEvidence evidence, HeldChargeSettlement, QString) -> QCoro::Task<bool> {
+        qCInfo(logging::returns) << "The card charge" << evidence.terminalTransactionId
+                                 << "of an unrecorded debtor payment was settled for a release.";
+        if (state_.pendingCommand && state_.pendingCommand->transactionUuid == evidence.commandUuid) {
+            state_.releaseStarted = true;
+            state_.pendingCommand->payments.removeIf([&evidence](const LocalSalePayment& tender) {
+                return tender.cardEvidence && tender.cardEvidence->transactionId == evidence.terminalTransactionId;
+            });
+        }
+        co_return true;
+    };
+    page.shown = [this] { publish(); };
+    page.endRecorded = [this](QString uuid) { return endRecordedPayment(std::move(uuid), false); };
+    if (state_.pendingCommand) page.alsoReleased.append(state_.pendingCommand->transactionUuid);
+    const std::optional<HeldMoneyRelease> released =
+        co_await releaseHeldMoney(this, heldMoneyDesk(), supervisorCode, state_.heldEvidence, std::move(page));
+    if (!self || !released) co_return false;
     qCInfo(logging::returns) << "A supervisor released an unrecorded debtor payment.";
     state_.pendingCommand.reset();
     state_.pendingRecovered = false;
@@ -912,7 +881,7 @@ QCoro::Task<bool> DebtorPaymentsController::releaseSteps(QString supervisorCode)
     state_.releaseStarted = false;
     state_.submissionAttempted = false;
     state_.authorisationCode.clear();
-    state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
+    state_.notice = message(released->commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
     co_return true;
 }
 

@@ -7,9 +7,9 @@
 #include "features/transactions/application/money_page_till.h"
 #include "features/transactions/domain/debtor_payment_command.h"
 #include "features/transactions/domain/debtor_payment_gateway.h"
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/local_pay_type.h"
 #include "money/domain/local_payment.h"
+#include "money/domain/pending_card_evidence.h"
 #include "money/domain/terminal_sales_configuration.h"
 #include "till/local_employee.h"
 #include "till/local_shift.h"
@@ -37,6 +37,9 @@ class ExternalSyncStatusPort;
 class TerminalMoneySettings;
 class SupervisorCheck;
 class MoneyJournal;
+struct MoneyCommand;
+struct MoneyJournalContents;
+enum class OpenCommandCourse;
 
 // A text of the debtor payments screen, told by its kind; the screen words it in the active
 // language. `erpResponse` is the ERP's own trimmed words, shown on a second line when not empty.
@@ -294,6 +297,9 @@ private:
     // The oldest payment of this terminal the journal holds open with its whole command, taken up
     // as the pending command.
     QCoro::Task<> takeUpOpenCommand();
+    // The open payment `open` as the pending command, on its course, with only the card tenders
+    // whose charge still stands in `contents`.
+    void takeUpPayment(const MoneyCommand& open, OpenCommandCourse course, const MoneyJournalContents& contents);
 
     DebtorPaymentsControllerParts parts_;
     DebtorPaymentsPageState state_;

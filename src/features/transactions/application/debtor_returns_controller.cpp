@@ -2,11 +2,11 @@
 
 #include "features/sales/domain/receipts/native_receipt_printer.h"
 #include "features/sync/domain/external_sync_status.h"
-#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/return_command_journal.h"
 #include "features/transactions/application/return_page_steps.h"
 #include "features/transactions/domain/return_failures.h"
 #include "features/transactions/domain/return_workflow.h"
+#include "money/application/held_card_charge.h"
 #include "money/domain/money_journal.h"
 #include "money/domain/terminal_money_settings.h"
 #include "till/pos_functions.h"

@@ -1,18 +1,18 @@
 #include "features/transactions/application/layby_payments_controller.h"
 
 #include "core/support/logging.h"
-#include "money/domain/card_payment_terminal.h"
-#include "money/domain/card_terminal_exception.h"
 #include "features/sync/domain/external_sync_status.h"
-#include "features/transactions/application/held_card_charge.h"
+#include "features/transactions/application/layby_refund_slip.h"
 #include "features/transactions/application/money_page_steps.h"
 #include "features/transactions/application/money_tender_record.h"
 #include "features/transactions/application/paid_out_card_refund.h"
-#include "money/application/card_operation_runner.h"
-#include "money/domain/money_journal.h"
-#include "features/transactions/application/layby_refund_slip.h"
 #include "features/transactions/domain/layby_failures.h"
 #include "features/transactions/domain/layby_payment_workflow.h"
+#include "money/application/card_operation_runner.h"
+#include "money/application/held_card_charge.h"
+#include "money/domain/card_payment_terminal.h"
+#include "money/domain/card_terminal_exception.h"
+#include "money/domain/money_journal.h"
 #include "till/pos_functions.h"
 #include "till/supervisor_authoriser.h"
 
@@ -576,14 +576,22 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     std::optional<Result> answered;
     std::optional<LaybyFailure> refusal;
     try {
-        answered = co_await post();
+        answered = co_await sendMoneyCommand<Result>(journal, journalled, std::move(post), [] {
+            // A lay-by request carries no key to ask again by: only a refusal is known for sure.
+            try {
+                throw;
+            } catch (const LaybyRejectedException&) {
+                return HandInAnswer::refused;
+            } catch (...) {
+                return HandInAnswer::unknown;
+            }
+        });
     } catch (const LaybyRejectedException&) {
         refusal = caughtLaybyFailure();
     }
+    if (!self) co_return std::nullopt;
     if (refusal) {
         // Refused for good: the card money stays held, shown, until a supervisor releases it.
-        if (!journalled.isEmpty()) co_await noteMoneyCommand(journal, journalled, MoneyCommandState::refused);
-        if (!self) co_return std::nullopt;
         co_await loadHeldEvidence(this->*heldUuid);
         if (!self) co_return std::nullopt;
         state_.pendingRefused = true;
@@ -889,54 +897,49 @@ QCoro::Task<> LaybyPaymentsController::takeUpUnsettled()
     const std::optional<MoneyJournalContents> contents = co_await readMoneyPageJournal(
         this, parts_.till.journal, parts_.till.terminal.id, "Reading the money journal's lay-by operations failed.");
     if (!contents) co_return;
-    for (const MoneyCommand& open : contents->commands) {
-        if (open.kind != MoneyCommandKind::laybyInstalment && open.kind != MoneyCommandKind::laybyRefund) continue;
-        if (open.terminalId != parts_.till.terminal.id) continue;
-        // A release under way is never handed in again: its money is shown for the release to end.
-        if (open.state == MoneyCommandState::releasing) continue;
-        // The ERP holds a recorded operation: only card money it does not carry keeps it open, for a
-        // supervisor to settle (and it ends once none is left).
-        if (open.state == MoneyCommandState::recorded) {
-            co_await endRecordedOperation(open.key, false);
-            if (!self) co_return;
-            continue;
-        }
-        const std::optional<LaybyUnsettledOperation> operation = unsettledOf(open);
-        if (open.state == MoneyCommandState::refused) {
+    OpenCommandPage page;
+    page.kinds = {MoneyCommandKind::laybyInstalment, MoneyCommandKind::laybyRefund};
+    page.readsPayload = [](const MoneyCommand& open) { return unsettledOf(open).has_value(); };
+    page.endRecorded = [this](QString key) { return endRecordedOperation(std::move(key), false); };
+    page.takeUp = [this, &contents](MoneyCommand open, OpenCommandCourse course) -> QCoro::Task<bool> {
+        LaybyUnsettledOperation operation = *unsettledOf(open);
+        operation.tenders = standingTenders(*contents, std::move(operation.tenders));
+        switch (course) {
+        case OpenCommandCourse::refused:
             // A refused instalment comes back as it was, to be sent again or cancelled. Card money
             // held (its own or another's) comes back as that money instead, for a supervisor to
             // release; the instalment is taken up at a start that finds nothing held.
-            if (operation && operation->instalment && state_.heldEvidence.isEmpty() && !state_.pendingPaymentCommand) {
-                takeUpInstalment(*operation, true);
+            if (operation.instalment && state_.heldEvidence.isEmpty() && !state_.pendingPaymentCommand) {
+                takeUpInstalment(operation, true);
                 state_.notice = message(Kind::recoveredRefused);
             }
-            continue;
-        }
-        if (operation && operation->instalment && neverSent(open.state)) {
-            // An instalment the till kept and never sent: the ERP cannot hold it, so it is pending
-            // again as it was, without a read-back, unless other money is held or pending first.
-            const bool othersHeld =
-                std::any_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
-                            [&open](const PendingCardEvidence& e) { return e.commandUuid != open.key; });
-            if (!othersHeld && !state_.pendingPaymentCommand && !state_.pendingRefundCommand) {
-                takeUpInstalment(*operation, false);
-                co_await loadHeldEvidence(open.key);
-                if (!self) co_return;
+            co_return true;
+        case OpenCommandCourse::unsent:
+            if (operation.instalment) {
+                // An instalment the till kept and never sent: the ERP cannot hold it, so it is
+                // pending again as it was, without a read-back, unless other money is held or
+                // pending first.
+                const bool othersHeld =
+                    std::any_of(state_.heldEvidence.begin(), state_.heldEvidence.end(),
+                                [&open](const PendingCardEvidence& e) { return e.commandUuid != open.key; });
+                if (!othersHeld && !state_.pendingPaymentCommand && !state_.pendingRefundCommand) {
+                    takeUpInstalment(operation, false);
+                    co_await loadHeldEvidence(open.key);
+                }
+                co_return true;
             }
-            continue;
+            break;
+        case OpenCommandCourse::unknown:
+            break;
         }
-        if (!operation) {
-            // An instalment or refund of a till stopped before its payload was kept.
-            if (stoppedWithoutCardMoney(open, contents->operationsOf(open.key))) {
-                co_await noteMoneyCommand(parts_.till.journal, open.key, MoneyCommandState::done);
-                if (!self) co_return;
-            }
-            continue;
-        }
-        const bool known = std::any_of(state_.unsettled.begin(), state_.unsettled.end(),
-                                       [&open](const LaybyUnsettledOperation& o) { return o.commandKey == open.key; });
-        if (!known) state_.unsettled.append(*operation);
-    }
+        // The ERP's answer is not known (a refund never sent included): read back from the ERP.
+        if (std::none_of(state_.unsettled.begin(), state_.unsettled.end(),
+                         [&open](const LaybyUnsettledOperation& o) { return o.commandKey == open.key; }))
+            state_.unsettled.append(operation);
+        co_return true;
+    };
+    if (!co_await takeUpOpenCommands(this, parts_.till.journal, parts_.till.terminal.id, *contents, std::move(page)))
+        co_return;
     publish();
 }
 
@@ -1077,48 +1080,41 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
 {
     QPointer<LaybyPaymentsController> self(this);
     QStringList notPrinted;
-    const HeldMoneyDesk desk = heldMoneyDesk();
-    const QString supervisor = co_await authoriseHeldMoneyStep(desk, supervisorCode);
-    if (!self) co_return false;
     // Card money of operations the ERP never recorded is settled before anything is released. A
     // refund already paid out cannot be taken back: it is recorded as paid out, with a slip for the
     // shift's cash-up.
     const QDateTime at = parts_.till.now ? parts_.till.now() : QDateTime::currentDateTime();
-    const QString reason = QStringLiteral("The ERP refused the lay-by operation or never received it.");
-    std::optional<HeldMoneySettlement> settlement = co_await settleHeldMoneyForRelease(
-        hooks(), desk, MoneyCommandRelease{supervisor, at.toUTC(), reason, QString()},
-        [this, self, supervisor, at, reason, labels, &notPrinted](const PendingCardEvidence& evidence,
-                                                                  HeldChargeSettlement settled) -> QCoro::Task<bool> {
-            if (settled == HeldChargeSettlement::paidOut) {
-                const PaidOutCardRefund paidOut{
-                    .refund = evidence,
-                    .supervisor = supervisor,
-                    .reason = reason,
-                    .shiftNo = parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
-                    .terminalNo = parts_.till.terminal.terminalNo,
-                    .branchName = parts_.till.terminal.branchName,
-                    .cashier = parts_.till.employee ? parts_.till.employee->displayName : QString(),
-                    .at = at.toLocalTime()};
-                std::optional<QString> printer;
-                if (state_.configuration) printer = state_.configuration->slipPrinter;
-                if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels,
-                                                      printer))
-                    notPrinted.append(evidence.terminalTransactionId);
-                if (!self) co_return false;
-            }
-            qCInfo(logging::returns) << "A supervisor released the lay-by card operation"
-                                     << evidence.terminalTransactionId << "of command" << evidence.commandUuid;
-            co_return true;
-        },
-        [this](QString uuid) { return endRecordedOperation(std::move(uuid), false); });
-    if (!settlement) co_return false;
-    ReleasedCommands& commands = settlement->commands;
-    const QStringList& reversed = settlement->reversed;
-    const MoneyCommandRelease release{
-        supervisor, at.toUTC(), reason,
-        reversed.isEmpty() ? QStringLiteral("nothing given back")
-                           : QStringLiteral("card charges given back: ") + reversed.join(QStringLiteral(", "))};
-    if (!co_await releaseInJournal(this, parts_.till.journal, commands.released, release)) co_return false;
+    HeldMoneyReleasePage page;
+    page.reason = QStringLiteral("The ERP refused the lay-by operation or never received it.");
+    page.at = at.toUTC();
+    page.settled = [this, self, at, reason = page.reason, labels,
+                    &notPrinted](PendingCardEvidence evidence, HeldChargeSettlement settled,
+                                 QString supervisor) -> QCoro::Task<bool> {
+        if (settled == HeldChargeSettlement::paidOut) {
+            const PaidOutCardRefund paidOut{
+                .refund = evidence,
+                .supervisor = supervisor,
+                .reason = reason,
+                .shiftNo = parts_.till.shift ? parts_.till.shift->shiftNo : evidence.shiftNo,
+                .terminalNo = parts_.till.terminal.terminalNo,
+                .branchName = parts_.till.terminal.branchName,
+                .cashier = parts_.till.employee ? parts_.till.employee->displayName : QString(),
+                .at = at.toLocalTime()};
+            std::optional<QString> printer;
+            if (state_.configuration) printer = state_.configuration->slipPrinter;
+            if (!co_await recordPaidOutCardRefund(parts_.till.journal, parts_.till.printer, paidOut, labels, printer))
+                notPrinted.append(evidence.terminalTransactionId);
+            if (!self) co_return false;
+        }
+        qCInfo(logging::returns) << "A supervisor released the lay-by card operation" << evidence.terminalTransactionId
+                                 << "of command" << evidence.commandUuid;
+        co_return true;
+    };
+    page.shown = [this] { publish(); };
+    page.endRecorded = [this](QString uuid) { return endRecordedOperation(std::move(uuid), false); };
+    const std::optional<HeldMoneyRelease> released =
+        co_await releaseHeldMoney(this, heldMoneyDesk(), supervisorCode, state_.heldEvidence, std::move(page));
+    if (!self || !released) co_return false;
     state_.pendingPaymentCommand.reset();
     state_.pendingRefundCommand.reset();
     pendingPaymentUuid_.clear();
@@ -1126,7 +1122,7 @@ QCoro::Task<bool> LaybyPaymentsController::releaseSteps(QString supervisorCode, 
     state_.pendingRefused = false;
     state_.selected.reset();
     state_.history.clear();
-    state_.notice = message(commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
+    state_.notice = message(released->commands.onlyGivenBack() ? Kind::chargeGivenBack : Kind::released);
     if (!notPrinted.isEmpty())
         state_.failure = message(Kind::paidOutSlipPrintFailed, notPrinted.join(QStringLiteral(", ")));
     co_return true;

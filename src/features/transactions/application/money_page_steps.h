@@ -1,14 +1,14 @@
 #pragma once
-// The steps the lay-by payments and the payments on account controllers take alike, over their
-// own states and texts: the start of a cashier's step, the ERP's reachability, the load of the
-// configuration, and a supervisor's word on held card money and its release in the journal. Each
-// page passes what is its own (its texts' kinds, its POS function, its clock); a step that awaits
-// stops where the page went meanwhile, as the page's own code would.
+// The page side of the steps the lay-by payments and the payments on account controllers take
+// alike, over their own states and texts: the start of a cashier's step, the ERP's reachability,
+// the load of the configuration, and a supervisor's step on held card money shown on the page (the
+// steps themselves are the money command's life, below the features). Each page passes what is its
+// own (its texts' kinds, its POS function, its clock); a step that awaits stops where the page went
+// meanwhile, as the page's own code would.
 
 #include "features/sync/domain/sync_enums.h"
-#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/application/money_page_configuration.h"
-#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/application/money_command_life.h"
 #include "money/domain/money_journal.h"
 #include "money/domain/terminal_sales_configuration.h"
 
@@ -80,23 +80,6 @@ QCoro::Task<> takeMoneyPageConfiguration(QPointer<QObject> page, State& state, c
 QCoro::Task<bool> moneyPageConfigurationTakenAgain(QPointer<QObject> page, QCoro::Task<> take,
                                                    const char* failureLog);
 
-// The money journal's open commands and card operations of the page's till; none when it cannot
-// be read (logged as `failureLog`) or the page went meanwhile.
-QCoro::Task<std::optional<MoneyJournalContents>> readMoneyPageJournal(QPointer<QObject> page, MoneyJournal& journal,
-                                                                      qint64 terminalId, const char* failureLog);
-
-// A command a till stopped before its payload was kept, with no card money moved (nothing charged
-// or refunded yet, or every attempt declined): nothing left the till and nothing is held, so it
-// ends (an approved or unknown card operation is held money for a supervisor instead).
-bool stoppedWithoutCardMoney(const MoneyCommand& open, const QList<CardOperation>& operations);
-
-// A supervisor's code that does not grant a step on held money.
-struct HeldMoneyCodeRefused {};
-
-// How a supervisor's step on held money failed: called inside the catch handler that caught it.
-enum class HeldMoneyFailure { codeRefused, chargeRefundRefused, other };
-HeldMoneyFailure caughtHeldMoneyFailure();
-
 // The page's text of such a failure; `other` is its word for anything else.
 template <typename Message> Message heldMoneyFailureMessage(HeldMoneyFailure failure, typename Message::Kind other)
 {
@@ -110,20 +93,6 @@ template <typename Message> Message heldMoneyFailureMessage(HeldMoneyFailure fai
     }
     return moneyPageMessage<Message>(other);
 }
-
-// What a page's steps on held card money borrow, and what tells its own apart; the collaborators
-// outlive the page.
-struct HeldMoneyDesk {
-    SupervisorCheck& supervisors;
-    MoneyJournal& journal;
-    CardOperationRunner& cardOperations;
-    int posFunction = 0;         // the function a supervisor's code must grant (see PosFunction)
-    std::optional<QString> host; // the card terminal's
-    const char* section = "";    // the page's operations as the log names them
-    std::function<QDateTime()> utcNow;
-    qint64 terminalId = 0; // the till's row: only its own commands are carried on
-    QString cashier;       // the signed-in employee's name, as a slip of money paid out names them
-};
 
 // The desk of a page whose parts are `parts` (the controllers' parts of both pages): the card
 // terminal's host as `configuration` names it.
@@ -182,22 +151,6 @@ QCoro::Task<bool> runHeldMoneyStep(MoneyPageHooks<State> hooks, std::function<QC
     co_return done;
 }
 
-// The login name of the supervisor whose code grants the desk's function; HeldMoneyCodeRefused
-// for a code that grants nothing.
-QCoro::Task<QString> authoriseHeldMoneyStep(HeldMoneyDesk desk, QString supervisorCode);
-
-// A supervisor's word on `held` (see settleHeldOperationBySupervisor), whether the terminal approved
-// it. An approved charge that its command does not carry (the ERP recorded the command, or
-// `uncarried`: the page's pending command has another tender in its place) is given back at once.
-// A declined one of a command the page does not carry on (`carriedOn`) and the ERP never recorded
-// lets the command go when nothing else of it is held. Answers whether a charge was given back,
-// none once the page went; throws HeldMoneyCodeRefused, HeldChargeRefundRefused or what the
-// journal threw. A command the ERP recorded then ends through `endRecorded` unless card money it
-// does not carry is still held.
-QCoro::Task<std::optional<bool>> settleHeldByWord(QPointer<QObject> page, HeldMoneyDesk desk, PendingCardEvidence held,
-                                                  QString supervisorCode, bool approved, bool carriedOn, bool uncarried,
-                                                  std::function<QCoro::Task<>(QString)> endRecorded);
-
 // settleHeldByWord as a step of the page `hooks` tells: a charge given back is the page's notice.
 // True when the word was recorded.
 template <typename State, typename Message = typename decltype(State::failure)::value_type>
@@ -241,67 +194,5 @@ QCoro::Task<bool> releaseHeldStep(MoneyPageHooks<State> hooks, std::function<QCo
     if (!hooks.state.mayRelease()) co_return false;
     co_return co_await runHeldMoneyStep(std::move(hooks), std::move(release), other, false);
 }
-
-// What settling a page's held card money for a release came to: the charges given back (the card
-// terminal's ids) and the commands the settled money belonged to.
-struct HeldMoneySettlement {
-    QStringList reversed;
-    ReleasedCommands commands;
-};
-
-// Settles the page's held card money for a release before anything is released, one at a time in
-// the order held, each through settleHeldCharge under its own id kept in the journal, so that a
-// charge given back is never given back again, not even after a restart. The release (`began`) is
-// written to each command to be released before its first operation is settled: from then on the
-// command is releasing, and a till stopped half-way carries the release on at its next start
-// instead of handing the command in again. `settled` then takes each on the page's own terms (false
-// once the page went); the page shows what is left after each. A command the ERP recorded is not
-// released: with the charges it did not carry given back, it is done (`endRecorded`). None once the
-// page went.
-template <typename State>
-QCoro::Task<std::optional<HeldMoneySettlement>>
-settleHeldMoneyForRelease(MoneyPageHooks<State> hooks, const HeldMoneyDesk& desk, MoneyCommandRelease began,
-                          std::function<QCoro::Task<bool>(const PendingCardEvidence&, HeldChargeSettlement)> settled,
-                          std::function<QCoro::Task<>(QString)> endRecorded)
-{
-    QPointer<QObject> page(hooks.page);
-    CardOperationRunner& runner = desk.cardOperations;
-    MoneyJournal& journal = desk.journal;
-    const std::optional<QString> host = desk.host;
-    HeldMoneySettlement settlement;
-    while (!hooks.state.heldEvidence.isEmpty()) {
-        const PendingCardEvidence evidence = hooks.state.heldEvidence.first();
-        if (!evidence.unreadable && !evidence.notCarriedByRecordedCommand()) {
-            co_await journal.beginRelease(evidence.commandUuid, began);
-            if (!page) co_return std::nullopt;
-        }
-        const HeldChargeSettlement came = co_await settleHeldCharge(runner, journal, host, evidence);
-        if (!page) co_return std::nullopt;
-        if (came == HeldChargeSettlement::givenBack) settlement.reversed.append(evidence.terminalTransactionId);
-        if (!co_await settled(evidence, came)) co_return std::nullopt;
-        hooks.state.heldEvidence.removeFirst();
-        hooks.publish();
-        settlement.commands.add(evidence);
-    }
-    for (const QString& uuid : settlement.commands.recorded) {
-        co_await endRecorded(uuid);
-        if (!page) co_return std::nullopt;
-    }
-    co_return settlement;
-}
-
-// Carries on each release of the page's `kinds` that a till stopped half-way, or whose last write
-// failed (see carryOnRelease): the supervisor who began it already gave their word, so no code is
-// asked again. `paidOut` takes each refund recorded as paid out on the way, for its slip. A release
-// that cannot go on (the card terminal cannot say, the journal fails) is logged and stays
-// releasing: it holds the till, and its money is shown for a supervisor's release or word. False
-// once the page went.
-QCoro::Task<bool> carryOnReleases(QPointer<QObject> page, HeldMoneyDesk desk, QList<MoneyCommandKind> kinds,
-                                  std::function<QCoro::Task<>(MoneyCommand, CardOperation)> paidOut);
-
-// Lets each of `commandUuids` go in the journal under `release`; one the journal holds final is
-// left as it is. False once the page went.
-QCoro::Task<bool> releaseInJournal(QPointer<QObject> page, MoneyJournal& journal, QStringList commandUuids,
-                                   MoneyCommandRelease release);
 
 } // namespace valtora

@@ -8,7 +8,7 @@
 
 #include "features/reprints/domain/paid_out_card_refund_slip.h"
 #include "features/reprints/domain/reprints.h"
-#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/pending_card_evidence.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "features/transactions/application/return_command_journal.h"
 
-#include "features/transactions/application/held_card_charge.h"
+#include "money/application/held_card_charge.h"
 #include "money/domain/money_journal.h"
 
 namespace valtora {

@@ -5,11 +5,11 @@
 // carries yet. The controller replaces it whole at every step; the screen renders it.
 
 #include "core/support/decimal.h"
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "features/transactions/domain/return_failure_value.h"
 #include "features/transactions/domain/return_types.h"
 #include "money/domain/local_pay_type.h"
 #include "money/domain/money_command.h"
+#include "money/domain/pending_card_evidence.h"
 #include "money/domain/terminal_sales_configuration.h"
 
 #include <QList>

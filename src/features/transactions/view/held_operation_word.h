@@ -5,7 +5,7 @@
 // which it was. Every money page that shows held card money offers the same two buttons for it and
 // asks the supervisor's code through the one supervisor code dialog.
 
-#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/pending_card_evidence.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #include "features/transactions/view/money_page_shape.h"
 
-#include "features/transactions/application/held_card_charge.h"
 #include "features/transactions/view/held_money_banner.h"
 #include "features/transactions/view/held_operation_word.h"
 #include "features/transactions/view/money_page_action.h"
+#include "money/application/held_card_charge.h"
 #include "ui/focus/page_focus.h"
 #include "ui/pages/titled_page.h"
 #include "ui/widgets/busy_bar.h"

@@ -9,8 +9,8 @@
 // "<prefix>_held_terminal_declined", "<prefix>_empty_state", "<prefix>_results" and "<prefix>_progress".
 
 #include "features/reprints/domain/reprint_labels.h"
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "l10n/app_localizations.h"
+#include "money/domain/pending_card_evidence.h"
 #include "ui/glyphs/glyph.h"
 #include "ui/theme/company_theme.h"
 #include "ui/widgets/data_table.h"

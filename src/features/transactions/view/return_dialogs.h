@@ -5,7 +5,7 @@
 // real dialogs. Every question answers none when it is cancelled; the screen then does nothing.
 
 #include "features/transactions/application/returns_controller.h"
-#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/pending_card_evidence.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -10,9 +10,9 @@
 // else.
 
 #include "core/support/decimal.h"
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/local_pay_type.h"
 #include "money/domain/local_payment.h"
+#include "money/domain/pending_card_evidence.h"
 #include "money/domain/terminal_sales_configuration.h"
 
 #include <QCoro/QCoroTask>

@@ -418,6 +418,57 @@ private slots:
         QVERIFY(bench_->cardRefunds().isEmpty());
     }
 
+    void aPageClosedWhileTheErpAnswersLeavesTheAnswerInTheJournal_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    // The cashier leaves the page while a card payment is with the ERP. The ERP's answer still
+    // reaches the journal, and the next start goes on from it: an accepted payment is posted again
+    // under its key and kept once, a refused one is its card charge for a supervisor to give back.
+    void aPageClosedWhileTheErpAnswersLeavesTheAnswerInTheJournal()
+    {
+        QFETCH(bool, accepted);
+        captureSale(cardOf("115"));
+        const QString uuid = state().pendingCommand->transactionUuid;
+        const auto slowly = std::chrono::milliseconds(500);
+        bench_->flow.f.wire.erp.faults().push(Method::Post, HttpDebtorPaymentGateway::payPath,
+                                              accepted ? ErpSimFault::delayBy(slowly)
+                                                       : ErpSimFault::delayThenRespond(slowly, 422));
+        QCoro::Task<> posting = controller().post(ReprintLabels{});
+        QTRY_COMPARE(payRequests(), 1);
+        controller_.reset();
+        await(std::move(posting));
+        QTRY_COMPARE(bench_->evidence.stored(uuid)->state,
+                     accepted ? MoneyCommandState::accepted : MoneyCommandState::refused);
+
+        restartTill();
+        QCOMPARE(reported_, QList<bool>{true});
+        if (accepted) {
+            QVERIFY(state().pendingCommand);
+            QCOMPARE(state().notice->kind, Kind::recoveredUnknown);
+            QVERIFY(!state().mayRelease());
+            controller().setAuthorisationCode(QStringLiteral("4826"));
+            await(controller().post(ReprintLabels{}));
+            QVERIFY2(state().outcome, "the accepted payment was not recorded");
+            QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+            QVERIFY(bench_->cardRefunds().isEmpty());
+        } else {
+            QCOMPARE(state().heldEvidence.size(), 1);
+            QCOMPARE(state().heldEvidence.first().commandUuid, uuid);
+            QVERIFY(state().mayRelease());
+            QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), true);
+            QCOMPARE(bench_->cardRefunds(), purchaseAmounts());
+            QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 0);
+        }
+        QCOMPARE(payRequests(), accepted ? 2 : 1);
+        QVERIFY(!state().recoveryPending());
+        QCOMPARE(reported_.last(), false);
+        QVERIFY(!await(bench_->evidence.open(bench_->flow.command().terminal.id)).holdsMoney());
+    }
+
     // The answer was lost: nothing can be captured or posted again, the card charge is not offered
     // for release (the ERP may hold the payment), and the journal holds the till with it.
     void lostAnswerLocksCaptureAndPosting()

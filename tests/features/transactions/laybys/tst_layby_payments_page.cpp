@@ -1510,6 +1510,55 @@ private slots:
         QCOMPARE(reported_.last(), false);
     }
 
+    void aPageClosedWhileTheErpAnswersLeavesTheAnswerInTheJournal_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    // The cashier leaves the page while a card instalment is with the ERP. The answer still reaches
+    // the journal, and the next start goes on from it: an accepted instalment is read back and
+    // ends, paid once; a refused one is its card charge, given back by a supervisor's release.
+    void aPageClosedWhileTheErpAnswersLeavesTheAnswerInTheJournal()
+    {
+        QFETCH(bool, accepted);
+        showPage();
+        searchAndSelect();
+        const auto slowly = std::chrono::milliseconds(500);
+        conn_->erp.faults().push(Method::Post, routes::laybyPayment,
+                                 accepted ? ErpSimFault::delayBy(slowly) : ErpSimFault::delayThenRespond(slowly, 400));
+        dialogs_.instalments = {QList<LocalSalePayment>{terminalCard("100")}};
+        QTest::mouseClick(find<QPushButton>(page(), QStringLiteral("layby_receive_payment")), Qt::LeftButton);
+        QTRY_COMPARE(posts(routes::laybyPayment), 1);
+        const QString uuid = dialogs_.instalmentRequests.last().commandUuid;
+        page_.reset();
+        QTRY_COMPARE(evidence_->stored(uuid)->state,
+                     accepted ? MoneyCommandState::accepted : MoneyCommandState::refused);
+
+        evidence_->reopen();
+        makeWorkflow();
+        reported_.clear();
+        showPage();
+        if (accepted) {
+            QVERIFY(state().notice);
+            QCOMPARE(state().notice->kind, LaybyPageMessage::Kind::recoveredBooked);
+            QVERIFY(!state().hasPending());
+            QCOMPARE(terminalRefunds(), 0);
+        } else {
+            QCOMPARE(held().size(), 1);
+            QVERIFY(state().mayRelease());
+            dialogs_.releaseCodes = {QStringLiteral("4826")};
+            click(QStringLiteral("layby_release"));
+            QCOMPARE(terminalRefunds(), 1);
+            QVERIFY(held().isEmpty());
+        }
+        QCOMPARE(posts(routes::laybyPayment), 1);
+        QCOMPARE(conn_->erp.laybys().ledger().size(), accepted ? 1 : 0);
+        QVERIFY(reported_.isEmpty() || !reported_.last());
+        QVERIFY(!await(evidence_->journal().open(terminal().id)).holdsMoney());
+    }
+
     void aRestartOpensTheHeldApprovalPending()
     {
         PendingCardEvidence kept;

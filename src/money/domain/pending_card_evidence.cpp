@@ -1,4 +1,4 @@
-#include "features/transactions/domain/pending_card_evidence.h"
+#include "money/domain/pending_card_evidence.h"
 
 namespace valtora {
 

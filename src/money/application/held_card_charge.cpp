@@ -1,4 +1,4 @@
-#include "features/transactions/application/held_card_charge.h"
+#include "money/application/held_card_charge.h"
 
 #include "core/support/logging.h"
 #include "money/application/card_operation_runner.h"

@@ -6,9 +6,9 @@
 // operation whose answer was lost is asked about again, and a refund already paid out is left to
 // be recorded as such.
 
-#include "features/transactions/domain/pending_card_evidence.h"
 #include "money/domain/local_payment.h"
 #include "money/domain/money_journal.h"
+#include "money/domain/pending_card_evidence.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
