@@ -23,6 +23,27 @@ QCoro::Task<std::optional<MoneyJournalContents>> readMoneyPageJournal(QPointer<Q
     co_return contents;
 }
 
+QCoro::Task<> keepMoneyCommand(MoneyJournal& journal, MoneyCommand command)
+{
+    const QString key = command.key;
+    const QString payload = command.payloadJson;
+    co_await journal.prepare(std::move(command));
+    co_await journal.setPayload(key, payload);
+}
+
+QCoro::Task<QList<PendingCardEvidence>> readHeldCardMoney(MoneyJournal& journal, qint64 terminalId,
+                                                          QList<PendingCardCommandKind> kinds, QString commandUuid,
+                                                          CarriedByRecorded carries, const char* failureLog)
+{
+    try {
+        const MoneyJournalContents contents = co_await journal.open(terminalId);
+        co_return heldUncarriedCardMoney(contents, kinds, commandUuid, carries);
+    } catch (...) {
+        qCCritical(logging::returns) << failureLog;
+    }
+    co_return QList<PendingCardEvidence>{unreadableJournal()};
+}
+
 bool stoppedWithoutCardMoney(const MoneyCommand& open, const QList<CardOperation>& operations)
 {
     const bool nothingHeld = std::all_of(operations.begin(), operations.end(), [](const CardOperation& operation) {
@@ -84,6 +105,34 @@ MoneyCommandState stateAfter(HandInAnswer answer)
         break;
     }
     return MoneyCommandState::outcomeUnknown;
+}
+
+QCoro::Task<ReadBackEnd> endReadBack(MoneyJournal& journal, qint64 terminalId, QString commandKey, bool booked,
+                                     bool handInAgain, std::function<QCoro::Task<>(QString)> endRecorded)
+{
+    if (booked) {
+        co_await endRecorded(commandKey);
+        co_return ReadBackEnd::recorded;
+    }
+    if (handInAgain) co_return ReadBackEnd::handInAgain;
+    co_await noteMoneyCommand(journal, commandKey, MoneyCommandState::refused);
+    QList<PendingCardEvidence> held;
+    try {
+        const MoneyJournalContents contents = co_await journal.open(terminalId);
+        const std::optional<PendingCardCommandKind> kind = [&]() -> std::optional<PendingCardCommandKind> {
+            for (const MoneyCommand& command : contents.commands)
+                if (command.key == commandKey) return pendingCardCommandKindOf(command.kind);
+            return std::nullopt;
+        }();
+        if (kind) held = heldCardMoney(contents, {*kind}, commandKey);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading the card money of money command" << commandKey
+                                     << "read back from the ERP failed; it stays open.";
+        co_return ReadBackEnd::held;
+    }
+    if (!held.isEmpty()) co_return ReadBackEnd::held;
+    co_await noteMoneyCommand(journal, commandKey, MoneyCommandState::done);
+    co_return ReadBackEnd::ended;
 }
 
 HeldMoneyFailure caughtHeldMoneyFailure()

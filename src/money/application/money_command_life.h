@@ -35,6 +35,18 @@ class SupervisorCheck;
 QCoro::Task<std::optional<MoneyJournalContents>> readMoneyPageJournal(QPointer<QObject> page, MoneyJournal& journal,
                                                                       qint64 terminalId, const char* failureLog);
 
+// Keeps `command` whole in the journal before anything of it leaves the till: written as it is,
+// or, where the tender dialog already wrote it with its card charges only, given its payload. A
+// failure passes on, and the caller sends nothing.
+QCoro::Task<> keepMoneyCommand(MoneyJournal& journal, MoneyCommand command);
+
+// The card money the journal holds for the page's `kinds` (see heldUncarriedCardMoney); money to
+// check when the journal cannot be read (logged as `failureLog`), never an empty journal that would
+// free the section and sign-out.
+QCoro::Task<QList<PendingCardEvidence>> readHeldCardMoney(MoneyJournal& journal, qint64 terminalId,
+                                                          QList<PendingCardCommandKind> kinds, QString commandUuid,
+                                                          CarriedByRecorded carries, const char* failureLog);
+
 // A command a till stopped before its payload was kept, with no card money moved (nothing charged
 // or refunded yet, or every attempt declined): nothing left the till and nothing is held, so it
 // ends (an approved or unknown card operation is held money for a supervisor instead).
@@ -107,6 +119,24 @@ QCoro::Task<Result> sendMoneyCommand(MoneyJournal& journal, QString commandKey,
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*accepted);
 }
+
+// What became of a command the ERP was asked about again by reading back what it holds (where it
+// knows the command by no key).
+enum class ReadBackEnd {
+    recorded,    // booked: the ERP's now (it ends unless card money it does not carry is held)
+    handInAgain, // not booked, and to be handed in again as it was
+    ended,       // not booked, and nothing of it is held: it ends
+    held,        // not booked, and card money of it waits for a supervisor
+};
+
+// Brings the command `commandKey` of `terminalId` where the read-back leaves it: `booked`, it ends
+// through `endRecorded`; not booked where card money moved for it or the page sends it again
+// (`handInAgain`), it stays as it is, sent, to go again: card money that moved is never given back
+// while the ERP may still take it, and a restart before it goes reads it back again; otherwise the
+// ERP refused it in effect, and it ends where none of its card money is held. A journal write that
+// fails is logged and leaves the command holding its section.
+QCoro::Task<ReadBackEnd> endReadBack(MoneyJournal& journal, qint64 terminalId, QString commandKey, bool booked,
+                                     bool handInAgain, std::function<QCoro::Task<>(QString)> endRecorded);
 
 // A supervisor's code that does not grant a step on held money.
 struct HeldMoneyCodeRefused {};

@@ -563,9 +563,7 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         journalled.shiftNo = command.shift.shiftNo;
         journalled.reference = state_.pendingCustomer;
         journalled.payloadJson = debtorPaymentPayload(command);
-        // A command whose card charges the tender dialog wrote is there already, without its payload.
-        co_await journal.prepare(journalled);
-        co_await journal.setPayload(command.transactionUuid, journalled.payloadJson);
+        co_await keepMoneyCommand(journal, journalled);
         co_await noteSending(journal, command.transactionUuid, MoneyCommandState::sent);
     } catch (const std::exception& error) {
         unwritten = QString::fromUtf8(error.what());
@@ -775,15 +773,9 @@ void DebtorPaymentsController::takeUpPayment(const MoneyCommand& open, OpenComma
 QCoro::Task<> DebtorPaymentsController::loadHeldEvidence(QString commandUuid)
 {
     QPointer<DebtorPaymentsController> self(this);
-    QList<PendingCardEvidence> held;
-    try {
-        const MoneyJournalContents contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
-        held = heldUncarriedCardMoney(contents, {PendingCardCommandKind::debtorPayment}, commandUuid,
-                                      recordedPaymentCarries);
-    } catch (...) {
-        qCCritical(logging::returns) << "Reading the money journal's debtor payment card charges failed.";
-        held = {unreadableJournal()};
-    }
+    QList<PendingCardEvidence> held = co_await readHeldCardMoney(
+        parts_.till.journal, parts_.till.terminal.id, {PendingCardCommandKind::debtorPayment}, commandUuid,
+        recordedPaymentCarries, "Reading the money journal's debtor payment card charges failed.");
     if (!self) co_return;
     // The command's own approved card tenders count too, so that a journal that could not be read
     // never lets a charge be released without its refund.

@@ -815,18 +815,11 @@ void LaybyPaymentsController::cancelPending()
 QCoro::Task<> LaybyPaymentsController::loadHeldEvidence(QString commandUuid)
 {
     QPointer<LaybyPaymentsController> self(this);
-    MoneyJournalContents contents;
-    bool readable = true;
-    try {
-        contents = co_await parts_.till.journal.open(parts_.till.terminal.id);
-    } catch (...) {
-        qCCritical(logging::returns) << "Reading the money journal's lay-by card money failed.";
-        readable = false;
-    }
+    QList<PendingCardEvidence> held =
+        co_await readHeldCardMoney(parts_.till.journal, parts_.till.terminal.id, laybyCardMoney, commandUuid,
+                                   recordedOperationCarries, "Reading the money journal's lay-by card money failed.");
     if (!self) co_return;
-    state_.heldEvidence = readable
-        ? heldUncarriedCardMoney(contents, laybyCardMoney, commandUuid, recordedOperationCarries)
-        : QList<PendingCardEvidence>{unreadableJournal()};
+    state_.heldEvidence = std::move(held);
     publish();
 }
 
@@ -851,9 +844,7 @@ QCoro::Task<> LaybyPaymentsController::keepUnsentInstalment(LaybyPaymentCommandR
         laybyJournalCommand(MoneyCommandKind::laybyInstalment, uuid, parts_.till, payment->shift.shiftNo, laybyNo);
     kept.payloadJson = instalmentPayload(*payment, laybyNo, {});
     try {
-        // A command whose card charges the tender dialog wrote is there already, without its payload.
-        co_await journal.prepare(kept);
-        co_await journal.setPayload(uuid, kept.payloadJson);
+        co_await keepMoneyCommand(journal, kept);
     } catch (...) {
         // Sending writes it again, and sends nothing while it cannot be written.
         qCWarning(logging::returns) << "Keeping lay-by instalment" << uuid << "in the money journal failed.";
@@ -885,9 +876,7 @@ QCoro::Task<> LaybyPaymentsController::journalInstalment(LaybyPaymentCommandRef 
     MoneyCommand journalled =
         laybyJournalCommand(MoneyCommandKind::laybyInstalment, uuid, parts_.till, payment->shift.shiftNo, laybyNo);
     journalled.payloadJson = instalmentPayload(*payment, laybyNo, before);
-    // A command whose card charges the tender dialog wrote is there already, without its payload.
-    co_await journal.prepare(journalled);
-    co_await journal.setPayload(uuid, journalled.payloadJson);
+    co_await keepMoneyCommand(journal, journalled);
     if (self) instalmentsJournalled_.insert(uuid);
 }
 
@@ -1002,9 +991,18 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
         state_.blockedInvoiceIds.remove(operation.invoiceHeaderId);
         qCInfo(logging::returns) << "Lay-by operation" << operation.commandKey << "read back from the ERP:"
                                  << (booked ? "booked" : "not booked");
-        if (booked) {
-            // The ERP holds it: a card charge it does not carry is still held. The page's pending
-            // command of this session, if it was this one, is done.
+        // The same instalment, or the refund with its approved card refund, is sent again when the
+        // ERP does not hold it. A refund or expiry the ERP did not book moved no cash; an approved
+        // card refund of it waits for a supervisor, who records it as paid out.
+        const bool sentAgain =
+            operation.instalment || pendingRefundUuid_ == operation.commandKey || operation.cardRefund.has_value();
+        const ReadBackEnd end =
+            co_await endReadBack(journal, parts_.till.terminal.id, operation.commandKey, booked, sentAgain,
+                                 [this](QString uuid) { return endRecordedOperation(std::move(uuid), true); });
+        if (!self) co_return;
+        switch (end) {
+        case ReadBackEnd::recorded:
+            // The page's pending command of this session, if it was this one, is done.
             anyBooked = true;
             if (pendingPaymentUuid_ == operation.commandKey) {
                 state_.pendingPaymentCommand.reset();
@@ -1014,34 +1012,21 @@ QCoro::Task<> LaybyPaymentsController::settleUnsettled()
                 state_.pendingRefundCommand.reset();
                 pendingRefundUuid_.clear();
             }
-            co_await endRecordedOperation(operation.commandKey, true);
-        } else if (operation.instalment || pendingRefundUuid_ == operation.commandKey || operation.cardRefund) {
-            // Not with the ERP, and not refused by it either: the same instalment, or the refund with
-            // its approved card refund, is sent again. Card money it moved is its own, never given
-            // back while the ERP may still take it. The journal keeps it as sent: a restart before
-            // it goes reads it back again.
+            break;
+        case ReadBackEnd::handInAgain:
             anyNotBooked = true;
             if (operation.instalment)
                 takeUpInstalment(operation, false);
             else if (pendingRefundUuid_ != operation.commandKey)
                 takeUpCardRefund(operation);
-        } else {
-            // A refund or expiry the ERP did not book moved no cash; an approved card refund of it
-            // waits for a supervisor, who records it as paid out.
-            co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::refused);
-            if (!self) co_return;
-            const QList<PendingCardEvidence> held =
-                heldCardMoney(co_await journal.open(parts_.till.terminal.id), {PendingCardCommandKind::laybyRefund},
-                              operation.commandKey);
-            if (!self) co_return;
-            if (held.isEmpty()) {
-                co_await noteMoneyCommand(journal, operation.commandKey, MoneyCommandState::done);
-                anyRefundNotBooked = true;
-            } else {
-                anyRefundHeld = true;
-            }
+            break;
+        case ReadBackEnd::ended:
+            anyRefundNotBooked = true;
+            break;
+        case ReadBackEnd::held:
+            anyRefundHeld = true;
+            break;
         }
-        if (!self) co_return;
     }
     co_await loadHeldEvidence(state_.pendingPaymentCommand ? pendingPaymentUuid_ : QString());
     if (!self) co_return;
@@ -1169,9 +1154,9 @@ QCoro::Task<std::optional<LocalSalePayment>> LaybyPaymentsController::captureCar
         MoneyCommand journalled =
             laybyJournalCommand(MoneyCommandKind::laybyRefund, uuid, parts_.till, command->shift.shiftNo, reference);
         journalled.state = MoneyCommandState::cardOperations;
+        journalled.payloadJson = actionPayload(command->invoiceHeaderId, reference, true);
         MoneyJournal& journal = parts_.till.journal;
-        co_await journal.prepare(journalled);
-        co_await journal.setPayload(uuid, actionPayload(command->invoiceHeaderId, reference, true));
+        co_await keepMoneyCommand(journal, journalled);
         std::optional<CardOperationResult> result;
         try {
             result = co_await parts_.till.cardOperations.run(uuid, CardOperationKind::refund, refundable, std::nullopt,
