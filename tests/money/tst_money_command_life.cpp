@@ -195,22 +195,33 @@ private slots:
 
     void theErpsAnswerReachesTheJournal_data()
     {
+        QTest::addColumn<int>("before");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("journalled");
-        QTest::newRow("accepted") << "accepted" << int(MoneyCommandState::accepted);
-        QTest::newRow("refused") << "refused" << int(MoneyCommandState::refused);
-        QTest::newRow("nothing sent") << "offline" << int(MoneyCommandState::cardOperations);
-        QTest::newRow("answer lost") << "lost" << int(MoneyCommandState::outcomeUnknown);
+        using S = MoneyCommandState;
+        QTest::newRow("accepted") << int(S::cardOperations) << "accepted" << int(S::accepted);
+        QTest::newRow("refused") << int(S::cardOperations) << "refused" << int(S::refused);
+        QTest::newRow("answer lost") << int(S::cardOperations) << "lost" << int(S::outcomeUnknown);
+        QTest::newRow("nothing sent, never sent before")
+            << int(S::cardOperations) << "offline" << int(S::cardOperations);
+        QTest::newRow("nothing sent, refused before") << int(S::refused) << "offline" << int(S::refused);
+        // Never made releasable by an attempt that did not leave the till.
+        QTest::newRow("nothing sent, answer lost before")
+            << int(S::outcomeUnknown) << "offline" << int(S::outcomeUnknown);
     }
 
-    // The journal takes the answer before the page hears of it: a page gone meanwhile leaves
-    // nothing where a restart would read it wrongly, and what the sending threw reaches the page.
+    // The journal shows the command sent before it goes, and takes the answer before the page hears
+    // of it: a page gone meanwhile leaves nothing a restart would read wrongly, and what the sending
+    // threw reaches the page.
     void theErpsAnswerReachesTheJournal()
     {
+        QFETCH(int, before);
         QFETCH(QString, answer);
         QFETCH(int, journalled);
-        const QString key = leave(MoneyCommandState::sent, true);
-        std::function<QCoro::Task<int>()> send = [answer]() -> QCoro::Task<int> {
+        const QString key = leave(MoneyCommandState(before), true);
+        std::optional<MoneyCommandState> whileSent;
+        std::function<QCoro::Task<int>()> send = [this, key, answer, &whileSent]() -> QCoro::Task<int> {
+            whileSent = stateOf(key);
             if (answer == QLatin1String("refused")) throw Refused();
             if (answer == QLatin1String("offline")) throw Offline();
             if (answer == QLatin1String("lost")) throw Lost();
@@ -219,10 +230,11 @@ private slots:
         std::optional<int> result;
         QString thrown;
         try {
-            result = await(sendMoneyCommand<int>(*journal_, key, send, answerOfCaught));
+            result = await(sendMoneyCommand<int>(*journal_, key, MoneyCommandState::sent, send, answerOfCaught));
         } catch (const std::exception& error) {
             thrown = QString::fromUtf8(error.what());
         }
+        QCOMPARE(whileSent, std::optional(MoneyCommandState::sent));
         QCOMPARE(stateOf(key), MoneyCommandState(journalled));
         if (answer == QLatin1String("accepted"))
             QCOMPARE(result, std::optional<int>(7));

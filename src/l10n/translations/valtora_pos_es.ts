@@ -5172,6 +5172,10 @@ Transacción: %4</translation>
         <translation>Se perdió la respuesta del servidor. Revise el historial de pagos en línea de este cliente antes de cobrar o registrar otro pago.</translation>
     </message>
     <message>
+        <source>Select Retry payment submission to ask ERP about the same payment again; ERP keeps it only once. Do not collect the money again.</source>
+        <translation>Seleccione Reintentar envío del pago para consultar a ERP de nuevo por el mismo pago; ERP lo conserva una sola vez. No vuelva a cobrar el dinero.</translation>
+    </message>
+    <message>
         <source>Payment posted to ERP, but its local receipt could not be saved. Retry local updates; do not collect or post the payment again.</source>
         <translation>Pago contabilizado en ERP, pero no se pudo guardar el recibo local. Reintente la actualización local; no vuelva a cobrar ni contabilizar el pago.</translation>
     </message>

@@ -94,17 +94,44 @@ QCoro::Task<bool> takeUpOpenCommands(QPointer<QObject> page, MoneyJournal& journ
     co_return true;
 }
 
-MoneyCommandState stateAfter(HandInAnswer answer)
+QCoro::Task<std::optional<MoneyCommandState>> markSending(MoneyJournal& journal, QString commandKey,
+                                                          MoneyCommandState sentState)
+{
+    std::optional<MoneyCommandState> before;
+    try {
+        const std::optional<MoneyCommand> kept = co_await journal.command(commandKey);
+        if (kept && isOpen(kept->state)) before = kept->state;
+        co_await noteSending(journal, commandKey, sentState);
+    } catch (const std::exception& failure) {
+        throw MoneyCommandUnsentException(failure.what());
+    } catch (...) {
+        throw MoneyCommandUnsentException("The money journal could not show the command as sent.");
+    }
+    co_return before;
+}
+
+std::optional<MoneyCommandState> stateAfter(HandInAnswer answer, std::optional<MoneyCommandState> before)
 {
     switch (answer) {
     case HandInAnswer::refused:
         return MoneyCommandState::refused;
     case HandInAnswer::notSent:
-        return MoneyCommandState::cardOperations;
+        return before;
     case HandInAnswer::unknown:
         break;
     }
     return MoneyCommandState::outcomeUnknown;
+}
+
+QCoro::Task<bool> releasableNow(MoneyJournal& journal, QString commandKey)
+{
+    try {
+        const std::optional<MoneyCommand> kept = co_await journal.command(commandKey);
+        co_return kept&& releasableIn(kept->state);
+    } catch (...) {
+        qCCritical(logging::returns) << "Reading money command" << commandKey << "failed; it is not released.";
+    }
+    co_return false;
 }
 
 QCoro::Task<ReadBackEnd> endReadBack(MoneyJournal& journal, qint64 terminalId, QString commandKey, bool booked,

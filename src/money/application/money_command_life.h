@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace valtora {
@@ -89,36 +90,59 @@ QCoro::Task<bool> takeUpOpenCommands(QPointer<QObject> page, MoneyJournal& journ
 
 // How the ERP answered a command that was sent, as its page reads what the sending threw.
 enum class HandInAnswer {
-    refused, // refused by the ERP, or before anything left the till: sent again, or released
-    notSent, // nothing left the till (the ERP out of reach): handed in again as it was
+    refused, // refused by the ERP: sent again, or released
+    notSent, // nothing left the till (the ERP out of reach, the terminal not ready, the command not
+             // valid): it stands as it stood before, a command the ERP may hold included
     unknown, // the answer was lost: asked again under the command's key, or read back
 };
 
-// The journal's state of a command the ERP answered so.
-MoneyCommandState stateAfter(HandInAnswer answer);
+// The journal could not show the command as sent: nothing was sent.
+class MoneyCommandUnsentException final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
-// Sends the command `commandKey`, which the journal already shows as sent (see noteSending), through
-// `send`, and brings the journal to where the ERP's answer leaves it, whatever became of the page
-// meanwhile: accepted (the page records it and ends it), or the state of what `answerOf` reads of
-// what `send` threw (called inside the handler that caught it), which then passes on. An empty key
-// is a command that never moved card money and is not in the journal: it is only sent.
+// Shows the command as `sentState` (see noteSending) and answers the state it stood in before; none
+// for a command the journal does not hold open. Throws MoneyCommandUnsentException when the journal
+// cannot be read or written.
+QCoro::Task<std::optional<MoneyCommandState>> markSending(MoneyJournal& journal, QString commandKey,
+                                                          MoneyCommandState sentState);
+
+// The journal's state of a command the ERP answered so, `before` being where it stood before it was
+// sent; none where nothing is to be written.
+std::optional<MoneyCommandState> stateAfter(HandInAnswer answer, std::optional<MoneyCommandState> before);
+
+// Hands the command `commandKey` in through `send`: the journal shows it as `sentState` first (sent
+// where the ERP knows the command by its key, outcomeUnknown where a lost answer can only be read
+// back), and nothing goes while it cannot (MoneyCommandUnsentException). Then the journal is
+// brought to where the ERP's answer leaves the command, whatever became of the page meanwhile:
+// accepted (the page records it and ends it), refused, outcome unknown, or, where nothing left the
+// till, back where it stood before; what `send` threw then passes on. `answerOf` reads what `send`
+// threw (called inside the handler that caught it). An empty key is a command that is not in the
+// journal: it is only sent.
 template <typename Result>
-QCoro::Task<Result> sendMoneyCommand(MoneyJournal& journal, QString commandKey,
+QCoro::Task<Result> sendMoneyCommand(MoneyJournal& journal, QString commandKey, MoneyCommandState sentState,
                                      std::function<QCoro::Task<Result>()> send, std::function<HandInAnswer()> answerOf)
 {
+    std::optional<MoneyCommandState> before;
+    if (!commandKey.isEmpty()) before = co_await markSending(journal, commandKey, sentState);
     std::optional<Result> accepted;
     std::exception_ptr failure;
-    MoneyCommandState answered = MoneyCommandState::accepted;
+    std::optional<MoneyCommandState> answered = MoneyCommandState::accepted;
     try {
         accepted = co_await send();
     } catch (...) {
         failure = std::current_exception();
-        answered = stateAfter(answerOf());
+        answered = stateAfter(answerOf(), before);
     }
-    if (!commandKey.isEmpty()) co_await noteMoneyCommand(journal, commandKey, answered);
+    if (!commandKey.isEmpty() && answered) co_await noteMoneyCommand(journal, commandKey, *answered);
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*accepted);
 }
+
+// Whether a supervisor may release the command as the journal holds it now (see releasableIn):
+// false where the ERP may hold it, or the journal cannot say.
+QCoro::Task<bool> releasableNow(MoneyJournal& journal, QString commandKey);
 
 // What became of a command the ERP was asked about again by reading back what it holds (where it
 // knows the command by no key).

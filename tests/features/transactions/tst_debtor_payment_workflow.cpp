@@ -148,6 +148,35 @@ private slots:
         QCOMPARE(postedTimes(flow), first == QLatin1String("rejected") ? 1 : postedAfterFirst);
     }
 
+    void aLostAnswerIsSettledOnlyByAskingAgain_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("the ERP booked it") << true;
+        QTest::newRow("the ERP never had it") << false;
+    }
+
+    // Asked about again, the payment goes once more under its key: the ERP answers with the one it
+    // booked, or books it then; either way it holds one payment, recorded once on the terminal.
+    void aLostAnswerIsSettledOnlyByAskingAgain()
+    {
+        QFETCH(bool, committed);
+        DebtorPaymentFlow flow;
+        flow.f.wire.erp.faults().push(Method::Post, HttpDebtorPaymentGateway::payPath,
+                                      committed ? ErpSimFault::commitThenDrop() : ErpSimFault::closeWithoutAnswer());
+        QCOMPARE(answerOf(flow.workflow->postPayment(flow.command())), QStringLiteral("unknown"));
+        QCOMPARE(answerOf(flow.workflow->postPayment(flow.command())), QStringLiteral("unknown"));
+        QCOMPARE(flow.payRequests(), 1);
+
+        QCOMPARE(answerOf(flow.workflow->askAgain(flow.command())), QStringLiteral("complete"));
+        QCOMPARE(flow.payRequests(), 2);
+        QCOMPARE(postedTimes(flow), 1);
+        QCOMPARE(flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(flow.store->calls, 1);
+        // Settled: the payment is answered as recorded, never sent again.
+        QCOMPARE(answerOf(flow.workflow->postPayment(flow.command())), QStringLiteral("complete"));
+        QCOMPARE(flow.payRequests(), 2);
+    }
+
     void aFailedRecordingIsRetriedWithoutPostingAgain()
     {
         DebtorPaymentFlow flow;

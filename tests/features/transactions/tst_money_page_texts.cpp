@@ -382,10 +382,12 @@ private slots:
             << DebtorPaymentsMessage{Kind::outcomeUnknown, {}, {}}
             << QStringLiteral(
                    "The server response was lost. Check this customer's online payment history before collecting "
-                   "or posting another payment.")
+                   "or posting another payment.\nSelect Retry payment submission to ask ERP about the same payment "
+                   "again; ERP keeps it only once. Do not collect the money again.")
             << QStringLiteral(
                    "Se perdió la respuesta del servidor. Revise el historial de pagos en línea de este cliente "
-                   "antes de cobrar o registrar otro pago.");
+                   "antes de cobrar o registrar otro pago.\nSeleccione Reintentar envío del pago para consultar a "
+                   "ERP de nuevo por el mismo pago; ERP lo conserva una sola vez. No vuelva a cobrar el dinero.");
         QTest::newRow("notSavedLocally")
             << DebtorPaymentsMessage{Kind::notSavedLocally, {}, {}}
             << QStringLiteral(

@@ -89,6 +89,15 @@ QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::postPayment(Debto
                                      [this, key, command = std::move(command)]() { return complete(key, command); });
 }
 
+QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::askAgain(DebtorPaymentCommand command)
+{
+    const QString key = command.transactionUuid.trimmed();
+    if (key.isEmpty()) throw InvalidDebtorPaymentException();
+    // A call still under way answers for this one; otherwise the lost answer is no longer kept.
+    if (!inFlight_.running(key)) unknown_.settle(key);
+    co_return co_await postPayment(std::move(command));
+}
+
 QCoro::Task<DebtorPaymentOutcome> OnlineDebtorPaymentWorkflow::complete(QString key, DebtorPaymentCommand command)
 {
     unknown_.raiseIfKept(key);

@@ -46,6 +46,7 @@ public:
     QCoro::Task<QList<DebtorPaymentHistoryItem>> loadPaymentHistory(qint64 customerId) override;
     QCoro::Task<DebtorPaymentReceipt> loadReceipt(qint64 customerId, QString paymentNumber) override;
     QCoro::Task<DebtorPaymentOutcome> postPayment(DebtorPaymentCommand command) override;
+    QCoro::Task<DebtorPaymentOutcome> askAgain(DebtorPaymentCommand command) override;
 
 private:
     QCoro::Task<void> requireOnline();

@@ -45,9 +45,9 @@ bool recordedPaymentCarries(const MoneyCommand& recorded, const QString& termina
     return command && tendersCarry(command->payments, terminalTransactionId);
 }
 
-// How the ERP answered a payment, read inside the handler that caught what posting it threw: a
-// payment refused before it was sent (not ready, not valid) is refused too; one that never left
-// the till goes again as it is; anything else may be booked.
+// How the ERP answered a payment, read inside the handler that caught what posting it threw: one
+// refused before it was sent (not ready, not valid) or that never left the till stands as it stood;
+// anything but the ERP's refusal may be booked.
 HandInAnswer debtorPaymentAnswer()
 {
     try {
@@ -59,9 +59,24 @@ HandInAnswer debtorPaymentAnswer()
     } catch (const DebtorPaymentRejectedException&) {
         return HandInAnswer::refused;
     } catch (const LocalTransactionException&) {
-        return HandInAnswer::refused;
+        return HandInAnswer::notSent;
     } catch (...) {
         return HandInAnswer::unknown;
+    }
+}
+
+// Whether the payment was refused, by the ERP or before it was sent, read inside the handler that
+// caught what posting it threw.
+bool refusedPayment()
+{
+    try {
+        throw;
+    } catch (const DebtorPaymentRejectedException&) {
+        return true;
+    } catch (const LocalTransactionException&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -564,33 +579,44 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         journalled.reference = state_.pendingCustomer;
         journalled.payloadJson = debtorPaymentPayload(command);
         co_await keepMoneyCommand(journal, journalled);
-        co_await noteSending(journal, command.transactionUuid, MoneyCommandState::sent);
     } catch (const std::exception& error) {
         unwritten = QString::fromUtf8(error.what());
     } catch (...) {
         unwritten = QStringLiteral("unknown failure");
     }
     if (!self) co_return;
-    if (unwritten) {
+    // A payment whose answer was lost this session is asked about again under its key.
+    const bool askAgain = state_.outcomeUnknown;
+    const DebtorPaymentsPageState before = state_;
+    state_.submissionAttempted = true;
+    state_.pendingRefused = false;
+    state_.outcomeUnknown = false;
+    state_.lastPostedCommand = command;
+    std::optional<DebtorPaymentOutcome> outcome;
+    bool refused = false;
+    try {
+        if (unwritten) throw MoneyCommandUnsentException(unwritten->toStdString());
+        outcome = co_await sendMoneyCommand<DebtorPaymentOutcome>(
+            journal, command.transactionUuid, MoneyCommandState::sent,
+            [this, command, askAgain] {
+                return askAgain ? parts_.workflow.askAgain(command) : parts_.workflow.postPayment(command);
+            },
+            debtorPaymentAnswer);
+        if (!self) co_return;
+    } catch (const MoneyCommandUnsentException& error) {
         // Nothing left the till: the same command is sent by the next attempt.
+        if (!self) co_return;
         qCCritical(logging::returns) << "Writing debtor payment" << command.transactionUuid
-                                     << "to the money journal failed:" << *unwritten;
+                                     << "to the money journal failed:" << error.what();
+        state_.submissionAttempted = before.submissionAttempted;
+        state_.pendingRefused = before.pendingRefused;
+        state_.outcomeUnknown = before.outcomeUnknown;
+        state_.lastPostedCommand = before.lastPostedCommand;
         state_.failure = message(Kind::submissionFailed);
         state_.busy = false;
         publish();
         reportRecoveryPending();
         co_return;
-    }
-    state_.submissionAttempted = true;
-    state_.pendingRefused = false;
-    state_.lastPostedCommand = command;
-    std::optional<DebtorPaymentOutcome> outcome;
-    bool refused = false;
-    try {
-        outcome = co_await sendMoneyCommand<DebtorPaymentOutcome>(
-            journal, command.transactionUuid, [this, command] { return parts_.workflow.postPayment(command); },
-            debtorPaymentAnswer);
-        if (!self) co_return;
     } catch (const InvalidSalesAuthoriserException&) {
         // The code was refused: the same payment goes with another one.
         if (!self) co_return;
@@ -602,13 +628,18 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         state_.failure = message(Kind::outcomeUnknown);
     } catch (...) {
         if (!self) co_return;
-        refused = debtorPaymentAnswer() == HandInAnswer::refused;
+        refused = refusedPayment();
         fail(caughtDebtorPaymentFailure(Kind::submissionFailed, state_.submissionAttempted));
     }
     if (refused) {
         co_await loadHeldEvidence(command.transactionUuid);
         if (!self) co_return;
-        state_.pendingRefused = true;
+        // A payment refused before it left the till says nothing of an earlier attempt the ERP may
+        // hold: only one the ERP cannot hold is released; any other is asked about again.
+        const bool releasable = co_await releasableNow(journal, command.transactionUuid);
+        if (!self) co_return;
+        state_.pendingRefused = releasable;
+        state_.outcomeUnknown = !releasable;
     }
     if (outcome) {
         state_.outcome = outcome;

@@ -182,10 +182,7 @@ struct DebtorPaymentsPageState {
         return !busy && !pendingCommand && !outcomeUnfinished() && !outcomeUnknown && !recovered() && online() &&
                !selection.isEmpty();
     }
-    bool mayPost() const
-    {
-        return !busy && !outcomeUnfinished() && !outcomeUnknown && !releaseStarted && pendingCommand.has_value();
-    }
+    bool mayPost() const { return !busy && !outcomeUnfinished() && !releaseStarted && pendingCommand.has_value(); }
     // A command taken up after a restart is always sent as a retry: the page's text asks for it so.
     bool retriesSubmission() const { return (submissionAttempted || pendingRecovered) && pendingCommand.has_value(); }
     bool mayRetryLocal() const { return !busy && lastPostedCommand && outcome; }

@@ -570,22 +570,22 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     // the journal cannot mark so is not sent: the failure passes on with the command still held.
     MoneyJournal& journal = parts_.till.journal;
     const QString journalled = this->*heldUuid;
-    if (!journalled.isEmpty()) co_await noteSending(journal, journalled, MoneyCommandState::outcomeUnknown);
-    if (!self) co_return std::nullopt;
     state_.pendingRefused = false;
     std::optional<Result> answered;
     std::optional<LaybyFailure> refusal;
     try {
-        answered = co_await sendMoneyCommand<Result>(journal, journalled, std::move(post), [] {
-            // A lay-by request carries no key to ask again by: only a refusal is known for sure.
-            try {
-                throw;
-            } catch (const LaybyRejectedException&) {
-                return HandInAnswer::refused;
-            } catch (...) {
-                return HandInAnswer::unknown;
-            }
-        });
+        answered = co_await sendMoneyCommand<Result>(journal, journalled, MoneyCommandState::outcomeUnknown,
+                                                     std::move(post), [] {
+                                                         // A lay-by request carries no key to ask again by: only a
+                                                         // refusal is known for sure.
+                                                         try {
+                                                             throw;
+                                                         } catch (const LaybyRejectedException&) {
+                                                             return HandInAnswer::refused;
+                                                         } catch (...) {
+                                                             return HandInAnswer::unknown;
+                                                         }
+                                                     });
     } catch (const LaybyRejectedException&) {
         refusal = caughtLaybyFailure();
     }

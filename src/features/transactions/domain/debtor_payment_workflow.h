@@ -29,6 +29,10 @@ public:
     // Once the ERP has accepted it, no failure of the local work is thrown: the outcome's flags say
     // what is still to be done, and calling again with the same command does only that.
     virtual QCoro::Task<DebtorPaymentOutcome> postPayment(DebtorPaymentCommand command) = 0;
+    // A payment whose answer was lost, asked about again: sent once more under its transaction
+    // UUID, the key the ERP keeps a payment under once, so that one it booked is answered with its
+    // receipt. postPayment alone never sends a payment whose answer was lost again.
+    virtual QCoro::Task<DebtorPaymentOutcome> askAgain(DebtorPaymentCommand command) = 0;
 };
 
 } // namespace valtora

@@ -107,6 +107,10 @@ QString DebtorPaymentsPage::messageText(const DebtorPaymentsMessage& message, co
             "valtora::DebtorPaymentsPage",
             "The server response was lost. Check this customer's online payment history before collecting or "
             "posting another payment."));
+        text += QLatin1Char('\n') +
+                words(QT_TRANSLATE_NOOP("valtora::DebtorPaymentsPage",
+                                        "Select Retry payment submission to ask ERP about the same payment again; "
+                                        "ERP keeps it only once. Do not collect the money again."));
         break;
     case Kind::notSavedLocally:
         text = words(QT_TRANSLATE_NOOP(

@@ -469,25 +469,25 @@ private slots:
         QVERIFY(!await(bench_->evidence.open(bench_->flow.command().terminal.id)).holdsMoney());
     }
 
-    // The answer was lost: nothing can be captured or posted again, the card charge is not offered
-    // for release (the ERP may hold the payment), and the journal holds the till with it.
-    void lostAnswerLocksCaptureAndPosting()
+    // The answer was lost: nothing new can be captured, the card charge is not offered for release
+    // (the ERP may hold the payment), and the journal holds the till with it. The page's way out is
+    // the same payment asked about again under its key: the ERP keeps it once, and no card is
+    // charged or refunded.
+    void aLostAnswerLocksCaptureUntilThePaymentIsAskedAboutAgain()
     {
         captureSale(cardOf("115"));
+        const QString uuid = state().pendingCommand->transactionUuid;
+        const QStringList charged = purchaseAmounts();
         bench_->flow.f.wire.erp.faults().push(Method::Post, HttpDebtorPaymentGateway::payPath,
                                               ErpSimFault::commitThenDrop());
         await(controller().post(ReprintLabels{}));
         QVERIFY(state().outcomeUnknown);
         QCOMPARE(state().failure->kind, Kind::outcomeUnknown);
-        QVERIFY(!state().mayPost());
         QVERIFY(!state().mayRelease());
+        QVERIFY(state().retriesSubmission());
         const MoneyHold hold = moneyHoldOf(await(bench_->evidence.open(bench_->flow.command().terminal.id)));
         QCOMPARE(hold.kinds, QList<MoneyCommandKind>{MoneyCommandKind::debtorPayment});
-
-        await(controller().post(ReprintLabels{}));
         QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
-        QCOMPARE(payRequests(), 1);
-        QVERIFY2(bench_->cardRefunds().isEmpty(), "a card charge was refunded after a lost answer");
         QCOMPARE(bench_->kept().size(), 1);
 
         // The debtor may still be looked at; capture stays refused.
@@ -496,6 +496,17 @@ private slots:
         QVERIFY(!state().mayCapture());
         capture(cashOf("1"));
         QVERIFY(bench_->tenderRequests.size() == 1);
+
+        QVERIFY(state().mayPost());
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(state().outcomeComplete(), "the payment asked about again was not recorded");
+        QCOMPARE(payRequests(), 2);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(purchaseAmounts(), charged);
+        QVERIFY2(bench_->cardRefunds().isEmpty(), "a card charge was refunded after a lost answer");
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
+        QVERIFY(!state().outcomeUnknown);
+        QCOMPARE(reported_.last(), false);
     }
 
     void localSaveFailureIsRetriedWithoutSendingAgain()
@@ -813,6 +824,43 @@ private slots:
         QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
         QVERIFY(!state().pendingCommand);
         QVERIFY(!state().recoveryPending());
+        QCOMPARE(reported_.last(), false);
+    }
+
+    // The ERP booked a card payment, its answer was lost and the till stopped. Sent again while
+    // the terminal may not take payments, it is refused before it leaves the till: that says
+    // nothing of what the ERP holds, so its card charge is never offered for release, not even
+    // after another restart; once the terminal is ready it is asked about again and kept once.
+    void aPaymentTheErpMayHoldIsNotReleasedAfterARefusalBeforeSending()
+    {
+        captureSale(cardOf("115"));
+        const QString uuid = state().pendingCommand->transactionUuid;
+        bench_->flow.f.wire.erp.faults().push(Method::Post, HttpDebtorPaymentGateway::payPath,
+                                              ErpSimFault::commitThenDrop());
+        await(controller().post(ReprintLabels{}));
+        QVERIFY(state().outcomeUnknown);
+
+        restartTill();
+        bench_->flow.f.db.exec("UPDATE branch_terminal SET use_debtor = 0 WHERE id = 7");
+        controller().setAuthorisationCode(QStringLiteral("4826"));
+        await(controller().post(ReprintLabels{}));
+        QCOMPARE(state().failure->kind, Kind::terminalDisabled);
+        QCOMPARE(payRequests(), 1);
+        QVERIFY(!state().mayRelease());
+        QCOMPARE(await(controller().releaseHeld(QStringLiteral("4826"))), false);
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::outcomeUnknown);
+
+        restartTill();
+        QVERIFY(!state().mayRelease());
+        QCOMPARE(state().notice->kind, Kind::recoveredUnknown);
+        bench_->flow.f.db.exec("UPDATE branch_terminal SET use_debtor = 1 WHERE id = 7");
+        controller().setAuthorisationCode(QStringLiteral("4826"));
+        await(controller().post(ReprintLabels{}));
+        QVERIFY2(state().outcome, "the payment was not asked about again");
+        QCOMPARE(payRequests(), 2);
+        QCOMPARE(bench_->flow.f.wire.erp.debtorPayments().postedCount(), 1);
+        QVERIFY(bench_->cardRefunds().isEmpty());
+        QCOMPARE(bench_->evidence.stored(uuid)->state, MoneyCommandState::done);
         QCOMPARE(reported_.last(), false);
     }
 

@@ -734,8 +734,7 @@ private slots:
         const QString post = QStringLiteral("debtor_post");
         const QString release = QStringLiteral("debtor_release");
         QTest::newRow("never sent, card") << "offline" << true << int(MoneyCommandState::cardOperations) << post << 1;
-        QTest::newRow("never sent, cash") << "offline" << false << int(MoneyCommandState::cardOperations) << post
-                                          << 1;
+        QTest::newRow("never sent, cash") << "offline" << false << int(MoneyCommandState::prepared) << post << 1;
         QTest::newRow("answer lost, not booked")
             << "lost" << true << int(MoneyCommandState::outcomeUnknown) << post << 1;
         QTest::newRow("answer lost, booked") << "booked" << true << int(MoneyCommandState::outcomeUnknown) << post
