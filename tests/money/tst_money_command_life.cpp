@@ -242,6 +242,22 @@ private slots:
             QCOMPARE(thrown, answer);
     }
 
+    // A command whose release is under way never goes again, whatever a page still shows of it.
+    void aCommandBeingReleasedIsNeverSent()
+    {
+        const QString key = leave(MoneyCommandState::releasing, true, CardOperationState::approved);
+        bool sent = false;
+        std::function<QCoro::Task<int>()> send = [&sent]() -> QCoro::Task<int> {
+            sent = true;
+            co_return 7;
+        };
+        QVERIFY_THROWS_EXCEPTION(
+            MoneyCommandUnsentException,
+            await(sendMoneyCommand<int>(*journal_, key, MoneyCommandState::sent, send, answerOfCaught)));
+        QVERIFY(!sent);
+        QCOMPARE(stateOf(key), MoneyCommandState::releasing);
+    }
+
     void aReadBackEndsTheCommandOrKeepsItsMoney_data()
     {
         QTest::addColumn<bool>("booked");

@@ -98,15 +98,19 @@ QCoro::Task<std::optional<MoneyCommandState>> markSending(MoneyJournal& journal,
                                                           MoneyCommandState sentState)
 {
     std::optional<MoneyCommandState> before;
+    bool releasing = false;
     try {
         const std::optional<MoneyCommand> kept = co_await journal.command(commandKey);
+        if (kept && kept->state == MoneyCommandState::releasing) releasing = true;
         if (kept && isOpen(kept->state)) before = kept->state;
-        co_await noteSending(journal, commandKey, sentState);
+        if (!releasing) co_await noteSending(journal, commandKey, sentState);
     } catch (const std::exception& failure) {
         throw MoneyCommandUnsentException(failure.what());
     } catch (...) {
         throw MoneyCommandUnsentException("The money journal could not show the command as sent.");
     }
+    // A supervisor's release under way gives its card money back: the command never goes again.
+    if (releasing) throw MoneyCommandUnsentException("The command is being released.");
     co_return before;
 }
 

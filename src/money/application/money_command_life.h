@@ -96,7 +96,7 @@ enum class HandInAnswer {
     unknown, // the answer was lost: asked again under the command's key, or read back
 };
 
-// The journal could not show the command as sent: nothing was sent.
+// The journal could not show the command as sent, or its release is under way: nothing was sent.
 class MoneyCommandUnsentException final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -104,7 +104,7 @@ public:
 
 // Shows the command as `sentState` (see noteSending) and answers the state it stood in before; none
 // for a command the journal does not hold open. Throws MoneyCommandUnsentException when the journal
-// cannot be read or written.
+// cannot be read or written, and for a command whose release is under way: it never goes again.
 QCoro::Task<std::optional<MoneyCommandState>> markSending(MoneyJournal& journal, QString commandKey,
                                                           MoneyCommandState sentState);
 
