@@ -45,6 +45,14 @@ bool givenBack(const MoneyJournalContents& contents, const CardOperation& charge
 
 } // namespace
 
+const QList<PendingCardCommandKind>& everyCardMoneyKind()
+{
+    static const QList<PendingCardCommandKind> every{
+        PendingCardCommandKind::normalReturn, PendingCardCommandKind::debtorPayment,
+        PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund};
+    return every;
+}
+
 QList<PendingCardEvidence> heldCardMoney(const MoneyJournalContents& contents, const QList<PendingCardCommandKind>& kinds,
                                          const QString& commandUuid)
 {
@@ -216,9 +224,7 @@ QCoro::Task<> releaseWhenNothingIsHeld(MoneyJournal& journal, qint64 terminalId,
         const bool erpNeverHadIt = command->state == MoneyCommandState::prepared ||
                                    command->state == MoneyCommandState::cardOperations ||
                                    command->state == MoneyCommandState::refused;
-        const QList<PendingCardCommandKind> every{PendingCardCommandKind::normalReturn, PendingCardCommandKind::debtorPayment,
-                                                  PendingCardCommandKind::laybyInstalment, PendingCardCommandKind::laybyRefund};
-        QList<PendingCardEvidence> held = heldCardMoney(contents, every, commandUuid);
+        QList<PendingCardEvidence> held = heldCardMoney(contents, everyCardMoneyKind(), commandUuid);
         held.removeIf([](const PendingCardEvidence& e) { return e.unreadable; });
         if (!erpNeverHadIt || !held.isEmpty()) co_return;
         co_await journal.release(commandUuid,

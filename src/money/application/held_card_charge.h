@@ -23,6 +23,9 @@ namespace valtora {
 
 class CardOperationRunner;
 
+// Every section's kind of command that holds card money.
+const QList<PendingCardCommandKind>& everyCardMoneyKind();
+
 // The card money the journal holds for commands of `kinds` (of the one command when
 // `commandUuid` is given), oldest first: every approved charge or refund of an open command not
 // given back, and every operation whose answer is not settled. Rows that cannot be read come

@@ -149,13 +149,7 @@ QCoro::Task<ReadBackEnd> endReadBack(MoneyJournal& journal, qint64 terminalId, Q
     co_await noteMoneyCommand(journal, commandKey, MoneyCommandState::refused);
     QList<PendingCardEvidence> held;
     try {
-        const MoneyJournalContents contents = co_await journal.open(terminalId);
-        const std::optional<PendingCardCommandKind> kind = [&]() -> std::optional<PendingCardCommandKind> {
-            for (const MoneyCommand& command : contents.commands)
-                if (command.key == commandKey) return pendingCardCommandKindOf(command.kind);
-            return std::nullopt;
-        }();
-        if (kind) held = heldCardMoney(contents, {*kind}, commandKey);
+        held = heldCardMoney(co_await journal.open(terminalId), everyCardMoneyKind(), commandKey);
     } catch (...) {
         qCCritical(logging::returns) << "Reading the card money of money command" << commandKey
                                      << "read back from the ERP failed; it stays open.";

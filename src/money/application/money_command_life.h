@@ -119,7 +119,8 @@ std::optional<MoneyCommandState> stateAfter(HandInAnswer answer, std::optional<M
 // accepted (the page records it and ends it), refused, outcome unknown, or, where nothing left the
 // till, back where it stood before; what `send` threw then passes on. `answerOf` reads what `send`
 // threw (called inside the handler that caught it). An empty key is a command that is not in the
-// journal: it is only sent.
+// journal: it is only sent. `send` runs once the journal is written, whatever became of the page by
+// then: it borrows only what outlives the page (the workflow), never the page itself.
 template <typename Result>
 QCoro::Task<Result> sendMoneyCommand(MoneyJournal& journal, QString commandKey, MoneyCommandState sentState,
                                      std::function<QCoro::Task<Result>()> send, std::function<HandInAnswer()> answerOf)

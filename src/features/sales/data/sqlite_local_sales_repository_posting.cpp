@@ -30,6 +30,18 @@ SELECT invoice_no, total_at, balance, "change", type
  LIMIT 1
 )sql";
 
+// What posting the invoice header `row` answered: only a lay-by reports a balance still owed (the
+// header of a debtor sale stores the amount charged to the account as its balance).
+LocalPostedTransaction postedInvoiceOf(const sqlite::Row& row, LocalTransactionKind kind)
+{
+    const bool layby = text(row["type"]).toUpper() == QLatin1String("LBY");
+    return LocalPostedTransaction{.number = text(row["invoice_no"]),
+                                  .kind = kind,
+                                  .total = decimal(row["total_at"]),
+                                  .balance = layby ? decimal(row["balance"]) : Decimal(),
+                                  .change = decimal(row["change"])};
+}
+
 // A quotation header has no change column: a quotation never takes tenders, so its change is 0.
 const std::string postedQuotationSql = R"sql(
 SELECT quotation_no, total_at
@@ -117,7 +129,7 @@ QCoro::Task<std::optional<LocalPostedTransaction>> SqliteLocalSalesRepository::f
     const LocalTransactionKind kind = type == QLatin1String("LBY")   ? LocalTransactionKind::layby
                                       : type == QLatin1String("DRS") ? LocalTransactionKind::debtor
                                                                      : LocalTransactionKind::invoice;
-    co_return findPosted(kind, transactionUuid.trimmed());
+    co_return postedInvoiceOf(rows.front(), kind);
 }
 
 LocalPostedTransaction SqliteLocalSalesRepository::postCheckout(const LocalCheckoutCommand& command)
@@ -142,15 +154,7 @@ std::optional<LocalPostedTransaction> SqliteLocalSalesRepository::findPosted(Loc
     }
     const auto rows = sql_.statement(postedInvoiceSql).query({uuid});
     if (rows.empty()) return std::nullopt;
-    const sqlite::Row& row = rows.front();
-    // Answer what the first posting answered: only a lay-by reports a balance still owed (the
-    // header of a debtor sale stores the amount charged to the account as its balance).
-    const bool layby = text(row["type"]).toUpper() == QLatin1String("LBY");
-    return LocalPostedTransaction{.number = text(row["invoice_no"]),
-                                  .kind = kind,
-                                  .total = decimal(row["total_at"]),
-                                  .balance = layby ? decimal(row["balance"]) : Decimal(),
-                                  .change = decimal(row["change"])};
+    return postedInvoiceOf(rows.front(), kind);
 }
 
 void SqliteLocalSalesRepository::checkOpenShift(const LocalCheckoutCommand& command)

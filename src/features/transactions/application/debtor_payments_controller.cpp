@@ -598,8 +598,9 @@ QCoro::Task<> DebtorPaymentsController::post(ReprintLabels labels)
         if (unwritten) throw MoneyCommandUnsentException(unwritten->toStdString());
         outcome = co_await sendMoneyCommand<DebtorPaymentOutcome>(
             journal, command.transactionUuid, MoneyCommandState::sent,
-            [this, command, askAgain] {
-                return askAgain ? parts_.workflow.askAgain(command) : parts_.workflow.postPayment(command);
+            // The workflow, never the page, is borrowed: the page may go while the journal is written.
+            [&workflow = parts_.workflow, command, askAgain] {
+                return askAgain ? workflow.askAgain(command) : workflow.postPayment(command);
             },
             debtorPaymentAnswer);
         if (!self) co_return;

@@ -568,6 +568,7 @@ QCoro::Task<std::optional<Result>> LaybyPaymentsController::postPending(std::fun
     // The journal outlives the page. Until the ERP's answer is known the command may be booked: a
     // lay-by request carries no key to ask again by, so only a refusal or a record ends that. What
     // the journal cannot mark so is not sent: the failure passes on with the command still held.
+    // `post` borrows the workflow, never the page: the page may go while the journal is written.
     MoneyJournal& journal = parts_.till.journal;
     const QString journalled = this->*heldUuid;
     state_.pendingRefused = false;
@@ -612,7 +613,8 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     QPointer<LaybyPaymentsController> self(this);
     if (const LaybyActionCommandRef refund = state_.pendingRefund()) {
         std::optional<LaybyActionResult> result = co_await postPending<LaybyActionResult>(
-            [this, refund] { return parts_.workflow.refund(refund); }, &LaybyPaymentsController::pendingRefundUuid_);
+            [&workflow = parts_.workflow, refund] { return workflow.refund(refund); },
+            &LaybyPaymentsController::pendingRefundUuid_);
         if (!self || !result) co_return;
         state_.pendingRefundCommand.reset();
         co_await completeAction(refund, std::move(*result), true, labels);
@@ -622,9 +624,9 @@ QCoro::Task<> LaybyPaymentsController::submitPending(ReprintLabels labels)
     if (!payment) co_return;
     if (!pendingPaymentUuid_.isEmpty()) co_await journalInstalment(payment, pendingPaymentUuid_);
     if (!self) co_return;
-    const std::optional<LaybyPaymentResult> answered =
-        co_await postPending<LaybyPaymentResult>([this, payment] { return parts_.workflow.postPayment(payment); },
-                                                 &LaybyPaymentsController::pendingPaymentUuid_);
+    const std::optional<LaybyPaymentResult> answered = co_await postPending<LaybyPaymentResult>(
+        [&workflow = parts_.workflow, payment] { return workflow.postPayment(payment); },
+        &LaybyPaymentsController::pendingPaymentUuid_);
     if (!self || !answered) co_return;
     const LaybyPaymentResult result = *answered;
     state_.pendingPaymentCommand.reset();
