@@ -1,6 +1,7 @@
 #include "erp_sim_kept_store.h"
 
 #include "erp_simulator.h"
+#include "payments/erp_sim_debtor_payments.h"
 #include "store/erp_sim_store.h"
 #include "sync/sync_state.h"
 
@@ -37,7 +38,8 @@ QByteArray keptStoreJson(ErpSimulator& erp)
                            {QStringLiteral("version"), formatVersion},
                            {QStringLiteral("nextInvoiceId"), store.nextInvoiceId()},
                            {QStringLiteral("tables"), store.tables.toJson()},
-                           {QStringLiteral("uploadLedger"), erp.sync().uploads().keptLedger()}};
+                           {QStringLiteral("uploadLedger"), erp.sync().uploads().keptLedger()},
+                           {QStringLiteral("debtorPaymentLedger"), erp.debtorPayments().keptLedger()}};
     return QJsonDocument(kept).toJson(QJsonDocument::Compact);
 }
 
@@ -57,6 +59,10 @@ void restoreKeptStore(ErpSimulator& erp, const QByteArray& json)
     if (!kept.value(QStringLiteral("tables")).isArray() || !kept.value(QStringLiteral("uploadLedger")).isArray())
         fail(QStringLiteral("the kept store has no tables or no upload ledger"));
 
+    // A file kept before payments on account were kept holds none.
+    const std::vector<ErpSimPostedPayment> payments =
+        ErpSimDebtorPayments::readKeptLedger(kept.value(QStringLiteral("debtorPaymentLedger")).toArray());
+
     ErpSimStore& store = erp.store();
     QMutexLocker lock(&store.mutex);
     // Each part is checked whole before it replaces anything; the tables go last but one, and
@@ -70,6 +76,7 @@ void restoreKeptStore(ErpSimulator& erp, const QByteArray& json)
         throw;
     }
     store.setNextInvoiceId(static_cast<qint64>(nextInvoiceId.toDouble()));
+    erp.debtorPayments().restoreLedger(payments);
 }
 
 void saveKeptStore(ErpSimulator& erp, const QString& path)

@@ -2,13 +2,13 @@
 
 // The ERP's memory kept in one file between runs, for a terminal that keeps its own database
 // across them (./scripts/demo --keep): the one store's tables with every row's version and place in
-// its table's change list, the id of the next document, and the upload ledger. Loaded again, the
-// ERP holds each row at the version the terminal last heard of, the terminal's cursors point into
-// the same change lists, and a command it sends again under a known key is answered from the
-// ledger rather than committed twice.
+// its table's change list, the id of the next document, the upload ledger and the ledger of
+// payments on account. Loaded again, the ERP holds each row at the version the terminal last heard
+// of, the terminal's cursors point into the same change lists, and a command or a payment it sends
+// again under a known key is answered from its ledger rather than committed twice.
 //
-// What each area keeps for itself (sessions, supervisors, area ledgers, scripted faults) is not in
-// the file: the demo seeds it anew at every start.
+// What else each area keeps for itself (sessions, supervisors, other area ledgers, scripted faults)
+// is not in the file: the demo seeds it anew at every start.
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +19,7 @@ class ErpSimulator;
 
 // The file's content: compact JSON.
 QByteArray keptStoreJson(ErpSimulator& erp);
-// Replaces the store's tables, its next document id and the upload ledger by those of `json`.
+// Replaces the store's tables, its next document id and the two ledgers by those of `json`.
 // Throws std::runtime_error saying what is wrong when it cannot; nothing is replaced then.
 void restoreKeptStore(ErpSimulator& erp, const QByteArray& json);
 

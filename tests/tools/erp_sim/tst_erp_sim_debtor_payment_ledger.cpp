@@ -9,6 +9,7 @@
 #include "support/decimal.h"
 
 #include "erp-sim/demo_catalogue.h"
+#include "erp-sim/erp_sim_kept_store.h"
 #include "erp-sim/payments/erp_sim_debtor_payments.h"
 #include "erp-sim/reprints/erp_sim_reprints.h"
 #include "erp-sim/sales/sales_state.h"
@@ -113,6 +114,34 @@ private slots:
         command.transactionUuid = QStringLiteral("1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f");
         QCOMPARE(post(wire, command), QStringLiteral("The ERP refused the debtor payment request."));
         QCOMPARE(wire.erp.debtorPayments().postedCount(), 2);
+    }
+
+    // An ERP knows a payment by its key for good: after a restart over the kept store the same
+    // payment sent again (its first answer lost) is answered with its receipt and posted once, and
+    // a new payment takes the next number.
+    void aPaymentIsKnownByItsKeyAfterARestart()
+    {
+        DebtorPaymentCommand command = DebtorPaymentWire::command();
+        command.payments = {command.payments.front()};
+        command.payments[0].amount = dec("50");
+        QByteArray kept;
+        {
+            DebtorPaymentWire before;
+            before.erp.faults().push(Method::Post, payPath, ErpSimFault::commitThenDrop());
+            QCOMPARE(post(before, command), QStringLiteral("unknown"));
+            kept = keptStoreJson(before.erp);
+        }
+        DebtorPaymentWire after;
+        restoreKeptStore(after.erp, kept);
+        QCOMPARE(post(after, command), QStringLiteral("DPRB000010"));
+        QCOMPARE(after.erp.debtorPayments().postedCount(), 1);
+        QCOMPARE(after.erp.debtorPayments().posted(command.transactionUuid)->posts, 2);
+        QCOMPARE(after.paymentRows(QStringLiteral("INVRB0000501")), QStringList{"DPRB000010 CA 50 "});
+
+        command.transactionUuid = QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d");
+        command.allocations[0].balance = dec("10");
+        command.payments[0].amount = dec("10");
+        QCOMPARE(post(after, command), QStringLiteral("DPRB000011"));
     }
 
     // A credit note tendered is used up by the payment, once.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace valtora::erpsim {
 
@@ -444,6 +445,52 @@ int ErpSimDebtorPayments::postedCount() const
 {
     QMutexLocker lock(&mutex_);
     return int(ledger_.size());
+}
+
+QJsonArray ErpSimDebtorPayments::keptLedger() const
+{
+    QMutexLocker lock(&mutex_);
+    QJsonArray entries;
+    for (const auto& [key, payment] : ledger_)
+        entries.append(QJsonObject{{QStringLiteral("transactionUuid"), payment.transactionUuid},
+                                   {QStringLiteral("paymentNumber"), payment.paymentNumber},
+                                   {QStringLiteral("customerId"), payment.customerId},
+                                   {QStringLiteral("receipt"), payment.receipt},
+                                   {QStringLiteral("posts"), payment.posts}});
+    return entries;
+}
+
+std::vector<ErpSimPostedPayment> ErpSimDebtorPayments::readKeptLedger(const QJsonArray& entries)
+{
+    std::vector<ErpSimPostedPayment> payments;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        ErpSimPostedPayment payment{entry.value(QStringLiteral("transactionUuid")).toString().trimmed(),
+                                    entry.value(QStringLiteral("paymentNumber")).toString(),
+                                    wholeNumber(entry.value(QStringLiteral("customerId"))),
+                                    entry.value(QStringLiteral("receipt")).toObject(),
+                                    entry.value(QStringLiteral("posts")).toInt()};
+        if (!value.isObject() || payment.transactionUuid.isEmpty() || payment.paymentNumber.isEmpty() ||
+            payment.customerId <= 0 || payment.receipt.isEmpty() || payment.posts < 1)
+            throw std::runtime_error("a kept payment on account cannot be read");
+        payments.push_back(std::move(payment));
+    }
+    return payments;
+}
+
+void ErpSimDebtorPayments::restoreLedger(const std::vector<ErpSimPostedPayment>& payments)
+{
+    QMutexLocker lock(&mutex_);
+    ledger_.clear();
+    for (const ErpSimPostedPayment& payment : payments) {
+        ledger_[payment.transactionUuid] = payment;
+        receipts_.append(payment.receipt);
+        reprints_.putReceipt(payment.customerId, payment.receipt);
+        // "DPRB" and six digits: the next payment takes the number after the highest kept.
+        bool numbered = false;
+        const int number = payment.paymentNumber.mid(4).toInt(&numbered);
+        if (numbered) nextPaymentNo_ = std::max(nextPaymentNo_, number + 1);
+    }
 }
 
 void addDebtorPaymentEndpoints(ErpSimulator& simulator, ErpSimDebtorPayments& payments, ErpSimReprints& reprints)

@@ -9,6 +9,7 @@
 // most once, and a repeated request is answered with the receipt of the first. Thread-safe.
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QRecursiveMutex>
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace valtora::erpsim {
 
@@ -74,6 +76,16 @@ public:
     // What a test asserts: the ledger.
     std::optional<ErpSimPostedPayment> posted(const QString& transactionUuid) const;
     int postedCount() const;
+
+    // The ledger as the kept store holds it between runs: an ERP knows a payment by its key for
+    // good, so a payment sent again after a restart is answered with its receipt, not posted again.
+    QJsonArray keptLedger() const;
+    // The payments of a kept ledger; throws std::runtime_error saying what is wrong when it cannot
+    // read them.
+    static std::vector<ErpSimPostedPayment> readKeptLedger(const QJsonArray& entries);
+    // Takes up kept payments read by readKeptLedger(): each is known by its key again, its receipt
+    // joins the debtor's history and the reprints, and new payments are numbered after them.
+    void restoreLedger(const std::vector<ErpSimPostedPayment>& payments);
 
 private:
     ErpSimPaymentAnswer post(const QJsonObject& body, const QString& transactionUuid);
